@@ -1,0 +1,28 @@
+# The two commands of the README: `make test` and `make run`.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RUN_DIR := build/release
+
+.PHONY: deps test run bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@cd $(TEST_DIR) && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
+		ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	@echo "Vormlink has no main window yet: 'make run' arrives with it. 'make test' builds and tests what exists."
+	@exit 1
+
+bench: deps
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS)
+	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build

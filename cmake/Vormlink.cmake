@@ -1,0 +1,50 @@
+# Shared build helpers: every folder of the layout is one static library whose
+# sources are the folder's own .cpp files, so adding a file needs no list edit.
+
+function(vl_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+  endif()
+endfunction()
+
+# Qt and standard headers that nearly every translation unit includes; one
+# precompiled header built once and reused by every Core-only target.
+set(VL_PCH_HEADERS <QString> <QByteArray> <QList> <QHash> <QDateTime> <QVariant>
+    <memory> <string> <vector> <cstdint> <mutex>)
+
+add_library(vl_pch_core STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
+target_link_libraries(vl_pch_core PUBLIC Qt6::Core)
+target_precompile_headers(vl_pch_core PRIVATE ${VL_PCH_HEADERS})
+
+# vl_library(<target> [DEPS <targets...>] [NO_PCH])
+function(vl_library target)
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${_srcs} ${_hdrs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS})
+  if(NOT ARG_NO_PCH)
+    target_precompile_headers(${target} REUSE_FROM vl_pch_core)
+  endif()
+endfunction()
+
+# vl_tests(<folder-name> DEPS <targets...>)
+# Each <name>_test.cpp of the current folder becomes its own test executable,
+# so one suite that fails to build does not hold back the others.
+function(vl_tests prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  foreach(_t ${_tests})
+    get_filename_component(_name ${_t} NAME_WE)
+    set(_exe ${prefix}_${_name})
+    add_executable(${_exe} ${_t} ${_support})
+    target_link_libraries(${_exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${_exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_precompile_headers(${_exe} REUSE_FROM vl_pch_core)
+    gtest_discover_tests(${_exe}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()
