@@ -16,12 +16,17 @@ add_library(vl_pch_core STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_dummy.cpp)
 target_link_libraries(vl_pch_core PUBLIC Qt6::Core)
 target_precompile_headers(vl_pch_core PRIVATE ${VL_PCH_HEADERS})
 
-# vl_library(<target> [DEPS <targets...>] [NO_PCH])
+# vl_library(<target> [DEPS <targets...>] [EXTRA_DIRS <subfolders...>] [NO_PCH])
+# EXTRA_DIRS folds subfolders into the same library where the two depend on
+# each other (the row factory knows every row class, the rows know the engine).
 function(vl_library target)
-  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${target} STATIC ${_srcs} ${_hdrs})
+  cmake_parse_arguments(ARG "NO_PCH" "" "DEPS;EXTRA_DIRS" ${ARGN})
+  set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_d ${ARG_EXTRA_DIRS})
+    list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/*.h)
+  endforeach()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_globs})
+  add_library(${target} STATIC ${_srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS})
   if(NOT ARG_NO_PCH)
@@ -46,5 +51,18 @@ function(vl_tests prefix)
     gtest_discover_tests(${_exe}
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()
+
+# vl_benchmarks(DEPS <targets...>): each <name>.cpp of the folder is one
+# Google Benchmark executable vl_bench_<name>.
+function(vl_benchmarks)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_b ${_benches})
+    get_filename_component(_name ${_b} NAME_WE)
+    add_executable(vl_bench_${_name} ${_b})
+    target_link_libraries(vl_bench_${_name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(vl_bench_${_name} PRIVATE ${CMAKE_SOURCE_DIR})
   endforeach()
 endfunction()
