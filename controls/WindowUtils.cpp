@@ -1,0 +1,110 @@
+#include "controls/WindowUtils.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+namespace {
+
+// Watches the events a pump dispatches for the two things its callers stop
+// on: the application being asked to quit, and the user pressing Escape.
+class PumpWatch : public QObject {
+public:
+    explicit PumpWatch(bool stopOnEscape) : m_stopOnEscape(stopOnEscape)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~PumpWatch() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    bool quitting() const { return m_quitting || QCoreApplication::closingDown(); }
+    bool escaped() const { return m_escaped; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            m_quitting = true;
+            StopPumping();
+        } else if (m_stopOnEscape && !m_escaped && event->type() == QEvent::KeyPress
+                   && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_escaped = true;
+            StopPumping();
+        }
+        return false;  // the event is still delivered
+    }
+
+private:
+    static void StopPumping()
+    {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->interrupt();
+    }
+
+    bool m_stopOnEscape;
+    bool m_quitting = false;
+    bool m_escaped = false;
+};
+
+QString PlatformFolderPicker(QWidget* owner, const QString& title, const QString& startFolder)
+{
+    return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+}
+
+FolderPicker& CurrentFolderPicker()
+{
+    static FolderPicker picker = PlatformFolderPicker;
+    return picker;
+}
+
+} // namespace
+
+int PumpMessages()
+{
+    PumpWatch watch(false);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return watch.quitting() ? 0 : 1;
+}
+
+int PumpMessagesUntilEscape()
+{
+    PumpWatch watch(true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (watch.quitting())
+        return 0;
+    return watch.escaped() ? 1 : 0;
+}
+
+void SetComboReadOnly(QComboBox* combo, bool readOnly)
+{
+    combo->setEnabled(!readOnly);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->setReadOnly(readOnly);
+}
+
+void SetComboExReadOnly(QComboBox* combo, bool readOnly)
+{
+    SetComboReadOnly(combo, readOnly);
+}
+
+FolderPicker SetFolderPicker(FolderPicker picker)
+{
+    FolderPicker previous = std::move(CurrentFolderPicker());
+    CurrentFolderPicker() = picker ? std::move(picker) : FolderPicker(PlatformFolderPicker);
+    return previous;
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& path)
+{
+    const QString picked = CurrentFolderPicker()(owner, title, path);
+    if (picked.isEmpty())
+        return false;
+    path = QDir::toNativeSeparators(picked);
+    return true;
+}
