@@ -1,0 +1,68 @@
+#pragma once
+// The program's own event log: every trace line becomes a record that the
+// event viewer shows. The list owns the records until the process ends; the
+// viewer only keeps pointers to them.
+#include <QEvent>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Identifier of the calling thread as the kernel numbers it (what log lines
+// and event records show).
+int32_t CurrentThreadId32();
+
+// One event record of the program's own log. It carries the members of a
+// server event row (same names) plus the slot and the thread that made it.
+class CLEventEx {
+public:
+    CLEventEx();
+    virtual ~CLEventEx();
+    CLEventEx(const CLEventEx&) = default;
+    CLEventEx& operator=(const CLEventEx&) = default;
+
+    int32_t m_nId = 0;        // row id: the event sequence number
+    int32_t ID = 0;
+    int64_t TIME = 0;         // seconds since 1970 UTC, 0 = no time
+    int32_t TIME2 = 0;        // milliseconds of TIME
+    int32_t THREADID = 0;     // the constructing thread
+    QString SOURCE;
+    QString CATEGORY;
+    QString LOGIN;
+    QString EVENT;
+
+    int32_t m_nSlot = 0;      // -1 for trace-log entries
+    int32_t m_nThreadId = 0;  // the thread that made the record
+};
+
+// The application's event list: appended at its end, never shortened while
+// the program runs. Every access holds EventListLock.
+extern std::vector<std::unique_ptr<CLEventEx>> EventList;
+extern QRecursiveMutex EventListLock;
+
+// Number of the last event record made; 0 at start.
+extern std::atomic<int32_t> EventSequence;
+
+// The event viewer, set by the main frame when it creates the viewer and
+// cleared before the viewer is destroyed; null while there is none.
+extern std::atomic<QObject*> EventViewerWindow;
+
+// Message number of "a record was added to the event list".
+inline constexpr int WM_LOGEVENT = 1724;
+
+// The notice posted to the event viewer for a new record. The record stays
+// owned by EventList; the receiver must not free it.
+class CLogEventMessage : public QEvent {
+public:
+    explicit CLogEventMessage(CLEventEx* record)
+        : QEvent(static_cast<QEvent::Type>(WM_LOGEVENT)), m_record(record) {}
+    static QEvent::Type EventType() { return static_cast<QEvent::Type>(WM_LOGEVENT); }
+    int WParam() const { return 0; }
+    CLEventEx* Record() const { return m_record; }
+
+private:
+    CLEventEx* m_record;
+};

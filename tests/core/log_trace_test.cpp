@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "app/globals/EventList.h"
+#include "app/globals/LogSettings.h"
+#include "core/LogTrace.h"
+#include "platform/DataFolder.h"
+
+namespace {
+
+const QByteArray kStamp = "02.02.2024 09:05:03.007\t";
+const QByteArray kCrLf = "\r\n";
+
+QDateTime PinnedTime()
+{
+    return QDateTime(QDate(2024, 2, 2), QTime(9, 5, 3, 7));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray Banner()
+{
+    return kCrLf + kCrLf + QByteArray(42, '*') + kCrLf + kCrLf + kCrLf;
+}
+
+// Receives the notices the way the event viewer will.
+class FakeViewer : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != CLogEventMessage::EventType())
+            return QObject::event(e);
+        auto* notice = static_cast<CLogEventMessage*>(e);
+        wparams.push_back(notice->WParam());
+        records.push_back(notice->Record());
+        return true;
+    }
+    std::vector<int> wparams;
+    std::vector<CLEventEx*> records;
+};
+
+class LogTraceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("TZ", "MSK-3", 1);   // fixed UTC+3, no daylight saving
+        tzset();
+        static int argc = 1;
+        static char name[] = "logtrace_test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Vormlink"));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv(kDataDirEnv, m_dir.path().toUtf8());
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        ClientLog.SetEnabled(0);
+        ClientLog.SetClock(PinnedTime);
+        EventViewerWindow.store(nullptr);
+        SetLogsDir(QStringLiteral("logs"));
+        SetEnableClientLog(1);
+        SetMainTrans(0);
+        SetMainAllEvents2(0);
+    }
+
+    void TearDown() override
+    {
+        EventViewerWindow.store(nullptr);
+        ClientLog.Start(0, 0);
+        ClientLog.SetFileName(QStringLiteral("after-test.log"));
+        ClientLog.SetClock(nullptr);
+        QLocale::setDefault(QLocale::system());
+        qunsetenv(kDataDirEnv);
+    }
+
+    QString Path(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+    static size_t EventCount()
+    {
+        QMutexLocker lock(&EventListLock);
+        return EventList.size();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LogTraceTest, LinesAreStampedCodePage1251WithCrLf)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("hello"), "hello"},
+        {QStringLiteral("100% done %s %n %d"), "100% done %s %n %d"},
+        {QStringLiteral("\u041e\u0448\u0438\u0431\u043a\u0430"), QByteArray::fromHex("cef8e8e1eae0")},
+        {QStringLiteral("two\nlines"), "two\r\nlines"},
+        {QStringLiteral("\u65e5"), "?"},
+        {QString(), ""},
+    };
+    CLogTrace log;
+    log.SetClock(PinnedTime);
+    log.SetFileName(QStringLiteral("plain.log"));
+    log.Start(1, 0);
+    log.Write(QStringLiteral("no stamp"));
+    log.Start(1, 1);
+    QByteArray expected = "no stamp" + kCrLf + Banner() + kStamp + " Log Trace 02.02.2024 09:05:03" + kCrLf + kCrLf + kCrLf;
+    for (const Case& c : cases) {
+        log.Write(c.text);
+        expected += kStamp + c.bytes + kCrLf;
+    }
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("plain.log"))), expected);
+}
+
+TEST_F(LogTraceTest, StartLineUsesTheLocaleDateAndTime)
+{
+    struct Case {
+        QLocale locale;
+        QString text;
+    };
+    const QDateTime when(QDate(2024, 1, 15), QTime(21, 4, 5));
+    const Case cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("15.01.2024 21:04:05")},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("15.01.24 21:04:05")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("1/15/24 9:04:05 PM")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogStartDateTimeText(when, c.locale), c.text) << c.locale.name().toStdString();
+}
+
+TEST_F(LogTraceTest, RestartOnTheSameDayAppendsAnotherBanner)
+{
+    const QByteArray startLine = kStamp + "Client Log Trace 02.02.2024 09:05:03" + kCrLf + kCrLf + kCrLf;
+    for (int run = 0; run < 2; ++run) {
+        CLogTrace log;   // a new run of the program
+        log.SetClock(PinnedTime);
+        log.SetName(QStringLiteral("Client"));
+        log.SetFileName(QStringLiteral("day.log"));
+        log.Start(1, 1);
+        log.Write(QStringLiteral("run %1").arg(run));
+    }
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("day.log"))),
+              Banner() + startLine + kStamp + "run 0" + kCrLf + Banner() + startLine + kStamp + "run 1" + kCrLf);
+}
+
+TEST_F(LogTraceTest, DisabledLogCreatesNoFile)
+{
+    CLogTrace log;
+    log.SetFileName(QStringLiteral("off.log"));
+    log.Start(0, 1);
+    log.Write(QStringLiteral("ignored"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("off.log"))));
+
+    CLogTrace unnamed;   // no path yet: nothing to write to
+    unnamed.Start(1, 1);
+    unnamed.Write(QStringLiteral("ignored"));
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(LogTraceTest, UnwritablePlaceLosesLinesAndOpeningIsRetried)
+{
+    CLogTrace log;
+    log.SetClock(PinnedTime);
+    log.SetFileName(QStringLiteral("missing/x.log"));
+    log.Start(1, 0);
+    log.Write(QStringLiteral("lost"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("missing/x.log"))));
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("missing")));
+    log.Write(QStringLiteral("kept"));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("missing/x.log"))), "kept" + kCrLf);
+}
+
+TEST_F(LogTraceTest, NewPathTakesTheFollowingLines)
+{
+    CLogTrace log;
+    log.SetFileName(QStringLiteral("a.log"));
+    log.Start(1, 0);
+    log.Write(QStringLiteral("one"));
+    log.SetFileName(QStringLiteral("b.log"));
+    log.Write(QStringLiteral("two"));
+    log.SetFileName(QStringLiteral("b.log"));
+    log.Write(QStringLiteral("three"));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("a.log"))), "one" + kCrLf);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("b.log"))), "two" + kCrLf + "three" + kCrLf);
+}
+
+TEST_F(LogTraceTest, OpenClientLogPlacesTheDailyFile)
+{
+    struct Case {
+        QString setting;
+        QString stored;
+        QString file;
+    };
+    const Case cases[] = {
+        {QStringLiteral("logs"), QStringLiteral("logs"), QStringLiteral("logs/Client_240115.log")},
+        {QStringLiteral("  logs\t"), QStringLiteral("logs"), QStringLiteral("logs/Client_240115.log")},
+        {QString(), QString(), QStringLiteral("Client_240115.log")},
+        {QStringLiteral(" \t "), QString(), QStringLiteral("Client_240115.log")},
+    };
+    ClientLog.SetClock([] { return QDateTime(QDate(2024, 1, 15), QTime(10, 0)); });
+    for (const Case& c : cases) {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        SetLogsDir(c.setting);
+        OpenClientLog(false);
+        EXPECT_EQ(LogsDir(), c.stored);
+        EXPECT_EQ(ClientLog.GetFileName(), Path(c.file));
+        EXPECT_EQ(ReadAll(Path(c.file)),
+                  Banner() + "15.01.2024 10:00:00.000\tClient Log Trace 15.01.2024 10:00:00" + kCrLf + kCrLf + kCrLf)
+            << c.file.toStdString();
+        ClientLog.SetFileName(QStringLiteral("elsewhere.log"));   // lets the next case reopen
+    }
+}
+
+TEST_F(LogTraceTest, OpenClientLogAnnouncesTheStartWhenAsked)
+{
+    const QByteArray banner = Banner() + "15.01.2024 10:00:00.000\tClient Log Trace 15.01.2024 10:00:00" + kCrLf + kCrLf + kCrLf;
+    const QByteArray started = "15.01.2024 10:00:00.000\tApplication started (Name='Vormlink', ThreadId="
+        + QByteArray::number(uint(CurrentThreadId32()), 16).rightJustified(8, '0') + ")." + kCrLf;
+    struct Case {
+        bool logStart;
+        int mainTrans;
+        int allEvents;
+        bool announced;
+    };
+    const Case cases[] = {
+        {true, 1, 0, true}, {true, 0, 1, true}, {true, 0, 0, false}, {false, 1, 1, false},
+    };
+    int day = 15;
+    for (const Case& c : cases) {
+        const QDate date(2024, 1, day++);   // one file per case
+        ClientLog.SetClock([date] { return QDateTime(date, QTime(10, 0)); });
+        SetMainTrans(c.mainTrans);
+        SetMainAllEvents2(c.allEvents);
+        OpenClientLog(c.logStart);
+        QByteArray expected = banner + (c.announced ? started : QByteArray());
+        const QByteArray stamp = date.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+        expected.replace("15.01.2024", stamp);
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("logs/Client_") + date.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log"))),
+                  expected);
+    }
+}
+
+TEST_F(LogTraceTest, RecordIsListedStampedAndAnnounced)
+{
+    FakeViewer viewer;
+    EventViewerWindow.store(&viewer);
+    const size_t before = EventCount();
+    const int32_t sequence = EventSequence.load();
+
+    EXPECT_TRUE(LogTrace(QStringLiteral("first %s")));
+    EXPECT_TRUE(LogTrace("%d: Table %s opened: rows=%u, %s", 3, QStringLiteral("SECURITIES"), 12u,
+                         QByteArray("50%s")));
+    QCoreApplication::sendPostedEvents(&viewer);
+
+    ASSERT_EQ(EventCount(), before + 2);
+    ASSERT_EQ(viewer.records.size(), 2u);
+    const QString texts[] = {QStringLiteral("first %s"), QStringLiteral("3: Table SECURITIES opened: rows=12, 50%s")};
+    for (int i = 0; i < 2; ++i) {
+        CLEventEx* record = viewer.records[i];
+        {
+            QMutexLocker lock(&EventListLock);
+            EXPECT_EQ(record, EventList[before + i].get());   // the list owns what the viewer got
+        }
+        EXPECT_EQ(viewer.wparams[i], 0);
+        EXPECT_EQ(record->m_nId, sequence + 1 + i);
+        EXPECT_EQ(record->m_nSlot, -1);
+        EXPECT_EQ(record->SOURCE, QStringLiteral("LOGTRACE"));
+        EXPECT_TRUE(record->CATEGORY.isEmpty());
+        EXPECT_EQ(record->EVENT, texts[i]);
+        EXPECT_EQ(record->TIME, 1706853903);   // 2024-02-02 06:05:03 UTC
+        EXPECT_EQ(record->TIME2, 7);
+        EXPECT_EQ(record->THREADID, CurrentThreadId32());
+        EXPECT_EQ(record->m_nThreadId, CurrentThreadId32());
+    }
+}
+
+TEST_F(LogTraceTest, DisabledClientLogStillRecordsAndAnnounces)
+{
+    SetEnableClientLog(0);
+    OpenClientLog(false);
+    FakeViewer viewer;
+    EventViewerWindow.store(&viewer);
+    const size_t before = EventCount();
+    EXPECT_TRUE(LogTrace(QStringLiteral("quiet")));
+    QCoreApplication::sendPostedEvents(&viewer);
+    EXPECT_EQ(EventCount(), before + 1);
+    EXPECT_EQ(viewer.records.size(), 1u);
+    EXPECT_FALSE(QFile::exists(ClientLog.GetFileName()));
+
+    EventViewerWindow.store(nullptr);   // no viewer yet: still recorded
+    EXPECT_FALSE(LogTrace(QStringLiteral("unseen")));
+    EXPECT_EQ(EventCount(), before + 2);
+}
+
+TEST_F(LogTraceTest, ThreadsLogAtOnceWithoutLosingOrMixingLines)
+{
+    ClientLog.SetFileName(QStringLiteral("threads.log"));
+    ClientLog.Start(1, 0);
+    const size_t before = EventCount();
+    const int32_t sequence = EventSequence.load();
+    constexpr int kThreads = 8;
+    constexpr int kCalls = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kCalls; ++i)
+                LogTrace("T%d-%d", t, i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    QSet<int32_t> ids;
+    {
+        QMutexLocker lock(&EventListLock);
+        ASSERT_EQ(EventList.size(), before + kThreads * kCalls);
+        for (size_t i = before; i < EventList.size(); ++i)
+            ids.insert(EventList[i]->m_nId);
+    }
+    EXPECT_EQ(ids.size(), kThreads * kCalls);
+    for (int32_t id = sequence + 1; id <= sequence + kThreads * kCalls; ++id)
+        ASSERT_TRUE(ids.contains(id)) << id;
+
+    const QList<QByteArray> lines = ReadAll(Path(QStringLiteral("threads.log"))).split('\n');
+    ASSERT_EQ(lines.size(), kThreads * kCalls + 1);
+    EXPECT_TRUE(lines.last().isEmpty());
+    int next[kThreads] = {};
+    for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
+        int t = -1, i = -1;
+        ASSERT_EQ(sscanf(lines[n].constData(), "T%d-%d\r", &t, &i), 2) << lines[n].constData();
+        ASSERT_TRUE(t >= 0 && t < kThreads);
+        EXPECT_EQ(i, next[t]++);   // each thread's lines keep their order
+        EXPECT_EQ(lines[n], QByteArray("T%1-%2\r").replace("%1", QByteArray::number(t)).replace("%2", QByteArray::number(i)));
+    }
+}
+
+}  // namespace
