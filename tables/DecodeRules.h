@@ -1,0 +1,282 @@
+#pragma once
+// How a row class says which exchange field goes into which member, and how.
+//
+// Each row class declares its decode trees as data: one entry per FieldCode
+// naming the member, the parse rule (how the value's bytes become the member's
+// value) and the stamp rule (what a change does to the replica's counters and
+// the row's change map). The field decoder (CTableList::SetRowField) runs the
+// entry. The entry builders check at compile time that the member's type is
+// the one the parse rule stores.
+//
+//   static const DecodeTree tree{
+//       DecodeText<&CLUser::USERID>(FieldCode::USERID, StampRule::None),
+//       DecodeTrimmedText<&CLUser::USERNAME>(FieldCode::USERNAME, StampRule::None),
+//       DecodeRevId(), DecodeRevId2(),
+//   };
+#include "core/iface/MicexCodes.h"
+#include "tables/FixedPoint.h"
+#include "tables/Item.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+#include <vector>
+
+class CTableList;
+class CMicexField;
+
+enum class ParseRule : uint8_t {
+    // Text values (interface mode 0; `Text` and `TrimmedText` serve both modes).
+    Text,
+    TrimmedText,
+    IntegerText,
+    Int64Text,
+    WideIntegerText,
+    DecimalText,
+    DateText,
+    TimeText,
+    FloatText,
+    // Binary values (any other interface mode), little-endian.
+    Byte,
+    Int32,
+    Int64,
+    IntegerByType,
+    IntegerByWidth,
+    UnsignedIntegerByWidth,
+    Double,
+    FixedPoint,
+    // The fields many tables share: header members.
+    RevId,
+    RevId2,
+    RowState,
+    // A nested MONEY / SHARES block into the row's three element slots.
+    Nested,
+    // A rule of one class: the entry's custom function parses and stores.
+    Custom,
+};
+
+enum class StampRule : uint8_t {
+    Row,          // a change raises the row sequence
+    Field,        // a change raises the field sequence and enters the change map
+    FieldNoMap,   // a change raises the field sequence only
+    AlwaysField,  // every store raises the field sequence
+    None,
+};
+
+// Entry flags: the class-specific change mark 0x40 of the row header.
+enum : uint8_t {
+    kDecodeMarkOnChange = 0x01,  // set 0x40 when the value changed
+    kDecodeMarkOnDelete = 0x02,  // ROWSTATE: set 0x40 when the deleted bit turns on
+};
+
+// C++ type of the member an entry writes.
+enum class MemberType : uint8_t { None, Text, U8, I32, I64, F64, Fixed, Custom };
+
+// What a custom rule is given: the value's bytes (exactly `width` of them; the
+// custom rule may not read further) and the replica that reads the row.
+struct FieldInput {
+    CTableList* list;
+    const CMicexField* field;
+    const char* value;
+    int width;
+    int fieldType;
+    int fieldCode;
+    bool textMode;
+};
+// Parses and stores; returns whether the value changed (the entry's stamp
+// rule then runs as for any other rule).
+using CustomRule = bool (*)(CItem& row, const FieldInput& input);
+// Reads a nested block of `length` bytes (the 32-bit length word included)
+// into the row's element slots.
+using NestedRule = void (*)(CTableList& list, CItem& row, const char* value, qsizetype length);
+
+struct FieldDecoder {
+    int32_t fieldCode = 0;
+    ParseRule parse = ParseRule::Text;
+    StampRule stamp = StampRule::None;
+    uint8_t flags = 0;
+    MemberType memberType = MemberType::None;
+    void* (*member)(CItem&) = nullptr;
+    CustomRule custom = nullptr;
+    NestedRule nested = nullptr;
+
+    template <class T>
+    T* MemberOf(CItem& row) const { return static_cast<T*>(member(row)); }
+};
+
+// One decode tree: the entries of one class in one interface mode.
+class DecodeTree {
+public:
+    DecodeTree(std::initializer_list<FieldDecoder> entries) : m_entries(entries)
+    {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const FieldDecoder& a, const FieldDecoder& b) { return a.fieldCode < b.fieldCode; });
+    }
+    // Null when the class does not decode the FieldCode.
+    const FieldDecoder* Find(int32_t fieldCode) const
+    {
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), fieldCode,
+                                   [](const FieldDecoder& e, int32_t code) { return e.fieldCode < code; });
+        return it != m_entries.end() && it->fieldCode == fieldCode ? &*it : nullptr;
+    }
+    const std::vector<FieldDecoder>& Entries() const { return m_entries; }
+
+private:
+    std::vector<FieldDecoder> m_entries;
+};
+
+namespace decode_detail {
+template <class M>
+struct MemberPointerTraits;
+template <class C, class T>
+struct MemberPointerTraits<T C::*> {
+    using Class = C;
+    using Type = T;
+};
+
+template <auto M>
+void* Access(CItem& row)
+{
+    using Traits = MemberPointerTraits<decltype(M)>;
+    static_assert(std::is_base_of_v<CItem, typename Traits::Class>, "member of a row class");
+    return &(static_cast<typename Traits::Class&>(row).*M);
+}
+
+template <class T>
+constexpr MemberType TypeOf()
+{
+    if constexpr (std::is_same_v<T, QString>) return MemberType::Text;
+    else if constexpr (std::is_same_v<T, uint8_t>) return MemberType::U8;
+    else if constexpr (std::is_same_v<T, int32_t>) return MemberType::I32;
+    else if constexpr (std::is_same_v<T, int64_t>) return MemberType::I64;
+    else if constexpr (std::is_same_v<T, double>) return MemberType::F64;
+    else if constexpr (std::is_same_v<T, FixedPoint>) return MemberType::Fixed;
+    else return MemberType::None;
+}
+
+// Which member types each parse rule may store into.
+constexpr bool RuleAccepts(ParseRule rule, MemberType type)
+{
+    switch (rule) {
+    case ParseRule::Text:
+    case ParseRule::TrimmedText:
+        return type == MemberType::Text;
+    case ParseRule::IntegerText:
+    case ParseRule::Int32:
+        return type == MemberType::I32;
+    case ParseRule::Int64Text:
+    case ParseRule::WideIntegerText:
+    case ParseRule::DateText:
+    case ParseRule::TimeText:
+    case ParseRule::Int64:
+    case ParseRule::IntegerByType:
+    case ParseRule::IntegerByWidth:
+    case ParseRule::UnsignedIntegerByWidth:
+        return type == MemberType::I64;
+    case ParseRule::DecimalText:
+        return type == MemberType::I32 || type == MemberType::I64;
+    case ParseRule::Byte:
+        return type == MemberType::U8 || type == MemberType::I32;
+    case ParseRule::FloatText:
+    case ParseRule::Double:
+        return type == MemberType::F64;
+    case ParseRule::FixedPoint:
+        return type == MemberType::Fixed;
+    default:
+        return false;
+    }
+}
+} // namespace decode_detail
+
+// The general builder: rule R stores into member M.
+template <ParseRule R, auto M>
+constexpr FieldDecoder DecodeField(int32_t fieldCode, StampRule stamp, uint8_t flags = 0)
+{
+    using T = typename decode_detail::MemberPointerTraits<decltype(M)>::Type;
+    constexpr MemberType type = decode_detail::TypeOf<T>();
+    static_assert(decode_detail::RuleAccepts(R, type), "the parse rule does not store into this member type");
+    FieldDecoder d;
+    d.fieldCode = fieldCode;
+    d.parse = R;
+    d.stamp = stamp;
+    d.flags = flags;
+    d.memberType = type;
+    d.member = &decode_detail::Access<M>;
+    return d;
+}
+
+// Shorthands for the common rules.
+template <auto M>
+constexpr FieldDecoder DecodeText(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeField<ParseRule::Text, M>(code, stamp, flags); }
+template <auto M>
+constexpr FieldDecoder DecodeTrimmedText(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeField<ParseRule::TrimmedText, M>(code, stamp, flags); }
+template <auto M>
+constexpr FieldDecoder DecodeInt32(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeField<ParseRule::Int32, M>(code, stamp, flags); }
+template <auto M>
+constexpr FieldDecoder DecodeInt64(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeField<ParseRule::Int64, M>(code, stamp, flags); }
+
+// REVID / REVID2 (eight bytes as a signed 64-bit value in either mode, row
+// stamp) and ROWSTATE (the server's state byte) into the row header.
+inline FieldDecoder DecodeRevId(uint8_t flags = 0)
+{
+    FieldDecoder d;
+    d.fieldCode = FieldCode::REVID;
+    d.parse = ParseRule::RevId;
+    d.stamp = StampRule::Row;
+    d.flags = flags;
+    d.memberType = MemberType::I64;
+    d.member = &decode_detail::Access<&CItem::REVID>;
+    return d;
+}
+inline FieldDecoder DecodeRevId2(uint8_t flags = 0)
+{
+    FieldDecoder d = DecodeRevId(flags);
+    d.fieldCode = FieldCode::REVID2;
+    d.parse = ParseRule::RevId2;
+    d.member = &decode_detail::Access<&CItem::REVID2>;
+    return d;
+}
+inline FieldDecoder DecodeRowState(uint8_t flags = 0)
+{
+    FieldDecoder d;
+    d.fieldCode = FieldCode::ROWSTATE;
+    d.parse = ParseRule::RowState;
+    d.stamp = StampRule::Row;
+    d.flags = flags;
+    d.memberType = MemberType::U8;
+    d.member = &decode_detail::Access<&CItem::m_nState>;
+    return d;
+}
+
+// A rule of one class. The stamp rule runs when `rule` reports a change.
+inline FieldDecoder DecodeCustom(int32_t code, CustomRule rule, StampRule stamp, uint8_t flags = 0)
+{
+    FieldDecoder d;
+    d.fieldCode = code;
+    d.parse = ParseRule::Custom;
+    d.stamp = stamp;
+    d.flags = flags;
+    d.memberType = MemberType::Custom;
+    d.custom = rule;
+    return d;
+}
+
+// A nested element block (TNMONEY, TNSHARES). The field's width becomes the
+// block's length word + 4; the elements stamp through their own fields.
+inline FieldDecoder DecodeNested(int32_t code, NestedRule rule)
+{
+    FieldDecoder d;
+    d.fieldCode = code;
+    d.parse = ParseRule::Nested;
+    d.stamp = StampRule::None;
+    d.memberType = MemberType::Custom;
+    d.nested = rule;
+    return d;
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The row header every table row carries, and the row lists.
+//
+// A row is an object of a class derived from CItem; the replica that holds it
+// deletes it through the virtual destructor. The header keeps what the engine
+// and the viewers need whatever the row's class: the id, the one-byte kind that
+// says which class the row is, change marks, the server's row state and the
+// two change sequences that let a viewer find what changed since it last drew.
+#include "platform/Object.h"
+
+#include <QHash>
+#include <QList>
+#include <QRecursiveMutex>
+
+#include <cstdint>
+#include <vector>
+
+// Position of a row in its list for rows added by CTableList::AddRow: the
+// 1-based index at the time it was appended; 0 means "not added that way".
+using ListPosition = qsizetype;
+
+// Header bits of CItem::m_nMarks.
+enum : uint8_t {
+    kMarkOwnBuy = 0x01,
+    kMarkOwnSell = 0x02,
+    kMarkDeletedChanged = 0x08,
+    kMarkClassChange = 0x40,
+    kMarkStateChanged = 0x80,
+    // Cleared before every read of the row.
+    kMarksKeptAcrossReads = 0x37,
+};
+
+// Header bits of CItem::m_nState as the server sends them in ROWSTATE.
+enum : uint8_t {
+    kStateDeleted = 0x01,
+    kStateNotCounted = 0x08,
+    kStateHidden = 0x10,
+    kStateTransient = 0x20,
+};
+
+class CItem : public CObject {
+public:
+    VL_DECLARE_RUNTIME_CLASS(CItem)
+
+    CItem() = default;
+    explicit CItem(uint8_t kind) : m_nKind(kind) {}
+    // A copy carries the header, never the auxiliary value.
+    CItem(const CItem& other) : CObject() { CopyHeader(other); }
+    CItem& operator=(const CItem& other)
+    {
+        if (this != &other)
+            CopyHeader(other);
+        return *this;
+    }
+    ~CItem() override = default;
+
+    // The header copy every row copy does.
+    void CopyHeader(const CItem& other)
+    {
+        m_nId = other.m_nId;
+        m_nKind = other.m_nKind;
+        m_nMarks = other.m_nMarks;
+        m_nMark = other.m_nMark;
+        m_nState = other.m_nState;
+        m_bPersonal = other.m_bPersonal;
+        m_bHot = other.m_bHot;
+        m_bNew = other.m_bNew;
+        m_bDeleted = other.m_bDeleted;
+        m_nRowSeq = other.m_nRowSeq;
+        m_nFieldSeq = other.m_nFieldSeq;
+        m_pos = other.m_pos;
+        REVID = other.REVID;
+        REVID2 = other.REVID2;
+    }
+
+    // Neither deleted nor hidden.
+    bool IsVisible() const { return (m_nState & (kStateDeleted | kStateHidden)) == 0; }
+
+    int32_t m_nId = 0;
+    uint8_t m_nKind = 0;
+    uint8_t m_nMarks = 0;
+    uint8_t m_nMark = 0;
+    uint8_t m_nState = 0;
+    uint8_t m_bPersonal = 1;
+    uint8_t m_bHot = 0;
+    uint8_t m_bNew = 0;
+    uint8_t m_bDeleted = 0;
+    int64_t m_nRowSeq = 0;
+    int64_t m_nFieldSeq = 0;
+    ListPosition m_pos = 0;
+    // Owned by whoever uses it; the engine neither sets nor copies it.
+    int64_t m_nAux = 0;
+    int64_t REVID = 0;
+    int64_t REVID2 = 0;
+};
+
+// Per-field change map of a row class that tracks field changes: FieldCode to
+// the list's field sequence at the field's last change. A copy of a row never
+// carries it: copying constructs an empty map and assigning leaves the target's.
+class ChangeMap {
+public:
+    ChangeMap() = default;
+    ChangeMap(const ChangeMap&) {}
+    ChangeMap& operator=(const ChangeMap&) { return *this; }
+    // A row class may keep a variant (entries it starts with, say).
+    virtual ~ChangeMap() = default;
+
+    virtual void Set(int fieldCode, int64_t fieldSeq) { m_map.insert(fieldCode, fieldSeq); }
+    // 0 when the field has no recorded change.
+    virtual int64_t Get(int fieldCode) const { return m_map.value(fieldCode, 0); }
+    virtual bool Contains(int fieldCode) const { return m_map.contains(fieldCode); }
+    virtual qsizetype Count() const { return m_map.size(); }
+    virtual bool IsEmpty() const { return m_map.isEmpty(); }
+    virtual void Clear() { m_map.clear(); }
+    const QHash<int, int64_t>& Entries() const { return m_map; }
+
+private:
+    QHash<int, int64_t> m_map;
+};
+
+// The list of rows with its lock and change counters. It does not own the rows:
+// the replica built on it does.
+class CObListEx : public CObject {
+public:
+    VL_DECLARE_RUNTIME_CLASS(CObListEx)
+
+    CObListEx() = default;
+    ~CObListEx() override = default;
+    CObListEx(const CObListEx&) = delete;
+    CObListEx& operator=(const CObListEx&) = delete;
+
+    qsizetype GetCount() const { return qsizetype(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    // Null for a position outside the list.
+    CItem* GetAt(qsizetype position) const
+    {
+        return position >= 0 && position < GetCount() ? m_rows[size_t(position)] : nullptr;
+    }
+    CItem* GetHead() const { return m_rows.empty() ? nullptr : m_rows.front(); }
+    CItem* GetTail() const { return m_rows.empty() ? nullptr : m_rows.back(); }
+    void AddTail(CItem* row) { m_rows.push_back(row); }
+    void AddHead(CItem* row) { m_rows.insert(m_rows.begin(), row); }
+    CItem* RemoveTail()
+    {
+        CItem* row = m_rows.back();
+        m_rows.pop_back();
+        return row;
+    }
+    // Unlinks the node at the position; the caller checked it.
+    void RemoveAt(qsizetype position) { m_rows.erase(m_rows.begin() + position); }
+    void Reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
+
+    std::vector<CItem*>::const_iterator begin() const { return m_rows.begin(); }
+    std::vector<CItem*>::const_iterator end() const { return m_rows.end(); }
+
+    // Re-entrant: the session's walkers may call back into code that locks again.
+    mutable QRecursiveMutex m_cs;
+    int64_t m_nRowSeq = 0;
+    int64_t m_nFieldSeq = 0;
+    // Kept for the table model.
+    int64_t m_nModelValues[5] = {0, 0, 0, 0, 0};
+
+private:
+    std::vector<CItem*> m_rows;
+};

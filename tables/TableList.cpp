@@ -1,0 +1,1033 @@
+#include "tables/TableList.h"
+
+#include "core/Cp1251.h"
+#include "core/ProtocolValues.h"
+#include "core/iface/MicexIface.h"
+#include "tables/RowFactory.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+std::atomic<uint32_t> CTableList::s_nextListId{0x80000000u};
+
+namespace {
+
+// Little-endian value of the first min(width, sizeof(T)) bytes; missing bytes
+// read as zero, so a value never reaches past its field.
+template <class T>
+T LoadLE(const char* value, qsizetype width)
+{
+    unsigned char bytes[sizeof(T)] = {};
+    std::memcpy(bytes, value, size_t(std::min<qsizetype>(width, qsizetype(sizeof(T)))));
+    std::make_unsigned_t<T> u = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
+    return T(u);
+}
+
+template <>
+double LoadLE<double>(const char* value, qsizetype width)
+{
+    const uint64_t bits = LoadLE<uint64_t>(value, width);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Bytes of a text value: up to the first zero byte within the width.
+qsizetype TextLength(const char* value, qsizetype width)
+{
+    const void* zero = std::memchr(value, 0, size_t(width));
+    return zero ? static_cast<const char*>(zero) - value : width;
+}
+
+// Whether the stored text equals the value's bytes as the stored text would
+// convert back to code page 1251. Bytes 0x80-0x9F were stored as "?", so a
+// value holding them never compares equal.
+bool SameText(const QString& stored, const char* value, qsizetype n)
+{
+    if (stored.size() != n)
+        return false;
+    const QChar* s = stored.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(value[i]);
+        if (b < 0x80) {
+            if (s[i].unicode() != b)
+                return false;
+        } else if (b <= 0x9F || s[i] != Cp1251ToWChar(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void StoreText(QString& member, const char* value, qsizetype n)
+{
+    if (n <= 0)
+        member.clear();
+    else
+        AssignCp1251(member, value, n);
+}
+
+// The runtime's text-to-number reading: leading white space, an optional
+// sign, the longest number; 0 when there is none. Independent of the locale.
+double ParseFloatText(const char* value, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    if (i < n && (value[i] == '+' || value[i] == '-'))
+        return 0.0;
+    double result = 0.0;
+    auto [ptr, ec] = std::from_chars(value + i, value + n, result, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        result = std::numeric_limits<double>::infinity();
+    else if (ec != std::errc() || ptr == value + i)
+        return 0.0;
+    return negative ? -result : result;
+}
+
+// Whether a new fixed-point value differs from the member once brought to
+// the member's decimals.
+bool FixedPointChanged(const FixedPoint& member, int64_t mantissa, uint8_t decimals)
+{
+    static constexpr int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL,
+        10000000LL, 100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
+        10000000000000LL, 100000000000000LL, 1000000000000000LL, 10000000000000000LL,
+        100000000000000000LL, 1000000000000000000LL};
+    if (decimals == member.decimals)
+        return mantissa != member.mantissa;
+    if (decimals > member.decimals) {
+        const int diff = decimals - member.decimals;
+        const int64_t brought = diff > 18 ? 0 : mantissa / kPow10[diff];
+        return brought != member.mantissa;
+    }
+    const int diff = member.decimals - decimals;
+    if (diff > 18)
+        return !(mantissa == 0 && member.mantissa == 0);
+    const __int128 brought = __int128(mantissa) * kPow10[diff];
+    return brought != __int128(member.mantissa);
+}
+
+bool IsKeyTextType(int32_t type)
+{
+    return type < FieldType::FirstBinary || type == FieldType::ZeroTerminatedText;
+}
+
+// Appends bytes of a key text with 0x80-0x9F folded to "?", the form they
+// take once the key is read as UTF-16.
+void AppendKeyBytes(std::string& key, const char* bytes, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        key.push_back(b >= 0x80 && b <= 0x9F ? '?' : char(b));
+    }
+}
+
+template <class T>
+void AppendNumber(std::string& key, T value)
+{
+    char buf[24];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    key.append(buf, ptr);
+}
+
+void AppendKeyField(std::string& key, const CMicexField& field, const char* value, qsizetype width)
+{
+    const int32_t type = field.m_nType;
+    if (IsKeyTextType(type)) {
+        AppendKeyBytes(key, value, TextLength(value, width));
+        return;
+    }
+    switch (type) {
+    case FieldType::Byte16:
+    case FieldType::Byte17:
+        AppendNumber(key, int(width > 0 ? uint8_t(value[0]) : 0));
+        break;
+    case FieldType::UInt16:
+        AppendNumber(key, int(LoadLE<uint16_t>(value, width)));
+        break;
+    case FieldType::UInt32_18:
+    case FieldType::UInt32_20:
+    case FieldType::UInt32_22:
+    case FieldType::UInt32_24:
+    case FieldType::UInt32_25:
+    case FieldType::UInt32_28:
+        AppendNumber(key, LoadLE<uint32_t>(value, width));
+        break;
+    case FieldType::Int64_19:
+    case FieldType::Int64_21:
+    case FieldType::Int64_23:
+    case FieldType::Int64_37:
+    case FieldType::Int64_39:
+    case FieldType::Int64_40:
+        AppendNumber(key, LoadLE<int64_t>(value, width));
+        break;
+    default:
+        break;  // counts as a key field, adds nothing
+    }
+}
+
+// Row header: field count, data length; checked against the end.
+struct RowHeader {
+    int fieldCount = 0;
+    const char* values = nullptr;
+    const char* valuesEnd = nullptr;
+};
+
+bool ReadRowHeader(const char* p, const char* end, RowHeader& h)
+{
+    if (!p || end - p < 5)
+        return false;
+    h.fieldCount = uint8_t(p[0]);
+    const int32_t length = LoadLE<int32_t>(p + 1, 4);
+    const qsizetype room = end - p - 5;
+    if (length < 0 || h.fieldCount > room || length > room - h.fieldCount)
+        return false;
+    h.values = p + 5 + h.fieldCount;
+    h.valuesEnd = h.values + length;
+    return true;
+}
+
+const RowClassInfo* DecodedClassOf(const CItem& row)
+{
+    const RowKindEntry* e = RowFactory::FindKind(row.m_nKind);
+    return e && e->decoded && e->info ? e->info() : nullptr;
+}
+
+} // namespace
+
+CTableList::CTableList()
+{
+    m_nListId = s_nextListId.fetch_add(1) + 1;
+}
+
+CTableList::~CTableList() = default;
+
+// --- Errors ------------------------------------------------------------------
+
+void CTableList::SetError(int32_t code, const QString& text)
+{
+    m_nError = code;
+    m_strError = text;
+}
+
+void CTableList::SetErrorText(int32_t code, int arg1, int arg2)
+{
+    switch (code) {
+    case kTableErrorNoRow:
+        SetError(code, QStringLiteral("Insufficient memory for new object in table %1").arg(arg1));
+        break;
+    case kTableErrorBadField:
+        SetError(code, QStringLiteral("Error in field %1 of table %2").arg(arg1).arg(arg2));
+        break;
+    case kTableErrorRowNotFound:
+        SetError(code, QStringLiteral("Row not found in table %1").arg(arg1));
+        break;
+    default:
+        SetError(kTableErrorBadData, QStringLiteral("Bad row data in table %1").arg(arg1));
+        break;
+    }
+}
+
+// --- Rows --------------------------------------------------------------------
+
+void CTableList::RemoveAllRows()
+{
+    while (!IsEmpty())
+        ReleaseRow(RemoveTail());
+    m_keyMap.Clear();
+    m_tradeMap.clear();
+    m_activeOrders.clear();
+    m_clientMap.clear();
+    m_nOrderRows = 0;
+    m_nRowsValue = 0;
+    m_nVisibleRows = 0;
+}
+
+int CTableList::ReleaseRow(CItem* row)
+{
+    if (!row)
+        return -1;
+    if (row->IsVisible() && m_nVisibleRows > 0)
+        --m_nVisibleRows;
+    const int id = row->m_nId;
+    // Every row is deleted through its virtual destructor, whatever its kind:
+    // an object the replica holds is never left behind.
+    delete row;
+    return id;
+}
+
+CItem* CTableList::FindRow(int rowId) const
+{
+    for (CItem* row : *this)
+        if (row->m_nId == rowId)
+            return row;
+    return nullptr;
+}
+
+namespace {
+void EraseValue(QHash<int64_t, CItem*>& map, const CItem* row)
+{
+    map.removeIf([row](const QHash<int64_t, CItem*>::iterator& it) { return it.value() == row; });
+}
+} // namespace
+
+int CTableList::RemoveRow(int rowId)
+{
+    for (qsizetype i = 0; i < GetCount(); ++i) {
+        if (GetAt(i)->m_nId == rowId) {
+            RemoveRowAt(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CTableList::RemoveRowAt(qsizetype position)
+{
+    CItem* row = GetAt(position);
+    if (!row)
+        return -1;
+    RemoveAt(position);
+    // The maps must not keep a pointer to a row that is gone.
+    m_keyMap.EraseRow(row);
+    EraseValue(m_tradeMap, row);
+    EraseValue(m_activeOrders, row);
+    EraseValue(m_clientMap, row);
+    return ReleaseRow(row);
+}
+
+CItem* CTableList::CreateTotalRow()
+{
+    uint8_t kind;
+    if (m_nTableCode == TableCode::SVR_CLIENTS)
+        kind = 100;
+    else if (m_nTableCode == TableCode::SVR_POSITIONS)
+        kind = 103;
+    else
+        return nullptr;
+    const RowClassInfo* info = RowFactory::ClassOfKind(kind);
+    if (!info)
+        return nullptr;
+    CItem* row = info->create();
+    AddHead(row);
+    m_keyMap.Insert("0", row);
+    return row;
+}
+
+CItem* CTableList::CreateRow() const
+{
+    return RowFactory::CreateForTable(m_nTableCode);
+}
+
+CItem* CTableList::AddRow(int rowId)
+{
+    CItem* row = CreateRow();
+    if (!row)
+        return nullptr;
+    AddTail(row);
+    row->m_nId = rowId;
+    row->m_nRowSeq = ++m_nRowSeq;
+    row->m_pos = GetCount();
+    ++m_nVisibleRows;
+    return row;
+}
+
+CItem* CTableList::CloneRow(const CItem* row) const
+{
+    return RowFactory::Clone(row);
+}
+
+CItem* CTableList::FindRowByKey(const QString& keyText) const
+{
+    QByteArray key;
+    if (!KeyIndex::KeyFromText(keyText, key))
+        return nullptr;
+    return m_keyMap.Find(std::string_view(key.constData(), size_t(key.size())));
+}
+
+void CTableList::ClearForBlock(qsizetype expectedRows)
+{
+    RemoveAllRows();
+    m_keyMap.Reset(expectedRows + expectedRows / 2 + 1);
+    ++m_nRowSeq;
+}
+
+// --- Blocks ------------------------------------------------------------------
+
+int CTableList::ParseData(const char*& cursor, const char* end, int reset)
+{
+    m_nBlockValue64 = 0;
+    m_nBlockValue32 = 0;
+    m_strError.clear();
+
+    const char* const start = cursor;
+    if (!start || end - start < 8) {
+        SetErrorText(kTableErrorBadData, m_nTableCode);
+        return 0;
+    }
+    const uint32_t countWord = LoadLE<uint32_t>(start + 4, 4);
+    const bool clear = m_bClearAllowed && (countWord & 0x80000000u) != 0;
+    const int32_t rows = int32_t(countWord & 0x3FFFFFFFu);
+    m_nLastBlockRows[0] = m_nLastBlockRows[1] = rows;
+    m_nTotalRows += rows;
+
+    const char* c = start + 8;
+    if (rows == 0 && !clear && !reset) {
+        m_nTotalBytes += (c - start) + 4;
+        cursor = c;
+        return 1;
+    }
+
+    RowHeader h;
+    if (m_bPositional && rows == 1 && ReadRowHeader(c, end, h) && h.fieldCount == 0 && h.values == h.valuesEnd) {
+        ClearForBlock(0);
+        cursor = start + 13;
+        return 1;
+    }
+
+    if (reset || m_bPositional || clear) {
+        // Size for the rows the block can really hold, not for what its count
+        // word claims.
+        const qsizetype plausible = std::min<qsizetype>(rows, (end - c) / 5);
+        ClearForBlock(m_pTable && m_pTable->GetOutFields().GetLastKeyField() >= 0 ? plausible : 0);
+        if (reset || clear)
+            CreateTotalRow();
+    }
+
+    for (int32_t i = 0; i < rows; ++i) {
+        if (m_bCancel) {
+            m_bCancel = 0;
+            return 0;
+        }
+        CItem* row = nullptr;
+        if (!ParseRow(c, end, -1, reset, clear ? 1 : 0, row)) {
+            m_bCancel = 0;
+            return 0;
+        }
+    }
+    m_nTotalBytes += (c - start) + 4;
+    cursor = c;
+    return 1;
+}
+
+int CTableList::ParseRow(const char*& cursor, const char* end, int index, int reset, int clear, CItem*& row)
+{
+    return ReadRow(cursor, end, index, reset, clear, row) && row ? 1 : 0;
+}
+
+int CTableList::BuildRowKey(const CMicexMessage* table, const char* rowStart, const char* end, std::string& key)
+{
+    RowHeader h;
+    if (!table || !ReadRowHeader(rowStart, end, h))
+        return -1;
+    const CMicexFields& fields = table->GetOutFields();
+    const int keySize = fields.GetKeySize();
+    const int count = h.fieldCount ? h.fieldCount : int(fields.GetCount());
+    const RowClassInfo* info = RowFactory::KindForTable(m_nTableCode) && RowFactory::KindForTable(m_nTableCode)->info
+                                   ? RowFactory::KindForTable(m_nTableCode)->info()
+                                   : nullptr;
+    const char* v = h.values;
+    int taken = 0;
+    for (int i = 0; i < count && taken < keySize; ++i) {
+        const int index = h.fieldCount ? uint8_t(rowStart[5 + i]) : i;
+        const CMicexField* field = fields.GetFieldByIndex(index);
+        if (!field)
+            return -1;
+        const FieldDecoder* d = info ? DecoderFor(*info, field, index) : nullptr;
+        const qsizetype width = FieldWidth(d, *field, v, h.valuesEnd - v);
+        if (width < 0)
+            return -1;
+        if (field->m_bKey) {
+            AppendKeyField(key, *field, v, width);
+            taken += field->m_nSize;
+        }
+        v += width;
+    }
+    return taken;
+}
+
+qsizetype CTableList::FieldWidth(const FieldDecoder* d, const CMicexField& field, const char* value,
+                                 qsizetype available)
+{
+    if (d && d->parse == ParseRule::Nested) {
+        if (available < 4)
+            return -1;
+        const int32_t length = LoadLE<int32_t>(value, 4);
+        if (length < 0 || length > available - 4)
+            return -1;
+        return qsizetype(length) + 4;
+    }
+    if (field.m_nSize < 0 || field.m_nSize > available)
+        return -1;
+    return field.m_nSize;
+}
+
+const FieldDecoder* CTableList::DecoderFor(const RowClassInfo& info, const CMicexField* field, int index)
+{
+    if (m_slotsClass != &info || m_slotsTextMode != IsTextMode() || m_slotsTable != m_pTable) {
+        m_fieldSlots.assign(CMicexFields::MaxFields, FieldSlot{});
+        m_slotsClass = &info;
+        m_slotsTextMode = IsTextMode();
+        m_slotsTable = m_pTable;
+    }
+    if (index < 0 || index >= CMicexFields::MaxFields)
+        return nullptr;
+    FieldSlot& slot = m_fieldSlots[size_t(index)];
+    if (slot.field != field || slot.code != field->m_nCode) {
+        slot.field = field;
+        slot.code = field->m_nCode;
+        slot.decoder = field->m_nCode >= std::numeric_limits<int32_t>::min()
+                               && field->m_nCode <= std::numeric_limits<int32_t>::max()
+                           ? info.Tree(IsTextMode()).Find(int32_t(field->m_nCode))
+                           : nullptr;
+    }
+    return slot.decoder;
+}
+
+int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
+                             int fieldCount, const char* values, const char* valuesEnd, bool nested)
+{
+    const int count = fieldCount ? fieldCount : int(fields.GetCount());
+    const DecodeTree* tree = info ? &info->Tree(IsTextMode()) : nullptr;
+    const char* v = values;
+    for (int i = 0; i < count; ++i) {
+        const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
+        const CMicexField* field = fields.GetFieldByIndex(index);
+        if (!field) {
+            if (!nested)
+                SetErrorText(kTableErrorBadField, index, m_nTableCode);
+            return 0;
+        }
+        const FieldDecoder* d = nullptr;
+        if (info)
+            d = nested ? (field->m_nCode >= 0 && field->m_nCode <= std::numeric_limits<int32_t>::max()
+                              ? tree->Find(int32_t(field->m_nCode))
+                              : nullptr)
+                       : DecoderFor(*info, field, index);
+        const qsizetype available = valuesEnd - v;
+        if (!d) {
+            if (field->m_nSize < 0 || field->m_nSize > available) {
+                if (!nested)
+                    SetErrorText(kTableErrorBadData, m_nTableCode);
+                return 0;
+            }
+            v += field->m_nSize;
+            continue;
+        }
+        int width = field->m_nSize;
+        if (width < 0 || (d->parse != ParseRule::Nested && width > available)
+            || ApplyDecoder(this, row, *d, *field, v, width, available,
+                            info->changeMap ? info->changeMap(row) : nullptr) < 0) {
+            if (!nested)
+                SetErrorText(kTableErrorBadData, m_nTableCode);
+            return 0;
+        }
+        v += width;
+    }
+    return 1;
+}
+
+void CTableList::UndoNewRow(CItem* row, bool keyed)
+{
+    if (keyed)
+        m_keyMap.Erase(m_key);
+    if (GetTail() == row)
+        RemoveTail();
+    delete row;
+}
+
+int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, int, CItem*& out)
+{
+    out = nullptr;
+    const char* const p = cursor;
+    RowHeader h;
+    if (!ReadRowHeader(p, end, h)) {
+        SetErrorText(kTableErrorBadData, m_nTableCode);
+        return 0;
+    }
+    const CMicexFields* fields = m_pTable ? &m_pTable->GetOutFields() : nullptr;
+    const bool keyed = !m_bPositional && fields && fields->GetLastKeyField() >= 0;
+
+    CItem* row = nullptr;
+    bool isNew = false;
+    int rowId = int(GetCount());
+    if (keyed) {
+        m_key.clear();
+        if (BuildRowKey(m_pTable, p, end, m_key) < 0) {
+            // Name the index that is missing when that is the fault.
+            for (int i = 0; i < h.fieldCount; ++i) {
+                const int idx = uint8_t(p[5 + i]);
+                if (!fields->GetFieldByIndex(idx)) {
+                    SetErrorText(kTableErrorBadField, idx, m_nTableCode);
+                    return 0;
+                }
+            }
+            SetErrorText(kTableErrorBadData, m_nTableCode);
+            return 0;
+        }
+        row = m_keyMap.Find(m_key);
+        if (row)
+            rowId = row->m_nId;
+        else
+            isNew = true;
+    } else if (m_bPositional && index >= 0) {
+        rowId = index;
+        isNew = index >= GetCount();
+        if (!isNew) {
+            row = GetAt(index);
+            if (!row) {
+                SetErrorText(kTableErrorRowNotFound, m_nTableCode);
+                return 0;
+            }
+        }
+    } else {
+        isNew = true;
+    }
+
+    if (isNew) {
+        row = CreateRow();
+        if (!row) {
+            SetErrorText(kTableErrorNoRow, m_nTableCode);
+            return 0;
+        }
+        row->m_nId = rowId;
+        AddTail(row);
+        if (keyed)
+            m_keyMap.Insert(m_key, row);
+    }
+
+    const bool wasVisible = row->IsVisible();
+    row->m_bNew = isNew ? 1 : 0;
+    row->m_nMarks &= kMarksKeptAcrossReads;
+
+    int ok = 1;
+    const RowClassInfo* info = DecodedClassOf(*row);
+    try {
+        if (fields)
+            ok = DecodeFields(*row, info, *fields, p, h.fieldCount, h.values, h.valuesEnd, false);
+        else if (h.fieldCount > 0) {
+            SetErrorText(kTableErrorBadField, uint8_t(p[5]), m_nTableCode);
+            ok = 0;
+        }
+    } catch (...) {
+        // A row that fails while being created leaves nothing behind.
+        if (isNew)
+            UndoNewRow(row, keyed);
+        throw;
+    }
+    if (!ok) {
+        if (isNew)
+            UndoNewRow(row, keyed);
+        return 0;
+    }
+
+    RowHooks(*row);
+
+    if (isNew) {
+        row->m_nRowSeq = ++m_nRowSeq;
+        if ((row->m_nState & (kStateDeleted | kStateHidden | kStateNotCounted)) == 0)
+            ++m_nVisibleRows;
+    } else {
+        m_nVisibleRows += int(row->IsVisible()) - int(wasVisible);
+    }
+    row->m_nState &= uint8_t(~kStateTransient);
+
+    cursor = h.valuesEnd;
+    m_strError.clear();
+    m_nError = kTableErrorNone;
+    out = row;
+    return 1;
+}
+
+void CTableList::RowHooks(CItem& row)
+{
+    switch (m_nTableCode) {
+    case TableCode::MESSAGES: {
+        int64_t no = 0;
+        if (ReadInt64Member(row, FieldCode::MESSAGENO, no))
+            m_nLastMessageNo = no;
+        QString urgency;
+        if (ReadTextMember(row, FieldCode::URGENCY, urgency) && urgency == QLatin1String("U"))
+            m_bUrgentMessage = 1;
+        break;
+    }
+    case TableCode::TRADES: {
+        int64_t tradeNo = 0;
+        QString side;
+        ReadInt64Member(row, FieldCode::TRADENO, tradeNo);
+        ReadTextMember(row, FieldCode::BUYSELL, side);
+        const uint64_t key = uint64_t(tradeNo) * 2u + (side == QLatin1String("S") ? 1u : 0u);
+        m_tradeMap.insert(int64_t(key), &row);
+        break;
+    }
+    case TableCode::ALL_TRADES:
+        MarkOwnTrade(&row);
+        break;
+    default:
+        break;
+    }
+}
+
+int CTableList::MarkOwnTrade(CItem* row) const
+{
+    if (!m_pTrades || !row)
+        return 0;
+    row->m_nMarks &= uint8_t(~(kMarkOwnBuy | kMarkOwnSell));
+    int64_t tradeNo = 0;
+    ReadInt64Member(*row, FieldCode::TRADENO, tradeNo);
+    const uint64_t key = uint64_t(tradeNo) * 2u;
+    if (m_pTrades->m_tradeMap.value(int64_t(key), nullptr))
+        row->m_nMarks |= kMarkOwnBuy;
+    if (m_pTrades->m_tradeMap.value(int64_t(key + 1), nullptr))
+        row->m_nMarks |= kMarkOwnSell;
+    return row->m_nMarks;
+}
+
+int CTableList::ReadNestedRow(const CMicexMessage* elementTable, const char*& cursor, const char* end, CItem* target)
+{
+    RowHeader h;
+    if (!ReadRowHeader(cursor, end, h))
+        return 0;
+    if (target) {
+        if (!elementTable)
+            return 0;
+        const RowClassInfo* info = DecodedClassOf(*target);
+        if (!DecodeFields(*target, info, elementTable->GetOutFields(), cursor, h.fieldCount, h.values, h.valuesEnd,
+                          true))
+            return 0;
+    }
+    cursor = h.valuesEnd;
+    return 1;
+}
+
+void CTableList::ReadElementBlockImpl(const char* value, qsizetype length, const QString& elementName,
+                                      int32_t elementCode, CItem* (*makeElement)(void*),
+                                      void (*place)(void*, CItem&), void* elements)
+{
+    if (!value || length < 8)
+        return;
+    const char* const end = value + length;
+    const int32_t groups = LoadLE<int32_t>(value + 4, 4);
+    if (groups <= 0)
+        return;
+    const CMicexMessage* table = m_pIface ? m_pIface->FindTable(elementName) : nullptr;
+    if (!table || length < 20)
+        return;
+    if (LoadLE<int32_t>(value + 8, 4) != elementCode)
+        return;
+    const int32_t rows = std::min(LoadLE<int32_t>(value + 12, 4), LoadLE<int32_t>(value + 16, 4));
+    const char* c = value + 20;
+    for (int32_t i = 0; i < rows; ++i) {
+        std::unique_ptr<CItem> element(makeElement(elements));
+        if (!ReadNestedRow(table, c, end, element.get()))
+            break;  // the rows after it cannot be located
+        place(elements, *element);
+    }
+}
+
+// --- Field decoding ------------------------------------------------------------
+
+int CTableList::SetRowField(CTableList* list, CItem* row, const CMicexField* field, const char* value, int& width,
+                            qsizetype available)
+{
+    if (!list || !row || !field)
+        return 0;
+    const RowClassInfo* info = DecodedClassOf(*row);
+    if (!info || !info->isA(*row))
+        return 0;
+    if (field->m_nCode < 0 || field->m_nCode > std::numeric_limits<int32_t>::max())
+        return 1;
+    const FieldDecoder* d = info->Tree(list->IsTextMode()).Find(int32_t(field->m_nCode));
+    if (!d)
+        return 1;
+    if (!value || available < 0 || (d->parse != ParseRule::Nested && (width < 0 || width > available)))
+        return -1;
+    return ApplyDecoder(list, *row, *d, *field, value, width, available, info->changeMap ? info->changeMap(*row) : nullptr);
+}
+
+int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
+                             const char* value, int& width, qsizetype available, ChangeMap* changeMap)
+{
+    if (!list)
+        return 0;
+    const qsizetype w = width;
+    bool changed = false;
+    switch (d.parse) {
+    case ParseRule::Text:
+    case ParseRule::TrimmedText: {
+        QString& m = *d.MemberOf<QString>(row);
+        qsizetype n = TextLength(value, w);
+        if (d.parse == ParseRule::TrimmedText)
+            n = TrimmedLengthA(value, n);
+        changed = !SameText(m, value, n);
+        if (changed)
+            StoreText(m, value, n);
+        break;
+    }
+    case ParseRule::IntegerText: {
+        int32_t& m = *d.MemberOf<int32_t>(row);
+        const int32_t v = ParseFixedInt(value, 0, int(w));
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::Int64Text:
+    case ParseRule::WideIntegerText: {
+        int64_t& m = *d.MemberOf<int64_t>(row);
+        const int64_t v = d.parse == ParseRule::WideIntegerText && w <= 10 ? int64_t(ParseFixedInt(value, 0, int(w)))
+                                                                          : ParseFixedInt64Value(value, 0, int(w));
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::DecimalText: {
+        const int64_t v = w <= 9 ? int64_t(ParseFixedInt(value, 0, int(w))) : ParseFixedInt64Value(value, 0, int(w));
+        if (d.memberType == MemberType::I32) {
+            int32_t& m = *d.MemberOf<int32_t>(row);
+            changed = int32_t(v) != m;
+            m = int32_t(v);
+        } else {
+            int64_t& m = *d.MemberOf<int64_t>(row);
+            changed = v != m;
+            m = v;
+        }
+        break;
+    }
+    case ParseRule::DateText:
+    case ParseRule::TimeText: {
+        int64_t& m = *d.MemberOf<int64_t>(row);
+        const int64_t v = d.parse == ParseRule::DateText ? ParseFixedDate(value, 0, int(w)) : ParseFixedTime(value, 0, int(w));
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::FloatText: {
+        double& m = *d.MemberOf<double>(row);
+        const double v = ParseFloatText(value, TextLength(value, w));
+        changed = std::isnan(v) || v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::Byte: {
+        const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
+        if (d.memberType == MemberType::U8) {
+            uint8_t& m = *d.MemberOf<uint8_t>(row);
+            changed = v != m;
+            m = v;
+        } else {
+            int32_t& m = *d.MemberOf<int32_t>(row);
+            changed = int32_t(v) != m;
+            m = v;
+        }
+        break;
+    }
+    case ParseRule::Int32: {
+        int32_t& m = *d.MemberOf<int32_t>(row);
+        const int32_t v = LoadLE<int32_t>(value, w);
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::Int64:
+    case ParseRule::IntegerByType:
+    case ParseRule::IntegerByWidth:
+    case ParseRule::UnsignedIntegerByWidth: {
+        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t v;
+        if (d.parse == ParseRule::Int64)
+            v = LoadLE<int64_t>(value, w);
+        else if (d.parse == ParseRule::IntegerByType)
+            v = field.m_nType == FieldType::Int64_37 ? LoadLE<int64_t>(value, w) : int64_t(LoadLE<int32_t>(value, w));
+        else if (w == 8)
+            v = LoadLE<int64_t>(value, w);
+        else if (d.parse == ParseRule::IntegerByWidth)
+            v = int64_t(LoadLE<int32_t>(value, w));
+        else
+            v = int64_t(LoadLE<uint32_t>(value, w));
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::Double: {
+        double& m = *d.MemberOf<double>(row);
+        const double v = LoadLE<double>(value, w);
+        changed = std::isnan(v) || v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::FixedPoint: {
+        FixedPoint& m = *d.MemberOf<FixedPoint>(row);
+        const int64_t mantissa = LoadLE<int64_t>(value, w);
+        const uint8_t decimals = w > 8 ? uint8_t(value[8]) : 0;
+        changed = FixedPointChanged(m, mantissa, decimals);
+        m = FixedPoint::Make(mantissa, decimals);
+        break;
+    }
+    case ParseRule::RevId:
+    case ParseRule::RevId2: {
+        int64_t& m = *d.MemberOf<int64_t>(row);
+        const int64_t v = LoadLE<int64_t>(value, w);
+        changed = v != m;
+        m = v;
+        break;
+    }
+    case ParseRule::RowState: {
+        const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
+        const uint8_t old = row.m_nState;
+        changed = v != old;
+        if ((old ^ v) & (kStateDeleted | kStateHidden))
+            row.m_nMarks |= kMarkStateChanged;
+        if ((old ^ v) & kStateDeleted)
+            row.m_nMarks |= kMarkDeletedChanged;
+        if ((d.flags & kDecodeMarkOnDelete) && (v & kStateDeleted) && !row.m_bDeleted)
+            row.m_nMarks |= kMarkClassChange;
+        row.m_nState = v;
+        row.m_bDeleted = v & kStateDeleted;
+        break;
+    }
+    case ParseRule::Nested: {
+        if (available < 4)
+            return -1;
+        const int32_t length = LoadLE<int32_t>(value, 4);
+        if (length < 0 || length > available - 4)
+            return -1;
+        width = length + 4;
+        if (d.nested)
+            d.nested(*list, row, value, qsizetype(length) + 4);
+        return 1;
+    }
+    case ParseRule::Custom: {
+        const FieldInput input{list, &field, value, width, field.m_nType, int(field.m_nCode), list->IsTextMode()};
+        changed = d.custom ? d.custom(row, input) : false;
+        break;
+    }
+    }
+
+    switch (d.stamp) {
+    case StampRule::Row:
+        if (changed)
+            row.m_nRowSeq = ++list->m_nRowSeq;
+        break;
+    case StampRule::Field:
+    case StampRule::FieldNoMap:
+        if (changed) {
+            row.m_nFieldSeq = ++list->m_nFieldSeq;
+            if (d.stamp == StampRule::Field && !row.m_bNew && changeMap)
+                changeMap->Set(d.fieldCode, row.m_nFieldSeq);
+        }
+        break;
+    case StampRule::AlwaysField:
+        row.m_nFieldSeq = ++list->m_nFieldSeq;
+        break;
+    case StampRule::None:
+        break;
+    }
+    if (changed && (d.flags & kDecodeMarkOnChange))
+        row.m_nMarks |= kMarkClassChange;
+    return 1;
+}
+
+bool CTableList::ReadInt64Member(const CItem& row, int fieldCode, int64_t& value)
+{
+    const RowClassInfo* info = DecodedClassOf(row);
+    if (!info || !info->isA(row))
+        return false;
+    for (bool text : {false, true}) {
+        const FieldDecoder* d = info->Tree(text).Find(fieldCode);
+        if (!d || !d->member)
+            continue;
+        CItem& r = const_cast<CItem&>(row);
+        switch (d->memberType) {
+        case MemberType::I64: value = *d->MemberOf<int64_t>(r); return true;
+        case MemberType::I32: value = *d->MemberOf<int32_t>(r); return true;
+        case MemberType::U8: value = *d->MemberOf<uint8_t>(r); return true;
+        case MemberType::Fixed: value = d->MemberOf<FixedPoint>(r)->mantissa; return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool CTableList::ReadTextMember(const CItem& row, int fieldCode, QString& value)
+{
+    const RowClassInfo* info = DecodedClassOf(row);
+    if (!info || !info->isA(row))
+        return false;
+    for (bool text : {false, true}) {
+        const FieldDecoder* d = info->Tree(text).Find(fieldCode);
+        if (d && d->member && d->memberType == MemberType::Text) {
+            value = *d->MemberOf<QString>(const_cast<CItem&>(row));
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Description helpers --------------------------------------------------------
+
+void CTableList::GetEnumText(QString& out, int fieldCode, const QString& value) const
+{
+    out = value;
+    if (!m_pTable)
+        return;
+    const CMicexField* field = m_pTable->GetOutFields().FindById(fieldCode);
+    if (field && field->m_pEnumType)
+        out = field->m_pEnumType->GetValueText(value);
+}
+
+int CTableList::ParseFieldList()
+{
+    m_fieldPos.clear();
+    const QString text = m_strFields;
+    qsizetype pos = 0;
+    int count = 0;
+    while (pos < text.size()) {
+        // The integer at the front: white space, an optional sign, digits.
+        qsizetype i = pos;
+        while (i < text.size() && text[i].isSpace())
+            ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+            negative = text[i] == u'-';
+            ++i;
+        }
+        int64_t number = 0;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+            number = std::min<int64_t>(number * 10 + (text[i].unicode() - u'0'), std::numeric_limits<int32_t>::max());
+            ++i;
+        }
+        if (negative)
+            number = -number;
+        if (number > 0)
+            m_fieldPos.insert(int(number), count++);
+        // Cut after the first separator; nothing left when there is none.
+        qsizetype next = -1;
+        for (qsizetype j = pos; j < text.size(); ++j) {
+            const QChar c = text[j];
+            if (c == u' ' || c == u',' || c == u';' || c == u'\t') {
+                next = j + 1;
+                break;
+            }
+        }
+        if (next < 0)
+            break;
+        pos = next;
+    }
+    return count;
+}
+
+int CTableList::IsFieldRequested(int fieldId) const
+{
+    return m_strFields.isEmpty() || m_fieldPos.contains(fieldId) ? 1 : 0;
+}

@@ -1,0 +1,217 @@
+#pragma once
+// The client-side copy of one exchange or broker-server table: the ordered
+// rows, the key map, the description the rows are decoded by, the change
+// counters and the last table error. Table blocks from the gateway are applied
+// with ParseData; each row is found by key or position, created by the row
+// factory when missing and filled field by field by SetRowField.
+//
+// Everything that comes from the wire is checked against the block's end and
+// the description: a bad block stops with a table error and never reads or
+// writes out of bounds.
+#include "tables/DecodeRules.h"
+#include "tables/Item.h"
+#include "tables/KeyIndex.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMicexIface;
+class CMicexMessage;
+class CMicexField;
+class CMicexFields;
+struct RowClassInfo;
+
+// Codes of CTableList::m_nError.
+enum TableError : int32_t {
+    kTableErrorNone = 0,
+    kTableErrorNoRow = 1,         // the row factory gave no row
+    kTableErrorBadField = 2,      // an index byte names no field of the table
+    kTableErrorRowNotFound = 3,   // a positional index has no row
+    kTableErrorBadData = 4,       // a count or length runs past the block's end
+};
+
+class CTableList : public CObListEx {
+public:
+    VL_DECLARE_RUNTIME_CLASS(CTableList)
+
+    CTableList();
+    ~CTableList() override;
+
+    // --- Rows ------------------------------------------------------------
+    // Deletes every row (from the tail) and empties the key map and the maps
+    // kept with the rows. The change counters are not touched.
+    virtual void RemoveAllRows();
+    // Deletes the row (not unlinking it); -1 for null, else its row id.
+    virtual int ReleaseRow(CItem* row);
+    // The first row from the head with that row id, or null.
+    virtual CItem* FindRow(int rowId) const;
+    // Removes and deletes the first row with that row id; 0 when none.
+    virtual int RemoveRow(int rowId);
+    // Removes and deletes the row at the 0-based position; its id, or -1.
+    virtual int RemoveRowAt(qsizetype position);
+    // The aggregate row of the broker server's client and position tables,
+    // added at the head under the key "0"; null for every other table.
+    virtual CItem* CreateTotalRow();
+    // A new row of the table's class appended with that id (not keyed).
+    virtual CItem* AddRow(int rowId);
+    // A copy of the row by its kind; the caller owns it.
+    virtual CItem* CloneRow(const CItem* row) const;
+    static CItem* RowFromItemData(void* itemData) { return static_cast<CItem*>(itemData); }
+
+    // An unlinked empty row of the table's class, or null.
+    CItem* CreateRow() const;
+    // The row entered under the key text, or null.
+    CItem* FindRowByKey(const QString& keyText) const;
+    qsizetype KeyCount() const { return m_keyMap.Count(); }
+
+    // --- Blocks ----------------------------------------------------------
+    // Applies one table block [cursor, end). Returns 1 with the cursor past
+    // the block, or 0 with the cursor unchanged (error in m_nError and
+    // m_strError, or cancelled).
+    virtual int ParseData(const char*& cursor, const char* end, int reset);
+    // Reads one row and does the table's per-row work; 1 with the row in
+    // `row`, 0 on failure.
+    virtual int ParseRow(const char*& cursor, const char* end, int index, int reset, int clear, CItem*& row);
+    // Applies one row [cursor, end); 1 with `row` the row updated or created.
+    int ReadRow(const char*& cursor, const char* end, int index, int unused1, int unused2, CItem*& row);
+    // Appends the key text bytes of the row whose header starts at `rowStart`
+    // to `key`; returns the widths of the key fields taken, or -1 when the row
+    // names a field the table lacks or runs past `end`.
+    int BuildRowKey(const CMicexMessage* table, const char* rowStart, const char* end, std::string& key);
+    // Decodes one nested row into `target` (may be null) by the element
+    // table's fields; 1 with the cursor past the row, 0 when an index names no
+    // field or the row runs past `end` (cursor unchanged).
+    int ReadNestedRow(const CMicexMessage* elementTable, const char*& cursor, const char* end, CItem* target);
+    // Marks an ALL_TRADES row as an own buy (0x01) or sell (0x02) by the
+    // linked TRADES replica; returns the marks, 0 without a linked replica.
+    int MarkOwnTrade(CItem* row) const;
+
+    // Reads a nested MONEY / SHARES value of `length` bytes (its length word
+    // included) into the owner's three element slots. Elem has a `TN` member.
+    template <class Elem>
+    void ReadMoneyBlock(const char* value, qsizetype length, Elem (&elements)[3])
+    { ReadElementBlock(value, length, QStringLiteral("MONEY"), 118, elements); }
+    template <class Elem>
+    void ReadSharesBlock(const char* value, qsizetype length, Elem (&elements)[3])
+    { ReadElementBlock(value, length, QStringLiteral("SHARES"), 119, elements); }
+
+    // --- Field decoding --------------------------------------------------
+    // Decodes one value of `width` bytes (the field's size) into the row.
+    // 0 for a null row or field, a kind the decoder does not handle or a row
+    // that is not of its kind's class; 1 otherwise (also for a FieldCode the
+    // class skips). `available` is how many bytes follow `value`: a value that
+    // needs more gives -1. `width` comes back as the bytes the value took.
+    static int SetRowField(CTableList* list, CItem* row, const CMicexField* field, const char* value, int& width,
+                           qsizetype available);
+    static int SetRowField(CTableList* list, CItem* row, const CMicexField* field, const char* value, int& width)
+    { return SetRowField(list, row, field, value, width, width); }
+
+    // Runs one decode entry on a row: parse, stamp, marks. `changeMap` is the
+    // row's change map or null. The result as for SetRowField. The row must
+    // be of the class the entry was built for.
+    static int ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
+                            const char* value, int& width, qsizetype available, ChangeMap* changeMap);
+
+    // --- Description helpers ---------------------------------------------
+    // The enumerated text of a value of the field with that FieldCode, or the
+    // value unchanged.
+    void GetEnumText(QString& out, int fieldCode, const QString& value) const;
+    // Fills m_fieldPos from m_strFields; returns how many numbers > 0 it read.
+    int ParseFieldList();
+    int IsFieldRequested(int fieldId) const;
+
+    // Text mode (interface mode 0) or binary mode (any other value).
+    bool IsTextMode() const { return m_nIfaceMode == 0; }
+    // The member of the row that holds the field of that FieldCode, read by
+    // the row class's decode tree; false when the class has no such member.
+    static bool ReadInt64Member(const CItem& row, int fieldCode, int64_t& value);
+    static bool ReadTextMember(const CItem& row, int fieldCode, QString& value);
+
+    // --- Members ---------------------------------------------------------
+    int32_t m_nSessionNo = 0;     // the slot's session number CMteList::Init copies
+    int32_t m_nInitValue = 0;     // the value CMteList::Init is given
+    int32_t m_bLocalCache = 0;    // local cache of trades / all trades / news
+    QString m_strError;
+    int32_t m_nError = kTableErrorNone;
+    const CMicexIface* m_pIface = nullptr;
+    const CMicexMessage* m_pTable = nullptr;
+    int32_t m_nTableCode = 0;
+    uint32_t m_nListId = 0;
+    QString m_strTableName;
+    QString m_strParams;
+    QString m_strFields;
+    QHash<int, int> m_fieldPos;
+    int32_t m_bPositional = 0;
+    int32_t m_bClearAllowed = 0;
+    int32_t m_bAttribute0 = 0;
+    int32_t m_nIfaceMode = 0;
+    int32_t m_bCancel = 0;
+    int32_t m_bUrgentMessage = 0;
+    int32_t m_nLastBlockRows[2] = {0, 0};
+    int64_t m_nTotalRows = 0;
+    int32_t m_nVisibleRows = 0;
+    int64_t m_nLastMessageNo = 0;
+    int32_t m_nMessageValue = 0;  // cleared by CMteList::Init
+    int64_t m_nTotalBytes = 0;
+    QHash<int64_t, CItem*> m_activeOrders;
+    int64_t m_nOrderRows = 0;
+    QHash<int64_t, CItem*> m_clientMap;
+    QHash<int64_t, CItem*> m_tradeMap;
+    // The table model's per-block values, reset at the start of every block.
+    int64_t m_nBlockValue64 = 0;
+    int32_t m_nBlockValue32 = 0;
+    const CTableList* m_pTrades = nullptr;
+    int64_t m_nRowsValue = 0;     // reset with the rows
+
+    // Process-wide counter of replica reference numbers.
+    static std::atomic<uint32_t> s_nextListId;
+
+protected:
+    void SetError(int32_t code, const QString& text);
+    void SetErrorText(int32_t code, int arg1, int arg2 = 0);
+    // Empties the rows and re-sizes the key map for the rows to come.
+    void ClearForBlock(qsizetype expectedRows);
+
+private:
+    struct FieldSlot {
+        const CMicexField* field = nullptr;
+        int64_t code = -1;
+        const FieldDecoder* decoder = nullptr;
+    };
+    // The decoders of the bound description's fields for the row class and
+    // mode now in use, looked up once per field and reused for every row.
+    const FieldDecoder* DecoderFor(const RowClassInfo& info, const CMicexField* field, int index);
+    // The width the field takes in a row: its size, or for a nested block its
+    // length word + 4 (-1 when that cannot be read or is negative).
+    static qsizetype FieldWidth(const FieldDecoder* d, const CMicexField& field, const char* value, qsizetype available);
+    int DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
+                     int fieldCount, const char* values, const char* valuesEnd, bool nested);
+    void RowHooks(CItem& row);
+    void UndoNewRow(CItem* row, bool keyed);
+    void ReadElementBlockImpl(const char* value, qsizetype length, const QString& elementName, int32_t elementCode,
+                              CItem* (*makeElement)(void*), void (*place)(void*, CItem&), void* elements);
+    template <class Elem>
+    void ReadElementBlock(const char* value, qsizetype length, const QString& name, int32_t code, Elem (&elements)[3])
+    {
+        ReadElementBlockImpl(
+            value, length, name, code, [](void*) -> CItem* { return new Elem(); },
+            [](void* s, CItem& element) {
+                Elem& e = static_cast<Elem&>(element);
+                if (e.TN >= 0 && e.TN <= 2)
+                    (*static_cast<Elem(*)[3]>(s))[e.TN] = e;
+            },
+            &elements);
+    }
+
+    KeyIndex m_keyMap;
+    std::string m_key;  // key bytes of the row being read
+    std::vector<FieldSlot> m_fieldSlots;
+    const RowClassInfo* m_slotsClass = nullptr;
+    bool m_slotsTextMode = false;
+    const CMicexMessage* m_slotsTable = nullptr;
+};
