@@ -1,0 +1,138 @@
+#pragma once
+// The wire client of one slot: the TCP connection to the gateway, the bytes of
+// each request and the decoding of each reply, with compression both ways and
+// the traffic counters of the owning session. Used only by the slot's worker.
+#include "core/DataArray.h"
+#include "session/Request.h"
+#include "session/TimeoutSocket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CRequestSocket;
+
+class CGatewayClient {
+public:
+    CGatewayClient();
+    ~CGatewayClient();
+    CGatewayClient(const CGatewayClient&) = delete;
+    CGatewayClient& operator=(const CGatewayClient&) = delete;
+
+    void SetSession(CRequestSocket* session) { m_pSession = session; }
+    CRequestSocket* GetSession() const { return m_pSession; }
+
+    // Stores the connection parameters (the two integers are kept for the
+    // worker, not interpreted) and opens the socket.
+    int Connect(const QString& server, int remotePort, const QString& login, const QString& password,
+                int giveUpSeconds, int passThrough, const QString& description);
+    // 0 when connected, -1 when not; re-opens with the stored parameters.
+    int OpenSocket();
+    // The peer's IPv4 address (first octet highest) shifted left by 32 plus
+    // the port; 0 without a peer.
+    int64_t GetPeerAddress(QString& address, int& port) const;
+
+    // Writers: append to the send buffer.
+    void WriteBytes(const void* data, qsizetype count);
+    void WriteInt16(uint16_t value);
+    void WriteInt32(int32_t value);
+    void WriteBlob(const CDataArray& block);
+    void WriteString(const QString& text);
+
+    // Readers: read at the read position, never past the message end.
+    qsizetype ReadBytes(void* buffer, qsizetype count);
+    int ReadInt32(int64_t& value);
+    int ReadLength(int& length);
+    int ReadBlob(CDataArray& block, qsizetype count);
+    int ReadString(QString& text);
+
+    int BuildRequest(const CRequest& request);
+    int SendAll();
+    int ReceiveAll();
+    int ParseReplyHeader(CReply& reply);
+    int SendRequest(const CRequest& request);
+    int ReceiveReply(CReply& reply);
+    // 0 when the request went out and its reply was received and parsed, -99 otherwise.
+    int Execute(const CRequest& request, CReply& reply);
+
+    CTimeoutSocket& Socket() { return m_socket; }
+    // The text of the last send or receive failure ("Crypto Unsupported",
+    // "Uncompress Failed: ...", "Socket Error 110"...), empty after success.
+    const QString& LastError() const { return m_sLastError; }
+    // The pause after a failed send or receive (1000 ms); tests shorten it.
+    void SetFailurePause(int milliseconds) { m_nFailurePauseMs = milliseconds; }
+
+    // Compresses the built request when allowed and worth it, and writes its
+    // length and flags words (the first half of SendAll).
+    void FinishFrame();
+    // The message about to be sent, and the last one received (after
+    // inflation, up to the message end).
+    const QByteArray& SendBuffer() const { return m_send; }
+    const char* MessageData() const { return m_recv.constData(); }
+    qsizetype MessageEnd() const { return m_nMessageEnd; }
+
+    // --- state (members in their role order) ---
+    int m_nConnection = -1;        // result of "MTE Connect"
+    int m_nLoginSessionID = 0;     // session id of the login reply
+    int m_nSessionID = 0;          // latest session id (refresh replies)
+
+private:
+    CRequestSocket* m_pSession = nullptr;
+
+public:
+    std::unique_ptr<CRequest> m_pTableRequest;   // reused for every refresh
+
+private:
+    CTimeoutSocket m_socket;
+
+public:
+    int m_nTerminalID = 0;
+    int m_nClientID = 0;
+    int m_nUpdateRef = 0;          // sent with the next chained refresh
+
+    // Wire switches of the login reply: compressed replies allowed (bit 11),
+    // compressed requests allowed (bit 10), request bits 1 and 0, and bit 25.
+    int m_bCompressedReplies = 0;
+    int m_bCompressedRequests = 0;
+    int m_bRequestBit1 = 0;
+    int m_bRequestBit0 = 0;
+    int m_bSwitch25 = 0;
+
+    // Connection parameters.
+    QString m_sServer;
+    int m_nRemotePort = 7800;
+    int m_nBasePort = 0;
+    QString m_sLogin;
+    QString m_sPassword;
+    int m_nGiveUp = 0;
+    int m_nPassThrough = 0;
+    QString m_sDescription;
+    int m_bUseKey = 0;
+    QString m_sKeyFile;
+
+    CDataArray m_description;      // data of the last interface description
+
+    CReply m_refreshReply;         // replies of the table refreshes
+
+private:
+    // Throws CSocketError with the text; the callers turn it into 0.
+    void ReceiveMessage(bool logReceive);
+    void Inflate();
+    void FailurePause();
+    void LogError(const char* where, const QString& text);
+
+    QByteArray m_recv;             // receive buffer
+    qsizetype m_nMessageEnd = 0;
+    qsizetype m_nReadPos = 0;
+    uint32_t m_nReplyLength = 0;   // length word of the current reply
+
+    QByteArray m_send;             // send buffer; its size is the send length
+    qsizetype m_nSent = 0;
+    qsizetype m_nUncompressedLength = 0;
+
+    QByteArray m_compress;         // compression output
+    QByteArray m_inflate;          // inflation output
+    int m_nFailurePauseMs = 1000;
+    QString m_sLastError;
+};

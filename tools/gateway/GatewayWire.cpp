@@ -1,0 +1,198 @@
+#include "tools/gateway/GatewayWire.h"
+
+#include "core/Cp1251.h"
+#include "session/SocketError.h"
+#include "session/WireFormat.h"
+
+#include <cstring>
+#include <zlib.h>
+
+namespace gateway {
+
+bool Request::AllowsCompressedReply() const
+{
+    return (flags & Wire::kFlagCompressedReply) != 0;
+}
+
+namespace {
+
+bool Inflate(const QByteArray& message, QByteArray& out, QString& error)
+{
+    if (message.size() < Wire::kCompressedHeaderSize) {
+        error = QStringLiteral("compressed request shorter than its header");
+        return false;
+    }
+    const uint32_t total = Wire::LoadUInt32(message.constData() + 8);
+    if (total < uint32_t(Wire::kFrameHeaderSize) || total > kMaxRequestSize) {
+        error = QStringLiteral("compressed request declares %1 bytes").arg(total);
+        return false;
+    }
+    out.resize(qsizetype(total));
+    std::memcpy(out.data(), message.constData(), 8);
+    Wire::StoreUInt32(out.data(), total);
+    uLongf size = total - 8;
+    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data() + 8), &size,
+                              reinterpret_cast<const Bytef*>(message.constData() + Wire::kCompressedHeaderSize),
+                              uLong(message.size() - Wire::kCompressedHeaderSize));
+    if (rc != Z_OK || size != total - 8) {
+        error = QStringLiteral("compressed request does not inflate: %1")
+                    .arg(rc != Z_OK ? Wire::ZlibErrorText(rc) : QStringLiteral("length mismatch"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DecodeRequest(const QByteArray& message, Request& request, QString& error)
+{
+    request = Request();
+    if (message.size() < Wire::kFrameHeaderSize) {
+        error = QStringLiteral("request shorter than its header");
+        return false;
+    }
+    request.wireLength = Wire::LoadUInt32(message.constData());
+    request.flags = Wire::LoadUInt32(message.constData() + 4);
+    if (request.wireLength != uint32_t(message.size())) {
+        error = QStringLiteral("length word %1 but %2 bytes").arg(request.wireLength).arg(message.size());
+        return false;
+    }
+    QByteArray inflated;
+    const QByteArray* body = &message;
+    if (request.flags & Wire::kFlagCompressedRequest) {
+        if (!Inflate(message, inflated, error))
+            return false;
+        request.compressed = true;
+        body = &inflated;
+    }
+    request.length = uint32_t(body->size());
+    Wire::CCursor in(body->constData() + 8, body->constData() + body->size());
+    if (!in.ReadUInt16(request.code)) {
+        error = QStringLiteral("request without a code");
+        return false;
+    }
+    const uint32_t layout = request.flags & Wire::kLayoutMask;
+    bool ok = true;
+    if (layout == Wire::kSessionRequest) {
+        request.sessionLayout = true;
+        ok = in.ReadInt32(request.clientId) && in.ReadInt32(request.connection) && in.ReadInt32(request.terminalId) &&
+             in.ReadInt32(request.word4) && in.ReadInt32(request.capabilities) && in.ReadByteString(request.nameBytes) &&
+             in.ReadByteString(request.paramsBytes);
+        if (ok) {
+            AssignCp1251(request.name, request.nameBytes.constData(), request.nameBytes.size());
+            AssignCp1251(request.params, request.paramsBytes.constData(), request.paramsBytes.size());
+            switch (request.code) {
+            case Wire::kLogin:
+            case Wire::kLoginNewPassword:
+            case Wire::kChangePassword:
+                ok = in.ReadString(request.login) && in.ReadString(request.password);
+                break;
+            case Wire::kLoginWithKey:
+            case Wire::kLoginWithKeyNewPassword:
+            case Wire::kChangePasswordWithKey:
+                ok = in.ReadString(request.login) && in.ReadBlock(request.keyBlock) && in.ReadBlock(request.secondBlock);
+                break;
+            default:
+                break;
+            }
+        }
+        ok = ok && in.ReadString(request.header);
+        if (ok && (request.code & Wire::kSignedFlag))
+            ok = in.ReadInt32(request.signatureWord) && in.ReadBlock(request.signature);
+        if (ok)
+            Wire::ParseHeaderLines(request.header, request.headers);
+    } else if (layout == Wire::kTableListRequest) {
+        switch (request.code) {
+        case Wire::kRefreshTables:
+        case Wire::kRefreshTables2:
+        case Wire::kRefreshTables3:
+        case Wire::kCloseTables:
+        case Wire::kCloseTables2:
+        case Wire::kCloseTables3:
+            ok = in.ReadInt32(request.clientId) && in.ReadInt32(request.connection) &&
+                 in.ReadInt32(request.terminalId) && in.ReadBlock(request.tableBlock);
+            break;
+        case Wire::kChainedRefresh:
+            ok = in.ReadInt32(request.updateRef);
+            break;
+        default:
+            break;
+        }
+    } else {
+        error = QStringLiteral("unknown flags word 0x%1").arg(request.flags, 8, 16, QLatin1Char('0'));
+        return false;
+    }
+    if (!ok) {
+        error = QStringLiteral("request code 0x%1: a field runs past the end").arg(request.code, 0, 16);
+        return false;
+    }
+    if (in.Left() != 0) {
+        error = QStringLiteral("request code 0x%1: %2 bytes after the last field").arg(request.code, 0, 16).arg(in.Left());
+        return false;
+    }
+    return true;
+}
+
+QByteArray EncodeReply(const Reply& reply, const EncodeOptions& options)
+{
+    QByteArray body;
+    body.reserve(64 + reply.data.size());
+    Wire::AppendInt32(body, 0);
+    Wire::AppendInt32(body, 0);
+    Wire::AppendInt16(body, reply.code);
+    if (reply.wideResult)
+        Wire::AppendInt64(body, reply.result);
+    else
+        Wire::AppendInt32(body, int32_t(reply.result));
+    const bool refresh = Wire::IsRefreshCode(reply.code);
+    if (!refresh) {
+        if (reply.wideText) {
+            body.append(char(0xFF));
+            Wire::AppendInt16(body, 0xFFFE);
+            Wire::AppendLength(body, reply.text.size());
+            for (QChar c : reply.text)
+                Wire::AppendInt16(body, c.unicode());
+        } else {
+            Wire::AppendString(body, reply.text);
+        }
+        Wire::AppendInt32(body, reply.reserved);
+    }
+    Wire::AppendInt32(body, reply.sessionId);
+    if (!refresh)
+        Wire::AppendInt32(body, int32_t(reply.time));
+    Wire::AppendInt32(body, reply.updateRef);
+    Wire::AppendBlock(body, reply.data.constData(), reply.data.size());
+
+    uint32_t flags = reply.wideResult ? Wire::kWideResultReply : Wire::kSessionRequest;
+    if (options.encryptedBit)
+        flags |= Wire::kFlagEncrypted;
+
+    const bool tryCompress = options.compress || options.forceCompress || options.corruptZlib;
+    if (tryCompress && body.size() > Wire::kMaxUncompressedOnly) {
+        uLongf packed = compressBound(uLong(body.size() - 8));
+        QByteArray out(Wire::kCompressedHeaderSize + qsizetype(packed), '\0');
+        if (compress2(reinterpret_cast<Bytef*>(out.data() + Wire::kCompressedHeaderSize), &packed,
+                      reinterpret_cast<const Bytef*>(body.constData() + 8), uLong(body.size() - 8),
+                      Z_DEFAULT_COMPRESSION) == Z_OK) {
+            out.resize(Wire::kCompressedHeaderSize + qsizetype(packed));
+            if (out.size() < body.size() || options.forceCompress || options.corruptZlib) {
+                flags |= Wire::kFlagCompressedReply;
+                Wire::StoreUInt32(out.data(), uint32_t(out.size()));
+                Wire::StoreUInt32(out.data() + 4, flags);
+                Wire::StoreUInt32(out.data() + 8, uint32_t(body.size()));
+                if (options.corruptZlib) {
+                    // The stream's last bytes are its checksum: a wrong one
+                    // makes every inflater refuse the body.
+                    out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
+                    out[out.size() - 2] = char(out[out.size() - 2] ^ 0xA5);
+                }
+                return out;
+            }
+        }
+    }
+    Wire::StoreUInt32(body.data(), uint32_t(body.size()));
+    Wire::StoreUInt32(body.data() + 4, flags);
+    return body;
+}
+
+} // namespace gateway

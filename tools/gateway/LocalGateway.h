@@ -1,0 +1,156 @@
+#pragma once
+// The local test gateway: speaks the gateway protocol on a loopback port so
+// that sessions can be tested end to end and the terminal can be tried
+// without an exchange. One thread accepts, one thread serves each
+// connection; tests start it on an ephemeral port and stop it.
+#include "tools/gateway/GatewayWire.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace gateway {
+
+class CMarket;
+struct SessionState;
+
+struct User {
+    QString login;
+    QString password;
+    bool mustChangePassword = false;
+    int clientId = 1;
+    int firmId = 1;
+};
+
+// What the gateway is: its users, what its login grants, its market.
+struct Scenario {
+    QList<User> users{User{QStringLiteral("demo"), QStringLiteral("demo")}};
+    // Option bits of an accepted login (10: requests may be compressed,
+    // 11: replies may be compressed).
+    int64_t optionBits = (1 << 10) | (1 << 11);
+    // Header lines of an accepted login added to or replacing the defaults;
+    // an empty value removes the line.
+    QMap<QString, QString> loginHeaders;
+    // Header lines of the keep-alive reply.
+    QMap<QString, QString> pingHeaders;
+    uint32_t seed = 1;
+    int maxConnections = 64;
+    bool verbose = false;   // log lines also go to standard error
+};
+
+// Faults that tests switch on while the gateway runs. Counters apply to
+// that many of the next replies (or logins, or opens).
+struct Faults {
+    std::atomic<int> dropConnection{0};     // close instead of replying
+    std::atomic<bool> silent{false};        // read requests, answer none
+    std::atomic<int> delayMs{0};            // before every reply
+    std::atomic<bool> dribble{false};       // replies in 1-byte segments
+    std::atomic<int> corruptZlib{0};        // compressed replies with a bad stream
+    std::atomic<int> encryptedBit{0};       // replies with bit 1 set
+    std::atomic<int> wideResult{0};         // replies in the 64-bit result form
+    std::atomic<int> wideText{0};           // reply texts as two-byte characters
+    std::atomic<int> refuseLogins{0};       // refuse the next logins
+    std::atomic<int> refuseReason{119};     // the reason they carry
+    std::atomic<bool> demandNewPassword{false};
+    std::atomic<bool> offerUpgrade{false};
+    std::atomic<int> refuseOpens{0};        // refuse the next table opens
+    std::atomic<int> bigBlockRows{0};       // the next open of ALL_TRADES sends this many rows
+};
+
+class CLocalGateway {
+public:
+    explicit CLocalGateway(Scenario scenario = Scenario(), const QString& privateKeyHex = QString());
+    ~CLocalGateway();
+    CLocalGateway(const CLocalGateway&) = delete;
+    CLocalGateway& operator=(const CLocalGateway&) = delete;
+
+    // Listens on the address (loopback unless told otherwise) and port (0:
+    // any free port). False with the reason when it cannot.
+    bool Start(int port = 0, const QString& address = QStringLiteral("127.0.0.1"), QString* error = nullptr);
+    // Closes every connection and joins every thread.
+    void Stop();
+    bool IsRunning() const { return m_listenFd >= 0; }
+    int Port() const { return m_port; }
+
+    QString PublicKeyHex() const { return m_publicKeyHex; }
+    Faults& GetFaults() { return m_faults; }
+    const Scenario& GetScenario() const { return m_scenario; }
+
+    // The gateway's current session id; a change makes every terminal start
+    // a new session.
+    int SessionId() const { return m_sessionId.load(); }
+    void ChangeSessionId() { m_sessionId.fetch_add(1); }
+
+    // What tests observe.
+    QStringList LogLines() const;
+    QByteArray LastSessionKey() const;     // decrypted from the last key login
+    Request LastRequest() const;           // the last request decoded
+    int RequestCount() const { return m_requestCount.load(); }
+    int ConnectionCount() const { return m_connectionCount.load(); }
+    CMarket& Market() { return *m_market; }
+
+    // PEM certificate whose key must have signed a signed transaction.
+    void SetTrustedCertificate(const QByteArray& pem) { std::lock_guard guard(m_stateLock); m_trustedCertificatePem = pem; }
+
+    void Log(const QString& line) const;
+
+private:
+    struct Connection;
+    void AcceptLoop();
+    void Serve(Connection* connection);
+    // One reply for the request, or none (false) when the request gets no answer.
+    bool Handle(const Request& request, std::shared_ptr<SessionState>& session, Reply& reply, bool& closeAfter);
+    void HandleLogin(const Request& request, std::shared_ptr<SessionState>& session, Reply& reply);
+    bool HandleReconnect(const Request& request, std::shared_ptr<SessionState>& session, Reply& reply);
+    void HandlePasswordChange(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply);
+    void HandleTransaction(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply);
+    void HandleOpen(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply);
+    void HandleClose(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply);
+    void HandleTableList(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply);
+    QString LoginHeaders(const SessionState& session, const User& user) const;
+    User* FindUser(const QString& login);
+    void ReapFinished();
+
+    Scenario m_scenario;
+    QString m_privateKeyHex;
+    QString m_publicKeyHex;
+    Faults m_faults;
+    std::unique_ptr<CMarket> m_market;
+
+    int m_listenFd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptThread;
+    std::mutex m_connectionsLock;
+    std::list<std::unique_ptr<Connection>> m_connections;
+
+    mutable std::mutex m_stateLock;   // users, sessions, observations
+    std::map<int, std::shared_ptr<SessionState>> m_sessions;  // by terminal id
+    QHash<QString, QByteArray> m_userDigests;   // passwords changed while running
+    QByteArray m_trustedCertificatePem;
+    QByteArray m_lastSessionKey;
+    Request m_lastRequest;
+
+    std::atomic<int> m_sessionId{1001};
+    std::atomic<int> m_nextTerminalId{1};
+    std::atomic<int> m_nextConnectionHandle{1};
+    std::atomic<int> m_nextTableHandle{1};
+    std::atomic<int> m_requestCount{0};
+    std::atomic<int> m_connectionCount{0};
+
+    mutable std::mutex m_logLock;
+    mutable QStringList m_log;
+};
+
+} // namespace gateway

@@ -1,0 +1,153 @@
+// vormlink-gateway: the local test gateway as a program, so that the terminal
+// can be tried without an exchange. It listens on loopback by default.
+#include "tools/gateway/GatewayCrypto.h"
+#include "tools/gateway/LocalGateway.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void OnSignal(int)
+{
+    g_quit = true;
+}
+
+int Fail(const QString& text)
+{
+    std::fprintf(stderr, "vormlink-gateway: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vormlink-gateway"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local test gateway: serves a small simulated market over the gateway protocol.\n"
+        "Connect a slot to 127.0.0.1:<port> with a user given by --user (default demo/demo)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (default 7800; 0 = any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("7800"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption keyOption(QStringLiteral("key"),
+                                       QStringLiteral("Private key file (written by --write-keys); without it a fresh key is made."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption publicOption(QStringLiteral("public-key"),
+                                          QStringLiteral("Write the running gateway's public key file (the terminal's key-file form)."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption writeKeysOption(QStringLiteral("write-keys"),
+                                             QStringLiteral("Write a new key pair to <prefix>.key (private) and <prefix>.dat (public) and exit."),
+                                             QStringLiteral("prefix"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A user as login:password (repeatable)."),
+                                        QStringLiteral("login:password"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the simulated market (default 1)."),
+                                        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption plainOption(QStringLiteral("no-compression"),
+                                         QStringLiteral("Grant neither compressed requests nor compressed replies."));
+    const QCommandLineOption chainedOption(QStringLiteral("chained"), QStringLiteral("Ask the terminal for chained updates."));
+    const QCommandLineOption newPasswordOption(QStringLiteral("new-password"),
+                                               QStringLiteral("Demand a new password at the next login."));
+    const QCommandLineOption certOption(QStringLiteral("trust-cert"),
+                                        QStringLiteral("PEM certificate whose key signs signed transactions."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption headerOption(QStringLiteral("login-header"),
+                                          QStringLiteral("An extra login reply line key=value (repeatable; empty value removes it)."),
+                                          QStringLiteral("key=value"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
+    parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
+                       plainOption, chainedOption, newPasswordOption, certOption, headerOption, verboseOption});
+    parser.process(app);
+
+    if (parser.isSet(writeKeysOption)) {
+        const QString prefix = parser.value(writeKeysOption);
+        QString error;
+        if (!gateway::WriteKeyFiles(gateway::GenerateKeyPair(), prefix + QStringLiteral(".key"),
+                                    prefix + QStringLiteral(".dat"), error))
+            return Fail(error);
+        std::printf("Wrote %s.key and %s.dat\n", qPrintable(prefix), qPrintable(prefix));
+        return 0;
+    }
+
+    gateway::Scenario scenario;
+    bool ok = false;
+    scenario.seed = parser.value(seedOption).toUInt(&ok);
+    if (!ok)
+        return Fail(QStringLiteral("bad --seed"));
+    if (parser.isSet(userOption)) {
+        scenario.users.clear();
+        for (const QString& text : parser.values(userOption)) {
+            const qsizetype colon = text.indexOf(QLatin1Char(':'));
+            if (colon <= 0)
+                return Fail(QStringLiteral("bad --user '%1' (login:password)").arg(text));
+            gateway::User user;
+            user.login = text.left(colon);
+            user.password = text.mid(colon + 1);
+            user.clientId = int(scenario.users.size()) + 1;
+            scenario.users.append(user);
+        }
+    }
+    if (parser.isSet(plainOption))
+        scenario.optionBits &= ~int64_t((1 << 10) | (1 << 11));
+    if (parser.isSet(chainedOption))
+        scenario.loginHeaders[QStringLiteral("ChainedUpdates")] = QStringLiteral("1");
+    for (const QString& text : parser.values(headerOption)) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return Fail(QStringLiteral("bad --login-header '%1' (key=value)").arg(text));
+        scenario.loginHeaders[text.left(eq)] = text.mid(eq + 1);
+    }
+    scenario.verbose = parser.isSet(verboseOption);
+
+    QString privateKey;
+    if (parser.isSet(keyOption)) {
+        QString error;
+        if (!gateway::ReadPrivateKeyFile(parser.value(keyOption), privateKey, error))
+            return Fail(error);
+    }
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port < 0 || port > 65535)
+        return Fail(QStringLiteral("bad --port"));
+
+    gateway::CLocalGateway gate(scenario, privateKey);
+    if (parser.isSet(newPasswordOption))
+        gate.GetFaults().demandNewPassword = true;
+    if (parser.isSet(certOption)) {
+        QFile file(parser.value(certOption));
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+        gate.SetTrustedCertificate(file.readAll());
+    }
+    if (parser.isSet(publicOption)) {
+        QFile file(parser.value(publicOption));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(gate.PublicKeyHex().toLatin1()) < 0)
+            return Fail(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+    }
+    QString error;
+    if (!gate.Start(port, parser.value(listenOption), &error))
+        return Fail(error);
+    std::printf("vormlink-gateway listening on %s:%d (Ctrl+C stops)\n", qPrintable(parser.value(listenOption)), gate.Port());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_quit.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gate.Stop();
+    return 0;
+}
