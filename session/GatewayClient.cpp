@@ -1,5 +1,7 @@
 #include "session/GatewayClient.h"
 
+#include "app/globals/SharedUtils.h"
+
 #include "core/Cp1251.h"
 #include "core/LogTrace.h"
 #include "platform/TickCount.h"
@@ -21,25 +23,6 @@ constexpr qsizetype kInitialBuffer = 4096;
 constexpr qsizetype kReceiveChunk = 0x8000;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kCreateAttempts = 4;
-
-// "host", "host:port", either followed by ",key file".
-void SplitServerText(const QString& text, QString& host, int& port)
-{
-    QString address = text;
-    const qsizetype comma = address.indexOf(QLatin1Char(','));
-    if (comma >= 0)
-        address.truncate(comma);
-    address = address.trimmed();
-    const qsizetype colon = address.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        const int value = address.mid(colon + 1).trimmed().toInt(&ok);
-        if (ok && value > 0)
-            port = value;
-        address.truncate(colon);
-    }
-    host = address.trimmed();
-}
 
 double ElapsedMs(std::chrono::steady_clock::time_point since)
 {
@@ -86,8 +69,9 @@ int CGatewayClient::OpenSocket()
     }
 
     QString host;
-    int port = m_nRemotePort;
-    SplitServerText(m_sServer, host, port);
+    int32_t port = m_nRemotePort;
+    QString keyFileUnused;
+    ParseServerAddress(m_sServer, host, port, keyFileUnused);
 
     m_socket.SetTimeout(kConnectTimeoutMs);
     const bool connected = m_socket.Connect(host, port);
@@ -277,7 +261,7 @@ void CGatewayClient::FinishFrame()
                                  &packedLength, reinterpret_cast<const Bytef*>(m_send.constData() + 8),
                                  sourceLength, Z_DEFAULT_COMPRESSION);
         if (rc != Z_OK)
-            throw CSocketError(QStringLiteral("Compress Failed: %1").arg(Wire::ZlibErrorText(rc)));
+            throw CSocketError(QStringLiteral("Compress Failed: %1").arg(ZlibErrorText(rc)));
         const qsizetype packedTotal = Wire::kCompressedHeaderSize + static_cast<qsizetype>(packedLength);
         if (packedTotal <= m_nUncompressedLength) {
             m_compress.resize(packedTotal);
@@ -414,7 +398,7 @@ void CGatewayClient::Inflate()
                               reinterpret_cast<const Bytef*>(m_recv.constData() + Wire::kCompressedHeaderSize),
                               static_cast<uLong>(m_nMessageEnd - Wire::kCompressedHeaderSize));
     if (rc != Z_OK)
-        throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(Wire::ZlibErrorText(rc)));
+        throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(ZlibErrorText(rc)));
     if (inflated != static_cast<uLongf>(total - 8))
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("length mismatch")));
     // The inflated message becomes the receive buffer; the old one is kept

@@ -257,10 +257,4 @@ void ParseHeaderLines(const QString& text, QHash<QString, QString>& map)
         ParseHeaderLine(text, position, map);
 }
 
-QString ZlibErrorText(int code)
-{
-    const char* text = zError(code);
-    return text && *text ? QString::fromLatin1(text) : QStringLiteral("zlib error %1").arg(code);
-}
-
 } // namespace Wire

@@ -135,7 +135,4 @@ private:
 bool ParseHeaderLine(const QString& text, qsizetype& position, QHash<QString, QString>& map);
 void ParseHeaderLines(const QString& text, QHash<QString, QString>& map);
 
-// zlib text of an error code.
-QString ZlibErrorText(int code);
-
 } // namespace Wire

@@ -93,7 +93,7 @@ QString GetResultText(int result, const QString& serverText)
 {
     if (ServerTextShown(result))
         return serverText;
-    return g_resultUi ? g_resultUi->FormatMteError(result) : QStringLiteral("MTE Error %1").arg(result);
+    return g_resultUi ? g_resultUi->FormatMteError(result) : FormatMteError(result);
 }
 
 void ShowResultMessage(int result, const QString& serverText)

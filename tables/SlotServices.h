@@ -4,6 +4,8 @@
 // - the slot array: per slot its interface descriptions, session numbers and
 //   local-cache settings;
 // - the user's side of a transaction result: its texts and message box.
+#include "app/globals/SharedUtils.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -40,7 +42,7 @@ class IResultUi {
 public:
     virtual ~IResultUi() = default;
     // The program's own text of a negative result code (string 2238).
-    virtual QString FormatMteError(int code) const { return QStringLiteral("MTE Error %1").arg(code); }
+    virtual QString FormatMteError(int code) const { return ::FormatMteError(code); }
     // A caption by string id: 2249 "Error", 2250 "Extended Error", 2251
     // "Rejection", 2252 "Information".
     virtual QString Caption(int stringId) const;

@@ -1,5 +1,7 @@
 #include "tools/gateway/GatewayWire.h"
 
+#include "app/globals/SharedUtils.h"
+
 #include "core/Cp1251.h"
 #include "session/SocketError.h"
 #include "session/WireFormat.h"
@@ -36,7 +38,7 @@ bool Inflate(const QByteArray& message, QByteArray& out, QString& error)
                               uLong(message.size() - Wire::kCompressedHeaderSize));
     if (rc != Z_OK || size != total - 8) {
         error = QStringLiteral("compressed request does not inflate: %1")
-                    .arg(rc != Z_OK ? Wire::ZlibErrorText(rc) : QStringLiteral("length mismatch"));
+                    .arg(rc != Z_OK ? ZlibErrorText(rc) : QStringLiteral("length mismatch"));
         return false;
     }
     return true;
