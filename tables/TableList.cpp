@@ -423,7 +423,10 @@ int CTableList::ParseData(const char*& cursor, const char* end, int reset)
 
 int CTableList::ParseRow(const char*& cursor, const char* end, int index, int reset, int clear, CItem*& row)
 {
-    return ReadRow(cursor, end, index, reset, clear, row) && row ? 1 : 0;
+    if (!ReadRow(cursor, end, index, reset, clear, row) || !row)
+        return 0;
+    ProcessReadRow(*row);
+    return 1;
 }
 
 int CTableList::BuildRowKey(const CMicexMessage* table, const char* rowStart, const char* end, std::string& key)

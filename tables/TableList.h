@@ -25,6 +25,7 @@ class CMicexMessage;
 class CMicexField;
 class CMicexFields;
 struct RowClassInfo;
+class CLOrder;
 
 // Codes of CTableList::m_nError.
 enum TableError : int32_t {
@@ -90,6 +91,20 @@ public:
     // Marks an ALL_TRADES row as an own buy (0x01) or sell (0x02) by the
     // linked TRADES replica; returns the marks, 0 without a linked replica.
     int MarkOwnTrade(CItem* row) const;
+
+    // --- Per-table work on read rows (RowProcessing.cpp) ------------------
+    // What the table keeps beside its rows once a row has been read: the
+    // active orders, the profile's list flags of new securities and indexes,
+    // the broker server's client map and the links into it.
+    void ProcessReadRow(CItem& row);
+    // Enters an order the terminal built itself into this order table (a
+    // copy, or the row already held under its key); null with table error 1
+    // when the table holds no orders. Takes the list's lock.
+    CItem* AddOrderRow(const CLOrder& order);
+    // The key text an order has in this table: ORDERNO as decimal text for
+    // the ORDERNO key field, blanks as wide as any other key field; empty for
+    // a table that is not an order table or has no description.
+    QString BuildOrderKey(const CLOrder& order) const;
 
     // Reads a nested MONEY / SHARES value of `length` bytes (its length word
     // included) into the owner's three element slots. Elem has a `TN` member.

@@ -1,0 +1,731 @@
+// Local cache files of TRADES, ALL_TRADES and NEWS: appended block by block
+// while the table is received, read back before the table is opened again.
+//
+// A file is a header and whole records. Records are written before the header
+// that counts them, and loading takes every whole record present, so a crash
+// between the two writes loses at most the block being written. A record is
+// appended only when its number is above the last one in the file and the last
+// one read at load, so a reconnect never writes a row twice.
+#include "tablemodel/CacheFile.h"
+
+#include "core/Cp1251.h"
+#include "core/ScaledDecimal.h"
+#include "core/iface/MicexCodes.h"
+#include "core/iface/MicexIface.h"
+#include "platform/DataFolder.h"
+#include "platform/Exceptions.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace cachefile {
+namespace {
+
+template <class T>
+void Put(char* out, T v)
+{
+    qToLittleEndian(v, out);
+}
+
+template <class T>
+T Get(const char* in)
+{
+    return qFromLittleEndian<T>(in);
+}
+
+// The low 32 bits of a time value, and back with the sign.
+void PutTime(char* out, int64_t t)
+{
+    Put<int32_t>(out, int32_t(uint32_t(uint64_t(t))));
+}
+
+int64_t GetTime(const char* in)
+{
+    return int64_t(Get<int32_t>(in));
+}
+
+QString OneChar(const char* in)
+{
+    return GetText(in, 1);
+}
+
+} // namespace
+
+void WriteHeader(const Header& h, char* out)
+{
+    Put<int32_t>(out, h.magic);
+    Put<int32_t>(out + 4, h.sessionId);
+    Put<int32_t>(out + 8, h.tableCode);
+    Put<int32_t>(out + 12, h.recordCount);
+    Put<int32_t>(out + 16, h.recordSize);
+    Put<int64_t>(out + 20, h.lastNumber);
+}
+
+Header ReadHeader(const char* in)
+{
+    Header h;
+    h.magic = Get<int32_t>(in);
+    h.sessionId = Get<int32_t>(in + 4);
+    h.tableCode = Get<int32_t>(in + 8);
+    h.recordCount = Get<int32_t>(in + 12);
+    h.recordSize = Get<int32_t>(in + 16);
+    h.lastNumber = Get<int64_t>(in + 20);
+    return h;
+}
+
+int RecordSizeOf(int tableCode)
+{
+    switch (tableCode) {
+    case TableCode::TRADES: return kTradeRecordSize;
+    case TableCode::ALL_TRADES: return kAllTradeRecordSize;
+    case TableCode::NEWS: return kNewsRecordSize;
+    default: return 0;
+    }
+}
+
+void PutText(char* out, int width, const QString& text)
+{
+    std::memset(out, 0, size_t(width));
+    const QByteArray bytes = WideToCp1251(text);
+    std::memcpy(out, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), width)));
+}
+
+QString GetText(const char* in, int width)
+{
+    const void* zero = std::memchr(in, 0, size_t(width));
+    const qsizetype n = zero ? static_cast<const char*>(zero) - in : width;
+    return Cp1251ToString(in, n);
+}
+
+void PutWideText(char* out, int width, const QString& text)
+{
+    std::memset(out, 0, size_t(width));
+    qsizetype units = std::min<qsizetype>(text.size(), width / 2);
+    if (units > 0 && units < text.size() && text.at(units - 1).isHighSurrogate())
+        --units;
+    for (qsizetype i = 0; i < units; ++i)
+        Put<uint16_t>(out + 2 * i, text.at(i).unicode());
+}
+
+QString GetWideText(const char* in, int width)
+{
+    QString s;
+    const int units = width / 2;
+    s.reserve(std::min(units, 256));
+    for (int i = 0; i < units; ++i) {
+        const uint16_t u = Get<uint16_t>(in + 2 * i);
+        if (u == 0)
+            break;
+        s.append(QChar(u));
+    }
+    return s;
+}
+
+void EncodeTrade(const CLTrade& r, int32_t decimals, char* out)
+{
+    std::memset(out, 0, kTradeRecordSize);
+    Put<int32_t>(out + 0, r.TRADINGSESSION);
+    Put<int64_t>(out + 4, r.TRADENO);
+    Put<int64_t>(out + 12, r.REALTRADENO);
+    Put<int64_t>(out + 20, r.ORDERNO);
+    PutTime(out + 28, r.TRADETIME);
+    Put<int32_t>(out + 32, r.MICROSECONDS);
+    PutText(out + 36, 1, r.BUYSELL);
+    PutText(out + 37, 4, r.SECBOARD);
+    PutText(out + 41, 25, r.SECCODE);
+    PutText(out + 66, 12, r.ISSUECODE);
+    PutText(out + 78, 12, r.FIRMID);
+    PutText(out + 90, 12, r.USERID);
+    PutText(out + 102, 12, r.ACCOUNT);
+    PutText(out + 114, 20, r.BROKERREF);
+    PutText(out + 134, 5, r.CLIENTCODE);
+    PutText(out + 139, 12, r.EXTREF);
+    Put<int32_t>(out + 151, r.PRICE);
+    Put<int32_t>(out + 155, r.PRICE2);
+    Put<int64_t>(out + 159, r.QUANTITY);
+    Put<int64_t>(out + 167, r.VALUE);
+    out[175] = char(r.PERIOD);
+    PutText(out + 176, 3, r.SETTLECODE);
+    PutTime(out + 179, r.SETTLEDATE);
+    out[183] = char(r.TRADETYPE);
+    out[184] = char(r.TRADESTATUS);
+    Put<int32_t>(out + 185, r.YIELD);
+    Put<int64_t>(out + 189, r.ACCRUEDINT);
+    Put<int32_t>(out + 197, r.COMMISSION);
+    Put<int32_t>(out + 201, r.CLEARINGCENTERCOMM);
+    Put<int32_t>(out + 205, r.EXCHANGECOMM);
+    Put<int32_t>(out + 209, r.TRADINGSYSTEMCOMM);
+    Put<int32_t>(out + 213, r.REPORATE);
+    Put<int64_t>(out + 217, r.REPOVALUE);
+    Put<int64_t>(out + 225, r.REPO2VALUE);
+    Put<int32_t>(out + 233, r.REPOTERM);
+    Put<int32_t>(out + 237, r.STARTDISCOUNT);
+    Put<int32_t>(out + 241, decimals);
+    Put<int32_t>(out + 245, int32_t(r.m_nState));
+}
+
+void DecodeTrade(const char* in, CLTrade& r)
+{
+    r.TRADINGSESSION = Get<int32_t>(in + 0);
+    r.TRADENO = Get<int64_t>(in + 4);
+    r.REALTRADENO = Get<int64_t>(in + 12);
+    r.ORDERNO = Get<int64_t>(in + 20);
+    r.TRADETIME = GetTime(in + 28);
+    r.MICROSECONDS = Get<int32_t>(in + 32);
+    r.BUYSELL = OneChar(in + 36);
+    r.SECBOARD = GetText(in + 37, 4);
+    r.SECCODE = GetText(in + 41, 25);
+    r.ISSUECODE = GetText(in + 66, 12);
+    r.FIRMID = GetText(in + 78, 12);
+    r.USERID = GetText(in + 90, 12);
+    r.ACCOUNT = GetText(in + 102, 12);
+    r.BROKERREF = GetText(in + 114, 20);
+    r.CLIENTCODE = GetText(in + 134, 5);
+    r.EXTREF = GetText(in + 139, 12);
+    r.PRICE = Get<int32_t>(in + 151);
+    r.PRICE2 = Get<int32_t>(in + 155);
+    r.QUANTITY = Get<int64_t>(in + 159);
+    r.VALUE = Get<int64_t>(in + 167);
+    r.PERIOD = uint8_t(in[175]);
+    r.SETTLECODE = GetText(in + 176, 3);
+    r.SETTLEDATE = GetTime(in + 179);
+    r.TRADETYPE = uint8_t(in[183]);
+    r.TRADESTATUS = uint8_t(in[184]);
+    r.YIELD = Get<int32_t>(in + 185);
+    r.ACCRUEDINT = Get<int64_t>(in + 189);
+    r.COMMISSION = Get<int32_t>(in + 197);
+    r.CommissionCopy = r.COMMISSION;
+    r.CLEARINGCENTERCOMM = Get<int32_t>(in + 201);
+    r.EXCHANGECOMM = Get<int32_t>(in + 205);
+    r.TRADINGSYSTEMCOMM = Get<int32_t>(in + 209);
+    r.REPORATE = Get<int32_t>(in + 213);
+    r.REPOVALUE = Get<int64_t>(in + 217);
+    r.REPO2VALUE = Get<int64_t>(in + 225);
+    r.REPOTERM = Get<int32_t>(in + 233);
+    r.STARTDISCOUNT = Get<int32_t>(in + 237);
+    r.m_nState = uint8_t(Get<int32_t>(in + 245));
+}
+
+void EncodeAllTrade(const CLBaseTrade& r, int32_t decimals, char* out)
+{
+    std::memset(out, 0, kAllTradeRecordSize);
+    Put<int32_t>(out + 0, r.TRADINGSESSION);
+    Put<int64_t>(out + 4, r.TRADENO);
+    Put<int64_t>(out + 12, r.REALTRADENO);
+    PutTime(out + 20, r.TRADETIME);
+    Put<int32_t>(out + 24, r.MICROSECONDS);
+    PutText(out + 28, 1, r.BUYSELL);
+    PutText(out + 29, 4, r.SECBOARD);
+    PutText(out + 33, 25, r.SECCODE);
+    Put<int32_t>(out + 58, r.PRICE);
+    Put<int64_t>(out + 62, r.QUANTITY);
+    Put<int64_t>(out + 70, r.VALUE);
+    out[78] = char(r.PERIOD);
+    PutText(out + 79, 3, r.SETTLECODE);
+    PutTime(out + 82, r.SETTLEDATE);
+    out[86] = char(r.TRADETYPE);
+    Put<int32_t>(out + 87, r.YIELD);
+    Put<int64_t>(out + 91, r.ACCRUEDINT);
+    Put<int32_t>(out + 99, r.REPORATE);
+    Put<int64_t>(out + 103, r.REPOVALUE);
+    Put<int64_t>(out + 111, r.REPO2VALUE);
+    Put<int32_t>(out + 119, r.REPOTERM);
+    Put<int32_t>(out + 123, r.STARTDISCOUNT);
+    Put<int32_t>(out + 127, decimals);
+    Put<int32_t>(out + 131, int32_t(r.m_nState));
+}
+
+void DecodeAllTrade(const char* in, CLBaseTrade& r)
+{
+    r.TRADINGSESSION = Get<int32_t>(in + 0);
+    r.TRADENO = Get<int64_t>(in + 4);
+    r.REALTRADENO = Get<int64_t>(in + 12);
+    r.TRADETIME = GetTime(in + 20);
+    r.MICROSECONDS = Get<int32_t>(in + 24);
+    r.BUYSELL = OneChar(in + 28);
+    r.SECBOARD = GetText(in + 29, 4);
+    r.SECCODE = GetText(in + 33, 25);
+    r.PRICE = Get<int32_t>(in + 58);
+    r.QUANTITY = Get<int64_t>(in + 62);
+    r.VALUE = Get<int64_t>(in + 70);
+    r.PERIOD = uint8_t(in[78]);
+    r.SETTLECODE = GetText(in + 79, 3);
+    r.SETTLEDATE = GetTime(in + 82);
+    r.TRADETYPE = uint8_t(in[86]);
+    r.YIELD = Get<int32_t>(in + 87);
+    r.ACCRUEDINT = Get<int64_t>(in + 91);
+    r.REPORATE = Get<int32_t>(in + 99);
+    r.REPOVALUE = Get<int64_t>(in + 103);
+    r.REPO2VALUE = Get<int64_t>(in + 111);
+    r.REPOTERM = Get<int32_t>(in + 119);
+    r.STARTDISCOUNT = Get<int32_t>(in + 123);
+    r.m_nState = uint8_t(Get<int32_t>(in + 131));
+}
+
+void EncodeNews(const CLNews& r, char* out)
+{
+    std::memset(out, 0, kNewsRecordSize);
+    Put<int64_t>(out + 0, int64_t(r.NEWSNO));
+    PutTime(out + 8, r.TIME);
+    PutWideText(out + 12, 256, r.CONTENTTYPE);
+    PutWideText(out + 268, 512, r.SOURCE);
+    PutWideText(out + 780, 512, r.SUBJECT);
+    PutWideText(out + 1292, 8192, r.BODY);
+}
+
+void DecodeNews(const char* in, CLNews& r)
+{
+    r.NEWSNO = int32_t(uint32_t(Get<uint64_t>(in + 0)));
+    r.TIME = GetTime(in + 8);
+    r.CONTENTTYPE = GetWideText(in + 12, 256);
+    r.SOURCE = GetWideText(in + 268, 512);
+    r.SUBJECT = GetWideText(in + 780, 512);
+    r.BODY = GetWideText(in + 1292, 8192);
+}
+
+int64_t RecordNumber(int tableCode, const char* record)
+{
+    switch (tableCode) {
+    case TableCode::TRADES:
+    case TableCode::ALL_TRADES: return Get<int64_t>(record + 4);
+    case TableCode::NEWS: return int64_t(int32_t(uint32_t(Get<uint64_t>(record))));
+    default: return 0;
+    }
+}
+
+int32_t RecordSide(int tableCode, const char* record)
+{
+    if (tableCode != TableCode::TRADES)
+        return -1;
+    return record[36] == 'B' ? 0 : record[36] == 'S' ? 1 : -1;
+}
+
+} // namespace cachefile
+
+using namespace cachefile;
+
+namespace {
+
+int32_t SideOf(const QString& buySell)
+{
+    return buySell == QLatin1String("B") ? 0 : buySell == QLatin1String("S") ? 1 : -1;
+}
+
+int32_t SecurityDecimals(const CLBaseTrade& r)
+{
+    return r.SecurityRow ? r.SecurityRow->DECIMALS : 0;
+}
+
+// The trade value the record keeps: VALUE, else computed from the security.
+int64_t TradeValue(const CLBaseTrade& r)
+{
+    if (r.VALUE > 0 || !r.SecurityRow)
+        return r.GetValue(nullptr);
+    const CLSecurity& s = *r.SecurityRow;
+    TradeSecurityFacts facts;
+    facts.lotSize = s.LOTSIZE;
+    facts.lotDivider = s.LOTDIVIDER;
+    facts.marketKind = s.MarketKind;
+    facts.type = s.TYPE;
+    facts.faceValue = s.FACEVALUE;
+    return r.GetValue(&facts);
+}
+
+// One row as a record of the table; false for a row of another class.
+bool EncodeRow(int tableCode, const CItem* row, char* out, int64_t& number, int32_t& side)
+{
+    switch (tableCode) {
+    case TableCode::TRADES: {
+        const auto* t = dynamic_cast<const CLTrade*>(row);
+        if (!t)
+            return false;
+        EncodeTrade(*t, SecurityDecimals(*t), out);
+        Put<int64_t>(out + 167, TradeValue(*t));
+        number = t->TRADENO;
+        side = SideOf(t->BUYSELL);
+        return true;
+    }
+    case TableCode::ALL_TRADES: {
+        const auto* t = dynamic_cast<const CLBaseTrade*>(row);
+        if (!t)
+            return false;
+        EncodeAllTrade(*t, SecurityDecimals(*t), out);
+        Put<int64_t>(out + 70, TradeValue(*t));
+        number = t->TRADENO;
+        side = -1;
+        return true;
+    }
+    case TableCode::NEWS: {
+        const auto* n = dynamic_cast<const CLNews*>(row);
+        if (!n)
+            return false;
+        EncodeNews(*n, out);
+        number = n->NEWSNO;
+        side = -1;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Above(int tableCode, int64_t number, int32_t side, int64_t lastNumber, int32_t lastSide)
+{
+    if (number != lastNumber)
+        return number > lastNumber;
+    // Both sides of one own trade are two rows of TRADES.
+    return tableCode == TableCode::TRADES && side > lastSide;
+}
+
+QString ErrorText(const QFile& file)
+{
+    return file.errorString().left(255);
+}
+
+} // namespace
+
+bool CTableBase::IsCachedTable() const
+{
+    return RecordSizeOf(m_nTableCode) > 0;
+}
+
+QString CTableBase::CacheFileName() const
+{
+    const int slot = SlotNumber();
+    const QString name = MakeTableCacheName(uint32_t(slot), m_pSession ? m_pSession->ServerAddress() : QString(),
+                                            uint32_t(m_pSession ? m_pSession->ServerPort() : 0),
+                                            uint32_t(m_nClientId), uint32_t(m_nTableCode));
+    return AppDataPath(name);
+}
+
+void CTableBase::AddBlockToFile(const std::vector<CItem*>& block)
+{
+    if (!m_bLocalCache || !m_pSession || !m_pSession->IsConnected() || m_strTableName.isEmpty() || block.empty()
+        || !IsCachedTable())
+        return;
+    const int recordSize = RecordSizeOf(m_nTableCode);
+    QFile file(CacheFileName() + QStringLiteral(".dat"));
+    if (!file.open(QIODevice::ReadWrite)) {
+        LogError(QStringLiteral("%1: **Error** AddBlockToFile Open File Error (%2): %3")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName, ErrorText(file)));
+        return;
+    }
+
+    // What the file holds: a header of this session and table, and the whole
+    // records after it. Anything else starts the file again; a record cut
+    // short by a crash is dropped.
+    char head[kHeaderSize];
+    Header header;
+    qint64 present = 0;
+    int64_t lastNumber = LastCachedNumber();
+    int32_t lastSide = m_nTableCode == TableCode::TRADES ? LastCachedSide() : -1;
+    bool fresh = true;
+    if (file.size() >= kHeaderSize && file.read(head, kHeaderSize) == kHeaderSize) {
+        header = ReadHeader(head);
+        if (header.magic == kMagic && header.sessionId == m_nSessionNo && header.tableCode == m_nTableCode
+            && header.recordSize == recordSize) {
+            fresh = false;
+            present = (file.size() - kHeaderSize) / recordSize;
+            if (present > 0) {
+                QByteArray last(recordSize, Qt::Uninitialized);
+                if (file.seek(kHeaderSize + (present - 1) * qint64(recordSize))
+                    && file.read(last.data(), recordSize) == recordSize) {
+                    const int64_t n = RecordNumber(m_nTableCode, last.constData());
+                    const int32_t sd = RecordSide(m_nTableCode, last.constData());
+                    if (Above(m_nTableCode, n, sd, lastNumber, lastSide)) {
+                        lastNumber = n;
+                        lastSide = sd;
+                    }
+                }
+            }
+            if (header.lastNumber > lastNumber) {
+                lastNumber = header.lastNumber;
+                lastSide = -1;
+            }
+        }
+    }
+
+    try {
+        if (fresh) {
+            header = Header{};
+            header.sessionId = m_nSessionNo;
+            header.tableCode = m_nTableCode;
+            header.recordSize = recordSize;
+            WriteHeader(header, head);
+            if (!file.resize(0) || !file.seek(0) || file.write(head, kHeaderSize) != kHeaderSize)
+                throw CFileException(ErrorText(file));
+            present = 0;
+        } else if (file.size() != kHeaderSize + present * qint64(recordSize) && !file.resize(kHeaderSize + present * qint64(recordSize))) {
+            throw CFileException(ErrorText(file));
+        }
+
+        QByteArray records;
+        records.reserve(qsizetype(std::min<size_t>(block.size(), 4096)) * recordSize);
+        QByteArray one(recordSize, Qt::Uninitialized);
+        qint64 appended = 0;
+        for (const CItem* row : block) {
+            int64_t number = 0;
+            int32_t side = -1;
+            if (!EncodeRow(m_nTableCode, row, one.data(), number, side))
+                continue;
+            if (!Above(m_nTableCode, number, side, lastNumber, lastSide))
+                continue;
+            records.append(one);
+            lastNumber = number;
+            lastSide = side;
+            ++appended;
+        }
+        if (appended == 0)
+            return;
+        if (!file.seek(kHeaderSize + present * qint64(recordSize)) || file.write(records) != records.size()
+            || !file.flush())
+            throw CFileException(ErrorText(file));
+        header.recordCount = int32_t(std::min<qint64>(present + appended, INT32_MAX));
+        header.lastNumber = lastNumber;
+        WriteHeader(header, head);
+        if (!file.seek(0) || file.write(head, kHeaderSize) != kHeaderSize)
+            throw CFileException(ErrorText(file));
+    } catch (const CException& e) {
+        LogError(QStringLiteral("%1: **Error** AddBlockToFile Exception (%2): %3")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName, e.GetErrorMessage().left(255)));
+    } catch (...) {
+        LogError(QStringLiteral("%1: **Error** AddBlockToFile Exception (%2): Unknown Error")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName));
+    }
+}
+
+int CTableBase::LoadCacheFile()
+{
+    if (!m_bLocalCache || !m_pSession || !m_pSession->IsConnected() || m_strTableName.isEmpty() || !IsCachedTable())
+        return 0;
+    return ReadCacheFile(CacheFileName(), true) ? 1 : 0;
+}
+
+namespace {
+
+// Bytes of a key field of the description holding `row`'s value, as the
+// gateway would send it.
+QByteArray KeyFieldBytes(const CMicexField& f, const CItem& row, bool textMode)
+{
+    const int size = std::max(f.m_nSize, 0);
+    QByteArray out(size, '\0');
+    int64_t number = 0;
+    QString text;
+    if (CTableList::ReadInt64Member(row, int(f.m_nCode), number)) {
+        if (FieldType::IsText(f.m_nType) || f.m_nType == FieldType::ZeroTerminatedText) {
+            const QByteArray digits = QByteArray::number(qlonglong(number));
+            out.fill(textMode ? ' ' : '\0');
+            const qsizetype n = std::min<qsizetype>(digits.size(), size);
+            std::memcpy(out.data() + size - n, digits.constData() + digits.size() - n, size_t(n));
+        } else {
+            for (int i = 0; i < size && i < 8; ++i)
+                out[i] = char(uint64_t(number) >> (8 * i));
+        }
+    } else if (CTableList::ReadTextMember(row, int(f.m_nCode), text)) {
+        out.fill(textMode ? ' ' : '\0');
+        const QByteArray bytes = WideToCp1251(text);
+        std::memcpy(out.data(), bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), size)));
+    }
+    return out;
+}
+
+} // namespace
+
+bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
+{
+    if (!IsCachedTable())
+        return false;
+    const int recordSize = RecordSizeOf(m_nTableCode);
+    QFile file(nameWithoutExtension + QStringLiteral(".dat"));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    try {
+        char head[kHeaderSize];
+        const qint64 got = file.read(head, kHeaderSize);
+        Header header = got == kHeaderSize ? ReadHeader(head) : Header{};
+        const bool readable = got == kHeaderSize && header.magic == kMagic;
+        const bool ours = readable && header.sessionId == m_nSessionNo && header.tableCode == m_nTableCode
+                          && header.recordSize == recordSize;
+        if (reset && !ours) {
+            header = Header{};
+            header.sessionId = m_nSessionNo;
+            header.tableCode = m_nTableCode;
+            header.recordSize = recordSize;
+            WriteHeader(header, head);
+            if (!file.resize(0) || !file.seek(0) || file.write(head, kHeaderSize) != kHeaderSize)
+                return false;
+            return true;
+        }
+        if (!readable)
+            return false;
+        if (!ours)
+            return true;
+
+        RemoveAllRows();
+        const qint64 count = (file.size() - kHeaderSize) / recordSize;
+        const CMicexFields* fields = m_pTable ? &m_pTable->GetOutFields() : nullptr;
+        std::vector<const CMicexField*> keyFields;
+        if (fields && !m_bPositional)
+            for (qsizetype i = 0; i < fields->GetCount(); ++i)
+                if (fields->GetAt(i)->m_bKey)
+                    keyFields.push_back(fields->GetAt(i));
+
+        // Rows are keyed as the gateway's rows are, so that its copy of a
+        // cached row updates that row.
+        std::unique_ptr<CItem> scratch(CreateRow());
+        if (!scratch)
+            return false;
+        for (const CMicexField* f : keyFields) {
+            int64_t n;
+            QString t;
+            if (!ReadInt64Member(*scratch, int(f->m_nCode), n) && !ReadTextMember(*scratch, int(f->m_nCode), t)) {
+                keyFields.clear();  // a key the rows cannot give: load unkeyed
+                break;
+            }
+        }
+
+        const auto decode = [this](const char* rec, CItem& row) {
+            switch (m_nTableCode) {
+            case TableCode::TRADES: DecodeTrade(rec, static_cast<CLTrade&>(row)); break;
+            case TableCode::ALL_TRADES: DecodeAllTrade(rec, static_cast<CLBaseTrade&>(row)); break;
+            default: DecodeNews(rec, static_cast<CLNews&>(row)); break;
+            }
+        };
+        const bool classOk = (m_nTableCode == TableCode::TRADES && dynamic_cast<CLTrade*>(scratch.get()))
+                             || (m_nTableCode == TableCode::ALL_TRADES && dynamic_cast<CLBaseTrade*>(scratch.get()))
+                             || (m_nTableCode == TableCode::NEWS && dynamic_cast<CLNews*>(scratch.get()));
+        if (!classOk)
+            return false;
+
+        const qint64 chunkRecords = std::max<qint64>(1, (16 << 20) / recordSize);
+        QByteArray chunk;
+        std::string keyRow;
+        Reserve(GetCount() + qsizetype(count));
+        QMutexLocker lock(&m_cs);
+        for (qint64 done = 0; done < count;) {
+            const qint64 n = std::min(chunkRecords, count - done);
+            chunk.resize(qsizetype(n * recordSize));
+            if (file.read(chunk.data(), chunk.size()) != chunk.size())
+                break;
+            for (qint64 i = 0; i < n; ++i) {
+                const char* rec = chunk.constData() + i * recordSize;
+                CItem* row = nullptr;
+                if (!keyFields.empty()) {
+                    decode(rec, *scratch);
+                    keyRow.clear();
+                    std::string values;
+                    for (const CMicexField* f : keyFields)
+                        values += KeyFieldBytes(*f, *scratch, IsTextMode()).toStdString();
+                    keyRow.push_back(char(keyFields.size()));
+                    const uint32_t length = uint32_t(values.size());
+                    for (int b = 0; b < 4; ++b)
+                        keyRow.push_back(char(length >> (8 * b)));
+                    for (const CMicexField* f : keyFields)
+                        keyRow.push_back(char(f->m_nIndex));
+                    keyRow += values;
+                    const char* c = keyRow.data();
+                    if (!ReadRow(c, keyRow.data() + keyRow.size(), -1, 0, 0, row) || !row)
+                        continue;
+                } else {
+                    row = CreateRow();
+                    if (!row)
+                        continue;
+                    row->m_nId = int(GetCount());
+                    row->m_bNew = 1;
+                    AddTail(row);
+                    row->m_nRowSeq = ++m_nRowSeq;
+                    if (row->IsVisible())
+                        ++m_nVisibleRows;
+                }
+                const bool wasVisible = row->IsVisible();
+                decode(rec, *row);
+                row->m_bDeleted = 0;
+                m_nVisibleRows = std::max(0, m_nVisibleRows + int(row->IsVisible()) - int(wasVisible));
+                if (m_nTableCode == TableCode::TRADES) {
+                    auto* t = static_cast<CLTrade*>(row);
+                    // The own-trade map is keyed by number and side; the key
+                    // row did not carry the side.
+                    const int64_t buyKey = t->TRADENO * 2;
+                    const int64_t key = buyKey + (SideOf(t->BUYSELL) == 1 ? 1 : 0);
+                    const int64_t otherKey = key == buyKey ? buyKey + 1 : buyKey;
+                    if (m_tradeMap.value(otherKey) == row)
+                        m_tradeMap.remove(otherKey);
+                    m_tradeMap.insert(key, row);
+                    LastCachedSide() = SideOf(t->BUYSELL);
+                    LastCachedNumber() = t->TRADENO;
+                } else if (m_nTableCode == TableCode::ALL_TRADES) {
+                    MarkOwnTrade(row);
+                    LastCachedNumber() = static_cast<CLBaseTrade*>(row)->TRADENO;
+                } else {
+                    LastCachedNumber() = static_cast<CLNews*>(row)->NEWSNO;
+                }
+                LinkRow(row);
+            }
+            done += n;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CTableBase::SaveCacheFile()
+{
+    if (!m_pSession || !m_pSession->IsConnected() || m_strTableName.isEmpty() || !IsCachedTable())
+        return;
+    try {
+        const int recordSize = RecordSizeOf(m_nTableCode);
+        // Written aside and put in place whole: a failure leaves the old file.
+        QSaveFile file(CacheFileName() + QStringLiteral(".dat"));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        Header header;
+        header.sessionId = m_nSessionNo;
+        header.tableCode = m_nTableCode;
+        header.recordSize = recordSize;
+        char head[kHeaderSize];
+        WriteHeader(header, head);
+        file.write(head, kHeaderSize);
+        QByteArray one(recordSize, Qt::Uninitialized);
+        int32_t count = 0;
+        QMutexLocker lock(&m_cs);
+        for (const CItem* row : *this) {
+            int64_t number = 0;
+            int32_t side = -1;
+            if (!EncodeRow(m_nTableCode, row, one.data(), number, side))
+                continue;
+            file.write(one);
+            ++count;
+            header.lastNumber = number;
+        }
+        header.recordCount = count;
+        WriteHeader(header, head);
+        file.seek(0);
+        file.write(head, kHeaderSize);
+        file.commit();
+    } catch (...) {
+        // The cache is a convenience: a failed rewrite costs only the cache.
+    }
+}
+
+void CTableBase::ClearCacheFile()
+{
+    if (!m_pSession || !m_pSession->IsConnected() || m_strTableName.isEmpty() || !IsCachedTable())
+        return;
+    QFile file(CacheFileName() + QStringLiteral(".dat"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.resize(0);
+}

@@ -1,0 +1,276 @@
+#include "tablemodel/ListItems.h"
+
+#include "tables/Item.h"
+
+namespace {
+// Below this many trimmed slots the array is not compacted.
+constexpr size_t kCompactMin = 1024;
+} // namespace
+
+void CListItems::SetSink(IListSink* sink)
+{
+    m_sink = nullptr;
+    RemoveAll();
+    m_sink = sink;
+    m_batching = false;
+    m_sinkCount = 0;
+}
+
+CItem* CListItems::RowAt(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_items[m_head + size_t(index)];
+}
+
+int CListItems::IndexOf(const CItem* row) const
+{
+    if (!row)
+        return -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = m_pos.constFind(row);
+        if (it != m_pos.constEnd()) {
+            const int64_t physical = it.value() - m_base;
+            if (physical >= int64_t(m_head) && physical < int64_t(m_items.size()) && m_items[size_t(physical)] == row)
+                return int(physical - int64_t(m_head));
+        }
+        if (m_dirtyFrom == SIZE_MAX)
+            break;
+        Rebuild();
+    }
+    return -1;
+}
+
+void CListItems::Rebuild() const
+{
+    for (size_t i = std::max(m_dirtyFrom, m_head); i < m_items.size(); ++i)
+        m_pos.insert(m_items[i], m_base + int64_t(i));
+    m_dirtyFrom = SIZE_MAX;
+}
+
+int CListItems::Append(CItem* row)
+{
+    m_items.push_back(row);
+    const size_t physical = m_items.size() - 1;
+    m_pos.insert(row, m_base + int64_t(physical));
+    const int index = Count() - 1;
+    if (m_batching)
+        ++m_pendingAppend;
+    else if (m_sink) {
+        m_sink->ItemsInserted(index, 1);
+        ++m_sinkCount;
+    }
+    return index;
+}
+
+void CListItems::RemoveAt(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const size_t physical = m_head + size_t(index);
+    const CItem* row = m_items[physical];
+    const auto it = m_pos.find(row);
+    if (it != m_pos.end() && it.value() == m_base + int64_t(physical))
+        m_pos.erase(it);
+    m_items.erase(m_items.begin() + qsizetype(physical));
+    MarkDirty(physical);
+
+    if (m_batching) {
+        if (index >= KnownPresent()) {
+            --m_pendingAppend;
+            return;
+        }
+        if (m_sink)
+            m_sink->ItemsRemoved(index + m_pendingTrim, 1);
+        --m_sinkCount;
+        return;
+    }
+    if (m_sink) {
+        m_sink->ItemsRemoved(index, 1);
+        --m_sinkCount;
+    }
+}
+
+void CListItems::RemoveFront(int count)
+{
+    count = std::min(count, Count());
+    if (count <= 0)
+        return;
+    for (size_t i = m_head; i < m_head + size_t(count); ++i) {
+        const auto it = m_pos.find(m_items[i]);
+        if (it != m_pos.end() && it.value() == m_base + int64_t(i))
+            m_pos.erase(it);
+    }
+    m_head += size_t(count);
+    Compact();
+
+    if (m_batching) {
+        const int known = KnownPresent();
+        if (count <= known) {
+            m_pendingTrim += count;
+        } else {
+            m_pendingAppend -= count - known;
+            m_pendingTrim += known;
+        }
+        return;
+    }
+    if (m_sink) {
+        m_sink->ItemsRemoved(0, count);
+        m_sinkCount -= count;
+    }
+}
+
+void CListItems::Compact()
+{
+    if (m_head < kCompactMin || m_head * 2 < m_items.size())
+        return;
+    m_items.erase(m_items.begin(), m_items.begin() + qsizetype(m_head));
+    m_base += int64_t(m_head);
+    if (m_dirtyFrom != SIZE_MAX)
+        m_dirtyFrom = m_dirtyFrom > m_head ? m_dirtyFrom - m_head : 0;
+    m_head = 0;
+}
+
+void CListItems::Truncate(int count)
+{
+    count = std::max(count, 0);
+    const int excess = Count() - count;
+    if (excess <= 0)
+        return;
+    for (size_t i = m_head + size_t(count); i < m_items.size(); ++i) {
+        const auto it = m_pos.find(m_items[i]);
+        if (it != m_pos.end() && it.value() == m_base + int64_t(i))
+            m_pos.erase(it);
+    }
+    m_items.resize(m_head + size_t(count));
+
+    int known = excess;
+    if (m_batching) {
+        const int fromPending = std::min(excess, m_pendingAppend);
+        m_pendingAppend -= fromPending;
+        known = excess - fromPending;
+        if (known > 0 && m_sink)
+            m_sink->ItemsRemoved(count + m_pendingTrim, known);
+    } else if (m_sink) {
+        m_sink->ItemsRemoved(count, known);
+    }
+    m_sinkCount -= known;
+}
+
+void CListItems::RemoveAll()
+{
+    const bool hadItems = Count() > 0 || m_sinkCount > 0;
+    m_items.clear();
+    m_head = 0;
+    m_base = 0;
+    m_pos.clear();
+    m_dirtyFrom = SIZE_MAX;
+    m_sinkCount = 0;
+    m_pendingTrim = 0;
+    m_pendingAppend = 0;
+    m_changed.clear();
+    m_invalidated.clear();
+    if (m_sink && hadItems)
+        m_sink->AllItemsRemoved();
+}
+
+void CListItems::SetRowAt(int index, CItem* row)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const size_t physical = m_head + size_t(index);
+    CItem* old = m_items[physical];
+    if (old != row) {
+        const auto it = m_pos.find(old);
+        if (it != m_pos.end() && it.value() == m_base + int64_t(physical))
+            m_pos.erase(it);
+        m_items[physical] = row;
+        m_pos.insert(row, m_base + int64_t(physical));
+    }
+    Changed(index);
+}
+
+void CListItems::Changed(int index)
+{
+    if (index < 0 || index >= Count() || !m_sink)
+        return;
+    if (m_batching) {
+        m_changed.push_back(m_items[m_head + size_t(index)]);
+        return;
+    }
+    m_sink->ItemsChanged(index, index);
+}
+
+void CListItems::Invalidate(int index)
+{
+    if (index < 0 || index >= Count() || !m_sink)
+        return;
+    if (m_batching) {
+        m_invalidated.push_back(m_items[m_head + size_t(index)]);
+        return;
+    }
+    m_sink->InvalidateItem(index);
+}
+
+void CListItems::InvalidateAll()
+{
+    if (!m_sink)
+        return;
+    if (m_batching) {
+        m_invalidateAll = true;
+        return;
+    }
+    m_sink->InvalidateAll();
+}
+
+void CListItems::Flush()
+{
+    if (!m_sink) {
+        m_pendingTrim = m_pendingAppend = 0;
+        m_changed.clear();
+        m_invalidated.clear();
+        m_invalidateAll = false;
+        return;
+    }
+    if (m_pendingTrim > 0) {
+        m_sink->ItemsRemoved(0, m_pendingTrim);
+        m_sinkCount -= m_pendingTrim;
+        m_pendingTrim = 0;
+    }
+    if (m_pendingAppend > 0) {
+        m_sink->ItemsInserted(m_sinkCount, m_pendingAppend);
+        m_sinkCount += m_pendingAppend;
+        m_pendingAppend = 0;
+    }
+    // Rows whose items went meanwhile have none and are left out.
+    int low = INT32_MAX;
+    int high = -1;
+    for (CItem* row : m_changed) {
+        const int i = IndexOf(row);
+        if (i >= 0) {
+            low = std::min(low, i);
+            high = std::max(high, i);
+        }
+    }
+    m_changed.clear();
+    if (high >= 0)
+        m_sink->ItemsChanged(low, high);
+    if (m_invalidateAll) {
+        m_sink->InvalidateAll();
+        m_invalidated.clear();
+    } else {
+        for (CItem* row : m_invalidated) {
+            const int i = IndexOf(row);
+            if (i >= 0)
+                m_sink->InvalidateItem(i);
+        }
+        m_invalidated.clear();
+    }
+    m_invalidateAll = false;
+}
+
+void CListItems::EndBatch()
+{
+    Flush();
+    m_batching = false;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// What a table model needs of its slot's session, as small seams: the session
+// implements them, tests fake them. Nothing here reaches a widget or the
+// automation objects.
+#include <QString>
+
+#include <cstdint>
+
+class CItem;
+class CLSecurity;
+class CLBoard;
+class CTableBase;
+
+// Automation notices of one table's rows. ReplBegin and ReplEnd bracket the
+// rows of one update block.
+class IRowNotices {
+public:
+    virtual ~IRowNotices() = default;
+    virtual void FireAddRow(int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireUpdateRow(int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireDeleteRow(int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireClearTable(int tableCode, const QString& params) = 0;
+    virtual void FireReplBegin(int tableCode, const QString& params) = 0;
+    virtual void FireReplEnd(int tableCode, const QString& params) = 0;
+};
+
+// A tone of the given frequency and length; the application plays it, tests
+// count it. The table model waits the pause after each tone itself through
+// Pause (a test beeper makes it free).
+class IBeeper {
+public:
+    virtual ~IBeeper() = default;
+    virtual void Beep(int frequency, int milliseconds) = 0;
+    virtual void Pause(int milliseconds) = 0;
+};
+
+// The slot's settings the table model reads.
+struct TableSessionSettings {
+    int beepOnOrders = 0;
+    int beepOnTrades = 0;
+    int beepOnOrdersFreq = 660;
+    int beepOnTradesFreq = 440;
+    int lastTrades = 0;      // item caps of TRADES, ALL_TRADES, NEWS; 0 none
+    int lastAllTrades = 0;
+    int lastNews = 0;
+};
+
+class ITableSession {
+public:
+    virtual ~ITableSession() = default;
+
+    // --- Identity, connection, settings ------------------------------------
+    virtual int SlotNumber() const = 0;
+    // The socket is connected (cache files are touched only then).
+    virtual bool IsConnected() const { return true; }
+    // Dotted IPv4 text of the gateway and its port (cache file names).
+    virtual QString ServerAddress() const { return QString(); }
+    virtual int ServerPort() const { return 0; }
+    virtual TableSessionSettings Settings() const { return {}; }
+
+    // --- Log -----------------------------------------------------------------
+    // The "Events" switches MainTrans or MainAllEvents2 are on.
+    virtual bool LogErrors() const { return false; }
+    // Writes one line of the table model's log (the event list and client log).
+    virtual void Log(const QString& text);
+
+    // --- Notices ---------------------------------------------------------------
+    virtual IRowNotices* RowNotices() { return nullptr; }
+    // 0 full load, 1 update, 3 loading; relayed to the slot's windows.
+    virtual void NotifyDataLoaded(int code, int tableCode) { (void)code; (void)tableCode; }
+    // The rows of a reference replica (SECURITIES, CROSSRATES, BOARDS,
+    // CROSSBOARDS) are about to be freed, or were loaded again: the session
+    // has every replica that links to them drop its links / link again.
+    virtual void ReferenceRowsRemoving(CTableBase& replica) { (void)replica; }
+    virtual void ReferenceRowsLoaded(CTableBase& replica) { (void)replica; }
+
+    // --- Reference lookups (null when not found) -------------------------------
+    virtual CLSecurity* FindSecurity(const QString& board, const QString& code, bool includeHidden)
+    { (void)board; (void)code; (void)includeHidden; return nullptr; }
+    virtual CLSecurity* FindSecurityById(int64_t secId, bool includeHidden)
+    { (void)secId; (void)includeHidden; return nullptr; }
+    virtual CLSecurity* FindSecurityByCode(const QString& code, bool includeHidden)
+    { (void)code; (void)includeHidden; return nullptr; }
+    virtual CLSecurity* FindSecurityByName(const QString& name, bool includeHidden)
+    { (void)name; (void)includeHidden; return nullptr; }
+    virtual CLSecurity* FindCrossRate(const QString& key1, const QString& key2) { (void)key1; (void)key2; return nullptr; }
+    virtual CLBoard* FindBoard(const QString& board) { (void)board; return nullptr; }
+    virtual CLBoard* FindCrossBoard(const QString& board) { (void)board; return nullptr; }
+    // ISSUENUMBER of the ISSUES row of that issue code, "" when none.
+    virtual QString IssueNumberOf(const QString& issueCode) { (void)issueCode; return QString(); }
+
+    // --- Login values ----------------------------------------------------------
+    virtual QString BrokerRef() const { return QString(); }
+    virtual QString BaseBoards() const { return QString(); }
+    virtual int MarketNumber() const { return 0; }
+    // Rights bit 2 of the login: the user may see other clients' positions.
+    virtual bool SeesOtherPositions() const { return false; }
+
+    // --- Session-side filing of reference rows ----------------------------------
+    virtual void MapBaseBoard(const QString& code, const QString& board) { (void)code; (void)board; }
+    // Files a SECURITIES / CROSSRATES row in the lookup maps of its replica,
+    // and a CLIENTCODES row by row id and key.
+    virtual void MapSecurityRow(int tableCode, CItem* row) { (void)tableCode; (void)row; }
+    virtual void IndexOption(CLSecurity* row) { (void)row; }
+    virtual void LoadUserVolatility(CLSecurity* row) { (void)row; }
+    virtual void LoadFixedAmount(CLSecurity* row) { (void)row; }
+
+    // --- Update check -------------------------------------------------------------
+    virtual bool AutoCheckForUpdates() const { return false; }
+    // The program's build text ("6.0.151.1").
+    virtual QString ProgramBuildText() const { return QString(); }
+    // Posts WM_SLOT_CHECKUPDATES with the slot number.
+    virtual void PostCheckUpdates() {}
+};

@@ -1,0 +1,177 @@
+#pragma once
+// The securities replica: a replica whose rows are also found in constant
+// time by security number, by security key text (board and code) and by code
+// alone. Every part of the program that needs the security of a board and
+// code goes through these maps, so they must never hold a row that is gone:
+// every path by which a row leaves the replica (release, removal, clearing,
+// destruction) takes it out of the maps first.
+#include "core/iface/MicexIface.h"
+#include "platform/Exceptions.h"
+#include "tables/MteList.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+
+// The lookup maps of a mapped replica and, per mapped row, what it was
+// entered under (so it leaves the maps exactly, whatever its fields did
+// since). Security numbers and row ids are separate lookup spaces: a row
+// without a security number is found by its row id, and neither can shadow
+// an entry of the other. The maps hold borrowed pointers.
+class CRowLookupMaps {
+public:
+    // Enters the row: under secId when it is not 0, else under its row id; the
+    // key (replacing an earlier row); the code, unless a row already has it.
+    // Mapping a row again first takes out what it was entered under before.
+    void Map(CItem* row, int64_t secId, const QString& key, const QString& code, const CObListEx& list);
+    // Takes the row out of every entry it holds. When it held a code entry,
+    // the entry passes to another mapped row of `list` with that code (the
+    // first in list order), if any.
+    void Unmap(const CItem* row, const CObListEx& list);
+    void Clear();
+
+    // The security number space first, then the row id space.
+    CItem* FindById(int64_t id) const;
+    CItem* FindBySecId(int64_t secId) const { return m_secIdMap.value(secId, nullptr); }
+    CItem* FindByRowId(int64_t rowId) const { return m_rowIdMap.value(rowId, nullptr); }
+    CItem* FindByKey(const QString& key) const { return m_keyMap.value(key, nullptr); }
+    CItem* FindByCode(const QString& code) const { return m_codeMap.value(code, nullptr); }
+    bool IsMapped(const CItem* row) const { return m_entries.contains(row); }
+
+    qsizetype MappedRows() const { return m_entries.size(); }
+    qsizetype IdEntries() const { return m_secIdMap.size() + m_rowIdMap.size(); }
+    qsizetype KeyEntries() const { return m_keyMap.size(); }
+    qsizetype CodeEntries() const { return m_codeMap.size(); }
+
+private:
+    struct Entry {
+        int64_t id = 0;
+        bool bySecId = false;
+        QString key;
+        QString code;
+    };
+
+    QHash<int64_t, CItem*> m_secIdMap;
+    QHash<int64_t, CItem*> m_rowIdMap;
+    QHash<QString, CItem*> m_keyMap;
+    QHash<QString, CItem*> m_codeMap;
+    QHash<const CItem*, Entry> m_entries;
+};
+
+// The replica of SECURITIES and CROSSRATES (CMappedList<CLSecurity>). Rows
+// created by a block read enter the maps when the table model calls MapRow
+// for them; the other operations keep the maps in step with the list.
+// Base is the replica class it extends (the table model's, once it exists).
+template <class Row, class Base = CMteList>
+class CMappedList : public Base {
+public:
+    const char* GetRuntimeClassName() const override { return "CMappedList<CLSecurity>"; }
+
+    CMappedList() = default;
+    ~CMappedList() override
+    {
+        m_maps.Clear();
+        this->RemoveAllRows();
+    }
+    CMappedList(const CMappedList&) = delete;
+    CMappedList& operator=(const CMappedList&) = delete;
+
+    // Enters a security row: by SECID (or its row id when SECID is 0), by
+    // GetKey() and, when no row has its code yet, by GetCode().
+    void MapRow(Row* row)
+    {
+        if (row)
+            m_maps.Map(row, row->SECID, row->GetKey(), row->GetCode(), *this);
+    }
+    // A row that is not a security (a client code row): by its row id, and
+    // by its client code as both key and code.
+    void MapRowById(CItem* row)
+    {
+        QString text;
+        if (row && CTableList::ReadTextMember(*row, FieldCode::CLIENTCODE, text))
+            m_maps.Map(row, 0, text, text, *this);
+    }
+    void UnmapRow(const CItem* row)
+    {
+        if (row)
+            m_maps.Unmap(row, *this);
+    }
+
+    Row* FindById(int64_t id) const { return AsRow(m_maps.FindById(id)); }
+    // The key text as MakeSecurityKey builds it.
+    Row* FindByKey(const QString& keyText) const { return AsRow(m_maps.FindByKey(keyText)); }
+    // By code alone when the board is empty (the code as given), else by
+    // MakeSecurityKey(board, code).
+    Row* FindSecurity(const QString& board, const QString& code) const
+    {
+        return AsRow(board.isEmpty() ? m_maps.FindByCode(code) : m_maps.FindByKey(MakeSecurityKey(board, code)));
+    }
+    const CRowLookupMaps& Maps() const { return m_maps; }
+
+    // --- Replica operations that keep the maps in step ---------------------
+    void RemoveAllRows() override
+    {
+        m_maps.Clear();
+        Base::RemoveAllRows();
+    }
+    // Every row that leaves the replica is released here, whichever path
+    // took it out: it leaves the maps before it is deleted.
+    int ReleaseRow(CItem* row) override
+    {
+        if (!row)
+            return -1;
+        UnmapRow(row);
+        if (row == m_detaching) {
+            if (row->IsVisible() && this->m_nVisibleRows > 0)
+                --this->m_nVisibleRows;
+            return row->m_nId;
+        }
+        return Base::ReleaseRow(row);
+    }
+    // By security number (or row id for rows without one), not by a walk.
+    CItem* FindRow(int rowId) const override { return m_maps.FindById(rowId); }
+
+    // Adds a filled row and maps it; returns its position.
+    qsizetype AddHead(Row* row)
+    {
+        MapRow(row);
+        CObListEx::AddHead(row);
+        return 0;
+    }
+    qsizetype AddTail(Row* row)
+    {
+        MapRow(row);
+        CObListEx::AddTail(row);
+        return this->GetCount() - 1;
+    }
+    // Unlinks the row at the position from the list and every map and hands
+    // it to the caller (not deleted). A position outside the list is an
+    // invalid argument.
+    CItem* RemoveAt(qsizetype position)
+    {
+        if (!this->GetAt(position))
+            throw CInvalidArgException(QStringLiteral("No row at position %1").arg(position));
+        return Detach(position);
+    }
+    // Null when the list is empty.
+    CItem* RemoveHead() { return this->IsEmpty() ? nullptr : Detach(0); }
+    CItem* RemoveTail() { return this->IsEmpty() ? nullptr : Detach(this->GetCount() - 1); }
+
+private:
+    static Row* AsRow(CItem* row) { return dynamic_cast<Row*>(row); }
+
+    // The replica's own removal at a position (which also clears the
+    // replica's key map), keeping the row alive.
+    CItem* Detach(qsizetype position)
+    {
+        CItem* row = this->GetAt(position);
+        m_detaching = row;
+        this->RemoveRowAt(position);
+        m_detaching = nullptr;
+        return row;
+    }
+
+    CRowLookupMaps m_maps;
+    const CItem* m_detaching = nullptr;
+};

@@ -1,0 +1,127 @@
+#pragma once
+// Parse rules that only the trading, message and service rows use, as custom
+// decoder entries. Each reads exactly the field's width and never further.
+#include "tables/DecodeRules.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+namespace field_rules {
+
+// The value as text: the bytes up to the first zero byte within the width,
+// through the program's code page table.
+QString InputText(const FieldInput& in);
+
+// Little-endian value of the first min(width, sizeof(T)) bytes; bytes the
+// field does not have read as zero.
+template <class T>
+T LoadLittleEndian(const char* value, int width)
+{
+    unsigned char bytes[sizeof(T)] = {};
+    if (width > 0)
+        std::memcpy(bytes, value, size_t(width < int(sizeof(T)) ? width : int(sizeof(T))));
+    std::make_unsigned_t<T> u = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
+    return T(u);
+}
+
+template <auto M>
+auto& MemberRef(CItem& row)
+{
+    using Traits = decode_detail::MemberPointerTraits<decltype(M)>;
+    return static_cast<typename Traits::Class&>(row).*M;
+}
+
+template <class T>
+bool Store(T& member, const T& value)
+{
+    const bool changed = !(member == value);
+    member = value;
+    return changed;
+}
+
+// A 32-bit binary value, sign-extended into a 64-bit (time) member.
+template <auto M>
+bool Int32Widened(CItem& row, const FieldInput& in)
+{
+    return Store<int64_t>(MemberRef<M>(row), int64_t(LoadLittleEndian<int32_t>(in.value, in.width)));
+}
+
+// One unsigned byte into a 64-bit member.
+template <auto M>
+bool UnsignedByteWide(CItem& row, const FieldInput& in)
+{
+    return Store<int64_t>(MemberRef<M>(row), in.width > 0 ? int64_t(uint8_t(in.value[0])) : 0);
+}
+
+// An unsigned 16-bit binary value into a 64-bit member.
+template <auto M>
+bool UnsignedInt16Wide(CItem& row, const FieldInput& in)
+{
+    return Store<int64_t>(MemberRef<M>(row), int64_t(LoadLittleEndian<uint16_t>(in.value, in.width)));
+}
+
+// Quantities: 64-bit when the field is 8 bytes or wider, otherwise the 32-bit
+// value sign-extended.
+template <auto M>
+bool QuantityByWidth(CItem& row, const FieldInput& in)
+{
+    const int64_t v = in.width >= 8 ? LoadLittleEndian<int64_t>(in.value, 8)
+                                    : int64_t(LoadLittleEndian<int32_t>(in.value, in.width));
+    return Store<int64_t>(MemberRef<M>(row), v);
+}
+
+// Decimal text: up to 9 digits read as a 32-bit integer, wider fields as a
+// 64-bit one (kept in the 32-bit member as the replica always has).
+int32_t DecimalText32(const char* value, int width);
+
+// A leading blank means "no value" (-2147483648); otherwise decimal text.
+template <auto M>
+bool BlankOrDecimalText(CItem& row, const FieldInput& in)
+{
+    const int32_t v = in.width > 0 && in.value[0] == ' ' ? INT32_MIN : DecimalText32(in.value, in.width);
+    return Store<int32_t>(MemberRef<M>(row), v);
+}
+
+// Broker reference (text mode): the trimmed text; the client code is emptied
+// (a reference never carries it), and an empty reference or one that begins
+// with "#" is replaced by the client code.
+QString SplitBrokerRef(const QString& text, QString& clientCode);
+bool FallBackToClientCode(QString& brokerRef, const QString& clientCode);
+
+template <class Row>
+bool BrokerRefText(CItem& row, const FieldInput& in)
+{
+    Row& r = static_cast<Row&>(row);
+    const QString before = r.BROKERREF;
+    r.BROKERREF = SplitBrokerRef(InputText(in), r.CLIENTCODE);
+    FallBackToClientCode(r.BROKERREF, r.CLIENTCODE);
+    return r.BROKERREF != before;
+}
+
+// Client code (text mode): a non-empty trimmed value replaces the client
+// code; then the broker reference falls back to it as above.
+template <class Row>
+bool ClientCodeText(CItem& row, const FieldInput& in)
+{
+    Row& r = static_cast<Row&>(row);
+    const QString code = InputText(in).trimmed();
+    bool changed = false;
+    if (!code.isEmpty() && code != r.CLIENTCODE) {
+        r.CLIENTCODE = code;
+        changed = true;
+    }
+    const QString before = r.BROKERREF;
+    r.BROKERREF = r.BROKERREF.trimmed();
+    FallBackToClientCode(r.BROKERREF, r.CLIENTCODE);
+    return changed || r.BROKERREF != before;
+}
+
+// Time of day as text: "000000" and six blanks are no time, anything else is
+// today at that HHMMSS.
+int64_t TimeOfDayText(const QString& text);
+
+} // namespace field_rules

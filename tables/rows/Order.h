@@ -1,0 +1,142 @@
+#pragma once
+// Rows of the order tables (ORDERS, NEGDEALS, QUOTES) and of STOPORDERS.
+//
+// A CLOrder is also the working record of order entry: the dialogs fill one,
+// the transaction encoder reads it and the session copies a locally built
+// order into the order replica. So beside the exchange fields it carries the
+// presence texts the dialogs write next to optional numbers (a number goes
+// out only when its text is not empty) and the links the table model sets.
+#include "core/TimeValue.h"
+#include "tables/DecodeRules.h"
+#include "tables/Item.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class CLSecurity;
+
+class CLOrder : public CItem {
+public:
+    VL_DECLARE_RUNTIME_CLASS(CLOrder)
+    static constexpr uint8_t kKind = 4;
+
+    // ORDERTIME starts at the current time.
+    CLOrder();
+    // The compiler's copies carry the row kind of the source and never the
+    // change map (the target keeps its own).
+
+    static const DecodeTree& BinaryTree();
+    static const DecodeTree& TextTree();
+
+    int32_t AuxValue = 0;
+    uint8_t AuxFlag = 0;
+    QString AuxText1;
+    int64_t ORDERNO = 0;         // also DEALNO
+    TimeValue ORDERTIME = 0;     // also DEALTIME
+    TimeValue WITHDRAWTIME = 0;  // also AMENDTIME
+    TimeValue UPDATETIME = 0;
+    int64_t AuxTime = 0;
+    int32_t MICROSECONDS = 0;
+    int32_t UPDATE_MICROSECONDS = 0;
+    QString MKTLIMIT;
+    QString BUYSELL;
+    QString SPLITFLAG;
+    QString IMMCANCEL;
+    QString ACCOUNT;  // also TRDACCID
+    QString USERID;
+    QString FIRMID;
+    QString CPFIRMID;
+    QString CPBROKERREF;
+    int32_t SECID = 0;
+    int32_t TRADINGSESSION = 0;  // also SESSIONID
+    QString SECBOARD;
+    QString SECCODE;
+    QString ISSUECODE;
+    // "O" active, "W" withdrawn, "M" (ACTION "D"), "?" (any other ACTION).
+    QString STATUS;
+    QString BROKERREF;
+    QString EXTREF;
+    QString MATCHREF;
+    QString ENTERTYPE;  // also ENTRYTYPE
+    QString PERIOD;
+    QString SETTLECODE;
+    int32_t PRICE = 0;   // scaled integer, PriceDecimals implied
+    int32_t PRICE2 = 0;
+    QString Price2Text;
+    int64_t QUANTITY = 0;
+    int64_t HIDDEN = 0;
+    int64_t BALANCE = 0;
+    int64_t VALUE = 0;
+    QString AuxText2;
+    int64_t ORDERVALUE = 0;  // entered for transactions only, never decoded
+    QString OrderValueText;
+    int32_t YIELD = 0;
+    int64_t ACCRUEDINT = 0;
+    int32_t REPORATE = 0;
+    QString RepoRateText;
+    int32_t REFUNDRATE = 0;
+    QString RefundRateText;
+    QString REPOENTRY;
+    int64_t REPOVALUE = 0;
+    int64_t REPO2VALUE = 0;
+    int32_t REPOTERM = 0;
+    QString RepoTermText;
+    int32_t STARTDISCOUNT = 0;  // -2147483648: no value
+    QString StartDiscountText;
+    int32_t LOWERDISCOUNT = 0;  // -2147483648: no value
+    QString LowerDiscountText;
+    int32_t UPPERDISCOUNT = 0;  // -2147483648: no value
+    QString UpperDiscountText;
+    QString BLOCKSECURITIES;
+    QString MARKETMAKER;
+    int64_t ORIGINREPOVALUE = 0;
+    int64_t ORIGINQUANTITY = 0;
+    int32_t ORIGINDISCOUNT = 0;  // -2147483648: no value
+    int32_t AuxValue2 = 0;
+    QString STOPTYPE;
+    int32_t ALERTPRICE = 0;
+    TimeValue ENDTIME = 0;       // end time of a stop order
+    TimeValue ORDERENDTIME = 0;  // an ordinary order's ENDTIME and ORDERENDTIME both land here
+    int64_t FIRSTORDERNO = 0;
+    QString OrderClass;  // "N" ordinary, "S" stop order, "A"
+    QString SecurityName;
+    QString ISSUENUMBER;
+    QString AuxText3;
+    QString AuxText4;
+    int32_t DialogFlag1 = 0;
+    int32_t DialogFlag2 = 0;
+    int32_t PriceDecimals = 0;
+    int32_t LotDecimals = 0;
+    int32_t AuxValue3 = 0;
+    int32_t AuxValue4 = 0;
+    QString CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
+    QString AuxText5;
+    QString TxClientCode;  // the client code transactions send
+    CLSecurity* SecurityRow = nullptr;  // not owned; a cache the table model or order code fills
+    QString AuxText6;
+    QString AuxText7;
+    int32_t AuxValue5 = 0;
+    ChangeMap m_changeMap;
+    int32_t AuxValue6 = 0;
+
+protected:
+    explicit CLOrder(uint8_t kind);
+};
+
+class CLStopOrder : public CLOrder {
+public:
+    VL_DECLARE_RUNTIME_CLASS(CLStopOrder)
+    static constexpr uint8_t kKind = 107;
+
+    CLStopOrder();
+    // From any order: its members and header, its row kind included (the
+    // caller sets 107 when the copy is to be a stop order row).
+    CLStopOrder(const CLOrder& other) : CLOrder(other) {}
+    CLStopOrder(const CLStopOrder& other) = default;
+    CLStopOrder& operator=(const CLStopOrder& other) = default;
+
+    // One tree, binary values, whatever the list's mode.
+    static const DecodeTree& BinaryTree();
+    static const DecodeTree& TextTree() { return BinaryTree(); }
+};

@@ -1,0 +1,79 @@
+#pragma once
+// Text-mode date and time fields of the reference, report and calendar rows.
+//
+// A date or time the server sends that cannot be (month 13, hour 25) is read
+// as "no date" (0) and logged: one bad value must not cost the rest of the
+// row or the block. A zero year, month or day is "no date" without a log line.
+#include "core/TimeValue.h"
+#include "tables/DecodeRules.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace rowtime {
+
+// YYYYMMDD as local midnight; 0 for no date or an impossible one (logged).
+TimeValue DateOrNone(const char* value, int width, int fieldCode);
+// Today (local) at HHMMSS; 0 for a field that is not six wide or an
+// impossible time (logged).
+TimeValue TimeOrNone(const char* value, int width, int fieldCode);
+// Local time from a date and a time of day, daylight saving chosen by the
+// run-time library; 0 when the parts cannot make a time.
+TimeValue CombineLocal(int year, int month, int day, int hour, int minute, int second);
+
+template <auto M>
+int64_t& Member(CItem& row)
+{
+    using Traits = decode_detail::MemberPointerTraits<decltype(M)>;
+    static_assert(std::is_same_v<typename Traits::Type, int64_t>, "a time member");
+    return static_cast<typename Traits::Class&>(row).*M;
+}
+
+template <auto M>
+bool DateRule(CItem& row, const FieldInput& in)
+{
+    int64_t& m = Member<M>(row);
+    const int64_t v = DateOrNone(in.value, in.width, in.fieldCode);
+    const bool changed = v != m;
+    m = v;
+    return changed;
+}
+
+template <auto M>
+bool TimeRule(CItem& row, const FieldInput& in)
+{
+    int64_t& m = Member<M>(row);
+    const int64_t v = TimeOrNone(in.value, in.width, in.fieldCode);
+    const bool changed = v != m;
+    m = v;
+    return changed;
+}
+
+// A 32-bit little-endian value widened to the 64-bit member; the old value is
+// compared on its low 32 bits (it always holds a widened 32-bit value).
+template <auto M>
+bool Int32WidenedRule(CItem& row, const FieldInput& in)
+{
+    int64_t& m = Member<M>(row);
+    uint32_t u = 0;
+    for (int i = std::min(in.width, 4); i-- > 0;)
+        u = (u << 8) | uint8_t(in.value[i]);
+    const int32_t v = int32_t(u);
+    const bool changed = int32_t(uint32_t(uint64_t(m))) != v;
+    m = v;
+    return changed;
+}
+
+} // namespace rowtime
+
+// `date text` / `time text` that read an impossible value as no date.
+template <auto M>
+FieldDecoder DecodeDateText(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeCustom(code, &rowtime::DateRule<M>, stamp, flags); }
+template <auto M>
+FieldDecoder DecodeTimeText(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeCustom(code, &rowtime::TimeRule<M>, stamp, flags); }
+// `int32` widened to a 64-bit member (a time or an amount).
+template <auto M>
+FieldDecoder DecodeInt32Widened(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeCustom(code, &rowtime::Int32WidenedRule<M>, stamp, flags); }

@@ -1,0 +1,158 @@
+#include "tables/rows/Updates.h"
+
+#include "core/Cp1251.h"
+#include "core/LogTrace.h"
+#include "core/iface/MicexCodes.h"
+#include "tables/RowFactory.h"
+
+#include <array>
+
+VL_DEFINE_ROW_CLASS(CLUpdateInfo)
+VL_DEFINE_ROW_CLASS(CLUpdateData)
+
+namespace FC = FieldCode;
+using S = StampRule;
+using R = ParseRule;
+
+namespace {
+
+// FILENAME: the name as sent when it is a plain file name, else empty (the
+// updater then has no file to write) and a log line.
+bool FileNameRule(CItem& row, const FieldInput& in)
+{
+    auto& r = static_cast<CLUpdateInfo&>(row);
+    qsizetype n = 0;
+    while (n < in.width && in.value[n] != '\0')
+        ++n;
+    QString name;
+    if (n > 0)
+        AssignCp1251(name, in.value, n);
+    if (!name.isEmpty() && !CLUpdateInfo::IsPlainFileName(name)) {
+        LogTrace(QStringLiteral("Update file name refused (not a plain file name): \"%1\"").arg(name));
+        name.clear();
+    }
+    const bool changed = name != r.FILENAME;
+    r.FILENAME = name;
+    return changed;
+}
+
+// CRC-32 (reflected polynomial 0xEDB88320) by table.
+constexpr std::array<uint32_t, 256> MakeCrcTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+// --- CLUpdateInfo -----------------------------------------------------------------
+
+bool CLUpdateInfo::IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+const DecodeTree& CLUpdateInfo::BinaryTree()
+{
+    using C = CLUpdateInfo;
+    static const DecodeTree tree{
+        DecodeText<&C::UPDATEID>(FC::UPDATEID, S::Row),
+        DecodeText<&C::NAME>(FC::NAME, S::Row),
+        DecodeCustom(FC::FILENAME, &FileNameRule, S::Row),
+        DecodeText<&C::VERSION>(FC::VERSION, S::Row),
+        DecodeText<&C::RELEASE>(FC::RELEASE, S::Row),
+        DecodeText<&C::PLATFORM>(FC::PLATFORM, S::Row),
+        DecodeText<&C::TYPE>(FC::TYPE, S::Row),
+        DecodeText<&C::DESCRIPTION>(FC::DESCRIPTION, S::Row),
+        DecodeText<&C::STATUS>(FC::STATUS, S::Field),
+        DecodeInt32<&C::IMPORTANCE>(FC::IMPORTANCE, S::Field),
+        DecodeField<R::IntegerByType, &C::TIME>(FC::TIME, S::Row),
+        DecodeField<R::IntegerByType, &C::TIMECREATED>(FC::TIMECREATED, S::Row),
+        DecodeField<R::IntegerByType, &C::TIMEMODIFIED>(FC::TIMEMODIFIED, S::Row),
+        DecodeField<R::IntegerByType, &C::TIMEACCESSED>(FC::TIMEACCESSED, S::Row),
+        DecodeInt32<&C::TOTALBLOCKS>(FC::TOTALBLOCKS, S::Row),
+        DecodeInt32<&C::SIZE>(FC::SIZE, S::Row),
+        DecodeInt32<&C::CRC>(FC::CRC, S::Row),
+        DecodeInt32<&C::FILEATTRIBUTES>(FC::FILEATTRIBUTES, S::Row),
+        DecodeRowState(),
+        DecodeRevId(),
+        DecodeRevId2(),
+    };
+    return tree;
+}
+
+// --- CLUpdateData -----------------------------------------------------------------
+
+const DecodeTree& CLUpdateData::BinaryTree()
+{
+    using C = CLUpdateData;
+    static const DecodeTree tree{
+        DecodeText<&C::UPDATEID>(FC::UPDATEID, S::Row),
+        DecodeText<&C::DATA>(FC::DATA, S::Row),
+        DecodeInt32<&C::BLOCKID>(FC::BLOCKID, S::Row),
+        DecodeInt32<&C::CRC>(FC::CRC, S::Row),
+        DecodeRevId(),
+        DecodeRevId2(),
+    };
+    return tree;
+}
+
+bool CLUpdateData::GetBlockBytes(QByteArray& bytes) const
+{
+    bytes.clear();
+    const QByteArray text = WideToCp1251(DATA);
+    if (text.size() % 2 != 0)
+        return false;
+    QByteArray out(text.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const int hi = HexDigit(text[2 * i]);
+        const int lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = char(hi << 4 | lo);
+    }
+    bytes = out;
+    return true;
+}
+
+uint32_t CLUpdateData::CheckValue(const QByteArray& bytes)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (char b : bytes)
+        c = kCrcTable[(c ^ uint8_t(b)) & 0xFFu] ^ (c >> 8);
+    return c;
+}
+
+bool CLUpdateData::IsIntact(QByteArray* bytes) const
+{
+    QByteArray data;
+    if (!GetBlockBytes(data) || CheckValue(data) != uint32_t(CRC))
+        return false;
+    if (bytes)
+        *bytes = data;
+    return true;
+}

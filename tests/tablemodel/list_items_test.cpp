@@ -1,0 +1,143 @@
+// The visible-row list: item lookup by row stays right through appends, trims
+// of the top, deletes in the middle, re-pointing and sorts, and the view is
+// told each block's appends and trims once, consistently with what it shows.
+#include "support/Model.h"
+
+#include "tablemodel/ListItems.h"
+#include "tables/Item.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+namespace {
+
+using model::RecordingSink;
+
+struct Rows {
+    explicit Rows(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            rows.push_back(std::make_unique<CItem>());
+            rows.back()->m_nId = i;
+        }
+    }
+    CItem* operator[](int i) const { return rows[size_t(i)].get(); }
+    std::vector<std::unique_ptr<CItem>> rows;
+};
+
+// Every row of the pool is found at the item that shows it, and nowhere else.
+void ExpectConsistent(const CListItems& items, const std::vector<CItem*>& expected, const Rows& pool, int poolSize)
+{
+    ASSERT_EQ(items.Count(), int(expected.size()));
+    for (int i = 0; i < items.Count(); ++i)
+        ASSERT_EQ(items.RowAt(i), expected[size_t(i)]) << "item " << i;
+    for (int r = 0; r < poolSize; ++r) {
+        const auto it = std::find(expected.begin(), expected.end(), pool[r]);
+        const int want = it == expected.end() ? -1 : int(it - expected.begin());
+        ASSERT_EQ(items.IndexOf(pool[r]), want) << "row " << r;
+    }
+}
+
+TEST(ListItems, LookupMatchesAPlainListThroughEveryKindOfChange)
+{
+    constexpr int kPool = 3000;
+    Rows pool(kPool);
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batched" : "immediate");
+        RecordingSink sink;
+        CListItems items;
+        items.SetSink(&sink);
+        std::vector<CItem*> expected;
+        std::mt19937 rng(7);
+        int nextRow = 0;
+        for (int step = 0; step < 4000; ++step) {
+            if (batched && step % 50 == 0)
+                items.BeginBatch();
+            const int op = int(rng() % 100);
+            if (op < 55 && nextRow < kPool) {
+                items.Append(pool[nextRow]);
+                expected.push_back(pool[nextRow++]);
+            } else if (op < 70 && !expected.empty()) {
+                const int n = 1 + int(rng() % std::min<size_t>(expected.size(), 40));
+                items.RemoveFront(n);
+                expected.erase(expected.begin(), expected.begin() + n);
+            } else if (op < 82 && !expected.empty()) {
+                const int i = int(rng() % expected.size());
+                items.RemoveAt(i);
+                expected.erase(expected.begin() + i);
+            } else if (op < 88 && !expected.empty()) {
+                const int keep = int(rng() % (expected.size() + 1));
+                items.Truncate(keep);
+                expected.resize(size_t(keep));
+            } else if (op < 94 && !expected.empty() && nextRow < kPool) {
+                const int i = int(rng() % expected.size());
+                items.SetRowAt(i, pool[nextRow]);
+                expected[size_t(i)] = pool[nextRow++];
+            } else if (!expected.empty()) {
+                const auto byIdDown = [](const CItem* a, const CItem* b) { return a->m_nId > b->m_nId; };
+                items.Sort(byIdDown);
+                std::stable_sort(expected.begin(), expected.end(), byIdDown);
+            }
+            if (batched && step % 50 == 49)
+                items.EndBatch();
+            if (step % 97 == 0)
+                ExpectConsistent(items, expected, pool, nextRow);
+            if (!items.InBatch()) {
+                ASSERT_EQ(sink.shown, items.Count()) << "the view was told every change";
+            }
+        }
+        items.EndBatch();
+        ExpectConsistent(items, expected, pool, nextRow);
+        EXPECT_EQ(sink.shown, items.Count());
+    }
+}
+
+TEST(ListItems, ABlockOfAppendsAndTopTrimsIsToldOnceEach)
+{
+    Rows pool(500);
+    RecordingSink sink;
+    CListItems items;
+    items.SetSink(&sink);
+    for (int i = 0; i < 100; ++i)
+        items.Append(pool[i]);
+    sink.insertNotices = sink.removeNotices = 0;
+
+    // A capped table: each new row pushes the oldest out.
+    items.BeginBatch();
+    for (int i = 100; i < 400; ++i) {
+        items.RemoveFront(1);
+        items.Append(pool[i]);
+    }
+    items.EndBatch();
+    EXPECT_EQ(sink.insertNotices, 1);
+    EXPECT_EQ(sink.removeNotices, 1);
+    EXPECT_EQ(sink.shown, 100);
+    EXPECT_EQ(items.RowAt(0), pool[300]);
+    EXPECT_EQ(items.IndexOf(pool[399]), 99);
+    EXPECT_EQ(items.IndexOf(pool[299]), -1);
+}
+
+TEST(ListItems, ChangesInsideABatchAreToldAfterTheInsertsAtTheirFinalPlace)
+{
+    Rows pool(10);
+    RecordingSink sink;
+    CListItems items;
+    items.SetSink(&sink);
+    for (int i = 0; i < 5; ++i)
+        items.Append(pool[i]);
+    items.BeginBatch();
+    items.Changed(3);          // pool[3]
+    items.RemoveFront(2);      // pool[3] moves to item 1
+    items.Append(pool[5]);
+    items.Changed(items.IndexOf(pool[5]));
+    items.EndBatch();
+    // One range over the changed rows where they are now: items 1 to 3.
+    EXPECT_EQ(sink.changeNotices, 1);
+    EXPECT_EQ(sink.shown, 4);
+    EXPECT_EQ(items.IndexOf(pool[3]), 1);
+}
+
+} // namespace

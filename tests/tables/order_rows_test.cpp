@@ -1,0 +1,302 @@
+// Order rows: the three decode trees, the rules only orders have (status,
+// action, withdrawal and update times, broker reference and client code,
+// blank discounts, quantities by width) and how orders are copied.
+#include "TradingCases.h"
+#include "trading_expectations.h"
+
+#include "tables/RowFactory.h"
+#include "tables/rows/Order.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+using conformance::CheckConformance;
+using trading_cases::Apply;
+using trading_cases::LE;
+using trading_cases::ModeList;
+namespace FC = FieldCode;
+
+namespace {
+
+class OrderRows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "Europe/Moscow", 1);
+        tzset();
+    }
+    static int64_t TodayAt(int h, int m, int s)
+    {
+        return QDateTime(QDate::currentDate(), QTime(h, m, s)).toSecsSinceEpoch();
+    }
+};
+
+} // namespace
+
+TEST_F(OrderRows, DecodeTreesFollowTheFieldTables)
+{
+    CheckConformance(CLOrder::kKind, true, trading_expectations::OrderTextFields());
+    CheckConformance(CLOrder::kKind, false, trading_expectations::OrderBinaryFields());
+    // Stop orders have one binary tree whatever the list's mode.
+    CheckConformance(CLStopOrder::kKind, false, trading_expectations::StopOrderFields());
+    CheckConformance(CLStopOrder::kKind, true, trading_expectations::StopOrderFields());
+}
+
+TEST_F(OrderRows, FactoryMakesOrdersForTheOrderTablesAndStopOrdersForStopOrders)
+{
+    struct Case {
+        int32_t tableCode;
+        const char* className;
+        uint8_t kind;
+        const char* orderClass;
+    } cases[] = {
+        {TableCode::ORDERS, "CLOrder", 4, ""},
+        {TableCode::NEGDEALS, "CLOrder", 4, ""},
+        {TableCode::QUOTES, "CLOrder", 4, ""},
+        {TableCode::STOPORDERS, "CLStopOrder", 107, "S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tableCode);
+        const int64_t before = QDateTime::currentSecsSinceEpoch();
+        std::unique_ptr<CItem> row(RowFactory::CreateForTable(c.tableCode));
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->GetRuntimeClassName(), c.className);
+        EXPECT_EQ(row->m_nKind, c.kind);
+        const CLOrder& o = static_cast<const CLOrder&>(*row);
+        EXPECT_EQ(o.OrderClass, QLatin1String(c.orderClass));
+        EXPECT_GE(o.ORDERTIME, before) << "a new order is stamped with the current time";
+        EXPECT_LE(o.ORDERTIME, QDateTime::currentSecsSinceEpoch());
+        EXPECT_EQ(o.PRICE, 0);
+        EXPECT_EQ(o.SecurityRow, nullptr);
+    }
+}
+
+TEST_F(OrderRows, ActionSetsTheStatusInEveryTree)
+{
+    struct Case {
+        const char* action;
+        const char* status;
+    } cases[] = {{"+", "O"}, {"-", "W"}, {"D", "M"}, {"X", "?"}, {"+A", "?"}, {"", "?"}};
+    for (bool textMode : {true, false}) {
+        for (uint8_t kind : {CLOrder::kKind, CLStopOrder::kKind}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " text " << textMode << " action '"
+                                                << c.action << "'");
+                ModeList list(textMode);
+                std::unique_ptr<CItem> row(RowFactory::ClassOfKind(kind)->create());
+                CLOrder& o = static_cast<CLOrder&>(*row);
+                o.STATUS = QStringLiteral("O");
+                ASSERT_EQ(Apply(list, o, FC::ACTION, QByteArray(c.action)), 1);
+                EXPECT_EQ(o.STATUS, QLatin1String(c.status));
+                EXPECT_EQ(list.m_nFieldSeq, 1) << "ACTION always stamps the field sequence";
+            }
+        }
+    }
+}
+
+TEST_F(OrderRows, TextStatusTradedShowsActive)
+{
+    ModeList list(true);
+    CLOrder o;
+    ASSERT_EQ(Apply(list, o, FC::STATUS, "T"), 1);
+    EXPECT_EQ(o.STATUS, QStringLiteral("O"));
+    ASSERT_EQ(Apply(list, o, FC::STATUS, "W"), 1);
+    EXPECT_EQ(o.STATUS, QStringLiteral("W"));
+    EXPECT_EQ(list.m_nFieldSeq, 2);
+    // The binary tree stores the status as sent.
+    ModeList binary(false);
+    ASSERT_EQ(Apply(binary, o, FC::STATUS, "T"), 1);
+    EXPECT_EQ(o.STATUS, QStringLiteral("T"));
+}
+
+TEST_F(OrderRows, TextWithdrawalAndUpdateTimes)
+{
+    struct Case {
+        const char* withdraw;
+        int64_t expected;
+    } cases[] = {{"000000", 0}, {"      ", 0}, {"101500", TodayAt(10, 15, 0)}, {"235959", TodayAt(23, 59, 59)}};
+    for (const Case& c : cases) {
+        ModeList list(true);
+        CLOrder o;
+        o.WITHDRAWTIME = 12345;
+        ASSERT_EQ(Apply(list, o, FC::WITHDRAWTIME, QByteArray(c.withdraw)), 1);
+        EXPECT_EQ(o.WITHDRAWTIME, c.expected) << c.withdraw;
+    }
+
+    // UPDATETIME after STATUS "W" is also the withdrawal time; before it, not.
+    ModeList list(true);
+    CLOrder afterStatus;
+    ASSERT_EQ(Apply(list, afterStatus, FC::STATUS, "W"), 1);
+    ASSERT_EQ(Apply(list, afterStatus, FC::UPDATETIME, "101500"), 1);
+    EXPECT_EQ(afterStatus.UPDATETIME, TodayAt(10, 15, 0));
+    EXPECT_EQ(afterStatus.WITHDRAWTIME, TodayAt(10, 15, 0));
+
+    CLOrder beforeStatus;
+    ASSERT_EQ(Apply(list, beforeStatus, FC::UPDATETIME, "101500"), 1);
+    ASSERT_EQ(Apply(list, beforeStatus, FC::STATUS, "W"), 1);
+    EXPECT_EQ(beforeStatus.UPDATETIME, TodayAt(10, 15, 0));
+    EXPECT_EQ(beforeStatus.WITHDRAWTIME, 0);
+}
+
+TEST_F(OrderRows, TextBrokerReferenceFallsBackToTheClientCode)
+{
+    struct Step {
+        int32_t code;
+        const char* value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* brokerRef;
+        const char* clientCode;
+    } cases[] = {
+        {"reference with # then client code", {{FC::BROKERREF, "#12       "}, {FC::CLIENTCODE, "C1   "}}, "C1", "C1"},
+        {"plain reference stays", {{FC::BROKERREF, "  ABC     "}, {FC::CLIENTCODE, "C1   "}}, "ABC", "C1"},
+        {"client code then reference with #", {{FC::CLIENTCODE, "C1   "}, {FC::BROKERREF, "#12       "}}, "", ""},
+        {"empty client code keeps the old one",
+         {{FC::CLIENTCODE, "C1   "}, {FC::CLIENTCODE, "     "}, {FC::BROKERREF, "R"}}, "R", ""},
+        {"blank reference", {{FC::BROKERREF, "          "}, {FC::CLIENTCODE, " C2  "}}, "C2", "C2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModeList list(true);
+        CLOrder o;
+        for (const Step& s : c.steps)
+            ASSERT_EQ(Apply(list, o, s.code, QByteArray(s.value)), 1);
+        EXPECT_EQ(o.BROKERREF, QLatin1String(c.brokerRef));
+        EXPECT_EQ(o.CLIENTCODE, QLatin1String(c.clientCode));
+        EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0) << "neither field stamps";
+    }
+}
+
+TEST_F(OrderRows, BlankDiscountsHaveNoValue)
+{
+    struct Case {
+        int32_t code;
+        int32_t CLOrder::*member;
+        const char* value;
+        int32_t expected;
+    } cases[] = {
+        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, "    ", INT32_MIN},
+        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, " 125", INT32_MIN},
+        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, "0125", 125},
+        {FC::LOWERDISCOUNT, &CLOrder::LOWERDISCOUNT, " 0", INT32_MIN},
+        {FC::UPPERDISCOUNT, &CLOrder::UPPERDISCOUNT, "-7", -7},
+        {FC::ORIGINDISCOUNT, &CLOrder::ORIGINDISCOUNT, "  ", INT32_MIN},
+        {FC::ORIGINDISCOUNT, &CLOrder::ORIGINDISCOUNT, "000000001234", 1234},
+    };
+    for (const Case& c : cases) {
+        ModeList list(true);
+        CLOrder o;
+        ASSERT_EQ(Apply(list, o, c.code, QByteArray(c.value)), 1);
+        EXPECT_EQ(o.*c.member, c.expected) << c.code << " '" << c.value << "'";
+        EXPECT_EQ(list.m_nFieldSeq, 1);
+    }
+}
+
+TEST_F(OrderRows, BinaryNumbersByWidth)
+{
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int32_t code;
+        int64_t CLOrder::*member;
+        QByteArray value;
+        int32_t type;
+        int64_t expected;
+    } cases[] = {
+        {"quantity -5 in 4 bytes", 4, FC::QUANTITY, &CLOrder::QUANTITY, LE<int32_t>(-5), 18, -5},
+        {"quantity in 8 bytes", 4, FC::QUANTITY, &CLOrder::QUANTITY, LE<int64_t>(5000000000LL), 19, 5000000000LL},
+        {"hidden in 12 bytes reads 64 bits", 4, FC::HIDDEN, &CLOrder::HIDDEN,
+         LE<int64_t>(-6000000000LL) + QByteArray(4, '\x7f'), 19, -6000000000LL},
+        {"balance in 2 bytes", 4, FC::BALANCE, &CLOrder::BALANCE, LE<int16_t>(-2), 27, 0xFFFE},
+        {"stop quantity is unsigned", 107, FC::QUANTITY, &CLOrder::QUANTITY, LE<int32_t>(-5), 18, 4294967291LL},
+        {"stop order number is unsigned", 107, FC::ORDERNO, &CLOrder::ORDERNO, LE<uint32_t>(3000000000u), 18,
+         3000000000LL},
+        {"order number by width", 4, FC::ORDERNO, &CLOrder::ORDERNO, LE<int32_t>(-1), 18, -1},
+        {"stop order time int32 widened", 107, FC::ORDERTIME, &CLOrder::ORDERTIME, LE<int32_t>(INT32_MIN), 37,
+         INT32_MIN},
+        {"stop end time into ENDTIME", 107, FC::ENDTIME, &CLOrder::ENDTIME, LE<int32_t>(1700000000), 18, 1700000000},
+        {"order end time from ENDTIME", 4, FC::ENDTIME, &CLOrder::ORDERENDTIME, LE<int32_t>(1700000000), 18,
+         1700000000},
+        {"order time of type 0x25 takes 8 bytes", 4, FC::ORDERTIME, &CLOrder::ORDERTIME, LE<int64_t>(5000000000LL),
+         0x25, 5000000000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModeList list(false);
+        std::unique_ptr<CItem> row(RowFactory::ClassOfKind(c.kind)->create());
+        CLOrder& o = static_cast<CLOrder&>(*row);
+        ASSERT_EQ(Apply(list, o, c.code, c.value, c.type), 1);
+        EXPECT_EQ(o.*c.member, c.expected);
+    }
+}
+
+TEST_F(OrderRows, UnchangedLargeOrderNumberDoesNotMoveTheRowSequence)
+{
+    ModeList list(false);
+    CLOrder o;
+    const QByteArray number = LE<int64_t>(3000000000LL);
+    ASSERT_EQ(Apply(list, o, FC::ORDERNO, number, 19), 1);
+    EXPECT_EQ(o.ORDERNO, 3000000000LL);
+    EXPECT_EQ(list.m_nRowSeq, 1);
+    ASSERT_EQ(Apply(list, o, FC::ORDERNO, number, 19), 1);
+    EXPECT_EQ(list.m_nRowSeq, 1);
+    // Only the high half differs: still a change.
+    ASSERT_EQ(Apply(list, o, FC::ORDERNO, LE<int64_t>(3000000000LL + (int64_t(1) << 32)), 19), 1);
+    EXPECT_EQ(list.m_nRowSeq, 2);
+}
+
+TEST_F(OrderRows, CopiesKeepKindAndMembersButNeverTheChangeMap)
+{
+    CLOrder source;
+    source.m_nKind = CLOrder::kKind;
+    source.TRADINGSESSION = 3;
+    source.ORDERNO = 77;
+    source.BROKERREF = QStringLiteral("ref");
+    source.TxClientCode = QStringLiteral("C9");
+    source.PriceDecimals = 2;
+    source.AuxText7 = QStringLiteral("aux");
+    source.AuxValue6 = 6;
+    source.m_nId = 12;
+    source.m_nRowSeq = 40;
+    source.m_changeMap.Set(FC::PRICE, 5);
+
+    CLOrder copy(source);
+    EXPECT_EQ(copy.m_nKind, CLOrder::kKind);
+    EXPECT_EQ(copy.TRADINGSESSION, 3);
+    EXPECT_EQ(copy.ORDERNO, 77);
+    EXPECT_EQ(copy.BROKERREF, QStringLiteral("ref"));
+    EXPECT_EQ(copy.TxClientCode, QStringLiteral("C9"));
+    EXPECT_EQ(copy.AuxText7, QStringLiteral("aux"));
+    EXPECT_EQ(copy.AuxValue6, 6);
+    EXPECT_EQ(copy.m_nId, 12);
+    EXPECT_EQ(copy.m_nRowSeq, 40);
+    EXPECT_TRUE(copy.m_changeMap.IsEmpty());
+
+    CLOrder target;
+    target.m_changeMap.Set(FC::QUANTITY, 9);
+    target = source;
+    EXPECT_EQ(target.ORDERNO, 77);
+    EXPECT_EQ(target.m_changeMap.Get(FC::QUANTITY), 9) << "assignment leaves the target's map";
+    EXPECT_FALSE(target.m_changeMap.Contains(FC::PRICE));
+
+    // A stop order made from an ORDERS row keeps kind 4 until the caller sets 107.
+    CLStopOrder stop(source);
+    EXPECT_EQ(stop.m_nKind, CLOrder::kKind);
+    EXPECT_EQ(stop.ORDERNO, 77);
+
+    // The factory's clone of a stop order row is a stop order.
+    CLStopOrder stopRow;
+    stopRow.ALERTPRICE = 15;
+    std::unique_ptr<CItem> clone(RowFactory::Clone(&stopRow));
+    EXPECT_STREQ(clone->GetRuntimeClassName(), "CLStopOrder");
+    EXPECT_EQ(clone->m_nKind, CLStopOrder::kKind);
+    EXPECT_EQ(static_cast<CLStopOrder&>(*clone).ALERTPRICE, 15);
+    EXPECT_EQ(static_cast<CLStopOrder&>(*clone).OrderClass, QStringLiteral("S"));
+}
