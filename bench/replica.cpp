@@ -1,57 +1,45 @@
-// Decoding table blocks into a replica. The rows are ALL_TRADES-shaped (a
-// 64-bit trade number key, time, board, code, price and value as fixed-point,
-// quantity, side) and carry the broker-server firm fields; they are read into
-// SVR_FIRMS rows (CAFirm), whose decoder takes FIRMID, FIRMNAME, STATUS,
-// ROWSTATE and REVID and skips the trade fields.
-#include "core/iface/MicexIface.h"
-#include "tables/TableList.h"
+// Decoding table blocks into a replica of ALL_TRADES rows (CLBaseTrade): a
+// 64-bit trade number key, time, board, code, price, quantity, value, side,
+// period, microseconds, row state and revision, as the exchange sends them.
+#include "bench/BenchSupport.h"
+#include "tables/rows/Trade.h"
 #include "tools/testkit/BlockWriter.h"
-#include "tools/testkit/IfaceWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
+using bench::F;
+using bench::Owned;
+using bench::ResidentBytes;
 using testkit::BlockWriter;
 
 namespace {
 
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
-
 struct Setup {
     CMicexIface iface;
+    CMicexIface wholeIface;
     const CMicexMessage* keyed = nullptr;
     const CMicexMessage* whole = nullptr;
 
     Setup()
     {
         const std::vector<testkit::FieldDescription> fields{F("TRADENO", 8, 19, true), F("TRADETIME", 4, 18),
-            F("SECBOARD", 4, 26), F("SECCODE", 12, 26), F("PRICE", 9, 0x22), F("QUANTITY", 4, 18),
-            F("VALUE", 9, 0x22), F("BUYSELL", 1, 26), F("FIRMID", 4, 18), F("FIRMNAME", 12, 26),
-            F("STATUS", 1, 26), F("ROWSTATE", 1, 16), F("REVID", 8, 19)};
+            F("SECBOARD", 4, 26), F("SECCODE", 12, 26), F("PRICE", 4, 18), F("QUANTITY", 4, 18),
+            F("VALUE", 8, 19), F("BUYSELL", 1, 26), F("PERIOD", 1, 16), F("MICROSECONDS", 4, 18),
+            F("ROWSTATE", 1, 16), F("REVID", 8, 19)};
         testkit::IfaceDescription d;
-        d.tables = {{QStringLiteral("SVR_FIRMS"), {}, testkit::TableClearable, {}, fields}};
+        d.tables = {{QStringLiteral("ALL_TRADES"), {}, testkit::TableClearable, {}, fields}};
         QByteArray a = testkit::WriteIfaceDescription(d);
         iface.Load(a.constData(), a.constData() + a.size());
-        keyed = iface.FindTable(QStringLiteral("SVR_FIRMS"));
+        keyed = iface.FindTable(QStringLiteral("ALL_TRADES"));
         // A whole-table twin for the positional reload.
-        static CMicexIface wholeIface;
         d.tables[0].attributes = testkit::TableWhole;
         a = testkit::WriteIfaceDescription(d);
         wholeIface.Load(a.constData(), a.constData() + a.size());
-        whole = wholeIface.FindTable(QStringLiteral("SVR_FIRMS"));
+        whole = wholeIface.FindTable(QStringLiteral("ALL_TRADES"));
     }
 };
 
@@ -66,27 +54,17 @@ QByteArray InsertBlock(const CMicexMessage& table, int rows, int64_t firstTrade 
     BlockWriter w(table, false);
     for (int i = 0; i < rows; ++i) {
         const int64_t n = firstTrade + i;
-        w.FullRow({{"TRADENO", n}, {"TRADETIME", 36000 + i % 30000}, {"SECBOARD", "TQBR"}, {"SECCODE", "SBER"},
-                   {"PRICE", FixedPoint::Make(25000 + i % 500, 2)}, {"QUANTITY", 1 + i % 100},
-                   {"VALUE", FixedPoint::Make(int64_t(25000 + i % 500) * (1 + i % 100), 2)},
-                   {"BUYSELL", i % 2 ? "S" : "B"}, {"FIRMID", 100 + i % 7}, {"FIRMNAME", "Firm"},
-                   {"STATUS", "A"}, {"REVID", n}});
+        w.FullRow({{"TRADENO", n}, {"TRADETIME", int64_t(1700000000 + i % 30000)}, {"SECBOARD", "TQBR"},
+                   {"SECCODE", i % 3 ? "SBER" : "GAZP"}, {"PRICE", int64_t(25000 + i % 500)},
+                   {"QUANTITY", int64_t(1 + i % 100)}, {"VALUE", int64_t(25000 + i % 500) * (1 + i % 100)},
+                   {"BUYSELL", i % 2 ? "S" : "B"}, {"MICROSECONDS", int64_t(i % 1000000)}, {"REVID", n}});
     }
     return w.Block();
 }
 
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
 void Bind(CTableList& list, const CMicexMessage* table)
 {
-    list.m_pIface = &S().iface;
-    list.m_pTable = table;
-    list.m_nTableCode = table->m_nTableCode;
-    list.m_bPositional = table->m_bAttribute1;
-    list.m_bClearAllowed = table->m_bAttribute2;
-    list.m_nIfaceMode = 2;
+    bench::Bind(list, table == S().whole ? S().wholeIface : S().iface, table);
 }
 
 void Parse(CTableList& list, const QByteArray& block, benchmark::State& state)
@@ -139,7 +117,7 @@ void BM_PartialUpdates(benchmark::State& state)
         BlockWriter w(*S().keyed, false);
         for (int i = 0; i < 1000; ++i) {
             const int64_t n = 1 + (b * 1000 + i * 17) % 20000;
-            w.PartialRow({{"TRADENO", n}, {"STATUS", b % 2 ? "B" : "C"}, {"FIRMNAME", b % 3 ? "Other" : "Firm"}});
+            w.PartialRow({{"TRADENO", n}, {"PRICE", int64_t(25000 + b)}, {"SECCODE", b % 3 ? "SBER" : "GAZP"}});
         }
         blocks.push_back(w.Block());
     }
@@ -164,14 +142,6 @@ void BM_PositionalReload(benchmark::State& state)
 }
 BENCHMARK(BM_PositionalReload)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 void BM_MemoryPerRow(benchmark::State& state)
 {
     const int rows = 1000000;
@@ -188,6 +158,7 @@ void BM_MemoryPerRow(benchmark::State& state)
         state.counters["resident bytes/row"] = double(after - before) / rows;
         state.counters["wire bytes/row"] = double(block.size() - 8) / rows;
         state.counters["ratio"] = double(after - before) / double(block.size() - 8);
+        state.counters["row object bytes"] = double(sizeof(CLBaseTrade));
         list.reset();
         state.ResumeTiming();
     }

@@ -2,12 +2,10 @@
 // appended to a growing replica, as the session receives them) and order
 // books of 50 levels a side, each book replaced whole 10 times a second for
 // 20 books, i.e. 200 book blocks a second. Blocks are built once up front.
-#include "core/iface/MicexIface.h"
-#include "tables/TableList.h"
+#include "bench/BenchSupport.h"
 #include "tables/rows/Quote.h"
 #include "tables/rows/Trade.h"
 #include "tools/testkit/BlockWriter.h"
-#include "tools/testkit/IfaceWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,19 +14,11 @@
 #include <memory>
 #include <vector>
 
+using bench::F;
+using bench::Owned;
 using testkit::BlockWriter;
 
 namespace {
-
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
 
 struct Setup {
     CMicexIface iface;
@@ -60,18 +50,9 @@ Setup& S()
     return s;
 }
 
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
 void Bind(CTableList& list, const CMicexMessage* table)
 {
-    list.m_pIface = &S().iface;
-    list.m_pTable = table;
-    list.m_nTableCode = table->m_nTableCode;
-    list.m_bPositional = table->m_bAttribute1;
-    list.m_bClearAllowed = table->m_bAttribute2;
-    list.m_nIfaceMode = 2;
+    bench::Bind(list, S().iface, table);
 }
 
 // Blocks of `rows` new trades each, numbered on from `first`.
@@ -129,7 +110,7 @@ void BM_AllTradesStream(benchmark::State& state)
     }
     state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AllTradesStream)->Arg(1)->Arg(20)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllTradesStream)->Arg(1)->Arg(20)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One round: every one of the 20 books replaced once. Ten rounds make one
 // second of the target load.

@@ -326,19 +326,11 @@ int32_t SecurityDecimals(const CLBaseTrade& r)
     return r.SecurityRow ? r.SecurityRow->DECIMALS : 0;
 }
 
-// The trade value the record keeps: VALUE, else computed from the security.
+// The trade value the record keeps: VALUE, else computed from the linked
+// security (with its face-value multiplier) by the row itself.
 int64_t TradeValue(const CLBaseTrade& r)
 {
-    if (r.VALUE > 0 || !r.SecurityRow)
-        return r.GetValue(nullptr);
-    const CLSecurity& s = *r.SecurityRow;
-    TradeSecurityFacts facts;
-    facts.lotSize = s.LOTSIZE;
-    facts.lotDivider = s.LOTDIVIDER;
-    facts.marketKind = s.MarketKind;
-    facts.type = s.TYPE;
-    facts.faceValue = s.FACEVALUE;
-    return r.GetValue(&facts);
+    return r.GetValue();
 }
 
 // One row as a record of the table; false for a row of another class.
@@ -514,36 +506,6 @@ int CTableBase::LoadCacheFile()
     return ReadCacheFile(CacheFileName(), true) ? 1 : 0;
 }
 
-namespace {
-
-// Bytes of a key field of the description holding `row`'s value, as the
-// gateway would send it.
-QByteArray KeyFieldBytes(const CMicexField& f, const CItem& row, bool textMode)
-{
-    const int size = std::max(f.m_nSize, 0);
-    QByteArray out(size, '\0');
-    int64_t number = 0;
-    QString text;
-    if (CTableList::ReadInt64Member(row, int(f.m_nCode), number)) {
-        if (FieldType::IsText(f.m_nType) || f.m_nType == FieldType::ZeroTerminatedText) {
-            const QByteArray digits = QByteArray::number(qlonglong(number));
-            out.fill(textMode ? ' ' : '\0');
-            const qsizetype n = std::min<qsizetype>(digits.size(), size);
-            std::memcpy(out.data() + size - n, digits.constData() + digits.size() - n, size_t(n));
-        } else {
-            for (int i = 0; i < size && i < 8; ++i)
-                out[i] = char(uint64_t(number) >> (8 * i));
-        }
-    } else if (CTableList::ReadTextMember(row, int(f.m_nCode), text)) {
-        out.fill(textMode ? ' ' : '\0');
-        const QByteArray bytes = WideToCp1251(text);
-        std::memcpy(out.data(), bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), size)));
-    }
-    return out;
-}
-
-} // namespace
-
 bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
 {
     if (!IsCachedTable())
@@ -612,7 +574,6 @@ bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
 
         const qint64 chunkRecords = std::max<qint64>(1, (16 << 20) / recordSize);
         QByteArray chunk;
-        std::string keyRow;
         Reserve(GetCount() + qsizetype(count));
         QMutexLocker lock(&m_cs);
         for (qint64 done = 0; done < count;) {
@@ -625,21 +586,14 @@ bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
                 CItem* row = nullptr;
                 if (!keyFields.empty()) {
                     decode(rec, *scratch);
-                    keyRow.clear();
-                    std::string values;
-                    for (const CMicexField* f : keyFields)
-                        values += KeyFieldBytes(*f, *scratch, IsTextMode()).toStdString();
-                    keyRow.push_back(char(keyFields.size()));
-                    const uint32_t length = uint32_t(values.size());
-                    for (int b = 0; b < 4; ++b)
-                        keyRow.push_back(char(length >> (8 * b)));
-                    for (const CMicexField* f : keyFields)
-                        keyRow.push_back(char(f->m_nIndex));
-                    keyRow += values;
-                    const char* c = keyRow.data();
-                    if (!ReadRow(c, keyRow.data() + keyRow.size(), -1, 0, 0, row) || !row)
-                        continue;
-                } else {
+                    row = FindRowByKeyOf(*scratch);
+                    if (row) {
+                        row->m_bNew = 0;
+                        row->m_nMarks &= kMarksKeptAcrossReads;
+                    }
+                }
+                const bool created = !row;
+                if (created) {
                     row = CreateRow();
                     if (!row)
                         continue;
@@ -652,6 +606,8 @@ bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
                 }
                 const bool wasVisible = row->IsVisible();
                 decode(rec, *row);
+                if (created && !keyFields.empty())
+                    MapRowByKey(row);
                 row->m_bDeleted = 0;
                 m_nVisibleRows = std::max(0, m_nVisibleRows + int(row->IsVisible()) - int(wasVisible));
                 if (m_nTableCode == TableCode::TRADES) {

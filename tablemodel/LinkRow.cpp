@@ -3,6 +3,8 @@
 // filters read the rows without lookups.
 #include "tablemodel/TableBase.h"
 
+#include "tablemodel/SecuritiesList.h"
+
 #include "core/TextHelpers.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
@@ -165,7 +167,9 @@ int CTableBase::LinkRowToReferences(CItem* row)
                 if (sec->BoardListed)
                     s.MapBaseBoard(sec->SECCODE, sec->SECBOARD);
             }
-            s.MapSecurityRow(m_nTableCode, row);
+            // The securities replicas of a slot carry the lookup maps.
+            if (auto* mapped = dynamic_cast<CMappedList<CLSecurity, CTableBase>*>(this))
+                mapped->MapRow(sec);
             if (!cross && s.MarketNumber() == 5)
                 s.IndexOption(sec);
             sec->SHORTNAME.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -228,15 +232,22 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::HOLDING: {
+        // HOLDING and the tables that share its code.
         auto* holding = dynamic_cast<CLHolding*>(row);
         if (!holding)
             return 0;
+        if (!s.SeesOtherPositions())
+            holding->BROKERREF = s.BrokerRef();
         if (const CLSecurity* sec = s.FindSecurityByName(holding->SECCODE, true)) {
             holding->SECBOARD = sec->SECBOARD;
+            holding->SHORTNAME = sec->GetDisplayNameSpaced();
+            holding->PriceDecimals = sec->DECIMALS;
+            holding->LotDecimals = sec->LOTDECIMALS;
             SetUnlinked(*row, false);
         } else {
             SetUnlinked(*row, true);
         }
+        holding->ISSUENUMBER = s.IssueNumberOf(holding->ISSUECODE);
         return 1;
     }
     case TableCode::POSITIONS:
@@ -267,7 +278,9 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::CLIENTCODES:
-        s.MapSecurityRow(m_nTableCode, row);
+        // Only a replica with lookup maps files its client codes.
+        if (CMappedRows* maps = CMappedRows::Of(this))
+            maps->MapRowById(row);
         return 1;
     case TableCode::HISTORY:
     case TableCode::HISTORY_DAILY: {
@@ -295,7 +308,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         auto* legal = dynamic_cast<CLLegalSecurity*>(row);
         if (!legal)
             return 0;
-        CItem* sec = s.FindSecurity(legal->SECBOARD, legal->SECCODE, true);
+        CLSecurity* sec = s.FindSecurity(legal->SECBOARD, legal->SECCODE, true);
         if (!sec)
             sec = s.FindCrossRate(legal->SECBOARD, legal->SECCODE);
         legal->LinkedSecurity = sec;
@@ -308,9 +321,17 @@ int CTableBase::LinkRowToReferences(CItem* row)
         nite->LinkedSecurity = s.FindSecurity(nite->SECBOARD, nite->SECCODE, true);
         return 1;
     }
-    case TableCode::COMMON:
-        // The rows keep no decimals of their own yet; the lookup has no effect.
+    case TableCode::COMMON: {
+        auto* common = dynamic_cast<CLCommon*>(row);
+        if (!common)
+            return 0;
+        // By code alone; a removed or hidden security gives the row nothing.
+        if (const CLSecurity* sec = s.FindSecurity(QString(), common->SECCODE, false)) {
+            common->PriceDecimals = sec->DECIMALS;
+            common->LotDecimals = sec->LOTDECIMALS;
+        }
         return 1;
+    }
     case TableCode::DELIVERY_REPORT: {
         auto* report = dynamic_cast<CLDeliveryReport*>(row);
         if (!report)

@@ -162,7 +162,15 @@ int CTableBase::RemoveRowAt(qsizetype position)
         m_items.RemoveAt(item);
     if (m_pLastRow == row)
         m_pLastRow = nullptr;
-    return CMteList::RemoveRowAt(position);
+    // Rows of other replicas may point at this one: they drop their links
+    // before it goes and link again to what is left.
+    const bool reference = IsReferenceTable() && m_pSession;
+    if (reference)
+        m_pSession->ReferenceRowsRemoving(*this);
+    const int id = CMteList::RemoveRowAt(position);
+    if (reference)
+        m_pSession->ReferenceRowsLoaded(*this);
+    return id;
 }
 
 CItem* CTableBase::CreateTotalRow()

@@ -98,9 +98,6 @@ public:
 
     // --- Session-side filing of reference rows ----------------------------------
     virtual void MapBaseBoard(const QString& code, const QString& board) { (void)code; (void)board; }
-    // Files a SECURITIES / CROSSRATES row in the lookup maps of its replica,
-    // and a CLIENTCODES row by row id and key.
-    virtual void MapSecurityRow(int tableCode, CItem* row) { (void)tableCode; (void)row; }
     virtual void IndexOption(CLSecurity* row) { (void)row; }
     virtual void LoadUserVolatility(CLSecurity* row) { (void)row; }
     virtual void LoadFixedAmount(CLSecurity* row) { (void)row; }

@@ -13,6 +13,7 @@
 //       DecodeTrimmedText<&CLUser::USERNAME>(FieldCode::USERNAME, StampRule::None),
 //       DecodeRevId(), DecodeRevId2(),
 //   };
+#include "core/TimeValue.h"
 #include "core/iface/MicexCodes.h"
 #include "tables/FixedPoint.h"
 #include "tables/Item.h"
@@ -57,6 +58,14 @@ enum class ParseRule : uint8_t {
     // A rule of one class: the entry's custom function parses and stores.
     Custom,
 };
+
+// The `date text` (YYYYMMDD, local midnight) and `time text` (HHMMSS, today
+// local) values of a text-mode field. A value that cannot be (month 13,
+// hour 25) is "no date" / "no time" (0) and one log line: one bad value costs
+// neither the rest of its row nor the rest of the block. A zero year, month or
+// day is "no date" without a log line; a time field not six wide is 0.
+TimeValue DateTextOrNone(const char* value, int width, int fieldCode);
+TimeValue TimeTextOrNone(const char* value, int width, int fieldCode);
 
 enum class StampRule : uint8_t {
     Row,          // a change raises the row sequence

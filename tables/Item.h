@@ -7,12 +7,14 @@
 // says which class the row is, change marks, the server's row state and the
 // two change sequences that let a viewer find what changed since it last drew.
 #include "platform/Object.h"
+#include "tables/RowMemory.h"
 
 #include <QHash>
 #include <QList>
 #include <QRecursiveMutex>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // Position of a row in its list for rows added by CTableList::AddRow: the
@@ -53,6 +55,11 @@ public:
         return *this;
     }
     ~CItem() override = default;
+
+    // Rows come from the row memory (see RowMemory.h). Every row is deleted
+    // through its virtual destructor, which hands back the size it had.
+    static void* operator new(std::size_t size) { return rowmemory::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { rowmemory::Release(p, size); }
 
     // The header copy every row copy does.
     void CopyHeader(const CItem& other)
@@ -146,12 +153,15 @@ public:
         m_rows.pop_back();
         return row;
     }
-    // Unlinks the node at the position; the caller checked it.
+    // Unlinks the node at the position; the caller checked it. Either end
+    // is O(1): capped tables drop their oldest rows from the head.
     void RemoveAt(qsizetype position) { m_rows.erase(m_rows.begin() + position); }
-    void Reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
+    // Kept for callers that know the count to come; the list grows in
+    // fixed-size pieces and never copies what it holds.
+    void Reserve(qsizetype) {}
 
-    std::vector<CItem*>::const_iterator begin() const { return m_rows.begin(); }
-    std::vector<CItem*>::const_iterator end() const { return m_rows.end(); }
+    std::deque<CItem*>::const_iterator begin() const { return m_rows.begin(); }
+    std::deque<CItem*>::const_iterator end() const { return m_rows.end(); }
 
     // Re-entrant: the session's walkers may call back into code that locks again.
     mutable QRecursiveMutex m_cs;
@@ -161,5 +171,5 @@ public:
     int64_t m_nModelValues[5] = {0, 0, 0, 0, 0};
 
 private:
-    std::vector<CItem*> m_rows;
+    std::deque<CItem*> m_rows;
 };

@@ -3,8 +3,10 @@
 //
 // Keys are the code page 1251 bytes of the row's key text with 0x80-0x9F
 // folded to '?', so two keys are equal exactly when their UTF-16 texts are.
-// The bytes live in one arena and each slot is 24 bytes, so a million keyed
-// rows cost tens of megabytes, not one heap block per key.
+// The bytes live in one arena (each key after its length) and each slot is 16
+// bytes, so a million keyed rows cost tens of megabytes, not one heap block
+// per key. The space of erased keys is taken back once it outweighs the live
+// keys, so a table that drops old rows as new ones come stays bounded.
 #include "tables/Item.h"
 
 #include <QByteArray>
@@ -24,7 +26,10 @@ public:
     void Insert(std::string_view key, CItem* row);
     // Removes the entry of the key; false when there is none.
     bool Erase(std::string_view key);
-    // Removes every entry that points at the row (a walk of the table).
+    // Removes the entry of the key when it names the row; false otherwise.
+    bool EraseIfRow(std::string_view key, const CItem* row);
+    // Removes every entry that points at the row (a walk of the table: for
+    // when the row's key is not known).
     qsizetype EraseRow(const CItem* row);
     // Empties the map and sizes it for the expected number of keys.
     void Reset(qsizetype expected);
@@ -35,6 +40,8 @@ public:
     qsizetype Capacity() const { return qsizetype(m_slots.size()); }
     // Bytes the map holds (slots and key arena).
     qsizetype MemoryBytes() const { return qsizetype(m_slots.capacity() * sizeof(Slot) + m_arena.capacity()); }
+    // Arena bytes of keys that were erased and not yet taken back.
+    qsizetype DeadBytes() const { return m_dead; }
 
     // Calls f(key bytes, row) for every entry, in no particular order.
     template <class F>
@@ -54,17 +61,19 @@ private:
     struct Slot {
         CItem* row = nullptr;
         uint32_t hash = 0;
-        uint32_t length = 0;
-        uint64_t offset = 0;
+        uint32_t offset = 0;  // of the key's length in the arena
     };
 
     static uint32_t HashOf(std::string_view key);
-    std::string_view KeyOf(const Slot& s) const { return {m_arena.data() + s.offset, s.length}; }
+    std::string_view KeyOf(const Slot& s) const;
     qsizetype Probe(std::string_view key, uint32_t hash) const;
     void Grow();
     void EraseAt(qsizetype index);
+    uint32_t Append(std::string_view key);
+    void Compact();
 
     std::vector<Slot> m_slots;
     std::vector<char> m_arena;
     qsizetype m_count = 0;
+    qsizetype m_dead = 0;
 };

@@ -59,16 +59,53 @@ private:
     QHash<const CItem*, Entry> m_entries;
 };
 
+// The lookup maps of a mapped replica, reachable from the replica whatever
+// its row class and base: code that only has the replica as a CTableList asks
+// Of() whether it carries maps (a client-code replica entering its rows, say).
+class CMappedRows {
+public:
+    CMappedRows(const CMappedRows&) = delete;
+    CMappedRows& operator=(const CMappedRows&) = delete;
+
+    // The maps of a replica that has them, null for any other replica.
+    static CMappedRows* Of(CTableList* list) { return dynamic_cast<CMappedRows*>(list); }
+
+    // A row that is not a security (a client code row): by its row id, and
+    // by its client code as both key and code. A row without a client code
+    // text is left out.
+    void MapRowById(CItem* row)
+    {
+        QString text;
+        if (row && CTableList::ReadTextMember(*row, FieldCode::CLIENTCODE, text))
+            m_maps.Map(row, 0, text, text, m_mappedRows);
+    }
+    void UnmapRow(const CItem* row)
+    {
+        if (row)
+            m_maps.Unmap(row, m_mappedRows);
+    }
+    const CRowLookupMaps& Maps() const { return m_maps; }
+
+protected:
+    explicit CMappedRows(const CObListEx& rows) : m_mappedRows(rows) {}
+    virtual ~CMappedRows() = default;
+
+    CRowLookupMaps m_maps;
+    const CObListEx& m_mappedRows;  // the replica's own rows
+};
+
 // The replica of SECURITIES and CROSSRATES (CMappedList<CLSecurity>). Rows
 // created by a block read enter the maps when the table model calls MapRow
 // for them; the other operations keep the maps in step with the list.
-// Base is the replica class it extends (the table model's, once it exists).
+// Base is the replica class it extends: the table model's replica in the
+// program (see tablemodel/SecuritiesList.h); the engine's own list where no
+// table model is linked.
 template <class Row, class Base = CMteList>
-class CMappedList : public Base {
+class CMappedList : public Base, public CMappedRows {
 public:
     const char* GetRuntimeClassName() const override { return "CMappedList<CLSecurity>"; }
 
-    CMappedList() = default;
+    CMappedList() : CMappedRows(static_cast<const CObListEx&>(*this)) {}
     ~CMappedList() override
     {
         m_maps.Clear();
@@ -84,19 +121,8 @@ public:
         if (row)
             m_maps.Map(row, row->SECID, row->GetKey(), row->GetCode(), *this);
     }
-    // A row that is not a security (a client code row): by its row id, and
-    // by its client code as both key and code.
-    void MapRowById(CItem* row)
-    {
-        QString text;
-        if (row && CTableList::ReadTextMember(*row, FieldCode::CLIENTCODE, text))
-            m_maps.Map(row, 0, text, text, *this);
-    }
-    void UnmapRow(const CItem* row)
-    {
-        if (row)
-            m_maps.Unmap(row, *this);
-    }
+    using CMappedRows::MapRowById;
+    using CMappedRows::UnmapRow;
 
     Row* FindById(int64_t id) const { return AsRow(m_maps.FindById(id)); }
     // The key text as MakeSecurityKey builds it.
@@ -107,7 +133,7 @@ public:
     {
         return AsRow(board.isEmpty() ? m_maps.FindByCode(code) : m_maps.FindByKey(MakeSecurityKey(board, code)));
     }
-    const CRowLookupMaps& Maps() const { return m_maps; }
+    using CMappedRows::Maps;
 
     // --- Replica operations that keep the maps in step ---------------------
     void RemoveAllRows() override
@@ -172,6 +198,5 @@ private:
         return row;
     }
 
-    CRowLookupMaps m_maps;
     const CItem* m_detaching = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "tables/TableList.h"
 
 #include "core/Cp1251.h"
+#include "core/LogTrace.h"
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
+#include "platform/Exceptions.h"
 #include "tables/RowFactory.h"
 
 #include <charconv>
@@ -206,6 +208,51 @@ const RowClassInfo* DecodedClassOf(const CItem& row)
 
 } // namespace
 
+namespace {
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+void LogImpossible(const char* what, const char* value, int width, int fieldCode)
+{
+    LogTrace(QStringLiteral("Impossible %1 \"%2\" in field %3 read as none")
+                 .arg(QLatin1String(what), Cp1251ToString(value, std::max(width, 0)), QString::number(fieldCode)));
+}
+} // namespace
+
+TimeValue DateTextOrNone(const char* value, int width, int fieldCode)
+{
+    try {
+        if (width == 8 && value) {
+            // The run-time library would carry 30 February on into March.
+            const int year = ParseFixedInt(value, 0, 4);
+            const int month = ParseFixedInt(value, 4, 2);
+            const int day = ParseFixedInt(value, 6, 2);
+            if (year > 0 && month >= 1 && month <= 12 && day > DaysInMonth(year, month)) {
+                LogImpossible("date", value, width, fieldCode);
+                return 0;
+            }
+        }
+        return ParseFixedDate(value, 0, width);
+    } catch (const CInvalidArgException&) {
+        LogImpossible("date", value, width, fieldCode);
+        return 0;
+    }
+}
+
+TimeValue TimeTextOrNone(const char* value, int width, int fieldCode)
+{
+    try {
+        return ParseFixedTime(value, 0, width);
+    } catch (const CInvalidArgException&) {
+        LogImpossible("time", value, width, fieldCode);
+        return 0;
+    }
+}
+
 CTableList::CTableList()
 {
     m_nListId = s_nextListId.fetch_add(1) + 1;
@@ -278,6 +325,8 @@ CItem* CTableList::FindRow(int rowId) const
 namespace {
 void EraseValue(QHash<int64_t, CItem*>& map, const CItem* row)
 {
+    if (map.isEmpty())
+        return;
     map.removeIf([row](const QHash<int64_t, CItem*>::iterator& it) { return it.value() == row; });
 }
 } // namespace
@@ -299,8 +348,14 @@ int CTableList::RemoveRowAt(qsizetype position)
     if (!row)
         return -1;
     RemoveAt(position);
-    // The maps must not keep a pointer to a row that is gone.
-    m_keyMap.EraseRow(row);
+    // The maps must not keep a pointer to a row that is gone. The row's key
+    // is rebuilt from its members; only a row filed under some other key
+    // (text the class keeps trimmed, say) costs a walk of the key map.
+    if (m_keyMap.Count() > 0) {
+        std::string key;
+        if (!RowKeyOf(*row, key) || !m_keyMap.EraseIfRow(key, row))
+            m_keyMap.EraseRow(row);
+    }
     EraseValue(m_tradeMap, row);
     EraseValue(m_activeOrders, row);
     EraseValue(m_clientMap, row);
@@ -354,6 +409,77 @@ CItem* CTableList::FindRowByKey(const QString& keyText) const
     if (!KeyIndex::KeyFromText(keyText, key))
         return nullptr;
     return m_keyMap.Find(std::string_view(key.constData(), size_t(key.size())));
+}
+
+namespace {
+// The bytes of a key field as the gateway would send the member's value.
+void KeyFieldValue(const CMicexField& f, const CItem& row, bool textMode, std::string& out, bool& found)
+{
+    const size_t size = size_t(std::max(f.m_nSize, 0));
+    out.assign(size, textMode ? ' ' : '\0');
+    int64_t number = 0;
+    QString text;
+    found = true;
+    if (CTableList::ReadInt64Member(row, int(f.m_nCode), number)) {
+        if (IsKeyTextType(f.m_nType)) {
+            char digits[24];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+            (void)ec;
+            const size_t n = std::min(size_t(end - digits), size);
+            // Text mode sends numbers right-aligned in blanks; a binary-mode
+            // text ends at its first zero byte.
+            if (textMode)
+                std::memcpy(out.data() + size - n, end - n, n);
+            else
+                std::memcpy(out.data(), digits, n);
+        } else {
+            for (size_t i = 0; i < size && i < 8; ++i)
+                out[i] = char(uint64_t(number) >> (8 * i));
+        }
+    } else if (CTableList::ReadTextMember(row, int(f.m_nCode), text)) {
+        const QByteArray bytes = WideToCp1251(text);
+        std::memcpy(out.data(), bytes.constData(), std::min(size_t(bytes.size()), size));
+    } else {
+        found = false;
+    }
+}
+} // namespace
+
+bool CTableList::RowKeyOf(const CItem& row, std::string& key) const
+{
+    key.clear();
+    if (!m_pTable || m_bPositional)
+        return false;
+    const CMicexFields& fields = m_pTable->GetOutFields();
+    if (fields.GetLastKeyField() < 0)
+        return false;
+    std::string value;
+    for (qsizetype i = 0; i < fields.GetCount(); ++i) {
+        const CMicexField* f = fields.GetAt(i);
+        if (!f || !f->m_bKey)
+            continue;
+        bool found = false;
+        KeyFieldValue(*f, row, IsTextMode(), value, found);
+        if (!found)
+            return false;
+        AppendKeyField(key, *f, value.data(), qsizetype(value.size()));
+    }
+    return true;
+}
+
+CItem* CTableList::FindRowByKeyOf(const CItem& row) const
+{
+    std::string key;
+    return RowKeyOf(row, key) ? m_keyMap.Find(key) : nullptr;
+}
+
+bool CTableList::MapRowByKey(CItem* row)
+{
+    std::string key;
+    if (!row || !RowKeyOf(*row, key))
+        return false;
+    m_keyMap.Insert(key, row);
+    return true;
 }
 
 void CTableList::ClearForBlock(qsizetype expectedRows)
@@ -529,9 +655,19 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
             continue;
         }
         int width = field->m_nSize;
-        if (width < 0 || (d->parse != ParseRule::Nested && width > available)
-            || ApplyDecoder(this, row, *d, *field, v, width, available,
-                            info->changeMap ? info->changeMap(row) : nullptr) < 0) {
+        int applied = -1;
+        if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
+            struct LastTextScope {
+                QString*& held;
+                ~LastTextScope() { held = nullptr; }
+            } scope{m_pLastText};
+            m_pLastText = nested || index < 0 || index >= int(m_fieldSlots.size())
+                              ? nullptr
+                              : &m_fieldSlots[size_t(index)].lastText;
+            applied = ApplyDecoder(this, row, *d, *field, v, width, available,
+                                   info->changeMap ? info->changeMap(row) : nullptr);
+        }
+        if (applied < 0) {
             if (!nested)
                 SetErrorText(kTableErrorBadData, m_nTableCode);
             return 0;
@@ -774,8 +910,19 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         if (d.parse == ParseRule::TrimmedText)
             n = TrimmedLengthA(value, n);
         changed = !SameText(m, value, n);
-        if (changed)
-            StoreText(m, value, n);
+        if (changed) {
+            // Rows of a stream repeat the same board, code and side: a value
+            // equal to the field's last one shares that text instead of
+            // taking a heap block of its own.
+            QString* last = list->m_pLastText;
+            if (last && n > 0 && SameText(*last, value, n)) {
+                m = *last;
+            } else {
+                StoreText(m, value, n);
+                if (last)
+                    *last = m;
+            }
+        }
         break;
     }
     case ParseRule::IntegerText: {
@@ -810,7 +957,8 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::DateText:
     case ParseRule::TimeText: {
         int64_t& m = *d.MemberOf<int64_t>(row);
-        const int64_t v = d.parse == ParseRule::DateText ? ParseFixedDate(value, 0, int(w)) : ParseFixedTime(value, 0, int(w));
+        const int64_t v = d.parse == ParseRule::DateText ? DateTextOrNone(value, int(w), d.fieldCode)
+                                                          : TimeTextOrNone(value, int(w), d.fieldCode);
         changed = v != m;
         m = v;
         break;

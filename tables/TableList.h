@@ -68,6 +68,19 @@ public:
     CItem* CreateRow() const;
     // The row entered under the key text, or null.
     CItem* FindRowByKey(const QString& keyText) const;
+    // The key bytes the gateway's row with the row's key-field values would
+    // get, built from the row's members (the key fields in the order the
+    // description lists them). False when the table has no key fields, no
+    // description, or the row's class holds no member for a key field.
+    bool RowKeyOf(const CItem& row, std::string& key) const;
+    // The row filed under the key `row`'s key-field members make (`row`
+    // itself, another row or null).
+    CItem* FindRowByKeyOf(const CItem& row) const;
+    // Files a row of this replica that no key names yet (one loaded from a
+    // cache file, say) under the key its key-field members make, in place of
+    // the row the key named. False, with nothing filed, when no key can be
+    // built.
+    bool MapRowByKey(CItem* row);
     qsizetype KeyCount() const { return m_keyMap.Count(); }
 
     // --- Blocks ----------------------------------------------------------
@@ -197,6 +210,7 @@ private:
         const CMicexField* field = nullptr;
         int64_t code = -1;
         const FieldDecoder* decoder = nullptr;
+        QString lastText;  // the field's last text value, shared by the rows that repeat it
     };
     // The decoders of the bound description's fields for the row class and
     // mode now in use, looked up once per field and reused for every row.
@@ -225,6 +239,7 @@ private:
 
     KeyIndex m_keyMap;
     std::string m_key;  // key bytes of the row being read
+    QString* m_pLastText = nullptr;  // the text the field being decoded shares
     std::vector<FieldSlot> m_fieldSlots;
     const RowClassInfo* m_slotsClass = nullptr;
     bool m_slotsTextMode = false;

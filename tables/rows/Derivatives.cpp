@@ -211,8 +211,8 @@ const DecodeTree& CLCommon::TextTree()
         DecodeField<R::IntegerText, &C::CONTRACTS>(FC::CONTRACTS, St::AlwaysField),
         DecodeField<R::IntegerText, &C::OPENPOS>(FC::OPENPOS, St::AlwaysField),
         DecodeField<R::Int64Text, &C::VALTODAY>(FC::VALTODAY, St::AlwaysField),
-        DecodeTimeText<&C::TIME>(FC::TIME, St::AlwaysField),
-        DecodeTimeText<&C::MODTIME>(FC::MODTIME, St::AlwaysField),
+        DecodeField<ParseRule::TimeText, &C::TIME>(FC::TIME, St::AlwaysField),
+        DecodeField<ParseRule::TimeText, &C::MODTIME>(FC::MODTIME, St::AlwaysField),
     };
     return tree;
 }

@@ -186,5 +186,8 @@ public:
     int32_t CONTRACTS = 0;
     int32_t OPENPOS = 0;
     TimeValue MODTIME = 0;
-    int32_t m_nReserved[2] = {0, 0};  // filled by no field; copied
+    // No field fills these: the link-up copies the DECIMALS and LOTDECIMALS
+    // of the security with this code.
+    int32_t PriceDecimals = 0;
+    int32_t LotDecimals = 0;
 };

@@ -37,11 +37,12 @@ bool FallBackToClientCode(QString& brokerRef, const QString& clientCode)
     return true;
 }
 
-int64_t TimeOfDayText(const QString& text)
+int64_t TimeOfDayText(const QString& text, int fieldCode)
 {
     if (text == QLatin1String("000000") || text == QLatin1String("      "))
         return 0;
-    return ParseTimeText(text);
+    const QByteArray bytes = WideToCp1251(text);
+    return TimeTextOrNone(bytes.constData(), int(bytes.size()), fieldCode);
 }
 
 } // namespace field_rules

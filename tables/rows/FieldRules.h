@@ -121,7 +121,7 @@ bool ClientCodeText(CItem& row, const FieldInput& in)
 }
 
 // Time of day as text: "000000" and six blanks are no time, anything else is
-// today at that HHMMSS.
-int64_t TimeOfDayText(const QString& text);
+// today at that HHMMSS (an impossible one is no time, logged).
+int64_t TimeOfDayText(const QString& text, int fieldCode);
 
 } // namespace field_rules

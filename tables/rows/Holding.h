@@ -86,15 +86,20 @@ public:
     int64_t m_nHoldingValue2 = 0;
     int32_t AVRPOSNPRICE = 0;
     int32_t m_nHoldingValue3 = 0;
-    QString m_strHoldingText1;
-    QString m_strHoldingText2;
+    // No field fills the members below; the table model's link-up does:
+    // the session's broker reference (unless the user sees other clients'
+    // positions) and, from the security, its name ("_" shown as blanks).
+    QString BROKERREF;
+    QString SHORTNAME;
     QString TICKER;
-    QString SECBOARD;
-    QString m_strHoldingText3;
-    QString m_strHoldingText4;
+    QString SECBOARD;  // also taken from the security when it is found
+    // ISSUENUMBER of the ISSUES row of ISSUECODE, "" when none.
+    QString ISSUENUMBER;
+    QString m_strHoldingText1;
     int64_t m_nHoldingValue4 = 0;
-    int32_t m_nHoldingValue5 = 0;
-    int32_t m_nHoldingValue6 = 0;
+    // The security's DECIMALS and LOTDECIMALS; 0 while it is not found.
+    int32_t PriceDecimals = 0;
+    int32_t LotDecimals = 0;
     int64_t m_nHoldingValues7[7] = {0, 0, 0, 0, 0, 0, 0};
     int32_t m_nHoldingValue8 = 0;
     ChangeMap m_changeMap;

@@ -55,7 +55,7 @@ bool ActionRule(CItem& row, const FieldInput& in)
 
 bool WithdrawTimeText(CItem& row, const FieldInput& in)
 {
-    return Store<int64_t>(static_cast<CLOrder&>(row).WITHDRAWTIME, TimeOfDayText(InputText(in)));
+    return Store<int64_t>(static_cast<CLOrder&>(row).WITHDRAWTIME, TimeOfDayText(InputText(in), in.fieldCode));
 }
 
 // UPDATETIME; a withdrawn order (STATUS already decoded as "W") also takes
@@ -63,7 +63,7 @@ bool WithdrawTimeText(CItem& row, const FieldInput& in)
 bool UpdateTimeText(CItem& row, const FieldInput& in)
 {
     CLOrder& o = static_cast<CLOrder&>(row);
-    bool changed = Store<int64_t>(o.UPDATETIME, TimeOfDayText(InputText(in)));
+    bool changed = Store<int64_t>(o.UPDATETIME, TimeOfDayText(InputText(in), in.fieldCode));
     if (o.STATUS == QLatin1String("W"))
         changed = Store<int64_t>(o.WITHDRAWTIME, o.UPDATETIME) || changed;
     return changed;

@@ -3,7 +3,7 @@
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
-#include "tables/TableList.h"
+#include "tables/rows/Security.h"
 #include "tables/rows/TextTimeRules.h"
 
 VL_DEFINE_ROW_CLASS(CLComplexProduct)
@@ -47,13 +47,6 @@ template <auto M, uint8_t Decimals>
 FieldDecoder DecodeScaledText(int32_t code, StampRule stamp)
 {
     return DecodeCustom(code, &ScaledText<M, Decimals>, stamp);
-}
-
-QString LinkedText(const CItem* linked, int fieldCode)
-{
-    QString text;
-    CTableList::ReadTextMember(*linked, fieldCode, text);
-    return text;
 }
 
 } // namespace
@@ -105,12 +98,12 @@ CLLegalSecurity::CLLegalSecurity() : CItem(kKind)
 
 QString CLLegalSecurity::GetShortNameText() const
 {
-    return LinkedSecurity ? LinkedText(LinkedSecurity, FC::SHORTNAME) : SHORTNAME;
+    return LinkedSecurity ? LinkedSecurity->SHORTNAME : SHORTNAME;
 }
 
 QString CLLegalSecurity::GetNameText() const
 {
-    return LinkedSecurity ? LinkedText(LinkedSecurity, FC::SECNAME) : SECNAME;
+    return LinkedSecurity ? LinkedSecurity->SECNAME : SECNAME;
 }
 
 const DecodeTree& CLLegalSecurity::BinaryTree()
@@ -174,15 +167,7 @@ QString CLNiteSecurity::GetSecurityText() const
 {
     if (!LinkedSecurity)
         return QLatin1Char('[') + SECCODE + QLatin1Char(']');
-    const QString shortName = LinkedText(LinkedSecurity, FC::SHORTNAME);
-    if (!shortName.isEmpty())
-        return shortName;
-    QString code = LinkedText(LinkedSecurity, FC::SECCODE);
-    qsizetype n = code.size();
-    while (n > 0 && (code[n - 1] == u' ' || code[n - 1] == u'\t'))
-        --n;
-    code.truncate(n);
-    return QLatin1Char('[') + code + QLatin1Char(']');
+    return LinkedSecurity->GetDisplayName();
 }
 
 const DecodeTree& CLNiteSecurity::BinaryTree()

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QString>
 
+class CLSecurity;
+
 // COMPLEXPRODUCTTYPES.
 class CLComplexProduct : public CItem {
 public:
@@ -78,7 +80,7 @@ public:
     ChangeMap m_changeMap;
     // The SECURITIES (or else CROSSRATES) row of the same board and code, set
     // by the table model's linking; not owned.
-    CItem* LinkedSecurity = nullptr;
+    CLSecurity* LinkedSecurity = nullptr;
     // Filled by no field; a copy starts it empty.
     struct TextMap {
         TextMap() = default;
@@ -124,7 +126,7 @@ public:
     QString SECCODE;
     QString STATUS;
     // Set by the table model's linking; not owned.
-    CItem* LinkedSecurity = nullptr;
+    CLSecurity* LinkedSecurity = nullptr;
     ChangeMap m_changeMap;
 };
 

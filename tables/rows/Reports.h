@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class CLSecurity;
+
 // REPORTS.
 class CLReport : public CItem {
 public:
@@ -38,7 +40,7 @@ public:
     QString REPORTTYPE;
     QString REPORTKIND;
     // Filled by the table model when it links the new row; not owned.
-    CItem* LinkedSecurity = nullptr;
+    CLSecurity* LinkedSecurity = nullptr;
     int32_t SecurityDecimals = 0;
     int32_t SecurityLotDecimals = 0;
     QString SecurityName;
@@ -81,7 +83,7 @@ public:
     int32_t STEP = 0;
     int32_t GENID = 0;
     // Set by the table model's linking; not owned.
-    CItem* LinkedSecurity = nullptr;
+    CLSecurity* LinkedSecurity = nullptr;
     ChangeMap m_changeMap;
 };
 

@@ -229,6 +229,8 @@ public:
     int32_t AuxValue5 = 0;
     int32_t ChangePercent = 0;            // relative change of the last price in thousandths of a percent
     QString TYPE;                         // security type
+    // The face-value multiplier: the value of a trade in a security of TYPE
+    // "O" or "B" (CLBaseTrade::GetValue) applies it to the face value.
     double AuxFactor1 = 1.0;
     double AuxFactor2 = 1.0;
     NotCopied<double, 1.0> AuxFactor3;

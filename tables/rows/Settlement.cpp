@@ -81,7 +81,7 @@ void AssembleSysTime(CLSysTime& row, TimeValue date, TimeValue clock, int fieldC
 bool SysTimeDate(CItem& item, const FieldInput& in)
 {
     auto& row = static_cast<CLSysTime&>(item);
-    const TimeValue date = rowtime::DateOrNone(in.value, in.width, in.fieldCode);
+    const TimeValue date = DateTextOrNone(in.value, in.width, in.fieldCode);
     if (date != 0)
         AssembleSysTime(row, date, row.TIME, in.fieldCode, in);
     return false;
@@ -90,7 +90,7 @@ bool SysTimeDate(CItem& item, const FieldInput& in)
 bool SysTimeTime(CItem& item, const FieldInput& in)
 {
     auto& row = static_cast<CLSysTime&>(item);
-    const TimeValue clock = rowtime::TimeOrNone(in.value, in.width, in.fieldCode);
+    const TimeValue clock = TimeTextOrNone(in.value, in.width, in.fieldCode);
     if (clock != 0)
         AssembleSysTime(row, row.TIME, clock, in.fieldCode, in);
     return false;
@@ -120,8 +120,8 @@ const DecodeTree& CLSettleCode::TextTree()
     static const DecodeTree tree{
         DecodeText<&C::SETTLECODE>(FC::SETTLECODE, S::None),
         DecodeText<&C::DESCRIPTION>(FC::DESCRIPTION, S::None),
-        DecodeDateText<&C::SETTLEDATE>(FC::SETTLEDATE, S::None),
-        DecodeDateText<&C::SETTLEDATE2>(FC::SETTLEDATE2, S::None),
+        DecodeField<R::DateText, &C::SETTLEDATE>(FC::SETTLEDATE, S::None),
+        DecodeField<R::DateText, &C::SETTLEDATE2>(FC::SETTLEDATE2, S::None),
     };
     return tree;
 }
@@ -160,8 +160,8 @@ const DecodeTree& CLSecSettleCode::TextTree()
         DecodeCustom(FC::ACCRUEDINT2, &AccruedText<&C::ACCRUEDINT2>, S::AlwaysField),
         DecodeField<R::DecimalText, &C::PRICE2>(FC::PRICE2, S::AlwaysField),
         DecodeField<R::DecimalText, &C::REPORATE>(FC::REPORATE, S::AlwaysField),
-        DecodeDateText<&C::SETTLEDATE>(FC::SETTLEDATE, S::AlwaysField),
-        DecodeDateText<&C::SETTLEDATE2>(FC::SETTLEDATE2, S::AlwaysField),
+        DecodeField<R::DateText, &C::SETTLEDATE>(FC::SETTLEDATE, S::AlwaysField),
+        DecodeField<R::DateText, &C::SETTLEDATE2>(FC::SETTLEDATE2, S::AlwaysField),
     };
     return tree;
 }
@@ -279,7 +279,7 @@ const DecodeTree& CLTradeTime::TextTree()
         DecodeText<&C::BOARDID>(FC::BOARDID, S::None),
         DecodeText<&C::TYPE>(FC::TYPE, S::None),
         DecodeText<&C::STATUS>(FC::STATUS, S::AlwaysField),
-        DecodeTimeText<&C::TIME>(FC::TIME, S::AlwaysField),
+        DecodeField<R::TimeText, &C::TIME>(FC::TIME, S::AlwaysField),
     };
     return tree;
 }

@@ -1,43 +1,8 @@
 #include "tables/rows/TextTimeRules.h"
 
-#include "core/Cp1251.h"
-#include "core/LogTrace.h"
-#include "core/ProtocolValues.h"
-#include "platform/Exceptions.h"
-
 #include <ctime>
 
-namespace {
-
-void LogBadValue(const char* what, const char* value, int width, int fieldCode)
-{
-    LogTrace(QStringLiteral("Impossible %1 \"%2\" in field %3 read as none")
-                 .arg(QLatin1String(what), Cp1251ToString(value, width), QString::number(fieldCode)));
-}
-
-} // namespace
-
 namespace rowtime {
-
-TimeValue DateOrNone(const char* value, int width, int fieldCode)
-{
-    try {
-        return ParseFixedDate(value, 0, width);
-    } catch (const CInvalidArgException&) {
-        LogBadValue("date", value, width, fieldCode);
-        return 0;
-    }
-}
-
-TimeValue TimeOrNone(const char* value, int width, int fieldCode)
-{
-    try {
-        return ParseFixedTime(value, 0, width);
-    } catch (const CInvalidArgException&) {
-        LogBadValue("time", value, width, fieldCode);
-        return 0;
-    }
-}
 
 TimeValue CombineLocal(int year, int month, int day, int hour, int minute, int second)
 {

@@ -1,9 +1,7 @@
 #pragma once
-// Text-mode date and time fields of the reference, report and calendar rows.
-//
-// A date or time the server sends that cannot be (month 13, hour 25) is read
-// as "no date" (0) and logged: one bad value must not cost the rest of the
-// row or the block. A zero year, month or day is "no date" without a log line.
+// Time rules the row classes share beyond the engine's own: the engine's
+// `date text` / `time text` reading as a custom rule (for tables that still
+// name it as one), the local time of separate parts, and `int32` widened.
 #include "core/TimeValue.h"
 #include "tables/DecodeRules.h"
 
@@ -12,11 +10,12 @@
 
 namespace rowtime {
 
-// YYYYMMDD as local midnight; 0 for no date or an impossible one (logged).
-TimeValue DateOrNone(const char* value, int width, int fieldCode);
-// Today (local) at HHMMSS; 0 for a field that is not six wide or an
-// impossible time (logged).
-TimeValue TimeOrNone(const char* value, int width, int fieldCode);
+// The engine's reading of a text date / time (0 for none or an impossible
+// value, which is logged).
+inline TimeValue DateOrNone(const char* value, int width, int fieldCode)
+{ return DateTextOrNone(value, width, fieldCode); }
+inline TimeValue TimeOrNone(const char* value, int width, int fieldCode)
+{ return TimeTextOrNone(value, width, fieldCode); }
 // Local time from a date and a time of day, daylight saving chosen by the
 // run-time library; 0 when the parts cannot make a time.
 TimeValue CombineLocal(int year, int month, int day, int hour, int minute, int second);

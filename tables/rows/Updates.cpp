@@ -5,7 +5,9 @@
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
 
 VL_DEFINE_ROW_CLASS(CLUpdateInfo)
 VL_DEFINE_ROW_CLASS(CLUpdateData)
@@ -35,20 +37,6 @@ bool FileNameRule(CItem& row, const FieldInput& in)
     r.FILENAME = name;
     return changed;
 }
-
-// CRC-32 (reflected polynomial 0xEDB88320) by table.
-constexpr std::array<uint32_t, 256> MakeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 int HexDigit(char c)
 {
@@ -141,10 +129,17 @@ bool CLUpdateData::GetBlockBytes(QByteArray& bytes) const
 
 uint32_t CLUpdateData::CheckValue(const QByteArray& bytes)
 {
-    uint32_t c = 0xFFFFFFFFu;
-    for (char b : bytes)
-        c = kCrcTable[(c ^ uint8_t(b)) & 0xFFu] ^ (c >> 8);
-    return c;
+    // The server's check value is the CRC-32 register before its final
+    // inversion, i.e. the complement of the standard CRC-32.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const char* p = bytes.constData();
+    for (qsizetype left = bytes.size(); left > 0;) {
+        const uInt n = uInt(std::min<qsizetype>(left, qsizetype(1) << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(p), n);
+        p += n;
+        left -= n;
+    }
+    return ~uint32_t(crc);
 }
 
 bool CLUpdateData::IsIntact(QByteArray* bytes) const

@@ -22,11 +22,10 @@ template <TimeValue CLUsTrade::*M>
 bool TimeTextRule(CItem& row, const FieldInput& in)
 {
     const qsizetype n = qsizetype(std::find(in.value, in.value + in.width, '\0') - in.value);
-    QString text;
-    AssignCp1251(text, in.value, n);
+    const QByteArray text = QByteArray::fromRawData(in.value, n);
     TimeValue value = 0;
-    if (text != QLatin1String("000000") && text != QLatin1String("      "))
-        value = ParseTimeText(text);
+    if (text != "000000" && text != "      ")
+        value = TimeTextOrNone(in.value, int(n), in.fieldCode);
     TimeValue& member = static_cast<CLUsTrade&>(row).*M;
     const bool changed = value != member;
     member = value;

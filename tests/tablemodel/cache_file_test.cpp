@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace model;
 using testkit::BlockWriter;
@@ -69,7 +70,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<CMicexIface> iface;
     FakeSession session;
-    CTableBase securities;
+    CSecuritiesList securities;
 };
 
 TEST_F(CacheFile, NameFollowsSlotServerClientAndTable)
@@ -351,6 +352,49 @@ TEST_F(CacheFile, SaveRewritesAllRowsAndClearEmpties)
     t->ClearCacheFile();
     EXPECT_TRUE(QFile::exists(t->CacheFileName() + QStringLiteral(".dat")));
     EXPECT_TRUE(FileBytes(*t).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The value a record keeps is the trade's own, with the security's face
+// value and face-value multiplier when the exchange sent none.
+TEST_F(CacheFile, RecordValueAppliesTheSecuritysFaceValueMultiplier)
+{
+    CLSecurity* bond = securities.FindById(1);
+    ASSERT_NE(bond, nullptr);
+    bond->TYPE = QStringLiteral("B");
+    bond->FACEVALUE = 1000.0;
+    bond->LOTSIZE = 1;
+    struct Case {
+        double factor;
+        int64_t sentValue;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1.0, 0, 3000},     // 3 x 1 x 100 x 1000 / 100
+        {0.25, 0, 750},     // the same x 0.25
+        {0.25, 4242, 4242}, // a value the exchange sent is kept as it is
+    };
+    int64_t no = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        bond->AuxFactor1 = c.factor;
+        auto t = Replica("ALL_TRADES");
+        BlockWriter w(Table(*iface, "ALL_TRADES"), false);
+        w.FullRow({{"TRADENO", no++}, {"SECID", 1}, {"PRICE", 100}, {"QUANTITY", int64_t(3)}});
+        ASSERT_EQ(Apply(*t, w.Block(), true), 1);
+        auto* row = static_cast<CLBaseTrade*>(t->GetHead());
+        row->VALUE = c.sentValue;
+        t->ClearCacheFile();
+        t->AddBlockToFile({row});
+        const QByteArray bytes = FileBytes(*t);
+        ASSERT_EQ(bytes.size(), 28 + 135);
+        int64_t value = 0;
+        std::memcpy(&value, bytes.constData() + 28 + 70, 8);
+        EXPECT_EQ(qFromLittleEndian(value), c.expected);
+    }
 }
 
 } // namespace

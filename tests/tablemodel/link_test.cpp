@@ -2,8 +2,13 @@
 // update offer, and the links that must follow a reloaded securities table.
 #include "support/Model.h"
 
+#include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Derivatives.h"
+#include "tables/rows/Holding.h"
 #include "tables/rows/Order.h"
+#include "tables/rows/Reference.h"
+#include "tables/rows/Reports.h"
 #include "tables/rows/Trade.h"
 #include "tables/rows/Updates.h"
 
@@ -32,7 +37,7 @@ protected:
 
     std::unique_ptr<CMicexIface> iface;
     FakeSession session;
-    CTableBase securities;
+    CSecuritiesList securities;
 };
 
 TEST_F(Link, ChangePercentOfSecuritiesAndIndexes)
@@ -249,6 +254,238 @@ TEST(UpdateOffer, StartsTheCheckOncePerRunForANewerUpdater)
     row.FILENAME = QStringLiteral("update.exe");
     t.LinkRow(&row);
     EXPECT_EQ(s.updateChecks, 1) << "not without AutoCheckForUpdates";
+}
+
+} // namespace
+
+namespace {
+
+class MappedReplica : public Link {
+protected:
+    // Every map entry is a row of the replica, and every row of the replica
+    // is mapped once.
+    void ExpectMapsMatchRows(const CSecuritiesList& list)
+    {
+        const CRowLookupMaps& maps = list.Maps();
+        EXPECT_EQ(maps.MappedRows(), list.GetCount());
+        for (CItem* row : list) {
+            auto* s = static_cast<CLSecurity*>(row);
+            EXPECT_TRUE(maps.IsMapped(s));
+            EXPECT_EQ(maps.FindByKey(s->GetKey()), s);
+        }
+        EXPECT_EQ(maps.KeyEntries(), list.GetCount());
+        EXPECT_EQ(maps.IdEntries(), list.GetCount());
+    }
+};
+
+TEST_F(MappedReplica, SecuritiesBlockFillsTheReplicasOwnMaps)
+{
+    EXPECT_STREQ(securities.GetRuntimeClassName(), "CMappedList<CLSecurity>");
+    ASSERT_EQ(CMappedRows::Of(&securities), static_cast<CMappedRows*>(&securities));
+    CLSecurity* gazp = securities.FindById(2);
+    ASSERT_NE(gazp, nullptr);
+    EXPECT_EQ(gazp->SECCODE, QStringLiteral("GAZP"));
+    EXPECT_EQ(securities.FindSecurity(QString(), QStringLiteral("GAZP")), gazp);
+    EXPECT_EQ(securities.FindByKey(MakeSecurityKey(QStringLiteral("TQBR"), QStringLiteral("GAZP"))), gazp);
+    EXPECT_EQ(securities.FindRow(2), gazp) << "found by SECID, not by a walk";
+    ExpectMapsMatchRows(securities);
+
+    // A row read again is not entered twice; a new one is entered once.
+    BlockWriter w(Table(*iface, "SECURITIES"), false);
+    w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "GAZP"}, {"SECID", 2}, {"DECIMALS", 3}});
+    w.FullRow({{"SECBOARD", "TQTF"}, {"SECCODE", "GAZP"}, {"SECID", 0}});
+    ASSERT_EQ(Apply(securities, w.Block()), 1);
+    ExpectMapsMatchRows(securities);
+    const CLSecurity* second = securities.FindSecurity(QStringLiteral("TQTF"), QStringLiteral("GAZP"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(securities.Maps().FindByRowId(second->m_nId), second) << "no SECID: by row id";
+    EXPECT_EQ(securities.FindSecurity(QString(), QStringLiteral("GAZP")), gazp) << "the first keeps the code";
+
+    CTableBase plain;
+    EXPECT_EQ(CMappedRows::Of(&plain), nullptr);
+}
+
+TEST_F(MappedReplica, RemovedOrClearedRowsLeaveNoMapEntryAndNoLinkBehind)
+{
+    CTableBase trades;
+    Bind(trades, *iface, "ALL_TRADES", &session);
+    session.dependents = {&trades};
+    ASSERT_EQ(Apply(trades, AllTrade(1, 1)), 1);
+    ASSERT_EQ(Apply(trades, AllTrade(2, 2)), 1);
+    RecordingSink view;
+    securities.AttachView(&view);
+    ASSERT_EQ(view.shown, 2);
+
+    // By position (the view's item goes with it) and by row id.
+    const CLSecurity* sber = securities.FindById(1);
+    ASSERT_EQ(securities.GetAt(0), sber);
+    const int sberId = sber->m_nId;
+    EXPECT_EQ(securities.RemoveRowAt(0), sberId);  // sber is freed here
+    const auto linkOf = [&](int no) {
+        return static_cast<CLBaseTrade*>(trades.FindRowByKey(QString::number(no)))->SecurityRow;
+    };
+    EXPECT_EQ(linkOf(1), nullptr) << "no trade keeps a link to the removed security";
+    EXPECT_EQ(linkOf(2), securities.FindById(2)) << "the others are linked again";
+    EXPECT_EQ(securities.FindById(1), nullptr);
+    EXPECT_EQ(securities.FindSecurity(QString(), QStringLiteral("SBER")), nullptr);
+    EXPECT_EQ(view.shown, 1);
+    ExpectMapsMatchRows(securities);
+    const int gazpId = securities.FindById(2)->m_nId;
+    EXPECT_EQ(securities.RemoveRow(gazpId + 100), 0);
+    EXPECT_EQ(securities.RemoveRow(gazpId), 1);
+    EXPECT_EQ(securities.FindById(2), nullptr);
+    EXPECT_EQ(linkOf(2), nullptr);
+    ExpectMapsMatchRows(securities);
+
+    // A full load clears the maps and every dependent link, then maps anew.
+    ASSERT_EQ(Apply(securities, Securities(*iface, {{"TQBR", "SBER", 1, 2}, {"TQBR", "GAZP", 2, 3}}), true), 1);
+    ExpectMapsMatchRows(securities);
+    for (CItem* r : trades)
+        EXPECT_EQ(static_cast<CLBaseTrade*>(r)->SecurityRow, securities.FindById(static_cast<CLBaseTrade*>(r)->SECID));
+    ASSERT_EQ(Apply(securities, Securities(*iface, {{"TQBR", "VTBR", 9, 2}}), true), 1);
+    ExpectMapsMatchRows(securities);
+    EXPECT_EQ(securities.FindById(1), nullptr);
+    for (CItem* r : trades)
+        EXPECT_EQ(static_cast<CLBaseTrade*>(r)->SecurityRow, nullptr);
+    securities.RemoveAllRows();
+    EXPECT_EQ(securities.Maps().MappedRows(), 0);
+    EXPECT_EQ(securities.FindSecurity(QString(), QStringLiteral("VTBR")), nullptr);
+}
+
+TEST_F(MappedReplica, ClientCodesAreFiledOnlyInAReplicaWithMaps)
+{
+    const auto addCode = [](CTableBase& t, const char* code) {
+        auto* row = new CLClientCode;
+        row->CLIENTCODE = QString::fromLatin1(code);
+        row->m_nId = int(t.GetCount());
+        static_cast<CObListEx&>(t).AddTail(row);
+        return row;
+    };
+    CSecuritiesList codes;
+    codes.m_nTableCode = TableCode::CLIENTCODES;
+    codes.SetSession(&session);
+    CLClientCode* c1 = addCode(codes, "C1");
+    CLClientCode* c2 = addCode(codes, "C2");
+    EXPECT_EQ(codes.LinkRow(c1), 1);
+    EXPECT_EQ(codes.LinkRow(c2), 1);
+    EXPECT_EQ(codes.Maps().FindByRowId(1), c2);
+    EXPECT_EQ(codes.Maps().FindByKey(QStringLiteral("C1")), c1);
+    EXPECT_EQ(codes.Maps().FindByCode(QStringLiteral("C2")), c2);
+    codes.RemoveRowAt(0);
+    EXPECT_EQ(codes.Maps().FindByKey(QStringLiteral("C1")), nullptr);
+    EXPECT_EQ(codes.Maps().MappedRows(), 1);
+
+    CTableBase plain;
+    plain.m_nTableCode = TableCode::CLIENTCODES;
+    plain.SetSession(&session);
+    EXPECT_EQ(plain.LinkRow(addCode(plain, "C3")), 1) << "a replica without maps is not touched";
+}
+
+TEST_F(Link, HoldingsTakeBrokerRefSecurityNameDecimalsAndIssueNumber)
+{
+    CLSecurity* gazp = securities.FindById(2);
+    gazp->SHORTNAME = QStringLiteral("Gazprom_ao");
+    gazp->LOTDECIMALS = 1;
+    session.brokerRef = QStringLiteral("MC0001/A");
+    session.issues.insert(QStringLiteral("I1"), QStringLiteral("1-02-00028-A"));
+    struct Case {
+        const char* name;
+        const char* seccode;
+        bool seesOthers;
+        const char* expectedRef;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"own positions", "Gazprom_ao", false, "MC0001/A", true},
+        {"other clients' positions", "Gazprom_ao", true, "OTHER/1", true},
+        {"unknown security", "NOPE", false, "MC0001/A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.seesOtherPositions = c.seesOthers;
+        CTableBase t;
+        t.m_nTableCode = TableCode::HOLDING;
+        t.SetSession(&session);
+        CLHolding h;
+        h.SECCODE = QString::fromLatin1(c.seccode);
+        h.BROKERREF = QStringLiteral("OTHER/1");
+        h.ISSUECODE = QStringLiteral("I1");
+        h.SECBOARD = QStringLiteral("OWN");
+        EXPECT_EQ(t.LinkRow(&h), 1);
+        EXPECT_EQ(h.BROKERREF, QString::fromLatin1(c.expectedRef));
+        EXPECT_EQ(h.ISSUENUMBER, QStringLiteral("1-02-00028-A"));
+        EXPECT_EQ(bool(h.m_nState & kStateDeleted), !c.linked) << "unlinked mark";
+        EXPECT_EQ(h.SECBOARD, c.linked ? QStringLiteral("TQBR") : QStringLiteral("OWN"));
+        EXPECT_EQ(h.SHORTNAME, c.linked ? QStringLiteral("Gazprom ao") : QString());
+        EXPECT_EQ(h.PriceDecimals, c.linked ? 3 : 0);
+        EXPECT_EQ(h.LotDecimals, c.linked ? 1 : 0);
+    }
+
+    // A holding whose security turns up later is shown again.
+    CTableBase t;
+    t.m_nTableCode = TableCode::HOLDING;
+    t.SetSession(&session);
+    CLHolding h;
+    h.SECCODE = QStringLiteral("Later");
+    t.LinkRow(&h);
+    EXPECT_TRUE(h.m_nState & kStateDeleted);
+    gazp->SHORTNAME = QStringLiteral("Later");
+    t.LinkRow(&h);
+    EXPECT_FALSE(h.m_nState & kStateDeleted);
+}
+
+TEST_F(Link, CommonRowsTakeDecimalsOfAShownSecurityByCodeAlone)
+{
+    CTableBase t;
+    t.m_nTableCode = TableCode::COMMON;
+    t.SetSession(&session);
+    securities.FindById(2)->LOTDECIMALS = 2;
+    CLCommon row;
+    row.SECCODE = QStringLiteral("GAZP");
+    EXPECT_EQ(t.LinkRow(&row), 1);
+    EXPECT_EQ(row.PriceDecimals, 3);
+    EXPECT_EQ(row.LotDecimals, 2);
+
+    CLCommon hidden;
+    hidden.SECCODE = QStringLiteral("SBER");
+    securities.FindById(1)->m_nState |= kStateHidden;
+    EXPECT_EQ(t.LinkRow(&hidden), 1);
+    EXPECT_EQ(hidden.PriceDecimals, 0) << "a hidden security is skipped";
+    CLCommon unknown;
+    unknown.SECCODE = QStringLiteral("NOPE");
+    t.LinkRow(&unknown);
+    EXPECT_EQ(unknown.LotDecimals, 0);
+}
+
+TEST_F(Link, ReportAndReferenceRowsLinkTheSecurityRowAndDropItWithTheSecurities)
+{
+    CTableBase reports;
+    reports.m_nTableCode = TableCode::REPORTS;
+    reports.SetSession(&session);
+    auto* report = new CLReport;
+    report->SECBOARD = QStringLiteral("TQBR");
+    report->SECCODE = QStringLiteral("GAZP");
+    static_cast<CObListEx&>(reports).AddTail(report);
+    CTableBase nite;
+    nite.m_nTableCode = TableCode::NITE_SECURITIES;
+    nite.SetSession(&session);
+    auto* niteRow = new CLNiteSecurity;
+    niteRow->SECBOARD = QStringLiteral("TQBR");
+    niteRow->SECCODE = QStringLiteral("GAZP");
+    static_cast<CObListEx&>(nite).AddTail(niteRow);
+    ASSERT_EQ(reports.LinkRow(report), 1);
+    ASSERT_EQ(nite.LinkRow(niteRow), 1);
+    CLSecurity* gazp = securities.FindById(2);
+    EXPECT_EQ(report->LinkedSecurity, gazp);
+    EXPECT_EQ(report->SecurityDecimals, 3);
+    EXPECT_EQ(niteRow->LinkedSecurity, gazp);
+    EXPECT_EQ(niteRow->GetSecurityText(), QStringLiteral("GAZP"));
+
+    session.dependents = {&reports, &nite};
+    ASSERT_EQ(Apply(securities, Securities(*iface, {{"TQBR", "SBER", 1, 2}}), true), 1);
+    EXPECT_EQ(report->LinkedSecurity, nullptr);
+    EXPECT_EQ(niteRow->LinkedSecurity, nullptr);
+    EXPECT_EQ(niteRow->GetSecurityText(), QStringLiteral("[GAZP]"));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<CMicexIface> iface;
     FakeSession session;
-    CTableBase securities;
+    CSecuritiesList securities;
     RecordingSink sink;
     CountingBeeper beeper;
 };

@@ -208,8 +208,13 @@ std::vector<ExpectedField> CommonFields(bool text)
         f.push_back(ExpectRevId());
         f.push_back(ExpectRevId2());
     }
-    f.push_back(ExpectCustom(Code(t, "TIME"), a));
-    f.push_back(ExpectCustom(Code(t, "MODTIME"), a));
+    if (text) {
+        f.push_back(Expect<R::TimeText, &C::TIME>(Code(t, "TIME"), a));
+        f.push_back(Expect<R::TimeText, &C::MODTIME>(Code(t, "MODTIME"), a));
+    } else {
+        f.push_back(ExpectCustom(Code(t, "TIME"), a));
+        f.push_back(ExpectCustom(Code(t, "MODTIME"), a));
+    }
     return f;
 }
 

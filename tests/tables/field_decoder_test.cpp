@@ -241,7 +241,19 @@ TEST(FieldDecoder, DateAndTimeText)
     EXPECT_EQ(d.row.i64, 1704056400);  // local midnight, UTC+3
     EXPECT_TRUE(d.Run(date, "00000000"));
     EXPECT_EQ(d.row.i64, 0);
-    EXPECT_THROW(d.Run(date, "20241301"), CInvalidArgException);
+    // An impossible date or time is none (a change from the value held), not a failed read.
+    for (const char* impossible : {"20241301", "20240230", "20230229", "20240132"}) {
+        d.row.i64 = 1;
+        EXPECT_TRUE(d.Run(date, impossible)) << impossible;
+        EXPECT_EQ(d.row.i64, 0) << impossible;
+    }
+    EXPECT_TRUE(d.Run(date, "20240229"));
+    EXPECT_EQ(d.row.i64, 1709154000) << "29 February of a leap year";
     EXPECT_TRUE(d.Run(time, "093000"));
     EXPECT_EQ(d.row.i64 % 86400, (9 * 3600 + 30 * 60 - 3 * 3600 + 86400) % 86400);
+    for (const char* impossible : {"250000", "096000", "093060"}) {
+        d.row.i64 = 1;
+        EXPECT_TRUE(d.Run(time, impossible)) << impossible;
+        EXPECT_EQ(d.row.i64, 0) << impossible;
+    }
 }

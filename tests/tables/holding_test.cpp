@@ -326,6 +326,12 @@ TEST(HoldingRows, CopyCarriesTheSlotsAndKindButNeverTheChangeMap)
     source.SECCODE = QStringLiteral("SBER");
     source.MINT3 = 4;
     source.m_nHoldingValues7[6] = 8;
+    // What the table model's link-up filled in travels with the row.
+    source.BROKERREF = QStringLiteral("MC0001/A");
+    source.SHORTNAME = QStringLiteral("Sberbank");
+    source.ISSUENUMBER = QStringLiteral("10301481B");
+    source.PriceDecimals = 2;
+    source.LotDecimals = 1;
     source.TNSHARES[1].TN = 1;
     source.TNSHARES[1].SECCODE = QStringLiteral("LKOH");
     source.TNSHARES[1].PLANNEDPOSSELL = 12;
@@ -336,6 +342,11 @@ TEST(HoldingRows, CopyCarriesTheSlotsAndKindButNeverTheChangeMap)
     EXPECT_EQ(copy.SECCODE, QStringLiteral("SBER"));
     EXPECT_EQ(copy.MINT3, 4);
     EXPECT_EQ(copy.m_nHoldingValues7[6], 8);
+    EXPECT_EQ(copy.BROKERREF, QStringLiteral("MC0001/A"));
+    EXPECT_EQ(copy.SHORTNAME, QStringLiteral("Sberbank"));
+    EXPECT_EQ(copy.ISSUENUMBER, QStringLiteral("10301481B"));
+    EXPECT_EQ(copy.PriceDecimals, 2);
+    EXPECT_EQ(copy.LotDecimals, 1);
     EXPECT_EQ(copy.TNSHARES[1].SECCODE, QStringLiteral("LKOH"));
     EXPECT_EQ(copy.TNSHARES[1].PLANNEDPOSSELL, 12);
     EXPECT_TRUE(copy.m_changeMap.IsEmpty());

@@ -119,7 +119,8 @@ TEST_F(OrderRows, TextWithdrawalAndUpdateTimes)
     struct Case {
         const char* withdraw;
         int64_t expected;
-    } cases[] = {{"000000", 0}, {"      ", 0}, {"101500", TodayAt(10, 15, 0)}, {"235959", TodayAt(23, 59, 59)}};
+    } cases[] = {{"000000", 0}, {"      ", 0}, {"101500", TodayAt(10, 15, 0)}, {"235959", TodayAt(23, 59, 59)},
+                   {"246000", 0}, {"106100", 0}};  // impossible times are no time
     for (const Case& c : cases) {
         ModeList list(true);
         CLOrder o;

@@ -8,6 +8,7 @@
 #include "tables/RowFactory.h"
 #include "tables/TableList.h"
 #include "tables/rows/Reference.h"
+#include "tables/rows/Security.h"
 
 #include <gtest/gtest.h>
 
@@ -205,16 +206,15 @@ struct ClassCase {
     uint8_t kind;
     int32_t tableCode;
     std::vector<ExpectedField> (*fields)(bool textMode);
-    bool seededMap = false;
 };
 
 const ClassCase kClasses[] = {
     {"CLComplexProduct", 29, kComplex, &ComplexProductFields},
-    {"CLLegalSecurity", 106, kLegal, [](bool) { return LegalSecurityFields(kLegal); }, true},
-    {"CLLegalSecurity", 106, kLiquid, [](bool) { return LegalSecurityFields(kLiquid); }, true},
+    {"CLLegalSecurity", 106, kLegal, [](bool) { return LegalSecurityFields(kLegal); }},
+    {"CLLegalSecurity", 106, kLiquid, [](bool) { return LegalSecurityFields(kLiquid); }},
     {"CLIssue", 108, kIssues, &IssueFields},
-    {"CLNiteSecurity", 114, kNite, &NiteSecurityFields, true},
-    {"CLCcpPriceRange", 120, kCcp, &CcpPriceRangeFields, true},
+    {"CLNiteSecurity", 114, kNite, &NiteSecurityFields},
+    {"CLCcpPriceRange", 120, kCcp, &CcpPriceRangeFields},
     {"CLAsset", 121, kAssets, &AssetFields},
 };
 
@@ -225,12 +225,9 @@ class ReferenceRowClass : public testing::TestWithParam<ClassCase> {};
 TEST_P(ReferenceRowClass, DecodesAsItsFieldTableSaysInBothModes)
 {
     const ClassCase& c = GetParam();
-    for (bool text : {false, true}) {
-        if (c.seededMap)
-            rowcases::CheckSeededConformance(c.kind, text, c.fields(text));
-        else
-            CheckConformance(c.kind, text, c.fields(text));
-    }
+    // The classes whose change map starts seeded pass the same check.
+    for (bool text : {false, true})
+        CheckConformance(c.kind, text, c.fields(text));
 }
 
 TEST_P(ReferenceRowClass, FactoryMakesItForItsTableAndClonesItWithTheClassCopy)
@@ -327,7 +324,7 @@ TEST(ReferenceRows, LegalSecurityDefaultsAndSeededChangeMapWhichACopyDoesNotCarr
         EXPECT_EQ(row->m_changeMap.Get(code), 0) << name;
     }
 
-    CLLegalSecurity linked;
+    CLSecurity linked;
     row->LinkedSecurity = &linked;
     row->SHORTNAME = QStringLiteral("Own");
     row->m_texts.map.insert(QStringLiteral("k"), QStringLiteral("v"));
@@ -349,8 +346,7 @@ TEST(ReferenceRows, LegalSecurityNamesComeFromTheLinkedSecurityWhenThereIsOne)
     EXPECT_EQ(row.GetShortNameText(), QStringLiteral("OwnShort"));
     EXPECT_EQ(row.GetNameText(), QStringLiteral("Own name"));
 
-    // Any row whose class decodes SHORTNAME and SECNAME serves as the linked one.
-    CLLegalSecurity security;
+    CLSecurity security;
     security.SHORTNAME = QStringLiteral("Linked");
     security.SECNAME = QStringLiteral("Linked name");
     row.LinkedSecurity = &security;
@@ -366,7 +362,7 @@ TEST(ReferenceRows, NiteSecurityTextIsTheLinkedDisplayNameOrTheBracketedCode)
     EXPECT_TRUE(row.m_changeMap.Contains(FieldCode::STATUS));
     EXPECT_EQ(row.m_changeMap.Count(), 1);
 
-    CLLegalSecurity security;
+    CLSecurity security;
     security.SECCODE = QStringLiteral("GAZP \t");
     row.LinkedSecurity = &security;
     EXPECT_EQ(row.GetSecurityText(), QStringLiteral("[GAZP]"));

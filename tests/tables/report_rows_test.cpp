@@ -8,6 +8,7 @@
 #include "tables/RowFactory.h"
 #include "tables/TableList.h"
 #include "tables/rows/Reports.h"
+#include "tables/rows/Security.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +327,7 @@ TEST(ReportRows, CloneOfATransactionErrorRowIsOnlyTheHeader)
 TEST(ReportRows, CopyOfAReportCarriesItsLinkAndLinkedValues)
 {
     CLReport row;
-    CLReport other;
+    CLSecurity other;
     row.LinkedSecurity = &other;
     row.SecurityDecimals = 2;
     row.SecurityLotDecimals = 1;

@@ -39,10 +39,13 @@ std::vector<ExpectedField> SettleCodeFields(bool text)
     std::vector<ExpectedField> f{
         Expect<R::Text, &C::SETTLECODE>(Code(t, "SETTLECODE"), S::None),
         Expect<R::Text, &C::DESCRIPTION>(Code(t, "DESCRIPTION"), S::None),
-        ExpectCustom(Code(t, "SETTLEDATE"), S::None),
-        ExpectCustom(Code(t, "SETTLEDATE2"), S::None),
     };
-    if (!text) {
+    if (text) {
+        f.push_back(Expect<R::DateText, &C::SETTLEDATE>(Code(t, "SETTLEDATE"), S::None));
+        f.push_back(Expect<R::DateText, &C::SETTLEDATE2>(Code(t, "SETTLEDATE2"), S::None));
+    } else {
+        f.push_back(ExpectCustom(Code(t, "SETTLEDATE"), S::None));
+        f.push_back(ExpectCustom(Code(t, "SETTLEDATE2"), S::None));
         f.push_back(ExpectRevId());
         f.push_back(ExpectRevId2());
     }
@@ -63,8 +66,8 @@ std::vector<ExpectedField> SecSettleCodeFields(bool text)
             ExpectCustom(Code(t, "ACCRUEDINT2"), S::AlwaysField),
             Expect<R::DecimalText, &C::PRICE2>(Code(t, "PRICE2"), S::AlwaysField),
             Expect<R::DecimalText, &C::REPORATE>(Code(t, "REPORATE"), S::AlwaysField),
-            ExpectCustom(Code(t, "SETTLEDATE"), S::AlwaysField),
-            ExpectCustom(Code(t, "SETTLEDATE2"), S::AlwaysField),
+            Expect<R::DateText, &C::SETTLEDATE>(Code(t, "SETTLEDATE"), S::AlwaysField),
+            Expect<R::DateText, &C::SETTLEDATE2>(Code(t, "SETTLEDATE2"), S::AlwaysField),
         };
     return {
         Expect<R::Text, &C::SECBOARD>(Code(t, "SECBOARD"), S::Row),
@@ -155,7 +158,7 @@ std::vector<ExpectedField> TradeTimeFields(bool text)
             Expect<R::Text, &C::BOARDID>(Code(t, "BOARDID"), S::None),
             Expect<R::Text, &C::TYPE>(Code(t, "TYPE"), S::None),
             Expect<R::Text, &C::STATUS>(Code(t, "STATUS"), S::AlwaysField),
-            ExpectCustom(Code(t, "TIME"), S::AlwaysField),
+            Expect<R::TimeText, &C::TIME>(Code(t, "TIME"), S::AlwaysField),
         };
     return {
         Expect<R::Text, &C::INSTRID>(Code(t, "INSTRID"), S::Row),

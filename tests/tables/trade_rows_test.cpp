@@ -228,6 +228,15 @@ TEST(TradeRows, Value)
     EXPECT_EQ(t.GetValue(), 0) << "a zero lot divider gives no value";
     bond.LOTDIVIDER = 1;
     EXPECT_EQ(t.GetValue(), 2500);  // 10 x 1 x 25 x 1000 / 100
+    // The security's face-value multiplier: 10 x 1 x 25 x 1000 x 0.25 / 100.
+    bond.AuxFactor1 = 0.25;
+    EXPECT_EQ(t.GetValue(), 625);
+    bond.TYPE = QStringLiteral("S");
+    EXPECT_EQ(t.GetValue(), 250) << "a share's value ignores face value and multiplier";
+    bond.TYPE = QStringLiteral("O");
+    bond.AuxFactor2 = 4.0;
+    bond.AuxFactor3 = 4.0;
+    EXPECT_EQ(t.GetValue(), 625) << "only the face-value multiplier counts";
 }
 
 TEST(TradeRows, CopiesCarryEveryMember)

@@ -254,11 +254,15 @@ TEST_F(UsTradeRows, TimeTexts)
         EXPECT_EQ(stored, c.expected);
         EXPECT_EQ(list.m_nFieldSeq, 1);
     }
-    // An impossible time fails the read, as a bad date does.
+    // An impossible time or date is none; the read goes on.
     CTableList list;
     CLUsTrade row;
-    EXPECT_ANY_THROW(broker::Decode(list, row, 1721, "250000"));
-    EXPECT_ANY_THROW(broker::Decode(list, row, 1717, "20241301"));
+    row.SETTLETIME = 12345;
+    ASSERT_EQ(broker::Decode(list, row, 1721, "250000"), 1);
+    EXPECT_EQ(row.SETTLETIME, 0);
+    row.TRADEDATE = 12345;
+    ASSERT_EQ(broker::Decode(list, row, 1717, "20241301"), 1);
+    EXPECT_EQ(row.TRADEDATE, 0);
 }
 
 TEST_F(UsTradeRows, ExpectedQuantityIsAWidenedThirtyTwoBitValue)

@@ -1,10 +1,11 @@
 #pragma once
 // What the table model tests share: a small exchange interface in binary
-// mode, a session fake that records its notices and looks securities up in a
-// real SECURITIES replica, a list view that mirrors what it is told and checks
+// mode, a session fake that records its notices and looks securities up in
+// the lookup maps of a real SECURITIES replica, a list view that mirrors what it is told and checks
 // that every notice fits, and a beeper that counts tones.
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
+#include "tablemodel/SecuritiesList.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tools/testkit/BlockWriter.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -132,8 +134,8 @@ public:
     std::vector<int> tones;
 };
 
-// The session: settings, notices (as text), securities found in a real
-// SECURITIES replica, and the link upkeep between replicas.
+// The session: settings, notices (as text), securities found in the maps of
+// a real SECURITIES replica, and the link upkeep between replicas.
 class FakeSession : public ITableSession, public IRowNotices {
 public:
     int SlotNumber() const override { return slot; }
@@ -161,24 +163,26 @@ public:
 
     CLSecurity* FindSecurity(const QString& board, const QString& code, bool includeHidden) override
     {
-        if (!securities)
-            return nullptr;
-        for (CItem* r : *securities) {
-            auto* s = static_cast<CLSecurity*>(r);
-            if ((board.isEmpty() || s->SECBOARD == board) && s->SECCODE == code
-                && (includeHidden || s->IsVisible()))
-                return s;
-        }
+        return Shown(securities ? securities->FindSecurity(board, code) : nullptr, includeHidden);
+    }
+    CLSecurity* FindSecurityById(int64_t id, bool includeHidden) override
+    {
+        return Shown(securities ? securities->FindById(id) : nullptr, includeHidden);
+    }
+    // By short name: a walk, as the session's own lookup.
+    CLSecurity* FindSecurityByName(const QString& name, bool includeHidden) override
+    {
+        if (securities)
+            for (CItem* r : *securities)
+                if (auto* s = static_cast<CLSecurity*>(r); s->SHORTNAME == name)
+                    return Shown(s, includeHidden);
         return nullptr;
     }
-    CLSecurity* FindSecurityById(int64_t id, bool) override
+    QString IssueNumberOf(const QString& issueCode) override { return issues.value(issueCode); }
+    bool SeesOtherPositions() const override { return seesOtherPositions; }
+    static CLSecurity* Shown(CLSecurity* s, bool includeHidden)
     {
-        if (!securities)
-            return nullptr;
-        for (CItem* r : *securities)
-            if (static_cast<CLSecurity*>(r)->SECID == id)
-                return static_cast<CLSecurity*>(r);
-        return nullptr;
+        return s && (includeHidden || (s->m_nState & (kStateDeleted | kStateHidden)) == 0) ? s : nullptr;
     }
     QString BrokerRef() const override { return brokerRef; }
     QString ProgramBuildText() const override { return buildText; }
@@ -206,7 +210,9 @@ public:
     QString buildText = QStringLiteral("6.0.151.1");
     bool autoCheck = false;
     int updateChecks = 0;
-    CTableBase* securities = nullptr;
+    bool seesOtherPositions = false;
+    QHash<QString, QString> issues;  // ISSUECODE -> ISSUENUMBER
+    CSecuritiesList* securities = nullptr;
     std::vector<CTableBase*> dependents;
     QStringList notices;
     QStringList logLines;

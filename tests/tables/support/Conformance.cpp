@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 
 namespace conformance {
 
@@ -174,6 +175,24 @@ Sample SampleFor(const FieldDecoder& d)
     return s;
 }
 
+// What a change map says about one field, and how many entries it has.
+struct MapState {
+    bool contains = false;
+    int64_t value = 0;
+    qsizetype count = 0;
+
+    static MapState Of(const ChangeMap& map, int fieldCode)
+    {
+        return {map.Contains(fieldCode), map.Get(fieldCode), map.Count()};
+    }
+    bool operator==(const MapState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MapState& s)
+{
+    return os << "{contains " << s.contains << ", value " << s.value << ", entries " << s.count << "}";
+}
+
 const char* RuleName(ParseRule r)
 {
     static const char* names[] = {"text", "trimmed text", "integer text", "int64 text", "wide integer text",
@@ -238,6 +257,11 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
             field.m_nSize = int32_t(sample.bytes.size());
             field.m_nType = sample.type;
 
+            // Some classes start with entries in their change map: a store is
+            // judged by what it changed, not by the map being empty before.
+            const ChangeMap* map = info->changeMap ? info->changeMap(*row) : nullptr;
+            const MapState before = map ? MapState::Of(*map, d.fieldCode) : MapState{};
+
             int width = field.m_nSize;
             ASSERT_EQ(CTableList::SetRowField(&list, row.get(), &field, sample.bytes.constData(), width), 1);
             EXPECT_EQ(width, field.m_nSize);
@@ -250,12 +274,15 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
             EXPECT_EQ(row->m_nRowSeq, rowStamp ? 101 : 0);
             EXPECT_EQ(list.m_nFieldSeq, fieldStamp ? 201 : 200);
             EXPECT_EQ(row->m_nFieldSeq, fieldStamp ? 201 : 0);
-            if (info->changeMap) {
-                const ChangeMap& map = *info->changeMap(*row);
+            if (map) {
                 const bool entered = d.stamp == StampRule::Field && !createdNow;
-                EXPECT_EQ(map.Contains(d.fieldCode), entered);
+                const MapState after = MapState::Of(*map, d.fieldCode);
                 if (entered) {
-                    EXPECT_EQ(map.Get(d.fieldCode), 201);
+                    EXPECT_TRUE(after.contains);
+                    EXPECT_EQ(after.value, 201);
+                    EXPECT_EQ(after.count, before.count + (before.contains ? 0 : 1)) << "other entries touched";
+                } else {
+                    EXPECT_EQ(after, before) << "the store changed the change map";
                 }
             } else {
                 EXPECT_NE(d.stamp, StampRule::Field) << "field stamp into a change map the class does not have";
@@ -270,6 +297,7 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
                 EXPECT_FALSE(row->m_nMarks & kMarkClassChange);
 
             // Same value again: only `always field stamp` moves a counter.
+            const MapState stored = map ? MapState::Of(*map, d.fieldCode) : MapState{};
             row->m_nMarks = 0;
             width = field.m_nSize;
             ASSERT_EQ(CTableList::SetRowField(&list, row.get(), &field, sample.bytes.constData(), width), 1);
@@ -277,6 +305,9 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
             EXPECT_EQ(list.m_nRowSeq, rowStamp ? 101 : 100);
             EXPECT_EQ(list.m_nFieldSeq, d.stamp == StampRule::AlwaysField ? 202 : (fieldStamp ? 201 : 200));
             EXPECT_EQ(row->m_nMarks & kMarkClassChange, 0);
+            if (map) {
+                EXPECT_EQ(MapState::Of(*map, d.fieldCode), stored) << "an unchanged value entered the change map";
+            }
         }
     }
 }

@@ -1,0 +1,217 @@
+// The key map of a replica: entries removed by key as rows leave, erased
+// key bytes taken back, and rows filed by the key their members make.
+#include "support/Fixture.h"
+
+#include "core/iface/MicexIface.h"
+#include "tables/KeyIndex.h"
+#include "tables/TableList.h"
+#include "tables/rows/AccountRows.h"
+#include "tools/testkit/BlockWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using testkit::BlockWriter;
+
+namespace {
+
+struct Owned : CTableList {
+    ~Owned() override { RemoveAllRows(); }
+};
+
+class KeyMap : public testing::Test {
+protected:
+    void SetUp() override { iface = fixture::LoadIface(); }
+
+    void Bind(CTableList& list, const char* table, int mode = 2)
+    {
+        list.m_pIface = iface.get();
+        list.m_pTable = iface->FindTable(QString::fromLatin1(table));
+        ASSERT_NE(list.m_pTable, nullptr);
+        list.m_nTableCode = list.m_pTable->m_nTableCode;
+        list.m_bPositional = list.m_pTable->m_bAttribute1;
+        list.m_bClearAllowed = list.m_pTable->m_bAttribute2;
+        list.m_nIfaceMode = mode;
+    }
+    const CMicexMessage& Table(const char* name) { return *iface->FindTable(QString::fromLatin1(name)); }
+    static void Apply(CTableList& list, const QByteArray& block)
+    {
+        const char* cursor = block.constData();
+        ASSERT_EQ(list.ParseData(cursor, block.constData() + block.size(), 0), 1) << list.m_strError.toStdString();
+    }
+
+    std::unique_ptr<CMicexIface> iface;
+};
+
+std::string KeyOf(int i, size_t length)
+{
+    std::string key = std::to_string(i);
+    key.resize(std::max(length, key.size()), char('a' + i % 26));
+    return key;
+}
+
+} // namespace
+
+// A window of keys slides over a long run of inserts and removals, as a
+// capped table's rows do: every live key is found, every removed one is not,
+// and the arena of key bytes stays near the size of the live keys.
+TEST(KeyIndexWindow, SlidingWindowKeepsLiveKeysAndBoundedArena)
+{
+    for (size_t length : {size_t(0), size_t(7), size_t(200)}) {  // 200: a two-byte length
+        SCOPED_TRACE(length);
+        KeyIndex index;
+        constexpr int kWindow = 500;
+        std::vector<std::unique_ptr<CItem>> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.push_back(std::make_unique<CItem>());
+        qsizetype largestArena = 0;
+        for (int i = 0; i < 20000; ++i) {
+            index.Insert(KeyOf(i, length), rows[size_t(i)].get());
+            if (i >= kWindow) {
+                const int old = i - kWindow;
+                ASSERT_TRUE(index.EraseIfRow(KeyOf(old, length), rows[size_t(old)].get()));
+            }
+            largestArena = std::max(largestArena, index.MemoryBytes() - index.Capacity() * 16);
+        }
+        EXPECT_EQ(index.Count(), kWindow);
+        for (int i = 0; i < 20000; ++i) {
+            CItem* expected = i >= 20000 - kWindow ? rows[size_t(i)].get() : nullptr;
+            ASSERT_EQ(index.Find(KeyOf(i, length)), expected) << i;
+        }
+        const qsizetype liveBytes = kWindow * qsizetype(std::max(length, size_t(5)) + 2);
+        EXPECT_LE(largestArena, std::max<qsizetype>(8 * liveBytes, 64 * 1024)) << "erased keys were not taken back";
+    }
+}
+
+TEST(KeyIndexWindow, EraseIfRowLeavesAnotherRowsEntryAndEraseRowFindsAnyKey)
+{
+    KeyIndex index;
+    CItem a, b;
+    index.Insert("K1", &a);
+    index.Insert("K2", &b);
+    EXPECT_FALSE(index.EraseIfRow("K1", &b)) << "the key names another row";
+    EXPECT_FALSE(index.EraseIfRow("K3", &a)) << "no such key";
+    EXPECT_EQ(index.Find("K1"), &a);
+    EXPECT_EQ(index.EraseRow(&b), 1);
+    EXPECT_EQ(index.Find("K2"), nullptr);
+    EXPECT_TRUE(index.EraseIfRow("K1", &a));
+    EXPECT_EQ(index.Count(), 0);
+    EXPECT_EQ(index.DeadBytes(), 0) << "an empty map keeps no key bytes";
+}
+
+// Rows removed from the head (a capped table) leave the key map too, whether
+// their key can be rebuilt from their members or not.
+TEST_F(KeyMap, RemovedRowsLeaveTheKeyMap)
+{
+    struct Case {
+        const char* table;
+        int mode;
+    };
+    for (const Case& c : {Case{"SVR_FIRMS", 2}, Case{"DEFAULT_BINDS", 2}, Case{"CLIENTCODES", 0}}) {
+        SCOPED_TRACE(c.table);
+        Owned list;
+        Bind(list, c.table, c.mode);
+        BlockWriter w(Table(c.table), c.mode == 0);
+        std::vector<QString> keys;
+        for (int i = 1; i <= 40; ++i) {
+            if (QLatin1String(c.table) == QLatin1String("SVR_FIRMS")) {
+                w.FullRow({{"FIRMID", i}, {"FIRMNAME", "F"}});
+                keys.push_back(QString::number(i));
+            } else if (QLatin1String(c.table) == QLatin1String("DEFAULT_BINDS")) {
+                const QString key = QStringLiteral("B%1").arg(i);
+                w.FullRow({{"BROKERID", key}, {"ACCOUNT", "A"}});
+                keys.push_back(key);
+            } else {
+                const QString key = QStringLiteral("C%1").arg(i);
+                w.FullRow({{"CLIENTCODE", key}, {"FIRMID", "F"}});
+                keys.push_back(key.leftJustified(6, QLatin1Char(' ')));
+            }
+        }
+        Apply(list, w.Block());
+        ASSERT_EQ(list.KeyCount(), 40);
+        // A row whose key member no longer gives its key still leaves.
+        if (auto* bind = dynamic_cast<CLDefaultBind*>(list.GetAt(1)))
+            bind->BROKERID = QStringLiteral("changed");
+        for (int removed = 0; removed < 10; ++removed)
+            ASSERT_GE(list.RemoveRowAt(0), 0);
+        EXPECT_EQ(list.KeyCount(), 30);
+        for (int i = 0; i < 40; ++i) {
+            CItem* found = list.FindRowByKey(keys[size_t(i)]);
+            if (i < 10)
+                EXPECT_EQ(found, nullptr) << keys[size_t(i)].toStdString();
+            else
+                EXPECT_EQ(found, list.GetAt(i - 10)) << keys[size_t(i)].toStdString();
+        }
+    }
+}
+
+// A row built outside a block (from a cache file, say) is found and filed
+// under the key the gateway's row with the same values gets.
+TEST_F(KeyMap, RowsAreFoundAndFiledByTheirMembersAsByTheWire)
+{
+    struct Case {
+        const char* table;
+        int mode;
+        std::function<void(CItem&, int)> fill;
+        std::function<testkit::RowValues(int)> wire;
+    };
+    const Case cases[] = {
+        {"SVR_FIRMS", 2, [](CItem& r, int i) { static_cast<CAFirm&>(r).FIRMID = i; },
+         [](int i) { return testkit::RowValues{{"FIRMID", i}}; }},
+        {"DEFAULT_BINDS", 2,
+         [](CItem& r, int i) { static_cast<CLDefaultBind&>(r).BROKERID = QStringLiteral("Б%1").arg(i); },
+         [](int i) { return testkit::RowValues{{"BROKERID", QStringLiteral("Б%1").arg(i)}}; }},
+        {"CLIENTCODES", 0,
+         [](CItem& r, int i) { static_cast<CLClientCode&>(r).CLIENTCODE = QStringLiteral("C%1  ").arg(i); },
+         [](int i) { return testkit::RowValues{{"CLIENTCODE", QStringLiteral("C%1").arg(i)}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        Owned list;
+        Bind(list, c.table, c.mode);
+        BlockWriter w(Table(c.table), c.mode == 0);
+        w.FullRow(c.wire(1));
+        Apply(list, w.Block());
+        ASSERT_EQ(list.GetCount(), 1);
+
+        std::unique_ptr<CItem> probe(list.CreateRow());
+        c.fill(*probe, 1);
+        EXPECT_EQ(list.FindRowByKeyOf(*probe), list.GetAt(0));
+        c.fill(*probe, 2);
+        EXPECT_EQ(list.FindRowByKeyOf(*probe), nullptr);
+
+        // Filed by its members, the row is the one the gateway's row updates.
+        CItem* cached = list.CreateRow();
+        c.fill(*cached, 2);
+        list.AddTail(cached);
+        ASSERT_TRUE(list.MapRowByKey(cached));
+        EXPECT_EQ(list.KeyCount(), 2);
+        EXPECT_EQ(list.FindRowByKeyOf(*probe), cached);
+        BlockWriter again(Table(c.table), c.mode == 0);
+        again.FullRow(c.wire(2));
+        Apply(list, again.Block());
+        EXPECT_EQ(list.GetCount(), 2) << "the gateway's row updated the filed row";
+    }
+}
+
+TEST_F(KeyMap, NoKeyForTablesWithoutKeyFields)
+{
+    Owned whole;
+    Bind(whole, "USERS");
+    std::unique_ptr<CItem> row(whole.CreateRow());
+    ASSERT_NE(row, nullptr);
+    std::string key;
+    EXPECT_FALSE(whole.RowKeyOf(*row, key));
+    EXPECT_FALSE(whole.MapRowByKey(row.get()));
+    EXPECT_EQ(whole.KeyCount(), 0);
+
+    Owned unbound;
+    unbound.m_nTableCode = whole.m_nTableCode;
+    EXPECT_FALSE(unbound.RowKeyOf(*row, key));
+    EXPECT_FALSE(unbound.MapRowByKey(nullptr));
+}
