@@ -1,5 +1,6 @@
 // Table model: a full load of a large ALL_TRADES table with and without a
 // view, an update block into it, and reading its cache file back.
+#include "bench/BenchSupport.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
@@ -18,15 +19,7 @@ namespace {
 
 constexpr int kRows = 500000;
 
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
+using bench::F;
 
 const CMicexIface& Iface()
 {

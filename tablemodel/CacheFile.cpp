@@ -27,6 +27,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace cachefile {
 namespace {
@@ -41,22 +43,6 @@ template <class T>
 T Get(const char* in)
 {
     return qFromLittleEndian<T>(in);
-}
-
-// The low 32 bits of a time value, and back with the sign.
-void PutTime(char* out, int64_t t)
-{
-    Put<int32_t>(out, int32_t(uint32_t(uint64_t(t))));
-}
-
-int64_t GetTime(const char* in)
-{
-    return int64_t(Get<int32_t>(in));
-}
-
-QString OneChar(const char* in)
-{
-    return GetText(in, 1);
 }
 
 } // namespace
@@ -102,9 +88,7 @@ void PutText(char* out, int width, const QString& text)
 
 QString GetText(const char* in, int width)
 {
-    const void* zero = std::memchr(in, 0, size_t(width));
-    const qsizetype n = zero ? static_cast<const char*>(zero) - in : width;
-    return Cp1251ToString(in, n);
+    return Cp1251ToString(in, field_values::TextLength(in, width));
 }
 
 void PutWideText(char* out, int width, const QString& text)
@@ -131,166 +115,191 @@ QString GetWideText(const char* in, int width)
     return s;
 }
 
+namespace {
+
+// One field of a record: where it lies, and how its member is written there
+// and read back. Encoding and decoding run the same layout, so the two
+// directions cannot drift apart.
+template <class Row>
+struct RecordField {
+    int offset;
+    int width;  // text fields only
+    void (*put)(const Row& row, char* out, int width);
+    void (*get)(const char* in, Row& row, int width);
+};
+
+template <class Row>
+struct Layout {
+    using Field = RecordField<Row>;
+
+    // A number member kept as `Stored` (a narrower type keeps the low bytes;
+    // read back, a wider member gets the value sign- or zero-extended).
+    template <class Stored, auto M>
+    static Field NumberAs(int offset)
+    {
+        return {offset, int(sizeof(Stored)),
+                [](const Row& r, char* out, int) { Put<Stored>(out, Stored(r.*M)); },
+                [](const char* in, Row& r, int) {
+                    r.*M = static_cast<std::remove_reference_t<decltype(r.*M)>>(Get<Stored>(in));
+                }};
+    }
+    template <auto M>
+    static Field Number(int offset)
+    {
+        return NumberAs<std::remove_cvref_t<decltype(std::declval<const Row&>().*M)>, M>(offset);
+    }
+    // A time value in four bytes: the low 32 bits, read back with the sign.
+    template <auto M>
+    static Field Time(int offset)
+    {
+        return NumberAs<int32_t, M>(offset);
+    }
+    template <auto M>
+    static Field Text(int offset, int width)
+    {
+        return {offset, width, [](const Row& r, char* out, int w) { PutText(out, w, r.*M); },
+                [](const char* in, Row& r, int w) { r.*M = GetText(in, w); }};
+    }
+    template <auto M>
+    static Field WideText(int offset, int width)
+    {
+        return {offset, width, [](const Row& r, char* out, int w) { PutWideText(out, w, r.*M); },
+                [](const char* in, Row& r, int w) { r.*M = GetWideText(in, w); }};
+    }
+    // The row state as a 32-bit word.
+    static Field State(int offset) { return NumberAs<int32_t, &Row::m_nState>(offset); }
+};
+
+template <class Row, size_t N>
+void EncodeRecord(const RecordField<Row> (&layout)[N], const Row& row, int size, char* out)
+{
+    std::memset(out, 0, size_t(size));
+    for (const RecordField<Row>& f : layout)
+        f.put(row, out + f.offset, f.width);
+}
+
+template <class Row, size_t N>
+void DecodeRecord(const RecordField<Row> (&layout)[N], const char* in, Row& row)
+{
+    for (const RecordField<Row>& f : layout)
+        f.get(in + f.offset, row, f.width);
+}
+
+// The price decimals of the trade's security, written after the fields.
+constexpr int kTradeDecimalsOffset = 241;
+constexpr int kAllTradeDecimalsOffset = 127;
+
+using TradeLayout = Layout<CLTrade>;
+const RecordField<CLTrade> kTradeRecord[] = {
+    TradeLayout::Number<&CLTrade::TRADINGSESSION>(0),
+    TradeLayout::Number<&CLTrade::TRADENO>(4),
+    TradeLayout::Number<&CLTrade::REALTRADENO>(12),
+    TradeLayout::Number<&CLTrade::ORDERNO>(20),
+    TradeLayout::Time<&CLTrade::TRADETIME>(28),
+    TradeLayout::Number<&CLTrade::MICROSECONDS>(32),
+    TradeLayout::Text<&CLTrade::BUYSELL>(36, 1),
+    TradeLayout::Text<&CLTrade::SECBOARD>(37, 4),
+    TradeLayout::Text<&CLTrade::SECCODE>(41, 25),
+    TradeLayout::Text<&CLTrade::ISSUECODE>(66, 12),
+    TradeLayout::Text<&CLTrade::FIRMID>(78, 12),
+    TradeLayout::Text<&CLTrade::USERID>(90, 12),
+    TradeLayout::Text<&CLTrade::ACCOUNT>(102, 12),
+    TradeLayout::Text<&CLTrade::BROKERREF>(114, 20),
+    TradeLayout::Text<&CLTrade::CLIENTCODE>(134, 5),
+    TradeLayout::Text<&CLTrade::EXTREF>(139, 12),
+    TradeLayout::Number<&CLTrade::PRICE>(151),
+    TradeLayout::Number<&CLTrade::PRICE2>(155),
+    TradeLayout::Number<&CLTrade::QUANTITY>(159),
+    TradeLayout::Number<&CLTrade::VALUE>(167),
+    TradeLayout::Number<&CLTrade::PERIOD>(175),
+    TradeLayout::Text<&CLTrade::SETTLECODE>(176, 3),
+    TradeLayout::Time<&CLTrade::SETTLEDATE>(179),
+    TradeLayout::Number<&CLTrade::TRADETYPE>(183),
+    TradeLayout::Number<&CLTrade::TRADESTATUS>(184),
+    TradeLayout::Number<&CLTrade::YIELD>(185),
+    TradeLayout::Number<&CLTrade::ACCRUEDINT>(189),
+    TradeLayout::Number<&CLTrade::COMMISSION>(197),
+    TradeLayout::Number<&CLTrade::CLEARINGCENTERCOMM>(201),
+    TradeLayout::Number<&CLTrade::EXCHANGECOMM>(205),
+    TradeLayout::Number<&CLTrade::TRADINGSYSTEMCOMM>(209),
+    TradeLayout::Number<&CLTrade::REPORATE>(213),
+    TradeLayout::Number<&CLTrade::REPOVALUE>(217),
+    TradeLayout::Number<&CLTrade::REPO2VALUE>(225),
+    TradeLayout::Number<&CLTrade::REPOTERM>(233),
+    TradeLayout::Number<&CLTrade::STARTDISCOUNT>(237),
+    TradeLayout::State(245),
+};
+
+using AllTradeLayout = Layout<CLBaseTrade>;
+const RecordField<CLBaseTrade> kAllTradeRecord[] = {
+    AllTradeLayout::Number<&CLBaseTrade::TRADINGSESSION>(0),
+    AllTradeLayout::Number<&CLBaseTrade::TRADENO>(4),
+    AllTradeLayout::Number<&CLBaseTrade::REALTRADENO>(12),
+    AllTradeLayout::Time<&CLBaseTrade::TRADETIME>(20),
+    AllTradeLayout::Number<&CLBaseTrade::MICROSECONDS>(24),
+    AllTradeLayout::Text<&CLBaseTrade::BUYSELL>(28, 1),
+    AllTradeLayout::Text<&CLBaseTrade::SECBOARD>(29, 4),
+    AllTradeLayout::Text<&CLBaseTrade::SECCODE>(33, 25),
+    AllTradeLayout::Number<&CLBaseTrade::PRICE>(58),
+    AllTradeLayout::Number<&CLBaseTrade::QUANTITY>(62),
+    AllTradeLayout::Number<&CLBaseTrade::VALUE>(70),
+    AllTradeLayout::Number<&CLBaseTrade::PERIOD>(78),
+    AllTradeLayout::Text<&CLBaseTrade::SETTLECODE>(79, 3),
+    AllTradeLayout::Time<&CLBaseTrade::SETTLEDATE>(82),
+    AllTradeLayout::Number<&CLBaseTrade::TRADETYPE>(86),
+    AllTradeLayout::Number<&CLBaseTrade::YIELD>(87),
+    AllTradeLayout::Number<&CLBaseTrade::ACCRUEDINT>(91),
+    AllTradeLayout::Number<&CLBaseTrade::REPORATE>(99),
+    AllTradeLayout::Number<&CLBaseTrade::REPOVALUE>(103),
+    AllTradeLayout::Number<&CLBaseTrade::REPO2VALUE>(111),
+    AllTradeLayout::Number<&CLBaseTrade::REPOTERM>(119),
+    AllTradeLayout::Number<&CLBaseTrade::STARTDISCOUNT>(123),
+    AllTradeLayout::State(131),
+};
+
+using NewsLayout = Layout<CLNews>;
+const RecordField<CLNews> kNewsRecord[] = {
+    NewsLayout::NumberAs<int64_t, &CLNews::NEWSNO>(0),  // sign-extended
+    NewsLayout::Time<&CLNews::TIME>(8),
+    NewsLayout::WideText<&CLNews::CONTENTTYPE>(12, 256),
+    NewsLayout::WideText<&CLNews::SOURCE>(268, 512),
+    NewsLayout::WideText<&CLNews::SUBJECT>(780, 512),
+    NewsLayout::WideText<&CLNews::BODY>(1292, 8192),
+};
+
+} // namespace
+
 void EncodeTrade(const CLTrade& r, int32_t decimals, char* out)
 {
-    std::memset(out, 0, kTradeRecordSize);
-    Put<int32_t>(out + 0, r.TRADINGSESSION);
-    Put<int64_t>(out + 4, r.TRADENO);
-    Put<int64_t>(out + 12, r.REALTRADENO);
-    Put<int64_t>(out + 20, r.ORDERNO);
-    PutTime(out + 28, r.TRADETIME);
-    Put<int32_t>(out + 32, r.MICROSECONDS);
-    PutText(out + 36, 1, r.BUYSELL);
-    PutText(out + 37, 4, r.SECBOARD);
-    PutText(out + 41, 25, r.SECCODE);
-    PutText(out + 66, 12, r.ISSUECODE);
-    PutText(out + 78, 12, r.FIRMID);
-    PutText(out + 90, 12, r.USERID);
-    PutText(out + 102, 12, r.ACCOUNT);
-    PutText(out + 114, 20, r.BROKERREF);
-    PutText(out + 134, 5, r.CLIENTCODE);
-    PutText(out + 139, 12, r.EXTREF);
-    Put<int32_t>(out + 151, r.PRICE);
-    Put<int32_t>(out + 155, r.PRICE2);
-    Put<int64_t>(out + 159, r.QUANTITY);
-    Put<int64_t>(out + 167, r.VALUE);
-    out[175] = char(r.PERIOD);
-    PutText(out + 176, 3, r.SETTLECODE);
-    PutTime(out + 179, r.SETTLEDATE);
-    out[183] = char(r.TRADETYPE);
-    out[184] = char(r.TRADESTATUS);
-    Put<int32_t>(out + 185, r.YIELD);
-    Put<int64_t>(out + 189, r.ACCRUEDINT);
-    Put<int32_t>(out + 197, r.COMMISSION);
-    Put<int32_t>(out + 201, r.CLEARINGCENTERCOMM);
-    Put<int32_t>(out + 205, r.EXCHANGECOMM);
-    Put<int32_t>(out + 209, r.TRADINGSYSTEMCOMM);
-    Put<int32_t>(out + 213, r.REPORATE);
-    Put<int64_t>(out + 217, r.REPOVALUE);
-    Put<int64_t>(out + 225, r.REPO2VALUE);
-    Put<int32_t>(out + 233, r.REPOTERM);
-    Put<int32_t>(out + 237, r.STARTDISCOUNT);
-    Put<int32_t>(out + 241, decimals);
-    Put<int32_t>(out + 245, int32_t(r.m_nState));
+    EncodeRecord(kTradeRecord, r, kTradeRecordSize, out);
+    Put<int32_t>(out + kTradeDecimalsOffset, decimals);
 }
 
 void DecodeTrade(const char* in, CLTrade& r)
 {
-    r.TRADINGSESSION = Get<int32_t>(in + 0);
-    r.TRADENO = Get<int64_t>(in + 4);
-    r.REALTRADENO = Get<int64_t>(in + 12);
-    r.ORDERNO = Get<int64_t>(in + 20);
-    r.TRADETIME = GetTime(in + 28);
-    r.MICROSECONDS = Get<int32_t>(in + 32);
-    r.BUYSELL = OneChar(in + 36);
-    r.SECBOARD = GetText(in + 37, 4);
-    r.SECCODE = GetText(in + 41, 25);
-    r.ISSUECODE = GetText(in + 66, 12);
-    r.FIRMID = GetText(in + 78, 12);
-    r.USERID = GetText(in + 90, 12);
-    r.ACCOUNT = GetText(in + 102, 12);
-    r.BROKERREF = GetText(in + 114, 20);
-    r.CLIENTCODE = GetText(in + 134, 5);
-    r.EXTREF = GetText(in + 139, 12);
-    r.PRICE = Get<int32_t>(in + 151);
-    r.PRICE2 = Get<int32_t>(in + 155);
-    r.QUANTITY = Get<int64_t>(in + 159);
-    r.VALUE = Get<int64_t>(in + 167);
-    r.PERIOD = uint8_t(in[175]);
-    r.SETTLECODE = GetText(in + 176, 3);
-    r.SETTLEDATE = GetTime(in + 179);
-    r.TRADETYPE = uint8_t(in[183]);
-    r.TRADESTATUS = uint8_t(in[184]);
-    r.YIELD = Get<int32_t>(in + 185);
-    r.ACCRUEDINT = Get<int64_t>(in + 189);
-    r.COMMISSION = Get<int32_t>(in + 197);
+    DecodeRecord(kTradeRecord, in, r);
     r.CommissionCopy = r.COMMISSION;
-    r.CLEARINGCENTERCOMM = Get<int32_t>(in + 201);
-    r.EXCHANGECOMM = Get<int32_t>(in + 205);
-    r.TRADINGSYSTEMCOMM = Get<int32_t>(in + 209);
-    r.REPORATE = Get<int32_t>(in + 213);
-    r.REPOVALUE = Get<int64_t>(in + 217);
-    r.REPO2VALUE = Get<int64_t>(in + 225);
-    r.REPOTERM = Get<int32_t>(in + 233);
-    r.STARTDISCOUNT = Get<int32_t>(in + 237);
-    r.m_nState = uint8_t(Get<int32_t>(in + 245));
 }
 
 void EncodeAllTrade(const CLBaseTrade& r, int32_t decimals, char* out)
 {
-    std::memset(out, 0, kAllTradeRecordSize);
-    Put<int32_t>(out + 0, r.TRADINGSESSION);
-    Put<int64_t>(out + 4, r.TRADENO);
-    Put<int64_t>(out + 12, r.REALTRADENO);
-    PutTime(out + 20, r.TRADETIME);
-    Put<int32_t>(out + 24, r.MICROSECONDS);
-    PutText(out + 28, 1, r.BUYSELL);
-    PutText(out + 29, 4, r.SECBOARD);
-    PutText(out + 33, 25, r.SECCODE);
-    Put<int32_t>(out + 58, r.PRICE);
-    Put<int64_t>(out + 62, r.QUANTITY);
-    Put<int64_t>(out + 70, r.VALUE);
-    out[78] = char(r.PERIOD);
-    PutText(out + 79, 3, r.SETTLECODE);
-    PutTime(out + 82, r.SETTLEDATE);
-    out[86] = char(r.TRADETYPE);
-    Put<int32_t>(out + 87, r.YIELD);
-    Put<int64_t>(out + 91, r.ACCRUEDINT);
-    Put<int32_t>(out + 99, r.REPORATE);
-    Put<int64_t>(out + 103, r.REPOVALUE);
-    Put<int64_t>(out + 111, r.REPO2VALUE);
-    Put<int32_t>(out + 119, r.REPOTERM);
-    Put<int32_t>(out + 123, r.STARTDISCOUNT);
-    Put<int32_t>(out + 127, decimals);
-    Put<int32_t>(out + 131, int32_t(r.m_nState));
+    EncodeRecord(kAllTradeRecord, r, kAllTradeRecordSize, out);
+    Put<int32_t>(out + kAllTradeDecimalsOffset, decimals);
 }
 
 void DecodeAllTrade(const char* in, CLBaseTrade& r)
 {
-    r.TRADINGSESSION = Get<int32_t>(in + 0);
-    r.TRADENO = Get<int64_t>(in + 4);
-    r.REALTRADENO = Get<int64_t>(in + 12);
-    r.TRADETIME = GetTime(in + 20);
-    r.MICROSECONDS = Get<int32_t>(in + 24);
-    r.BUYSELL = OneChar(in + 28);
-    r.SECBOARD = GetText(in + 29, 4);
-    r.SECCODE = GetText(in + 33, 25);
-    r.PRICE = Get<int32_t>(in + 58);
-    r.QUANTITY = Get<int64_t>(in + 62);
-    r.VALUE = Get<int64_t>(in + 70);
-    r.PERIOD = uint8_t(in[78]);
-    r.SETTLECODE = GetText(in + 79, 3);
-    r.SETTLEDATE = GetTime(in + 82);
-    r.TRADETYPE = uint8_t(in[86]);
-    r.YIELD = Get<int32_t>(in + 87);
-    r.ACCRUEDINT = Get<int64_t>(in + 91);
-    r.REPORATE = Get<int32_t>(in + 99);
-    r.REPOVALUE = Get<int64_t>(in + 103);
-    r.REPO2VALUE = Get<int64_t>(in + 111);
-    r.REPOTERM = Get<int32_t>(in + 119);
-    r.STARTDISCOUNT = Get<int32_t>(in + 123);
-    r.m_nState = uint8_t(Get<int32_t>(in + 131));
+    DecodeRecord(kAllTradeRecord, in, r);
 }
 
 void EncodeNews(const CLNews& r, char* out)
 {
-    std::memset(out, 0, kNewsRecordSize);
-    Put<int64_t>(out + 0, int64_t(r.NEWSNO));
-    PutTime(out + 8, r.TIME);
-    PutWideText(out + 12, 256, r.CONTENTTYPE);
-    PutWideText(out + 268, 512, r.SOURCE);
-    PutWideText(out + 780, 512, r.SUBJECT);
-    PutWideText(out + 1292, 8192, r.BODY);
+    EncodeRecord(kNewsRecord, r, kNewsRecordSize, out);
 }
 
 void DecodeNews(const char* in, CLNews& r)
 {
-    r.NEWSNO = int32_t(uint32_t(Get<uint64_t>(in + 0)));
-    r.TIME = GetTime(in + 8);
-    r.CONTENTTYPE = GetWideText(in + 12, 256);
-    r.SOURCE = GetWideText(in + 268, 512);
-    r.SUBJECT = GetWideText(in + 780, 512);
-    r.BODY = GetWideText(in + 1292, 8192);
+    DecodeRecord(kNewsRecord, in, r);
 }
 
 int64_t RecordNumber(int tableCode, const char* record)

@@ -9,7 +9,6 @@
 #include "tables/rows/Security.h"
 
 #include <QMutexLocker>
-#include <QtEndian>
 
 #include <cstring>
 
@@ -17,18 +16,6 @@
 namespace {
 
 IBeeper* g_beeper = nullptr;
-
-uint32_t LoadU32(const char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return qFromLittleEndian(v);
-}
-
-int32_t LoadI32(const char* p)
-{
-    return int32_t(LoadU32(p));
-}
 
 constexpr int kBeepMs = 50;
 
@@ -319,10 +306,10 @@ int CTableBase::ParseIntoView(const char*& cursor, const char* end, bool fullLoa
 {
     IListSink* sink = m_items.Sink();
     const char* const start = cursor;
-    if (!start || end - start < 8) {
-        SetErrorText(kTableErrorBadData, m_nTableCode);
-        return 0;
-    }
+    bool clear = false;
+    int32_t rows = 0;
+    if (const int decided = ReadBlockHead(cursor, end, fullLoad, clear, rows); decided >= 0)
+        return decided;
 
     const int selected = sink->SelectedItem();
     // A connection keeps its selection by its id across a rebuilt table.
@@ -335,19 +322,7 @@ int CTableBase::ParseIntoView(const char*& cursor, const char* end, bool fullLoa
         }
     const int horizontal = sink->HorizontalPosition();
     const int top = sink->TopIndex();
-
-    const uint32_t countWord = LoadU32(start + 4);
-    const bool clear = m_bClearAllowed && (countWord & 0x80000000u) != 0;
-    const int32_t rows = int32_t(countWord & 0x3FFFFFFFu);
-    m_nLastBlockRows[0] = m_nLastBlockRows[1] = rows;
-    m_nTotalRows += rows;
-
     const char* c = start + 8;
-    if (rows == 0 && !clear && !fullLoad) {
-        m_nTotalBytes += (c - start) + 4;
-        cursor = c;
-        return 1;
-    }
 
     sink->SetRedraw(false);
     m_items.BeginBatch();
@@ -467,26 +442,15 @@ int CTableBase::_ParseData(const char*& cursor, const char* end, int fullLoad)
     m_nError = kTableErrorNone;
 
     const char* const start = cursor;
-    if (!start || end - start < 8) {
-        SetErrorText(kTableErrorBadData, m_nTableCode);
-        return 0;
-    }
-    const uint32_t countWord = LoadU32(start + 4);
-    const bool clear = m_bClearAllowed && (countWord & 0x80000000u) != 0;
-    const int32_t rows = int32_t(countWord & 0x3FFFFFFFu);
-    m_nLastBlockRows[0] = m_nLastBlockRows[1] = rows;
-    m_nTotalRows += rows;
-
+    bool clear = false;
+    int32_t rows = 0;
+    if (const int decided = ReadBlockHead(cursor, end, fullLoad != 0, clear, rows); decided >= 0)
+        return decided;
     const char* c = start + 8;
-    if (rows == 0 && !clear && !fullLoad) {
-        m_nTotalBytes += (c - start) + 4;
-        cursor = c;
-        return 1;
-    }
 
     IRowNotices* n = Notices();
     // The block that empties a whole-table table: one row of no fields.
-    if (m_bPositional && rows == 1 && end - c >= 5 && c[0] == 0 && LoadI32(c + 1) == 0) {
+    if (m_bPositional && rows == 1 && end - c >= 5 && c[0] == 0 && field_values::LoadLittleEndian<int32_t>(c + 1, 4) == 0) {
         EmptyForBlock(0, false);
         if (n) {
             n->FireClearTable(m_nTableCode, m_strParams);

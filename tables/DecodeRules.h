@@ -22,12 +22,64 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 #include <vector>
 
 class CTableList;
 class CMicexField;
+
+// Readers of one field's value bytes, shared by the field decoder and the
+// rules of row classes. None reads past `width` bytes at `value`.
+namespace field_values {
+
+// Little-endian value of the first min(width, sizeof(T)) bytes; bytes the
+// field does not have read as zero.
+template <class T>
+T LoadLittleEndian(const char* value, qsizetype width)
+{
+    unsigned char bytes[sizeof(T)] = {};
+    if (width > 0)
+        std::memcpy(bytes, value, size_t(std::min<qsizetype>(width, qsizetype(sizeof(T)))));
+    std::make_unsigned_t<T> u = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
+    return T(u);
+}
+
+// An IEEE double stored little-endian; a short field reads its missing bytes
+// as zero.
+inline double LoadDouble(const char* value, qsizetype width)
+{
+    const uint64_t bits = LoadLittleEndian<uint64_t>(value, width);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Bytes of a text value: up to the first zero byte within the width.
+inline qsizetype TextLength(const char* value, qsizetype width)
+{
+    if (width <= 0)
+        return 0;
+    const void* zero = std::memchr(value, 0, size_t(width));
+    return zero ? static_cast<const char*>(zero) - value : width;
+}
+
+// The runtime's text-to-number reading of a float text: leading white space,
+// an optional sign, the longest number; 0 when there is none. Independent of
+// the locale.
+double ParseFloatText(const char* value, qsizetype n);
+
+// Whether the stored text equals `n` value bytes as the stored text would
+// convert back to code page 1251. Bytes 0x80-0x9F are stored as "?", so a
+// value holding them never compares equal.
+bool SameText(const QString& stored, const char* value, qsizetype n);
+// The `n` value bytes through the program's code page table (empty for n <= 0).
+void StoreText(QString& member, const char* value, qsizetype n);
+
+} // namespace field_values
 
 enum class ParseRule : uint8_t {
     // Text values (interface mode 0; `Text` and `TrimmedText` serve both modes).
@@ -233,35 +285,33 @@ constexpr FieldDecoder DecodeInt64(int32_t code, StampRule stamp, uint8_t flags 
 
 // REVID / REVID2 (eight bytes as a signed 64-bit value in either mode, row
 // stamp) and ROWSTATE (the server's state byte) into the row header.
-inline FieldDecoder DecodeRevId(uint8_t flags = 0)
+namespace decode_detail {
+// An entry into a member of the row header: the header's own rule, row stamp.
+template <ParseRule R, auto M>
+FieldDecoder HeaderEntry(int32_t fieldCode, uint8_t flags)
 {
     FieldDecoder d;
-    d.fieldCode = FieldCode::REVID;
-    d.parse = ParseRule::RevId;
+    d.fieldCode = fieldCode;
+    d.parse = R;
     d.stamp = StampRule::Row;
     d.flags = flags;
-    d.memberType = MemberType::I64;
-    d.member = &decode_detail::Access<&CItem::REVID>;
+    d.memberType = TypeOf<typename MemberPointerTraits<decltype(M)>::Type>();
+    d.member = &Access<M>;
     return d;
+}
+} // namespace decode_detail
+
+inline FieldDecoder DecodeRevId(uint8_t flags = 0)
+{
+    return decode_detail::HeaderEntry<ParseRule::RevId, &CItem::REVID>(FieldCode::REVID, flags);
 }
 inline FieldDecoder DecodeRevId2(uint8_t flags = 0)
 {
-    FieldDecoder d = DecodeRevId(flags);
-    d.fieldCode = FieldCode::REVID2;
-    d.parse = ParseRule::RevId2;
-    d.member = &decode_detail::Access<&CItem::REVID2>;
-    return d;
+    return decode_detail::HeaderEntry<ParseRule::RevId2, &CItem::REVID2>(FieldCode::REVID2, flags);
 }
 inline FieldDecoder DecodeRowState(uint8_t flags = 0)
 {
-    FieldDecoder d;
-    d.fieldCode = FieldCode::ROWSTATE;
-    d.parse = ParseRule::RowState;
-    d.stamp = StampRule::Row;
-    d.flags = flags;
-    d.memberType = MemberType::U8;
-    d.member = &decode_detail::Access<&CItem::m_nState>;
-    return d;
+    return decode_detail::HeaderEntry<ParseRule::RowState, &CItem::m_nState>(FieldCode::ROWSTATE, flags);
 }
 
 // A rule of one class. The stamp rule runs when `rule` reports a change.

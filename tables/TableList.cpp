@@ -17,85 +17,12 @@ std::atomic<uint32_t> CTableList::s_nextListId{0x80000000u};
 
 namespace {
 
-// Little-endian value of the first min(width, sizeof(T)) bytes; missing bytes
-// read as zero, so a value never reaches past its field.
-template <class T>
-T LoadLE(const char* value, qsizetype width)
-{
-    unsigned char bytes[sizeof(T)] = {};
-    std::memcpy(bytes, value, size_t(std::min<qsizetype>(width, qsizetype(sizeof(T)))));
-    std::make_unsigned_t<T> u = 0;
-    for (size_t i = sizeof(T); i-- > 0;)
-        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
-    return T(u);
-}
-
-template <>
-double LoadLE<double>(const char* value, qsizetype width)
-{
-    const uint64_t bits = LoadLE<uint64_t>(value, width);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-// Bytes of a text value: up to the first zero byte within the width.
-qsizetype TextLength(const char* value, qsizetype width)
-{
-    const void* zero = std::memchr(value, 0, size_t(width));
-    return zero ? static_cast<const char*>(zero) - value : width;
-}
-
-// Whether the stored text equals the value's bytes as the stored text would
-// convert back to code page 1251. Bytes 0x80-0x9F were stored as "?", so a
-// value holding them never compares equal.
-bool SameText(const QString& stored, const char* value, qsizetype n)
-{
-    if (stored.size() != n)
-        return false;
-    const QChar* s = stored.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const uint8_t b = uint8_t(value[i]);
-        if (b < 0x80) {
-            if (s[i].unicode() != b)
-                return false;
-        } else if (b <= 0x9F || s[i] != Cp1251ToWChar(b)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void StoreText(QString& member, const char* value, qsizetype n)
-{
-    if (n <= 0)
-        member.clear();
-    else
-        AssignCp1251(member, value, n);
-}
-
-// The runtime's text-to-number reading: leading white space, an optional
-// sign, the longest number; 0 when there is none. Independent of the locale.
-double ParseFloatText(const char* value, qsizetype n)
-{
-    qsizetype i = 0;
-    while (i < n && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
-        ++i;
-    }
-    if (i < n && (value[i] == '+' || value[i] == '-'))
-        return 0.0;
-    double result = 0.0;
-    auto [ptr, ec] = std::from_chars(value + i, value + n, result, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range)
-        result = std::numeric_limits<double>::infinity();
-    else if (ec != std::errc() || ptr == value + i)
-        return 0.0;
-    return negative ? -result : result;
-}
+using field_values::LoadDouble;
+using field_values::LoadLittleEndian;
+using field_values::ParseFloatText;
+using field_values::SameText;
+using field_values::StoreText;
+using field_values::TextLength;
 
 // Whether a new fixed-point value differs from the member once brought to
 // the member's decimals.
@@ -156,7 +83,7 @@ void AppendKeyField(std::string& key, const CMicexField& field, const char* valu
         AppendNumber(key, int(width > 0 ? uint8_t(value[0]) : 0));
         break;
     case FieldType::UInt16:
-        AppendNumber(key, int(LoadLE<uint16_t>(value, width)));
+        AppendNumber(key, int(LoadLittleEndian<uint16_t>(value, width)));
         break;
     case FieldType::UInt32_18:
     case FieldType::UInt32_20:
@@ -164,7 +91,7 @@ void AppendKeyField(std::string& key, const CMicexField& field, const char* valu
     case FieldType::UInt32_24:
     case FieldType::UInt32_25:
     case FieldType::UInt32_28:
-        AppendNumber(key, LoadLE<uint32_t>(value, width));
+        AppendNumber(key, LoadLittleEndian<uint32_t>(value, width));
         break;
     case FieldType::Int64_19:
     case FieldType::Int64_21:
@@ -172,7 +99,7 @@ void AppendKeyField(std::string& key, const CMicexField& field, const char* valu
     case FieldType::Int64_37:
     case FieldType::Int64_39:
     case FieldType::Int64_40:
-        AppendNumber(key, LoadLE<int64_t>(value, width));
+        AppendNumber(key, LoadLittleEndian<int64_t>(value, width));
         break;
     default:
         break;  // counts as a key field, adds nothing
@@ -191,7 +118,7 @@ bool ReadRowHeader(const char* p, const char* end, RowHeader& h)
     if (!p || end - p < 5)
         return false;
     h.fieldCount = uint8_t(p[0]);
-    const int32_t length = LoadLE<int32_t>(p + 1, 4);
+    const int32_t length = LoadLittleEndian<int32_t>(p + 1, 4);
     const qsizetype room = end - p - 5;
     if (length < 0 || h.fieldCount > room || length > room - h.fieldCount)
         return false;
@@ -207,6 +134,56 @@ const RowClassInfo* DecodedClassOf(const CItem& row)
 }
 
 } // namespace
+
+namespace field_values {
+
+bool SameText(const QString& stored, const char* value, qsizetype n)
+{
+    if (stored.size() != n)
+        return false;
+    const QChar* s = stored.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(value[i]);
+        if (b < 0x80) {
+            if (s[i].unicode() != b)
+                return false;
+        } else if (b <= 0x9F || s[i] != Cp1251ToWChar(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void StoreText(QString& member, const char* value, qsizetype n)
+{
+    if (n <= 0)
+        member.clear();
+    else
+        AssignCp1251(member, value, n);
+}
+
+double ParseFloatText(const char* value, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < n && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    if (i < n && (value[i] == '+' || value[i] == '-'))
+        return 0.0;
+    double result = 0.0;
+    auto [ptr, ec] = std::from_chars(value + i, value + n, result, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        result = std::numeric_limits<double>::infinity();
+    else if (ec != std::errc() || ptr == value + i)
+        return 0.0;
+    return negative ? -result : result;
+}
+
+} // namespace field_values
 
 namespace {
 int DaysInMonth(int year, int month)
@@ -491,6 +468,26 @@ void CTableList::ClearForBlock(qsizetype expectedRows)
 
 // --- Blocks ------------------------------------------------------------------
 
+int CTableList::ReadBlockHead(const char*& cursor, const char* end, bool reset, bool& clear, int32_t& rows)
+{
+    const char* const start = cursor;
+    if (!start || end - start < 8) {
+        SetErrorText(kTableErrorBadData, m_nTableCode);
+        return 0;
+    }
+    const uint32_t countWord = LoadLittleEndian<uint32_t>(start + 4, 4);
+    clear = m_bClearAllowed && (countWord & 0x80000000u) != 0;
+    rows = int32_t(countWord & 0x3FFFFFFFu);
+    m_nLastBlockRows[0] = m_nLastBlockRows[1] = rows;
+    m_nTotalRows += rows;
+    if (rows != 0 || clear || reset)
+        return -1;
+    // The empty block is counted with its trailing word.
+    m_nTotalBytes += 8 + 4;
+    cursor = start + 8;
+    return 1;
+}
+
 int CTableList::ParseData(const char*& cursor, const char* end, int reset)
 {
     m_nBlockValue64 = 0;
@@ -498,22 +495,11 @@ int CTableList::ParseData(const char*& cursor, const char* end, int reset)
     m_strError.clear();
 
     const char* const start = cursor;
-    if (!start || end - start < 8) {
-        SetErrorText(kTableErrorBadData, m_nTableCode);
-        return 0;
-    }
-    const uint32_t countWord = LoadLE<uint32_t>(start + 4, 4);
-    const bool clear = m_bClearAllowed && (countWord & 0x80000000u) != 0;
-    const int32_t rows = int32_t(countWord & 0x3FFFFFFFu);
-    m_nLastBlockRows[0] = m_nLastBlockRows[1] = rows;
-    m_nTotalRows += rows;
-
+    bool clear = false;
+    int32_t rows = 0;
+    if (const int decided = ReadBlockHead(cursor, end, reset != 0, clear, rows); decided >= 0)
+        return decided;
     const char* c = start + 8;
-    if (rows == 0 && !clear && !reset) {
-        m_nTotalBytes += (c - start) + 4;
-        cursor = c;
-        return 1;
-    }
 
     RowHeader h;
     if (m_bPositional && rows == 1 && ReadRowHeader(c, end, h) && h.fieldCount == 0 && h.values == h.valuesEnd) {
@@ -592,7 +578,7 @@ qsizetype CTableList::FieldWidth(const FieldDecoder* d, const CMicexField& field
     if (d && d->parse == ParseRule::Nested) {
         if (available < 4)
             return -1;
-        const int32_t length = LoadLE<int32_t>(value, 4);
+        const int32_t length = LoadLittleEndian<int32_t>(value, 4);
         if (length < 0 || length > available - 4)
             return -1;
         return qsizetype(length) + 4;
@@ -857,15 +843,15 @@ void CTableList::ReadElementBlockImpl(const char* value, qsizetype length, const
     if (!value || length < 8)
         return;
     const char* const end = value + length;
-    const int32_t groups = LoadLE<int32_t>(value + 4, 4);
+    const int32_t groups = LoadLittleEndian<int32_t>(value + 4, 4);
     if (groups <= 0)
         return;
     const CMicexMessage* table = m_pIface ? m_pIface->FindTable(elementName) : nullptr;
     if (!table || length < 20)
         return;
-    if (LoadLE<int32_t>(value + 8, 4) != elementCode)
+    if (LoadLittleEndian<int32_t>(value + 8, 4) != elementCode)
         return;
-    const int32_t rows = std::min(LoadLE<int32_t>(value + 12, 4), LoadLE<int32_t>(value + 16, 4));
+    const int32_t rows = std::min(LoadLittleEndian<int32_t>(value + 12, 4), LoadLittleEndian<int32_t>(value + 16, 4));
     const char* c = value + 20;
     for (int32_t i = 0; i < rows; ++i) {
         std::unique_ptr<CItem> element(makeElement(elements));
@@ -985,7 +971,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::Int32: {
         int32_t& m = *d.MemberOf<int32_t>(row);
-        const int32_t v = LoadLE<int32_t>(value, w);
+        const int32_t v = LoadLittleEndian<int32_t>(value, w);
         changed = v != m;
         m = v;
         break;
@@ -997,29 +983,29 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         int64_t& m = *d.MemberOf<int64_t>(row);
         int64_t v;
         if (d.parse == ParseRule::Int64)
-            v = LoadLE<int64_t>(value, w);
+            v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByType)
-            v = field.m_nType == FieldType::Int64_37 ? LoadLE<int64_t>(value, w) : int64_t(LoadLE<int32_t>(value, w));
+            v = field.m_nType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));
         else if (w == 8)
-            v = LoadLE<int64_t>(value, w);
+            v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByWidth)
-            v = int64_t(LoadLE<int32_t>(value, w));
+            v = int64_t(LoadLittleEndian<int32_t>(value, w));
         else
-            v = int64_t(LoadLE<uint32_t>(value, w));
+            v = int64_t(LoadLittleEndian<uint32_t>(value, w));
         changed = v != m;
         m = v;
         break;
     }
     case ParseRule::Double: {
         double& m = *d.MemberOf<double>(row);
-        const double v = LoadLE<double>(value, w);
+        const double v = LoadDouble(value, w);
         changed = std::isnan(v) || v != m;
         m = v;
         break;
     }
     case ParseRule::FixedPoint: {
         FixedPoint& m = *d.MemberOf<FixedPoint>(row);
-        const int64_t mantissa = LoadLE<int64_t>(value, w);
+        const int64_t mantissa = LoadLittleEndian<int64_t>(value, w);
         const uint8_t decimals = w > 8 ? uint8_t(value[8]) : 0;
         changed = FixedPointChanged(m, mantissa, decimals);
         m = FixedPoint::Make(mantissa, decimals);
@@ -1028,7 +1014,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::RevId:
     case ParseRule::RevId2: {
         int64_t& m = *d.MemberOf<int64_t>(row);
-        const int64_t v = LoadLE<int64_t>(value, w);
+        const int64_t v = LoadLittleEndian<int64_t>(value, w);
         changed = v != m;
         m = v;
         break;
@@ -1050,7 +1036,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::Nested: {
         if (available < 4)
             return -1;
-        const int32_t length = LoadLE<int32_t>(value, 4);
+        const int32_t length = LoadLittleEndian<int32_t>(value, 4);
         if (length < 0 || length > available - 4)
             return -1;
         width = length + 4;

@@ -204,6 +204,11 @@ protected:
     void SetErrorText(int32_t code, int arg1, int arg2 = 0);
     // Empties the rows and re-sizes the key map for the rows to come.
     void ClearForBlock(qsizetype expectedRows);
+    // Reads the 8-byte head of the block at `cursor` and counts its rows.
+    // The block's result when the head alone decides it: 0 when the head is
+    // not there (error set), 1 for a block that changes nothing (no rows, no
+    // clear, no reset; `cursor` is then past its head). -1 when rows follow.
+    int ReadBlockHead(const char*& cursor, const char* end, bool reset, bool& clear, int32_t& rows);
 
 private:
     struct FieldSlot {

@@ -11,9 +11,7 @@ QString InputText(const FieldInput& in)
     QString text;
     if (!in.value || in.width <= 0)
         return text;
-    const void* zero = std::memchr(in.value, 0, size_t(in.width));
-    const qsizetype n = zero ? static_cast<const char*>(zero) - in.value : in.width;
-    AssignCp1251(text, in.value, n);
+    AssignCp1251(text, in.value, field_values::TextLength(in.value, in.width));
     return text;
 }
 

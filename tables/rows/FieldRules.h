@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace field_rules {
 
@@ -14,18 +16,18 @@ namespace field_rules {
 // through the program's code page table.
 QString InputText(const FieldInput& in);
 
-// Little-endian value of the first min(width, sizeof(T)) bytes; bytes the
-// field does not have read as zero.
-template <class T>
-T LoadLittleEndian(const char* value, int width)
+using field_values::LoadLittleEndian;
+
+// The integer part of a double, saturated to the 64-bit range (NaN gives 0).
+inline int64_t TruncateToInt64(double v)
 {
-    unsigned char bytes[sizeof(T)] = {};
-    if (width > 0)
-        std::memcpy(bytes, value, size_t(width < int(sizeof(T)) ? width : int(sizeof(T))));
-    std::make_unsigned_t<T> u = 0;
-    for (size_t i = sizeof(T); i-- > 0;)
-        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
-    return T(u);
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (v <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(v);
 }
 
 template <auto M>

@@ -4,7 +4,6 @@
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/Security.h"
-#include "tables/rows/TextTimeRules.h"
 
 VL_DEFINE_ROW_CLASS(CLComplexProduct)
 VL_DEFINE_ROW_CLASS(CLLegalSecurity)
@@ -231,7 +230,7 @@ const DecodeTree& CLCcpPriceRange::TextTree()
         DecodeField<R::IntegerText, &C::DISCOUNT_L>(FC::DISCOUNT_L, S::AlwaysField),
         DecodeField<R::IntegerText, &C::DISCOUNT_H>(FC::DISCOUNT_H, S::AlwaysField),
         DecodeField<R::FloatText, &C::SETTLEPRICE>(FC::SETTLEPRICE, S::AlwaysField),
-        DecodeTimeText<&C::CHANGETIME>(FC::CHANGETIME, S::AlwaysField),
+        DecodeField<R::TimeText, &C::CHANGETIME>(FC::CHANGETIME, S::AlwaysField),
     };
     return tree;
 }

@@ -3,7 +3,6 @@
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
-#include "tables/rows/TextTimeRules.h"
 
 #include <cstring>
 
@@ -29,7 +28,7 @@ bool WithdrawTimeText(CItem& row, const FieldInput& in)
     const QByteArray text(in.value, n);
     TimeValue v = 0;
     if (text != "000000" && text != "      ")
-        v = rowtime::TimeOrNone(in.value, int(n), in.fieldCode);
+        v = TimeTextOrNone(in.value, int(n), in.fieldCode);
     const bool changed = v != r.WITHDRAWTIME;
     r.WITHDRAWTIME = v;
     return changed;
@@ -97,8 +96,8 @@ const DecodeTree& CLReport::TextTree()
         DecodeText<&C::REPORTKIND>(FC::REPORTKIND, S::None),
         DecodeText<&C::STATUS>(FC::STATUS, S::AlwaysField),
         DecodeField<R::Int64Text, &C::REPORTNO>(FC::REPORTNO, S::None),
-        DecodeDateText<&C::REPORTDATE>(FC::REPORTDATE, S::None),
-        DecodeTimeText<&C::REPORTTIME>(FC::REPORTTIME, S::None),
+        DecodeField<R::DateText, &C::REPORTDATE>(FC::REPORTDATE, S::None),
+        DecodeField<R::TimeText, &C::REPORTTIME>(FC::REPORTTIME, S::None),
         DecodeField<R::WideIntegerText, &C::QUANTITY>(FC::QUANTITY, S::AlwaysField),
         DecodeField<R::Int64Text, &C::VALUE>(FC::VALUE, S::AlwaysField),
         DecodeField<R::Int64Text, &C::COMMISSION>(FC::COMMISSION, S::AlwaysField),

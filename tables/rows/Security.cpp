@@ -6,6 +6,7 @@
 #include "core/iface/MicexIface.h"
 #include "platform/Profile.h"
 #include "tables/RowFactory.h"
+#include "tables/rows/FieldRules.h"
 
 #include <algorithm>
 #include <array>
@@ -93,33 +94,10 @@ CLSecurity& Sec(CItem& row)
     return static_cast<CLSecurity&>(row);
 }
 
-template <class T>
-T LoadLE(const char* value, int width)
-{
-    unsigned char bytes[sizeof(T)] = {};
-    if (width > 0)
-        std::memcpy(bytes, value, size_t(std::min<int>(width, int(sizeof(T)))));
-    std::make_unsigned_t<T> u = 0;
-    for (size_t i = sizeof(T); i-- > 0;)
-        u = std::make_unsigned_t<T>((u << 8) | bytes[i]);
-    return T(u);
-}
-
-double LoadDouble(const char* value, int width)
-{
-    const uint64_t bits = LoadLE<uint64_t>(value, width);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-qsizetype TextLength(const char* value, int width)
-{
-    if (width <= 0)
-        return 0;
-    const void* zero = std::memchr(value, 0, size_t(width));
-    return zero ? static_cast<const char*>(zero) - value : width;
-}
+using field_values::LoadDouble;
+using field_values::LoadLittleEndian;
+using field_values::ParseFloatText;
+using field_values::TextLength;
 
 // The text rule of the decoder: the bytes up to the first zero byte, through
 // the program's code page table; a change when the stored text differs from
@@ -127,47 +105,16 @@ qsizetype TextLength(const char* value, int width)
 bool ReadText(QString& member, const FieldInput& in)
 {
     const qsizetype n = TextLength(in.value, in.width);
-    bool same = member.size() == n;
-    for (qsizetype i = 0; same && i < n; ++i) {
-        const uint8_t b = uint8_t(in.value[i]);
-        same = b < 0x80 ? member.at(i).unicode() == b : b > 0x9F && member.at(i) == Cp1251ToWChar(b);
-    }
-    if (!same) {
-        if (n == 0)
-            member.clear();
-        else
-            AssignCp1251(member, in.value, n);
-    }
-    return !same;
+    if (field_values::SameText(member, in.value, n))
+        return false;
+    field_values::StoreText(member, in.value, n);
+    return true;
 }
 
 // The decimal text rule into a 32-bit member.
 int32_t DecimalText32(const FieldInput& in)
 {
-    return in.width <= 9 ? ParseFixedInt(in.value, 0, in.width) : int32_t(ParseFixedInt64Value(in.value, 0, in.width));
-}
-
-// The runtime's text-to-number reading of a float text: leading white space,
-// an optional sign, the longest number; 0 when there is none.
-double ParseFloatText(const char* value, qsizetype n)
-{
-    qsizetype i = 0;
-    while (i < n && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < n && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
-        ++i;
-    }
-    if (i < n && (value[i] == '+' || value[i] == '-'))
-        return 0.0;
-    double result = 0.0;
-    auto [ptr, ec] = std::from_chars(value + i, value + n, result, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range)
-        result = std::numeric_limits<double>::infinity();
-    else if (ec != std::errc() || ptr == value + i)
-        return 0.0;
-    return negative ? -result : result;
+    return field_rules::DecimalText32(in.value, in.width);
 }
 
 // Differences of prices wrap around in 32 bits, as the prices themselves do.
@@ -176,17 +123,7 @@ int32_t WrappedDifference(int32_t a, int32_t b)
     return int32_t(uint32_t(a) - uint32_t(b));
 }
 
-// The integer part of a double, saturated to the 64-bit range (NaN gives 0).
-int64_t TruncateToInt64(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 9223372036854775807.0)
-        return std::numeric_limits<int64_t>::max();
-    if (v <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
-    return int64_t(v);
-}
+using field_rules::TruncateToInt64;
 
 // After LAST is stored: a new row starts its tick at the price; a move of the
 // price starts a tick of five reads.
@@ -251,7 +188,7 @@ bool ReadLastText(CItem& row, const FieldInput& in)
 bool ReadLastBinary(CItem& row, const FieldInput& in)
 {
     CLSecurity& s = Sec(row);
-    const int32_t v = LoadLE<int32_t>(in.value, in.width);
+    const int32_t v = LoadLittleEndian<int32_t>(in.value, in.width);
     const bool changed = v != s.LAST;
     s.LAST = v;
     TickStep(s);
@@ -275,12 +212,12 @@ bool ReadAccruedBinary(CItem& row, const FieldInput& in)
 {
     CLSecurity& s = Sec(row);
     if (in.width == 8) {
-        const int64_t v = LoadLE<int64_t>(in.value, in.width);
+        const int64_t v = LoadLittleEndian<int64_t>(in.value, in.width);
         const bool changed = v != s.ACCRUEDINT;
         s.ACCRUEDINT = v;
         return changed;
     }
-    const int32_t v = LoadLE<int32_t>(in.value, in.width);
+    const int32_t v = LoadLittleEndian<int32_t>(in.value, in.width);
     const bool changed = v != int32_t(s.ACCRUEDINT);
     s.ACCRUEDINT = v;
     return changed;
@@ -290,7 +227,7 @@ bool ReadFaceValueBinary(CItem& row, const FieldInput& in)
 {
     CLSecurity& s = Sec(row);
     const double v = in.fieldType == 0x21 ? LoadDouble(in.value, in.width)
-                                          : double(LoadLE<int64_t>(in.value, in.width)) / DecimalScale(s.DECIMALS);
+                                          : double(LoadLittleEndian<int64_t>(in.value, in.width)) / DecimalScale(s.DECIMALS);
     const bool changed = std::isnan(v) || v != s.FACEVALUE;
     s.FACEVALUE = v;
     return changed;
@@ -319,7 +256,7 @@ template <int64_t CLSecurity::*M>
 bool ReadInt32Widened(CItem& row, const FieldInput& in)
 {
     int64_t& m = Sec(row).*M;
-    const int32_t v = LoadLE<int32_t>(in.value, in.width);
+    const int32_t v = LoadLittleEndian<int32_t>(in.value, in.width);
     const bool changed = v != int32_t(m);
     m = v;
     return changed;

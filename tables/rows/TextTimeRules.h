@@ -1,7 +1,6 @@
 #pragma once
-// Time rules the row classes share beyond the engine's own: the engine's
-// `date text` / `time text` reading as a custom rule (for tables that still
-// name it as one), the local time of separate parts, and `int32` widened.
+// Time rules the row classes share beyond the engine's own `date text` /
+// `time text`: the local time of separate parts, and `int32` widened.
 #include "core/TimeValue.h"
 #include "tables/DecodeRules.h"
 
@@ -10,12 +9,6 @@
 
 namespace rowtime {
 
-// The engine's reading of a text date / time (0 for none or an impossible
-// value, which is logged).
-inline TimeValue DateOrNone(const char* value, int width, int fieldCode)
-{ return DateTextOrNone(value, width, fieldCode); }
-inline TimeValue TimeOrNone(const char* value, int width, int fieldCode)
-{ return TimeTextOrNone(value, width, fieldCode); }
 // Local time from a date and a time of day, daylight saving chosen by the
 // run-time library; 0 when the parts cannot make a time.
 TimeValue CombineLocal(int year, int month, int day, int hour, int minute, int second);
@@ -26,26 +19,6 @@ int64_t& Member(CItem& row)
     using Traits = decode_detail::MemberPointerTraits<decltype(M)>;
     static_assert(std::is_same_v<typename Traits::Type, int64_t>, "a time member");
     return static_cast<typename Traits::Class&>(row).*M;
-}
-
-template <auto M>
-bool DateRule(CItem& row, const FieldInput& in)
-{
-    int64_t& m = Member<M>(row);
-    const int64_t v = DateOrNone(in.value, in.width, in.fieldCode);
-    const bool changed = v != m;
-    m = v;
-    return changed;
-}
-
-template <auto M>
-bool TimeRule(CItem& row, const FieldInput& in)
-{
-    int64_t& m = Member<M>(row);
-    const int64_t v = TimeOrNone(in.value, in.width, in.fieldCode);
-    const bool changed = v != m;
-    m = v;
-    return changed;
 }
 
 // A 32-bit little-endian value widened to the 64-bit member; the old value is
@@ -65,13 +38,6 @@ bool Int32WidenedRule(CItem& row, const FieldInput& in)
 
 } // namespace rowtime
 
-// `date text` / `time text` that read an impossible value as no date.
-template <auto M>
-FieldDecoder DecodeDateText(int32_t code, StampRule stamp, uint8_t flags = 0)
-{ return DecodeCustom(code, &rowtime::DateRule<M>, stamp, flags); }
-template <auto M>
-FieldDecoder DecodeTimeText(int32_t code, StampRule stamp, uint8_t flags = 0)
-{ return DecodeCustom(code, &rowtime::TimeRule<M>, stamp, flags); }
 // `int32` widened to a 64-bit member (a time or an amount).
 template <auto M>
 FieldDecoder DecodeInt32Widened(int32_t code, StampRule stamp, uint8_t flags = 0)

@@ -105,13 +105,7 @@ int64_t CLBaseTrade::GetValue(const TradeSecurityFacts* security) const
             return 0;
         const double v = double(QUANTITY) * lot * PRICE * security->faceValue * security->faceValueFactor
                          / security->lotDivider / 100 + 0.5;
-        if (!std::isfinite(v))
-            return 0;
-        if (v >= 9223372036854775807.0)
-            return std::numeric_limits<int64_t>::max();
-        if (v <= -9223372036854775808.0)
-            return std::numeric_limits<int64_t>::min();
-        return int64_t(v);
+        return std::isfinite(v) ? TruncateToInt64(v) : 0;
     }
     // Beyond 64 bits the value saturates instead of wrapping around.
     return Saturated(__int128(QUANTITY) * lot * PRICE);

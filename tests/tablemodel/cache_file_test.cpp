@@ -397,4 +397,91 @@ TEST_F(CacheFile, RecordValueAppliesTheSecuritysFaceValueMultiplier)
     }
 }
 
+// Every field a trade record holds comes back from it as it went in: a field
+// left out of the layout, or two fields sharing bytes, shows here.
+TEST_F(CacheFile, TradeRecordsKeepEveryField)
+{
+    CLTrade t;
+    int64_t n = 1;
+    for (int64_t* v : {&t.TRADENO, &t.REALTRADENO, &t.ORDERNO, &t.QUANTITY, &t.VALUE, &t.ACCRUEDINT,
+                       &t.REPOVALUE, &t.REPO2VALUE})
+        *v = 0x0102030405060700LL + n++;
+    for (int32_t* v : {&t.TRADINGSESSION, &t.MICROSECONDS, &t.PRICE, &t.PRICE2, &t.YIELD, &t.COMMISSION,
+                       &t.CLEARINGCENTERCOMM, &t.EXCHANGECOMM, &t.TRADINGSYSTEMCOMM, &t.REPORATE, &t.REPOTERM,
+                       &t.STARTDISCOUNT})
+        *v = -0x01020300 - int32_t(n++);
+    t.TRADETIME = -1700000000;  // a time before 1970 keeps its sign
+    t.SETTLEDATE = 1700000000;
+    t.PERIOD = 0xF1;
+    t.TRADETYPE = 0xF2;
+    t.TRADESTATUS = 0xF3;
+    t.m_nState = 0x11;
+    t.BUYSELL = QStringLiteral("S");
+    t.SECBOARD = QStringLiteral("TQBR");
+    t.SECCODE = QStringLiteral("SBER");
+    t.ISSUECODE = QStringLiteral("ISSUE");
+    t.FIRMID = QStringLiteral("FIRM");
+    t.USERID = QStringLiteral("USER");
+    t.ACCOUNT = QStringLiteral("ACC");
+    t.BROKERREF = QStringLiteral("REF");
+    t.CLIENTCODE = QStringLiteral("CC");
+    t.EXTREF = QStringLiteral("EXT");
+    t.SETTLECODE = QStringLiteral("T0");
+
+    const auto expectBaseFields = [](const CLBaseTrade& a, const CLBaseTrade& b) {
+        EXPECT_EQ(a.TRADINGSESSION, b.TRADINGSESSION);
+        EXPECT_EQ(a.TRADENO, b.TRADENO);
+        EXPECT_EQ(a.REALTRADENO, b.REALTRADENO);
+        EXPECT_EQ(a.TRADETIME, b.TRADETIME);
+        EXPECT_EQ(a.MICROSECONDS, b.MICROSECONDS);
+        EXPECT_EQ(a.BUYSELL, b.BUYSELL);
+        EXPECT_EQ(a.SECBOARD, b.SECBOARD);
+        EXPECT_EQ(a.SECCODE, b.SECCODE);
+        EXPECT_EQ(a.PRICE, b.PRICE);
+        EXPECT_EQ(a.QUANTITY, b.QUANTITY);
+        EXPECT_EQ(a.VALUE, b.VALUE);
+        EXPECT_EQ(a.PERIOD, b.PERIOD);
+        EXPECT_EQ(a.SETTLECODE, b.SETTLECODE);
+        EXPECT_EQ(a.SETTLEDATE, b.SETTLEDATE);
+        EXPECT_EQ(a.TRADETYPE, b.TRADETYPE);
+        EXPECT_EQ(a.YIELD, b.YIELD);
+        EXPECT_EQ(a.ACCRUEDINT, b.ACCRUEDINT);
+        EXPECT_EQ(a.REPORATE, b.REPORATE);
+        EXPECT_EQ(a.REPOVALUE, b.REPOVALUE);
+        EXPECT_EQ(a.REPO2VALUE, b.REPO2VALUE);
+        EXPECT_EQ(a.REPOTERM, b.REPOTERM);
+        EXPECT_EQ(a.STARTDISCOUNT, b.STARTDISCOUNT);
+        EXPECT_EQ(a.m_nState, b.m_nState);
+    };
+
+    char rec[249];
+    cachefile::EncodeTrade(t, 7, rec);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(rec + 241), 7) << "decimals";
+    CLTrade back;
+    cachefile::DecodeTrade(rec, back);
+    expectBaseFields(back, t);
+    EXPECT_EQ(back.ORDERNO, t.ORDERNO);
+    EXPECT_EQ(back.ISSUECODE, t.ISSUECODE);
+    EXPECT_EQ(back.FIRMID, t.FIRMID);
+    EXPECT_EQ(back.USERID, t.USERID);
+    EXPECT_EQ(back.ACCOUNT, t.ACCOUNT);
+    EXPECT_EQ(back.BROKERREF, t.BROKERREF);
+    EXPECT_EQ(back.CLIENTCODE, t.CLIENTCODE);
+    EXPECT_EQ(back.EXTREF, t.EXTREF);
+    EXPECT_EQ(back.PRICE2, t.PRICE2);
+    EXPECT_EQ(back.TRADESTATUS, t.TRADESTATUS);
+    EXPECT_EQ(back.COMMISSION, t.COMMISSION);
+    EXPECT_EQ(back.CommissionCopy, t.COMMISSION) << "the copy follows the commission read";
+    EXPECT_EQ(back.CLEARINGCENTERCOMM, t.CLEARINGCENTERCOMM);
+    EXPECT_EQ(back.EXCHANGECOMM, t.EXCHANGECOMM);
+    EXPECT_EQ(back.TRADINGSYSTEMCOMM, t.TRADINGSYSTEMCOMM);
+
+    char all[135];
+    cachefile::EncodeAllTrade(t, 3, all);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(all + 127), 3) << "decimals";
+    CLBaseTrade allBack;
+    cachefile::DecodeAllTrade(all, allBack);
+    expectBaseFields(allBack, t);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // Rows of the participant reference tables: field tables, copies, and the
 // change marks the broker server's firm and default-bind rows keep.
 #include "support/Conformance.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexIface.h"
 #include "tables/RowFactory.h"
@@ -9,17 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
 namespace FC = FieldCode;
 
 namespace {
@@ -109,14 +103,7 @@ std::vector<ExpectedField> DefaultBindFields()
     };
 }
 
-struct ClassCase {
-    const char* name;
-    uint8_t kind;
-    int32_t tableCode;
-    std::vector<ExpectedField> (*fields)(bool textMode);
-};
-
-const ClassCase kClasses[] = {
+const rowclass::ClassCase kClasses[] = {
     {"CLAccount", 1, TableCode::TRDACC, [](bool) { return AccountFields(); }},
     {"CLUser", 2, TableCode::USERS, [](bool) { return UserFields(); }},
     {"CLFirm", 13, TableCode::FIRMS, [](bool) { return FirmFields(); }},
@@ -125,49 +112,9 @@ const ClassCase kClasses[] = {
     {"CLDefaultBind", 109, TableCode::DEFAULT_BINDS, [](bool) { return DefaultBindFields(); }},
 };
 
-class AccountRowClass : public testing::TestWithParam<ClassCase> {};
-
 } // namespace
 
-TEST_P(AccountRowClass, DecodesAsItsFieldTableSaysInBothModes)
-{
-    const ClassCase& c = GetParam();
-    CheckConformance(c.kind, false, c.fields(false));
-    CheckConformance(c.kind, true, c.fields(true));
-}
-
-TEST_P(AccountRowClass, FactoryMakesItForItsTableWithTheHeaderDefaults)
-{
-    const ClassCase& c = GetParam();
-    CTableList list;
-    list.m_nTableCode = c.tableCode;
-    std::unique_ptr<CItem> row(list.CreateRow());
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(row->m_nKind, c.kind);
-    EXPECT_EQ(row->m_bPersonal, 1);
-    EXPECT_EQ(row->m_nId, 0);
-    EXPECT_EQ(row->m_nMarks | row->m_nMark | row->m_nState | row->m_bHot | row->m_bNew | row->m_bDeleted, 0);
-    EXPECT_EQ(row->m_nRowSeq | row->m_nFieldSeq | row->m_nAux | row->REVID | row->REVID2, 0);
-    EXPECT_EQ(row->m_pos, 0);
-
-    // A clone is the class's own copy: same class, same header.
-    row->m_nId = 9;
-    row->m_nRowSeq = 5;
-    row->REVID = 77;
-    row->m_nAux = 1234;
-    std::unique_ptr<CItem> clone(list.CloneRow(row.get()));
-    ASSERT_NE(clone, nullptr);
-    EXPECT_STREQ(clone->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(clone->m_nKind, c.kind);
-    EXPECT_EQ(clone->m_nId, 9);
-    EXPECT_EQ(clone->m_nRowSeq, 5);
-    EXPECT_EQ(clone->REVID, 77);
-    EXPECT_EQ(clone->m_nAux, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, AccountRowClass, testing::ValuesIn(kClasses),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+VL_ROW_CLASS_SUITE(AccountRowClass, kClasses);
 
 TEST(AccountRows, CopyOfBrokerFirmKeepsKindAndNumberButNoChangeMap)
 {
@@ -191,37 +138,26 @@ TEST(AccountRows, CopyOfBrokerFirmKeepsKindAndNumberButNoChangeMap)
 
 TEST(AccountRows, BrokerFirmStateAndNameMarks)
 {
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    rowtest::ModeList list(false);
     CAFirm firm;
-    CMicexField state;
-    state.m_nCode = FieldCode::ROWSTATE;
-    state.m_nSize = 1;
-    CMicexField number;
-    number.m_nCode = FieldCode::FIRMID;
-    number.m_nSize = 4;
-
-    auto apply = [&](const CMicexField& f, const char* bytes) {
-        int width = f.m_nSize;
+    auto apply = [&](int32_t code, const QByteArray& bytes) {
         firm.m_nMarks = 0;
-        return CTableList::SetRowField(&list, &firm, &f, bytes, width);
+        return rowtest::Apply(list, firm, code, bytes);
     };
+    const QByteArray deleted(1, '\x01'), live(1, '\0');
     // Deleted bit turns on: 0x80, 0x08 and the class mark 0x40.
-    ASSERT_EQ(apply(state, "\x01"), 1);
+    ASSERT_EQ(apply(FieldCode::ROWSTATE, deleted), 1);
     EXPECT_EQ(firm.m_nMarks, kMarkStateChanged | kMarkDeletedChanged | kMarkClassChange);
     EXPECT_EQ(firm.m_nRowSeq, 1);
     // Still deleted: nothing.
-    ASSERT_EQ(apply(state, "\x01"), 1);
+    ASSERT_EQ(apply(FieldCode::ROWSTATE, deleted), 1);
     EXPECT_EQ(firm.m_nMarks, 0);
     EXPECT_EQ(list.m_nRowSeq, 1);
     // Cleared again: 0x80 and 0x08 only.
-    ASSERT_EQ(apply(state, "\x00"), 1);
+    ASSERT_EQ(apply(FieldCode::ROWSTATE, live), 1);
     EXPECT_EQ(firm.m_nMarks, kMarkStateChanged | kMarkDeletedChanged);
     // The numeric firm id: a new row sequence, no class mark.
-    const int32_t id = 1234;
-    char bytes[4];
-    std::memcpy(bytes, &id, 4);
-    ASSERT_EQ(apply(number, bytes), 1);
+    ASSERT_EQ(apply(FieldCode::FIRMID, rowtest::LE<int32_t>(1234)), 1);
     EXPECT_EQ(firm.FIRMID, 1234);
     EXPECT_EQ(firm.m_nMarks, 0);
     EXPECT_EQ(list.m_nRowSeq, 3);

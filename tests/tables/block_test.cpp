@@ -2,6 +2,7 @@
 // whole-table tables, the clear bit, hidden rows, table errors, and blocks
 // that lie about their counts and lengths.
 #include "support/Fixture.h"
+#include "support/RowTesting.h"
 
 #include "app/globals/EventList.h"
 #include "core/iface/MicexIface.h"
@@ -10,15 +11,12 @@
 #include "tables/rows/MessageRows.h"
 #include "tables/rows/Settlement.h"
 #include "tools/testkit/BlockWriter.h"
-#include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QMutexLocker>
 #include <QStringList>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -28,41 +26,19 @@ using testkit::BlockWriter;
 
 namespace {
 
-class Replica : public testing::Test {
+class Replica : public fixture::ClientIfaceTest {
 protected:
-    void SetUp() override { iface = fixture::LoadIface(); }
-
-    // Binds `list` as the session does: description, code, attribute bits, mode.
-    void Bind(CTableList& list, const char* table, int mode = 2)
-    {
-        list.m_pIface = iface.get();
-        list.m_pTable = iface->FindTable(QString::fromLatin1(table));
-        ASSERT_NE(list.m_pTable, nullptr);
-        list.m_nTableCode = list.m_pTable->m_nTableCode;
-        list.m_bPositional = list.m_pTable->m_bAttribute1;
-        list.m_bClearAllowed = list.m_pTable->m_bAttribute2;
-        list.m_nIfaceMode = mode;
-    }
-    const CMicexMessage& Table(const char* name) { return *iface->FindTable(QString::fromLatin1(name)); }
-
     static int Apply(CTableList& list, const QByteArray& block, int reset = 0)
     {
-        const char* cursor = block.constData();
-        const int r = list.ParseData(cursor, block.constData() + block.size(), reset);
-        EXPECT_EQ(cursor, r ? block.constData() + block.size() : block.constData());
-        return r;
+        return rowtest::ApplyBlock(list, block, reset);
     }
     static CLDefaultBind* Bind_(CTableList& list, const char* key)
     {
         return static_cast<CLDefaultBind*>(list.FindRowByKey(QString::fromLatin1(key)));
     }
-
-    std::unique_ptr<CMicexIface> iface;
 };
 
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
+using Owned = rowtest::Replica;
 
 } // namespace
 
@@ -462,61 +438,6 @@ TEST_F(Replica, MalformedBlocksNeverReadOutOfBounds)
 
 namespace {
 
-// A text-mode table of dates and times read by the engine's own rules:
-// SEC_SETTLECODE (its dates) and NEWS (its time).
-std::unique_ptr<CMicexIface> DateTimeIface()
-{
-    auto field = [](const char* name, int size, bool key = false) {
-        testkit::FieldDescription f;
-        f.name = QString::fromLatin1(name);
-        f.size = size;
-        f.type = 0;
-        f.attributes = key ? testkit::FieldKey : 0;
-        return f;
-    };
-    testkit::IfaceDescription d;
-    d.name = QStringLiteral("Exchange");
-    d.tables = {
-        testkit::TableDescription{QStringLiteral("SEC_SETTLECODE"), {}, 0, {},
-            {field("SECBOARD", 4, true), field("SECCODE", 6, true), field("SETTLEDATE", 8),
-             field("SETTLEDATE2", 8), field("REPOTERM", 4)}},
-        testkit::TableDescription{QStringLiteral("NEWS"), {}, 0, {},
-            {field("NEWSNO", 6, true), field("TIME", 6), field("SUBJECT", 10)}},
-    };
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    auto iface = std::make_unique<CMicexIface>();
-    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
-    return iface;
-}
-
-// Pins the local time zone for one test.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneGuard(const ZoneGuard&) = delete;
-    ZoneGuard& operator=(const ZoneGuard&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
 qsizetype EventCount()
 {
     QMutexLocker lock(&EventListLock);
@@ -533,27 +454,14 @@ QStringList EventsSince(qsizetype from)
     return out;
 }
 
-int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
-}
-
 } // namespace
 
 // An impossible date or time in a text-mode row is no date / no time and a
 // log line; the row's other fields and the rows after it are still read.
 TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
 {
-    const ZoneGuard zone("MSK-3");
-    auto iface = DateTimeIface();
+    const rowtest::LocalZone zone("MSK-3");
+    auto iface = fixture::LoadTextTimesIface();
 
     struct DateCase {
         const char* code;
@@ -564,27 +472,20 @@ TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
         bool logged;
     };
     const DateCase dates[] = {
-        {"AAA", "20241399", "20240229", 0, LocalSeconds(2024, 2, 29, 0, 0, 0), true},   // month 13
-        {"BBB", "20240230", "20240301", 0, LocalSeconds(2024, 3, 1, 0, 0, 0), true},    // 30 February
-        {"CCC", "00000000", "20231231", 0, LocalSeconds(2023, 12, 31, 0, 0, 0), false}, // no date, no log
-        {"DDD", "20240101", "20240132", LocalSeconds(2024, 1, 1, 0, 0, 0), 0, true},    // 32 January
-        {"EEE", "20230229", "20240229", 0, LocalSeconds(2024, 2, 29, 0, 0, 0), true},   // no 29th in 2023
+        {"AAA", "20241399", "20240229", 0, rowtest::LocalTime(2024, 2, 29, 0, 0, 0), true},   // month 13
+        {"BBB", "20240230", "20240301", 0, rowtest::LocalTime(2024, 3, 1, 0, 0, 0), true},    // 30 February
+        {"CCC", "00000000", "20231231", 0, rowtest::LocalTime(2023, 12, 31, 0, 0, 0), false}, // no date, no log
+        {"DDD", "20240101", "20240132", rowtest::LocalTime(2024, 1, 1, 0, 0, 0), 0, true},    // 32 January
+        {"EEE", "20230229", "20240229", 0, rowtest::LocalTime(2024, 2, 29, 0, 0, 0), true},   // no 29th in 2023
     };
-    Owned settle;
-    settle.m_pIface = iface.get();
-    settle.m_pTable = iface->FindTable(QStringLiteral("SEC_SETTLECODE"));
-    ASSERT_NE(settle.m_pTable, nullptr);
-    settle.m_nTableCode = settle.m_pTable->m_nTableCode;
-    settle.m_nIfaceMode = 0;
+    rowtest::Replica settle(*iface, "SEC_SETTLECODE", 0);
     BlockWriter w(*settle.m_pTable, true);
     int term = 1;
     for (const DateCase& c : dates)
         w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", c.code}, {"SETTLEDATE", c.date}, {"SETTLEDATE2", c.date2},
                    {"REPOTERM", term++}});
     const qsizetype eventsBefore = EventCount();
-    QByteArray block = w.Block();
-    const char* cursor = block.constData();
-    ASSERT_EQ(settle.ParseData(cursor, block.constData() + block.size(), 0), 1) << settle.m_strError.toStdString();
+    ASSERT_EQ(settle.Apply(w.Block()), 1) << settle.m_strError.toStdString();
     ASSERT_EQ(settle.GetCount(), qsizetype(std::size(dates)));
     const QStringList events = EventsSince(eventsBefore);
     term = 1;
@@ -601,25 +502,15 @@ TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
     }
 
     // Times: hour 25 and minute 61 are no time; the next row has its time.
-    Owned news;
-    news.m_pIface = iface.get();
-    news.m_pTable = iface->FindTable(QStringLiteral("NEWS"));
-    ASSERT_NE(news.m_pTable, nullptr);
-    news.m_nTableCode = news.m_pTable->m_nTableCode;
-    news.m_nIfaceMode = 0;
+    rowtest::Replica news(*iface, "NEWS", 0);
     BlockWriter n(*news.m_pTable, true);
     n.FullRow({{"NEWSNO", "1"}, {"TIME", "253000"}, {"SUBJECT", "first"}});
     n.FullRow({{"NEWSNO", "2"}, {"TIME", "106100"}, {"SUBJECT", "second"}});
     n.FullRow({{"NEWSNO", "3"}, {"TIME", "101500"}, {"SUBJECT", "third"}});
     const qsizetype newsEventsBefore = EventCount();
-    block = n.Block();
-    cursor = block.constData();
-    ASSERT_EQ(news.ParseData(cursor, block.constData() + block.size(), 0), 1) << news.m_strError.toStdString();
+    ASSERT_EQ(news.Apply(n.Block()), 1) << news.m_strError.toStdString();
     ASSERT_EQ(news.GetCount(), 3);
-    std::tm today{};
-    const std::time_t now = std::time(nullptr);
-    localtime_r(&now, &today);
-    const int64_t expected[] = {0, 0, LocalSeconds(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 10, 15, 0)};
+    const int64_t expected[] = {0, 0, rowtest::TodayAt(10, 15, 0)};
     const char* subjects[] = {"first", "second", "third"};
     for (qsizetype i = 0; i < 3; ++i) {
         auto* row = dynamic_cast<CLNews*>(news.GetAt(i));

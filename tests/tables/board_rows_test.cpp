@@ -1,6 +1,7 @@
 // Board, market and index rows: their field tables in both modes, the index
 // value's tick and change, and copies.
 #include "support/Conformance.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexIface.h"
 #include "tables/RowFactory.h"
@@ -9,17 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectedField;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 
 namespace {
 
@@ -108,24 +104,6 @@ std::vector<ExpectedField> IndexBinaryFields()
     };
 }
 
-template <class T>
-QByteArray LE(T v)
-{
-    QByteArray b(int(sizeof(T)), '\0');
-    std::memcpy(b.data(), &v, sizeof(T));
-    return b;
-}
-
-int Decode(CTableList& list, CItem& row, int code, const QByteArray& bytes, int type)
-{
-    CMicexField field;
-    field.m_nCode = code;
-    field.m_nSize = int32_t(bytes.size());
-    field.m_nType = type;
-    int width = field.m_nSize;
-    return CTableList::SetRowField(&list, &row, &field, bytes.constData(), width);
-}
-
 } // namespace
 
 TEST(BoardRows, Conformance)
@@ -154,14 +132,13 @@ TEST(BoardRows, FactoryMakesTheRowsOfTheirTables)
 
 TEST(BoardRows, DayVolumeIsWidenedAndComparedInItsLowBits)
 {
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    ModeList list(false);
     CLBoard b;
-    ASSERT_EQ(Decode(list, b, FieldCode::DAYVOLUME, LE<int32_t>(-3), 18), 1);
+    ASSERT_EQ(Apply(list, b, FieldCode::DAYVOLUME, LE<int32_t>(-3), 18), 1);
     EXPECT_EQ(b.DAYVOLUME, -3);
     EXPECT_EQ(b.m_changeMap.Get(FieldCode::DAYVOLUME), 1);
     b.DAYVOLUME = (1LL << 32) + 9;
-    ASSERT_EQ(Decode(list, b, FieldCode::DAYVOLUME, LE<int32_t>(9), 18), 1);
+    ASSERT_EQ(Apply(list, b, FieldCode::DAYVOLUME, LE<int32_t>(9), 18), 1);
     EXPECT_EQ(b.DAYVOLUME, 9);
     EXPECT_EQ(list.m_nFieldSeq, 1) << "a change above bit 31 alone is no change";
 }
@@ -170,30 +147,29 @@ TEST(IndexRow, TickAndChangeOfTheValue)
 {
     for (bool textMode : {false, true}) {
         SCOPED_TRACE(textMode ? "text mode" : "binary mode");
-        CTableList list;
-        list.m_nIfaceMode = textMode ? 0 : 2;
+        ModeList list(textMode);
         auto value = [&](int v) { return textMode ? QByteArray::number(v).rightJustified(9, ' ') : LE<int32_t>(v); };
         const int type = textMode ? 3 : 18;
         CLIndex x;
         x.m_bNew = 1;
-        ASSERT_EQ(Decode(list, x, FieldCode::LASTVALUE, value(148000), type), 1);
-        ASSERT_EQ(Decode(list, x, FieldCode::CURRENTVALUE, value(150000), type), 1);
+        ASSERT_EQ(Apply(list, x, FieldCode::LASTVALUE, value(148000), type), 1);
+        ASSERT_EQ(Apply(list, x, FieldCode::CURRENTVALUE, value(150000), type), 1);
         EXPECT_EQ(x.TickBase, 150000);
         EXPECT_EQ(x.TickDelta, 0);
         EXPECT_EQ(x.CHANGE, 2000);
         EXPECT_EQ(x.ChangeRatio, 13513);
 
         x.m_bNew = 0;
-        ASSERT_EQ(Decode(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
+        ASSERT_EQ(Apply(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
         EXPECT_EQ(x.TickDelta, 500);
         EXPECT_EQ(x.TickCountdown, 5);
         EXPECT_EQ(x.CHANGE, 2500);
         for (int read = 1; read <= 5; ++read) {
-            ASSERT_EQ(Decode(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
+            ASSERT_EQ(Apply(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
             EXPECT_EQ(x.TickCountdown, 5 - read);
             EXPECT_EQ(x.TickDelta, 500);
         }
-        ASSERT_EQ(Decode(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
+        ASSERT_EQ(Apply(list, x, FieldCode::CURRENTVALUE, value(150500), type), 1);
         EXPECT_EQ(x.TickDelta, 0);
         EXPECT_EQ(x.TickCountdown, 0);
     }
@@ -214,13 +190,12 @@ TEST(IndexRow, ChangeRatioCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CTableList list;
-        list.m_nIfaceMode = 2;
+        ModeList list(false);
         CLIndex x;
         x.LASTVALUE = c.last;
         x.CHANGE = 7;
         x.ChangeRatio = 9;
-        ASSERT_EQ(Decode(list, x, FieldCode::CURRENTVALUE, LE<int32_t>(c.current), 18), 1);
+        ASSERT_EQ(Apply(list, x, FieldCode::CURRENTVALUE, LE<int32_t>(c.current), 18), 1);
         EXPECT_EQ(x.CHANGE, c.change);
         EXPECT_EQ(x.ChangeRatio, c.ratio);
     }
@@ -228,31 +203,28 @@ TEST(IndexRow, ChangeRatioCases)
 
 TEST(IndexRow, TextValueTodayScaledByTheStoredDecimals)
 {
-    CTableList text;
-    text.m_nIfaceMode = 0;
+    ModeList text(true);
     CLIndex x;
-    ASSERT_EQ(Decode(text, x, FieldCode::DECIMALS, " 2", 1), 1);
-    ASSERT_EQ(Decode(text, x, FieldCode::VALTODAY, "      1234", 1), 1);
+    ASSERT_EQ(Apply(text, x, FieldCode::DECIMALS, " 2", 1), 1);
+    ASSERT_EQ(Apply(text, x, FieldCode::VALTODAY, "      1234", 1), 1);
     EXPECT_EQ(x.VALTODAY, 123400);
     x.DECIMALS = 30;
-    ASSERT_EQ(Decode(text, x, FieldCode::VALTODAY, "      1234", 1), 1);
+    ASSERT_EQ(Apply(text, x, FieldCode::VALTODAY, "      1234", 1), 1);
     EXPECT_EQ(x.VALTODAY, INT64_MAX) << "a product past 64 bits saturates";
 
-    CTableList binary;
-    binary.m_nIfaceMode = 2;
+    ModeList binary(false);
     CLIndex y;
     y.DECIMALS = 2;
-    ASSERT_EQ(Decode(binary, y, FieldCode::VALTODAY, LE<int64_t>(1234), 19), 1);
+    ASSERT_EQ(Apply(binary, y, FieldCode::VALTODAY, LE<int64_t>(1234), 19), 1);
     EXPECT_EQ(y.VALTODAY, 1234);
 }
 
 TEST(IndexRow, UnchangedTextValueStillAdvancesTheFieldCounter)
 {
-    CTableList list;
-    list.m_nIfaceMode = 0;
+    ModeList list(true);
     CLIndex x;
-    ASSERT_EQ(Decode(list, x, FieldCode::LASTVALUE, "   148000", 3), 1);
-    ASSERT_EQ(Decode(list, x, FieldCode::LASTVALUE, "   148000", 3), 1);
+    ASSERT_EQ(Apply(list, x, FieldCode::LASTVALUE, "   148000", 3), 1);
+    ASSERT_EQ(Apply(list, x, FieldCode::LASTVALUE, "   148000", 3), 1);
     EXPECT_EQ(list.m_nFieldSeq, 2);
     EXPECT_EQ(x.m_nFieldSeq, 2);
     EXPECT_TRUE(x.m_changeMap.IsEmpty()) << "the always-field stamp writes no map";

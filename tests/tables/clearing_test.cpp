@@ -1,6 +1,7 @@
 // Clearing positions and risk-rate rows: the field tables, fixed-point values
 // that follow the server's decimals, and the row id that IND_RISK_RATES sends.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "tables/RowFactory.h"
@@ -13,15 +14,7 @@
 #include <limits>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
 
 namespace {
 
@@ -85,11 +78,6 @@ std::vector<ExpectedField> IndRiskRateFields()
     };
 }
 
-QByteArray Fixed(int64_t mantissa, uint8_t decimals)
-{
-    return broker::LE<int64_t>(mantissa) + QByteArray(1, char(decimals));
-}
-
 } // namespace
 
 TEST(ClearingRows, DecodeAsTheirFieldTablesSayInEitherMode)
@@ -142,7 +130,7 @@ TEST(ClearingRows, FixedPointTakesTheServersDecimalsAndStampsOnlyRealChanges)
         list.m_nIfaceMode = 2;
         CLClrPositions row;
         row.OPENBAL = c.before;
-        ASSERT_EQ(broker::Decode(list, row, 51, Fixed(c.mantissa, c.decimals), 0x22), 1);
+        ASSERT_EQ(rowtest::Apply(list, row, 51, rowtest::Fixed(c.mantissa, c.decimals), 0x22), 1);
         EXPECT_EQ(row.OPENBAL, FixedPoint::Make(c.mantissa, c.decimals));
         EXPECT_EQ(list.m_nFieldSeq, c.changed ? 1 : 0);
         EXPECT_EQ(row.m_changeMap.Contains(51), c.changed);
@@ -154,26 +142,26 @@ TEST(ClearingRows, IndividualRatesTakeTheirRowIdAndDateFromTheServer)
     CTableList list;
     list.m_nIfaceMode = 2;
     CLIndRiskRates row;
-    ASSERT_EQ(broker::Decode(list, row, 1042, broker::LE<int32_t>(31337), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1042, rowtest::LE<int32_t>(31337), 18), 1);
     EXPECT_EQ(row.m_nId, 31337);
     EXPECT_EQ(list.m_nRowSeq, 1);
     EXPECT_EQ(row.m_nRowSeq, 1);
-    ASSERT_EQ(broker::Decode(list, row, 1042, broker::LE<int32_t>(31337), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1042, rowtest::LE<int32_t>(31337), 18), 1);
     EXPECT_EQ(list.m_nRowSeq, 1) << "an unchanged id is no change";
-    ASSERT_EQ(broker::Decode(list, row, 1042, broker::LE<int32_t>(-2), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1042, rowtest::LE<int32_t>(-2), 18), 1);
     EXPECT_EQ(row.m_nId, -2);
     EXPECT_EQ(list.m_nRowSeq, 2);
 
     // TRADEDATE: 64 bits for type 0x25, else 32 bits sign-extended.
-    ASSERT_EQ(broker::Decode(list, row, 1717, broker::LE<int32_t>(-1), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1717, rowtest::LE<int32_t>(-1), 18), 1);
     EXPECT_EQ(row.TRADEDATE, -1);
-    ASSERT_EQ(broker::Decode(list, row, 1717, broker::LE<int64_t>(5000000000LL), 0x25), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1717, rowtest::LE<int64_t>(5000000000LL), 0x25), 1);
     EXPECT_EQ(row.TRADEDATE, 5000000000LL);
-    ASSERT_EQ(broker::Decode(list, row, 1717, broker::LE<int64_t>(5000000000LL), 19), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1717, rowtest::LE<int64_t>(5000000000LL), 19), 1);
     EXPECT_EQ(row.TRADEDATE, int64_t(int32_t(uint32_t(5000000000ULL))));
 
     // No ROWSTATE for these rows.
-    ASSERT_EQ(broker::Decode(list, row, 4100, QByteArray(1, '\x01'), 16), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 4100, QByteArray(1, '\x01'), 16), 1);
     EXPECT_EQ(row.m_nState, 0);
 }
 
@@ -183,9 +171,9 @@ TEST(ClearingRows, ADiscountThatIsNotANumberCountsAsAChangeEveryTime)
     list.m_nIfaceMode = 2;
     CLIndRiskRates row;
     row.m_bNew = 0;
-    const QByteArray nan = broker::LE<double>(std::numeric_limits<double>::quiet_NaN());
+    const QByteArray nan = rowtest::LE<double>(std::numeric_limits<double>::quiet_NaN());
     for (int i = 1; i <= 3; ++i) {
-        ASSERT_EQ(broker::Decode(list, row, 1911, nan, 0x21), 1);
+        ASSERT_EQ(rowtest::Apply(list, row, 1911, nan, 0x21), 1);
         EXPECT_TRUE(std::isnan(row.DISCOUNT_L));
         EXPECT_EQ(list.m_nFieldSeq, i);
         EXPECT_EQ(row.m_changeMap.Get(1911), i);

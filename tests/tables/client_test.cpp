@@ -1,7 +1,8 @@
 // Broker-server client rows: the field table, the access-change mark, the
 // change map of a fresh client, the copy into the automation record and the
 // total row of the clients table.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "tables/RowFactory.h"
@@ -16,18 +17,9 @@
 #include <algorithm>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectNested;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
+using namespace conformance;
 using testkit::BlockValue;
 using testkit::BlockWriter;
-using R = ParseRule;
-using S = StampRule;
 
 namespace {
 
@@ -206,7 +198,7 @@ TEST(ClientRows, FreshClientHasTheDefaultsAndTheFiftyOneChangeEntries)
 TEST(ClientRows, LaterChangesEnterTheClientsOwnChangeMap)
 {
     const auto iface = broker::LoadIface();
-    broker::Replica list(*iface, "SVR_CLIENTS");
+    rowtest::Replica list(*iface, "SVR_CLIENTS");
     BlockWriter w(*list.m_pTable, false);
     w.PartialRow({{"CLIENTID", 42}, {"FREE", 100}, {"LOGIN", "alpha"}});
     ASSERT_EQ(list.Apply(w.Block()), 1) << list.m_strError.toStdString();
@@ -237,13 +229,13 @@ TEST(ClientRows, AccessSettingChangesSetTheClassMark)
         {57, "about", false},                       // DESCRIPTION
         {66, "L01-00000F00", true},                 // TRDACCID
         {34, "parent/ref", true},                   // BROKERREF
-        {37, broker::LE<int32_t>(12), true},        // FIRMID as a number
+        {37, rowtest::LE<int32_t>(12), true},        // FIRMID as a number
         {1518, QByteArray(1, '\x01'), true},        // NEEDNEWPASSWORD
         {1678, QByteArray(1, '\x01'), false},       // ENABLEMOVEORDERS
-        {1513, broker::LE<int32_t>(1024), true},    // KEYLENGTH
-        {1537, broker::LE<int32_t>(2), true},       // CATEGORY
-        {1016, broker::LE<int32_t>(120), false},    // HPRICELIMIT
-        {1515, broker::LE<int64_t>(5), false},      // FREE
+        {1513, rowtest::LE<int32_t>(1024), true},    // KEYLENGTH
+        {1537, rowtest::LE<int32_t>(2), true},       // CATEGORY
+        {1016, rowtest::LE<int32_t>(120), false},    // HPRICELIMIT
+        {1515, rowtest::LE<int64_t>(5), false},      // FREE
         {7001, QByteArray(1, '\x01'), false},       // SIGNORDERS
     };
     for (const Case& c : cases) {
@@ -251,11 +243,11 @@ TEST(ClientRows, AccessSettingChangesSetTheClassMark)
         CTableList list;
         list.m_nIfaceMode = 2;
         CAClient client;
-        ASSERT_EQ(broker::Decode(list, client, c.code, c.bytes), 1);
+        ASSERT_EQ(rowtest::Apply(list, client, c.code, c.bytes), 1);
         EXPECT_EQ((client.m_nMarks & kMarkClassChange) != 0, c.mark);
         EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 1) << "the value changed once";
         client.m_nMarks = 0;
-        ASSERT_EQ(broker::Decode(list, client, c.code, c.bytes), 1);
+        ASSERT_EQ(rowtest::Apply(list, client, c.code, c.bytes), 1);
         EXPECT_EQ(client.m_nMarks, 0) << "an unchanged value sets no mark";
     }
 }
@@ -265,15 +257,15 @@ TEST(ClientRows, DescriptionAndFirmFillTheClientsOwnMembers)
     CTableList list;
     list.m_nIfaceMode = 2;
     CAClient client;
-    ASSERT_EQ(broker::Decode(list, client, 57, "about"), 1);
-    ASSERT_EQ(broker::Decode(list, client, 37, broker::LE<int32_t>(77)), 1);
+    ASSERT_EQ(rowtest::Apply(list, client, 57, "about"), 1);
+    ASSERT_EQ(rowtest::Apply(list, client, 37, rowtest::LE<int32_t>(77)), 1);
     EXPECT_EQ(client.DESCRIPTION, QStringLiteral("about"));
     EXPECT_TRUE(client.CLPositions::DESCRIPTION.isEmpty());
     EXPECT_EQ(client.FIRMID, 77);
     EXPECT_TRUE(client.CLPositions::FIRMID.isEmpty());
     // Names the position rows decode are skipped for clients.
     for (int32_t code : {55, 56, 1848, 1685, 1926, 105, 51, 58})
-        ASSERT_EQ(broker::Decode(list, client, code, broker::LE<int64_t>(9)), 1) << code;
+        ASSERT_EQ(rowtest::Apply(list, client, code, rowtest::LE<int64_t>(9)), 1) << code;
     EXPECT_TRUE(client.CURRCODE.isEmpty());
     EXPECT_TRUE(client.TAG.isEmpty());
     EXPECT_EQ(client.USDRATE, 0);
@@ -282,9 +274,9 @@ TEST(ClientRows, DescriptionAndFirmFillTheClientsOwnMembers)
     EXPECT_EQ(client.OPENBAL, 0);
     EXPECT_EQ(client.CURRENTPOS, 0);
     // Their client names fill the same members.
-    ASSERT_EQ(broker::Decode(list, client, 16, broker::LE<int64_t>(5)), 1);
-    ASSERT_EQ(broker::Decode(list, client, 1012, broker::LE<int64_t>(6)), 1);
-    ASSERT_EQ(broker::Decode(list, client, 104, broker::LE<int64_t>(7)), 1);
+    ASSERT_EQ(rowtest::Apply(list, client, 16, rowtest::LE<int64_t>(5)), 1);
+    ASSERT_EQ(rowtest::Apply(list, client, 1012, rowtest::LE<int64_t>(6)), 1);
+    ASSERT_EQ(rowtest::Apply(list, client, 104, rowtest::LE<int64_t>(7)), 1);
     EXPECT_EQ(client.OPENBAL, 5);
     EXPECT_EQ(client.CURRENTPOS, 6);
     EXPECT_EQ(client.LIMIT1T0, 7);
@@ -309,9 +301,9 @@ TEST(ClientRows, DeletionSetsTheClassMarkOnlyWhenItTurnsOn)
         CTableList list;
         list.m_nIfaceMode = 2;
         CAClient client;
-        ASSERT_EQ(broker::Decode(list, client, 4100, QByteArray(1, char(c.from))), 1);
+        ASSERT_EQ(rowtest::Apply(list, client, 4100, QByteArray(1, char(c.from))), 1);
         client.m_nMarks = 0;
-        ASSERT_EQ(broker::Decode(list, client, 4100, QByteArray(1, char(c.to))), 1);
+        ASSERT_EQ(rowtest::Apply(list, client, 4100, QByteArray(1, char(c.to))), 1);
         EXPECT_EQ(client.m_nMarks, c.marks);
         EXPECT_EQ(client.m_bDeleted, c.to & 1);
     }
@@ -369,7 +361,7 @@ TEST(ClientRows, TheTotalRowComesFirstUnderItsKeyAfterAClear)
     const auto iface = broker::LoadIface();
     for (bool viaReset : {false, true}) {
         SCOPED_TRACE(viaReset ? "reset" : "clear bit");
-        broker::Replica list(*iface, "SVR_CLIENTS");
+        rowtest::Replica list(*iface, "SVR_CLIENTS");
         BlockWriter w(*list.m_pTable, false);
         w.PartialRow({{"CLIENTID", 42}, {"LOGIN", "alpha"}});
         w.PartialRow({{"CLIENTID", 43}, {"LOGIN", "beta"}});
@@ -384,7 +376,7 @@ TEST(ClientRows, TheTotalRowComesFirstUnderItsKeyAfterAClear)
         EXPECT_FALSE(list.m_clientMap.contains(0));
     }
     // A block without the clear bit adds no total row.
-    broker::Replica list(*iface, "SVR_CLIENTS");
+    rowtest::Replica list(*iface, "SVR_CLIENTS");
     BlockWriter w(*list.m_pTable, false);
     w.PartialRow({{"CLIENTID", 42}});
     ASSERT_EQ(list.Apply(w.Block()), 1);

@@ -1,6 +1,7 @@
 // Broker connections and depository accounts: the field tables and the change
 // map that connection rows keep.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "tables/RowFactory.h"
@@ -11,14 +12,7 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
 
 namespace {
 
@@ -81,18 +75,18 @@ TEST(DepositoryRows, ConnectionCountersEnterTheChangeMapOnceTheRowIsNotNew)
     list.m_nIfaceMode = 2;
     CAConnection row;
     row.m_bNew = 1;
-    ASSERT_EQ(broker::Decode(list, row, 1030, broker::LE<int32_t>(100), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1030, rowtest::LE<int32_t>(100), 18), 1);
     EXPECT_EQ(list.m_nFieldSeq, 1);
     EXPECT_FALSE(row.m_changeMap.Contains(1030));
 
     row.m_bNew = 0;
-    ASSERT_EQ(broker::Decode(list, row, 1030, broker::LE<int32_t>(150), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1030, rowtest::LE<int32_t>(150), 18), 1);
     EXPECT_EQ(row.TOTALIN, 150);
     EXPECT_EQ(list.m_nFieldSeq, 2);
     EXPECT_EQ(row.m_changeMap.Get(1030), 2);
 
     // A new port is a row-level change only.
-    ASSERT_EQ(broker::Decode(list, row, 1027, broker::LE<int32_t>(8080), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1027, rowtest::LE<int32_t>(8080), 18), 1);
     EXPECT_EQ(list.m_nRowSeq, 1);
     EXPECT_EQ(list.m_nFieldSeq, 2);
     EXPECT_FALSE(row.m_changeMap.Contains(1027));

@@ -1,7 +1,8 @@
 // Derivatives reference rows: field tables of both modes, stamps of contracts
 // and of the common summary, widened 32-bit values and integers by type.
-#include "RowCases.h"
 #include "support/Conformance.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
@@ -12,17 +13,10 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using rowcases::Code;
-using rowcases::Decoder;
-using rowcases::LE;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Code;
+using rowtest::Decoder;
+using rowtest::LE;
 
 namespace {
 
@@ -218,14 +212,7 @@ std::vector<ExpectedField> CommonFields(bool text)
     return f;
 }
 
-struct ClassCase {
-    const char* name;
-    uint8_t kind;
-    int32_t tableCode;
-    std::vector<ExpectedField> (*fields)(bool textMode);
-};
-
-const ClassCase kClasses[] = {
+const rowclass::ClassCase kClasses[] = {
     {"CLContract", 200, kContracts, &ContractFields},
     {"CLCommon", 202, kCommon, &CommonFields},
     {"CLVirtualFut", 207, kVirtual, &VirtualFutFields},
@@ -235,33 +222,9 @@ const ClassCase kClasses[] = {
     {"CLOptParams", 211, kOpt, &OptParamsFields},
 };
 
-class DerivativesRowClass : public testing::TestWithParam<ClassCase> {};
-
 } // namespace
 
-TEST_P(DerivativesRowClass, DecodesAsItsFieldTableSaysInBothModes)
-{
-    const ClassCase& c = GetParam();
-    CheckConformance(c.kind, false, c.fields(false));
-    CheckConformance(c.kind, true, c.fields(true));
-}
-
-TEST_P(DerivativesRowClass, FactoryMakesItForItsTableAndClonesItWithTheClassCopy)
-{
-    const ClassCase& c = GetParam();
-    CTableList list;
-    list.m_nTableCode = c.tableCode;
-    std::unique_ptr<CItem> row(list.CreateRow());
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(row->m_nKind, c.kind);
-    std::unique_ptr<CItem> clone(list.CloneRow(row.get()));
-    ASSERT_NE(clone, nullptr);
-    EXPECT_STREQ(clone->GetRuntimeClassName(), c.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, DerivativesRowClass, testing::ValuesIn(kClasses),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+VL_ROW_CLASS_SUITE(DerivativesRowClass, kClasses);
 
 TEST(DerivativesRows, ContractFieldsStampNothingOnlyRevIdMovesTheRowSequence)
 {
@@ -302,11 +265,11 @@ TEST(DerivativesRows, CommonNumbersMoveTheFieldSequenceOnEveryStore)
 
 TEST(DerivativesRows, CommonTimesAreTodayInTextAndWidened32BitValuesInBinary)
 {
-    rowcases::LocalZone zone("MSK-3");
+    rowtest::LocalZone zone("MSK-3");
     Decoder text(true);
     CLCommon row;
     ASSERT_EQ(text.Apply(row, Code(kCommon, "TIME"), "101500"), 1);
-    EXPECT_EQ(row.TIME, rowcases::TodayAt(10, 15, 0));
+    EXPECT_EQ(row.TIME, rowtest::TodayAt(10, 15, 0));
     ASSERT_EQ(text.Apply(row, Code(kCommon, "MODTIME"), "246000"), 1);
     EXPECT_EQ(row.MODTIME, 0) << "an impossible time is no time";
     EXPECT_EQ(text.list.m_nFieldSeq, 2);

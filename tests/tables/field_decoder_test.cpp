@@ -1,5 +1,7 @@
 // The parse and stamp rules of the field decoder, on a row with a member of
 // every kind the rules store into.
+#include "support/RowTesting.h"
+
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
 #include "platform/Exceptions.h"
@@ -8,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+
+using rowtest::LE;
 
 namespace {
 
@@ -21,19 +24,6 @@ struct AllMembers : CItem {
     FixedPoint fixed;
     ChangeMap m_changeMap;
 };
-
-QByteArray LE64(int64_t v)
-{
-    QByteArray b(8, '\0');
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-QByteArray LE32(uint32_t v)
-{
-    QByteArray b(4, '\0');
-    std::memcpy(b.data(), &v, 4);
-    return b;
-}
 
 struct Decoder {
     CTableList list;
@@ -113,12 +103,12 @@ TEST(FieldDecoder, NumberRules)
         {"wide, 11 wide reads 64 bits", &wide, "99999999999", 1, 99999999999LL},
         {"decimal text into 32 bits", &dec32, "   1250", 3, 1250},
         {"decimal text, 10 wide into 64 bits", &dec64, "3000000000", 3, 3000000000LL},
-        {"integer by type 36 is 32-bit", &byType, LE32(0xFFFFFFFFu), 36, -1},
-        {"integer by type 37 is 64-bit", &byType, LE64(-7), 37, -7},
-        {"integer by width 4", &byWidth, LE32(0x80000000u), 18, -2147483648LL},
-        {"unsigned by width 4", &uByWidth, LE32(0x80000000u), 18, 2147483648LL},
-        {"unsigned by width 8", &uByWidth, LE64(-3), 19, -3},
-        {"int64", &i64, LE64(1LL << 40), 19, 1LL << 40},
+        {"integer by type 36 is 32-bit", &byType, LE<uint32_t>(0xFFFFFFFFu), 36, -1},
+        {"integer by type 37 is 64-bit", &byType, LE<int64_t>(-7), 37, -7},
+        {"integer by width 4", &byWidth, LE<uint32_t>(0x80000000u), 18, -2147483648LL},
+        {"unsigned by width 4", &uByWidth, LE<uint32_t>(0x80000000u), 18, 2147483648LL},
+        {"unsigned by width 8", &uByWidth, LE<int64_t>(-3), 19, -3},
+        {"int64", &i64, LE<int64_t>(1LL << 40), 19, 1LL << 40},
         {"byte widened", &byte32, QByteArray(1, char(0xFF)), 16, 255},
     };
     for (const Case& c : cases) {
@@ -144,9 +134,7 @@ TEST(FieldDecoder, FloatDoubleAndFixedPoint)
     EXPECT_TRUE(d.Run(ftext, "+1e2"));
     EXPECT_EQ(d.row.f64, 100.0);
 
-    double nan = std::nan("");
-    QByteArray nanBytes(8, '\0');
-    std::memcpy(nanBytes.data(), &nan, 8);
+    const QByteArray nanBytes = LE<double>(std::nan(""));
     EXPECT_TRUE(d.Run(dbl, nanBytes));
     EXPECT_TRUE(d.Run(dbl, nanBytes)) << "a NaN always counts as changed";
 
@@ -169,7 +157,7 @@ TEST(FieldDecoder, FloatDoubleAndFixedPoint)
         Decoder f;
         f.row.fixed = c.member;
         f.row.m_bNew = 0;
-        EXPECT_EQ(f.Run(fixed, LE64(c.mantissa) + QByteArray(1, char(c.decimals)), 0x22), c.changed)
+        EXPECT_EQ(f.Run(fixed, rowtest::Fixed(c.mantissa, c.decimals), 0x22), c.changed)
             << c.mantissa << "/" << int(c.decimals);
         EXPECT_EQ(f.row.fixed.mantissa, c.mantissa);
         EXPECT_EQ(f.row.fixed.decimals, c.decimals);
@@ -197,8 +185,8 @@ TEST(FieldDecoder, StampRulesAndChangeMap)
         Decoder d;
         d.row.m_bNew = c.newRow;
         const auto entry = DecodeInt32<&AllMembers::i32>(55, c.stamp, kDecodeMarkOnChange);
-        d.Run(entry, LE32(5), 18);
-        d.Run(entry, LE32(5), 18);  // unchanged: only "always field stamp" moves
+        d.Run(entry, LE<uint32_t>(5), 18);
+        d.Run(entry, LE<uint32_t>(5), 18);  // unchanged: only "always field stamp" moves
         EXPECT_EQ(d.list.m_nRowSeq, c.rowSeq) << int(c.stamp);
         EXPECT_EQ(d.list.m_nFieldSeq, c.fieldSeq) << int(c.stamp);
         EXPECT_EQ(d.row.m_changeMap.Contains(55), c.mapped) << int(c.stamp);
@@ -209,10 +197,10 @@ TEST(FieldDecoder, StampRulesAndChangeMap)
 TEST(FieldDecoder, RevisionsAndRowState)
 {
     Decoder d(0);  // eight binary bytes whatever the mode
-    EXPECT_TRUE(d.Run(DecodeRevId(), LE64(99), 19));
+    EXPECT_TRUE(d.Run(DecodeRevId(), LE<int64_t>(99), 19));
     EXPECT_EQ(d.row.REVID, 99);
-    EXPECT_FALSE(d.Run(DecodeRevId(), LE64(99), 19)) << "unchanged REVID moves no counter";
-    EXPECT_TRUE(d.Run(DecodeRevId2(), LE64(5), 19));
+    EXPECT_FALSE(d.Run(DecodeRevId(), LE<int64_t>(99), 19)) << "unchanged REVID moves no counter";
+    EXPECT_TRUE(d.Run(DecodeRevId2(), LE<int64_t>(5), 19));
     EXPECT_EQ(d.row.REVID2, 5);
 
     struct Step {

@@ -1,6 +1,7 @@
 // Securities holdings and the broker server's positions: the field tables of
 // both modes, fields that share a member, and the nested SHARES elements.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "tables/RowFactory.h"
@@ -12,18 +13,9 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectNested;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
+using namespace conformance;
 using testkit::BlockValue;
 using testkit::BlockWriter;
-using R = ParseRule;
-using S = StampRule;
 
 namespace {
 
@@ -223,7 +215,7 @@ TEST(HoldingRows, OfTwoFieldsForOneMemberTheLaterInTheRowWins)
                 const char* a = swapped ? p.second : p.first;
                 const char* b = swapped ? p.first : p.second;
                 SCOPED_TRACE(testing::Message() << a << " then " << b);
-                broker::Replica list(*iface, "HOLDING", textMode ? 0 : 2);
+                rowtest::Replica list(*iface, "HOLDING", textMode ? 0 : 2);
                 BlockWriter w(*list.m_pTable, textMode);
                 w.PartialRow({{"CLIENTID", 1}, {"SECCODE", "SBER"}, {a, 11}, {b, 22}});
                 ASSERT_EQ(list.Apply(w.Block()), 1) << list.m_strError.toStdString();
@@ -239,7 +231,7 @@ class ShareElements : public testing::Test {
 protected:
     void SetUp() override { iface = broker::LoadIface(); }
 
-    int Read(broker::Replica& list, const std::vector<testkit::RowValues>& elements)
+    int Read(rowtest::Replica& list, const std::vector<testkit::RowValues>& elements)
     {
         const QByteArray nested =
             BlockWriter::NestedGroup(*iface->FindTable(QStringLiteral("SHARES")), 119, elements);
@@ -254,7 +246,7 @@ protected:
 
 TEST_F(ShareElements, GoIntoTheSlotTheirIndexNamesAndOthersAreDropped)
 {
-    broker::Replica list(*iface, "HOLDING");
+    rowtest::Replica list(*iface, "HOLDING");
     ASSERT_EQ(Read(list, {{{"TN", 2}, {"SECCODE", "GAZP"}, {"CURRENTPOS", 300}},
                           {{"TN", 0}, {"CURRENTPOS", 100}, {"OPENBAL", 90}},
                           {{"TN", 3}, {"CURRENTPOS", 400}},
@@ -281,9 +273,9 @@ TEST_F(ShareElements, GoIntoTheSlotTheirIndexNamesAndOthersAreDropped)
 TEST_F(ShareElements, BrokerPositionsReadTheirSharesToo)
 {
     // SVR_POSITIONS rows are decoded as binary values even in a text-mode list.
-    broker::Replica list(*iface, "SVR_POSITIONS", 0);
+    rowtest::Replica list(*iface, "SVR_POSITIONS", 0);
     CAPositions row;
-    ASSERT_EQ(broker::Decode(list, row, 58, broker::LE<int64_t>(123)), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 58, rowtest::LE<int64_t>(123)), 1);
     EXPECT_EQ(row.CURRENTPOS, 123);
     const QByteArray nested = BlockWriter::NestedGroup(*iface->FindTable(QStringLiteral("SHARES")), 119,
                                                        {{{"TN", 1}, {"CURRENTPOS", 9}}});
@@ -302,7 +294,7 @@ TEST(HoldingRows, ShareElementsTakeCurrentPositionUnderEitherNumber)
     list.m_nIfaceMode = 2;
     for (int32_t code : {58, 52}) {
         CShares element;
-        ASSERT_EQ(broker::Decode(list, element, code, broker::LE<int64_t>(4242)), 1);
+        ASSERT_EQ(rowtest::Apply(list, element, code, rowtest::LE<int64_t>(4242)), 1);
         EXPECT_EQ(element.CURRENTPOS, 4242) << code;
     }
 }
@@ -310,7 +302,7 @@ TEST(HoldingRows, ShareElementsTakeCurrentPositionUnderEitherNumber)
 TEST(HoldingRows, SvrPositionsClearAddsTheTotalRowFirst)
 {
     const auto iface = broker::LoadIface();
-    broker::Replica list(*iface, "SVR_POSITIONS");
+    rowtest::Replica list(*iface, "SVR_POSITIONS");
     BlockWriter w(*list.m_pTable, false);
     w.FullRow({{"CLIENTID", 7}, {"SECCODE", "SBER"}, {"CURRENTPOS", 10}});
     ASSERT_EQ(list.Apply(w.Block(true)), 1) << list.m_strError.toStdString();

@@ -1,6 +1,7 @@
 // The key map of a replica: entries removed by key as rows leave, erased
 // key bytes taken back, and rows filed by the key their members make.
 #include "support/Fixture.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexIface.h"
 #include "tables/KeyIndex.h"
@@ -20,32 +21,14 @@ using testkit::BlockWriter;
 
 namespace {
 
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
+using Owned = rowtest::Replica;
 
-class KeyMap : public testing::Test {
+class KeyMap : public fixture::ClientIfaceTest {
 protected:
-    void SetUp() override { iface = fixture::LoadIface(); }
-
-    void Bind(CTableList& list, const char* table, int mode = 2)
-    {
-        list.m_pIface = iface.get();
-        list.m_pTable = iface->FindTable(QString::fromLatin1(table));
-        ASSERT_NE(list.m_pTable, nullptr);
-        list.m_nTableCode = list.m_pTable->m_nTableCode;
-        list.m_bPositional = list.m_pTable->m_bAttribute1;
-        list.m_bClearAllowed = list.m_pTable->m_bAttribute2;
-        list.m_nIfaceMode = mode;
-    }
-    const CMicexMessage& Table(const char* name) { return *iface->FindTable(QString::fromLatin1(name)); }
     static void Apply(CTableList& list, const QByteArray& block)
     {
-        const char* cursor = block.constData();
-        ASSERT_EQ(list.ParseData(cursor, block.constData() + block.size(), 0), 1) << list.m_strError.toStdString();
+        ASSERT_EQ(rowtest::ApplyBlock(list, block), 1) << list.m_strError.toStdString();
     }
-
-    std::unique_ptr<CMicexIface> iface;
 };
 
 std::string KeyOf(int i, size_t length)

@@ -1,7 +1,7 @@
 // Key, tariff, rating and player rows and the two kinds only copies make:
 // decode trees (the same in both modes), time widths, the rating's change
 // map, PLAYERS rows read from a block, and copies.
-#include "TradingCases.h"
+#include "support/RowTesting.h"
 
 #include "support/Conformance.h"
 #include "tables/RowFactory.h"
@@ -12,11 +12,9 @@
 #include <memory>
 
 using namespace conformance;
-using trading_cases::Apply;
-using trading_cases::LE;
-using trading_cases::ModeList;
-using R = ParseRule;
-using S = StampRule;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 namespace FC = FieldCode;
 
 namespace {
@@ -178,46 +176,21 @@ TEST(KeyRows, RatingPortfolioEntersTheChangeMapNicknameOnlyTheRowSequence)
     EXPECT_FALSE(rating.m_changeMap.Contains(FC::NICKNAME));
 }
 
-namespace {
-
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
-
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
-} // namespace
-
 // PLAYERS rows are read like any other row and copied whole.
 TEST(KeyRows, PlayersAreDecodedAndCopiedWhole)
 {
+    using rowtest::F;
     testkit::IfaceDescription d;
     d.name = QStringLiteral("Players");
     d.tables = {{QStringLiteral("PLAYERS"), {}, 0, {},
                  {F("PLAYERID", 4, 18, true), F("LOGIN", 8, 26), F("NICKNAME", 10, 26), F("CATEGORY", 4, 18),
                   F("EMAIL", 16, 26)}}};
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    CMicexIface iface;
-    iface.Load(bytes.constData(), bytes.constData() + bytes.size());
-    Owned list;
-    list.m_pIface = &iface;
-    list.m_pTable = iface.FindTable(QStringLiteral("PLAYERS"));
-    list.m_nTableCode = list.m_pTable->m_nTableCode;
-    list.m_nIfaceMode = 2;
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica list(*iface, "PLAYERS");
     testkit::BlockWriter w(*list.m_pTable, false);
     w.FullRow({{"PLAYERID", 42}, {"LOGIN", "ivan"}, {"NICKNAME", "Bear"}, {"CATEGORY", 3},
                {"EMAIL", "ivan@example.org"}});
-    const QByteArray block = w.Block();
-    const char* cursor = block.constData();
-    ASSERT_EQ(list.ParseData(cursor, block.constData() + block.size(), 0), 1) << list.m_strError.toStdString();
+    ASSERT_EQ(list.Apply(w.Block()), 1) << list.m_strError.toStdString();
     ASSERT_EQ(list.GetCount(), 1);
     const CLPlayer& p = static_cast<const CLPlayer&>(*list.GetHead());
     EXPECT_EQ(p.m_nKind, CLPlayer::kKind);

@@ -1,6 +1,7 @@
 // The securities replica's lookup maps: what each lookup finds, and that no
 // path by which a row leaves the replica leaves a map pointing at it.
-#include "SecurityFixture.h"
+#include "support/Fixture.h"
+#include "support/RowTesting.h"
 
 #include "platform/Exceptions.h"
 #include "tables/MappedList.h"
@@ -20,8 +21,8 @@ class MappedList : public testing::Test {
 protected:
     void SetUp() override
     {
-        iface = secfixture::LoadIface();
-        secfixture::Bind(list, *iface, "SECURITIES");
+        iface = fixture::LoadSecuritiesIface();
+        rowtest::Bind(list, *iface, "SECURITIES");
     }
 
     // Reads one row per (board, code, SECID) and maps the new ones, as the
@@ -32,7 +33,7 @@ protected:
         for (const auto& [board, code, secId] : rows)
             w.FullRow({{"SECBOARD", board}, {"SECCODE", code}, {"SECID", secId}, {"ROWSTATE", rowState}});
         const qsizetype before = list.GetCount();
-        ASSERT_EQ(secfixture::Apply(list, w.Block()), 1) << list.m_strError.toStdString();
+        ASSERT_EQ(rowtest::ApplyBlock(list, w.Block()), 1) << list.m_strError.toStdString();
         for (qsizetype i = before; i < list.GetCount(); ++i)
             list.MapRow(static_cast<CLSecurity*>(list.GetAt(i)));
     }
@@ -184,7 +185,7 @@ TEST_F(MappedList, ClearingBlockEmptiesTheMaps)
     Read({{"TQBR", "SBER", 31}});
     testkit::BlockWriter w(*list.m_pTable, false);
     w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "GAZP"}, {"SECID", 32}});
-    ASSERT_EQ(secfixture::Apply(list, w.Block(true)), 1);
+    ASSERT_EQ(rowtest::ApplyBlock(list, w.Block(true)), 1);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.FindById(31), nullptr);
     EXPECT_EQ(list.FindSecurity(T(""), T("SBER")), nullptr);

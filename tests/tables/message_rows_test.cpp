@@ -1,6 +1,6 @@
 // Message, news and event rows: decode trees of both modes, quiet re-reads,
 // times of day and 32-bit times, and copies.
-#include "TradingCases.h"
+#include "support/RowTesting.h"
 
 #include "app/globals/EventList.h"
 #include "support/Conformance.h"
@@ -17,11 +17,9 @@
 #include <thread>
 
 using namespace conformance;
-using trading_cases::Apply;
-using trading_cases::LE;
-using trading_cases::ModeList;
-using R = ParseRule;
-using S = StampRule;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 namespace FC = FieldCode;
 
 namespace {

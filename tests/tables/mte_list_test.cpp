@@ -1,9 +1,11 @@
 // Binding a replica to a slot's table, result texts and document keys.
 #include "support/Fixture.h"
+#include "support/RowTesting.h"
 
 #include "platform/Exceptions.h"
 #include "tables/MteList.h"
 #include "tables/SlotServices.h"
+#include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +85,8 @@ TEST_F(Binding, InitFindsTheTableInTheInterfaceOfTheMode)
 TEST_F(Binding, SessionNumberAndCacheFollowTheTableBeingBound)
 {
     testkit::IfaceDescription d;
-    d.tables = {{QStringLiteral("ALL_TRADES"), {}, 0, {}, {fixture::F("TRADENO", 8, 19, true)}},
-                {QStringLiteral("FIRMS"), {}, 0, {}, {fixture::F("FIRMID", 6, 26, true)}}};
+    d.tables = {{QStringLiteral("ALL_TRADES"), {}, 0, {}, {rowtest::F("TRADENO", 8, 19, true)}},
+                {QStringLiteral("FIRMS"), {}, 0, {}, {rowtest::F("FIRMID", 6, 26, true)}}};
     const QByteArray bytes = testkit::WriteIfaceDescription(d);
     exchange->Load(bytes.constData(), bytes.constData() + bytes.size());
 

@@ -1,7 +1,7 @@
 // Order rows: the three decode trees, the rules only orders have (status,
 // action, withdrawal and update times, broker reference and client code,
 // blank discounts, quantities by width) and how orders are copied.
-#include "TradingCases.h"
+#include "support/RowTesting.h"
 #include "trading_expectations.h"
 
 #include "tables/RowFactory.h"
@@ -16,9 +16,9 @@
 #include <memory>
 
 using conformance::CheckConformance;
-using trading_cases::Apply;
-using trading_cases::LE;
-using trading_cases::ModeList;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 namespace FC = FieldCode;
 
 namespace {

@@ -1,6 +1,7 @@
 // Money positions: the field tables of both modes, the text-mode hundredths,
 // fields that share a member, and the nested MONEY elements.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "tables/RowFactory.h"
@@ -13,18 +14,9 @@
 #include <limits>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectNested;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
+using namespace conformance;
 using testkit::BlockValue;
 using testkit::BlockWriter;
-using R = ParseRule;
-using S = StampRule;
 
 namespace {
 
@@ -289,7 +281,7 @@ TEST(PositionRows, TextModeAmountsBecomeHundredthsByFieldType)
                                        : c.code == 51 ? &CLPositions::OPENBAL
                                                       : &CLPositions::LIMIT1;
         row.*member = c.before;
-        ASSERT_EQ(broker::Decode(list, row, c.code, QByteArray(c.bytes), c.type), 1);
+        ASSERT_EQ(rowtest::Apply(list, row, c.code, QByteArray(c.bytes), c.type), 1);
         EXPECT_EQ(row.*member, c.stored);
         EXPECT_EQ(list.m_nFieldSeq, c.fieldStamp ? 1 : 0);
         EXPECT_EQ(list.m_nRowSeq, 0);
@@ -303,13 +295,13 @@ TEST(PositionRows, TextModeSkipsWhatOnlyBinaryRowsCarry)
     list.m_nIfaceMode = 0;
     CLPositions row;
     const std::pair<int32_t, QByteArray> skipped[] = {
-        {2023, "USD"}, {2024, broker::LE<double>(2.5)}, {1537, broker::LE<int32_t>(3)},
-        {101, broker::LE<int64_t>(5)}, {106, broker::LE<int64_t>(5)}, {1907, broker::LE<int64_t>(5)},
-        {300, broker::LE<int32_t>(0)}, {4100, QByteArray(1, '\x01')}, {7003, broker::LE<int64_t>(9)},
+        {2023, "USD"}, {2024, rowtest::LE<double>(2.5)}, {1537, rowtest::LE<int32_t>(3)},
+        {101, rowtest::LE<int64_t>(5)}, {106, rowtest::LE<int64_t>(5)}, {1907, rowtest::LE<int64_t>(5)},
+        {300, rowtest::LE<int32_t>(0)}, {4100, QByteArray(1, '\x01')}, {7003, rowtest::LE<int64_t>(9)},
         {1628, "1"}, {34, "REF"},
     };
     for (const auto& [code, bytes] : skipped)
-        EXPECT_EQ(broker::Decode(list, row, code, bytes), 1) << code;
+        EXPECT_EQ(rowtest::Apply(list, row, code, bytes), 1) << code;
     EXPECT_EQ(row.BASECURRCODE, QStringLiteral("RUB"));
     EXPECT_EQ(row.BASERATE, 1.0);
     EXPECT_EQ(row.CATEGORY, 0);
@@ -319,7 +311,7 @@ TEST(PositionRows, TextModeSkipsWhatOnlyBinaryRowsCarry)
     EXPECT_TRUE(row.BROKERREF.isEmpty());
     EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0);
     EXPECT_EQ(row.GUARANTEE, 100000);
-    ASSERT_EQ(broker::Decode(list, row, 1885, "   250"), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1885, "   250"), 1);
     EXPECT_EQ(row.GUARANTEE, 250);
 }
 
@@ -343,7 +335,7 @@ TEST(PositionRows, OfTwoFieldsForOneMemberTheLaterInTheRowWins)
                 const char* a = swapped ? p.second : p.first;
                 const char* b = swapped ? p.first : p.second;
                 SCOPED_TRACE(testing::Message() << a << " then " << b);
-                broker::Replica list(*iface, "POSITIONS", textMode ? 0 : 2);
+                rowtest::Replica list(*iface, "POSITIONS", textMode ? 0 : 2);
                 BlockWriter w(*list.m_pTable, textMode);
                 const bool text = QByteArray(p.first) == "TAG";
                 if (text)
@@ -372,7 +364,7 @@ protected:
     void SetUp() override { iface = broker::LoadIface(); }
 
     // One POSITIONS row of client 1 carrying the given nested value.
-    int Read(broker::Replica& list, const QByteArray& nested)
+    int Read(rowtest::Replica& list, const QByteArray& nested)
     {
         BlockWriter w(*list.m_pTable, false);
         w.PartialRow({{"CLIENTID", 1}, {"TNMONEY", BlockValue::Raw(nested)}, {"FREE", 77}});
@@ -388,7 +380,7 @@ protected:
 
 TEST_F(MoneyElements, GoIntoTheSlotTheirIndexNamesAndOthersAreDropped)
 {
-    broker::Replica list(*iface, "POSITIONS");
+    rowtest::Replica list(*iface, "POSITIONS");
     ASSERT_EQ(Read(list, Group({{{"TN", 0}, {"CURRENTPOS", 10}, {"CLIENTID", 1}},
                                 {{"TN", 2}, {"CURRENTPOS", 30}, {"MARGINLEVEL", 5}},
                                 {{"TN", 3}, {"CURRENTPOS", 40}},
@@ -413,7 +405,7 @@ TEST_F(MoneyElements, GoIntoTheSlotTheirIndexNamesAndOthersAreDropped)
 
 TEST_F(MoneyElements, AnElementReplacesItsSlotWholeHeaderIncluded)
 {
-    broker::Replica list(*iface, "POSITIONS");
+    rowtest::Replica list(*iface, "POSITIONS");
     ASSERT_EQ(Read(list, Group({{{"TN", 1}, {"OPENBAL", 99}, {"CURRENTPOS", 1}}})), 1);
     auto* row = static_cast<CLPositions*>(list.GetHead());
     const int64_t firstSeq = row->TNMONEY[1].m_nRowSeq;
@@ -432,9 +424,9 @@ TEST_F(MoneyElements, AnElementReplacesItsSlotWholeHeaderIncluded)
 TEST_F(MoneyElements, GroupsThatCarryNothingUsableChangeNoSlot)
 {
     auto withHeader = [](int32_t groups, int32_t code, int32_t a, int32_t b, const QByteArray& rows) {
-        QByteArray body = broker::LE<int32_t>(groups) + broker::LE<int32_t>(code) + broker::LE<int32_t>(a)
-                          + broker::LE<int32_t>(b) + rows;
-        return broker::LE<int32_t>(int32_t(body.size())) + body;
+        QByteArray body = rowtest::LE<int32_t>(groups) + rowtest::LE<int32_t>(code) + rowtest::LE<int32_t>(a)
+                          + rowtest::LE<int32_t>(b) + rows;
+        return rowtest::LE<int32_t>(int32_t(body.size())) + body;
     };
     const QByteArray element = Group({{{"TN", 0}, {"CURRENTPOS", 10}}}).mid(20);
     struct Case {
@@ -447,13 +439,13 @@ TEST_F(MoneyElements, GroupsThatCarryNothingUsableChangeNoSlot)
         {"the SHARES code", withHeader(1, 119, 1, 1, element)},
         {"no rows by the smaller count", withHeader(1, 118, 1, 0, element)},
         {"negative row count", withHeader(1, 118, -5, 1, element)},
-        {"empty value", broker::LE<int32_t>(0)},
-        {"header cut short", broker::LE<int32_t>(6) + broker::LE<int32_t>(1) + QByteArray(2, '\0')},
+        {"empty value", rowtest::LE<int32_t>(0)},
+        {"header cut short", rowtest::LE<int32_t>(6) + rowtest::LE<int32_t>(1) + QByteArray(2, '\0')},
         {"a row that runs past the group", withHeader(1, 118, 2, 2, element + QByteArray("\x02\x40\0\0\0\0\0", 7))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        broker::Replica list(*iface, "POSITIONS");
+        rowtest::Replica list(*iface, "POSITIONS");
         ASSERT_EQ(Read(list, c.nested), 1) << list.m_strError.toStdString();
         auto* row = static_cast<CLPositions*>(list.GetHead());
         const bool firstApplied = QByteArray(c.what) == "a row that runs past the group";
@@ -464,7 +456,7 @@ TEST_F(MoneyElements, GroupsThatCarryNothingUsableChangeNoSlot)
 
 TEST_F(MoneyElements, ANestedLengthBeyondTheRowStopsTheBlock)
 {
-    broker::Replica list(*iface, "POSITIONS");
+    rowtest::Replica list(*iface, "POSITIONS");
     const QByteArray nested = Group({{{"TN", 0}, {"CURRENTPOS", 10}}});
     QByteArray lying = nested;
     const int32_t tooLong = int32_t(nested.size()) + 1000;
@@ -476,7 +468,7 @@ TEST_F(MoneyElements, ANestedLengthBeyondTheRowStopsTheBlock)
 
 TEST_F(MoneyElements, ElementsNeedTheMoneyTableInTheDescription)
 {
-    broker::Replica list(*iface, "POSITIONS");
+    rowtest::Replica list(*iface, "POSITIONS");
     const QByteArray nested = Group({{{"TN", 0}, {"CURRENTPOS", 10}}});
     list.m_pIface = nullptr;  // no description to find MONEY in
     ASSERT_EQ(Read(list, nested), 1);

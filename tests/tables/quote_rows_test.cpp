@@ -1,6 +1,6 @@
 // Order-book and bar rows: decode trees, the level id, quantities read as
 // unsigned, quiet refreshes, and the copies that drop the own order numbers.
-#include "TradingCases.h"
+#include "support/RowTesting.h"
 #include "trading_expectations.h"
 
 #include "tables/RowFactory.h"
@@ -12,9 +12,9 @@
 #include <memory>
 
 using conformance::CheckConformance;
-using trading_cases::Apply;
-using trading_cases::LE;
-using trading_cases::ModeList;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 namespace FC = FieldCode;
 
 TEST(QuoteRows, DecodeTreesFollowTheFieldTables)
@@ -133,46 +133,21 @@ TEST(QuoteRows, BarsCompareBeforeStamping)
     EXPECT_EQ(list.m_nRowSeq, 4);
 }
 
-namespace {
-
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
-
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
-} // namespace
-
 // The history table of the second market names no bar field: its rows take
 // only REVID and REVID2.
 TEST(QuoteRows, SecondMarketHistoryRowsTakeOnlyRevisions)
 {
+    using rowtest::F;
     testkit::IfaceDescription d;
     d.name = QStringLiteral("History");
     d.tables = {{QStringLiteral("FE_HISTORY"), {}, 0, {},
                  {F("RECID", 8, 19, true), F("OPEN", 8, 0x21), F("CLOSE", 8, 0x21), F("REVID", 8, 19),
                   F("REVID2", 8, 19)}}};
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    CMicexIface iface;
-    iface.Load(bytes.constData(), bytes.constData() + bytes.size());
-    Owned list;
-    list.m_pIface = &iface;
-    list.m_pTable = iface.FindTable(QStringLiteral("FE_HISTORY"));
-    list.m_nTableCode = list.m_pTable->m_nTableCode;
-    list.m_nIfaceMode = 2;
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica list(*iface, "FE_HISTORY");
     testkit::BlockWriter w(*list.m_pTable, false);
     w.FullRow({{"RECID", int64_t(5)}, {"OPEN", 1.5}, {"CLOSE", 2.5}, {"REVID", int64_t(70)}, {"REVID2", int64_t(71)}});
-    const QByteArray block = w.Block();
-    const char* cursor = block.constData();
-    ASSERT_EQ(list.ParseData(cursor, block.constData() + block.size(), 0), 1) << list.m_strError.toStdString();
+    ASSERT_EQ(list.Apply(w.Block()), 1) << list.m_strError.toStdString();
     ASSERT_EQ(list.GetCount(), 1);
     const CLBar& bar = static_cast<const CLBar&>(*list.GetHead());
     EXPECT_EQ(bar.RECID, 0);

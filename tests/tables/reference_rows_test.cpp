@@ -1,8 +1,9 @@
 // Instrument reference rows: field tables of both modes, the type letter of
 // complex products, seeded change maps and defaults, links to the securities
 // row, fixed-point compares and text-mode fixed decimals.
-#include "RowCases.h"
 #include "support/Conformance.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
@@ -14,18 +15,10 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using rowcases::Code;
-using rowcases::Decoder;
-using rowcases::LE;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Code;
+using rowtest::Decoder;
+using rowtest::LE;
 
 namespace {
 
@@ -127,7 +120,7 @@ std::vector<ExpectedField> CcpPriceRangeFields(bool text)
             Expect<R::IntegerText, &C::DISCOUNT_L>(Code(t, "DISCOUNT_L"), S::AlwaysField),
             Expect<R::IntegerText, &C::DISCOUNT_H>(Code(t, "DISCOUNT_H"), S::AlwaysField),
             Expect<R::FloatText, &C::SETTLEPRICE>(Code(t, "SETTLEPRICE"), S::AlwaysField),
-            ExpectCustom(Code(t, "CHANGETIME"), S::AlwaysField),
+            Expect<R::TimeText, &C::CHANGETIME>(Code(t, "CHANGETIME"), S::AlwaysField),
         };
     return {
         Expect<R::Text, &C::SECCODE>(Code(t, "SECCODE"), S::Row),
@@ -201,14 +194,7 @@ std::vector<ExpectedField> AssetFields(bool text)
     return f;
 }
 
-struct ClassCase {
-    const char* name;
-    uint8_t kind;
-    int32_t tableCode;
-    std::vector<ExpectedField> (*fields)(bool textMode);
-};
-
-const ClassCase kClasses[] = {
+const rowclass::ClassCase kClasses[] = {
     {"CLComplexProduct", 29, kComplex, &ComplexProductFields},
     {"CLLegalSecurity", 106, kLegal, [](bool) { return LegalSecurityFields(kLegal); }},
     {"CLLegalSecurity", 106, kLiquid, [](bool) { return LegalSecurityFields(kLiquid); }},
@@ -218,41 +204,9 @@ const ClassCase kClasses[] = {
     {"CLAsset", 121, kAssets, &AssetFields},
 };
 
-class ReferenceRowClass : public testing::TestWithParam<ClassCase> {};
-
 } // namespace
 
-TEST_P(ReferenceRowClass, DecodesAsItsFieldTableSaysInBothModes)
-{
-    const ClassCase& c = GetParam();
-    // The classes whose change map starts seeded pass the same check.
-    for (bool text : {false, true})
-        CheckConformance(c.kind, text, c.fields(text));
-}
-
-TEST_P(ReferenceRowClass, FactoryMakesItForItsTableAndClonesItWithTheClassCopy)
-{
-    const ClassCase& c = GetParam();
-    CTableList list;
-    list.m_nTableCode = c.tableCode;
-    std::unique_ptr<CItem> row(list.CreateRow());
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(row->m_nKind, c.kind);
-    EXPECT_EQ(row->m_bPersonal, 1);
-    row->m_nRowSeq = 4;
-    row->REVID2 = 6;
-    std::unique_ptr<CItem> clone(list.CloneRow(row.get()));
-    ASSERT_NE(clone, nullptr);
-    EXPECT_STREQ(clone->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(clone->m_nRowSeq, 4);
-    EXPECT_EQ(clone->REVID2, 6);
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, ReferenceRowClass, testing::ValuesIn(kClasses),
-                         [](const testing::TestParamInfo<ClassCase>& info) {
-                             return std::string(info.param.name) + "_" + std::to_string(info.param.tableCode);
-                         });
+VL_ROW_CLASS_SUITE(ReferenceRowClass, kClasses);
 
 TEST(ReferenceRows, TextModeComplexProductTypeIsTheLetterOfItsId)
 {
@@ -268,7 +222,7 @@ TEST(ReferenceRows, TextModeComplexProductTypeIsTheLetterOfItsId)
     for (const Case& c : cases) {
         Decoder d(true);
         CLComplexProduct row;
-        ASSERT_EQ(d.Apply(row, FieldCode::ID, rowcases::Padded(c.id, 5)), 1);
+        ASSERT_EQ(d.Apply(row, FieldCode::ID, rowtest::Padded(c.id, 5)), 1);
         EXPECT_EQ(row.TYPE, QString::fromLatin1(c.letter)) << "ID " << c.id;
     }
 }
@@ -376,12 +330,12 @@ TEST(ReferenceRows, AssetFixedPointComparedAtTheStoredDecimalsYetTakesTheNewOnes
     CLAsset row;
     row.m_bNew = 0;
     const int32_t code = Code(kAssets, "DISCOUNT_L");
-    ASSERT_EQ(d.Apply(row, code, rowcases::Fixed(12345, 3)), 1);
+    ASSERT_EQ(d.Apply(row, code, rowtest::Fixed(12345, 3)), 1);
     EXPECT_EQ(d.list.m_nFieldSeq, 1);
-    ASSERT_EQ(d.Apply(row, code, rowcases::Fixed(123459, 4)), 1);
+    ASSERT_EQ(d.Apply(row, code, rowtest::Fixed(123459, 4)), 1);
     EXPECT_EQ(d.list.m_nFieldSeq, 1) << "123459 brought to 3 decimals is 12345";
     EXPECT_EQ(row.DISCOUNT_L, FixedPoint::Make(123459, 4));
-    ASSERT_EQ(d.Apply(row, code, rowcases::Fixed(123469, 4)), 1);
+    ASSERT_EQ(d.Apply(row, code, rowtest::Fixed(123469, 4)), 1);
     EXPECT_EQ(d.list.m_nFieldSeq, 2);
     EXPECT_EQ(row.m_changeMap.Get(code), 2);
 }
@@ -418,9 +372,9 @@ TEST(ReferenceRows, TextModePriceRangeStampsRepeatsAndReadsAnImpossibleTimeAsNon
     EXPECT_EQ(d.list.m_nFieldSeq, 2);
     EXPECT_EQ(row.DISCOUNT, 15);
 
-    rowcases::LocalZone zone("MSK-3");
+    rowtest::LocalZone zone("MSK-3");
     ASSERT_EQ(d.Apply(row, Code(kCcp, "CHANGETIME"), "101500"), 1);
-    EXPECT_EQ(row.CHANGETIME, rowcases::TodayAt(10, 15, 0));
+    EXPECT_EQ(row.CHANGETIME, rowtest::TodayAt(10, 15, 0));
     ASSERT_EQ(d.Apply(row, Code(kCcp, "CHANGETIME"), "256100"), 1);
     EXPECT_EQ(row.CHANGETIME, 0);
     EXPECT_EQ(d.list.m_nFieldSeq, 4);

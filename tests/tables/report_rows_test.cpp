@@ -1,8 +1,9 @@
 // Report, delivery-report, transaction-error and transfer rows: field tables
 // of both modes, text-mode withdraw times and quantities, binary quantities by
 // width, fixed-point amounts and the header-only clones.
-#include "RowCases.h"
 #include "support/Conformance.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
@@ -14,18 +15,10 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using rowcases::Code;
-using rowcases::Decoder;
-using rowcases::LE;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Code;
+using rowtest::Decoder;
+using rowtest::LE;
 
 namespace {
 
@@ -50,8 +43,8 @@ std::vector<ExpectedField> ReportFields(bool text)
     if (text) {
         f.push_back(Expect<R::Text, &C::STATUS>(Code(t, "STATUS"), S::AlwaysField));
         f.push_back(Expect<R::Int64Text, &C::REPORTNO>(Code(t, "REPORTNO"), S::None));
-        f.push_back(ExpectCustom(Code(t, "REPORTDATE"), S::None));
-        f.push_back(ExpectCustom(Code(t, "REPORTTIME"), S::None));
+        f.push_back(Expect<R::DateText, &C::REPORTDATE>(Code(t, "REPORTDATE"), S::None));
+        f.push_back(Expect<R::TimeText, &C::REPORTTIME>(Code(t, "REPORTTIME"), S::None));
         f.push_back(Expect<R::WideIntegerText, &C::QUANTITY>(Code(t, "QUANTITY"), S::AlwaysField));
         f.push_back(Expect<R::Int64Text, &C::VALUE>(Code(t, "VALUE"), S::AlwaysField));
         f.push_back(Expect<R::Int64Text, &C::COMMISSION>(Code(t, "COMMISSION"), S::AlwaysField));
@@ -162,15 +155,7 @@ std::vector<ExpectedField> TransferFields(bool)
     };
 }
 
-struct ClassCase {
-    const char* name;
-    uint8_t kind;
-    int32_t tableCode;
-    std::vector<ExpectedField> (*fields)(bool textMode);
-    bool ownCopy;
-};
-
-const ClassCase kClasses[] = {
+const rowclass::ClassCase kClasses[] = {
     {"CLReport", 22, kReports, &ReportFields, true},
     {"CLDeliveryReport", 206, kDelivery, &DeliveryFields, true},
     {"CLErrTransFee", 213, kFee, &FeeFields, false},
@@ -178,40 +163,13 @@ const ClassCase kClasses[] = {
     {"CLTransfer", 217, kTransfers, &TransferFields, true},
 };
 
-class ReportRowClass : public testing::TestWithParam<ClassCase> {};
-
 } // namespace
 
-TEST_P(ReportRowClass, DecodesAsItsFieldTableSaysInBothModes)
-{
-    const ClassCase& c = GetParam();
-    CheckConformance(c.kind, false, c.fields(false));
-    CheckConformance(c.kind, true, c.fields(true));
-}
-
-TEST_P(ReportRowClass, FactoryMakesItForItsTableAndClonesIt)
-{
-    const ClassCase& c = GetParam();
-    CTableList list;
-    list.m_nTableCode = c.tableCode;
-    std::unique_ptr<CItem> row(list.CreateRow());
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(row->m_nKind, c.kind);
-    row->m_nFieldSeq = 3;
-    std::unique_ptr<CItem> clone(list.CloneRow(row.get()));
-    ASSERT_NE(clone, nullptr);
-    EXPECT_STREQ(clone->GetRuntimeClassName(), c.ownCopy ? c.name : "CItem");
-    EXPECT_EQ(clone->m_nKind, c.kind);
-    EXPECT_EQ(clone->m_nFieldSeq, 3);
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, ReportRowClass, testing::ValuesIn(kClasses),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+VL_ROW_CLASS_SUITE(ReportRowClass, kClasses);
 
 TEST(ReportRows, TextWithdrawTimeOfZerosOrBlanksIsNoTime)
 {
-    rowcases::LocalZone zone("MSK-3");
+    rowtest::LocalZone zone("MSK-3");
     struct Case {
         const char* text;
         int64_t expected;
@@ -219,8 +177,8 @@ TEST(ReportRows, TextWithdrawTimeOfZerosOrBlanksIsNoTime)
     const Case cases[] = {
         {"000000", 0},
         {"      ", 0},
-        {"153000", rowcases::TodayAt(15, 30, 0)},
-        {"000001", rowcases::TodayAt(0, 0, 1)},
+        {"153000", rowtest::TodayAt(15, 30, 0)},
+        {"000001", rowtest::TodayAt(0, 0, 1)},
         {"256000", 0},  // impossible: none, logged
     };
     for (const Case& c : cases) {
@@ -298,9 +256,9 @@ TEST(ReportRows, TransferAmountUnchangedWhenEqualAtTheStoredDecimals)
     EXPECT_EQ(row.AMOUNT, FixedPoint::Make(0, 0));
     EXPECT_EQ(row.AMOUNT.scale, 1);
     const int32_t code = Code(kTransfers, "AMOUNT");
-    ASSERT_EQ(d.Apply(row, code, rowcases::Fixed(15, 0)), 1);
+    ASSERT_EQ(d.Apply(row, code, rowtest::Fixed(15, 0)), 1);
     EXPECT_EQ(d.list.m_nRowSeq, 1);
-    ASSERT_EQ(d.Apply(row, code, rowcases::Fixed(1500, 2)), 1);
+    ASSERT_EQ(d.Apply(row, code, rowtest::Fixed(1500, 2)), 1);
     EXPECT_EQ(d.list.m_nRowSeq, 1);
     EXPECT_EQ(row.AMOUNT.mantissa, 1500);
     EXPECT_EQ(row.AMOUNT.decimals, 2);

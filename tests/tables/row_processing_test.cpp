@@ -1,7 +1,8 @@
 // What a replica keeps beside its rows after each read (active orders, list
 // flags from the profile, the broker server's client map and its links) and
 // the entry of the terminal's own orders into an order table.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 
 #include "platform/Profile.h"
 #include "tables/TableList.h"
@@ -21,7 +22,7 @@
 #include <memory>
 
 using broker::Field;
-using broker::Replica;
+using rowtest::Replica;
 using testkit::BlockWriter;
 
 namespace {
@@ -46,10 +47,7 @@ std::unique_ptr<CMicexIface> LoadTradingIface()
         {QStringLiteral("SECURITIES"), {}, 0, {}, {Text("SECBOARD", 4, true), Text("SECCODE", 12, true)}},
         {QStringLiteral("INDEXES"), {}, 0, {}, {Text("INDEXCODE", 10, true)}},
     };
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    auto iface = std::make_unique<CMicexIface>();
-    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
-    return iface;
+    return rowtest::Load(d);
 }
 
 class RowProcessing : public testing::Test {

@@ -2,7 +2,9 @@
 // map it starts with, the fields with rules of their own (ticks, market bits,
 // face value, accrued interest, ...), copies, keys, names, the profile
 // settings and the option value.
-#include "SecurityFixture.h"
+#include "support/Conformance.h"
+#include "support/Fixture.h"
+#include "support/RowTesting.h"
 
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
@@ -17,15 +19,15 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <variant>
 
 namespace FC = FieldCode;
-using S = StampRule;
-using R = ParseRule;
+using namespace conformance;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 
 namespace {
 
@@ -101,18 +103,10 @@ ParseRule DecoderRuleOf(const std::string& rule)
     return it == plain.end() ? R::Custom : it->second;
 }
 
-template <class T>
-QByteArray LE(T v)
-{
-    QByteArray b(int(sizeof(T)), '\0');
-    std::memcpy(b.data(), &v, sizeof(T));
-    return b;
-}
-
 using Value = std::variant<int64_t, double, QString>;
 
-// A wire value of the rule, the field type it travels as, and what lands in
-// the member.
+// A wire value of one of the row's own rules, the field type it travels as,
+// and what lands in the member.
 struct Sample {
     QByteArray bytes;
     int32_t type;
@@ -121,42 +115,22 @@ struct Sample {
 
 Sample SampleOf(const std::string& rule)
 {
-    const QString text = QString::fromUtf8("AB \u0410 ");
-    if (rule == "text" || rule == "text then tick countdown" || rule == "text then market bits"
-        || rule == "text then copy")
-        return {QByteArray("AB \xC0 ", 5), 0, text};
-    if (rule == "trimmed text")
-        return {QByteArray("AB \xC0 \t  ", 8), 0, QString::fromUtf8("AB \u0410")};
-    if (rule == "integer text" || rule == "integer text then face value" || rule == "integer text widened")
+    if (rule == "text then tick countdown" || rule == "text then market bits" || rule == "text then copy")
+        return {QByteArray("AB \xC0 ", 5), 0, QString::fromUtf8("AB \u0410 ")};
+    if (rule == "integer text then face value" || rule == "integer text widened")
         return {"   -42", 1, int64_t(-42)};
-    if (rule == "int64 text" || rule == "wide integer text")
-        return {"  123456789012", 1, int64_t(123456789012LL)};
     if (rule == "accrued interest text")
         return {"  123456789012", 3, int64_t(123456789012LL)};
-    if (rule == "decimal text" || rule == "decimal text then tick step")
+    if (rule == "decimal text then tick step")
         return {"  12345", 3, int64_t(12345)};
-    if (rule == "date text")
-        return {"20240229", 0, int64_t(ParseFixedDate("20240229", 0, 8))};
-    if (rule == "time text")
-        return {"093000", 0, int64_t(ParseFixedTime("093000", 0, 6))};
-    if (rule == "float text")
-        return {"  -1.25e1x", 0, -12.5};
-    if (rule == "byte" || rule == "first byte")
-        return {QByteArray(1, char(0xC8)), 16, int64_t(200)};
     if (rule == "integer text low byte")
         return {"   456", 1, int64_t(456 & 0xFF)};
-    if (rule == "int32" || rule == "int32 then tick step")
+    if (rule == "int32 then tick step")
         return {LE<int32_t>(-70000), 18, int64_t(-70000)};
     if (rule == "int32 widened" || rule == "integer by width, low 32 bits compared")
         return {LE<uint32_t>(0xFFFFFFFEu), 18, int64_t(-2)};
-    if (rule == "int64" || rule == "revid" || rule == "revid2")
-        return {LE<int64_t>(-5000000000LL), 19, int64_t(-5000000000LL)};
-    if (rule == "integer by type")
-        return {LE<uint32_t>(0xFFFFFFFFu), 36, int64_t(-1)};
-    if (rule == "double" || rule == "face value")
+    if (rule == "face value")
         return {LE<double>(2.25), 0x21, 2.25};
-    if (rule == "row state")
-        return {QByteArray(1, char(kStateDeleted)), 16, int64_t(kStateDeleted)};
     ADD_FAILURE() << "no sample for the rule " << rule;
     return {};
 }
@@ -181,88 +155,30 @@ std::string Show(const Value& v)
     return std::get<QString>(v).toStdString();
 }
 
-int Decode(CTableList& list, CItem& row, int code, const QByteArray& bytes, int type)
+// The field table of one mode as the conformance check takes it; the row's
+// own rules come with a sample, so they are stored and stamped like the rest.
+std::vector<ExpectedField> FieldsOfMode(bool textMode)
 {
-    CMicexField field;
-    field.m_nCode = code;
-    field.m_nSize = int32_t(bytes.size());
-    field.m_nType = type;
-    int width = field.m_nSize;
-    return CTableList::SetRowField(&list, &row, &field, bytes.constData(), width);
-}
-
-void CheckMode(bool textMode)
-{
-    SCOPED_TRACE(textMode ? "text mode" : "binary mode");
-    const RowClassInfo* info = RowFactory::ClassOfKind(CLSecurity::kKind);
-    ASSERT_NE(info, nullptr);
-    const DecodeTree& tree = info->Tree(textMode);
-
-    std::map<int32_t, const FieldRow*> expected;
-    for (const FieldRow& f : FieldTable())
-        if (textMode ? f.textRule : f.binaryRule)
-            expected.emplace(f.code, &f);
-
-    // The tree holds exactly the table's fields with its rules and members.
-    CLSecurity probe;
-    std::set<int32_t> seen;
-    for (const FieldDecoder& d : tree.Entries()) {
-        const auto it = expected.find(d.fieldCode);
-        if (it == expected.end()) {
-            ADD_FAILURE() << "FieldCode " << d.fieldCode << " is decoded but not in the field table";
+    std::vector<ExpectedField> fields;
+    for (const FieldRow& f : FieldTable()) {
+        const char* rule = textMode ? f.textRule : f.binaryRule;
+        if (!rule)
+            continue;
+        const StampRule stamp = textMode ? f.textStamp : f.binaryStamp;
+        const MemberRef member = textMode ? f.textMember : f.binaryMember;
+        const ParseRule parse = DecoderRuleOf(rule);
+        if (parse != R::Custom) {
+            fields.push_back({f.code, parse, stamp, 0, member.get, {}});
             continue;
         }
-        seen.insert(d.fieldCode);
-        const FieldRow& f = *it->second;
-        const std::string rule = textMode ? f.textRule : f.binaryRule;
-        SCOPED_TRACE(testing::Message() << f.name << " (" << rule << ")");
-        EXPECT_EQ(int(d.stamp), int(textMode ? f.textStamp : f.binaryStamp)) << "stamp rule";
-        EXPECT_EQ(d.flags, 0);
-        EXPECT_EQ(int(d.parse), int(DecoderRuleOf(rule))) << "parse rule";
-        if (d.member) {
-            const MemberRef& m = textMode ? f.textMember : f.binaryMember;
-            EXPECT_EQ(d.member(probe), m.get(probe)) << "member";
-        }
-    }
-    for (const auto& [code, f] : expected)
-        EXPECT_TRUE(seen.count(code)) << f->name << " is in the field table but not decoded";
-
-    // Every field's wire value lands in its member with its stamp.
-    for (const auto& [code, f] : expected) {
-        const std::string rule = textMode ? f->textRule : f->binaryRule;
-        const StampRule stamp = textMode ? f->textStamp : f->binaryStamp;
-        const MemberRef& member = textMode ? f->textMember : f->binaryMember;
-        SCOPED_TRACE(testing::Message() << f->name << " (" << rule << ")");
         const Sample sample = SampleOf(rule);
-        for (bool createdNow : {false, true}) {
-            SCOPED_TRACE(createdNow ? "row created by this read" : "existing row");
-            CTableList list;
-            list.m_nIfaceMode = textMode ? 0 : 2;
-            list.m_nRowSeq = 100;
-            list.m_nFieldSeq = 200;
-            CLSecurity row;
-            row.m_bNew = createdNow ? 1 : 0;
-            ASSERT_EQ(Decode(list, row, code, sample.bytes, sample.type), 1);
+        auto check = [member, expected = sample.expected, name = f.name](CItem& row) {
             const Value got = Read(row, member);
-            EXPECT_EQ(got, sample.expected) << "stored " << Show(got) << ", expected " << Show(sample.expected);
-
-            const bool rowStamp = stamp == S::Row;
-            const bool fieldStamp = stamp == S::Field;
-            EXPECT_EQ(list.m_nRowSeq, rowStamp ? 101 : 100);
-            EXPECT_EQ(row.m_nRowSeq, rowStamp ? 101 : 0);
-            EXPECT_EQ(list.m_nFieldSeq, fieldStamp ? 201 : 200);
-            EXPECT_EQ(row.m_nFieldSeq, fieldStamp ? 201 : 0);
-            EXPECT_EQ(row.m_changeMap.Get(code), fieldStamp && !createdNow ? 201 : 0);
-            EXPECT_EQ(row.m_changeMap.Contains(code),
-                      (fieldStamp && !createdNow) || SecurityChangeMap::IsSeededCode(code));
-
-            // The same value again moves no counter.
-            ASSERT_EQ(Decode(list, row, code, sample.bytes, sample.type), 1);
-            EXPECT_EQ(Read(row, member), sample.expected);
-            EXPECT_EQ(list.m_nRowSeq, rowStamp ? 101 : 100);
-            EXPECT_EQ(list.m_nFieldSeq, fieldStamp ? 201 : 200);
-        }
+            EXPECT_EQ(got, expected) << name << ": stored " << Show(got) << ", expected " << Show(expected);
+        };
+        fields.push_back(ExpectCustom(f.code, stamp, 0, {sample.bytes, sample.type, check}));
     }
+    return fields;
 }
 
 } // namespace
@@ -274,8 +190,14 @@ TEST(SecurityRow, FieldTableHasTheFieldsOfBothModes)
     EXPECT_EQ(SeededCodesOfTable().size(), 78u);
 }
 
-TEST(SecurityRow, BinaryTreeDecodesEveryFieldOfTheTable) { CheckMode(false); }
-TEST(SecurityRow, TextTreeDecodesEveryFieldOfTheTable) { CheckMode(true); }
+TEST(SecurityRow, BinaryTreeDecodesEveryFieldOfTheTable)
+{
+    CheckConformance(CLSecurity::kKind, false, FieldsOfMode(false));
+}
+TEST(SecurityRow, TextTreeDecodesEveryFieldOfTheTable)
+{
+    CheckConformance(CLSecurity::kKind, true, FieldsOfMode(true));
+}
 
 TEST(SecurityRow, FactoryMakesSecurityRowsForBothTables)
 {
@@ -329,12 +251,11 @@ TEST(SecurityRow, NewRowStartsWithTheSeededChangeMapEntries)
 
 TEST(SecurityRow, ChangeMapCountsSeededAndOtherEntriesOnce)
 {
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    ModeList list(false);
     CLSecurity s;
-    ASSERT_EQ(Decode(list, s, FC::BID, LE<int32_t>(5), 18), 1);           // seeded code
-    ASSERT_EQ(Decode(list, s, FC::PREVWAPRICE, LE<int32_t>(7), 18), 1);   // not seeded
-    ASSERT_EQ(Decode(list, s, FC::BID, LE<int32_t>(6), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::BID, LE<int32_t>(5), 18), 1);           // seeded code
+    ASSERT_EQ(Apply(list, s, FC::PREVWAPRICE, LE<int32_t>(7), 18), 1);   // not seeded
+    ASSERT_EQ(Apply(list, s, FC::BID, LE<int32_t>(6), 18), 1);
     EXPECT_EQ(s.m_changeMap.Count(), 79);
     EXPECT_EQ(s.m_changeMap.Get(FC::BID), list.m_nFieldSeq);
     EXPECT_EQ(s.m_changeMap.Get(FC::PREVWAPRICE), list.m_nFieldSeq - 1);
@@ -345,12 +266,12 @@ TEST(SecurityRow, ChangeMapCountsSeededAndOtherEntriesOnce)
 
 TEST(SecurityRow, UpdateOfBidEntersTheChangeMapOnlyAfterTheCreatingRead)
 {
-    const auto iface = secfixture::LoadIface();
+    const auto iface = fixture::LoadSecuritiesIface();
     CTableList list;
-    secfixture::Bind(list, *iface, "SECURITIES");
+    rowtest::Bind(list, *iface, "SECURITIES");
     testkit::BlockWriter w(*list.m_pTable, false);
     w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "SBER"}, {"BID", 100}, {"LAST", 101}});
-    ASSERT_EQ(secfixture::Apply(list, w.Block()), 1);
+    ASSERT_EQ(rowtest::ApplyBlock(list, w.Block()), 1);
     auto* s = dynamic_cast<CLSecurity*>(list.GetHead());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->BID, 100);
@@ -359,7 +280,7 @@ TEST(SecurityRow, UpdateOfBidEntersTheChangeMapOnlyAfterTheCreatingRead)
 
     testkit::BlockWriter u(*list.m_pTable, false);
     u.PartialRow({{"SECBOARD", "TQBR"}, {"SECCODE", "SBER"}, {"BID", 99}});
-    ASSERT_EQ(secfixture::Apply(list, u.Block()), 1);
+    ASSERT_EQ(rowtest::ApplyBlock(list, u.Block()), 1);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(s->BID, 99);
     EXPECT_EQ(s->m_changeMap.Get(FC::BID), list.m_nFieldSeq);
@@ -442,23 +363,22 @@ TEST(SecurityRow, TickOfLastPriceAndItsCountdown)
 {
     for (bool textMode : {false, true}) {
         SCOPED_TRACE(textMode ? "text mode" : "binary mode");
-        CTableList list;
-        list.m_nIfaceMode = textMode ? 0 : 2;
+        ModeList list(textMode);
         auto last = [&](int v) {
             return textMode ? QByteArray::number(v).rightJustified(9, ' ') : LE<int32_t>(v);
         };
         const int lastType = textMode ? 3 : 18;
         CLSecurity s;
         s.m_bNew = 1;
-        ASSERT_EQ(Decode(list, s, FC::SECCODE, "SBER", 0), 1);
-        ASSERT_EQ(Decode(list, s, FC::LAST, last(100), lastType), 1);
+        ASSERT_EQ(Apply(list, s, FC::SECCODE, "SBER", 0), 1);
+        ASSERT_EQ(Apply(list, s, FC::LAST, last(100), lastType), 1);
         EXPECT_EQ(s.TickBase, 100);
         EXPECT_EQ(s.TickDelta, 0);
         EXPECT_EQ(s.TickCountdown, 0);
 
         s.m_bNew = 0;
-        ASSERT_EQ(Decode(list, s, FC::SECCODE, "SBER", 0), 1);
-        ASSERT_EQ(Decode(list, s, FC::LAST, last(103), lastType), 1);
+        ASSERT_EQ(Apply(list, s, FC::SECCODE, "SBER", 0), 1);
+        ASSERT_EQ(Apply(list, s, FC::LAST, last(103), lastType), 1);
         EXPECT_EQ(s.TickDelta, 3);
         EXPECT_EQ(s.TickCountdown, 5);
         EXPECT_EQ(s.TickBase, 103);
@@ -467,11 +387,11 @@ TEST(SecurityRow, TickOfLastPriceAndItsCountdown)
         else
             EXPECT_EQ(s.LastDelta, 0) << "binary mode leaves LastDelta alone";
         for (int read = 1; read <= 5; ++read) {
-            ASSERT_EQ(Decode(list, s, FC::SECCODE, "SBER", 0), 1);
+            ASSERT_EQ(Apply(list, s, FC::SECCODE, "SBER", 0), 1);
             EXPECT_EQ(s.TickCountdown, 5 - read);
             EXPECT_EQ(s.TickDelta, 3) << "read " << read;
         }
-        ASSERT_EQ(Decode(list, s, FC::SECCODE, "SBER", 0), 1);
+        ASSERT_EQ(Apply(list, s, FC::SECCODE, "SBER", 0), 1);
         EXPECT_EQ(s.TickCountdown, 0);
         EXPECT_EQ(s.TickDelta, 0);
     }
@@ -479,12 +399,11 @@ TEST(SecurityRow, TickOfLastPriceAndItsCountdown)
 
 TEST(SecurityRow, ExtremePriceMovesWrapInsteadOfOverflowing)
 {
-    CTableList list;
-    list.m_nIfaceMode = 0;
+    ModeList list(true);
     CLSecurity s;
     s.LAST = -2147483647;
     s.TickBase = -2147483647;
-    ASSERT_EQ(Decode(list, s, FC::LAST, " 2147483647", 3), 1);
+    ASSERT_EQ(Apply(list, s, FC::LAST, " 2147483647", 3), 1);
     EXPECT_EQ(s.LAST, 2147483647);
     EXPECT_EQ(s.LastDelta, int32_t(uint32_t(2147483647) - uint32_t(-2147483647)));
     EXPECT_EQ(s.TickDelta, s.LastDelta);
@@ -506,40 +425,37 @@ TEST(SecurityRow, MarketCodeSetsTheMarketBitsOfFlagsInTextMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CTableList list;
-        list.m_nIfaceMode = 0;
+        ModeList list(true);
         CLSecurity s;
         s.FLAGS = c.flagsBefore;
-        ASSERT_EQ(Decode(list, s, FC::MARKETCODE, c.code, 0), 1);
+        ASSERT_EQ(Apply(list, s, FC::MARKETCODE, c.code, 0), 1);
         EXPECT_EQ(s.FLAGS, c.flagsAfter);
     }
     // Binary mode stores the code only.
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    ModeList list(false);
     CLSecurity s;
-    ASSERT_EQ(Decode(list, s, FC::MARKETCODE, QByteArray("RPS ", 4), 26), 1);
+    ASSERT_EQ(Apply(list, s, FC::MARKETCODE, QByteArray("RPS ", 4), 26), 1);
     EXPECT_EQ(s.MARKETCODE, QStringLiteral("RPS "));
     EXPECT_EQ(s.FLAGS, 0x10);
 }
 
 TEST(SecurityRow, FaceValueWithDecimals)
 {
-    CTableList text;
-    text.m_nIfaceMode = 0;
+    ModeList text(true);
     CLSecurity s;
-    ASSERT_EQ(Decode(text, s, FC::FACEVALUE, "    100000", 1), 1);
-    ASSERT_EQ(Decode(text, s, FC::DECIMALS, " 2", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::FACEVALUE, "    100000", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::DECIMALS, " 2", 1), 1);
     EXPECT_EQ(s.FaceValueScaled, 100000);
     EXPECT_EQ(s.FACEVALUE, 1000.0);
-    ASSERT_EQ(Decode(text, s, FC::FACEVALUE, "    250000", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::FACEVALUE, "    250000", 1), 1);
     EXPECT_EQ(s.FaceValueScaled, 250000);
     EXPECT_EQ(s.FACEVALUE, 1000.0) << "only DECIMALS recomputes the face value";
-    ASSERT_EQ(Decode(text, s, FC::DECIMALS, "-1", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::DECIMALS, "-1", 1), 1);
     EXPECT_EQ(s.FACEVALUE, 250000.0) << "no decimals: a scale of 1";
     // A DECIMALS far beyond any price neither overflows nor runs for long.
-    ASSERT_EQ(Decode(text, s, FC::DECIMALS, "2000000000", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::DECIMALS, "2000000000", 1), 1);
     EXPECT_EQ(s.FACEVALUE, 0.0);
-    ASSERT_EQ(Decode(text, s, FC::DECIMALS, "        12", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::DECIMALS, "        12", 1), 1);
     EXPECT_DOUBLE_EQ(s.FACEVALUE, 250000.0 / 1e12);
 
     struct Case {
@@ -556,16 +472,15 @@ TEST(SecurityRow, FaceValueWithDecimals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CTableList list;
-        list.m_nIfaceMode = 2;
+        ModeList list(false);
         CLSecurity row;
         row.DECIMALS = c.decimals;
         const int64_t rowSeq = list.m_nRowSeq;
-        ASSERT_EQ(Decode(list, row, FC::FACEVALUE, c.bytes, c.type), 1);
+        ASSERT_EQ(Apply(list, row, FC::FACEVALUE, c.bytes, c.type), 1);
         EXPECT_EQ(row.FACEVALUE, c.faceValue);
         EXPECT_EQ(row.FaceValueScaled, 0);
         EXPECT_EQ(list.m_nRowSeq, rowSeq + 1);
-        ASSERT_EQ(Decode(list, row, FC::FACEVALUE, c.bytes, c.type), 1);
+        ASSERT_EQ(Apply(list, row, FC::FACEVALUE, c.bytes, c.type), 1);
         EXPECT_EQ(list.m_nRowSeq, rowSeq + 1) << "the same quotient is no change";
     }
 }
@@ -597,7 +512,7 @@ TEST(SecurityRow, AccruedInterestByTypeAndWidth)
         CLSecurity s;
         s.DECIMALS = c.decimals;
         s.ACCRUEDINT = c.before;
-        ASSERT_EQ(Decode(list, s, FC::ACCRUEDINT, c.bytes, c.type), 1);
+        ASSERT_EQ(Apply(list, s, FC::ACCRUEDINT, c.bytes, c.type), 1);
         EXPECT_EQ(s.ACCRUEDINT, c.after);
         EXPECT_EQ(list.m_nRowSeq, c.stamped ? 1 : 0);
     }
@@ -605,63 +520,58 @@ TEST(SecurityRow, AccruedInterestByTypeAndWidth)
 
 TEST(SecurityRow, QuantitiesWidenedFromThirtyTwoBits)
 {
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    ModeList list(false);
     CLSecurity s;
     s.m_bNew = 0;
     s.QTY = (1LL << 32) + 5;
-    ASSERT_EQ(Decode(list, s, FC::QTY, LE<int32_t>(5), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::QTY, LE<int32_t>(5), 18), 1);
     EXPECT_EQ(s.QTY, 5);
     EXPECT_EQ(list.m_nFieldSeq, 0) << "only the low 32 bits count for the change";
-    ASSERT_EQ(Decode(list, s, FC::NUMCONTRACTS, LE<int32_t>(-7), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::NUMCONTRACTS, LE<int32_t>(-7), 18), 1);
     EXPECT_EQ(s.NUMCONTRACTS, -7);
     EXPECT_EQ(s.m_changeMap.Get(FC::NUMCONTRACTS), list.m_nFieldSeq);
 
-    CTableList text;
-    text.m_nIfaceMode = 0;
-    ASSERT_EQ(Decode(text, s, FC::CONTRACTS, "99999999999", 1), 1);
+    ModeList text(true);
+    ASSERT_EQ(Apply(text, s, FC::CONTRACTS, "99999999999", 1), 1);
     EXPECT_EQ(s.CONTRACTS, 2147483647) << "integer text saturates at 32 bits";
-    ASSERT_EQ(Decode(text, s, FC::QTY, "99999999999", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::QTY, "99999999999", 1), 1);
     EXPECT_EQ(s.QTY, 99999999999LL) << "a wide field is read in 64 bits";
-    ASSERT_EQ(Decode(text, s, FC::QTY, "9999999999", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::QTY, "9999999999", 1), 1);
     EXPECT_EQ(s.QTY, 2147483647) << "a field of ten characters saturates at 32 bits";
 }
 
 TEST(SecurityRow, SettlePriceAndWeightedPriceShareTheMemberInFieldOrder)
 {
-    CTableList list;
-    list.m_nIfaceMode = 2;
+    ModeList list(false);
     CLSecurity s;
-    ASSERT_EQ(Decode(list, s, FC::WAPRICE, LE<int32_t>(100), 18), 1);
-    ASSERT_EQ(Decode(list, s, FC::SETTLEPRICE, LE<int32_t>(200), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::WAPRICE, LE<int32_t>(100), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::SETTLEPRICE, LE<int32_t>(200), 18), 1);
     EXPECT_EQ(s.WAPRICE, 200);
     EXPECT_EQ(s.m_changeMap.Get(FC::SETTLEPRICE), list.m_nFieldSeq);
     EXPECT_EQ(s.m_changeMap.Get(FC::WAPRICE), list.m_nFieldSeq - 1);
-    ASSERT_EQ(Decode(list, s, FC::WAPRICE, LE<int32_t>(150), 18), 1);
+    ASSERT_EQ(Apply(list, s, FC::WAPRICE, LE<int32_t>(150), 18), 1);
     EXPECT_EQ(s.WAPRICE, 150);
 }
 
 TEST(SecurityRow, OptionCharactersAndComplexProduct)
 {
-    CTableList text;
-    text.m_nIfaceMode = 0;
+    ModeList text(true);
     CLSecurity s;
-    ASSERT_EQ(Decode(text, s, FC::STYLE, "  65", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::STYLE, "  65", 1), 1);
     EXPECT_EQ(s.STYLE, 'A');
-    ASSERT_EQ(Decode(text, s, FC::STYLE, " 322", 1), 1);
+    ASSERT_EQ(Apply(text, s, FC::STYLE, " 322", 1), 1);
     EXPECT_EQ(s.STYLE, 'B') << "the low byte of the integer";
-    ASSERT_EQ(Decode(text, s, FC::CALLPUT, "Put", 0), 1);
+    ASSERT_EQ(Apply(text, s, FC::CALLPUT, "Put", 0), 1);
     EXPECT_EQ(s.CALLPUT, 'P');
-    ASSERT_EQ(Decode(text, s, FC::COMPLEXPRODUCT, "CAT7 ", 0), 1);
+    ASSERT_EQ(Apply(text, s, FC::COMPLEXPRODUCT, "CAT7 ", 0), 1);
     EXPECT_EQ(s.COMPLEXPRODUCT, QStringLiteral("CAT7 "));
     EXPECT_EQ(s.ComplexProductReceived, QStringLiteral("CAT7 "));
 
-    CTableList binary;
-    binary.m_nIfaceMode = 2;
+    ModeList binary(false);
     CLSecurity b;
-    ASSERT_EQ(Decode(binary, b, FC::STYLE, "E", 16), 1);
+    ASSERT_EQ(Apply(binary, b, FC::STYLE, "E", 16), 1);
     EXPECT_EQ(b.STYLE, 'E');
-    ASSERT_EQ(Decode(binary, b, FC::COMPLEXPRODUCT, "CAT7", 26), 1);
+    ASSERT_EQ(Apply(binary, b, FC::COMPLEXPRODUCT, "CAT7", 26), 1);
     EXPECT_EQ(b.COMPLEXPRODUCT, QStringLiteral("CAT7"));
     EXPECT_TRUE(b.ComplexProductReceived.isEmpty());
 }

@@ -1,32 +1,26 @@
 // Settlement, currency, session and time rows: field tables of both modes,
 // the text-mode assembly of the trading system's time from DATE and TIME,
 // accrued interest text, session times by type and impossible dates in a block.
-#include "RowCases.h"
 #include "support/Conformance.h"
+#include "support/Fixture.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
 #include "tables/TableList.h"
 #include "tables/rows/Settlement.h"
 #include "tools/testkit/BlockWriter.h"
-#include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using rowcases::Code;
-using rowcases::Decoder;
-using rowcases::LE;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Code;
+using rowtest::Decoder;
+using rowtest::LE;
 
 namespace {
 
@@ -171,15 +165,7 @@ std::vector<ExpectedField> TradeTimeFields(bool text)
     };
 }
 
-struct ClassCase {
-    const char* name;
-    uint8_t kind;
-    int32_t tableCode;
-    std::vector<ExpectedField> (*fields)(bool textMode);
-    bool ownCopy;
-};
-
-const ClassCase kClasses[] = {
+const rowclass::ClassCase kClasses[] = {
     {"CLTradeTime", 14, kTradeTime, &TradeTimeFields, true},
     {"CLSysTime", 16, kSysTime, &SysTimeFields, true},
     {"CLSettleCode", 17, kSettle, &SettleCodeFields, true},
@@ -188,41 +174,14 @@ const ClassCase kClasses[] = {
     {"CLSession", 205, kSessions, &SessionFields, true},
 };
 
-class SettlementRowClass : public testing::TestWithParam<ClassCase> {};
-
 } // namespace
 
-TEST_P(SettlementRowClass, DecodesAsItsFieldTableSaysInBothModes)
-{
-    const ClassCase& c = GetParam();
-    CheckConformance(c.kind, false, c.fields(false));
-    CheckConformance(c.kind, true, c.fields(true));
-}
-
-TEST_P(SettlementRowClass, FactoryMakesItForItsTableAndClonesIt)
-{
-    const ClassCase& c = GetParam();
-    CTableList list;
-    list.m_nTableCode = c.tableCode;
-    std::unique_ptr<CItem> row(list.CreateRow());
-    ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->GetRuntimeClassName(), c.name);
-    EXPECT_EQ(row->m_nKind, c.kind);
-    row->REVID = 5;
-    std::unique_ptr<CItem> clone(list.CloneRow(row.get()));
-    ASSERT_NE(clone, nullptr);
-    EXPECT_STREQ(clone->GetRuntimeClassName(), c.ownCopy ? c.name : "CItem");
-    EXPECT_EQ(clone->m_nKind, c.kind);
-    EXPECT_EQ(clone->REVID, 5);
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, SettlementRowClass, testing::ValuesIn(kClasses),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+VL_ROW_CLASS_SUITE(SettlementRowClass, kClasses);
 
 TEST(SettlementRows, SystemTimeDateAndTimeMayArriveInEitherOrder)
 {
-    rowcases::LocalZone zone("MSK-3");
-    const int64_t expected = rowcases::LocalTime(2024, 1, 31, 9, 30, 0);
+    rowtest::LocalZone zone("MSK-3");
+    const int64_t expected = rowtest::LocalTime(2024, 1, 31, 9, 30, 0);
     const int32_t date = Code(kSysTime, "DATE");
     const int32_t time = Code(kSysTime, "TIME");
     for (bool dateFirst : {true, false}) {
@@ -245,8 +204,8 @@ TEST(SettlementRows, SystemTimeDateAndTimeMayArriveInEitherOrder)
 
 TEST(SettlementRows, SystemTimeKeepsItsTimeForADateOrTimeThatIsNone)
 {
-    rowcases::LocalZone zone("MSK-3");
-    const int64_t start = rowcases::LocalTime(2024, 1, 31, 9, 30, 0);
+    rowtest::LocalZone zone("MSK-3");
+    const int64_t start = rowtest::LocalTime(2024, 1, 31, 9, 30, 0);
     struct Case {
         const char* field;
         const char* value;
@@ -299,12 +258,12 @@ TEST(SettlementRows, NewClockRowsShowTheLocalClockAndCopiesKeepTheirTime)
 
 TEST(SettlementRows, SettlementCodesStampNothingButTheBrokerServersRevId)
 {
-    rowcases::LocalZone zone("MSK-3");
+    rowtest::LocalZone zone("MSK-3");
     Decoder text(true);
     CLSettleCode row;
     ASSERT_EQ(text.Apply(row, Code(kSettle, "SETTLECODE"), "T0  "), 1);
     ASSERT_EQ(text.Apply(row, Code(kSettle, "SETTLEDATE"), "20240131"), 1);
-    EXPECT_EQ(row.SETTLEDATE, rowcases::LocalTime(2024, 1, 31, 0, 0, 0));
+    EXPECT_EQ(row.SETTLEDATE, rowtest::LocalTime(2024, 1, 31, 0, 0, 0));
     EXPECT_EQ(text.list.m_nRowSeq + text.list.m_nFieldSeq, 0);
 
     Decoder bin(false);
@@ -359,57 +318,22 @@ TEST(SettlementRows, SessionTimesByTypeAndClearedEntersTheMapOnlyOnAnExistingRow
     EXPECT_EQ(row.m_nFieldSeq, d.list.m_nFieldSeq);
 }
 
-namespace {
-
-std::unique_ptr<CMicexIface> TextIface()
-{
-    auto field = [](const char* name, int size, bool key = false) {
-        testkit::FieldDescription f;
-        f.name = QString::fromLatin1(name);
-        f.size = size;
-        f.type = 0;
-        f.attributes = key ? testkit::FieldKey : 0;
-        return f;
-    };
-    testkit::IfaceDescription d;
-    d.name = QStringLiteral("Exchange");
-    d.tables = {testkit::TableDescription{QStringLiteral("SEC_SETTLECODE"), {}, 0, {},
-        {field("SECBOARD", 4, true), field("SECCODE", 6, true), field("SETTLEDATE", 8), field("REPOTERM", 4)}}};
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    auto iface = std::make_unique<CMicexIface>();
-    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
-    return iface;
-}
-
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
-} // namespace
-
 TEST(SettlementRows, AnImpossibleDateIsNoDateAndTheBlockReadsOn)
 {
-    rowcases::LocalZone zone("MSK-3");
-    auto iface = TextIface();
-    Owned list;
-    list.m_pIface = iface.get();
-    list.m_pTable = iface->FindTable(QStringLiteral("SEC_SETTLECODE"));
-    ASSERT_NE(list.m_pTable, nullptr);
-    list.m_nTableCode = list.m_pTable->m_nTableCode;
-    list.m_nIfaceMode = 0;
+    rowtest::LocalZone zone("MSK-3");
+    auto iface = fixture::LoadTextTimesIface();
+    rowtest::Replica list(*iface, "SEC_SETTLECODE", 0);
 
     testkit::BlockWriter w(*list.m_pTable, true);
     w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "AAA"}, {"SETTLEDATE", "20241399"}, {"REPOTERM", 7}});
     w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "BBB"}, {"SETTLEDATE", "20240229"}, {"REPOTERM", 8}});
-    const QByteArray block = w.Block();
-    const char* cursor = block.constData();
-    ASSERT_EQ(list.ParseData(cursor, block.constData() + block.size(), 0), 1) << list.m_strError.toStdString();
+    ASSERT_EQ(list.Apply(w.Block()), 1) << list.m_strError.toStdString();
     ASSERT_EQ(list.GetCount(), 2);
     auto* a = dynamic_cast<CLSecSettleCode*>(list.GetAt(0));
     auto* b = dynamic_cast<CLSecSettleCode*>(list.GetAt(1));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->SETTLEDATE, 0);
     EXPECT_EQ(a->REPOTERM, 7) << "the rest of the row is read";
-    EXPECT_EQ(b->SETTLEDATE, rowcases::LocalTime(2024, 2, 29, 0, 0, 0));
+    EXPECT_EQ(b->SETTLEDATE, rowtest::LocalTime(2024, 2, 29, 0, 0, 0));
     EXPECT_EQ(b->REPOTERM, 8);
 }

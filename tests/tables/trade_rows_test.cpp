@@ -1,7 +1,7 @@
 // Trade rows: the four decode trees, the trade-number and side rules of text
 // mode, the narrow quantity fields, the trade value and the own-trade marks
 // that ALL_TRADES rows get from the TRADES replica.
-#include "TradingCases.h"
+#include "support/RowTesting.h"
 #include "trading_expectations.h"
 
 #include "tables/RowFactory.h"
@@ -16,9 +16,9 @@
 #include <memory>
 
 using conformance::CheckConformance;
-using trading_cases::Apply;
-using trading_cases::LE;
-using trading_cases::ModeList;
+using rowtest::Apply;
+using rowtest::LE;
+using rowtest::ModeList;
 namespace FC = FieldCode;
 
 namespace {
@@ -263,50 +263,18 @@ TEST(TradeRows, CopiesCarryEveryMember)
     EXPECT_EQ(c.m_nId, 3);
 }
 
-namespace {
-
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
-
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
-} // namespace
-
 // A TRADES row marks the ALL_TRADES row of the same number as own, by side.
 TEST(TradeRows, OwnTradeMarks)
 {
+    using rowtest::F;
     testkit::IfaceDescription d;
     d.name = QStringLiteral("Trades");
     const std::vector<testkit::FieldDescription> fields{F("TRADENO", 8, 19, true), F("BUYSELL", 1, 26),
                                                          F("PRICE", 4, 18), F("QUANTITY", 4, 18)};
     d.tables = {{QStringLiteral("TRADES"), {}, 0, {}, fields}, {QStringLiteral("ALL_TRADES"), {}, 0, {}, fields}};
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    CMicexIface iface;
-    iface.Load(bytes.constData(), bytes.constData() + bytes.size());
-
-    auto bind = [&](CTableList& list, const char* name) {
-        list.m_pIface = &iface;
-        list.m_pTable = iface.FindTable(QString::fromLatin1(name));
-        list.m_nTableCode = list.m_pTable->m_nTableCode;
-        list.m_nIfaceMode = 2;
-    };
-    auto apply = [](CTableList& list, const QByteArray& block) {
-        const char* cursor = block.constData();
-        return list.ParseData(cursor, block.constData() + block.size(), 0);
-    };
-    Owned trades;
-    Owned all;
-    bind(trades, "TRADES");
-    bind(all, "ALL_TRADES");
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica trades(*iface, "TRADES");
+    rowtest::Replica all(*iface, "ALL_TRADES");
     all.m_pTrades = &trades;
 
     testkit::BlockWriter own(*trades.m_pTable, false);
@@ -314,12 +282,12 @@ TEST(TradeRows, OwnTradeMarks)
     own.FullRow({{"TRADENO", int64_t(7)}, {"BUYSELL", "B"}, {"PRICE", 10}, {"QUANTITY", 1}});
     own.FullRow({{"TRADENO", int64_t(8)}, {"BUYSELL", "B"}, {"PRICE", 10}, {"QUANTITY", 1}});
     own.FullRow({{"TRADENO", int64_t(8)}, {"BUYSELL", "S"}, {"PRICE", 10}, {"QUANTITY", 1}});
-    ASSERT_EQ(apply(trades, own.Block()), 1) << trades.m_strError.toStdString();
+    ASSERT_EQ(trades.Apply(own.Block()), 1) << trades.m_strError.toStdString();
 
     testkit::BlockWriter market(*all.m_pTable, false);
     for (int64_t no : {int64_t(5000000001LL), int64_t(7), int64_t(8), int64_t(9), int64_t(5000000000LL)})
         market.FullRow({{"TRADENO", no}, {"BUYSELL", "B"}, {"PRICE", 10}, {"QUANTITY", 1}});
-    ASSERT_EQ(apply(all, market.Block()), 1) << all.m_strError.toStdString();
+    ASSERT_EQ(all.Apply(market.Block()), 1) << all.m_strError.toStdString();
 
     struct Expect {
         int64_t tradeNo;

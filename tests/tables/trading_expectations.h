@@ -11,14 +11,7 @@
 
 namespace trading_expectations {
 
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
 
 // OrderTextFields: 52 fields
 inline std::vector<ExpectedField> OrderTextFields()

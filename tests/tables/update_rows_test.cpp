@@ -1,8 +1,9 @@
 // Update offer and update data rows: field tables, stamps, the copy the
 // updater works with, plain file names only, block bytes and their check
 // value, and a block of offers read into a replica.
-#include "RowCases.h"
 #include "support/Conformance.h"
+#include "support/RowClassSuite.h"
+#include "support/RowTesting.h"
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
@@ -15,18 +16,10 @@
 
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectedField;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using rowcases::Code;
-using rowcases::Decoder;
-using rowcases::LE;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
+using rowtest::Code;
+using rowtest::Decoder;
+using rowtest::LE;
 
 namespace {
 
@@ -262,48 +255,18 @@ namespace {
 
 std::unique_ptr<CMicexIface> UpdateIface()
 {
-    auto field = [](const char* name, int size, int type, bool key = false) {
-        testkit::FieldDescription f;
-        f.name = QString::fromLatin1(name);
-        f.size = size;
-        f.type = type;
-        f.attributes = key ? testkit::FieldKey : 0;
-        return f;
-    };
+    using rowtest::F;
     testkit::IfaceDescription d;
     d.name = QStringLiteral("Broker");
     d.tables = {
         testkit::TableDescription{QStringLiteral("UPDATE_INFO"), {}, 0, {},
-            {field("UPDATEID", 8, 26, true), field("FILENAME", 16, 26), field("RELEASE", 6, 26),
-             field("SIZE", 4, 18), field("CRC", 4, 18), field("TOTALBLOCKS", 4, 18), field("IMPORTANCE", 4, 18),
-             field("TIME", 8, 0x25), field("STATUS", 1, 26)}},
+            {F("UPDATEID", 8, 26, true), F("FILENAME", 16, 26), F("RELEASE", 6, 26), F("SIZE", 4, 18),
+             F("CRC", 4, 18), F("TOTALBLOCKS", 4, 18), F("IMPORTANCE", 4, 18), F("TIME", 8, 0x25),
+             F("STATUS", 1, 26)}},
         testkit::TableDescription{QStringLiteral("UPDATE_DATA"), {}, 0, {},
-            {field("UPDATEID", 8, 26, true), field("BLOCKID", 4, 18, true), field("DATA", 16, 26),
-             field("CRC", 4, 18)}},
+            {F("UPDATEID", 8, 26, true), F("BLOCKID", 4, 18, true), F("DATA", 16, 26), F("CRC", 4, 18)}},
     };
-    const QByteArray bytes = testkit::WriteIfaceDescription(d);
-    auto iface = std::make_unique<CMicexIface>();
-    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
-    return iface;
-}
-
-struct Owned : CTableList {
-    ~Owned() override { RemoveAllRows(); }
-};
-
-void Bind(Owned& list, const CMicexIface& iface, const char* table)
-{
-    list.m_pIface = &iface;
-    list.m_pTable = iface.FindTable(QString::fromLatin1(table));
-    ASSERT_NE(list.m_pTable, nullptr);
-    list.m_nTableCode = list.m_pTable->m_nTableCode;
-    list.m_nIfaceMode = 2;
-}
-
-int Apply(Owned& list, const QByteArray& block)
-{
-    const char* cursor = block.constData();
-    return list.ParseData(cursor, block.constData() + block.size(), 0);
+    return rowtest::Load(d);
 }
 
 } // namespace
@@ -311,14 +274,13 @@ int Apply(Owned& list, const QByteArray& block)
 TEST(UpdateRows, OffersAndTheirBlocksReadFromTheServersTables)
 {
     auto iface = UpdateIface();
-    Owned info;
-    Bind(info, *iface, "UPDATE_INFO");
+    rowtest::Replica info(*iface, "UPDATE_INFO");
     testkit::BlockWriter offers(*info.m_pTable, false);
     offers.FullRow({{"UPDATEID", "U1"}, {"FILENAME", "vormlink.bin"}, {"RELEASE", "2051"}, {"SIZE", 9},
                     {"CRC", int(~0xCBF43926u)}, {"TOTALBLOCKS", 2}, {"IMPORTANCE", 1},
                     {"TIME", int64_t(1706682600)}, {"STATUS", "A"}});
     offers.FullRow({{"UPDATEID", "U2"}, {"FILENAME", "../../bin/sh"}, {"RELEASE", "2051"}, {"SIZE", 1}});
-    ASSERT_EQ(Apply(info, offers.Block()), 1) << info.m_strError.toStdString();
+    ASSERT_EQ(info.Apply(offers.Block()), 1) << info.m_strError.toStdString();
     ASSERT_EQ(info.GetCount(), 2);
     auto* u1 = dynamic_cast<CLUpdateInfo*>(info.FindRowByKey(QStringLiteral("U1")));
     auto* u2 = dynamic_cast<CLUpdateInfo*>(info.FindRowByKey(QStringLiteral("U2")));
@@ -337,17 +299,16 @@ TEST(UpdateRows, OffersAndTheirBlocksReadFromTheServersTables)
     // A later block changes the importance: a field stamp into the change map.
     testkit::BlockWriter change(*info.m_pTable, false);
     change.PartialRow({{"UPDATEID", "U1"}, {"IMPORTANCE", 2}});
-    ASSERT_EQ(Apply(info, change.Block()), 1);
+    ASSERT_EQ(info.Apply(change.Block()), 1);
     EXPECT_EQ(u1->IMPORTANCE, 2);
     EXPECT_EQ(u1->m_changeMap.Get(Code(kInfo, "IMPORTANCE")), info.m_nFieldSeq);
 
-    Owned data;
-    Bind(data, *iface, "UPDATE_DATA");
+    rowtest::Replica data(*iface, "UPDATE_DATA");
     testkit::BlockWriter blocks(*data.m_pTable, false);
     blocks.FullRow({{"UPDATEID", "U1"}, {"BLOCKID", 1}, {"DATA", "3132333435"},
                     {"CRC", int(CLUpdateData::CheckValue("12345"))}});
     blocks.FullRow({{"UPDATEID", "U1"}, {"BLOCKID", 2}, {"DATA", "36373839"}, {"CRC", 0}});
-    ASSERT_EQ(Apply(data, blocks.Block()), 1) << data.m_strError.toStdString();
+    ASSERT_EQ(data.Apply(blocks.Block()), 1) << data.m_strError.toStdString();
     ASSERT_EQ(data.GetCount(), 2);
     auto* b1 = dynamic_cast<CLUpdateData*>(data.GetAt(0));
     auto* b2 = dynamic_cast<CLUpdateData*>(data.GetAt(1));

@@ -1,6 +1,7 @@
 // Trade report rows: the field tables of both modes, the change map, the
 // time texts and the widened 32-bit quantity.
-#include "BrokerIface.h"
+#include "support/BrokerIface.h"
+#include "support/RowTesting.h"
 #include "support/Conformance.h"
 
 #include "core/ProtocolValues.h"
@@ -14,15 +15,7 @@
 #include <ctime>
 #include <memory>
 
-using conformance::CheckConformance;
-using conformance::Expect;
-using conformance::ExpectCustom;
-using conformance::ExpectRevId;
-using conformance::ExpectRevId2;
-using conformance::ExpectRowState;
-using conformance::ExpectedField;
-using R = ParseRule;
-using S = StampRule;
+using namespace conformance;
 
 namespace {
 
@@ -194,29 +187,29 @@ TEST_F(UsTradeRows, ChangeMapIsWrittenOnlyAfterTheReadThatCreatesTheRow)
     list.m_nIfaceMode = 2;
     CLUsTrade row;
     row.m_bNew = 1;
-    ASSERT_EQ(broker::Decode(list, row, 38, broker::LE<int32_t>(10150), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 38, rowtest::LE<int32_t>(10150), 18), 1);
     EXPECT_EQ(list.m_nFieldSeq, 1);
     EXPECT_EQ(row.m_nFieldSeq, 1);
     EXPECT_TRUE(row.m_changeMap.IsEmpty());
 
     row.m_bNew = 0;
-    ASSERT_EQ(broker::Decode(list, row, 38, broker::LE<int32_t>(10175), 18), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 38, rowtest::LE<int32_t>(10175), 18), 1);
     EXPECT_EQ(row.PRICE, 10175);
     EXPECT_EQ(row.m_changeMap.Get(38), 2);
 
     // A 64-bit balance beyond 32 bits that arrives unchanged moves nothing.
-    const QByteArray big = broker::LE<int64_t>(5000000000LL);
-    ASSERT_EQ(broker::Decode(list, row, 40, big, 19), 1);
+    const QByteArray big = rowtest::LE<int64_t>(5000000000LL);
+    ASSERT_EQ(rowtest::Apply(list, row, 40, big, 19), 1);
     EXPECT_EQ(row.BALANCE, 5000000000LL);
     EXPECT_EQ(list.m_nFieldSeq, 3);
-    ASSERT_EQ(broker::Decode(list, row, 40, big, 19), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 40, big, 19), 1);
     EXPECT_EQ(list.m_nFieldSeq, 3);
     EXPECT_EQ(row.m_changeMap.Get(40), 3);
 
     // Text mode never uses the change map.
     CTableList textList;
     CLUsTrade textRow;
-    ASSERT_EQ(broker::Decode(textList, textRow, 38, "   10150", 3), 1);
+    ASSERT_EQ(rowtest::Apply(textList, textRow, 38, "   10150", 3), 1);
     EXPECT_EQ(textRow.PRICE, 10150);
     EXPECT_EQ(textList.m_nFieldSeq, 1);
     EXPECT_TRUE(textRow.m_changeMap.IsEmpty());
@@ -249,7 +242,7 @@ TEST_F(UsTradeRows, TimeTexts)
         CTableList list;
         CLUsTrade row;
         row.SETTLETIME = row.CLEARINGTIME = row.CONFIRMTIME = 12345;
-        ASSERT_EQ(broker::Decode(list, row, c.code, c.bytes), 1);
+        ASSERT_EQ(rowtest::Apply(list, row, c.code, c.bytes), 1);
         const TimeValue stored = c.code == 1721 ? row.SETTLETIME : c.code == 1736 ? row.CLEARINGTIME : row.CONFIRMTIME;
         EXPECT_EQ(stored, c.expected);
         EXPECT_EQ(list.m_nFieldSeq, 1);
@@ -258,10 +251,10 @@ TEST_F(UsTradeRows, TimeTexts)
     CTableList list;
     CLUsTrade row;
     row.SETTLETIME = 12345;
-    ASSERT_EQ(broker::Decode(list, row, 1721, "250000"), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1721, "250000"), 1);
     EXPECT_EQ(row.SETTLETIME, 0);
     row.TRADEDATE = 12345;
-    ASSERT_EQ(broker::Decode(list, row, 1717, "20241301"), 1);
+    ASSERT_EQ(rowtest::Apply(list, row, 1717, "20241301"), 1);
     EXPECT_EQ(row.TRADEDATE, 0);
 }
 
@@ -272,10 +265,10 @@ TEST_F(UsTradeRows, ExpectedQuantityIsAWidenedThirtyTwoBitValue)
         int64_t expected;
     };
     const Case cases[] = {
-        {broker::LE<int32_t>(-5), -5},
-        {broker::LE<int32_t>(2147483647), 2147483647},
+        {rowtest::LE<int32_t>(-5), -5},
+        {rowtest::LE<int32_t>(2147483647), 2147483647},
         // Only the low 32 bits of a wider field are read.
-        {broker::LE<int64_t>(0x1FFFFFFFFLL), -1},
+        {rowtest::LE<int64_t>(0x1FFFFFFFFLL), -1},
         {QByteArray(2, '\x01'), 0x0101},
     };
     for (const Case& c : cases) {
@@ -283,7 +276,7 @@ TEST_F(UsTradeRows, ExpectedQuantityIsAWidenedThirtyTwoBitValue)
         list.m_nIfaceMode = 2;
         CLUsTrade row;
         row.m_bNew = 0;
-        ASSERT_EQ(broker::Decode(list, row, 1728, c.bytes, 18), 1);
+        ASSERT_EQ(rowtest::Apply(list, row, 1728, c.bytes, 18), 1);
         EXPECT_EQ(row.EXPECTEDQUANTITY, c.expected);
         EXPECT_EQ(row.m_changeMap.Get(1728), 1);
     }

@@ -1,5 +1,7 @@
 #include "support/Conformance.h"
 
+#include "support/RowTesting.h"
+
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
 #include "tables/RowFactory.h"
@@ -10,44 +12,37 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 namespace conformance {
 
 ExpectedField ExpectRevId(uint8_t flags)
 {
-    return {FieldCode::REVID, ParseRule::RevId, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID>};
+    return {FieldCode::REVID, ParseRule::RevId, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID>, {}};
 }
 ExpectedField ExpectRevId2(uint8_t flags)
 {
-    return {FieldCode::REVID2, ParseRule::RevId2, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID2>};
+    return {FieldCode::REVID2, ParseRule::RevId2, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID2>, {}};
 }
 ExpectedField ExpectRowState(uint8_t flags)
 {
-    return {FieldCode::ROWSTATE, ParseRule::RowState, StampRule::Row, flags, &decode_detail::Access<&CItem::m_nState>};
+    return {FieldCode::ROWSTATE, ParseRule::RowState, StampRule::Row, flags, &decode_detail::Access<&CItem::m_nState>, {}};
 }
-ExpectedField ExpectCustom(int32_t fieldCode, StampRule stamp, uint8_t flags)
+ExpectedField ExpectCustom(int32_t fieldCode, StampRule stamp, uint8_t flags, CustomSample sample)
 {
-    return {fieldCode, ParseRule::Custom, stamp, flags, nullptr};
+    return {fieldCode, ParseRule::Custom, stamp, flags, nullptr, std::move(sample)};
 }
 ExpectedField ExpectNested(int32_t fieldCode)
 {
-    return {fieldCode, ParseRule::Nested, StampRule::None, 0, nullptr};
+    return {fieldCode, ParseRule::Nested, StampRule::None, 0, nullptr, {}};
 }
 
 namespace {
 
-template <class T>
-QByteArray LE(T v)
-{
-    QByteArray b(int(sizeof(T)), '\0');
-    std::memcpy(b.data(), &v, sizeof(T));
-    return b;
-}
+using rowtest::LE;
 
 // A value of the rule's kind, the field type it travels as, and a check of
 // the member after it was decoded.
@@ -57,7 +52,7 @@ struct Sample {
     std::function<void(CItem&, const FieldDecoder&)> check;
 };
 
-Sample SampleFor(const FieldDecoder& d)
+Sample SampleFor(const FieldDecoder& d, const ExpectedField& e)
 {
     Sample s;
     switch (d.parse) {
@@ -154,7 +149,7 @@ Sample SampleFor(const FieldDecoder& d)
         s.check = [](CItem& r, const FieldDecoder& d) { EXPECT_EQ(*d.MemberOf<double>(r), 2.25); };
         break;
     case ParseRule::FixedPoint:
-        s.bytes = LE<int64_t>(123456) + QByteArray(1, char(3));
+        s.bytes = rowtest::Fixed(123456, 3);
         s.type = 0x22;
         s.check = [](CItem& r, const FieldDecoder& d) {
             EXPECT_EQ(*d.MemberOf<FixedPoint>(r), FixedPoint::Make(123456, 3));
@@ -168,8 +163,14 @@ Sample SampleFor(const FieldDecoder& d)
             EXPECT_EQ(r.m_bDeleted, 1);
         };
         break;
-    case ParseRule::Nested:
     case ParseRule::Custom:
+        if (e.custom.check) {
+            s.bytes = e.custom.bytes;
+            s.type = e.custom.type;
+            s.check = [check = e.custom.check](CItem& r, const FieldDecoder&) { check(r); };
+        }
+        break;
+    case ParseRule::Nested:
         break;
     }
     return s;
@@ -216,6 +217,7 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
     for (const ExpectedField& e : expected) {
         EXPECT_TRUE(byCode.emplace(e.fieldCode, &e).second) << "FieldCode " << e.fieldCode << " expected twice";
     }
+    std::map<int32_t, const ExpectedField*> matched;
     std::unique_ptr<CItem> probe(info->create());
     EXPECT_EQ(probe->m_nKind, kind);
     for (const FieldDecoder& d : tree.Entries()) {
@@ -233,6 +235,7 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
             ASSERT_NE(d.member, nullptr) << "FieldCode " << d.fieldCode;
             EXPECT_EQ(d.member(*probe), e.member(*probe)) << "FieldCode " << d.fieldCode << ": wrong member";
         }
+        matched.emplace(d.fieldCode, &e);
         byCode.erase(it);
     }
     for (const auto& [code, e] : byCode)
@@ -242,7 +245,9 @@ void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedFie
     //    a change as its stamp rule says; the same value again is no change.
     for (const FieldDecoder& d : tree.Entries()) {
         SCOPED_TRACE(testing::Message() << "FieldCode " << d.fieldCode << " (" << RuleName(d.parse) << ")");
-        const Sample sample = SampleFor(d);
+        static const ExpectedField kUnexpected{};
+        const auto e = matched.find(d.fieldCode);
+        const Sample sample = SampleFor(d, e == matched.end() ? kUnexpected : *e->second);
         if (!sample.check)
             continue;
         for (bool createdNow : {false, true}) {

@@ -1,0 +1,118 @@
+#include "support/RowTesting.h"
+
+#include "core/iface/CodeDictionary.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace rowtest {
+
+QByteArray Fixed(int64_t mantissa, uint8_t decimals)
+{
+    return LE(mantissa) + QByteArray(1, char(decimals));
+}
+
+QByteArray Padded(const char* text, int width)
+{
+    QByteArray bytes(text);
+    bytes = bytes.left(width);
+    return bytes + QByteArray(width - bytes.size(), ' ');
+}
+
+int32_t Code(int32_t tableCode, const char* name)
+{
+    const int32_t code = ResolveFieldCode(tableCode, QString::fromLatin1(name));
+    EXPECT_NE(code, 0) << name << " in table " << tableCode;
+    return code;
+}
+
+int Apply(CTableList& list, CItem& row, int32_t code, const QByteArray& value, int32_t type)
+{
+    CMicexField field;
+    field.m_nCode = code;
+    field.m_nSize = int32_t(value.size());
+    field.m_nType = type;
+    int width = field.m_nSize;
+    const int r = CTableList::SetRowField(&list, &row, &field, value.constData(), width);
+    EXPECT_EQ(width, field.m_nSize) << "FieldCode " << code;
+    return r;
+}
+
+testkit::FieldDescription F(const char* name, int size, int type, bool key)
+{
+    testkit::FieldDescription f;
+    f.name = QString::fromLatin1(name);
+    f.size = size;
+    f.type = type;
+    f.attributes = key ? testkit::FieldKey : 0;
+    return f;
+}
+
+std::unique_ptr<CMicexIface> Load(const testkit::IfaceDescription& description)
+{
+    const QByteArray bytes = testkit::WriteIfaceDescription(description);
+    auto iface = std::make_unique<CMicexIface>();
+    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
+    return iface;
+}
+
+void Bind(CTableList& list, const CMicexIface& iface, const char* table, int mode)
+{
+    list.m_pIface = &iface;
+    list.m_pTable = iface.FindTable(QString::fromLatin1(table));
+    ASSERT_NE(list.m_pTable, nullptr) << table;
+    list.m_nTableCode = list.m_pTable->m_nTableCode;
+    list.m_bPositional = list.m_pTable->m_bAttribute1;
+    list.m_bClearAllowed = list.m_pTable->m_bAttribute2;
+    list.m_nIfaceMode = mode;
+}
+
+int ApplyBlock(CTableList& list, const QByteArray& block, int reset)
+{
+    const char* cursor = block.constData();
+    const int r = list.ParseData(cursor, block.constData() + block.size(), reset);
+    EXPECT_EQ(cursor, r ? block.constData() + block.size() : block.constData());
+    return r;
+}
+
+LocalZone::LocalZone(const char* zone)
+{
+    const char* old = std::getenv("TZ");
+    m_hadOld = old != nullptr;
+    if (old)
+        m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+LocalZone::~LocalZone()
+{
+    if (m_hadOld)
+        setenv("TZ", m_old.constData(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
+}
+
+int64_t TodayAt(int hour, int minute, int second)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return LocalTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, hour, minute, second);
+}
+
+} // namespace rowtest
