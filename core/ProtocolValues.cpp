@@ -56,27 +56,6 @@ Int ParseFixed(const Unit* data, int offset, int width, Int limit)
     throw CInvalidArgException(QStringLiteral("Invalid argument: impossible date or time"));
 }
 
-// Local calendar time to TimeValue. A day past the month's end is carried
-// into the next month by the conversion; -1 from it is an error.
-TimeValue LocalTimeOf(int year, int month, int day, int hour, int minute, int second)
-{
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
-        || minute < 0 || minute > 59 || second < 0 || second > 59)
-        ThrowBadTime();
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    const std::time_t result = std::mktime(&t);
-    if (result == std::time_t(-1))
-        ThrowBadTime();
-    return TimeValue(result);
-}
-
 TimeValue TodayAt(int hour, int minute, int second)
 {
     const std::time_t now = std::time(nullptr);
@@ -99,6 +78,27 @@ qsizetype Available(const char* cursor, const char* end)
 }
 
 } // namespace
+
+// Local calendar time to TimeValue. A day past the month's end is carried
+// into the next month by the conversion; -1 from it is an error.
+TimeValue LocalTimeOf(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23
+        || minute < 0 || minute > 59 || second < 0 || second > 59)
+        ThrowBadTime();
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    const std::time_t result = std::mktime(&t);
+    if (result == std::time_t(-1))
+        ThrowBadTime();
+    return TimeValue(result);
+}
 
 int ParseFixedInt(const char* bytes, int offset, int width)
 {

@@ -17,6 +17,12 @@ int ParseFixedIntW(const QChar* units, int offset, int width);
 void ParseFixedInt64(const char* bytes, int offset, int width, int64_t& out);
 int64_t ParseFixedInt64Value(const char* bytes, int offset, int width);
 
+// Local calendar time of the parts, daylight saving chosen by the system. A
+// day past the month's end carries into the next month; a part out of range
+// (year below 1900, month 1-12, day 1-31, hour 0-23, minute and second
+// 0-59) or a time the system cannot make throws CInvalidArgException.
+TimeValue LocalTimeOf(int year, int month, int day, int hour, int minute, int second);
+
 // Local midnight of an eight-digit YYYYMMDD field; 0 when the width is not 8
 // or the year, month or day is 0. An impossible date throws CInvalidArgException.
 TimeValue ParseFixedDate(const char* bytes, int offset, int width);

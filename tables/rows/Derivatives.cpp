@@ -2,7 +2,7 @@
 
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
-#include "tables/rows/TextTimeRules.h"
+#include "tables/rows/FieldRules.h"
 
 VL_DEFINE_ROW_CLASS(CLContract)
 VL_DEFINE_ROW_CLASS(CLVirtualFut)

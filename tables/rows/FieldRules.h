@@ -127,3 +127,8 @@ bool ClientCodeText(CItem& row, const FieldInput& in)
 int64_t TimeOfDayText(const QString& text, int fieldCode);
 
 } // namespace field_rules
+
+// `int32` widened to a 64-bit member (a time or an amount).
+template <auto M>
+FieldDecoder DecodeInt32Widened(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeCustom(code, &field_rules::Int32Widened<M>, stamp, flags); }

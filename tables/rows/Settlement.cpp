@@ -4,8 +4,9 @@
 #include "core/LogTrace.h"
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
+#include "platform/Exceptions.h"
 #include "tables/RowFactory.h"
-#include "tables/rows/TextTimeRules.h"
+#include "tables/rows/FieldRules.h"
 
 #include <cmath>
 #include <ctime>
@@ -68,8 +69,13 @@ void AssembleSysTime(CLSysTime& row, TimeValue date, TimeValue clock, int fieldC
     std::tm d{};
     std::tm c{};
     TimeValue v = 0;
-    if (LocalParts(date, d) && LocalParts(clock, c))
-        v = rowtime::CombineLocal(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday, c.tm_hour, c.tm_min, c.tm_sec);
+    if (LocalParts(date, d) && LocalParts(clock, c)) {
+        try {
+            v = LocalTimeOf(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday, c.tm_hour, c.tm_min, c.tm_sec);
+        } catch (const CInvalidArgException&) {
+            v = 0;
+        }
+    }
     if (v == 0) {
         LogTrace(QStringLiteral("Impossible date or time \"%1\" in field %2 read as none")
                      .arg(Cp1251ToString(in.value, in.width), QString::number(fieldCode)));
