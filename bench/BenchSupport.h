@@ -13,15 +13,7 @@
 
 namespace bench {
 
-inline testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
+using testkit::F;
 
 struct Owned : CTableList {
     ~Owned() override { RemoveAllRows(); }

@@ -33,6 +33,18 @@ struct FieldDescription {
     bool operator==(const FieldDescription&) const = default;
 };
 
+// A field of a made-up description (tests and benchmarks): name, size, type
+// and whether it is a key field.
+inline FieldDescription F(const char* name, int size, int type, bool key = false)
+{
+    FieldDescription f;
+    f.name = QString::fromLatin1(name);
+    f.size = size;
+    f.type = type;
+    f.attributes = key ? FieldKey : 0;
+    return f;
+}
+
 struct EnumTypeDescription {
     QString name;
     QString caption;

@@ -21,15 +21,7 @@
 
 namespace model {
 
-inline testkit::FieldDescription F(const char* name, int size, int type, bool key = false)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
+using testkit::F;
 
 // Binary types: 18 unsigned 32-bit, 19 signed 64-bit, 16 byte, 26 text.
 inline std::unique_ptr<CMicexIface> LoadIface(int tradesAttributes = testkit::TableClearable)

@@ -38,16 +38,6 @@ int Apply(CTableList& list, CItem& row, int32_t code, const QByteArray& value, i
     return r;
 }
 
-testkit::FieldDescription F(const char* name, int size, int type, bool key)
-{
-    testkit::FieldDescription f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.type = type;
-    f.attributes = key ? testkit::FieldKey : 0;
-    return f;
-}
-
 std::unique_ptr<CMicexIface> Load(const testkit::IfaceDescription& description)
 {
     const QByteArray bytes = testkit::WriteIfaceDescription(description);

@@ -62,7 +62,7 @@ struct Decoder {
 
 // --- Descriptions, replicas and blocks -------------------------------------------
 
-testkit::FieldDescription F(const char* name, int size, int type, bool key = false);
+using testkit::F;
 
 // The description loaded the way the session loads it.
 std::unique_ptr<CMicexIface> Load(const testkit::IfaceDescription& description);
