@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -17,6 +16,89 @@
 #endif
 
 namespace rowmemory {
+
+RowPool::RowPool(std::size_t pieceBytes)
+    : m_pieceBytes(std::max<std::size_t>(pieceBytes, kLargest) / kGrain * kGrain)
+{
+}
+
+RowPool::~RowPool()
+{
+    for (void* piece : m_pieces)
+        std::free(piece);
+}
+
+bool RowPool::NewPiece()
+{
+    // aligned_alloc wants the size to be a multiple of the alignment.
+    const std::size_t alignment = m_pieceBytes % (std::size_t(2) << 20) == 0 ? (std::size_t(2) << 20) : kGrain;
+    void* p = std::aligned_alloc(alignment, m_pieceBytes);
+    if (!p)
+        return false;
+    try {
+        m_pieces.push_back(p);
+    } catch (...) {
+        std::free(p);
+        return false;
+    }
+    // A hint only: the system may or may not use a huge page.
+    if (alignment > kGrain)
+        (void)madvise(p, m_pieceBytes, MADV_HUGEPAGE);
+    m_next = static_cast<char*>(p);
+    m_end = m_next + m_pieceBytes;
+    m_reserved += m_pieceBytes;
+    return true;
+}
+
+void* RowPool::Allocate(std::size_t size)
+{
+    if (size == 0 || size > kLargest)
+        return ::operator new(size);
+    const std::size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
+    const std::size_t cls = rounded / kGrain - 1;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (FreeBlock* block = m_free[cls]) {
+        m_free[cls] = block->next;
+        return block;
+    }
+    if (std::size_t(m_end - m_next) < rounded) {
+        // The rest of the piece feeds the lists of the smaller sizes it fits.
+        while (std::size_t(m_end - m_next) >= kGrain) {
+            const std::size_t left = std::min<std::size_t>(std::size_t(m_end - m_next), kLargest);
+            const std::size_t c = left / kGrain - 1;
+            auto* b = reinterpret_cast<FreeBlock*>(m_next);
+            b->next = m_free[c];
+            m_free[c] = b;
+            m_next += (c + 1) * kGrain;
+        }
+        if (!NewPiece())
+            throw std::bad_alloc();
+    }
+    void* p = m_next;
+    m_next += rounded;
+    return p;
+}
+
+void RowPool::Release(void* p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (size == 0 || size > kLargest) {
+        ::operator delete(p);
+        return;
+    }
+    const std::size_t cls = (size + kGrain - 1) / kGrain - 1;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = m_free[cls];
+    m_free[cls] = b;
+}
+
+std::size_t RowPool::ReservedBytes()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_reserved;
+}
 
 #ifdef VL_ROWMEMORY_PLAIN
 
@@ -38,97 +120,27 @@ std::size_t ReservedBytes()
 #else
 
 namespace {
-
-constexpr std::size_t kGrain = 16;              // alignment and size step
-constexpr std::size_t kLargest = 2048;          // larger rows are heap blocks
-constexpr std::size_t kPiece = std::size_t(2) << 20;
-constexpr std::size_t kClasses = kLargest / kGrain;
-
-struct FreeRow {
-    FreeRow* next;
-};
-
-struct Pool {
-    std::mutex lock;
-    FreeRow* free[kClasses] = {};
-    char* next = nullptr;   // unused part of the newest piece
-    char* end = nullptr;
-    std::size_t reserved = 0;
-};
-
-Pool& ThePool()
+RowPool& ThePool()
 {
     // Never destroyed: rows freed by static destructors still find it.
-    static Pool* pool = new Pool;
+    static RowPool* pool = new RowPool;
     return *pool;
 }
-
-bool NewPiece(Pool& pool)
-{
-    void* p = std::aligned_alloc(kPiece, kPiece);
-    if (!p)
-        return false;
-    // A hint only: the system may or may not use a huge page.
-    (void)madvise(p, kPiece, MADV_HUGEPAGE);
-    pool.next = static_cast<char*>(p);
-    pool.end = pool.next + kPiece;
-    pool.reserved += kPiece;
-    return true;
-}
-
 } // namespace
 
 void* Allocate(std::size_t size)
 {
-    if (size == 0 || size > kLargest)
-        return ::operator new(size);
-    const std::size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
-    const std::size_t cls = rounded / kGrain - 1;
-    Pool& pool = ThePool();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    if (FreeRow* row = pool.free[cls]) {
-        pool.free[cls] = row->next;
-        return row;
-    }
-    if (std::size_t(pool.end - pool.next) < rounded) {
-        // The rest of the piece feeds the lists of the smaller sizes it fits.
-        while (std::size_t(pool.end - pool.next) >= kGrain) {
-            const std::size_t left = std::min<std::size_t>(std::size_t(pool.end - pool.next), kLargest);
-            const std::size_t c = left / kGrain - 1;
-            auto* r = reinterpret_cast<FreeRow*>(pool.next);
-            r->next = pool.free[c];
-            pool.free[c] = r;
-            pool.next += (c + 1) * kGrain;
-        }
-        if (!NewPiece(pool))
-            throw std::bad_alloc();
-    }
-    void* p = pool.next;
-    pool.next += rounded;
-    return p;
+    return ThePool().Allocate(size);
 }
 
 void Release(void* p, std::size_t size) noexcept
 {
-    if (!p)
-        return;
-    if (size == 0 || size > kLargest) {
-        ::operator delete(p);
-        return;
-    }
-    const std::size_t cls = (size + kGrain - 1) / kGrain - 1;
-    Pool& pool = ThePool();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    auto* r = static_cast<FreeRow*>(p);
-    r->next = pool.free[cls];
-    pool.free[cls] = r;
+    ThePool().Release(p, size);
 }
 
 std::size_t ReservedBytes()
 {
-    Pool& pool = ThePool();
-    std::lock_guard<std::mutex> guard(pool.lock);
-    return pool.reserved;
+    return ThePool().ReservedBytes();
 }
 
 #endif

@@ -7,8 +7,10 @@
 // its size. The pieces are kept for the life of the process.
 //
 // Under the address sanitizer every row is a heap block of its own, so that
-// a use after free is still caught.
+// a use after free is still caught; the pool itself is tested directly.
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
 namespace rowmemory {
 
@@ -20,5 +22,42 @@ void Release(void* p, std::size_t size) noexcept;
 
 // Bytes of the pieces taken from the system so far (0 under the sanitizer).
 std::size_t ReservedBytes();
+
+// The pool behind Allocate/Release outside the sanitizer build: blocks of
+// up to kLargest bytes in kGrain steps, carved from pieces of `pieceBytes`.
+// Larger blocks are plain heap blocks. Thread-safe. Pieces go back to the
+// system only with the pool; the process's own pool is never destroyed, as
+// rows may be freed by any static destructor.
+class RowPool {
+public:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kLargest = 2048;
+    static constexpr std::size_t kDefaultPiece = std::size_t(2) << 20;
+
+    explicit RowPool(std::size_t pieceBytes = kDefaultPiece);
+    ~RowPool();
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+
+    void* Allocate(std::size_t size);
+    void Release(void* p, std::size_t size) noexcept;
+    std::size_t ReservedBytes();
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr std::size_t kClasses = kLargest / kGrain;
+
+    bool NewPiece();
+
+    std::mutex m_lock;
+    std::size_t m_pieceBytes;
+    FreeBlock* m_free[kClasses] = {};
+    char* m_next = nullptr;  // unused part of the newest piece
+    char* m_end = nullptr;
+    std::size_t m_reserved = 0;
+    std::vector<void*> m_pieces;
+};
 
 } // namespace rowmemory
