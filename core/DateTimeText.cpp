@@ -113,15 +113,11 @@ QString FormatHourMinute(const TimeValue& value, int64_t correction, int mode, i
     return QString::asprintf("%02d:%02d", hour, minute);
 }
 
-QString FormatOleDateShort(double value, int status)
+namespace {
+// The text of a date value that is not a valid date.
+QString OleStatusText(int status)
 {
     switch (status) {
-    case OleDateValid: {
-        QDate date;
-        if (!OleToDate(value, date))
-            return QString();
-        return DayMonth(date) + QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
-    }
     case OleDateInvalid:
         return QStringLiteral("#INVALID");
     case OleDateNull:
@@ -130,21 +126,24 @@ QString FormatOleDateShort(double value, int status)
         return QString();
     }
 }
+} // namespace
+
+QString FormatOleDateShort(double value, int status)
+{
+    if (status != OleDateValid)
+        return OleStatusText(status);
+    QDate date;
+    if (!OleToDate(value, date))
+        return QString();
+    return DayMonth(date) + QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+}
 
 QString FormatOleDate(double value, int status)
 {
-    switch (status) {
-    case OleDateValid: {
-        QDate date;
-        if (!OleToDate(value, date) || date.year() <= 1901)
-            return QString();
-        return DayMonth(date) + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
-    }
-    case OleDateInvalid:
-        return QStringLiteral("#INVALID");
-    case OleDateNull:
-        return QStringLiteral("#NULL");
-    default:
+    if (status != OleDateValid)
+        return OleStatusText(status);
+    QDate date;
+    if (!OleToDate(value, date) || date.year() <= 1901)
         return QString();
-    }
+    return DayMonth(date) + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
 }
