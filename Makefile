@@ -3,6 +3,10 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RUN_DIR := build/release
 
+# ccache reuses objects built with the precompiled header only when it may
+# ignore the header's defines, time macros and file times.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+
 .PHONY: deps test run bench clean
 
 deps:
