@@ -1,5 +1,6 @@
 #include "core/DllVersion.h"
 
+#include "core/LeadingDecimal.h"
 #include "core/Version.h"
 
 #include <QFile>
@@ -11,24 +12,11 @@
 
 namespace {
 
-// Leading white space skipped, then decimal digits up to the first other
-// character; too large a number stays at the largest 32-bit value instead of
-// wrapping into a wrong version.
+// A version part; too large a number stays at the largest 32-bit value
+// instead of wrapping into a wrong version.
 uint32_t LeadingNumber(const QString& part)
 {
-    qsizetype i = 0;
-    while (i < part.size() && (part.at(i) == QLatin1Char(' ') || (part.at(i) >= QLatin1Char('\t') && part.at(i) <= QLatin1Char('\r'))))
-        ++i;
-    uint64_t value = 0;
-    for (; i < part.size(); ++i) {
-        const char16_t c = part.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c - u'0');
-        if (value > UINT32_MAX)
-            return UINT32_MAX;
-    }
-    return static_cast<uint32_t>(value);
+    return uint32_t(LeadingUnsigned(part, UINT32_MAX));
 }
 
 // Path of the file a handle of the loader stands for, symbolic links

@@ -1,12 +1,9 @@
-#include "app/globals/EventList.h"
+#include "core/EventList.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QMutexLocker>
 
-int32_t CurrentThreadId32()
-{
-    return static_cast<int32_t>(::syscall(SYS_gettid));
-}
+#include "platform/ThreadId.h"
 
 CLEventEx::CLEventEx()
     : THREADID(CurrentThreadId32())
@@ -19,4 +16,32 @@ CLEventEx::~CLEventEx() = default;
 std::vector<std::unique_ptr<CLEventEx>> EventList;
 QRecursiveMutex EventListLock;
 std::atomic<int32_t> EventSequence{0};
-std::atomic<QObject*> EventViewerWindow{nullptr};
+
+namespace {
+// Guarded by EventListLock.
+QObject* g_eventViewer = nullptr;
+}
+
+void SetEventViewerWindow(QObject* viewer)
+{
+    QMutexLocker lock(&EventListLock);
+    g_eventViewer = viewer;
+}
+
+QObject* GetEventViewerWindow()
+{
+    QMutexLocker lock(&EventListLock);
+    return g_eventViewer;
+}
+
+bool AppendEvent(std::unique_ptr<CLEventEx> record)
+{
+    QMutexLocker lock(&EventListLock);
+    record->m_nId = ++EventSequence;
+    CLEventEx* posted = record.get();
+    EventList.push_back(std::move(record));
+    if (!g_eventViewer)
+        return false;
+    QCoreApplication::postEvent(g_eventViewer, new CLogEventMessage(posted));
+    return true;
+}

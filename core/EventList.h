@@ -11,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-// Identifier of the calling thread as the kernel numbers it (what log lines
-// and event records show).
-int32_t CurrentThreadId32();
-
 // One event record of the program's own log. It carries the members of a
 // server event row (same names) plus the slot and the thread that made it.
 class CLEventEx {
@@ -43,12 +39,21 @@ public:
 extern std::vector<std::unique_ptr<CLEventEx>> EventList;
 extern QRecursiveMutex EventListLock;
 
-// Number of the last event record made; 0 at start.
+// Number of the last event record made; 0 at start. Only AppendEvent
+// advances it, under EventListLock, so ids rise in the order of the list.
 extern std::atomic<int32_t> EventSequence;
 
-// The event viewer, set by the main frame when it creates the viewer and
-// cleared before the viewer is destroyed; null while there is none.
-extern std::atomic<QObject*> EventViewerWindow;
+// The event viewer: the main frame sets it when it creates the viewer and
+// clears it before the viewer is destroyed; null while there is none. Both
+// take EventListLock, and AppendEvent posts under the same lock, so once the
+// clearing call returns no notice can reach the viewer any more.
+void SetEventViewerWindow(QObject* viewer);
+QObject* GetEventViewerWindow();
+
+// Gives the record the next id, appends it to the list and posts the notice
+// to the event viewer, all under EventListLock. True when the notice was
+// posted (there is a viewer).
+bool AppendEvent(std::unique_ptr<CLEventEx> record);
 
 // Message number of "a record was added to the event list".
 inline constexpr int WM_LOGEVENT = 1724;

@@ -1,4 +1,4 @@
-#include "app/globals/LogSettings.h"
+#include "core/LogSettings.h"
 
 #include <QMutex>
 #include <atomic>

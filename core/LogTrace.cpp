@@ -6,10 +6,11 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
-#include "app/globals/EventList.h"
-#include "app/globals/LogSettings.h"
 #include "core/Cp1251.h"
+#include "core/EventList.h"
+#include "core/LogSettings.h"
 #include "platform/DataFolder.h"
+#include "platform/ThreadId.h"
 
 CLogTrace ClientLog;
 
@@ -151,21 +152,11 @@ bool LogTrace(const QString& text)
         const QDateTime now = ClientLog.Now();
         record->TIME = now.toSecsSinceEpoch();
         record->TIME2 = now.time().msec();
-        record->m_nId = ++EventSequence;
         record->EVENT = text;
 
-        CLEventEx* posted = record.get();
-        {
-            QMutexLocker lock(&EventListLock);
-            EventList.push_back(std::move(record));
-        }
+        const bool posted = AppendEvent(std::move(record));
         ClientLog.Write(text);
-
-        QObject* viewer = EventViewerWindow.load();
-        if (!viewer)
-            return false;
-        QCoreApplication::postEvent(viewer, new CLogEventMessage(posted));
-        return true;
+        return posted;
     } catch (...) {
         // Logging never raises an error to its caller.
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/Cp1251.h"
 #include "platform/Exceptions.h"
+#include "platform/SystemTime.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -58,7 +59,7 @@ Int ParseFixed(const Unit* data, int offset, int width, Int limit)
 
 TimeValue TodayAt(int hour, int minute, int second)
 {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time_t(CurrentUnixTime());
     std::tm today{};
     if (!localtime_r(&now, &today))
         ThrowBadTime();

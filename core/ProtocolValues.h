@@ -26,8 +26,8 @@ TimeValue LocalTimeOf(int year, int month, int day, int hour, int minute, int se
 // Local midnight of an eight-digit YYYYMMDD field; 0 when the width is not 8
 // or the year, month or day is 0. An impossible date throws CInvalidArgException.
 TimeValue ParseFixedDate(const char* bytes, int offset, int width);
-// Today (local) at the six-digit HHMMSS of the field; 0 when the width is not
-// 6. An impossible time throws CInvalidArgException.
+// Today (local, by the wall clock of platform/SystemTime.h) at the six-digit
+// HHMMSS of the field; 0 when the width is not 6. An impossible time throws CInvalidArgException.
 TimeValue ParseFixedTime(const char* bytes, int offset, int width);
 // The same over a text of exactly six characters (else 0).
 TimeValue ParseTimeText(const QString& text);

@@ -1,7 +1,8 @@
 #include "core/ScaledDecimal.h"
 
-#include "app/globals/Separators.h"
 #include "core/Cp1251.h"
+#include "core/LeadingDecimal.h"
+#include "core/Separators.h"
 #include "platform/Exceptions.h"
 
 #include <charconv>
@@ -113,25 +114,10 @@ int64_t ScaleFloating(Float x, int d)
 // the 64-bit range throws instead of being cut to the limit.
 int64_t ReadInt64(const QString& text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    uint64_t value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            break;
-        if (value > (kMagnitudeLimit - unsigned(c - u'0')) / 10)
-            ThrowOutOfRange();
-        value = value * 10 + unsigned(c - u'0');
-    }
-    return negative ? -int64_t(value) : int64_t(value);
+    const LeadingDecimal d = ReadLeadingDecimal(text);
+    if (d.overflow || d.value > kMagnitudeLimit)
+        ThrowOutOfRange();
+    return d.negative ? -int64_t(d.value) : int64_t(d.value);
 }
 
 int64_t CheckedMultiply(int64_t a, int64_t b)
@@ -361,18 +347,9 @@ namespace {
 // file-name key, so parts wrap into 32 bits like the accumulator.
 uint32_t ReadAddressPart(QStringView part)
 {
-    qsizetype i = 0;
-    while (i < part.size() && part.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < part.size() && (part.at(i) == QLatin1Char('-') || part.at(i) == QLatin1Char('+'))) {
-        negative = part.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    uint32_t value = 0;
-    for (; i < part.size() && part.at(i).unicode() >= u'0' && part.at(i).unicode() <= u'9'; ++i)
-        value = value * 10u + uint32_t(part.at(i).unicode() - u'0');
-    return negative ? 0u - value : value;
+    const LeadingDecimal d = ReadLeadingDecimal(part);
+    const uint32_t value = uint32_t(d.value);
+    return d.negative ? 0u - value : value;
 }
 
 } // namespace

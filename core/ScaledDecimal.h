@@ -1,7 +1,7 @@
 #pragma once
 // Decimal values held as 64-bit integers scaled by a power of ten, their
 // texts with the locale's separators, and the small number-to-text helpers.
-// Separators and grouping come from app/globals/Separators.h.
+// Separators and grouping come from core/Separators.h.
 #include <QString>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/globals/Separators.h"
+#include "core/Separators.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,11 +1,10 @@
 #include "session/GatewayClient.h"
 
-#include "app/globals/SharedUtils.h"
-
 #include "core/Cp1251.h"
 #include "core/LogTrace.h"
 #include "platform/TickCount.h"
 #include "session/RequestSocket.h"
+#include "session/ServerAddress.h"
 #include "session/SessionTrace.h"
 #include "session/SocketError.h"
 #include "session/WireFormat.h"
@@ -519,7 +518,11 @@ int CGatewayClient::ReceiveReply(CReply& reply)
             return 0;
         }
         return 1;
+    } catch (const CException& e) {
+        LogError("ReceiveReply", e.GetErrorMessage().left(255));
+        return 0;
     } catch (...) {
+        LogError("ReceiveReply", QStringLiteral("Unknown Exception occurred"));
         return 0;
     }
 }

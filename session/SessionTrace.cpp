@@ -1,6 +1,6 @@
 #include "session/SessionTrace.h"
 
-#include "app/globals/LogSettings.h"
+#include "core/LogSettings.h"
 #include "core/LogTrace.h"
 #include "platform/Profile.h"
 

@@ -258,3 +258,16 @@ void ParseHeaderLines(const QString& text, QHash<QString, QString>& map)
 }
 
 } // namespace Wire
+
+QString ZlibErrorText(int32_t code)
+{
+    switch (code) {
+    case Z_VERSION_ERROR: return QStringLiteral("Incompatible ZLIB version");
+    case Z_BUF_ERROR: return QStringLiteral("Not enough room in the output buffer");
+    case Z_MEM_ERROR: return QStringLiteral("Not enough memory");
+    case Z_DATA_ERROR: return QStringLiteral("Input data were corrupted");
+    case Z_STREAM_ERROR: return QStringLiteral("Stream error");
+    case Z_ERRNO: return QStringLiteral("Z_ERRNO");
+    default: return QStringLiteral("Unknown error");
+    }
+}

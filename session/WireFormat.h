@@ -136,3 +136,6 @@ bool ParseHeaderLine(const QString& text, qsizetype& position, QHash<QString, QS
 void ParseHeaderLines(const QString& text, QHash<QString, QString>& map);
 
 } // namespace Wire
+
+// Text of a zlib result code, for "Compress Failed: %s" and the like.
+QString ZlibErrorText(int32_t code);

@@ -642,7 +642,15 @@ bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
             done += n;
         }
         return true;
+    } catch (const CException& e) {
+        LogError(QStringLiteral("%1: **Error** ReadCacheFile Exception (%2): %3")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName, e.GetErrorMessage().left(255)));
+        return false;
     } catch (...) {
+        LogError(QStringLiteral("%1: **Error** ReadCacheFile Exception (%2): Unknown Exception occurred")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName));
         return false;
     }
 }
@@ -681,8 +689,15 @@ void CTableBase::SaveCacheFile()
         file.seek(0);
         file.write(head, kHeaderSize);
         file.commit();
-    } catch (...) {
+    } catch (const CException& e) {
         // The cache is a convenience: a failed rewrite costs only the cache.
+        LogError(QStringLiteral("%1: **Error** SaveCacheFile Exception (%2): %3")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName, e.GetErrorMessage().left(255)));
+    } catch (...) {
+        LogError(QStringLiteral("%1: **Error** SaveCacheFile Exception (%2): Unknown Exception occurred")
+                     .arg(SlotNumber())
+                     .arg(m_strTableName));
     }
 }
 

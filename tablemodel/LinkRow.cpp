@@ -5,6 +5,7 @@
 
 #include "tablemodel/SecuritiesList.h"
 
+#include "core/LeadingDecimal.h"
 #include "core/TextHelpers.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
@@ -72,16 +73,10 @@ QStringList VersionParts(const QString& text)
     return v.split(QLatin1Char('.'));
 }
 
-// Leading decimal digits of a text, 0 when none.
+// The number a version part starts with, 0 when none.
 uint64_t LeadingNumber(const QString& text)
 {
-    uint64_t n = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        n = std::min<uint64_t>(n * 10 + uint64_t(c.unicode() - u'0'), UINT64_MAX / 16);
-    }
-    return n;
+    return LeadingUnsigned(text, UINT64_MAX);
 }
 
 } // namespace
@@ -112,13 +107,13 @@ void ResetUpdateCheckStarted()
 namespace {
 
 // The client code a broker reference adds to the replica's set.
-void AddClientCode(QHash<QString, void*>& codes, const QString& sessionRef, const QString& brokerRef)
+void AddClientCode(QSet<QString>& codes, const QString& sessionRef, const QString& brokerRef)
 {
     const QString rowClient = TextBeforeSlash(brokerRef);
     if (sessionRef.isEmpty())
-        codes.insert(rowClient, nullptr);
+        codes.insert(rowClient);
     else if (TextBeforeSlash(sessionRef) == rowClient)
-        codes.insert(TextAfterSlash(brokerRef), nullptr);
+        codes.insert(TextAfterSlash(brokerRef));
 }
 
 template <class Row>

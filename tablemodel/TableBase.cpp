@@ -640,6 +640,8 @@ void CTableBase::ShowNewestRow()
 
 void CTableBase::Sort()
 {
-    // The column comparisons belong to the sorting of table windows; until a
-    // sort column is set the items keep the order of the rows.
+    // The place where the items are put in the order of m_nSortColumn and
+    // m_nSortDir. The column comparisons come with the sorting of table
+    // windows; until they do, this sorts nothing and the items keep the
+    // order of the rows.
 }

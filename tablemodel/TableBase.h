@@ -14,6 +14,7 @@
 #include "tables/MteList.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -85,7 +86,8 @@ public:
     bool FilterRow(const CItem* row) const;
     // Brings the newest row into view after a block.
     void ShowNewestRow();
-    // Orders the items when a sort direction is set.
+    // Orders the items by the sort column when a sort direction is set: the
+    // one place the sorting of table windows goes. Sorts nothing yet.
     void Sort();
 
     // --- Link-up -------------------------------------------------------------------------
@@ -163,8 +165,8 @@ public:
     QString m_strAccountFilter;
     int m_bAccountFilterWc = 1;
     QString CurrCode;
-    // Client codes met in order and trade rows (values unused).
-    QHash<QString, void*> m_clientCodes;
+    // Client codes met in order and trade rows.
+    QSet<QString> m_clientCodes;
     int FilterMyTrades = 0, FilterIn = 0, FilterOut = 0, FilterLocal = 0;
     int m_nNewOrders = 0;
     int m_nNewTrades = 0;

@@ -4,7 +4,7 @@
 // - the slot array: per slot its interface descriptions, session numbers and
 //   local-cache settings;
 // - the user's side of a transaction result: its texts and message box.
-#include "app/globals/SharedUtils.h"
+#include "core/ResultText.h"
 
 #include <QString>
 

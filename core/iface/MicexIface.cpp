@@ -16,15 +16,14 @@ constexpr qsizetype kMinInputFieldBytes = 7 * 4;      // + default value
 constexpr qsizetype kMinTableBytes = 5 * 4;           // name, caption, attributes, two counts
 constexpr qsizetype kMinTransactionBytes = 3 * 4;     // name, caption, one count
 
-// Reads a list count. Zero means an empty list; a negative count, or one that
-// the remaining bytes cannot hold, is a malformed description.
+// Reads a list count. A count of zero or less is an empty list (a gateway
+// may send -1 for "none"); a count that the remaining bytes cannot hold is a
+// malformed description.
 int32_t ReadCount(const char*& cursor, const char* end, qsizetype minItemBytes, const char* what)
 {
     const int32_t count = ReadInt32(cursor, end);
-    if (count < 0)
-        throw CFormatException(QStringLiteral("Malformed interface description: negative count of %1 (%2)")
-                                   .arg(QLatin1String(what))
-                                   .arg(count));
+    if (count <= 0)
+        return 0;
     if (qsizetype(count) > (end - cursor) / minItemBytes)
         throw CFormatException(
             QStringLiteral("Malformed interface description: %1 %2 cannot fit in the remaining %3 bytes")

@@ -18,7 +18,6 @@
 #include <vector>
 
 class CMicexIface;
-class CItem;  // a row record of the row library (tables/Item.h)
 
 // Field types as the description sends them. Types below FirstBinary are
 // fixed-width code page 1251 texts; from FirstBinary up, little-endian binary
@@ -281,18 +280,6 @@ public:
     QString BuildTableParams(int32_t tableCode, const CParamValue& arg1 = {}, const CParamValue& arg2 = {},
                              const CParamValue& arg3 = {}, const CParamValue& arg4 = {}) const;
 
-    // The parameter text of the transaction of that TableCode built from the
-    // source record the dialog or automation object filled: each input field
-    // encoded into exactly its size, in description order. "" for a code the
-    // description has no transaction for or that takes no record. decimals
-    // non-zero: prices carry the order's PriceDecimals implied decimals.
-    // A number that does not fit its field is written as all "#"; a text
-    // longer than its field, or a source of another class than the
-    // transaction takes, throws CInvalidArgException.
-    // Defined with the row classes it reads (tables/rows/TransactionParams.cpp,
-    // library vl_tables, which builds on this one), so only callers that link
-    // the row library can use it and the libraries do not depend on each other.
-    QString BuildTransactionParams(int32_t tableCode, const CItem& source, int32_t decimals) const;
 
     const CMicexEnumTypes& GetEnumTypes() const { return m_enumTypes; }
     const CMicexMessages& GetTables() const { return m_tables; }

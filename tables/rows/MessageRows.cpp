@@ -1,7 +1,7 @@
 #include "tables/rows/MessageRows.h"
 
-#include "app/globals/EventList.h"
 #include "core/iface/MicexCodes.h"
+#include "platform/ThreadId.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/FieldRules.h"
 

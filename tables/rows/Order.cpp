@@ -1,10 +1,10 @@
 #include "tables/rows/Order.h"
 
 #include "core/iface/MicexCodes.h"
+#include "platform/SystemTime.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/FieldRules.h"
 
-#include <QDateTime>
 
 VL_DEFINE_ROW_CLASS(CLOrder)
 VL_DEFINE_ROW_CLASS(CLStopOrder)
@@ -16,7 +16,7 @@ using namespace field_rules;
 
 CLOrder::CLOrder() : CLOrder(kKind) {}
 
-CLOrder::CLOrder(uint8_t kind) : CItem(kind), ORDERTIME(QDateTime::currentSecsSinceEpoch()) {}
+CLOrder::CLOrder(uint8_t kind) : CItem(kind), ORDERTIME(CurrentUnixTime()) {}
 
 CLStopOrder::CLStopOrder() : CLOrder(kKind)
 {

@@ -39,11 +39,8 @@ bool WithdrawTimeText(CItem& row, const FieldInput& in)
 bool QuantityBinary(CItem& row, const FieldInput& in)
 {
     auto& r = static_cast<CLReport&>(row);
-    const int take = in.width >= 8 ? 8 : std::min(in.width, 4);
-    uint64_t u = 0;
-    for (int i = take; i-- > 0;)
-        u = (u << 8) | uint8_t(in.value[i]);
-    const int64_t v = take == 8 ? int64_t(u) : int64_t(int32_t(uint32_t(u)));
+    const int64_t v = in.width >= 8 ? field_values::LoadLittleEndian<int64_t>(in.value, 8)
+                                    : int64_t(field_values::LoadLittleEndian<int32_t>(in.value, in.width));
     const bool changed = v != r.QUANTITY;
     r.QUANTITY = v;
     return changed;

@@ -5,6 +5,7 @@
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/Exceptions.h"
+#include "platform/SystemTime.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/FieldRules.h"
 
@@ -231,7 +232,7 @@ const DecodeTree& CLSession::BinaryTree()
 
 // --- CLSysTime ----------------------------------------------------------------------
 
-CLSysTime::CLSysTime() : CItem(kKind), TIME(TimeValue(std::time(nullptr))) {}
+CLSysTime::CLSysTime() : CItem(kKind), TIME(TimeValue(CurrentUnixTime())) {}
 
 const DecodeTree& CLSysTime::BinaryTree()
 {
@@ -260,7 +261,7 @@ const DecodeTree& CLSysTime::TextTree()
 
 // --- CLTradeTime --------------------------------------------------------------------
 
-CLTradeTime::CLTradeTime() : CItem(kKind), TIME(TimeValue(std::time(nullptr))) {}
+CLTradeTime::CLTradeTime() : CItem(kKind), TIME(TimeValue(CurrentUnixTime())) {}
 
 const DecodeTree& CLTradeTime::BinaryTree()
 {

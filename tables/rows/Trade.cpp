@@ -2,11 +2,10 @@
 
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
+#include "platform/SystemTime.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/FieldRules.h"
 #include "tables/rows/Security.h"
-
-#include <QDateTime>
 
 #include <cmath>
 #include <limits>
@@ -21,13 +20,6 @@ using namespace field_rules;
 
 namespace {
 
-// 100-nanosecond units since 1601-01-01 UTC.
-int64_t SystemFileTimeNow()
-{
-    constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-    return QDateTime::currentMSecsSinceEpoch() * 10000 + kUnixEpochAsFileTime;
-}
-
 // TRADENO in text mode; the real trade number follows it and SYSTIME notes
 // when this machine decoded it.
 bool TradeNumberText(CItem& row, const FieldInput& in)
@@ -35,7 +27,7 @@ bool TradeNumberText(CItem& row, const FieldInput& in)
     CLBaseTrade& t = static_cast<CLBaseTrade&>(row);
     const bool changed = Store<int64_t>(t.TRADENO, ParseFixedInt64Value(in.value, 0, in.width));
     t.REALTRADENO = t.TRADENO;
-    t.SYSTIME = SystemFileTimeNow();
+    t.SYSTIME = GetSystemFileTime();
     return changed;
 }
 

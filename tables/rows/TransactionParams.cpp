@@ -1,10 +1,7 @@
-// CMicexIface::BuildTransactionParams. The encoder reads the row classes of
-// this library, which itself builds on the interface library; defining the
-// member here keeps the interface library free of the row classes while
-// every caller that links the rows (dialogs, automation) has it.
-#include "core/iface/MicexIface.h"
+#include "tables/rows/TransactionParams.h"
 
 #include "core/ProtocolValues.h"
+#include "core/iface/MicexIface.h"
 #include "core/ScaledDecimal.h"
 #include "platform/Exceptions.h"
 #include "tables/rows/KeyRows.h"
@@ -279,9 +276,9 @@ Segment PairField(const CLPair& p, const CMicexField& f)
 
 } // namespace
 
-QString CMicexIface::BuildTransactionParams(int32_t tableCode, const CItem& source, int32_t decimals) const
+QString BuildTransactionParams(const CMicexIface& iface, int32_t tableCode, const CItem& source, int32_t decimals)
 {
-    const CMicexMessage* transaction = FindTransactionById(tableCode);
+    const CMicexMessage* transaction = iface.FindTransactionById(tableCode);
     if (!transaction)
         return QString();
 

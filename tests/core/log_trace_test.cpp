@@ -4,16 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSet>
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <ctime>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <thread>
 
-#include "app/globals/EventList.h"
-#include "app/globals/LogSettings.h"
+#include "core/EventList.h"
+#include "core/LogSettings.h"
 #include "core/LogTrace.h"
 #include "platform/DataFolder.h"
+#include "platform/ThreadId.h"
+#include "support/PinnedTimeZone.h"
 
 namespace {
 
@@ -58,14 +61,15 @@ class LogTraceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("TZ", "MSK-3", 1);   // fixed UTC+3, no daylight saving
-        tzset();
+        s_zone.emplace("MSK-3");   // fixed UTC+3, no daylight saving
         static int argc = 1;
         static char name[] = "logtrace_test";
         static char* argv[] = {name, nullptr};
         static QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Vormlink"));
     }
+
+    static void TearDownTestSuite() { s_zone.reset(); }
 
     void SetUp() override
     {
@@ -74,7 +78,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         ClientLog.SetEnabled(0);
         ClientLog.SetClock(PinnedTime);
-        EventViewerWindow.store(nullptr);
+        SetEventViewerWindow(nullptr);
         SetLogsDir(QStringLiteral("logs"));
         SetEnableClientLog(1);
         SetMainTrans(0);
@@ -83,7 +87,7 @@ protected:
 
     void TearDown() override
     {
-        EventViewerWindow.store(nullptr);
+        SetEventViewerWindow(nullptr);
         ClientLog.Start(0, 0);
         ClientLog.SetFileName(QStringLiteral("after-test.log"));
         ClientLog.SetClock(nullptr);
@@ -100,6 +104,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    static inline std::optional<PinnedTimeZone> s_zone;
 };
 
 TEST_F(LogTraceTest, LinesAreStampedCodePage1251WithCrLf)
@@ -263,7 +268,7 @@ TEST_F(LogTraceTest, OpenClientLogAnnouncesTheStartWhenAsked)
 TEST_F(LogTraceTest, RecordIsListedStampedAndAnnounced)
 {
     FakeViewer viewer;
-    EventViewerWindow.store(&viewer);
+    SetEventViewerWindow(&viewer);
     const size_t before = EventCount();
     const int32_t sequence = EventSequence.load();
 
@@ -299,7 +304,7 @@ TEST_F(LogTraceTest, DisabledClientLogStillRecordsAndAnnounces)
     SetEnableClientLog(0);
     OpenClientLog(false);
     FakeViewer viewer;
-    EventViewerWindow.store(&viewer);
+    SetEventViewerWindow(&viewer);
     const size_t before = EventCount();
     EXPECT_TRUE(LogTrace(QStringLiteral("quiet")));
     QCoreApplication::sendPostedEvents(&viewer);
@@ -307,7 +312,7 @@ TEST_F(LogTraceTest, DisabledClientLogStillRecordsAndAnnounces)
     EXPECT_EQ(viewer.records.size(), 1u);
     EXPECT_FALSE(QFile::exists(ClientLog.GetFileName()));
 
-    EventViewerWindow.store(nullptr);   // no viewer yet: still recorded
+    SetEventViewerWindow(nullptr);   // no viewer yet: still recorded
     EXPECT_FALSE(LogTrace(QStringLiteral("unseen")));
     EXPECT_EQ(EventCount(), before + 2);
 }
@@ -329,16 +334,14 @@ TEST_F(LogTraceTest, ThreadsLogAtOnceWithoutLosingOrMixingLines)
     for (auto& thread : threads)
         thread.join();
 
-    QSet<int32_t> ids;
     {
+        // Every id once, and in the order of the list: the viewer finds a
+        // record by its id's place.
         QMutexLocker lock(&EventListLock);
         ASSERT_EQ(EventList.size(), before + kThreads * kCalls);
         for (size_t i = before; i < EventList.size(); ++i)
-            ids.insert(EventList[i]->m_nId);
+            ASSERT_EQ(EventList[i]->m_nId, sequence + 1 + int32_t(i - before)) << i;
     }
-    EXPECT_EQ(ids.size(), kThreads * kCalls);
-    for (int32_t id = sequence + 1; id <= sequence + kThreads * kCalls; ++id)
-        ASSERT_TRUE(ids.contains(id)) << id;
 
     const QList<QByteArray> lines = ReadAll(Path(QStringLiteral("threads.log"))).split('\n');
     ASSERT_EQ(lines.size(), kThreads * kCalls + 1);
@@ -351,6 +354,38 @@ TEST_F(LogTraceTest, ThreadsLogAtOnceWithoutLosingOrMixingLines)
         EXPECT_EQ(i, next[t]++);   // each thread's lines keep their order
         EXPECT_EQ(lines[n], QByteArray("T%1-%2\r").replace("%1", QByteArray::number(t)).replace("%2", QByteArray::number(i)));
     }
+}
+
+TEST_F(LogTraceTest, ViewerClosedWhileThreadsLogGetsNoNoticeAfterwards)
+{
+    // Workers log while the viewer comes and goes; once cleared, a viewer may
+    // be destroyed at once without a notice still on its way to it.
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 2000;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&running] {
+            for (int i = 0; i < kCalls; ++i)
+                LogTrace(QStringLiteral("busy"));
+            --running;
+        });
+    int noticed = 0;
+    while (running.load() > 0) {
+        auto viewer = std::make_unique<FakeViewer>();
+        SetEventViewerWindow(viewer.get());
+        QCoreApplication::sendPostedEvents(viewer.get());
+        SetEventViewerWindow(nullptr);
+        QCoreApplication::sendPostedEvents(viewer.get());
+        const size_t seen = viewer->records.size();
+        QCoreApplication::sendPostedEvents(viewer.get());
+        EXPECT_EQ(viewer->records.size(), seen) << "a notice arrived after the viewer was cleared";
+        noticed += int(seen);
+        viewer.reset();
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_GT(noticed, 0);
 }
 
 }  // namespace

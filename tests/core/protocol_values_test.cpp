@@ -1,6 +1,7 @@
 #include "core/ProtocolValues.h"
 #include "platform/Exceptions.h"
 #include "support/PinnedTimeZone.h"
+#include "support/PinnedWallClock.h"
 #include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,6 @@ QByteArray Le32(int32_t v)
     for (int i = 0; i < 4; ++i)
         b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
     return b;
-}
-
-// Seconds of the current local date's midnight in a zone of fixed offset.
-TimeValue TodayMidnightAtOffset(int offsetSeconds)
-{
-    const int64_t now = int64_t(std::time(nullptr));
-    const int64_t localDay = (now + offsetSeconds) / 86400;
-    return localDay * 86400 - offsetSeconds;
 }
 
 } // namespace
@@ -160,21 +153,12 @@ TEST(ParseFixedDate, DaylightSavingIsDecidedByTheZone)
 TEST(ParseFixedTime, TodayAtTheFieldsTime)
 {
     const PinnedTimeZone zone("MSK-3");
-    const int offset = 3 * 3600;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const TimeValue midnight = TodayMidnightAtOffset(offset);
-        const ExactBytes field{QByteArray("093000")};
-        const ExactBytes blank{QByteArray("      ")};
-        const TimeValue t = ParseFixedTime(field.begin(), 0, 6);
-        const TimeValue b = ParseFixedTime(blank.begin(), 0, 6);
-        const TimeValue text = ParseTimeText(QStringLiteral("093000"));
-        if (TodayMidnightAtOffset(offset) != midnight)
-            continue;  // the day changed while the test ran
-        EXPECT_EQ(t, midnight + 9 * 3600 + 30 * 60);
-        EXPECT_EQ(b, midnight);  // a blank time is today's midnight, not "no time"
-        EXPECT_EQ(text, midnight + 9 * 3600 + 30 * 60);
-        break;
-    }
+    const PinnedWallClock clock(1706691600);   // 2024-01-31 12:00:00 MSK
+    const ExactBytes field{QByteArray("093000")};
+    const ExactBytes blank{QByteArray("      ")};
+    EXPECT_EQ(ParseFixedTime(field.begin(), 0, 6), 1706682600);   // 09:30:00 of that day
+    EXPECT_EQ(ParseFixedTime(blank.begin(), 0, 6), 1706648400);   // a blank time is today's midnight, not "no time"
+    EXPECT_EQ(ParseTimeText(QStringLiteral("093000")), 1706682600);
 
     const ExactBytes five{QByteArray("09300")};
     EXPECT_EQ(ParseFixedTime(five.begin(), 0, 5), 0);

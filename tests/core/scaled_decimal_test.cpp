@@ -1,4 +1,4 @@
-#include "app/globals/Separators.h"
+#include "core/Separators.h"
 #include "core/ScaledDecimal.h"
 #include "platform/Exceptions.h"
 #include "support/QStringPrinter.h"

@@ -1,3 +1,4 @@
+#include "core/ResultText.h"
 #include "core/TextHelpers.h"
 #include "support/QStringPrinter.h"
 
@@ -210,4 +211,10 @@ TEST(ExportTexts, HtmlBreaksAndQuotedPrintable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeQuotedPrintable(QString::fromUtf16(c.text)), QString::fromUtf16(c.expected));
+}
+
+TEST(FormatMteError, CarriesTheCode)
+{
+    EXPECT_EQ(FormatMteError(-5), "MTE Error -5");
+    EXPECT_EQ(FormatMteError(0), "MTE Error 0");
 }

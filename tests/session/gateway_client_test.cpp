@@ -166,7 +166,7 @@ TEST_F(ClientFixture, CompressionOnlyWhenAllowedLargeEnoughAndSmaller)
         {"switch off", false, true, Wire::kTransaction, QString(3000, QLatin1Char('A')), false},
         {"request built without bit 24", true, false, Wire::kTransaction, QString(3000, QLatin1Char('A')), false},
         {"14 bytes", true, true, Wire::kChainedRefresh, QString(), false},
-        {"does not shrink", true, true, Wire::kTransaction, QString::fromLatin1(noise.toHex().left(0)) + QString(), false},
+        {"does not shrink", true, true, Wire::kTransaction, QString(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,8 +240,7 @@ TEST_F(ClientFixture, ReplyVariantsAndTheRefreshLayout)
                                    .I32(3)
                                    .Raw("abc")
                                    .Message();
-    const QByteArray negativeData = PlainReply(0x1503, -4, "", 1001, 5, 0, "").left(0) +
-                                    CReplyBytes().U32(0x7EF10078u).U16(0x1503).I32(-4).Str("").I32(0).I32(1001).I32(5).I32(0).I32(-1).Message();
+    const QByteArray negativeData = CReplyBytes().U32(0x7EF10078u).U16(0x1503).I32(-4).Str("").I32(0).I32(1001).I32(5).I32(0).I32(-1).Message();
     CScriptedPeer peer({{wide}, {wideSwitches}, {narrow}, {refresh}, {negativeData}});
     Connect(peer);
 
@@ -377,13 +376,11 @@ TEST_F(ClientFixture, ClosedConnectionAndRefusedConnect)
     EXPECT_EQ(m_client.Execute(Ping(), reply), -99);
     EXPECT_EQ(m_client.LastError(), QStringLiteral("Connection has been closed"));
 
-    int freePort;
-    {
-        CScriptedPeer closed({});
-        freePort = closed.Port();
-    }
+    CRefusingPort refusing;
     CGatewayClient other;
-    EXPECT_EQ(other.Connect(QStringLiteral("127.0.0.1:%1").arg(freePort), 7800, QString(), QString(), 0, 0, QString()), -1);
+    EXPECT_EQ(other.Connect(QStringLiteral("127.0.0.1:%1").arg(refusing.Port()), 7800, QString(), QString(), 0, 0,
+                            QString()),
+              -1);
 }
 
 TEST_F(ClientFixture, PeerAddressNumberHasTheFirstOctetHighest)

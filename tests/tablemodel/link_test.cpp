@@ -77,7 +77,7 @@ TEST_F(Link, NewSecurityGetsItsDerivedMembers)
 {
     const CLSecurity* s = session.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("SBER"), true);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->KeyText, MakeSecurityKey(QStringLiteral("TQBR"), QStringLiteral("SBER")));
+    EXPECT_EQ(s->KeyText, QStringLiteral("TQBRSBER"));   // four board characters, then the code
     EXPECT_EQ(s->BoardListed, 1) << "an empty base-board list passes every board";
     EXPECT_EQ(s->IsCrossRate, 0);
 }
@@ -189,7 +189,7 @@ TEST_F(Link, OrdersTakeNameDecimalsAndClientCodes)
         BlockWriter w(Table(*iface, "ORDERS"), false);
         w.FullRow({{"ORDERNO", int64_t(1)}, {"SECBOARD", "TQBR"}, {"SECCODE", "GAZP"}, {"BROKERREF", c.rowRef}});
         ASSERT_EQ(Apply(t, w.Block()), 1);
-        QStringList codes = t.m_clientCodes.keys();
+        QStringList codes = t.m_clientCodes.values();
         EXPECT_EQ(codes, c.codes);
         const auto* order = static_cast<CLOrder*>(t.GetHead());
         EXPECT_EQ(order->PriceDecimals, 3);
@@ -286,7 +286,7 @@ TEST_F(MappedReplica, SecuritiesBlockFillsTheReplicasOwnMaps)
     ASSERT_NE(gazp, nullptr);
     EXPECT_EQ(gazp->SECCODE, QStringLiteral("GAZP"));
     EXPECT_EQ(securities.FindSecurity(QString(), QStringLiteral("GAZP")), gazp);
-    EXPECT_EQ(securities.FindByKey(MakeSecurityKey(QStringLiteral("TQBR"), QStringLiteral("GAZP"))), gazp);
+    EXPECT_EQ(securities.FindByKey(QStringLiteral("TQBRGAZP")), gazp);
     EXPECT_EQ(securities.FindRow(2), gazp) << "found by SECID, not by a walk";
     ExpectMapsMatchRows(securities);
 

@@ -4,7 +4,7 @@
 #include "support/Fixture.h"
 #include "support/RowTesting.h"
 
-#include "app/globals/EventList.h"
+#include "core/EventList.h"
 #include "core/iface/MicexIface.h"
 #include "tables/TableList.h"
 #include "tables/rows/AccountRows.h"
@@ -460,7 +460,7 @@ QStringList EventsSince(qsizetype from)
 // log line; the row's other fields and the rows after it are still read.
 TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
 {
-    const rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     auto iface = fixture::LoadTextTimesIface();
 
     struct DateCase {
@@ -471,12 +471,13 @@ TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
         int64_t expected2;
         bool logged;
     };
+    // Expected dates are midnights of Moscow time (UTC+3) in epoch seconds.
     const DateCase dates[] = {
-        {"AAA", "20241399", "20240229", 0, rowtest::LocalTime(2024, 2, 29, 0, 0, 0), true},   // month 13
-        {"BBB", "20240230", "20240301", 0, rowtest::LocalTime(2024, 3, 1, 0, 0, 0), true},    // 30 February
-        {"CCC", "00000000", "20231231", 0, rowtest::LocalTime(2023, 12, 31, 0, 0, 0), false}, // no date, no log
-        {"DDD", "20240101", "20240132", rowtest::LocalTime(2024, 1, 1, 0, 0, 0), 0, true},    // 32 January
-        {"EEE", "20230229", "20240229", 0, rowtest::LocalTime(2024, 2, 29, 0, 0, 0), true},   // no 29th in 2023
+        {"AAA", "20241399", "20240229", 0, 1709154000, true},   // month 13
+        {"BBB", "20240230", "20240301", 0, 1709240400, true},    // 30 February
+        {"CCC", "00000000", "20231231", 0, 1703970000, false}, // no date, no log
+        {"DDD", "20240101", "20240132", 1704056400, 0, true},    // 32 January
+        {"EEE", "20230229", "20240229", 0, 1709154000, true},   // no 29th in 2023
     };
     rowtest::Replica settle(*iface, "SEC_SETTLECODE", 0);
     BlockWriter w(*settle.m_pTable, true);
@@ -510,7 +511,7 @@ TEST(ReplicaTextTimes, ImpossibleDatesAndTimesAreNoneAndTheBlockReadsOn)
     const qsizetype newsEventsBefore = EventCount();
     ASSERT_EQ(news.Apply(n.Block()), 1) << news.m_strError.toStdString();
     ASSERT_EQ(news.GetCount(), 3);
-    const int64_t expected[] = {0, 0, rowtest::TodayAt(10, 15, 0)};
+    const int64_t expected[] = {0, 0, 1706685300};  // 2024-01-31 10:15:00 MSK
     const char* subjects[] = {"first", "second", "third"};
     for (qsizetype i = 0; i < 3; ++i) {
         auto* row = dynamic_cast<CLNews*>(news.GetAt(i));

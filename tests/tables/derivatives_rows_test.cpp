@@ -265,11 +265,11 @@ TEST(DerivativesRows, CommonNumbersMoveTheFieldSequenceOnEveryStore)
 
 TEST(DerivativesRows, CommonTimesAreTodayInTextAndWidened32BitValuesInBinary)
 {
-    rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     Decoder text(true);
     CLCommon row;
     ASSERT_EQ(text.Apply(row, Code(kCommon, "TIME"), "101500"), 1);
-    EXPECT_EQ(row.TIME, rowtest::TodayAt(10, 15, 0));
+    EXPECT_EQ(row.TIME, 1706685300);  // 2024-01-31 10:15:00 MSK
     ASSERT_EQ(text.Apply(row, Code(kCommon, "MODTIME"), "246000"), 1);
     EXPECT_EQ(row.MODTIME, 0) << "an impossible time is no time";
     EXPECT_EQ(text.list.m_nFieldSeq, 2);

@@ -220,8 +220,7 @@ TEST(FieldDecoder, RevisionsAndRowState)
 
 TEST(FieldDecoder, DateAndTimeText)
 {
-    setenv("TZ", "Europe/Moscow", 1);
-    tzset();
+    const rowtest::PinnedDay day;
     const auto date = DecodeField<ParseRule::DateText, &AllMembers::i64>(1, StampRule::Row);
     const auto time = DecodeField<ParseRule::TimeText, &AllMembers::i64>(1, StampRule::Row);
     Decoder d(0);
@@ -238,7 +237,7 @@ TEST(FieldDecoder, DateAndTimeText)
     EXPECT_TRUE(d.Run(date, "20240229"));
     EXPECT_EQ(d.row.i64, 1709154000) << "29 February of a leap year";
     EXPECT_TRUE(d.Run(time, "093000"));
-    EXPECT_EQ(d.row.i64 % 86400, (9 * 3600 + 30 * 60 - 3 * 3600 + 86400) % 86400);
+    EXPECT_EQ(d.row.i64, 1706682600);  // 2024-01-31 09:30:00 MSK
     for (const char* impossible : {"250000", "096000", "093060"}) {
         d.row.i64 = 1;
         EXPECT_TRUE(d.Run(time, impossible)) << impossible;

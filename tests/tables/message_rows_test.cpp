@@ -2,7 +2,7 @@
 // times of day and 32-bit times, and copies.
 #include "support/RowTesting.h"
 
-#include "app/globals/EventList.h"
+#include "platform/ThreadId.h"
 #include "support/Conformance.h"
 #include "tables/RowFactory.h"
 #include "tables/rows/MessageRows.h"
@@ -127,12 +127,11 @@ TEST(MessageRows, FactoryMakesTheRowsOfTheirTables)
 
 TEST(MessageRows, TimesOfTheDayAndThirtyTwoBitTimes)
 {
-    setenv("TZ", "Europe/Moscow", 1);
-    tzset();
+    const rowtest::PinnedDay day;
     ModeList text(true);
     CLMessage m;
     ASSERT_EQ(Apply(text, m, FC::MSGTIME, "093000"), 1);
-    EXPECT_EQ(m.MSGTIME, QDateTime(QDate::currentDate(), QTime(9, 30)).toSecsSinceEpoch());
+    EXPECT_EQ(m.MSGTIME, 1706682600);  // 2024-01-31 09:30:00 MSK
 
     struct Case {
         const char* name;

@@ -25,15 +25,7 @@ namespace {
 
 class OrderRows : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "Europe/Moscow", 1);
-        tzset();
-    }
-    static int64_t TodayAt(int h, int m, int s)
-    {
-        return QDateTime(QDate::currentDate(), QTime(h, m, s)).toSecsSinceEpoch();
-    }
+    const rowtest::PinnedDay m_day;
 };
 
 } // namespace
@@ -62,15 +54,13 @@ TEST_F(OrderRows, FactoryMakesOrdersForTheOrderTablesAndStopOrdersForStopOrders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tableCode);
-        const int64_t before = QDateTime::currentSecsSinceEpoch();
         std::unique_ptr<CItem> row(RowFactory::CreateForTable(c.tableCode));
         ASSERT_NE(row, nullptr);
         EXPECT_STREQ(row->GetRuntimeClassName(), c.className);
         EXPECT_EQ(row->m_nKind, c.kind);
         const CLOrder& o = static_cast<const CLOrder&>(*row);
         EXPECT_EQ(o.OrderClass, QLatin1String(c.orderClass));
-        EXPECT_GE(o.ORDERTIME, before) << "a new order is stamped with the current time";
-        EXPECT_LE(o.ORDERTIME, QDateTime::currentSecsSinceEpoch());
+        EXPECT_EQ(o.ORDERTIME, 1706691600) << "a new order is stamped with the current time (pinned)";
         EXPECT_EQ(o.PRICE, 0);
         EXPECT_EQ(o.SecurityRow, nullptr);
     }
@@ -119,7 +109,7 @@ TEST_F(OrderRows, TextWithdrawalAndUpdateTimes)
     struct Case {
         const char* withdraw;
         int64_t expected;
-    } cases[] = {{"000000", 0}, {"      ", 0}, {"101500", TodayAt(10, 15, 0)}, {"235959", TodayAt(23, 59, 59)},
+    } cases[] = {{"000000", 0}, {"      ", 0}, {"101500", 1706685300}, {"235959", 1706734799},  // 2024-01-31 10:15:00 and 23:59:59 MSK
                    {"246000", 0}, {"106100", 0}};  // impossible times are no time
     for (const Case& c : cases) {
         ModeList list(true);
@@ -134,13 +124,13 @@ TEST_F(OrderRows, TextWithdrawalAndUpdateTimes)
     CLOrder afterStatus;
     ASSERT_EQ(Apply(list, afterStatus, FC::STATUS, "W"), 1);
     ASSERT_EQ(Apply(list, afterStatus, FC::UPDATETIME, "101500"), 1);
-    EXPECT_EQ(afterStatus.UPDATETIME, TodayAt(10, 15, 0));
-    EXPECT_EQ(afterStatus.WITHDRAWTIME, TodayAt(10, 15, 0));
+    EXPECT_EQ(afterStatus.UPDATETIME, 1706685300);  // 2024-01-31 10:15:00 MSK
+    EXPECT_EQ(afterStatus.WITHDRAWTIME, 1706685300);  // 2024-01-31 10:15:00 MSK
 
     CLOrder beforeStatus;
     ASSERT_EQ(Apply(list, beforeStatus, FC::UPDATETIME, "101500"), 1);
     ASSERT_EQ(Apply(list, beforeStatus, FC::STATUS, "W"), 1);
-    EXPECT_EQ(beforeStatus.UPDATETIME, TodayAt(10, 15, 0));
+    EXPECT_EQ(beforeStatus.UPDATETIME, 1706685300);  // 2024-01-31 10:15:00 MSK
     EXPECT_EQ(beforeStatus.WITHDRAWTIME, 0);
 }
 

@@ -372,9 +372,9 @@ TEST(ReferenceRows, TextModePriceRangeStampsRepeatsAndReadsAnImpossibleTimeAsNon
     EXPECT_EQ(d.list.m_nFieldSeq, 2);
     EXPECT_EQ(row.DISCOUNT, 15);
 
-    rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     ASSERT_EQ(d.Apply(row, Code(kCcp, "CHANGETIME"), "101500"), 1);
-    EXPECT_EQ(row.CHANGETIME, rowtest::TodayAt(10, 15, 0));
+    EXPECT_EQ(row.CHANGETIME, 1706685300);  // 2024-01-31 10:15:00 MSK
     ASSERT_EQ(d.Apply(row, Code(kCcp, "CHANGETIME"), "256100"), 1);
     EXPECT_EQ(row.CHANGETIME, 0);
     EXPECT_EQ(d.list.m_nFieldSeq, 4);

@@ -169,7 +169,7 @@ VL_ROW_CLASS_SUITE(ReportRowClass, kClasses);
 
 TEST(ReportRows, TextWithdrawTimeOfZerosOrBlanksIsNoTime)
 {
-    rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     struct Case {
         const char* text;
         int64_t expected;
@@ -177,8 +177,8 @@ TEST(ReportRows, TextWithdrawTimeOfZerosOrBlanksIsNoTime)
     const Case cases[] = {
         {"000000", 0},
         {"      ", 0},
-        {"153000", rowtest::TodayAt(15, 30, 0)},
-        {"000001", rowtest::TodayAt(0, 0, 1)},
+        {"153000", 1706704200},  // 2024-01-31 15:30:00 MSK
+        {"000001", 1706648401},  // 2024-01-31 00:00:01 MSK
         {"256000", 0},  // impossible: none, logged
     };
     for (const Case& c : cases) {

@@ -180,8 +180,8 @@ VL_ROW_CLASS_SUITE(SettlementRowClass, kClasses);
 
 TEST(SettlementRows, SystemTimeDateAndTimeMayArriveInEitherOrder)
 {
-    rowtest::LocalZone zone("MSK-3");
-    const int64_t expected = rowtest::LocalTime(2024, 1, 31, 9, 30, 0);
+    const rowtest::PinnedDay day;
+    const int64_t expected = 1706682600;  // 2024-01-31 09:30:00 MSK
     const int32_t date = Code(kSysTime, "DATE");
     const int32_t time = Code(kSysTime, "TIME");
     for (bool dateFirst : {true, false}) {
@@ -204,8 +204,8 @@ TEST(SettlementRows, SystemTimeDateAndTimeMayArriveInEitherOrder)
 
 TEST(SettlementRows, SystemTimeKeepsItsTimeForADateOrTimeThatIsNone)
 {
-    rowtest::LocalZone zone("MSK-3");
-    const int64_t start = rowtest::LocalTime(2024, 1, 31, 9, 30, 0);
+    const rowtest::PinnedDay day;
+    const int64_t start = 1706682600;  // 2024-01-31 09:30:00 MSK
     struct Case {
         const char* field;
         const char* value;
@@ -231,21 +231,18 @@ TEST(SettlementRows, BrokerSystemTimeLoadFiguresMoveTheRowSequence)
     ASSERT_EQ(d.Apply(row, Code(kSysTime, "CPUUSAGE"), LE<int32_t>(35)), 1);
     EXPECT_EQ(row.CPUUSAGE, 35);
     EXPECT_EQ(row.m_nRowSeq, 1);
-    ASSERT_EQ(d.Apply(row, Code(kSysTime, "TIME"), LE<int64_t>(1706682600), 0x25), 1);
-    EXPECT_EQ(row.TIME, 1706682600);
+    ASSERT_EQ(d.Apply(row, Code(kSysTime, "TIME"), LE<int64_t>(1706682600), 0x25), 1);  // 2024-01-31 09:30:00 MSK
+    EXPECT_EQ(row.TIME, 1706682600);  // 2024-01-31 09:30:00 MSK
     EXPECT_EQ(row.m_nRowSeq, 2);
 }
 
 TEST(SettlementRows, NewClockRowsShowTheLocalClockAndCopiesKeepTheirTime)
 {
-    const int64_t before = int64_t(std::time(nullptr));
+    const rowtest::PinnedDay day;
     CLSysTime sys;
     CLTradeTime trade;
-    const int64_t after = int64_t(std::time(nullptr));
-    EXPECT_GE(sys.TIME, before);
-    EXPECT_LE(sys.TIME, after);
-    EXPECT_GE(trade.TIME, before);
-    EXPECT_LE(trade.TIME, after);
+    EXPECT_EQ(sys.TIME, 1706691600);   // the pinned clock: 2024-01-31 12:00:00 MSK
+    EXPECT_EQ(trade.TIME, 1706691600);
     sys.TIME = 1000;
     trade.TIME = 2000;
     trade.m_changeMap.Set(FieldCode::STATUS, 3);
@@ -258,12 +255,12 @@ TEST(SettlementRows, NewClockRowsShowTheLocalClockAndCopiesKeepTheirTime)
 
 TEST(SettlementRows, SettlementCodesStampNothingButTheBrokerServersRevId)
 {
-    rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     Decoder text(true);
     CLSettleCode row;
     ASSERT_EQ(text.Apply(row, Code(kSettle, "SETTLECODE"), "T0  "), 1);
     ASSERT_EQ(text.Apply(row, Code(kSettle, "SETTLEDATE"), "20240131"), 1);
-    EXPECT_EQ(row.SETTLEDATE, rowtest::LocalTime(2024, 1, 31, 0, 0, 0));
+    EXPECT_EQ(row.SETTLEDATE, 1706648400);  // 2024-01-31 00:00:00 MSK
     EXPECT_EQ(text.list.m_nRowSeq + text.list.m_nFieldSeq, 0);
 
     Decoder bin(false);
@@ -320,7 +317,7 @@ TEST(SettlementRows, SessionTimesByTypeAndClearedEntersTheMapOnlyOnAnExistingRow
 
 TEST(SettlementRows, AnImpossibleDateIsNoDateAndTheBlockReadsOn)
 {
-    rowtest::LocalZone zone("MSK-3");
+    const rowtest::PinnedDay day;
     auto iface = fixture::LoadTextTimesIface();
     rowtest::Replica list(*iface, "SEC_SETTLECODE", 0);
 
@@ -334,6 +331,6 @@ TEST(SettlementRows, AnImpossibleDateIsNoDateAndTheBlockReadsOn)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->SETTLEDATE, 0);
     EXPECT_EQ(a->REPOTERM, 7) << "the rest of the row is read";
-    EXPECT_EQ(b->SETTLEDATE, rowtest::LocalTime(2024, 2, 29, 0, 0, 0));
+    EXPECT_EQ(b->SETTLEDATE, 1709154000);
     EXPECT_EQ(b->REPOTERM, 8);
 }

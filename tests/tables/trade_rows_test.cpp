@@ -10,7 +10,6 @@
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
-#include <QDateTime>
 
 #include <limits>
 #include <memory>
@@ -20,15 +19,6 @@ using rowtest::Apply;
 using rowtest::LE;
 using rowtest::ModeList;
 namespace FC = FieldCode;
-
-namespace {
-
-int64_t FileTimeNow()
-{
-    return QDateTime::currentMSecsSinceEpoch() * 10000 + 116444736000000000LL;
-}
-
-} // namespace
 
 TEST(TradeRows, DecodeTreesFollowTheFieldTables)
 {
@@ -82,21 +72,22 @@ TEST(TradeRows, TextSideBitsOnlyForExactSides)
 
 TEST(TradeRows, TextTradeNumberCopiesTheNumberAndStampsArrival)
 {
+    const rowtest::PinnedDay day;
+    // The pinned wall clock, 2024-01-31 09:00:00 UTC, as a file time.
+    constexpr int64_t kPinnedFileTime = 133511652000000000LL;
     for (uint8_t kind : {CLBaseTrade::kKind, CLTrade::kKind}) {
         ModeList list(true);
         std::unique_ptr<CItem> row(RowFactory::ClassOfKind(kind)->create());
         CLBaseTrade& t = static_cast<CLBaseTrade&>(*row);
-        const int64_t before = FileTimeNow();
         ASSERT_EQ(Apply(list, t, FC::TRADENO, "        123"), 1);
         EXPECT_EQ(t.TRADENO, 123);
         EXPECT_EQ(t.REALTRADENO, 123);
-        EXPECT_GE(t.SYSTIME, before);
-        EXPECT_LE(t.SYSTIME, FileTimeNow());
+        EXPECT_EQ(t.SYSTIME, kPinnedFileTime);
         // Decoding the same number again refreshes the arrival stamp.
         t.SYSTIME = 1;
         t.REALTRADENO = 5;
         ASSERT_EQ(Apply(list, t, FC::TRADENO, "        123"), 1);
-        EXPECT_GE(t.SYSTIME, before);
+        EXPECT_EQ(t.SYSTIME, kPinnedFileTime);
         EXPECT_EQ(t.REALTRADENO, 123);
         EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0);
     }

@@ -10,6 +10,7 @@
 #include "tables/rows/Order.h"
 #include "tables/rows/Pair.h"
 #include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 #include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
@@ -315,7 +316,7 @@ TEST(TransactionParams, EncodesEachFieldIntoItsWidth)
             }
         }
         const std::unique_ptr<CItem> source = c.source();
-        const QString text = iface->BuildTransactionParams(c.tableCode, *source, c.decimals);
+        const QString text = BuildTransactionParams(*iface, c.tableCode, *source, c.decimals);
         EXPECT_EQ(text, QString::fromLatin1(c.expected));
         if (!text.isEmpty()) {
             int total = 0;
@@ -359,7 +360,7 @@ TEST(TransactionParams, RefusesTextsThatWouldBeCutAndRecordsOfAnotherClass)
         const std::unique_ptr<CMicexIface> iface = Describe(c.transaction, c.fields);
         const std::unique_ptr<CItem> source = c.source();
         try {
-            iface->BuildTransactionParams(c.tableCode, *source, 1);
+            BuildTransactionParams(*iface, c.tableCode, *source, 1);
             ADD_FAILURE() << "no refusal";
         } catch (const CInvalidArgException& e) {
             EXPECT_FALSE(e.GetErrorMessage().isEmpty());

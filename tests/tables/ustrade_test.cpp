@@ -160,11 +160,7 @@ std::vector<ExpectedField> UsTradeBinaryFields()
 
 class UsTradeRows : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "Europe/Moscow", 1);
-        tzset();
-    }
+    const rowtest::PinnedDay m_day;
 };
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "tools/gateway/GatewayWire.h"
 
-#include "app/globals/SharedUtils.h"
-
 #include "core/Cp1251.h"
 #include "session/SocketError.h"
 #include "session/WireFormat.h"

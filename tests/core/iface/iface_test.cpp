@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -429,12 +431,8 @@ TEST(IfaceMalformed, BadCountsSizesAndLengthsAreRefused)
         {"empty", QByteArray()},
         {"negative name length", Int32Bytes(-1)},
         {"name past the end", Int32Bytes(5) + "abc"},
-        {"negative enum type count", header + Int32Bytes(-1)},
-        {"negative table count", header + Int32Bytes(0) + Int32Bytes(-3)},
         {"huge table count", header + Int32Bytes(0) + Int32Bytes(0x7FFFFFFF)},
-        {"negative transaction count", header + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(-1)},
         {"huge transaction count", header + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(1000)},
-        {"negative field count", table(-1, {})},
         {"field count past the data", table(2, {FieldDescription{QStringLiteral("F"), QString(), 1, 0, 0, {}, {}}})},
         {"257 fields", WriteIfaceDescription(IfaceDescription{
                            QStringLiteral("I"), QString(), {}, {{QStringLiteral("T"), QString(), 0, {}, fields257}}, {}})},
@@ -450,14 +448,67 @@ TEST(IfaceMalformed, BadCountsSizesAndLengthsAreRefused)
                                                 {}})},
         {"negative enum width",
          WriteIfaceDescription(IfaceDescription{QStringLiteral("I"), QString(), {{QStringLiteral("E"), QString(), -1, 0, {}}}, {}, {}})},
-        {"negative constant count", header + Int32Bytes(1) + Int32Bytes(1) + "E" + Int32Bytes(0) + Int32Bytes(1) +
-                                        Int32Bytes(0) + Int32Bytes(-1)},
     };
     for (const Case& c : cases) {
         CMicexIface iface;
         ExactBuffer buffer(c.bytes, c.bytes.size());
         EXPECT_THROW(iface.Load(buffer.begin(), buffer.end()), CFormatException) << c.what;
         ExpectEmpty(iface);
+    }
+}
+
+TEST(IfaceCounts, ZeroOrNegativeCountsAreEmptyListsAndTheRestIsRead)
+{
+    const QByteArray header = WriteIfaceDescription(IfaceDescription{QStringLiteral("I"), QString(), {}, {}, {}})
+                                  .left(4 + 1 + 4);  // name "I", empty caption
+    // Name, caption, attributes, the input fields and the output fields: one
+    // field "F" of two bytes (name, caption, size, type, attributes, enum type).
+    const auto tableT = [](int32_t inputCount, int32_t outputCount) {
+        QByteArray b = Int32Bytes(1) + "T" + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(inputCount);
+        b += Int32Bytes(outputCount);
+        if (outputCount > 0)
+            b += Int32Bytes(1) + "F" + Int32Bytes(0) + Int32Bytes(2) + Int32Bytes(0) + Int32Bytes(0) + Int32Bytes(0);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qsizetype enumTypes, constants, tables, inputFields, outputFields, transactions;
+    };
+    for (int32_t none : {0, -1, INT32_MIN}) {
+        const Case cases[] = {
+            {"enum types", header + Int32Bytes(none) + Int32Bytes(1) + tableT(0, 1) + Int32Bytes(0), 0, -1, 1, 0, 1, 0},
+            {"constants",
+             header + Int32Bytes(1) + Int32Bytes(1) + "E" + Int32Bytes(0) + Int32Bytes(1) + Int32Bytes(0) +
+                 Int32Bytes(none) + Int32Bytes(1) + tableT(0, 1) + Int32Bytes(0),
+             1, 0, 1, 0, 1, 0},
+            {"tables", header + Int32Bytes(0) + Int32Bytes(none) + Int32Bytes(0), 0, -1, 0, -1, -1, 0},
+            {"input fields", header + Int32Bytes(0) + Int32Bytes(1) + tableT(none, 1) + Int32Bytes(0), 0, -1, 1, 0, 1, 0},
+            {"output fields", header + Int32Bytes(0) + Int32Bytes(1) + tableT(0, none) + Int32Bytes(0), 0, -1, 1, 0, 0, 0},
+            {"transactions", header + Int32Bytes(0) + Int32Bytes(1) + tableT(0, 1) + Int32Bytes(none), 0, -1, 1, 0, 1, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << none);
+            CMicexIface iface;
+            ExactBuffer buffer(c.bytes, c.bytes.size());
+            ASSERT_NO_THROW(iface.Load(buffer.begin(), buffer.end()));
+            EXPECT_EQ(iface.m_strName, QStringLiteral("I"));
+            EXPECT_EQ(iface.m_enumTypes.GetCount(), c.enumTypes);
+            if (c.constants >= 0) {
+                EXPECT_EQ(iface.m_enumTypes.GetAt(0)->m_constants.size(), c.constants);
+            }
+            EXPECT_EQ(iface.m_tables.GetCount(), c.tables);
+            if (c.tables > 0) {
+                const CMicexMessage* t = iface.FindTable(QStringLiteral("T"));
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->GetInFields().GetCount(), c.inputFields);
+                EXPECT_EQ(t->GetOutFields().GetCount(), c.outputFields);
+                if (c.outputFields > 0) {
+                    EXPECT_EQ(t->GetOutFields().GetRecordSize(), 2);
+                }
+            }
+            EXPECT_EQ(iface.m_transactions.GetCount(), c.transactions);
+        }
     }
 }
 

@@ -52,6 +52,23 @@ CScriptedPeer::~CScriptedPeer()
     ::close(m_listenFd);
 }
 
+CRefusingPort::CRefusingPort()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    socklen_t length = sizeof local;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length);
+    m_port = ntohs(local.sin_port);
+}
+
+CRefusingPort::~CRefusingPort()
+{
+    ::close(m_fd);
+}
+
 QList<QByteArray> CScriptedPeer::Requests() const
 {
     std::lock_guard guard(m_lock);

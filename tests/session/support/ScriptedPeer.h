@@ -37,6 +37,21 @@ private:
     QList<QByteArray> m_requests;
 };
 
+// A loopback port bound but not listening: a connection to it is refused,
+// and while the object lives no other socket can take the port.
+class CRefusingPort {
+public:
+    CRefusingPort();
+    ~CRefusingPort();
+    CRefusingPort(const CRefusingPort&) = delete;
+    CRefusingPort& operator=(const CRefusingPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // Builds reply messages by the layout, field by field.
 class CReplyBytes {
 public:

@@ -2,7 +2,6 @@
 
 #include "support/RowTesting.h"
 
-#include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
 #include "tables/RowFactory.h"
 #include "tables/TableList.h"
@@ -93,13 +92,13 @@ Sample SampleFor(const FieldDecoder& d, const ExpectedField& e)
     case ParseRule::DateText:
         s.bytes = "20240229";
         s.check = [](CItem& r, const FieldDecoder& d) {
-            EXPECT_EQ(*d.MemberOf<int64_t>(r), ParseFixedDate("20240229", 0, 8));
+            EXPECT_EQ(*d.MemberOf<int64_t>(r), 1709154000);   // 2024-02-29 00:00:00 MSK
         };
         break;
     case ParseRule::TimeText:
         s.bytes = "093000";
         s.check = [](CItem& r, const FieldDecoder& d) {
-            EXPECT_EQ(*d.MemberOf<int64_t>(r), ParseFixedTime("093000", 0, 6));
+            EXPECT_EQ(*d.MemberOf<int64_t>(r), 1706682600);   // 09:30:00 MSK of the pinned day
         };
         break;
     case ParseRule::FloatText:
@@ -208,6 +207,7 @@ const char* RuleName(ParseRule r)
 void CheckConformance(uint8_t kind, bool textMode, const std::vector<ExpectedField>& expected)
 {
     SCOPED_TRACE(testing::Message() << "row kind " << int(kind) << (textMode ? ", text mode" : ", binary mode"));
+    const rowtest::PinnedDay day;   // the date and time samples' expectations are of that zone and day
     const RowClassInfo* info = RowFactory::ClassOfKind(kind);
     ASSERT_NE(info, nullptr) << "the kind has no written class";
     const DecodeTree& tree = info->Tree(textMode);

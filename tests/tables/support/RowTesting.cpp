@@ -2,8 +2,6 @@
 
 #include "core/iface/CodeDictionary.h"
 
-#include <cstdlib>
-#include <ctime>
 
 namespace rowtest {
 
@@ -63,46 +61,6 @@ int ApplyBlock(CTableList& list, const QByteArray& block, int reset)
     const int r = list.ParseData(cursor, block.constData() + block.size(), reset);
     EXPECT_EQ(cursor, r ? block.constData() + block.size() : block.constData());
     return r;
-}
-
-LocalZone::LocalZone(const char* zone)
-{
-    const char* old = std::getenv("TZ");
-    m_hadOld = old != nullptr;
-    if (old)
-        m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-}
-
-LocalZone::~LocalZone()
-{
-    if (m_hadOld)
-        setenv("TZ", m_old.constData(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-}
-
-int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
-}
-
-int64_t TodayAt(int hour, int minute, int second)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return LocalTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, hour, minute, second);
 }
 
 } // namespace rowtest

@@ -1,9 +1,11 @@
 #pragma once
 // Helpers every table-engine suite shares: value bytes, one field decoded as
 // the replica decodes it, replicas bound to a loaded description the way the
-// session binds them, blocks applied to them, and a pinned local time zone.
+// session binds them, blocks applied to them, and a pinned zone and day.
 #include "core/iface/MicexIface.h"
 #include "tables/TableList.h"
+#include "tests/core/support/PinnedTimeZone.h"
+#include "tests/core/support/PinnedWallClock.h"
 #include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
@@ -85,21 +87,16 @@ struct Replica : CTableList {
 
 // --- Local time -----------------------------------------------------------------
 
-// Pins the local time zone for its lifetime.
-class LocalZone {
+// The zone and day the row suites read times in: Moscow time (UTC+3, no
+// daylight saving) on 2024-01-31, the wall clock standing at 12:00 local
+// (1706691600). Expectations are literal epoch seconds of that day.
+class PinnedDay {
 public:
-    explicit LocalZone(const char* zone);
-    ~LocalZone();
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
+    PinnedDay() : m_zone("MSK-3"), m_clock(1706691600) {}
 
 private:
-    bool m_hadOld = false;
-    QByteArray m_old;
+    PinnedTimeZone m_zone;
+    PinnedWallClock m_clock;
 };
-
-// Local calendar time, for expectations.
-int64_t LocalTime(int year, int month, int day, int hour, int minute, int second);
-int64_t TodayAt(int hour, int minute, int second);
 
 } // namespace rowtest
