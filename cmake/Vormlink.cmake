@@ -58,6 +58,7 @@ function(vl_tests prefix)
     endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${_exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${_exe} PRIVATE VL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
     target_precompile_headers(${_exe} REUSE_FROM vl_pch_core)
     gtest_discover_tests(${_exe}
       DISCOVERY_TIMEOUT 60
