@@ -95,8 +95,6 @@ bool ParseStringFile(const QByteArray& utf8, QHash<int, QString>& into, QString*
         const int id = line.left(tab).toInt(&ok);
         if (!ok || id < 0)
             return fail(QStringLiteral("bad id"));
-        if (into.contains(id))
-            return fail(QStringLiteral("id %1 twice").arg(id));
         const QString raw = QString::fromUtf8(line.mid(tab + 1));
         QString text;
         text.reserve(raw.size());
@@ -115,6 +113,11 @@ bool ParseStringFile(const QByteArray& utf8, QHash<int, QString>& into, QString*
             default: return fail(QStringLiteral("unknown escape \\%1").arg(raw[i]));
             }
         }
+        // Areas of the program keep their own files; two may carry a shared
+        // text, but never two different texts under one id.
+        auto known = into.constFind(id);
+        if (known != into.constEnd() && known.value() != text)
+            return fail(QStringLiteral("id %1 twice with different texts").arg(id));
         into.insert(id, text);
     }
     return true;

@@ -14,8 +14,8 @@ bool HasResString(int id);
 // Parses one string file: lines "<id><TAB><text>", blank lines and lines
 // beginning with '#' skipped; in the text "\n", "\t" and "\\" stand for a line
 // break, a tab and a backslash. A line that is not of this form, or an id
-// already in `into`, is an error: false with the line number and reason in
-// `error` (nothing after that line is taken).
+// already in `into` with another text, is an error: false with the line
+// number and reason in `error` (nothing after that line is taken).
 bool ParseStringFile(const QByteArray& utf8, QHash<int, QString>& into, QString* error);
 
 // Replaces or adds texts (a translation's), and restores the built-in table

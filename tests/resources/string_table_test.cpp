@@ -22,6 +22,8 @@ TEST(StringTable, ParsesEscapesCommentsAndLineEnds)
     EXPECT_EQ(texts.value(11), QStringLiteral("a\tb\\c"));
     EXPECT_TRUE(texts.contains(12));
     EXPECT_EQ(texts.value(12), QString());
+    // The same text under the same id in another file is no conflict.
+    EXPECT_TRUE(ParseStringFile("10\tSlot\\nSlot Number\n", texts, &error));
 }
 
 TEST(StringTable, RefusesMalformedLinesWithTheirNumber)
@@ -30,7 +32,7 @@ TEST(StringTable, RefusesMalformedLinesWithTheirNumber)
         const char* file;
         const char* reason;
     } cases[] = {
-        {"1\ta\n1\tb\n", "line 2: id 1 twice"},
+        {"1\ta\n1\tb\n", "line 2: id 1 twice with different texts"},
         {"x\ttext\n", "line 1: bad id"},
         {"no tab\n", "line 1: no id and tab"},
         {"5\tends with \\", "line 1: backslash at the end"},
