@@ -1,5 +1,7 @@
 #include "tools/gateway/GatewayCrypto.h"
 
+#include "session/PasswordDigest.h"
+
 #include "core/Cp1251.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
@@ -156,11 +158,9 @@ bool EncryptOaep(const QString& publicKeyHex, const QByteArray& plain, QByteArra
 
 QByteArray PasswordDigest(const QString& password)
 {
-    const QByteArray bytes = WideToCp1251(password);
-    CryptoPP::Weak::MD5 md5;
-    QByteArray digest(int(CryptoPP::Weak::MD5::DIGESTSIZE), '\0');
-    md5.CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
-                        reinterpret_cast<const CryptoPP::byte*>(bytes.constData()), size_t(bytes.size()));
+    // The terminal's own digest: the gateway and the client must agree on it.
+    QByteArray digest;
+    HashString(password, digest);
     return digest;
 }
 

@@ -30,7 +30,7 @@ bool DecryptOaep(const QString& privateKeyHex, const QByteArray& cipher, QByteAr
 // The same encryption the terminal does with the key file's text.
 bool EncryptOaep(const QString& publicKeyHex, const QByteArray& plain, QByteArray& cipher);
 
-// 16-byte MD5 digest of the code page 1251 bytes of a password.
+// The password digest the terminal sends (HashString).
 QByteArray PasswordDigest(const QString& password);
 // Upper-case hexadecimal text of bytes.
 QString HexUpper(const QByteArray& bytes);

@@ -60,17 +60,18 @@ bool OpenSslDecrypt(const QByteArray& pkcs8, const QByteArray& cipher, QByteArra
     return true;
 }
 
-TEST(GatewayKnownAnswers, PasswordDigestIsTheMd5OfTheCodePage1251Bytes)
+TEST(GatewayKnownAnswers, PasswordDigestIsTheMd5OfTheZeroFilledBlock)
 {
-    // Digests as md5sum prints them for the same bytes.
+    // Digests as md5sum prints them for the code page 1251 bytes zero-filled
+    // to 64.
     struct Case {
         QString password;
         const char* md5;
     };
     const Case cases[] = {
-        {QStringLiteral("secret"), "5EBE2294ECD0E0F08EAB7690D2A6EE69"},
-        {QStringLiteral("\u041f\u0430\u0440\u043e\u043b\u044c"), "08F8E03BD59A7C67DC44028B3E073D5E"},   // CF E0 F0 EE EB FC
-        {QString(), "D41D8CD98F00B204E9800998ECF8427E"},
+        {QStringLiteral("secret"), "5F35BEB696F9267CF6FCAB4B3844D5BC"},
+        {QStringLiteral("\u041f\u0430\u0440\u043e\u043b\u044c"), "22733269B3AD1196FC9A0AB17E9D17E4"},   // CF E0 F0 EE EB FC
+        {QString(), "3B5D3C7D207E37DCEEEDD301E35E2E58"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gateway::HexUpper(gateway::PasswordDigest(c.password)), QLatin1String(c.md5))
