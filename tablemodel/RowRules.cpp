@@ -89,21 +89,9 @@ struct Resolved {
             rules.hasSorts = !k.sorts.empty();
             rules.cellSources = int(k.cells.size());
             for (const CellSource& c : k.cells)
-                Add(rules.cells, c.names, &c.rule, k, true);
+                Add(rules.cells, c.names, &c.rule, k, "cell");
             for (const SortSource& s : k.sorts)
-                Add(rules.sorts, s.names, &s.rule, k, true);
-        }
-        // A kind that also shows another kind's cells takes those its own
-        // list does not name, where its tables know the field.
-        for (const RowKindSource& k : sources) {
-            if (!k.cellsAlso)
-                continue;
-            for (const RowKindSource& other : sources)
-                if (other.kind == k.cellsAlso)
-                    for (const CellSource& c : other.cells)
-                        for (int32_t code : ResolveNames(c.names, k.tables))
-                            if (!kinds[k.kind].cells.contains(code))
-                                kinds[k.kind].cells.insert(code, &c.rule);
+                Add(rules.sorts, s.names, &s.rule, k, "sort");
         }
         static constexpr int32_t kSecurities[] = {TableCode::SECURITIES};
         for (const CellSource& c : PairedCellSources()) {
@@ -118,11 +106,12 @@ struct Resolved {
     }
 
     template <class Rule>
-    void Add(QHash<int32_t, const Rule*>& into, const char* names, const Rule* rule, const RowKindSource& k, bool report)
+    void Add(QHash<int32_t, const Rule*>& into, const char* names, const Rule* rule, const RowKindSource& k,
+             const char* what)
     {
         const std::vector<int32_t> codes = ResolveNames(names, k.tables);
-        if (codes.empty() && report)
-            unresolved << QStringLiteral("%1: %2").arg(k.kind).arg(QLatin1String(names));
+        if (codes.empty())
+            unresolved << QStringLiteral("%1 %2: %3").arg(QLatin1String(what)).arg(k.kind).arg(QLatin1String(names));
         for (int32_t code : codes)
             if (!into.contains(code))
                 into.insert(code, rule);

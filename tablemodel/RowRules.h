@@ -334,7 +334,6 @@ struct RowKindSource {
     std::span<const int32_t> tables;     // the TableCodes whose rows are of the kind
     std::span<const CellSource> cells;
     std::span<const SortSource> sorts;   // empty: the kind has no sort rules
-    uint8_t cellsAlso = 0;               // a kind whose cells this one shows as well (0: none)
 };
 
 // The generated data.
@@ -350,7 +349,9 @@ const SortRule* FindSortRule(uint8_t kind, int32_t fieldId);
 // Whether the kind shows cells / sorts at all.
 bool HasCellRules(uint8_t kind);
 bool HasSortRules(uint8_t kind);
-// "<kind>: NAME" of every name that resolved to no code in its kind's tables.
+// "cell <kind>: NAME" / "sort <kind>: NAME" of every name that resolved to no
+// code in its kind's tables: a member the table model fills itself where the
+// dictionary gives the kind's tables no such field.
 QStringList UnresolvedRuleNames();
 // The number of field entries of a kind as listed, and the FieldCodes they
 // resolved to (sorted), for checking the data.
