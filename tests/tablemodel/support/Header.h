@@ -13,6 +13,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <ostream>
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace model {
 
