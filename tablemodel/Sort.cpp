@@ -18,6 +18,7 @@
 #include "tables/rows/UsTrade.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -36,17 +37,24 @@ enum class KeyKind : uint8_t {
     Pair,        // two integers: time, then microseconds
 };
 
+// One item's key; kept small, as a sort makes one per item. Texts, needed by
+// text sorts only, are kept beside the keys.
 struct SortKey {
-    int64_t a = 0;
-    int64_t b = 0;
-    double d = 0.0;
+    int64_t a = 0;         // integer, mantissa, time; the bits of a double
+    int64_t b = 0;         // microseconds of a time
     int32_t decimals = 0;
     int32_t scale = 1;
     // The row has no value for this sort (a paired column without its put,
     // a row of another kind): it goes after those that have one.
     bool missing = false;
-    QString text;
 };
+
+double DoubleOf(const SortKey& k)
+{
+    double d;
+    std::memcpy(&d, &k.a, sizeof d);
+    return d;
+}
 
 KeyKind KindOf(rowrules::SortKind k)
 {
@@ -85,7 +93,7 @@ int64_t IntegerOf(const void* p, MemberType type)
     }
 }
 
-int Compare(KeyKind kind, const SortKey& x, const SortKey& y)
+int Compare(KeyKind kind, const SortKey& x, const QString& xText, const SortKey& y, const QString& yText)
 {
     if (x.missing || y.missing)
         return x.missing == y.missing ? 0 : (x.missing ? 1 : -1);
@@ -93,7 +101,7 @@ int Compare(KeyKind kind, const SortKey& x, const SortKey& y)
     case KeyKind::Equal:
         return 0;
     case KeyKind::Text: {
-        const int c = x.text.compare(y.text);
+        const int c = xText.compare(yText);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case KeyKind::Integer:
@@ -102,8 +110,11 @@ int Compare(KeyKind kind, const SortKey& x, const SortKey& y)
         return x.a > y.a ? -1 : (x.a < y.a ? 1 : 0);
     case KeyKind::Scaled:
         return CompareScaledInt64(x.a, x.decimals, y.a, y.decimals);
-    case KeyKind::Float:
-        return x.d == y.d ? 0 : (x.d > y.d ? 1 : -1);
+    case KeyKind::Float: {
+        const double dx = DoubleOf(x);
+        const double dy = DoubleOf(y);
+        return dx == dy ? 0 : (dx > dy ? 1 : -1);
+    }
     case KeyKind::Fixed: {
         const FixedPoint fx{x.a, uint8_t(x.decimals), x.scale};
         const FixedPoint fy{y.a, uint8_t(y.decimals), y.scale};
@@ -137,12 +148,13 @@ public:
 
     KeyKind Kind() const { return m_keyKind; }
 
-    SortKey Make(const CItem* row) const
+    // The key of one row; a text key goes to `text`.
+    void Make(const CItem* row, SortKey& key, QString& text) const
     {
-        SortKey key;
+        key = SortKey();
         if (!row || row->m_nKind != m_kind) {
             key.missing = true;
-            return key;
+            return;
         }
         if (m_context.paired && row->m_nKind == CLSecurity::kKind) {
             CLSecurity* put = m_context.session
@@ -150,24 +162,24 @@ public:
                                   : nullptr;
             if (!put) {
                 key.missing = true;
-                return key;
+                return;
             }
             row = put;
         }
         if (m_context.sortField == 0) {
-            Natural(*row, key);
-            return key;
+            Natural(*row, key, text);
+            return;
         }
         if (!m_rule)
-            return key;
+            return;
         const rowrules::SortRule& r = *m_rule;
         using rowrules::SortKind;
         switch (r.kind) {
         case SortKind::Text:
-            key.text = static_cast<const QString*>(r.member(*row))->toLower();
+            text = static_cast<const QString*>(r.member(*row))->toLower();
             break;
         case SortKind::Name:
-            key.text = r.name(*row).toLower();
+            text = r.name(*row).toLower();
             break;
         case SortKind::Integer:
             key.a = IntegerOf(r.member(*row), r.type);
@@ -190,7 +202,7 @@ public:
             break;
         }
         case SortKind::Float:
-            key.d = *static_cast<const double*>(r.member(*row));
+            std::memcpy(&key.a, r.member(*row), sizeof(double));
             break;
         case SortKind::Fixed:
         case SortKind::FixedValue: {
@@ -207,7 +219,6 @@ public:
         case SortKind::None:
             break;
         }
-        return key;
     }
 
 private:
@@ -228,7 +239,7 @@ private:
         }
     }
 
-    static void Natural(const CItem& row, SortKey& key)
+    static void Natural(const CItem& row, SortKey& key, QString& text)
     {
         switch (row.m_nKind) {
         case CLOrder::kKind:
@@ -246,7 +257,7 @@ private:
             key.a = static_cast<const CLUsTrade&>(row).TRADENO;
             return;
         case CLHolding::kKind:
-            key.text = static_cast<const CLHolding&>(row).SECCODE.toLower();
+            text = static_cast<const CLHolding&>(row).SECCODE.toLower();
             return;
         case CLRating::kKind:
             key.a = static_cast<const CLRating&>(row).PORTFOLIO;
@@ -265,6 +276,17 @@ private:
 };
 
 } // namespace
+
+struct CTableBase::SortScratch {
+    std::vector<SortKey> keys;
+    std::vector<QString> texts;
+    std::vector<int> order;
+};
+
+void CTableBase::SortScratchDeleter::operator()(SortScratch* p) const
+{
+    delete p;
+}
 
 // --- Sort state ----------------------------------------------------------------------------
 
@@ -321,12 +343,16 @@ int CTableBase::CompareRows(const CItem* a, const CItem* b, const SortContext& c
     if (!a || !b || a->m_nKind != b->m_nKind)
         return 0;
     const KeyMaker maker(context, a->m_nKind);
-    const SortKey ka = maker.Make(a);
-    const SortKey kb = maker.Make(b);
+    SortKey ka;
+    SortKey kb;
+    QString ta;
+    QString tb;
+    maker.Make(a, ka, ta);
+    maker.Make(b, kb, tb);
     // A paired row without its put compares equal to anything.
     if (ka.missing || kb.missing)
         return 0;
-    return Compare(maker.Kind(), ka, kb);
+    return Compare(maker.Kind(), ka, ta, kb, tb);
 }
 
 void CTableBase::Sort()
@@ -351,19 +377,31 @@ void CTableBase::Sort()
     // The rows of a table are of one kind; the first item's decides.
     const CItem* first = m_items.RowAt(0);
     const KeyMaker maker(context, first ? first->m_nKind : 0);
-    std::vector<SortKey> keys(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        keys[size_t(i)] = maker.Make(m_items.RowAt(i));
     const KeyKind kind = maker.Kind();
+    // The buffers stay with the table: a large table sorted after every
+    // block would otherwise fetch fresh pages from the system each time.
+    if (!m_sortScratch)
+        m_sortScratch.reset(new SortScratch);
+    std::vector<SortKey>& keys = m_sortScratch->keys;
+    std::vector<QString>& texts = m_sortScratch->texts;
+    keys.resize(size_t(n));
+    const bool textual = kind == KeyKind::Text;
+    texts.assign(textual ? size_t(n) : 0, QString());
+    QString unused;
+    for (int i = 0; i < n; ++i)
+        maker.Make(m_items.RowAt(i), keys[size_t(i)], textual ? texts[size_t(i)] : unused);
+    static const QString kNoText;
     const bool descending = m_nSortDir == -1;
     const auto less = [&](int x, int y) {
-        const int c = Compare(kind, keys[size_t(x)], keys[size_t(y)]);
+        const int c = Compare(kind, keys[size_t(x)], textual ? texts[size_t(x)] : kNoText, keys[size_t(y)],
+                              textual ? texts[size_t(y)] : kNoText);
         return descending ? c > 0 : c < 0;
     };
 
     const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
-    std::vector<int> order(static_cast<size_t>(n));
+    std::vector<int>& order = m_sortScratch->order;
+    order.resize(size_t(n));
     std::iota(order.begin(), order.end(), 0);
     if (m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0) {
         if (prefix >= n)
@@ -374,6 +412,7 @@ void CTableBase::Sort()
         std::stable_sort(order.begin(), order.end(), less);
     }
     m_items.Reorder(order);
+    texts.clear();
     m_lastSort = signature;
     m_bSortedOnce = true;
     m_bRowsChangedSinceSort = false;

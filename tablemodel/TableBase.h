@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMicexIface;
@@ -291,6 +292,12 @@ private:
         bool operator==(const SortSignature&) const = default;
     };
     SortSignature m_lastSort;
+    // Key and order buffers of the sort, kept between sorts.
+    struct SortScratch;
+    struct SortScratchDeleter {
+        void operator()(SortScratch* p) const;
+    };
+    std::unique_ptr<SortScratch, SortScratchDeleter> m_sortScratch;
     bool m_bSortedOnce = false;
     bool m_bRowsChangedSinceSort = true;
     // Rows list position from which the oldest item is looked for.

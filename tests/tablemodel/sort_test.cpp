@@ -89,8 +89,9 @@ TEST_F(Sorting, HeaderClicksCycleTheDirection)
         EXPECT_EQ(trades.m_nSortColumn, s.column);
         EXPECT_EQ(trades.m_nSortDir, s.direction);
         EXPECT_EQ(sink.arrowColumn, s.arrow);
-        if (s.arrow >= 0)
+        if (s.arrow >= 0) {
             EXPECT_EQ(sink.arrowUp, s.direction == 1);
+        }
     }
 }
 
