@@ -3,6 +3,7 @@
 // a prompt end when the dialog closes mid-transfer.
 #include "support/UpdateSlots.h"
 
+#include "connection/update/UpgradeProgress.h"
 #include "connection/update/UpgradeThread.h"
 #include "core/LogSettings.h"
 #include "platform/Internet.h"
@@ -287,4 +288,42 @@ TEST_F(UpgradeThreadTest, ThreadThatOutlastsTheWaitIsLeftToEndAndPostsNoMore)
     EXPECT_TRUE(thread.Ended()) << "it ends by itself";
     EXPECT_EQ(stages.Get(), std::vector<int>{kUpgradeLoggedOn}) << "nothing posted after the wait";
     EXPECT_EQ(thread.Result(), 1);
+}
+
+TEST(UpgradeProgress, StagesGiveTheLogLinesTheBarColourAndOk)
+{
+    const QString pressOk = QStringLiteral(
+        "Press \"OK\" button to install update, or press \"Cancel\" if you do not want to do it.\"");
+    const QString cannot = QStringLiteral("Terminal cannot be updated. Press \"Cancel\" to return to main window.");
+    const QString off = QStringLiteral("FTP server logged off");
+    const QString rule = QStringLiteral("---------------------");
+    const struct {
+        const char* what;
+        std::vector<int> stages;
+        QStringList log;
+        uint32_t colour;
+        bool ok;
+    } cases[] = {
+        {"fetched", {kUpgradeLoggedOn, kUpgradeLoaded, kUpgradeLoggedOff},
+         {QStringLiteral("Logon to FTP server succeeded"), QStringLiteral("Updates loaded successfully"), off, rule,
+          pressOk},
+         0x80FF80, true},
+        {"missing file", {kUpgradeLoggedOn, kUpgradeFailed, kUpgradeLoggedOff},
+         {QStringLiteral("Logon to FTP server succeeded"),
+          QStringLiteral("**Error** Loading updates from FTP server failed"), off, rule, cannot},
+         0xFF8080, false},
+        {"logon refused", {kUpgradeNoConnection}, {QStringLiteral("**Error** Logon to FTP server failed")}, 0xFF8080,
+         false},
+        {"stages of no meaning", {1, 4, 7, -1}, {}, 0xFFFF80, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUpgradeProgress progress;
+        QStringList log;
+        for (int stage : c.stages)
+            log += progress.Apply(stage);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(progress.BarColour(), c.colour);
+        EXPECT_EQ(progress.OkEnabled(), c.ok);
+    }
 }
