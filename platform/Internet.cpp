@@ -182,11 +182,14 @@ HttpReply InternetHttpRequest(const HttpRequest& request)
 
     List headers;
     for (const QByteArray& line : request.headers) {
-        curl_slist* next = curl_slist_append(headers.get(), line.constData());
-        if (!next)
+        // On failure the list given is left as it was, still ours to free.
+        curl_slist* head = curl_slist_append(headers.get(), line.constData());
+        if (!head)
             throw CMemoryException();
-        (void)headers.release();
-        headers.reset(next);
+        if (head != headers.get()) {
+            (void)headers.release();
+            headers.reset(head);
+        }
     }
     if (!request.agent.isEmpty())
         curl_easy_setopt(c, CURLOPT_USERAGENT, request.agent.toUtf8().constData());
