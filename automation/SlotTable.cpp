@@ -14,7 +14,7 @@ CSlotTable::~CSlotTable() = default;
 HResult CSlotTable::FinalConstruct()
 {
     if (ComLogCreate())
-        LogTrace("*: SlotTable::Create (TableID=%d)", m_table.m_nTableID);
+        LogTrace("*: SlotTable::Create (TableID=%d)", m_table.m_nGeneratedID);
     return S_OK;
 }
 
@@ -22,5 +22,5 @@ void CSlotTable::FinalRelease()
 {
     SlotTableList().Remove(this);
     if (ComLogCreate())
-        LogTrace("*: SlotTable::Release (TableID=%d)", m_table.m_nTableID);
+        LogTrace("*: SlotTable::Release (TableID=%d)", m_table.m_nGeneratedID);
 }

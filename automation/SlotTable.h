@@ -22,6 +22,6 @@ public:
     QRecursiveMutex& Lock() { return m_cs; }
 
 private:
-    CComTable m_table;  // TableID 0 until the table is opened
+    CComTable m_table;  // TableID 0 until the table is opened; its lines show the last one (GeneratedID)
     QRecursiveMutex m_cs;
 };

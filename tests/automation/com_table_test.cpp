@@ -20,7 +20,7 @@ namespace {
 // Slot 0 keeps MARKETS (not opened yet), BOARDS (open), an open order book of
 // TQBR SBER and a waiting one of TQBR GAZP, and a replica of SVR_CLIENTS (in
 // the dictionary, not offered to clients). Securities: TQBR SBER, GAZP and
-// LKOH (no order book), and TQBR HIDN hidden.
+// LKOH (no order book), EQ OFZ (no order book) and TQBR HIDN hidden.
 class ComTableTest : public testing::Test {
 protected:
     void SetUp() override
@@ -38,7 +38,7 @@ protected:
         gazpBook = &s0.AddReplica("ORDERBOOK", QStringLiteral("TQBRGAZP        "));
         clients = &s0.AddBareReplica(ResolveMessageId(QStringLiteral("SVR_CLIENTS")));
         s0.LoadSecurities({{"TQBR", "SBER", "MXSE"}, {"TQBR", "GAZP", "MXSE"}, {"TQBR", "LKOH", "MXSE"},
-                           {"TQBR", "HIDN", "MXSE", 0x10}});
+                           {"TQBR", "HIDN", "MXSE", 0x10}, {"EQ", "OFZ", "MXSE"}});
         slot0 = &s0;
         slot1 = &s1;
     }
@@ -100,6 +100,8 @@ TEST_F(ComTableTest, OpenGivesTheFirstFailingCheck)
         {0, "ORDERBOOK", "TQBRLKOH", SFE_TABLENOTACTIVATED},  // no order book yet
         {0, "ORDERBOOK", "TQBSBER", SFE_WRONGSECURITY},        // a board of three characters shifts the code
         {0, "ORDERBOOK", "TQBRHIDN", SFE_WRONGSECURITY},       // hidden rows are not found
+        {0, "ORDERBOOK", "EQ  OFZ", SFE_TABLENOTACTIVATED},    // a short board blank-padded to four: found
+        {0, "ORDERBOOK", "EQOFZ", SFE_WRONGSECURITY},
         {0, "ORDERBOOK", "", SFE_WRONGSECURITY},
     };
     for (const Case& c : cases) {

@@ -116,7 +116,7 @@ TEST_F(FrameTest, CreationAndReleaseLinesFollowTheSwitches)
         const int32_t faceId = face->OpenID();
         const int32_t slotId = slot->OpenID();
         slot->SetSlotID(3);
-        table->Binding().m_nTableID = 17;
+        table->Binding().m_nGeneratedID = 17;  // the last TableID it had; a closed table has TableID 0
         face.reset();
         slot.reset();
         table.reset();
