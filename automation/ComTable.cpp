@@ -61,6 +61,10 @@ int32_t CComTable::Open(const QString& name, const QString& params)
     if (IsOrderbook(code)) {
         QString board, secCode;
         TakeOrderbookParams(params, board, secCode);
+        // The security is looked up by the code as the client passed it, as
+        // Activate and Close do, not by the request text: that text is empty
+        // while the broker description is missing, and no security would
+        // ever be found then.
         if (!m_pSession->FindSecurity(board, secCode))
             return SFE_WRONGSECURITY;
         const CTableList* book = m_pSession->GetTableById(kOrderbookCode, params);
