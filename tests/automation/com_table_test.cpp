@@ -122,6 +122,12 @@ TEST_F(ComTableTest, OrderbookParamsBecomeTheRequestText)
     CComTable wrong = Bound(0, "ORDERBOOK", "TQBSBER");
     ASSERT_EQ(wrong.Open(wrong.m_strName, QString(wrong.m_strParams)), SFE_WRONGSECURITY);
     EXPECT_EQ(wrong.m_strParams, u"TQBSBER         ") << "replaced even when the check then fails";
+
+    slot0->brokerIfaceLoaded = false;
+    CComTable early = Bound(0, "ORDERBOOK", "TQBRSBER");
+    EXPECT_EQ(early.Open(early.m_strName, QString(early.m_strParams)), SFE_OK)
+        << "without a broker description the security is still found by the code passed";
+    EXPECT_TRUE(early.m_strParams.isEmpty());
 }
 
 TEST_F(ComTableTest, ActivatePostsForTablesAndRunsTheOrderbookActivationAtOnce)

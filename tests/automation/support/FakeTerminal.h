@@ -43,7 +43,7 @@ public:
         requestOptions[&replica] = options;
     }
     const CLSecurity* FindSecurity(const QString& board, const QString& code) override;
-    const CMicexIface* BrokerIface() const override { return &m_iface; }
+    const CMicexIface* BrokerIface() const override { return brokerIfaceLoaded ? &m_iface : nullptr; }
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override
     {
         currentSecurity = QStringList{market, board, code};
@@ -68,6 +68,7 @@ public:
     void LoadSecurities(const std::vector<SecurityRow>& rows);
 
     bool connected = true;
+    bool brokerIfaceLoaded = true;
     std::set<const CTableList*> opened;
     std::map<const CTableList*, OpenRequestOptions> requestOptions;
     QStringList currentSecurity;
