@@ -66,6 +66,7 @@ HeaderItem HeaderItemOf(const BASEFIELD& f, int key)
     item.colour = HeaderColour(f.colour);
     item.minWidth = f.minWidth;
     item.maxWidth = f.maxWidth;
+    item.autoSize = (f.format >> 16) & 0xFF;
     return item;
 }
 

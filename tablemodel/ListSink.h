@@ -22,6 +22,7 @@ struct HeaderItem {
     uint32_t colour = 0;  // text colour
     int minWidth = 0;
     int maxWidth = -1;
+    int autoSize = 0;     // the header's auto-size flags (bits 16-23 of the column's format)
 };
 
 class IListSink {
