@@ -222,11 +222,17 @@ QList<IndexSpec> DemoIndexes()
               QStringLiteral("MRDNB03")}}};
 }
 
+QList<User> DefaultUsers()
+{
+    User demo{QStringLiteral("demo"), QStringLiteral("demo")};
+    demo.holdings = {{QStringLiteral("BRVK"), 50}, {QStringLiteral("NRDS"), 20}, {QStringLiteral("MRDN"), 30},
+                     {QStringLiteral("GVB26011"), 100}};
+    return {demo};
+}
+
 Scenario Scenario::Demo()
 {
     Scenario s;
-    s.users[0].holdings = {{QStringLiteral("BRVK"), 50}, {QStringLiteral("NRDS"), 20}, {QStringLiteral("MRDN"), 30},
-                           {QStringLiteral("GVB26011"), 100}};
     User second{QStringLiteral("trader2"), QStringLiteral("trader2")};
     second.clientId = 2;
     second.firm = QStringLiteral("MC0002");

@@ -72,9 +72,12 @@ struct IndexSpec {
     QStringList members;     // security codes on the first board that has them
 };
 
+QList<User> DefaultUsers();
+
 // What the gateway is: its users, what its login grants, its market.
 struct Scenario {
-    QList<User> users{User{QStringLiteral("demo"), QStringLiteral("demo")}};
+    // demo/demo with money and a few holdings.
+    QList<User> users = DefaultUsers();
     // Option bits of an accepted login (10: requests may be compressed,
     // 11: replies may be compressed).
     int64_t optionBits = (1 << 10) | (1 << 11);
