@@ -492,7 +492,8 @@ void CFlatHeaderCtrl::PaintItem(QPainter& dc, QRect rect, const HeaderItem& item
             return;
         if (wantText && rect.width() > 0) {
             const int drawn = DrawText(dc, rect, item, HeaderFmtLeft);
-            rect.setLeft(rect.left() + drawn + spacing);
+            if (drawn)
+                rect.setLeft(rect.left() + drawn + spacing);
         }
         if (sorted && rect.width() > 0) {
             const int drawn = DrawArrow(dc, rect, ascending, false);
@@ -572,8 +573,11 @@ int CFlatHeaderCtrl::DividerAt(const QPoint& viewportPoint) const
 void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     QHeaderView::mouseMoveEvent(event);
-    if (event->buttons() == Qt::NoButton && IsFixed(DividerAt(event->position().toPoint())))
-        setCursor(Qt::ArrowCursor);
+    // The view's own cursor over a divider is the sizing one; a fixed item's
+    // divider shows the ordinary arrow.
+    if (event->buttons() == Qt::NoButton && IsFixed(DividerAt(event->position().toPoint()))
+        && testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
 }
 
 void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* event)
