@@ -284,17 +284,48 @@ TEST_F(PropertyGridTest, DisplayModesOrderAndLabelRows)
     // Categorized: titles, and a collapsed section shows its title only.
     QStringList texts = Drawn();
     EXPECT_EQ(texts, (QStringList{"Sec", "b", "vb", "A", "vA", "Two"}));
-    SaveScreenshot(grid.get(), QStringLiteral("property_grid_categorized"));
 
     grid->SetDisplayMode(Alphabetical);
     texts = Drawn();
     EXPECT_EQ(texts, (QStringList{"A (Sec)", "vA", "b (Sec)", "vb", "c (Two)", "vc"}));
-    SaveScreenshot(grid.get(), QStringLiteral("property_grid_alphabetical"));
 
     grid->SetDisplayMode(Unsorted);
     texts = Drawn();
     EXPECT_EQ(texts, (QStringList{"b (Sec)", "vb", "A (Sec)", "vA", "c (Two)", "vc"}));
-    SaveScreenshot(grid.get(), QStringLiteral("property_grid_unsorted"));
+}
+
+TEST_F(PropertyGridTest, PicturesInThreeModes)
+{
+    grid->SetBoldModified(true);
+    const int look = grid->AddSection(QStringLiteral("Appearance"));
+    const int data = grid->AddSection(QStringLiteral("Data"));
+    const int hidden = grid->AddSection(QStringLiteral("Advanced"), true);
+    grid->AddColorItem(look, QStringLiteral("Line colour"), RgbRef(30, 90, 200));
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSize(9);
+    grid->AddFontItem(look, QStringLiteral("Font"), font);
+    const int grid3d = grid->AddBoolItem(look, QStringLiteral("Show grid"), true);
+    const int style = grid->AddComboItem(look, QStringLiteral("Style"), {QStringLiteral("Bars"), QStringLiteral("Candles")}, 1);
+    grid->AddIntAutoItem(data, QStringLiteral("Depth"), -1, QStringLiteral("Automatic"), QStringLiteral("%d rows"));
+    const int period = grid->AddIntItem(data, QStringLiteral("Period"), 14);
+    grid->AddDoubleItem(data, QStringLiteral("Factor"), 2.5, QStringLiteral("%.2f"));
+    grid->AddFileItem(data, QStringLiteral("Export file"), QStringLiteral("/home/trader/exports/securities-2024.csv"));
+    grid->AddDateTimeItem(data, QStringLiteral("Since"),
+                          PropertyDate{QDateTime(QDate(2024, 3, 9), QTime(10, 0)), OleDateValid}, QStringLiteral("%d.%m.%Y %H:%M"));
+    grid->AddStringItem(data, QStringLiteral("Account"), QStringLiteral("L01-00000F00"), false);
+    grid->AddIntItem(hidden, QStringLiteral("Cache"), 64);
+    grid->SetItemInt(period, 21);   // changed: drawn bold
+    grid->resize(360, 300);
+    Show();
+    grid->setFocus();
+    grid->SetFocusedRow(-1, style);
+    EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_categorized")).isEmpty());
+    grid->SetDisplayMode(Alphabetical);
+    grid->SetFocusedRow(-1, grid3d);
+    EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_alphabetical")).isEmpty());
+    grid->SetDisplayMode(Unsorted);
+    grid->SetFocusedRow(-1, period);
+    EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_unsorted")).isEmpty());
 }
 
 TEST_F(PropertyGridTest, EmptyGridShowsOnlyItsEmptyText)
