@@ -651,7 +651,7 @@ int CListCtrlEx::SetOrInsertItem(const QString& text, int row, int column, int s
     if (row < 0 || row >= m->rowCount())
         return result;
     if (state != -1)
-        m->setData(m->index(row, 0), state, OverlayRole);
+        m->setData(m->index(row, 0), (state >> 8) & 0x0F, OverlayRole);   // the overlay bits of the state
     if (image != -1)
         m->setData(m->index(row, column), image, Qt::DecorationRole);
     if (data != -1)
@@ -872,10 +872,10 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
         if (overlay & 4)
             ref |= RgbRef(0, 0, 0xFF);
         text = ColorFromRef(ref);
-        bool lit = selected;
-        if (m_nHighlight == HighlightLabel && column != 0)
-            lit = false;   // only the label is highlighted
-        if (lit) {
+        if (m_nHighlight == HighlightLabel && column != 0) {
+            // Only the label is highlighted; the other cells are plain text.
+            text = m_crText;
+        } else if (selected) {
             back = focused ? m_crHighlight : m_crInactiveHighlight;
             text = focused ? m_crHighlightText : m_crInactiveHighlightText;
         }

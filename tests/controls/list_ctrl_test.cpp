@@ -4,6 +4,7 @@
 
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/WidgetTest.h"
 #include "tests/support/Screenshot.h"
 
@@ -348,6 +349,42 @@ TEST_F(ListCtrlTest, LightModelKeepsTextsDataAndChecks)
     EXPECT_EQ(list->GetCheckedCount(), 1);
     EXPECT_TRUE(list->DeleteItem(1));
     EXPECT_EQ(list->GetCheckedCount(), 0);
+}
+
+TEST_F(ListCtrlTest, OwnerDrawnRowsColourTheirTextByOverlayBits)
+{
+    list->SetOwnerDraw(true);
+    list->InsertColumn(0, QStringLiteral("a"), std::nullopt, 0, 100, 0);
+    list->InsertColumn(1, QStringLiteral("b"), std::nullopt, 0, 100, 1);
+    struct Case {
+        int state;
+        QColor text;
+    };
+    const std::vector<Case> cases = {{0, QColor(0, 0, 0)},          {0x100, QColor(255, 0, 0)},
+                                     {0x200, QColor(0, 0x60, 0)},   {0x400, QColor(0, 0, 255)},
+                                     {0x300, QColor(255, 0x60, 0)}, {0x500, QColor(255, 0, 255)}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        list->SetOrInsertItem(QStringLiteral("row%1").arg(i), int(i), 0, cases[i].state);
+        list->SetItemText(int(i), 1, QStringLiteral("cell%1").arg(i));
+    }
+    Show();
+    auto drawn = RecordingPaintDevice::Render(list->viewport());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const DrawnText* text = drawn->FindText(QStringLiteral("row%1").arg(i));
+        ASSERT_TRUE(text) << i;
+        EXPECT_EQ(text->color, cases[i].text) << i;
+    }
+
+    // Highlighting the label only: the other cells are plain window text.
+    list->SetHighlightType(CListCtrlEx::HighlightLabel);
+    list->selectRow(1);
+    drawn = RecordingPaintDevice::Render(list->viewport());
+    EXPECT_NE(drawn->FindText(QStringLiteral("row1"))->color, QColor(255, 0, 0));
+    EXPECT_EQ(drawn->FindText(QStringLiteral("cell1"))->color, list->palette().color(QPalette::Text));
+    EXPECT_EQ(drawn->FindText(QStringLiteral("cell2"))->color, list->palette().color(QPalette::Text));
+    list->SetHighlightType(CListCtrlEx::HighlightRow);
+    drawn = RecordingPaintDevice::Render(list->viewport());
+    EXPECT_EQ(drawn->FindText(QStringLiteral("cell1"))->color, drawn->FindText(QStringLiteral("row1"))->color);
 }
 
 TEST_F(ListCtrlTest, PictureOfAColouredList)
