@@ -580,10 +580,12 @@ void CListCtrlEx::UpdateHeaderTips()
 
 QString CListCtrlEx::HeaderTipAt(const QPoint& headerPoint) const
 {
-    // Tool rectangles are laid out from the header's unscrolled left edge.
-    const QPoint p(headerPoint.x() + m_pFlatHeader->offset(), headerPoint.y());
+    // Tool rectangles are laid out from the header's unscrolled left edge;
+    // only their horizontal ranges count, as a header laid out before it was
+    // shown had no height yet.
+    const int x = headerPoint.x() + m_pFlatHeader->offset();
     for (const auto& [id, tip] : m_tips)
-        if (tip.rect.contains(p))
+        if (x >= tip.rect.left() && x < tip.rect.left() + tip.rect.width())
             return tip.text;
     return QString();
 }

@@ -276,6 +276,8 @@ public:
     void SetFocusTextColor(ColorRef color);
     void SetEditableColor(ColorRef color);
     void SetDisabledColor(ColorRef color);
+    ColorRef GetTextColor() const { return m_clrText; }
+    ColorRef GetBackColor() const { return m_clrBack; }
 
     void SetBoolTexts(const QString& trueText, const QString& falseText);
     void SetButtonTexts(const QString& ok, const QString& cancel);

@@ -118,6 +118,12 @@ TEST_F(ListCtrlTest, ColumnsComeFromTheirStringsAndAnEmptyProfile)
     EXPECT_EQ(list->HeaderTipText(3), QString());
     EXPECT_EQ(list->GetColumnWidth(1), 120);
     EXPECT_EQ(list->GetColumnOrder(2), 2);
+    // Tips cover their columns as shown: 50 wide, then 120.
+    EXPECT_EQ(list->HeaderTipAt(QPoint(60, 5)), QStringLiteral("Connection Name"));
+    list->SetColumnOrder(1, 0);
+    list->UpdateHeaderTips();
+    EXPECT_EQ(list->HeaderTipAt(QPoint(60, 5)), QStringLiteral("Connection Name"));
+    EXPECT_EQ(list->HeaderTipAt(QPoint(130, 5)), QStringLiteral("Slot Number"));
     EXPECT_EQ(list->GetSortColumn(), -1);
     EXPECT_FALSE(list->m_bAutosizingColumns);
     EXPECT_FALSE(list->m_bDraggableGridlines);
