@@ -44,6 +44,8 @@ public:
     }
     const CLSecurity* FindSecurity(const QString& board, const QString& code) override;
     const CMicexIface* BrokerIface() const override { return brokerIfaceLoaded ? &m_iface : nullptr; }
+    int64_t OrdersOffset() const override { return ordersOffset; }
+    bool PrecisePositions() const override { return precisePositions; }
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override
     {
         currentSecurity = QStringList{market, board, code};
@@ -69,6 +71,8 @@ public:
 
     bool connected = true;
     bool brokerIfaceLoaded = true;
+    int64_t ordersOffset = 0;
+    bool precisePositions = false;
     std::set<const CTableList*> opened;
     std::map<const CTableList*, OpenRequestOptions> requestOptions;
     QStringList currentSecurity;
