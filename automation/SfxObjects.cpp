@@ -90,6 +90,33 @@ bool IntegerOf(const Variant& v, int64_t& out)
 
 // ---- Property access -------------------------------------------------------------
 
+HResult CSfxRecord::FinalConstruct()
+{
+    for (const SfxProperty& p : Properties()) {
+        void* m = p.member(*this);
+        switch (p.type) {
+        case MemberType::Text:
+            *static_cast<QString*>(m) = QString();
+            break;
+        case MemberType::U8:
+            *static_cast<uint8_t*>(m) = 0;
+            break;
+        case MemberType::I32:
+            *static_cast<int32_t*>(m) = 0;
+            break;
+        case MemberType::I64:
+            *static_cast<int64_t*>(m) = 0;
+            break;
+        case MemberType::F64:
+            *static_cast<double*>(m) = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return S_OK;
+}
+
 const SfxProperty* CSfxRecord::FindProperty(int32_t dispid) const
 {
     for (const SfxProperty& p : Properties()) {

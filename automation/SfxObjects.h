@@ -48,6 +48,10 @@ public:
 // What every record object shares: SlotID and the property access.
 class CSfxRecord : public AutomationObject {
 public:
+    // A new object reads 0, empty texts and no dates whatever defaults the
+    // record class gives its members for order entry and the table windows.
+    HResult FinalConstruct() override;
+
     // The class's properties in ascending dispatch id.
     virtual std::span<const SfxProperty> Properties() const = 0;
     const SfxProperty* FindProperty(int32_t dispid) const;

@@ -33,7 +33,8 @@ TableOfRows::TableOfRows(const char* tableName, std::vector<testkit::FieldDescri
     const char* cursor = block.constData();
     EXPECT_EQ(m_replica.ParseData(cursor, block.constData() + block.size(), 0), 1)
         << tableName << ": " << m_replica.m_strError.toStdString();
-    EXPECT_EQ(m_replica.GetCount(), qsizetype(rows.size())) << tableName;
+    // Some tables add a total row of their own.
+    EXPECT_GE(m_replica.GetCount(), qsizetype(rows.size())) << tableName;
 }
 
 CItem& TableOfRows::Row(qsizetype position) const

@@ -15,7 +15,8 @@ namespace fake {
 class TableOfRows {
 public:
     // `tableName` must be a name of the table dictionary (its TableCode is
-    // the dictionary's). An empty row list leaves the replica empty.
+    // the dictionary's). An empty row list leaves the replica empty; tables
+    // that keep a total row add it after the rows written.
     TableOfRows(const char* tableName, std::vector<testkit::FieldDescription> fields,
                 const std::vector<testkit::RowValues>& rows);
 
