@@ -1122,10 +1122,6 @@ void CPropertyGrid::DrawItem(QPainter* dc, int width, int /*x*/, int top, CPrope
 
 // --- editors ---------------------------------------------------------------------
 
-void CPropertyGrid::OpenInPlaceEditor(CPropertyGridItem&, const QPoint&) {}
-void CPropertyGrid::OpenDropDown(CPropertyGridItem&) {}
-void CPropertyGrid::EditInDialog() {}
-
 void CPropertyGrid::SetActiveEditor(QWidget* editor)
 {
     DestroyEditor();
