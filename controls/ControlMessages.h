@@ -23,3 +23,15 @@ enum ControlMessage : int {
     UM_LIST_UPDATE_TIPS = 0x1422,   // header -> list: columns moved or resized
     UM_LIST_COLUMN_DRAGGED = 0x1423 // list -> owner: a divider is dragged in the body
 };
+
+#include <QObject>
+#include <QString>
+
+// The id a control carries in its name ("ctl<id>"); 0 for an unnamed one.
+inline int ControlIdOf(const QObject* control)
+{
+    if (!control)
+        return 0;
+    const QString name = control->objectName();
+    return name.startsWith(QLatin1String("ctl")) ? name.mid(3).toInt() : 0;
+}

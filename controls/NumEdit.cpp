@@ -1,5 +1,7 @@
 #include "controls/NumEdit.h"
 
+#include "controls/ControlMessages.h"
+
 #include "core/ScaledDecimal.h"
 #include "core/Separators.h"
 #include "platform/Exceptions.h"
@@ -48,8 +50,7 @@ CNumEdit::Beeper CNumEdit::SetBeeper(Beeper beeper)
 
 int CNumEdit::ControlId() const
 {
-    const QString name = objectName();
-    return name.startsWith(QLatin1String("ctl")) ? name.mid(3).toInt() : 0;
+    return ControlIdOf(this);
 }
 
 void CNumEdit::DisplayValue(bool skip)
