@@ -90,15 +90,15 @@ void CCollectionEditor::BuildControls()
     m_designSize = QSize(580, 410);
     m_pUp = button(IDC_UP, QStringLiteral("Up"), QRect(8, 8, 64, 24));
     m_pDn = button(IDC_DN, QStringLiteral("Down"), QRect(78, 8, 64, 24));
-    m_pTrackSelection = check(IDC_TRACK_SELECTION, QStringLiteral("Track Selection"), QRect(150, 8, 120, 24));
+    m_pTrackSelection = check(IDC_TRACK_SELECTION, QStringLiteral("Track Selection"), QRect(150, 8, 160, 24));
 
     m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("ctl%1").arg(IDC_MEMBERS));
-    m_pList->setGeometry(8, 38, 210, 292);
+    m_pList->setGeometry(8, 38, 220, 292);
 
     m_pGrid = new CPropertyGrid(this);
     m_pGrid->setObjectName(QStringLiteral("ctl%1").arg(IDC_PROPERTIES));
-    m_pGrid->setGeometry(226, 8, 346, 322);
+    m_pGrid->setGeometry(236, 38, 336, 292);
 
     m_pAddNew = button(IDC_ADD_NEW, QStringLiteral("Add..."), QRect(8, 338, 70, 24));
     m_pRemove = button(IDC_REMOVE, QStringLiteral("Remove"), QRect(84, 338, 70, 24));
@@ -566,7 +566,9 @@ void CCollectionEditor::LoadState()
     if (!m_strName.isEmpty())
         RestoreWindowPlacement(section, this);
     m_pList->SetColumnWidth(0, read(QStringLiteral("NameWidth"), m_pList->GetColumnWidth(0)));
-    m_pGrid->SetGutterWidth(read(QStringLiteral("GutterWidth"), m_pGrid->GetGutterWidth()));
+    // A grid not shown yet places its divider when it shows.
+    if (const int gutter = read(QStringLiteral("GutterWidth"), -1); gutter >= 0)
+        m_pGrid->SetGutterWidth(gutter);
     m_pGrid->SetDisplayMode(read(QStringLiteral("DisplayMode"), m_pGrid->GetDisplayMode()));
     for (int i = 0; i < SectionCount; ++i)
         m_pGrid->ExpandSection(m_sectionIds[size_t(i)], read(ExpandEntry(i), ExpandedByDefault(i) ? 1 : 0) != 0);
