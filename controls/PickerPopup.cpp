@@ -419,6 +419,7 @@ void CPickerButton::OnPopupSelChange(quint32 value)
 void CPickerButton::OnPopupSelEndOk(quint32 value)
 {
     m_bPopupOpen = 0;
+    m_pPopup = nullptr;   // ended: it goes away by itself
     const quint32 before = StoredValue();
     StoreValue(value);
     repaint();
@@ -434,6 +435,7 @@ void CPickerButton::OnPopupSelEndOk(quint32 value)
 void CPickerButton::OnPopupSelEndCancel(quint32 value)
 {
     m_bPopupOpen = 0;
+    m_pPopup = nullptr;
     StoreValue(value);
     repaint();
     if (!HasParent())
