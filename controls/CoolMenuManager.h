@@ -107,8 +107,8 @@ private:
     QList<QPointer<QMenu>> m_menusConverted;
     QHash<const QAction*, OWNERMENUITEM> m_records;
     QList<QPointer<QMenu>> m_watched;
-    QSize m_szBitmap;
-    QSize m_szButton;
+    QSize m_szBitmap{0, 0};
+    QSize m_szButton{0, 0};
     QProxyStyle* m_pStyle = nullptr;
     QHash<const QMenu*, QStyle*> m_menuStyles;
 };
