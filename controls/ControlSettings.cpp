@@ -14,7 +14,7 @@ struct Hooks {
     SlotDialogHook registerDialog;
     SlotDialogHook unregisterDialog;
     SlotWindowHook registerWindow;
-    SlotWindowHook unregisterWindow;
+    SlotWindowUnhook unregisterWindow;
 };
 
 Hooks& TheHooks()
@@ -105,7 +105,7 @@ void UnregisterSlotDialog(QWidget* dialog, int slot)
         TheHooks().unregisterDialog(dialog, slot);
 }
 
-void SetSlotWindowHooks(SlotWindowHook registerHook, SlotWindowHook unregisterHook)
+void SetSlotWindowHooks(SlotWindowHook registerHook, SlotWindowUnhook unregisterHook)
 {
     TheHooks().registerWindow = std::move(registerHook);
     TheHooks().unregisterWindow = std::move(unregisterHook);

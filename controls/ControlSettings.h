@@ -40,6 +40,7 @@ void UnregisterSlotDialog(QWidget* dialog, int slot = -1);
 // The window list of one slot's session. The register hook answers false
 // for a slot that does not exist; without hooks every slot is refused.
 using SlotWindowHook = std::function<bool(int slot, QWidget* window)>;
-void SetSlotWindowHooks(SlotWindowHook registerHook, SlotWindowHook unregisterHook);
+using SlotWindowUnhook = std::function<void(int slot, QWidget* window)>;
+void SetSlotWindowHooks(SlotWindowHook registerHook, SlotWindowUnhook unregisterHook);
 bool RegisterSlotWindow(int slot, QWidget* window);
 void UnregisterSlotWindow(int slot, QWidget* window);

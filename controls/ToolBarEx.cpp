@@ -22,7 +22,16 @@ CToolBarEx::CToolBarEx(const QString& title, QWidget* parent) : QToolBar(title, 
     installEventFilter(this);
 }
 
-CToolBarEx::~CToolBarEx() = default;
+CToolBarEx::~CToolBarEx()
+{
+    // The hosted controls go with the toolbar, before its list does.
+    const std::vector<QWidget*> controls = std::move(m_controls);
+    m_controls.clear();
+    for (QWidget* control : controls) {
+        QObject::disconnect(control, nullptr, this, nullptr);
+        delete control;
+    }
+}
 
 QAction* CToolBarEx::AddCommand(int commandId, const QString& text, const QIcon& icon)
 {
