@@ -284,3 +284,37 @@ TEST_F(MenusTest, TheSystemColourStaticReloadsItsBitmapWithThePalette)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenusTest, TheBuiltInStripsAndTablesLoad)
+{
+    CCoolMenuManager manager;
+    EXPECT_TRUE(manager.LoadToolbar(186));
+    EXPECT_TRUE(manager.LoadToolbar(185));
+    EXPECT_EQ(manager.Images().size(), 15 + 20);
+    EXPECT_EQ(manager.ImageOfCommand(32870), 0);
+    EXPECT_EQ(manager.ImageOfCommand(36000), 15);   // the Work strip starts after the Standard one
+    EXPECT_EQ(manager.ImageOfCommand(33918), 32);
+
+    const AcceleratorTable table = LoadResAccelerators(186);
+    ASSERT_EQ(table.size(), 14u);
+    EXPECT_EQ(table.front().command, 33909);
+    EXPECT_EQ(table.front().key, int(Qt::Key_1));
+    EXPECT_EQ(table.front().flags, AccelEntry::VirtKey | AccelEntry::Control);
+    EXPECT_EQ(table.back().key, int(Qt::Key_Pause));
+    EXPECT_EQ(table.back().flags, AccelEntry::VirtKey);
+    EXPECT_EQ(LoadResAccelerators(128).size(), 14u);
+    EXPECT_TRUE(LoadResAccelerators(4242).empty());
+
+    AcceleratorTable parsed;
+    QString error;
+    EXPECT_FALSE(ParseAcceleratorText("Ctrl N 57600\nHyper N 57601\n", parsed, &error));
+    EXPECT_EQ(error, QStringLiteral("line 2: unknown modifier Hyper"));
+    EXPECT_FALSE(ParseAcceleratorText("Ctrl N 0\n", parsed, &error));
+    ToolbarResource toolbar;
+    EXPECT_FALSE(ParseToolbarText("16\n1 2\n", toolbar));
+    EXPECT_FALSE(ParseToolbarText("16 16\n1 x\n", toolbar));
+}
+
+} // namespace
