@@ -15,8 +15,10 @@
 class CLBoard;
 
 // A member that copies of a row do not carry: a copy starts with the initial
-// value and an assignment leaves the target's value alone.
-template <class T, auto Initial>
+// value and an assignment leaves the target's value alone. The initial value
+// is an integer converted to T: not every compiler takes a floating-point
+// template argument.
+template <class T, long long Initial>
 class NotCopied {
 public:
     NotCopied() = default;
@@ -233,7 +235,7 @@ public:
     // "O" or "B" (CLBaseTrade::GetValue) applies it to the face value.
     double AuxFactor1 = 1.0;
     double AuxFactor2 = 1.0;
-    NotCopied<double, 1.0> AuxFactor3;
+    NotCopied<double, 1> AuxFactor3;
     int32_t BoardListed = 0;              // 1 when SECBOARD matches the session's board filter list
     int32_t ReptMarket = 0;               // 1 when MARKETCODE matches the filter list "REPT"
     int32_t AuxValue6 = 0;
