@@ -101,7 +101,12 @@ QStringList QtNameFilters(const QString& filter)
             break;
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+        patterns = patterns.simplified();
+        // A description that names its patterns already ("Text (*.txt)") keeps them once.
+        if (parts[i].endsWith(QStringLiteral("(%1)").arg(patterns)))
+            out << parts[i];
+        else
+            out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "controls/ComboBoxAuto.h"
+#include "controls/CommonDialogs.h"
 #include "controls/ControlSettings.h"
 #include "controls/FileDialogEx.h"
 #include "controls/HyperLink.h"
@@ -274,6 +275,8 @@ TEST_F(BarsTest, TheFileDialogIsTranslucentByTheSettingAndBoundToItsSlot)
     }
     SetModalDialogsOpacity(100);
     windows.clear();
+    EXPECT_EQ(QtNameFilters(QStringLiteral("Text files (*.txt)|*.txt|Sheets|*.xls;*.csv||Ignored|*.x")),
+              (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("Sheets (*.xls *.csv)")}));
     CFileDialogEx stray(100, true, QString(), QString(), QString());
     EXPECT_THROW(stray.OnInitDialog(), CInvalidArgException);
     SetSlotWindowHooks(nullptr, nullptr);

@@ -22,7 +22,7 @@ namespace {
 
 // A chart item as the editor sees it: an id, a name, the three flags, and
 // one value to edit.
-struct Member : ICollectionItem {
+struct Member final : ICollectionItem {
     Member(int id, QString name, int value = 0) : id(id), name(std::move(name)), value(value) {}
     int GetItemId() const override { return id; }
     QString GetDisplayName() const override { return name; }
