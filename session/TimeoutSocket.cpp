@@ -165,6 +165,11 @@ void CTimeoutSocket::KillTimeout()
     m_deadline = 0;
 }
 
+void CTimeoutSocket::SetStopDeadline(int milliseconds)
+{
+    m_stopDeadline = milliseconds > 0 ? static_cast<int64_t>(GetTickCount64()) + milliseconds : 0;
+}
+
 void CTimeoutSocket::Cancel()
 {
     if (m_cancelFd >= 0) {
@@ -232,8 +237,11 @@ bool CTimeoutSocket::WaitFor(short events)
 {
     for (;;) {
         int wait = -1;
-        if (m_deadline != 0) {
-            const int64_t left = m_deadline - static_cast<int64_t>(GetTickCount64());
+        int64_t deadline = m_deadline;
+        if (m_stopDeadline != 0 && (deadline == 0 || m_stopDeadline < deadline))
+            deadline = m_stopDeadline;
+        if (deadline != 0) {
+            const int64_t left = deadline - static_cast<int64_t>(GetTickCount64());
             if (left <= 0) {
                 m_lastError = ETIMEDOUT;
                 return false;

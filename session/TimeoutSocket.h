@@ -33,6 +33,9 @@ public:
     // once the time has passed. Returns whether a limit was set.
     bool SetTimeout(int milliseconds);
     void KillTimeout();
+    // A limit for every blocking call from now on, which KillTimeout leaves
+    // in place: the last exchanges of a stopping worker may not hang it.
+    void SetStopDeadline(int milliseconds);
 
     // Callable from any thread: the current and every later blocking call
     // fails with ECANCELED until ResetCancel.
@@ -54,5 +57,6 @@ private:
     int m_fd = -1;
     int m_cancelFd = -1;
     int64_t m_deadline = 0;   // steady milliseconds; 0 = no limit
+    int64_t m_stopDeadline = 0;
     int m_lastError = 0;
 };
