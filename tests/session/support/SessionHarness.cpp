@@ -126,6 +126,7 @@ void CFakeHost::ShowMessageBox(const QString& caption, const QString& text, Host
 
 void CFakeHost::SetStatusPaneText(int paneId, const QString& text)
 {
+    m_panes[paneId] = text;
     if (paneId == kPaneStatus)
         m_statusPane.push_back(text);
 }

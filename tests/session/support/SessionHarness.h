@@ -11,6 +11,7 @@
 #include "session/SlotArray.h"
 #include "session/SlotMessages.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,11 @@ public:
     void SetStatusPaneText(int paneId, const QString& text) override;
     void SetConnectionIcon(int icon) override { m_connectionIcons.push_back(icon); }
     void CloseSlotWindows(int slot) override { (void)slot; ++m_nCloseWindows; }
+    bool HasConnectionManager() const override { return m_bConnectionManager; }
+    int RaiseSlotWindows(int slot) override { (void)slot; return 7; }
+
+    bool m_bConnectionManager = false;
+    QHash<int, QString> m_panes;              // the last text of each pane
 
     // The connect dialog's answer: OK with these values, or Cancel.
     bool m_bConnectOk = true;
