@@ -140,6 +140,8 @@ void CSocketThread::Work()
     m_client.SetSession(s);
     m_client.m_nBasePort = m_nBasePort;
     m_client.SetWaitClock(m_pClock, &m_events[kStop]);
+    if (m_pClock != &SystemClock())
+        m_client.Socket().SetClock(m_pClock);
     m_client.SetFailurePause(s->ClientFailurePause());
     s->m_nBigUpdate = 0;
     s->m_nOpenBlocksInFlight = 0;

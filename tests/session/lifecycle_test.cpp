@@ -4,6 +4,8 @@
 #include "support/ScriptedPeer.h"
 #include "support/SessionHarness.h"
 
+#include "core/EventList.h"
+#include "core/LogSettings.h"
 #include "session/PasswordDigest.h"
 #include "session/SocketThread.h"
 #include "tools/gateway/LocalGateway.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <thread>
 
 namespace {
 
@@ -213,6 +217,57 @@ TEST_F(LifecycleFixture, AnAutomaticOpeningUsesTheDigestItWasGiven)
     EXPECT_EQ(m_env.m_host.m_nConnectDialogs, 0);
     ASSERT_TRUE(Ready(s));
     EXPECT_EQ(s.m_strLogin, QStringLiteral("demo"));
+}
+
+// An automation sink that holds the worker inside its notice until told to
+// let go: a worker that cannot see its stop request in time.
+class CBlockingAutomation : public CRecordingAutomation {
+public:
+    void FireSynchronized(int slot) override
+    {
+        m_entered.Set();
+        m_release.Wait(-1);
+        CRecordingAutomation::FireSynchronized(slot);
+    }
+    CEvent m_entered{true};
+    CEvent m_release{true};
+};
+
+TEST_F(LifecycleFixture, AWorkerPastItsStopLimitIsLeftRunningNotKilled)
+{
+    SetMainTrans(1);
+    CBlockingAutomation automation;
+    SetSessionAutomation(&automation);
+    CRequestSocket& s = m_env.Slot(0);
+    s.OpenSession(0);
+    ASSERT_TRUE(m_env.DriveUntil([&] { return automation.m_entered.IsSet(); }));
+    CSocketThread* worker = s.Worker();
+    ASSERT_NE(worker, nullptr);
+
+    // The close waits its 30 s on the clock, which a helper moves on.
+    std::thread clockHand([&] {
+        if (m_env.m_clock.AwaitTimedWaiters(1))
+            m_env.m_clock.Advance(30000);
+    });
+    s.CloseSession(0);
+    clockHand.join();
+    EXPECT_EQ(s.Worker(), nullptr);
+    EXPECT_EQ(s.GetState(), SS_DISCONNECTED);
+    EXPECT_FALSE(worker->HasEnded());
+    {
+        std::lock_guard guard(EventListLock);
+        bool logged = false;
+        for (const auto& record : EventList)
+            logged = logged || record->EVENT.contains(QStringLiteral("terminated by timeout (30000 ms)"));
+        EXPECT_TRUE(logged);
+    }
+
+    // Let go, it ends on its own without closing its tables.
+    automation.m_release.Set();
+    EXPECT_TRUE(PumpUntil([&] { return worker->HasEnded(); }));
+    EXPECT_EQ(worker->m_bTerminated.load(), 1);
+    SetSessionAutomation(&m_env.m_automation);
+    SetMainTrans(0);
 }
 
 TEST_F(LifecycleFixture, KeepAliveOnlyFromAReadySlotAtMostEveryThirtySeconds)

@@ -203,14 +203,18 @@ TEST(LoginRules, BackOffAfterTheSeventhRefusalInARow)
 TEST_F(LoginFixture, EighthRefusalWaitsByTheClockAndAnAcceptedLoginResetsTheCount)
 {
     CRequestSocket& s = m_env.Slot(0);
+    // Each refusal ends its worker; the user's next try starts another.
+    auto previousEnded = [&] { return PumpUntil([&] { return !s.Worker() || s.Worker()->HasEnded(); }); };
     m_gateway.GetFaults().refuseLogins = 9;
     for (int n = 1; n <= 7; ++n) {
+        ASSERT_TRUE(previousEnded());
         s.OpenSession(0);
         ASSERT_TRUE(WaitMessage(WM_SLOT_ACCESSDENIED, n)) << n;
     }
     EXPECT_TRUE(m_env.m_clock.WaitLimits().empty()) << "no delay for the first seven";
 
     for (const int64_t delay : {1000, 2000}) {
+        ASSERT_TRUE(previousEnded());
         const size_t waits = m_env.m_clock.WaitLimits().size();
         const int denied = m_env.m_host.m_sink.Count(WM_SLOT_ACCESSDENIED);
         s.OpenSession(0);
@@ -223,6 +227,7 @@ TEST_F(LoginFixture, EighthRefusalWaitsByTheClockAndAnAcceptedLoginResetsTheCoun
     }
     EXPECT_EQ(s.m_nRefusals, 9);
 
+    ASSERT_TRUE(previousEnded());
     s.OpenSession(0);
     ASSERT_TRUE(WaitState(s, SS_READY));
     EXPECT_EQ(s.m_nRefusals, 0);

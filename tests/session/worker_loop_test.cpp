@@ -121,4 +121,33 @@ TEST_F(WorkerLoop, TransactionIsAnsweredByDoneOrFailed)
     worker->m_pReply = nullptr;
 }
 
+TEST_F(WorkerLoop, SilentGatewayFailsTheTransactionAtTheNoResponseLimit)
+{
+    CSocketThread* worker = m_session->Worker();
+    ASSERT_NE(worker, nullptr);
+    m_session->m_bNoResponseReconnect = 1;
+    m_session->m_nNoResponseReconnect = 30;
+    m_gateway.GetFaults().silent = true;
+    const int requests = m_gateway.RequestCount();
+
+    CRequest request(*m_session);
+    request.m_nCode = Wire::kTransaction;
+    request.m_sName = QStringLiteral("PING");
+    CReply reply;
+    worker->m_pRequest = &request;
+    worker->m_pReply = &reply;
+    m_session->m_nTransactions = 1;
+    worker->Event(CSocketThread::kTransaction).Set();
+    ASSERT_TRUE(PumpUntil([&] { return m_gateway.RequestCount() > requests; }));
+    // The receive is waiting now; its limit runs on the session's clock.
+    ASSERT_FALSE(worker->Event(CSocketThread::kTransactionFailed).Wait(50));
+    m_env.m_clock.Advance(29000);
+    EXPECT_FALSE(worker->Event(CSocketThread::kTransactionFailed).Wait(100)) << "29 of 30 s";
+    m_env.m_clock.Advance(1000);
+    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionFailed).Wait(5000));
+    EXPECT_EQ(m_session->m_nTransactions.load(), 0);
+    worker->m_pRequest = nullptr;
+    worker->m_pReply = nullptr;
+}
+
 } // namespace
