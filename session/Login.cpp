@@ -156,8 +156,8 @@ int SecurityError(CRequestSocket* s, int code, const char* logText, int stringId
     return code;
 }
 
-// Every key of an accepted login, in the order the reply is read. Returns
-// false when the upgrade offer ended the reading.
+} // namespace
+
 bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& reply)
 {
     auto text = [&](const char* key) { return reply.GetHeader(QString::fromLatin1(key)); };
@@ -221,7 +221,8 @@ bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& 
     client.m_nTerminalID = s.m_nTerminalID;
     s.m_strBrokerRef = text("BrokerRef");
     s.m_strBrokerRefClient = TextBeforeSlash(s.m_strBrokerRef);
-    s.m_strBrokerRefComment = TextAfterSlash(s.m_strBrokerRef);
+    // The comment is trimmed at both ends, whatever the shared helper leaves.
+    s.m_strBrokerRefComment = TextAfterSlash(s.m_strBrokerRef).trimmed();
     s.m_strBrokerID = text("BrokerID");
     s.m_strTariffID = text("TariffID");
     s.m_bEnableSubRef = integer("EnableSubRef");
@@ -258,12 +259,30 @@ bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& 
     s.m_strNonIndexableBoards = text("NonIndexableBoards");
     s.m_strZeroTime = text("ZeroTime");
     s.m_nZeroTime = 86400 - static_cast<int64_t>(ParseIsoDateTime(s.m_strZeroTime));
+    // Seconds west of UTC as whole hours east, cut toward zero.
     s.m_nTimeZoneHours = HeaderInt(text("TimeZone")) / -3600;
     s.m_nReconnect2Support = integer("Reconnect2Support");
     return true;
 }
 
-} // namespace
+bool AcceptLogin(CGatewayClient& client, CRequestSocket& s, const CReply& reply)
+{
+    s.m_nRefusals = 0;
+    if (!ReadAcceptedLogin(client, s, reply))
+        return false;
+    s.m_bClosed = 0;
+    s.m_bLoggedIn = 1;
+    ApplyOptionBits(s, reply.m_nResult);
+    client.m_bCompressedRequests = s.m_bRight10;
+    client.m_bCompressedReplies = s.m_bRight11;
+    client.m_bRequestBit1 = s.m_bRight13;
+    client.m_bRequestBit0 = s.m_bRight12;
+    client.m_bSwitch25 = s.m_bRight25;
+    s.m_nMarketId = MarketIdFromName(s.m_strServerName);
+    const bool micexOrTest = s.m_strServerName == QLatin1String("MICEX") || s.m_strServerName == QLatin1String("TEST");
+    s.m_bMicexOrTest = micexOrTest && s.m_bRight2 == 0 ? 1 : 0;
+    return true;
+}
 
 int CGatewayClient::Login()
 {
@@ -316,27 +335,10 @@ int CGatewayClient::Login()
     case 0:
         Trace(s, QStringLiteral("**Error** Empty Reply"));
         return -99;
-    case Wire::kLoginAccepted: {
-        if (!s)
-            return 0;
-        s->m_nRefusals = 0;
-        if (!ReadAcceptedLogin(*this, *s, reply))
+    case Wire::kLoginAccepted:
+        if (s && !AcceptLogin(*this, *s, reply))
             return -706;
-        s->m_bClosed = 0;
-        s->m_bLoggedIn = 1;
-        ApplyOptionBits(*s, reply.m_nResult);
-        m_bCompressedRequests = s->m_bRight10;
-        m_bCompressedReplies = s->m_bRight11;
-        m_bRequestBit1 = s->m_bRight13;
-        m_bRequestBit0 = s->m_bRight12;
-        m_bSwitch25 = s->m_bRight25;
-        s->m_nMarketId = MarketIdFromName(s->m_strServerName);
-        s->m_bMicexOrTest = (s->m_strServerName == QLatin1String("MICEX") || s->m_strServerName == QLatin1String("TEST")) &&
-                                    s->m_bRight2 == 0
-                                ? 1
-                                : 0;
         return 0;
-    }
     case Wire::kLoginRefused: {
         if (!s)
             return -704;

@@ -27,5 +27,17 @@ int BackOffSeconds(int refusalsInARow);
 // 10-13, 15-22, 25, 27-30; no other bit is kept).
 void ApplyOptionBits(CRequestSocket& session, int64_t bits);
 
+class CReply;
+
+// Reads every key of an accepted login reply into the session (and the ids
+// the client's later requests carry into the client), in the reply's order.
+// False when the reply offered a newer terminal, which stops the reading
+// after "UpgradeInfo" (the first time in the process only).
+bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& session, const CReply& reply);
+// All an accepted login does to the session and the client: the refusal
+// count reset, the values read, the option word, the wire switches, the
+// market number and the MICEX-or-TEST flag. False as ReadAcceptedLogin.
+bool AcceptLogin(CGatewayClient& client, CRequestSocket& session, const CReply& reply);
+
 // The header lines every login and reconnection carries, in their order.
 void AddLoginHeaders(CRequest& request, const CGatewayClient& client);

@@ -187,7 +187,7 @@ void CRequestSocket::SetRequestIcon(int icon)
     if (host->IsUiThread())
         host->SetRequestIcon(icon);
     else
-        PostSlotMessage(host->MessageTarget(), WM_SLOT_REFRESHICON, 1, icon);
+        PostMessage(WM_SLOT_REFRESHICON, icon, std::make_unique<CIndicatorPayload>(1));
 }
 
 void CRequestSocket::SetTransferIcon(int icon)
@@ -198,7 +198,7 @@ void CRequestSocket::SetTransferIcon(int icon)
     if (host->IsUiThread())
         host->SetTransferIcon(icon);
     else
-        PostSlotMessage(host->MessageTarget(), WM_SLOT_REFRESHICON, 2, icon);
+        PostMessage(WM_SLOT_REFRESHICON, icon, std::make_unique<CIndicatorPayload>(2));
 }
 
 void CRequestSocket::RefreshMainLayout()
@@ -310,15 +310,18 @@ void CRequestSocket::ShowPasswordChangeResult(int failed)
     if (!host)
         return;
     const HostIcon icon = failed ? HostIcon::Error : HostIcon::Information;
-    // The box belongs to the main window; a worker only asks for it and does
-    // not wait for the user to read it.
-    if (host->IsUiThread())
-        host->ShowMessageBox(caption, text, icon);
-    else if (QObject* target = host->MessageTarget())
-        QMetaObject::invokeMethod(target, [caption, text, icon] {
-            if (ISessionHost* h = GetSessionHost())
-                h->ShowMessageBox(caption, text, icon);
-        }, Qt::QueuedConnection);
+    // The box belongs to the main window: a worker waits for it there, as
+    // long as it is not asked to stop.
+    CSocketThread* worker = CSocketThread::Current();
+    CEvent* stop = worker ? &worker->Event(CSocketThread::kStop) : nullptr;
+    if (worker && worker->m_bStop.load())
+        return;
+    CallOnUiThread(host, [caption, text, icon] {
+        if (ISessionHost* h = GetSessionHost())
+            h->ShowMessageBox(caption, text, icon);
+    }, stop, Clock());
+    if (worker && worker->m_bStop.load())
+        stop->Set();   // the worker's own waits still see the request
     // The digest is the login credential itself: a changed password is never
     // remembered in the profile, whatever the remember flag says.
 }

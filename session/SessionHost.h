@@ -6,7 +6,9 @@
 // MessageTarget().
 //
 // Threads: every method runs on the user interface thread (the thread of
-// MessageTarget()). A worker that needs a dialog calls it through
+// MessageTarget()), except MessageTarget, IsUiThread and CurrentSlot, which
+// any thread may call (session code asks them to choose between acting and
+// posting). A worker that needs a dialog calls it through
 // CallOnUiThread (below), a blocking queued call that also gives up when the
 // worker is asked to stop.
 #include <QObject>
@@ -57,7 +59,7 @@ public:
     virtual void ShowMessageBox(const QString& caption, const QString& text, HostIcon icon) = 0;
 
     // --- Status bar --------------------------------------------------------
-    // The slot the status bar and the slot selector show; -1 when none.
+    // The slot the status bar and the slot selector show; -1 when none. Any thread.
     virtual int CurrentSlot() const = 0;
     virtual void SetCurrentSlot(int slot) { (void)slot; }
     // Text of the status pane with that indicator id (35000..35008).

@@ -8,6 +8,7 @@
 #include "core/Version.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/HappensBefore.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -80,9 +81,11 @@ bool CallOnUiThread(ISessionHost* host, std::function<void()> call, CEvent* stop
         return false;
     // The done event outlives an abandoned wait: the queued call keeps it.
     auto done = std::make_shared<CEvent>(true);
+    HandOver(done.get());
     const bool queued = QMetaObject::invokeMethod(
         target,
         [done, call = std::move(call)]() {
+            TakeOver(done.get());
             call();
             done->Set();
         },

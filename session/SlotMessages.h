@@ -4,6 +4,8 @@
 // QEvent posted with QCoreApplication::postEvent; its type is the message's
 // fixed number above QEvent::User, it names the slot, carries one integer
 // and owns its payload, so a message that is never handled frees it.
+#include "platform/HappensBefore.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QString>
@@ -16,7 +18,7 @@ enum SlotMessageId : int {
     WM_SLOT_STATUSTEXT = 1277,      // payload: CStatusTextPayload
     WM_SLOT_LOGINPANE = 1278,
     WM_SLOT_ICON = 1279,            // value: connection-state icon
-    WM_SLOT_REFRESHICON = 1280,     // value: icon; payload CIconPayload (1 request, 2 transfer)
+    WM_SLOT_REFRESHICON = 1280,     // value: icon; payload CIndicatorPayload
     WM_SLOT_PANETEXT = 1281,        // value: pane id; payload CTextPayload
     WM_RECALCLAYOUT = 1282,
     WM_SLOT_TABLESOPENED = 1283,    // the worker then waits for the first handshake event
@@ -55,6 +57,14 @@ public:
     QString m_text;
 };
 
+// Which indicator an icon is for: 1 the request indicator, 2 the transfer
+// indicator.
+class CIndicatorPayload : public CSlotPayload {
+public:
+    explicit CIndicatorPayload(int indicator) : m_nIndicator(indicator) {}
+    int m_nIndicator;
+};
+
 // Any other object handed over with a message (an event record, say).
 template <class T>
 class CObjectPayload : public CSlotPayload {
@@ -75,6 +85,14 @@ public:
     }
 
     static QEvent::Type TypeOf(int messageId) { return static_cast<QEvent::Type>(QEvent::User + messageId); }
+    // The slot message an event handler received, or null for any other
+    // event. Handlers recognise slot messages through this (it also marks the
+    // message as taken over from the thread that posted it).
+    static SlotMessageEvent* From(QEvent* event)
+    {
+        TakeOver(event);
+        return event && event->type() > QEvent::User ? dynamic_cast<SlotMessageEvent*>(event) : nullptr;
+    }
 
     int Message() const { return m_nMessage; }
     int Slot() const { return m_nSlot; }
@@ -99,6 +117,8 @@ inline bool PostSlotMessage(QObject* target, int messageId, int slot, int64_t va
 {
     if (!target)
         return false;
-    QCoreApplication::postEvent(target, new SlotMessageEvent(messageId, slot, value, std::move(payload)));
+    auto* event = new SlotMessageEvent(messageId, slot, value, std::move(payload));
+    HandOver(event);
+    QCoreApplication::postEvent(target, event);
     return true;
 }

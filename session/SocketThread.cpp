@@ -32,6 +32,8 @@ constexpr int kPingTransaction = 200;
 std::mutex g_abandonedLock;
 std::vector<CSocketThread*>* g_abandoned = new std::vector<CSocketThread*>();
 
+thread_local CSocketThread* t_current = nullptr;
+
 } // namespace
 
 CSocketThread::CSocketThread() = default;
@@ -110,8 +112,14 @@ QString Hex8(int value)
 
 } // namespace
 
+CSocketThread* CSocketThread::Current()
+{
+    return t_current;
+}
+
 void CSocketThread::Run()
 {
+    t_current = this;
     m_nThreadId = CurrentThreadId32();
     CRequestSocket* s = m_pSession;
     try {

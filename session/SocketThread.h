@@ -58,6 +58,8 @@ public:
     int ThreadId() const { return m_nThreadId.load(); }
 
     CEvent& Event(int id) { return m_events[id]; }
+    // The worker whose thread calls, or null on any other thread.
+    static CSocketThread* Current();
 
     // --- Filled by the session before Start -------------------------------------
     CRequestSocket* m_pSession = nullptr;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 TEST(SessionObject, NewSessionHoldsTheDocumentedValues)
@@ -119,6 +124,35 @@ TEST(SessionObject, ClearLoginForgetsTheLoginAndSavesIt)
     EXPECT_EQ(env.m_profile->GetProfileString(init, QStringLiteral("Login"), QStringLiteral("?")), QString());
     EXPECT_EQ(env.m_profile->GetProfileString(init, QStringLiteral("RemoteServer"), QStringLiteral("?")), QString());
     EXPECT_TRUE(PumpUntil([&] { return env.m_host.m_sink.Count(WM_SLOT_LISTCHANGED) == 1; }));
+}
+
+TEST(SessionObject, AWorkersCallRunsOnTheUiThreadOrGivesUpWhenStopped)
+{
+    CSessionEnvironment env;
+    CEvent stop;
+    QThread* ranOn = nullptr;
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        result = CallOnUiThread(&env.m_host, [&ranOn] { ranOn = QThread::currentThread(); }, &stop, SystemClock()) ? 1 : 0;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(ranOn, QThread::currentThread());
+
+    // Nobody serves the UI thread: the stop request ends the wait; the call
+    // still runs later with what it owns.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    result = -1;
+    std::thread stopped([&] {
+        result = CallOnUiThread(&env.m_host, [calls] { ++*calls; }, &stop, SystemClock()) ? 1 : 0;
+    });
+    stop.Set();
+    stopped.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(calls->load(), 0);
+    PumpEvents();
+    EXPECT_EQ(calls->load(), 1);
 }
 
 } // namespace

@@ -45,9 +45,9 @@ bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)
 
 bool CMessageSink::event(QEvent* e)
 {
-    if (e->type() <= QEvent::User)
+    SlotMessageEvent* message = SlotMessageEvent::From(e);
+    if (!message)
         return QObject::event(e);
-    auto* message = static_cast<SlotMessageEvent*>(e);
     PostedMessage record;
     record.message = message->Message();
     record.slot = message->Slot();
