@@ -410,15 +410,32 @@ int CGatewayClient::MteConnect()
         const int64_t identity = GetPeerAddress(address, port);
         s->m_nServerIdentity = identity;
         if (identity != 0) {
-            if (CProfile* profile = AppProfile()) {
-                const QString section = BookmarkSection(identity);
-                profile->WriteProfileString(section, QStringLiteral("Address"),
-                                            address + QLatin1Char(':') + QString::number(port));
-                s->m_nLastMessageNo = profile->GetProfileInt(section, QStringLiteral("LastMessageNo"), 0);
+            // The profile belongs to the user interface thread: the bookmark
+            // is read and written there while the worker waits (or stops).
+            const QString section = BookmarkSection(identity);
+            const QString addressText = address + QLatin1Char(':') + QString::number(port);
+            const int sessionId = s->m_nSessionID;
+            auto lastMessage = std::make_shared<int>(0);
+            auto bookmark = [section, addressText, sessionId, lastMessage] {
+                CProfile* profile = AppProfile();
+                if (!profile)
+                    return;
+                profile->WriteProfileString(section, QStringLiteral("Address"), addressText);
+                *lastMessage = profile->GetProfileInt(section, QStringLiteral("LastMessageNo"), 0);
                 const int lastSession = profile->GetProfileInt(section, QStringLiteral("LastSessionID"), 0);
-                if (lastSession == 0 || lastSession != s->m_nSessionID)
-                    s->m_nLastMessageNo = 0;
+                if (lastSession == 0 || lastSession != sessionId)
+                    *lastMessage = 0;
+            };
+            ISessionHost* host = GetSessionHost();
+            bool done = false;
+            if (host) {
+                done = CallOnUiThread(host, bookmark, m_pInterrupt, m_pClock ? *m_pClock : SystemClock());
+            } else {
+                bookmark();
+                done = true;
             }
+            if (done)
+                s->m_nLastMessageNo = *lastMessage;
         }
     }
 

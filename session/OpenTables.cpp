@@ -11,6 +11,7 @@
 #include "core/LogTrace.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
+#include "session/SessionTrace.h"
 #include "session/WireFormat.h"
 
 std::atomic<int32_t> TABLEHANDLE::s_nextUid{0};
@@ -31,17 +32,6 @@ TABLEHANDLE::TABLEHANDLE(int32_t connection_, CTableBase* replica_, int32_t tabl
     , maxSize(maxSize_)
 {
 }
-
-namespace {
-
-bool TraceLock()
-{
-    const CProfile* profile = AppProfile();
-    return MainAllEvents2() ||
-           (profile && profile->GetProfileInt(QStringLiteral("Events"), QStringLiteral("MainLock"), 0) != 0);
-}
-
-} // namespace
 
 int CGatewayClient::InitAllTables()
 {

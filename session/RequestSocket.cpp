@@ -320,8 +320,6 @@ void CRequestSocket::ShowPasswordChangeResult(int failed)
         if (ISessionHost* h = GetSessionHost())
             h->ShowMessageBox(caption, text, icon);
     }, stop, Clock());
-    if (worker && worker->m_bStop.load())
-        stop->Set();   // the worker's own waits still see the request
     // The digest is the login credential itself: a changed password is never
     // remembered in the profile, whatever the remember flag says.
 }

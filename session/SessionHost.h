@@ -126,8 +126,8 @@ ISessionHost* GetSessionHost();
 
 // Runs `call` on the user interface thread of the host and waits for it:
 // directly when already there, else as a queued call. The wait also ends when
-// `stop` is signalled (the event is consumed; the caller checks its stop
-// flag): false then, and `call` may still run later, so it must capture
+// `stop` is signalled (the event is left signalled for the caller's other
+// waits): false then, and `call` may still run later, so it must capture
 // nothing that dies with the caller but what it owns. False too without a
 // host or target.
 bool CallOnUiThread(ISessionHost* host, std::function<void()> call, CEvent* stop, IClock& clock);

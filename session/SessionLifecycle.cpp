@@ -31,12 +31,6 @@ void Trace(int slot, const QString& text)
         LogSlot(slot, text);
 }
 
-bool TraceLock()
-{
-    const CProfile* profile = AppProfile();
-    return MainAllEvents2() ||
-           (profile && profile->GetProfileInt(QStringLiteral("Events"), QStringLiteral("MainLock"), 0) != 0);
-}
 
 // The host when the caller is on its thread; windows and cursors are touched
 // only from there.

@@ -93,5 +93,8 @@ bool CallOnUiThread(ISessionHost* host, std::function<void()> call, CEvent* stop
     if (!queued)
         return false;
     CEvent* events[2] = {done.get(), stop};
-    return clock.Wait(events, stop ? 2 : 1, -1) == 0;
+    if (clock.Wait(events, stop ? 2 : 1, -1) == 0)
+        return true;
+    stop->Set();   // left signalled for the caller's own waits
+    return false;
 }

@@ -150,6 +150,7 @@ TEST(SessionObject, AWorkersCallRunsOnTheUiThreadOrGivesUpWhenStopped)
     stop.Set();
     stopped.join();
     EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(stop.IsSet()) << "the stop request stays for the caller's other waits";
     EXPECT_EQ(calls->load(), 0);
     PumpEvents();
     EXPECT_EQ(calls->load(), 1);
