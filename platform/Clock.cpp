@@ -54,6 +54,7 @@ int CManualClock::Wait(CEvent* const* events, int count, int64_t timeoutMs)
         std::lock_guard guard(m_lock);
         sleeper.deadline = m_now + static_cast<uint64_t>(timeoutMs);
         m_limits.push_back(timeoutMs);
+        m_starts.push_back(m_now);
         m_sleepers.push_back(&sleeper);
         m_changed.notify_all();
     }
@@ -136,6 +137,12 @@ std::vector<int64_t> CManualClock::WaitLimits() const
 {
     std::lock_guard guard(m_lock);
     return m_limits;
+}
+
+std::vector<uint64_t> CManualClock::WaitStarts() const
+{
+    std::lock_guard guard(m_lock);
+    return m_starts;
 }
 
 bool CManualClock::AwaitWaitsBegun(size_t count, int realTimeoutMs) const

@@ -56,6 +56,8 @@ public:
     // The limits of the waits made so far, in order (for tests that check
     // which intervals a worker chose).
     std::vector<int64_t> WaitLimits() const;
+    // The time each of those waits began.
+    std::vector<uint64_t> WaitStarts() const;
     // Blocks (real time, bounded) until `count` timed waits have begun in
     // all (the count of WaitLimits); false when the bound passed first.
     bool AwaitWaitsBegun(size_t count, int realTimeoutMs = 5000) const;
@@ -72,4 +74,5 @@ private:
     bool m_bAutoAdvance = false;
     std::vector<Sleeper*> m_sleepers;
     std::vector<int64_t> m_limits;
+    std::vector<uint64_t> m_starts;
 };

@@ -39,8 +39,10 @@ class ISessionHost {
 public:
     virtual ~ISessionHost() = default;
 
-    // The object worker messages (SlotMessages.h) are posted to; it lives on
-    // the user interface thread. Null: messages are dropped.
+    // The object worker messages (SlotMessages.h) are posted to and queued
+    // calls run on; it lives on the user interface thread, and its event()
+    // begins with SlotMessageEvent::From(this, event). Null: messages are
+    // dropped.
     virtual QObject* MessageTarget() = 0;
     // The calling thread is the user interface thread.
     virtual bool IsUiThread() const;

@@ -19,6 +19,36 @@
 
 namespace {
 std::atomic<ISessionHost*> g_host{nullptr};
+
+// One call carried to the user interface thread: an object of its own that
+// lives there for the one event, so that the hand-over is marked on it
+// whatever the host's target does with other events.
+class CUiCall : public QObject {
+public:
+    CUiCall(std::function<void()> call, std::shared_ptr<CEvent> done)
+        : m_call(std::move(call)), m_done(std::move(done)) {}
+
+    static QEvent::Type Type()
+    {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+
+    bool event(QEvent* e) override
+    {
+        TakeOver(this);
+        if (e->type() != Type())
+            return QObject::event(e);
+        m_call();
+        m_done->Set();
+        deleteLater();
+        return true;
+    }
+
+private:
+    std::function<void()> m_call;
+    std::shared_ptr<CEvent> m_done;
+};
 std::atomic<ISessionAutomation*> g_automation{nullptr};
 std::atomic<ISlotArray*> g_slots{nullptr};
 }
@@ -81,17 +111,11 @@ bool CallOnUiThread(ISessionHost* host, std::function<void()> call, CEvent* stop
         return false;
     // The done event outlives an abandoned wait: the queued call keeps it.
     auto done = std::make_shared<CEvent>(true);
-    HandOver(done.get());
-    const bool queued = QMetaObject::invokeMethod(
-        target,
-        [done, call = std::move(call)]() {
-            TakeOver(done.get());
-            call();
-            done->Set();
-        },
-        Qt::QueuedConnection);
-    if (!queued)
-        return false;
+    auto* carrier = new CUiCall(std::move(call), done);
+    carrier->moveToThread(target->thread());
+    auto* event = new QEvent(CUiCall::Type());
+    HandOver(carrier);
+    QCoreApplication::postEvent(carrier, event);
     CEvent* events[2] = {done.get(), stop};
     if (clock.Wait(events, stop ? 2 : 1, -1) == 0)
         return true;

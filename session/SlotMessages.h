@@ -85,12 +85,12 @@ public:
     }
 
     static QEvent::Type TypeOf(int messageId) { return static_cast<QEvent::Type>(QEvent::User + messageId); }
-    // The slot message an event handler received, or null for any other
-    // event. Handlers recognise slot messages through this (it also marks the
-    // message as taken over from the thread that posted it).
-    static SlotMessageEvent* From(QEvent* event)
+    // The slot message the receiver got, or null for any other event. The
+    // target's event() calls this first, for every event: it also marks what
+    // other threads posted or queued to the receiver as taken over.
+    static SlotMessageEvent* From(QObject* receiver, QEvent* event)
     {
-        TakeOver(event);
+        TakeOver(receiver);
         return event && event->type() > QEvent::User ? dynamic_cast<SlotMessageEvent*>(event) : nullptr;
     }
 
@@ -118,7 +118,7 @@ inline bool PostSlotMessage(QObject* target, int messageId, int slot, int64_t va
     if (!target)
         return false;
     auto* event = new SlotMessageEvent(messageId, slot, value, std::move(payload));
-    HandOver(event);
+    HandOver(target);   // after the event is made: it is part of what is handed over
     QCoreApplication::postEvent(target, event);
     return true;
 }

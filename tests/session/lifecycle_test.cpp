@@ -283,14 +283,13 @@ TEST_F(LifecycleFixture, KeepAliveOnlyFromAReadySlotAtMostEveryThirtySeconds)
             n += m.text.startsWith(QStringLiteral("UsdRate=")) ? 1 : 0;
         return n;
     };
-    // The keep-alive clock started when the worker entered its loop, one
-    // poll interval before the slot became ready.
-    int elapsed = 1000;
+    // The keep-alive clock started when the worker entered its loop: its
+    // first timed wait.
+    const uint64_t loopStart = m_env.m_clock.WaitStarts().front();
     auto advanceTo = [&](int ms) {
-        while (elapsed < ms) {
+        while (int64_t(m_env.m_clock.NowMs() - loopStart) < ms) {
             if (!m_env.Step(1000))
                 return false;
-            elapsed += 1000;
         }
         return true;
     };

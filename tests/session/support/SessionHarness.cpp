@@ -45,7 +45,7 @@ bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)
 
 bool CMessageSink::event(QEvent* e)
 {
-    SlotMessageEvent* message = SlotMessageEvent::From(e);
+    SlotMessageEvent* message = SlotMessageEvent::From(this, e);
     if (!message)
         return QObject::event(e);
     PostedMessage record;
