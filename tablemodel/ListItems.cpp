@@ -74,6 +74,8 @@ void CListItems::RemoveAt(int index)
         m_pos.erase(it);
     m_items.erase(m_items.begin() + qsizetype(physical));
     MarkDirty(physical);
+    if (index < m_sortedPrefix)
+        --m_sortedPrefix;
 
     if (m_batching) {
         if (index >= KnownPresent()) {
@@ -102,6 +104,7 @@ void CListItems::RemoveFront(int count)
             m_pos.erase(it);
     }
     m_head += size_t(count);
+    m_sortedPrefix = std::max(0, m_sortedPrefix - count);
     Compact();
 
     if (m_batching) {
@@ -143,6 +146,7 @@ void CListItems::Truncate(int count)
             m_pos.erase(it);
     }
     m_items.resize(m_head + size_t(count));
+    m_sortedPrefix = std::min(m_sortedPrefix, count);
 
     int known = excess;
     if (m_batching) {
@@ -165,6 +169,7 @@ void CListItems::RemoveAll()
     m_base = 0;
     m_pos.clear();
     m_dirtyFrom = SIZE_MAX;
+    m_sortedPrefix = 0;
     m_sinkCount = 0;
     m_pendingTrim = 0;
     m_pendingAppend = 0;
@@ -180,6 +185,7 @@ void CListItems::SetRowAt(int index, CItem* row)
         return;
     const size_t physical = m_head + size_t(index);
     CItem* old = m_items[physical];
+    m_sortedPrefix = std::min(m_sortedPrefix, index);
     if (old != row) {
         const auto it = m_pos.find(old);
         if (it != m_pos.end() && it.value() == m_base + int64_t(physical))
@@ -194,6 +200,8 @@ void CListItems::Changed(int index)
 {
     if (index < 0 || index >= Count() || !m_sink)
         return;
+    // The row's values changed: its place in a sorted list may have too.
+    m_sortedPrefix = std::min(m_sortedPrefix, index);
     if (m_batching) {
         m_changed.push_back(m_items[m_head + size_t(index)]);
         return;
@@ -273,4 +281,33 @@ void CListItems::EndBatch()
 {
     Flush();
     m_batching = false;
+}
+
+void CListItems::Reorder(const std::vector<int>& order)
+{
+    const int n = Count();
+    if (int(order.size()) != n)
+        return;
+    Flush();
+    std::vector<CItem*> sorted(static_cast<size_t>(n), nullptr);
+    std::vector<char> taken(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const int from = order[size_t(i)];
+        if (from < 0 || from >= n || taken[size_t(from)])
+            return;
+        taken[size_t(from)] = 1;
+        sorted[size_t(i)] = m_items[m_head + size_t(from)];
+    }
+    // Drop the trimmed head while at it: the index is rebuilt anyway.
+    m_base += int64_t(m_head);
+    m_head = 0;
+    m_items.swap(sorted);
+    m_pos.clear();
+    m_pos.reserve(n);
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_pos.insert(m_items[i], m_base + int64_t(i));
+    m_dirtyFrom = SIZE_MAX;
+    m_sortedPrefix = n;
+    if (m_sink && n > 0)
+        m_sink->ItemsReordered();
 }

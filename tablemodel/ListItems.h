@@ -59,9 +59,17 @@ public:
         Flush();
         std::stable_sort(m_items.begin() + qsizetype(m_head), m_items.end(), less);
         MarkDirty(m_head);
+        m_sortedPrefix = Count();
         if (m_sink && Count() > 0)
             m_sink->ItemsReordered();
     }
+    // Item i shows the row item order[i] showed: one pass rebuilds the
+    // row-to-item index, one notice tells the view. `order` must be a
+    // permutation of 0..Count()-1 (anything else is ignored).
+    void Reorder(const std::vector<int>& order);
+    // Items 0..SortedPrefix()-1 are still in the order the last sort gave
+    // them: since then items were only appended or removed.
+    int SortedPrefix() const { return std::min(m_sortedPrefix, Count()); }
 
     // Gathering of appends and top trims while painting is off.
     void BeginBatch() { m_batching = true; }
@@ -89,6 +97,7 @@ private:
     int m_sinkCount = 0;      // items the view was told of
     int m_pendingTrim = 0;    // of those, removed from the top, not yet told
     int m_pendingAppend = 0;  // appended at the end, not yet told
+    int m_sortedPrefix = 0;
     std::vector<CItem*> m_changed;
     std::vector<CItem*> m_invalidated;
     bool m_invalidateAll = false;

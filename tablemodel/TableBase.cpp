@@ -29,6 +29,21 @@ void ITableSession::Log(const QString& text)
     LogTrace(text);
 }
 
+QString ITableSession::GetCurrencyName(const QString& code) const
+{
+    if (code.isEmpty())
+        return QString();
+    const QString three = code.left(3);
+    if (three == QLatin1String("SUR") || three == QLatin1String("RUB"))
+        return QStringLiteral("RUB");
+    return QString();
+}
+
+QString ITableSession::DocumentSection() const
+{
+    return QStringLiteral("Documents\\%1").arg(SlotNumber(), 2, 10, QLatin1Char('0'));
+}
+
 CTableBase::CTableBase()
 {
     m_clientCodes.reserve(10);
@@ -134,6 +149,7 @@ void CTableBase::RemoveAllRows()
     if (!IsEmpty() && IsReferenceTable() && m_pSession)
         m_pSession->ReferenceRowsRemoving(*this);
     m_pLastRow = nullptr;
+    m_nOldestScan = 0;
     CMteList::RemoveAllRows();
 }
 
@@ -149,6 +165,7 @@ int CTableBase::RemoveRowAt(qsizetype position)
         m_items.RemoveAt(item);
     if (m_pLastRow == row)
         m_pLastRow = nullptr;
+    m_nOldestScan = 0;
     // Rows of other replicas may point at this one: they drop their links
     // before it goes and link again to what is left.
     const bool reference = IsReferenceTable() && m_pSession;
@@ -221,6 +238,8 @@ int CTableBase::ParseRow(const char*& cursor, const char* end, int index, int fu
         return 0;
 
     TrackActiveOrder(row);
+    if (!row->m_bNew)
+        m_bRowsChangedSinceSort = true;
     if (row->m_bNew) {
         ReadProfileLists(row);
         const bool shown = (row->m_nState & (kStateDeleted | kStateHidden)) == 0;
@@ -269,6 +288,8 @@ bool CTableBase::AfterRowUpdate(CItem* row)
     TrackActiveOrder(row);
     if (row->m_bNew)
         ReadProfileLists(row);
+    else
+        m_bRowsChangedSinceSort = true;
     LinkRow(row);
     if (!(row->m_nState & kStateHidden))
         FireRowNotice(row, row->m_bNew != 0);
@@ -542,9 +563,32 @@ int CTableBase::UpdateListItem(const RowItemRecord& record, bool quiet)
     if (existing >= 0)
         return existing;  // a row has at most one item
     const int cap = ItemCap();
-    if (cap > 0 && m_items.Count() >= cap)
-        m_items.RemoveFront(m_items.Count() - cap + 1);
+    if (cap > 0 && m_items.Count() >= cap) {
+        // The oldest rows give way, wherever a sort has put their items.
+        if (m_nSortDir != 0) {
+            while (m_items.Count() >= cap)
+                RemoveOldestItem();
+        } else {
+            m_items.RemoveFront(m_items.Count() - cap + 1);
+        }
+    }
     return m_items.Append(record.row);
+}
+
+void CTableBase::RemoveOldestItem()
+{
+    if (m_nOldestScan > GetCount())
+        m_nOldestScan = 0;
+    for (qsizetype i = m_nOldestScan; i < GetCount(); ++i) {
+        const int item = m_items.IndexOf(GetAt(i));
+        if (item >= 0) {
+            m_items.RemoveAt(item);
+            m_nOldestScan = i + 1;
+            return;
+        }
+    }
+    m_nOldestScan = 0;
+    m_items.RemoveFront(1);
 }
 
 void CTableBase::SetListItemAt(int index, const RowItemRecord& record)
@@ -574,6 +618,8 @@ void CTableBase::RefreshView(bool clear, bool scroll)
     m_items.BeginBatch();
     if (clear)
         m_items.RemoveAll();
+    m_nOldestScan = 0;
+    m_bRowsChangedSinceSort = true;
     int i = 0;
     for (CItem* row : *this) {
         if (!FilterRow(row))
@@ -632,16 +678,13 @@ void CTableBase::ShowNewestRow()
         sink->ClearSelection();
         sink->SelectItem(item);
         sink->EnsureVisible(item);
+        // The message and news windows show the new row's text.
+        if (m_pSession)
+            m_pSession->PostNewTextRow(m_nTableCode);
         break;
     default:
         break;
     }
 }
 
-void CTableBase::Sort()
-{
-    // The place where the items are put in the order of m_nSortColumn and
-    // m_nSortDir. The column comparisons come with the sorting of table
-    // windows; until they do, this sorts nothing and the items keep the
-    // order of the rows.
-}
+

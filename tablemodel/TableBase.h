@@ -8,6 +8,7 @@
 //
 // It works with no display at all: the view is an IListSink, the session an
 // ITableSession, tones an IBeeper.
+#include "tablemodel/Columns.h"
 #include "tablemodel/ListItems.h"
 #include "tablemodel/ListSink.h"
 #include "tablemodel/TableSession.h"
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CMicexIface;
@@ -86,9 +88,72 @@ public:
     bool FilterRow(const CItem* row) const;
     // Brings the newest row into view after a block.
     void ShowNewestRow();
-    // Orders the items by the sort column when a sort direction is set: the
-    // one place the sorting of table windows goes. Sorts nothing yet.
+
+    // --- Columns ---------------------------------------------------------------------------
+    // The table's default column set for its layout switches.
+    bool GetDefaultColumns(const DEFAULTCOLUMN*& first, int& count) const;
+    static int AlignmentForType(int fieldType);
+    // The field's width in characters.
+    static int GetFieldSize(const CMicexField& field);
+    // Builds the column set from the default set, the description and (unless
+    // defaultsOnly) the saved layout; false, leaving the set, without a
+    // description or a default set.
+    bool LoadColumns(int defaultsOnly);
+    // Inserts the visible columns into the view's header by order and
+    // restores the saved sort; the sum of their widths.
+    int BuildHeader();
+    void ReloadColumns(int defaultsOnly);
+    // Copies the header's widths, orders and visibility back and saves the
+    // layout (when the slot saves on close).
+    void SaveColumns();
+    // Shows array column `column` at header order `order`; its header index,
+    // -1 when it was visible or could not be inserted.
+    int ShowColumn(int column, int order);
+    // Hides the column at the header position; false for the last column.
+    bool HideColumn(int position);
+    // The requested-fields text from the key and loadable columns.
+    void BuildFieldList();
+    int FindColumnByOrder(int order) const;
+    int FindColumnByName(const QString& name) const;
+    int64_t GetColumnFieldId(int position) const;
+    const BASEFIELD* GetColumnField(int position) const;
+    QString GetColumnName(int position) const;
+    QString GetColumnCaption(int position) const;
+    // The registry key of the current layout, under the start-up document
+    // section (loading) or the slot's own (saving).
+    QString ColumnsKey(bool startSection) const;
+    // ORDERBOOK: own volume and order count per level are shown.
+    bool IsExtendedOrderbook() const { return Extended && ExtendedMode != 2; }
+
+    // --- Sorting ----------------------------------------------------------------------------
+    struct SortContext {
+        int32_t tableCode = 0;
+        const CTableBase* table = nullptr;
+        ITableSession* session = nullptr;
+        int64_t sortField = 0;   // FieldCode or own id; 0 the natural order
+        int64_t columnId = 0;    // the sort column's id as its descriptor holds it
+        int32_t paired = 0;      // a paired column of the option board
+        int32_t fieldType = -1;  // of the sort field; -1 when not described
+    };
+    // A header click: ascending, descending, natural, ascending again.
+    void OnColumnClick(int position);
+    void SetSort(int position, int direction);
+    // Orders the items by the sort column and direction.
     void Sort();
+    // The sort context of the current sort column (direction aside).
+    SortContext MakeSortContext() const;
+    // -1 when a goes first, 1 when b does, 0 when equal for the context's field.
+    int CompareRows(const CItem* a, const CItem* b, const SortContext& context) const;
+
+    // --- Cell text ----------------------------------------------------------------------------
+    // The text of one cell; false when the cell has none (the text is then
+    // left as passed). Never throws; never changes the row's values (holding
+    // cells computed from other tables mark the row as just updated).
+    bool GetCellText(CItem* row, const BASEFIELD* column, QString& text);
+    // Hundredths in the window's currency (CurrCode), with its symbol.
+    QString FormatMoney(int64_t amount, const QString& baseCurrency, double baseRate) const;
+    // A 64-bit stamp decoded by the column's field type, as time (and date).
+    QString FormatTimeStamp(int64_t stamp, int fieldType) const;
 
     // --- Link-up -------------------------------------------------------------------------
     // Completes a row from the slot's reference replicas; 1 after the link-up
@@ -172,6 +237,12 @@ public:
     int m_nNewTrades = 0;
     uint8_t ShowMicroseconds = 0;
     uint8_t ShowDate = 0;
+    // Layout switches restored by the table window: the two-column order
+    // book, and the option board of SECURITIES.
+    int TechDetail = 0;
+    int Alternate = 0;
+    // The column set of the view.
+    CFieldArray m_fields;
 
     // The last parse result and the last row produced.
     int m_nLastParseResult = 0;
@@ -200,8 +271,37 @@ private:
     void TrackActiveOrder(CItem* row);
     int LinkRowToReferences(CItem* row);
 
+    // Columns.
+    bool ColumnHasDefaultEntryOfFormat0(int64_t id, const DEFAULTCOLUMN* first, int count) const;
+    void NormaliseOrders();
+    // Keeps the rows in view while the items are rebuilt for a column change.
+    void RebuildItemsKeepingPlace();
+    // Removes the item of the oldest row that has one (a capped, sorted table).
+    void RemoveOldestItem();
+
     CListItems m_items;
     IBeeper* m_pBeeper = nullptr;
+    // What the items were last sorted by; rows that changed since (other
+    // than new ones) need a full sort, new ones are merged in.
+    struct SortSignature {
+        int64_t sortField = 0;
+        int64_t columnId = 0;
+        int32_t paired = 0;
+        int32_t fieldType = -1;
+        int32_t direction = 0;
+        bool operator==(const SortSignature&) const = default;
+    };
+    SortSignature m_lastSort;
+    // Key and order buffers of the sort, kept between sorts.
+    struct SortScratch;
+    struct SortScratchDeleter {
+        void operator()(SortScratch* p) const;
+    };
+    std::unique_ptr<SortScratch, SortScratchDeleter> m_sortScratch;
+    bool m_bSortedOnce = false;
+    bool m_bRowsChangedSinceSort = true;
+    // Rows list position from which the oldest item is looked for.
+    qsizetype m_nOldestScan = 0;
 };
 
 // Dotted version texts compared part by part, each part by its leading

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CItem;
+class CLHolding;
 class CLSecurity;
 class CLBoard;
 class CTableBase;
@@ -43,6 +44,14 @@ struct TableSessionSettings {
     int lastTrades = 0;      // item caps of TRADES, ALL_TRADES, NEWS; 0 none
     int lastAllTrades = 0;
     int lastNews = 0;
+};
+
+// The session's time settings that every date and time text uses: its clock
+// difference to the server (seconds), TimeZoneMode and TimeZoneOffset (hours).
+struct TableTimeSettings {
+    int64_t clockDifference = 0;
+    int mode = 0;
+    int offsetHours = 0;
 };
 
 class ITableSession {
@@ -101,6 +110,41 @@ public:
     virtual void IndexOption(CLSecurity* row) { (void)row; }
     virtual void LoadUserVolatility(CLSecurity* row) { (void)row; }
     virtual void LoadFixedAmount(CLSecurity* row) { (void)row; }
+
+    // --- Cell text and sorting ----------------------------------------------------
+    virtual TableTimeSettings TimeSettings() const { return {}; }
+    // Added to the order numbers cells show (the login header "OrdersOffset").
+    virtual int64_t OrdersOffset() const { return 0; }
+    // The session has its socket object; without one nothing is sorted.
+    virtual bool HasSocketObject() const { return true; }
+    // The option of the options market with the same underlying, expiry and
+    // strike as `option` and the given type ('P' for the paired columns).
+    virtual CLSecurity* FindOption(const CLSecurity* option, QChar type) { (void)option; (void)type; return nullptr; }
+    // The currency a currency or security code names: "" for an empty code,
+    // "RUB" for "SUR"; others only where the session has a currency security.
+    virtual QString GetCurrencyName(const QString& code) const;
+    // Rate of the currency against the base currency; 1.0 for "", "RUB", "SUR".
+    virtual double GetCurrencyRate(const QString& code) const { (void)code; return 1.0; }
+    // LOTSIZE units a holding could buy with its money / sell on margin; -1
+    // when that does not apply.
+    virtual int64_t GetMaxLotsByMoney(const CLHolding* row) { (void)row; return -1; }
+    virtual int64_t GetMaxLotsByMargin(const CLHolding* row) { (void)row; return -1; }
+    // The application's interface language setting ("RUS" for Russian).
+    virtual QString Language() const { return QString(); }
+    // A new message or news row was brought into view: the slot's table views
+    // show its text (WM_VIEW_NEWTEXTROW).
+    virtual void PostNewTextRow(int tableCode) { (void)tableCode; }
+
+    // --- Column layouts ----------------------------------------------------------
+    // The slot's own document section ("Documents\" + two-digit slot) and the
+    // one its windows start from (the "Start" setting).
+    virtual QString DocumentSection() const;
+    virtual QString StartDocumentSection() const { return DocumentSection(); }
+    // The "SaveOnClose" setting: layouts are saved when windows close.
+    virtual bool SaveOnClose() const { return true; }
+    // The exchange interface describes the table and the session keeps its
+    // replica (ISSUES decides whether ISSUENUMBER is offered).
+    virtual bool IsTableAvailable(int tableCode) const { (void)tableCode; return false; }
 
     // --- Update check -------------------------------------------------------------
     virtual bool AutoCheckForUpdates() const { return false; }

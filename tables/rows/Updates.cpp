@@ -2,6 +2,7 @@
 
 #include "core/Cp1251.h"
 #include "core/LogTrace.h"
+#include "core/WebCodecs.h"
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
 
@@ -36,17 +37,6 @@ bool FileNameRule(CItem& row, const FieldInput& in)
     const bool changed = name != r.FILENAME;
     r.FILENAME = name;
     return changed;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -112,17 +102,13 @@ const DecodeTree& CLUpdateData::BinaryTree()
 bool CLUpdateData::GetBlockBytes(QByteArray& bytes) const
 {
     bytes.clear();
-    const QByteArray text = WideToCp1251(DATA);
-    if (text.size() % 2 != 0)
+    // A block's digits come in pairs; an odd count is a damaged block, not a
+    // last digit to drop.
+    if (WideToCp1251(DATA).size() % 2 != 0)
         return false;
-    QByteArray out(text.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const int hi = HexDigit(text[2 * i]);
-        const int lo = HexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i] = char(hi << 4 | lo);
-    }
+    QByteArray out;
+    if (!HexDecode(DATA, out))
+        return false;
     bytes = out;
     return true;
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -184,8 +186,14 @@ TEST_F(GatewayFixture, DescriptionsLoadAndTheReplyWasCompressed)
         ASSERT_NO_THROW(iface.Load(reply.m_data.GetData(), reply.m_data.GetData() + reply.m_data.GetSize()));
         for (const char* table : {"SECURITIES", "ORDERS", "TRADES", "ALL_TRADES", "ORDERBOOK", "BOARDS"})
             EXPECT_NE(iface.FindTable(QString::fromLatin1(table)), nullptr) << table;
-        for (const char* transaction : {"ORDER", "WD_ORDER_BY_NUMBER", "PING"})
-            EXPECT_NE(iface.FindTransaction(QString::fromLatin1(transaction)), nullptr) << transaction;
+        // Orders are built from the exchange's description, the keep-alive
+        // and stop orders from the broker server's.
+        const bool exchange = code == Wire::kMteStructure;
+        for (const char* transaction : {"ORDER", "WD_ORDER_BY_NUMBER", "PING", "STOPORDER"}) {
+            const bool expected = std::string_view(transaction) == "WD_ORDER_BY_NUMBER" ||
+                                  (std::string_view(transaction) == "ORDER") == exchange;
+            EXPECT_EQ(iface.FindTransaction(QString::fromLatin1(transaction)) != nullptr, expected) << transaction;
+        }
         const CMicexMessage* securities = iface.FindTable(QStringLiteral("SECURITIES"));
         ASSERT_NE(securities, nullptr);
         const CMicexField* last = securities->GetOutFields().Find(QStringLiteral("LAST"));

@@ -42,6 +42,46 @@ bool Inflate(const QByteArray& message, QByteArray& out, QString& error)
     return true;
 }
 
+// One deflate state per serving thread, reset for every reply: setting one
+// up allocates and clears a few hundred kilobytes, which for a hundred
+// terminals polling ten times a second was most of the gateway's work.
+class Deflater {
+public:
+    Deflater()
+    {
+        m_ok = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Compresses [data, data + size) into out (which it sizes); false when
+    // the stream fails.
+    bool Compress(const char* data, qsizetype size, QByteArray& out, qsizetype offset)
+    {
+        if (!m_ok || deflateReset(&m_stream) != Z_OK)
+            return false;
+        const uLong bound = deflateBound(&m_stream, uLong(size));
+        out.resize(offset + qsizetype(bound));
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_stream.avail_in = uInt(size);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data() + offset);
+        m_stream.avail_out = uInt(bound);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return false;
+        out.resize(offset + qsizetype(m_stream.total_out));
+        return true;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
+
 } // namespace
 
 bool DecodeRequest(const QByteArray& message, Request& request, QString& error)
@@ -169,12 +209,9 @@ QByteArray EncodeReply(const Reply& reply, const EncodeOptions& options)
 
     const bool tryCompress = options.compress || options.forceCompress || options.corruptZlib;
     if (tryCompress && body.size() > Wire::kMaxUncompressedOnly) {
-        uLongf packed = compressBound(uLong(body.size() - 8));
-        QByteArray out(Wire::kCompressedHeaderSize + qsizetype(packed), '\0');
-        if (compress2(reinterpret_cast<Bytef*>(out.data() + Wire::kCompressedHeaderSize), &packed,
-                      reinterpret_cast<const Bytef*>(body.constData() + 8), uLong(body.size() - 8),
-                      Z_DEFAULT_COMPRESSION) == Z_OK) {
-            out.resize(Wire::kCompressedHeaderSize + qsizetype(packed));
+        thread_local Deflater deflater;
+        QByteArray out;
+        if (deflater.Compress(body.constData() + 8, body.size() - 8, out, Wire::kCompressedHeaderSize)) {
             if (out.size() < body.size() || options.forceCompress || options.corruptZlib) {
                 flags |= Wire::kFlagCompressedReply;
                 Wire::StoreUInt32(out.data(), uint32_t(out.size()));

@@ -1,5 +1,6 @@
 #include "tools/gateway/LocalGateway.h"
 
+#include "core/Cp1251.h"
 #include "session/WireFormat.h"
 #include "tools/gateway/GatewayCrypto.h"
 #include "tools/gateway/Market.h"
@@ -52,6 +53,7 @@ constexpr int kPollSliceMs = 100;
 constexpr int kMaxStoredSessions = 256;
 constexpr int kTerminalBuild = 150427;
 constexpr int kRefusalOther = 0;
+constexpr int kMaxHoldSeconds = 60;   // a held transaction reply goes out after this at the latest
 
 // Consumes one unit of a "next N" fault; true when it applied.
 bool Take(std::atomic<int>& counter)
@@ -139,7 +141,7 @@ QString HeaderText(const QMap<QString, QString>& lines)
 
 CLocalGateway::CLocalGateway(Scenario scenario, const QString& privateKeyHex)
     : m_scenario(std::move(scenario))
-    , m_market(std::make_unique<CMarket>(m_scenario.seed))
+    , m_market(std::make_unique<CMarket>(m_scenario))
 {
     if (privateKeyHex.isEmpty()) {
         const KeyPair keys = GenerateKeyPair();
@@ -188,6 +190,8 @@ bool CLocalGateway::Start(int port, const QString& address, QString* error)
     m_port = ntohs(local.sin_port);
     m_stop = false;
     m_acceptThread = std::thread([this] { AcceptLoop(); });
+    if (m_scenario.speed > 0)
+        m_clockThread = std::thread([this] { ClockLoop(); });
     Log(QStringLiteral("Listening on %1:%2").arg(address).arg(m_port));
     return true;
 }
@@ -197,8 +201,11 @@ void CLocalGateway::Stop()
     if (m_listenFd < 0)
         return;
     m_stop = true;
+    ReleaseTransactions();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
+    if (m_clockThread.joinable())
+        m_clockThread.join();
     ::close(m_listenFd);
     m_listenFd = -1;
     std::list<std::unique_ptr<Connection>> connections;
@@ -230,6 +237,28 @@ void CLocalGateway::ReapFinished()
     }
 }
 
+// Moves the market at the scenario's speed. Steps missed while the market was
+// busy are caught up, at most a second's worth at a time.
+void CLocalGateway::ClockLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(std::max<int64_t>(1000, int64_t(1e6 / m_scenario.speed)));
+    auto next = Clock::now() + period;
+    const int maxBehind = std::max(1, int(m_scenario.speed));
+    while (!m_stop.load()) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), next - Clock::now()));
+        int due = 0;
+        while (Clock::now() >= next && due < maxBehind) {
+            next += period;
+            ++due;
+        }
+        if (Clock::now() >= next)
+            next = Clock::now() + period;   // too far behind: skip rather than race
+        if (due > 0)
+            m_market->Step(due);
+    }
+}
+
 void CLocalGateway::AcceptLoop()
 {
     while (!m_stop.load()) {
@@ -254,6 +283,7 @@ void CLocalGateway::AcceptLoop()
         Connection* raw = connection.get();
         m_connections.push_back(std::move(connection));
         m_connectionCount.fetch_add(1);
+        m_market->SetConnectionCount(int(m_connections.size()), m_connectionCount.load());
         raw->thread = std::thread([this, raw] {
             Serve(raw);
             raw->done = true;
@@ -311,6 +341,13 @@ void CLocalGateway::Serve(Connection* connection)
         }
         if (const int delay = m_faults.delayMs.load(); delay > 0)
             SleepUnlessStopped(delay, m_stop);
+        if (request.code == Wire::kTransaction || request.code == Wire::kSignedTransaction) {
+            if (const int delay = m_faults.transactionDelayMs.load(); delay > 0)
+                SleepUnlessStopped(delay, m_stop);
+            std::unique_lock hold(m_holdLock);
+            m_holdChanged.wait_for(hold, std::chrono::seconds(kMaxHoldSeconds),
+                                   [this] { return !m_faults.holdTransactions.load() || m_stop.load(); });
+        }
         reply.wideResult = Take(m_faults.wideResult);
         reply.wideText = Take(m_faults.wideText);
         EncodeOptions options;
@@ -421,19 +458,22 @@ QString CLocalGateway::LoginHeaders(const SessionState& session, const User& use
     lines[QStringLiteral("PasswordExpirationMark")] = QStringLiteral("30");
     lines[QStringLiteral("PasswordExpirationMode")] = QStringLiteral("0");
     lines[QStringLiteral("SessionID")] = QString::number(session.gatewaySessionId);
-    lines[QStringLiteral("Message")] = QStringLiteral("Welcome to the local test gateway");
-    lines[QStringLiteral("DefTrdAccID")] = QStringLiteral("L01-00000F00");
+    lines[QStringLiteral("Message")] = QStringLiteral("Welcome to the Vormlink demo exchange");
+    lines[QStringLiteral("DefTrdAccID")] = user.account;
     lines[QStringLiteral("Server")] = QStringLiteral("MICEX");
-    lines[QStringLiteral("Version")] = QStringLiteral("4.0 local");
+    lines[QStringLiteral("Version")] = QStringLiteral("4.0 demo");
     lines[QStringLiteral("Protocol")] = QStringLiteral("4");
-    lines[QStringLiteral("Description")] = QStringLiteral("Local test gateway");
-    lines[QStringLiteral("HomePage")] = QStringLiteral("http://127.0.0.1/");
-    lines[QStringLiteral("WebResources")] = QStringLiteral("http://127.0.0.1/resources.xml");
-    lines[QStringLiteral("UsdRate")] = QStringLiteral("9000");
+    const QMap<QString, QString> resources = Resources();
+    for (auto it = resources.constBegin(); it != resources.constEnd(); ++it)
+        lines[it.key()] = it.value();
+    lines[QStringLiteral("UsdRate")] = QStringLiteral("9123");
+    lines[QStringLiteral("OrdersOffset")] = QStringLiteral("0");
+    lines[QStringLiteral("PrecisePositions")] = QStringLiteral("0");
     lines[QStringLiteral("UpgradeID")] = QStringLiteral("0");
     lines[QStringLiteral("ChainedUpdates")] = QStringLiteral("0");
     lines[QStringLiteral("FreePassword")] = QStringLiteral("1");
     lines[QStringLiteral("FirmID")] = QString::number(user.firmId);
+    lines[QStringLiteral("BaseBoards")] = QStringLiteral("TQBR,TQOB");
     lines[QStringLiteral("ClientID")] = QString::number(user.clientId);
     lines[QStringLiteral("TerminalID")] = QString::number(session.terminalId);
     lines[QStringLiteral("BrokerRef")] = QStringLiteral("%1/local").arg(user.login);
@@ -573,7 +613,7 @@ bool CLocalGateway::HandleReconnect(const Request& request, std::shared_ptr<Sess
             .arg(request.code)
             .arg(request.terminalId)
             .arg(resumed ? QStringLiteral("resumed") : QStringLiteral("new session")));
-    if (request.code == Wire::kReconnect)
+    if (request.code == Wire::kReconnect && !Take(m_faults.answerReconnect5))
         return false;   // this form is never answered
     reply.updateRef = resumed ? 0 : Wire::kNewGatewaySession;
     return true;
@@ -605,36 +645,84 @@ void CLocalGateway::HandlePasswordChange(const Request& request, const std::shar
     Log(QStringLiteral("Password change of '%1': %2").arg(request.login, outcome == 0 ? QStringLiteral("done") : QStringLiteral("refused")));
 }
 
+QMap<QString, QString> CLocalGateway::Resources() const
+{
+    QMap<QString, QString> lines;
+    lines[QStringLiteral("Description")] = QStringLiteral("Local test gateway");
+    lines[QStringLiteral("HomePage")] = QStringLiteral("http://127.0.0.1/");
+    lines[QStringLiteral("Feedback")] = QStringLiteral("http://127.0.0.1/feedback");
+    lines[QStringLiteral("WebResources")] = QStringLiteral("http://127.0.0.1/resources.xml");
+    for (auto it = m_scenario.resources.constBegin(); it != m_scenario.resources.constEnd(); ++it)
+        lines[it.key()] = it.value();
+    return lines;
+}
+
 void CLocalGateway::HandleTransaction(const Request& request, const std::shared_ptr<SessionState>& session,
                                       Reply& reply)
 {
-    if (request.code == Wire::kSignedTransaction) {
+    JournalEntry entry;
+    entry.name = request.name;
+    entry.params = request.params;
+    entry.login = session->login;
+    entry.clientId = session->clientId;
+    entry.signaturePresent = request.code == Wire::kSignedTransaction;
+    User user;
+    {
+        std::lock_guard guard(m_stateLock);
+        if (const User* found = FindUser(session->login))
+            user = *found;
+        else
+            user.login = session->login;
+    }
+    user.clientId = session->clientId;
+    entry.firm = user.firm;
+    auto finish = [&] {
+        entry.result = reply.result;
+        AssignCp1251(entry.replyText, reply.data.constData(), reply.data.size());
+        Record(entry);
+    };
+    if (entry.signaturePresent) {
         QString error;
         QByteArray content = request.nameBytes + ':' + request.paramsBytes;
         content.append('\0');
-        if (!VerifySignature(request.signature, content, m_trustedCertificatePem, error)) {
+        QByteArray pem;
+        {
+            std::lock_guard guard(m_stateLock);
+            pem = m_trustedCertificatePem;
+        }
+        entry.signatureVerified = VerifySignature(request.signature, content, pem, error);
+        if (!entry.signatureVerified) {
             reply.result = -710;
-            reply.data = QByteArrayLiteral("Signature verification failed: ") + error.toLatin1();
+            reply.data = WideToCp1251(QStringLiteral("Signature verification failed: ") + error);
             Log(QStringLiteral("**Error** Signed transaction %1 refused: %2").arg(request.name, error));
+            finish();
             return;
         }
     }
+    if (Take(m_faults.refuseTransactions)) {
+        reply.result = m_faults.refuseTransactionCode.load();
+        reply.data = WideToCp1251(m_faults.RefusalText());
+        finish();
+        return;
+    }
     if (request.name == QLatin1String("PING")) {
-        QMap<QString, QString> lines;
-        lines[QStringLiteral("Description")] = QStringLiteral("Local test gateway");
-        lines[QStringLiteral("HomePage")] = QStringLiteral("http://127.0.0.1/");
-        lines[QStringLiteral("WebResources")] = QStringLiteral("http://127.0.0.1/resources.xml");
+        QMap<QString, QString> lines = Resources();
         for (auto it = m_scenario.pingHeaders.constBegin(); it != m_scenario.pingHeaders.constEnd(); ++it)
             lines[it.key()] = it.value();
         reply.text = HeaderText(lines);
+        entry.iface = QStringLiteral("broker");
+        finish();
         return;
     }
-    QString message;
-    QString numbers;
-    reply.result = m_market->Execute(request.name, request.params, session->firmId, message, numbers);
-    if (!numbers.isEmpty())
-        reply.text = QStringLiteral("Numbers:%1\n").arg(numbers);
-    reply.data = message.toLatin1();
+    const TransactionOutcome outcome = m_market->Execute(request.name, request.params, user);
+    entry.iface = outcome.iface;
+    entry.fields = outcome.fields;
+    entry.numbers = outcome.numbers;
+    reply.result = outcome.result;
+    if (!outcome.numbers.isEmpty())
+        reply.text = QStringLiteral("Numbers:%1\n").arg(outcome.numbers);
+    reply.data = WideToCp1251(outcome.message);
+    finish();
 }
 
 void CLocalGateway::HandleOpen(const Request& request, const std::shared_ptr<SessionState>& session, Reply& reply)
@@ -660,7 +748,8 @@ void CLocalGateway::HandleOpen(const Request& request, const std::shared_ptr<Ses
     table.reference = request.terminalId;
     QString error;
     QByteArray block;
-    if (!m_market->OpenTable(table.name, table.params, table.reference, extraRows, block, table.version, error)) {
+    if (!m_market->OpenTable(table.name, table.params, session->clientId, table.reference, extraRows, block,
+                             table.version, error)) {
         refuse(-4, error);
         return;
     }
@@ -710,7 +799,8 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
             session->tables.erase(handle);
         return;
     }
-    m_market->Step();
+    if (m_scenario.stepsPerRefresh > 0)
+        m_market->Step(m_scenario.stepsPerRefresh);
     QByteArray blocks;
     int count = 0;
     for (int handle : handles) {
@@ -718,7 +808,8 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
         if (it == session->tables.end())
             continue;
         QByteArray block;
-        if (m_market->Changes(it->second.name, it->second.params, it->second.reference, it->second.version, block)) {
+        if (m_market->Changes(it->second.name, it->second.params, session->clientId, it->second.reference,
+                              it->second.version, block)) {
             blocks += block;
             ++count;
         }
@@ -731,6 +822,81 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
         Wire::AppendInt32(reply.data, count);
         reply.data += blocks;
     }
+}
+
+void CLocalGateway::Record(JournalEntry entry)
+{
+    std::function<void(const JournalEntry&)> sink;
+    {
+        std::lock_guard guard(m_journalLock);
+        entry.sequence = ++m_journalSequence;
+        if (m_journal.size() >= 10000)
+            m_journal.removeFirst();
+        m_journal.append(entry);
+        sink = m_journalSink;
+    }
+    m_journalChanged.notify_all();
+    if (m_scenario.verbose)
+        Log(entry.ToText());
+    if (sink)
+        sink(entry);
+}
+
+QList<JournalEntry> CLocalGateway::Journal() const
+{
+    std::lock_guard guard(m_journalLock);
+    return m_journal;
+}
+
+bool CLocalGateway::WaitForJournal(int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_journalLock);
+    return m_journalChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_journal.size() >= count; });
+}
+
+void CLocalGateway::ClearJournal()
+{
+    std::lock_guard guard(m_journalLock);
+    m_journal.clear();
+}
+
+void CLocalGateway::SetJournalSink(std::function<void(const JournalEntry&)> sink)
+{
+    std::lock_guard guard(m_journalLock);
+    m_journalSink = std::move(sink);
+}
+
+void CLocalGateway::ReleaseTransactions()
+{
+    {
+        std::lock_guard guard(m_holdLock);
+        m_faults.holdTransactions = false;
+    }
+    m_holdChanged.notify_all();
+}
+
+QString JournalEntry::Field(const QString& fieldName) const
+{
+    for (const auto& [n, v] : fields)
+        if (n == fieldName)
+            return v;
+    return QString();
+}
+
+QString JournalEntry::ToText() const
+{
+    QStringList parts;
+    for (const auto& [n, v] : fields)
+        if (!v.isEmpty())
+            parts.append(n + QLatin1Char('=') + v);
+    return QStringLiteral("Transaction #%1 %2 (%3) from %4/%5%6: [%7] -> %8 \"%9\"%10")
+        .arg(sequence)
+        .arg(name, iface.isEmpty() ? QStringLiteral("no layout") : iface, firm, login,
+             signaturePresent ? (signatureVerified ? QStringLiteral(", signed") : QStringLiteral(", bad signature")) : QString(),
+             parts.join(QLatin1Char(' ')))
+        .arg(result)
+        .arg(replyText, numbers.isEmpty() ? QString() : QStringLiteral(" Numbers:") + numbers);
 }
 
 QStringList CLocalGateway::LogLines() const

@@ -4,6 +4,8 @@
 // without an exchange. One thread accepts, one thread serves each
 // connection; tests start it on an ephemeral port and stop it.
 #include "tools/gateway/GatewayWire.h"
+#include "tools/gateway/Market.h"
+#include "tools/gateway/Scenario.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,7 +15,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -24,30 +28,6 @@ namespace gateway {
 
 class CMarket;
 struct SessionState;
-
-struct User {
-    QString login;
-    QString password;
-    bool mustChangePassword = false;
-    int clientId = 1;
-    int firmId = 1;
-};
-
-// What the gateway is: its users, what its login grants, its market.
-struct Scenario {
-    QList<User> users{User{QStringLiteral("demo"), QStringLiteral("demo")}};
-    // Option bits of an accepted login (10: requests may be compressed,
-    // 11: replies may be compressed).
-    int64_t optionBits = (1 << 10) | (1 << 11);
-    // Header lines of an accepted login added to or replacing the defaults;
-    // an empty value removes the line.
-    QMap<QString, QString> loginHeaders;
-    // Header lines of the keep-alive reply.
-    QMap<QString, QString> pingHeaders;
-    uint32_t seed = 1;
-    int maxConnections = 64;
-    bool verbose = false;   // log lines also go to standard error
-};
 
 // Faults that tests switch on while the gateway runs. Counters apply to
 // that many of the next replies (or logins, or opens).
@@ -66,11 +46,46 @@ struct Faults {
     std::atomic<bool> offerUpgrade{false};
     std::atomic<int> refuseOpens{0};        // refuse the next table opens
     std::atomic<int> bigBlockRows{0};       // the next open of ALL_TRADES sends this many rows
+    std::atomic<int> transactionDelayMs{0}; // before every transaction's reply
+    std::atomic<bool> holdTransactions{false};  // transaction replies wait until this clears (bounded)
+    std::atomic<int> answerReconnect5{0};   // answer the next reconnects of code 5, which a peer never answers
+    std::atomic<int> refuseTransactions{0}; // refuse the next transactions with the code and text below
+    std::atomic<int64_t> refuseTransactionCode{-18};
+    // The text of refused transactions; set it before refuseTransactions.
+    void SetRefusalText(const QString& text) { std::lock_guard guard(lock); refusalText = text; }
+    QString RefusalText() const { std::lock_guard guard(lock); return refusalText; }
+
+private:
+    mutable std::mutex lock;
+    QString refusalText = QStringLiteral("Refused by the test scenario");
+};
+
+// One transaction as the gateway received and answered it.
+struct JournalEntry {
+    int sequence = 0;
+    QString name;
+    QString params;                                   // the parameter text as sent
+    QString iface;                                    // "exchange" or "broker": whose layout it matched; empty when none
+    std::vector<std::pair<QString, QString>> fields;  // the parameters by field (trimmed)
+    QString firm;
+    QString login;
+    int clientId = 0;
+    bool signaturePresent = false;
+    bool signatureVerified = false;
+    int64_t result = 0;
+    QString replyText;
+    QString numbers;
+
+    // The value of a field, or a null text when the transaction has none.
+    QString Field(const QString& name) const;
+    // One line for a log.
+    QString ToText() const;
 };
 
 class CLocalGateway {
 public:
     explicit CLocalGateway(Scenario scenario = Scenario(), const QString& privateKeyHex = QString());
+
     ~CLocalGateway();
     CLocalGateway(const CLocalGateway&) = delete;
     CLocalGateway& operator=(const CLocalGateway&) = delete;
@@ -100,6 +115,18 @@ public:
     int ConnectionCount() const { return m_connectionCount.load(); }
     CMarket& Market() { return *m_market; }
 
+    // The transactions received so far, oldest first (the last 10000).
+    QList<JournalEntry> Journal() const;
+    // Waits until the journal holds at least `count` entries; false after
+    // the time-out.
+    bool WaitForJournal(int count, int timeoutMs) const;
+    void ClearJournal();
+    // Called on the serving thread for every transaction, after its reply is
+    // decided (the program writes its log line here).
+    void SetJournalSink(std::function<void(const JournalEntry&)> sink);
+    // Releases transaction replies held by Faults::holdTransactions.
+    void ReleaseTransactions();
+
     // PEM certificate whose key must have signed a signed transaction.
     void SetTrustedCertificate(const QByteArray& pem) { std::lock_guard guard(m_stateLock); m_trustedCertificatePem = pem; }
 
@@ -121,6 +148,10 @@ private:
     QString LoginHeaders(const SessionState& session, const User& user) const;
     User* FindUser(const QString& login);
     void ReapFinished();
+    void ClockLoop();
+    // The addresses announced at login and in keep-alive replies.
+    QMap<QString, QString> Resources() const;
+    void Record(JournalEntry entry);
 
     Scenario m_scenario;
     QString m_privateKeyHex;
@@ -132,6 +163,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptThread;
+    std::thread m_clockThread;
     std::mutex m_connectionsLock;
     std::list<std::unique_ptr<Connection>> m_connections;
 
@@ -151,6 +183,14 @@ private:
 
     mutable std::mutex m_logLock;
     mutable QStringList m_log;
+
+    mutable std::mutex m_journalLock;
+    mutable std::condition_variable m_journalChanged;
+    QList<JournalEntry> m_journal;
+    int m_journalSequence = 0;
+    std::function<void(const JournalEntry&)> m_journalSink;
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
 };
 
 } // namespace gateway

@@ -1,12 +1,16 @@
-// The local gateway's tables, transactions, reconnection and password change,
-// driven through the terminal's wire client.
+// The local gateway on the wire, as the terminal's session sees it: every
+// standard table opened with the session's parameters and read by the
+// terminal's own replicas, refreshes, closes, reconnection, password change
+// and signed transactions.
 #include "core/iface/MicexIface.h"
 #include "session/GatewayClient.h"
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
+#include "support/WireFixture.h"
+#include "tables/rows/Security.h"
+#include "tools/gateway/Catalog.h"
 #include "tools/gateway/GatewayCrypto.h"
 #include "tools/gateway/LocalGateway.h"
-#include "tools/gateway/Market.h"
 
 #include <gtest/gtest.h>
 
@@ -21,169 +25,132 @@
 
 namespace {
 
-struct Block {
-    int32_t reference = 0;
-    uint32_t countWord = 0;
-    std::vector<QByteArray> records;   // whole-row records
-};
+using gwtest::Block;
+using gwtest::ParseBlocks;
+using gwtest::Replica;
 
-// Splits reply data into blocks; a refresh reply starts with a block count.
-std::vector<Block> ParseBlocks(const QByteArray& data, bool counted)
+using TablesFixture = gwtest::WireFixture;
+
+// The first parameters the session opens a standard table with.
+QString StandardParams(const CMicexIface& broker, const QString& table)
 {
-    std::vector<Block> blocks;
-    Wire::CCursor in(data.constData(), data.constData() + data.size());
-    int32_t count = 1;
-    if (counted && !in.ReadInt32(count))
-        return blocks;
-    for (int b = 0; b < count; ++b) {
-        Block block;
-        int32_t word;
-        if (!in.ReadInt32(block.reference) || !in.ReadInt32(word))
-            return {};
-        block.countWord = uint32_t(word);
-        for (uint32_t r = 0; r < (block.countWord & 0x3FFFFFFFu); ++r) {
-            uint8_t fields;
-            int32_t length;
-            if (!in.ReadBytes(&fields, 1) || fields != 0 || !in.ReadInt32(length))
-                return {};
-            QByteArray record(length, '\0');
-            if (!in.ReadBytes(record.data(), length))
-                return {};
-            block.records.push_back(record);
-        }
-        blocks.push_back(block);
-    }
-    EXPECT_EQ(in.Left(), 0);
-    return blocks;
+    const int32_t code = ResolveMessageId(table);
+    if (table == QLatin1String("SECURITIES"))
+        return broker.BuildTableParams(code, QStringLiteral("MICEX"), QString());
+    if (table == QLatin1String("CROSSRATES") || table == QLatin1String("FIRM_HOLDING_TOTAL"))
+        return broker.BuildTableParams(code, QString(), QString());
+    if (table == QLatin1String("TRADES"))
+        return broker.BuildTableParams(code, int64_t(0), int32_t(0));
+    if (table == QLatin1String("ALL_TRADES") || table == QLatin1String("NEWS"))
+        return broker.BuildTableParams(code, int64_t(0));
+    if (table == QLatin1String("RATING") || table == QLatin1String("DEPOACCOUNTS"))
+        return broker.BuildTableParams(code, int32_t(0));
+    return QString();
 }
 
-class TablesFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_gateway.Start(0));
-        m_client.SetSession(&m_session);
-        m_client.SetFailurePause(0);
-        ASSERT_EQ(m_client.Connect(QStringLiteral("127.0.0.1:%1").arg(m_gateway.Port()), 7800, QStringLiteral("demo"),
-                                   QString(), 0, 0, QString()),
-                  0);
-        Login();
-        CReply reply;
-        ASSERT_EQ(m_client.Execute(Request(Wire::kMteConnect), reply), 0);
-        m_client.m_nConnection = int(reply.m_nResult);
-        ASSERT_GT(m_client.m_nConnection, 0);
-        ASSERT_EQ(m_client.Execute(Request(Wire::kCliStructure), reply), 0);
-        m_iface.Load(reply.m_data.GetData(), reply.m_data.GetData() + reply.m_data.GetSize());
-    }
-
-    void Login(const QString& password = QStringLiteral("demo"))
-    {
-        CRequest request(m_client);
-        request.m_nCode = Wire::kLogin;
-        request.m_sLogin = QStringLiteral("demo");
-        request.m_sPassword = gateway::HexUpper(gateway::PasswordDigest(password));
-        CReply reply;
-        ASSERT_EQ(m_client.Execute(request, reply), 0);
-        ASSERT_EQ(reply.m_nCode, Wire::kLoginAccepted);
-        m_client.m_nClientID = reply.GetHeader(QStringLiteral("ClientID")).toInt();
-        m_client.m_nTerminalID = reply.GetHeader(QStringLiteral("TerminalID")).toInt();
-        m_client.m_nLoginSessionID = m_client.m_nSessionID = reply.m_nSessionID;
-        m_client.m_bCompressedReplies = 1;
-        m_client.m_bCompressedRequests = 1;
-    }
-
-    CRequest Request(uint16_t code)
-    {
-        CRequest request(m_client);
-        request.m_nCode = code;
-        return request;
-    }
-
-    // Opens a table with the given reference; the result and the reply data.
-    int64_t Open(const QString& name, const QString& params, int32_t reference, QByteArray& data)
-    {
-        CRequest request = Request(Wire::kOpenTable3);
-        request.m_nConnection = m_client.m_nConnection;
-        request.m_nTerminalID = reference;
-        request.m_nCapabilities = 0x197B0C;
-        request.m_sName = name;
-        request.m_sParams = params;
-        CReply reply;
-        EXPECT_EQ(m_client.Execute(request, reply), 0);
-        data = reply.m_data.ToByteArray();
-        return reply.m_nResult;
-    }
-
-    CReply Refresh(const std::vector<int>& handles)
-    {
-        CRequest& request = *m_client.m_pTableRequest;
-        request.m_nFlags = Wire::kTableListRequest | Wire::kFlagCompressedReply | Wire::kFlagCompressedRequest;
-        request.m_nCode = Wire::kRefreshTables3;
-        request.m_tableBlock.RemoveAll();
-        request.m_tableBlock.AddByte(uint8_t(handles.size()));
-        for (int h : handles) {
-            request.m_tableBlock.AddInt(h);
-            request.m_tableBlock.AddInt(0x1234);
+// Every standard table opens with the session's parameters, its first block
+// is one the terminal's replica reads without an error, and the terminal
+// decodes each row to what the gateway holds; refreshes then bring the moving
+// tables' changes.
+TEST_F(TablesFixture, EveryStandardTableOpensAndTheTerminalReadsWhatTheGatewayHolds)
+{
+    const QStringList names = gateway::StandardTableNames();
+    std::map<int32_t, std::unique_ptr<Replica>> replicas;   // by reference
+    std::map<int32_t, QString> tableOf;
+    std::vector<int> handles;
+    int32_t reference = 100;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QByteArray data;
+        const int64_t handle = Open(name, StandardParams(m_broker, name), reference, data);
+        ASSERT_GT(handle, 0) << data.constData();
+        const auto blocks = ParseBlocks(data, false);
+        ASSERT_EQ(blocks.size(), 1u);
+        auto replica = std::make_unique<Replica>(m_broker, name);
+        ASSERT_NE(replica->m_pTable, nullptr);
+        ASSERT_TRUE(replica->Apply(blocks[0].bytes)) << replica->m_strError.toStdString();
+        const gateway::CatalogTable* table = gateway::FindCatalogTable(name);
+        ASSERT_NE(table, nullptr);
+        const auto rows = m_gateway.Market().Rows(name, m_client.m_nClientID);
+        if (table->seeded)
+            EXPECT_GT(replica->GetCount(), 0) << "a table the demo fills arrived empty";
+        if (!replica->m_bPositional)
+            EXPECT_EQ(replica->GetCount(), rows.size());
+        // Every field with a plain member decodes to the gateway's value.
+        const CMicexFields& fields = replica->m_pTable->GetOutFields();
+        qsizetype index = 0;
+        for (CItem* row : *replica) {
+            if (index >= rows.size())
+                break;
+            for (qsizetype i = 0; i < fields.GetCount(); ++i) {
+                const CMicexField& f = *fields.GetAt(i);
+                if (f.m_nType == 0x22)
+                    continue;   // fixed point: the gateway's text is mantissa and decimals
+                int64_t number = 0;
+                QString text;
+                const QString expected = rows[index].value(f.m_strName);
+                if (CTableList::ReadInt64Member(*row, int(f.m_nCode), number) && f.m_nType != 0x21)
+                    EXPECT_EQ(QString::number(number), expected) << f.m_strName.toStdString();
+                else if (CTableList::ReadTextMember(*row, int(f.m_nCode), text))
+                    EXPECT_EQ(text.trimmed(), expected) << f.m_strName.toStdString();
+            }
+            ++index;
         }
-        CReply reply;
-        EXPECT_EQ(m_client.Execute(request, reply), 0);
-        return reply;
+        handles.push_back(int(handle));
+        tableOf[reference] = name;
+        replicas[reference] = std::move(replica);
+        ++reference;
     }
 
-    int64_t Transact(const QString& name, const QString& params, CReply& reply)
-    {
-        CRequestSocket session;
-        CRequest request(session);
-        request.m_nCode = Wire::kTransaction;
-        request.m_nConnection = -1;
-        request.m_sName = name;
-        request.m_sParams = params;
-        request.AddHeader(QStringLiteral("MarketID"), QStringLiteral("MICEX"));
-        request.AddHeaderInt(QStringLiteral("X"), 1);
-        EXPECT_EQ(m_client.Execute(request, reply), 0);
-        return reply.m_nResult;
-    }
-
-    // The parameter text of a transaction from field values by name.
-    QString Params(const QString& transaction, const std::map<QString, QString>& values)
-    {
-        const CMicexMessage* t = m_iface.FindTransaction(transaction);
-        EXPECT_NE(t, nullptr);
-        QString text;
-        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-            const CMicexField* f = t->GetInFields().GetAt(i);
-            const auto it = values.find(f->m_strName);
-            QString v = it == values.end() ? QString() : it->second;
-            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+    std::set<QString> changed;
+    for (int round = 0; round < 20; ++round) {
+        m_gateway.Market().Step(5);
+        const CReply reply = Refresh(handles);
+        for (const Block& b : ParseBlocks(reply.m_data.ToByteArray(), true)) {
+            ASSERT_TRUE(replicas.count(b.reference)) << b.reference;
+            EXPECT_TRUE(replicas[b.reference]->Apply(b.bytes)) << tableOf[b.reference].toStdString();
+            changed.insert(tableOf[b.reference]);
         }
-        return text;
     }
+    for (const char* moving : {"SECURITIES", "ALL_TRADES", "TESYSTIME", "INDEXES", "HISTORY", "HISTORY_DAILY"})
+        EXPECT_TRUE(changed.count(QLatin1String(moving))) << moving << " did not move";
+    for (const char* still : {"BOARDS", "MARKETS", "FIRMS", "SETTLECODES"})
+        EXPECT_FALSE(changed.count(QLatin1String(still))) << still << " sent rows that did not change";
+    EXPECT_EQ(replicas[int32_t(100 + names.indexOf(QStringLiteral("TESYSTIME")))]->GetCount(), 1)
+        << "the system time is one row, replaced by every refresh";
 
-    QString FieldText(const QString& table, const QByteArray& record, const char* field)
-    {
-        const CMicexField* f = m_iface.FindTable(table)->GetOutFields().Find(QString::fromLatin1(field));
-        return QString::fromLatin1(record.mid(f->m_nOffset, f->m_nSize)).trimmed();
+    // The terminal's securities replica follows the gateway's prices.
+    Replica& securities = *replicas[int32_t(100 + names.indexOf(QStringLiteral("SECURITIES")))];
+    const auto rows = m_gateway.Market().Rows(QStringLiteral("SECURITIES"));
+    int compared = 0;
+    for (CItem* item : securities) {
+        const auto* s = static_cast<const CLSecurity*>(item);
+        for (const auto& row : rows) {
+            if (row.value(QStringLiteral("SECBOARD")) == s->SECBOARD && row.value(QStringLiteral("SECCODE")) == s->SECCODE) {
+                EXPECT_EQ(QString::number(s->LAST), row.value(QStringLiteral("LAST"))) << s->SECCODE.toStdString();
+                ++compared;
+            }
+        }
     }
-
-    gateway::CLocalGateway m_gateway;
-    CRequestSocket m_session;
-    CGatewayClient m_client;
-    CMicexIface m_iface;
-};
+    EXPECT_EQ(compared, rows.size());
+}
 
 TEST_F(TablesFixture, OpenedTableBlockStartsWithTheClientsReference)
 {
     QByteArray data;
-    const int64_t handle = Open(QStringLiteral("SECURITIES"), QStringLiteral("MICX    "), 4711, data);
+    const int64_t handle = Open(QStringLiteral("SECURITIES"), QStringLiteral("MICEX       TQBR"), 4711, data);
     ASSERT_GT(handle, 0);
     const auto blocks = ParseBlocks(data, false);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].reference, 4711);
     EXPECT_GE(blocks[0].records.size(), 20u);
-    EXPECT_EQ(blocks[0].records[0].size(), m_iface.FindTable(QStringLiteral("SECURITIES"))->GetOutFields().GetRecordSize());
+    const int64_t all = Open(QStringLiteral("SECURITIES"), QStringLiteral("MICEX           "), 4712, data);
+    ASSERT_GT(all, 0);
+    EXPECT_GT(ParseBlocks(data, false)[0].records.size(), blocks[0].records.size())
+        << "a blank board asks for every board; TQBR for its own securities only";
+    EXPECT_EQ(blocks[0].records[0].size(), m_broker.FindTable(QStringLiteral("SECURITIES"))->GetOutFields().GetRecordSize());
 
-    const int64_t book = Open(QStringLiteral("ORDERBOOK"), QStringLiteral("TQBRGAZP        "), 12, data);
+    const int64_t book = Open(QStringLiteral("ORDERBOOK"), QStringLiteral("TQBRBRVK        "), 12, data);
     ASSERT_GT(book, 0);
     EXPECT_NE(book, handle) << "every open gets its own handle";
     const auto bookBlocks = ParseBlocks(data, false);
@@ -281,52 +248,6 @@ TEST_F(TablesFixture, CloseOneAndCloseListAreAnswered)
     EXPECT_TRUE(Refresh({a, b}).m_data.IsEmpty()) << "closed tables send nothing";
 }
 
-TEST_F(TablesFixture, OrdersRestMatchAndWithdraw)
-{
-    QByteArray data;
-    const int orders = int(Open(QStringLiteral("ORDERS"), QString(), 40, data));
-    const int trades = int(Open(QStringLiteral("TRADES"), QString(), 41, data));
-    ASSERT_GT(orders, 0);
-    ASSERT_GT(trades, 0);
-
-    // A buy far below the market rests; a buy far above it trades.
-    CReply reply;
-    const std::map<QString, QString> low = {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"SECBOARD", "TQBR"},
-                                            {"SECCODE", "GAZP"}, {"PRICE", "1"}, {"QUANTITY", "3"}};
-    const int64_t resting = Transact(QStringLiteral("ORDER"), Params(QStringLiteral("ORDER"), low), reply);
-    ASSERT_GT(resting, 0) << reply.m_data.ToByteArray().constData();
-    EXPECT_EQ(reply.GetHeader(QStringLiteral("Numbers")), QString::number(resting));
-    std::map<QString, QString> high = low;
-    high[QStringLiteral("PRICE")] = QStringLiteral("9999999");
-    high[QStringLiteral("QUANTITY")] = QStringLiteral("1");
-    const int64_t crossing = Transact(QStringLiteral("ORDER"), Params(QStringLiteral("ORDER"), high), reply);
-    ASSERT_GT(crossing, 0);
-
-    std::map<QString, QString> status;
-    int tradeRows = 0;
-    for (const Block& b : ParseBlocks(Refresh({orders, trades}).m_data.ToByteArray(), true)) {
-        for (const QByteArray& record : b.records) {
-            if (b.reference == 40)
-                status[FieldText(QStringLiteral("ORDERS"), record, "ORDERNO")] = FieldText(QStringLiteral("ORDERS"), record, "STATUS");
-            else if (FieldText(QStringLiteral("TRADES"), record, "ORDERNO") == QString::number(crossing))
-                ++tradeRows;
-        }
-    }
-    EXPECT_EQ(status[QString::number(resting)], QStringLiteral("O"));
-    EXPECT_EQ(status[QString::number(crossing)], QStringLiteral("M"));
-    EXPECT_EQ(tradeRows, 1);
-
-    const QString withdraw = Params(QStringLiteral("WD_ORDER_BY_NUMBER"), {{"ORDERNO", QString::number(resting)}});
-    EXPECT_EQ(Transact(QStringLiteral("WD_ORDER_BY_NUMBER"), withdraw, reply), 0);
-    EXPECT_LT(Transact(QStringLiteral("WD_ORDER_BY_NUMBER"), withdraw, reply), 0) << "withdrawn once only";
-    for (const Block& b : ParseBlocks(Refresh({orders}).m_data.ToByteArray(), true))
-        for (const QByteArray& record : b.records)
-            EXPECT_EQ(FieldText(QStringLiteral("ORDERS"), record, "STATUS"), QStringLiteral("W"));
-
-    EXPECT_LT(Transact(QStringLiteral("ORDER"), QStringLiteral("short"), reply), 0);
-    EXPECT_FALSE(reply.m_data.IsEmpty()) << "a refused transaction says why";
-}
-
 TEST_F(TablesFixture, LargeFirstBlocks)
 {
     for (int rows : {200, 100000}) {
@@ -401,7 +322,7 @@ TEST_F(TablesFixture, PasswordChangeInBothForms)
     EXPECT_NE(keyed(QStringLiteral("wrong"), QStringLiteral("third")), 0) << "the gateway judges the old password";
     EXPECT_EQ(keyed(QStringLiteral("second"), QStringLiteral("third")), 0);
     ASSERT_EQ(m_client.OpenSocket(), 0);
-    Login(QStringLiteral("third"));
+    Login(QStringLiteral("demo"), QStringLiteral("third"));
 }
 
 // A self-signed test certificate and its key, made with OpenSSL.
@@ -456,8 +377,9 @@ TEST_F(TablesFixture, SignedTransactionsAreVerified)
     TestSigner signer;
     TestSigner stranger;
     m_gateway.SetTrustedCertificate(signer.Pem());
-    const QString params = Params(QStringLiteral("ORDER"), {{"ACCOUNT", "L01"}, {"BUYSELL", "S"}, {"SECBOARD", "TQBR"},
-                                                            {"SECCODE", "GAZP"}, {"PRICE", "999999"}, {"QUANTITY", "1"}});
+    // A buy far below the market: it rests, whoever sends it.
+    const QString params = ExchangeParams(QStringLiteral("ORDER"), {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"SECBOARD", "TQBR"},
+                                                                    {"SECCODE", "BRVK"}, {"PRICE", "10000"}, {"QUANTITY", "1"}});
     QByteArray signedBytes = QByteArray("ORDER:") + params.toLatin1();
     signedBytes.append('\0');
 
@@ -487,6 +409,10 @@ TEST_F(TablesFixture, SignedTransactionsAreVerified)
         } else {
             EXPECT_EQ(reply.m_nResult, -710);
         }
+        const gateway::JournalEntry entry = m_gateway.Journal().last();
+        EXPECT_TRUE(entry.signaturePresent);
+        EXPECT_EQ(entry.signatureVerified, c.accepted);
+        EXPECT_EQ(entry.result, reply.m_nResult);
     }
 }
 
@@ -508,26 +434,6 @@ TEST(GatewayKeys, KeyFilesRoundTripAndTheKeyFileIsHexDer)
     cipher[5] = char(cipher[5] ^ 1);
     EXPECT_FALSE(gateway::DecryptOaep(keys.privateKeyHex, cipher, plain));
     EXPECT_FALSE(gateway::EncryptOaep(QStringLiteral("not hex"), QByteArray(16, 'k'), cipher));
-}
-
-TEST(GatewayMarket, SameSeedSameMarket)
-{
-    gateway::CMarket a(7);
-    gateway::CMarket b(7);
-    gateway::CMarket c(8);
-    QByteArray blockA, blockB, blockC;
-    uint64_t va = 0, vb = 0, vc = 0;
-    QString error;
-    for (int i = 0; i < 20; ++i) {
-        a.Step();
-        b.Step();
-        c.Step();
-    }
-    ASSERT_TRUE(a.OpenTable(QStringLiteral("ALL_TRADES"), QString(), 1, 0, blockA, va, error));
-    ASSERT_TRUE(b.OpenTable(QStringLiteral("ALL_TRADES"), QString(), 1, 0, blockB, vb, error));
-    ASSERT_TRUE(c.OpenTable(QStringLiteral("ALL_TRADES"), QString(), 1, 0, blockC, vc, error));
-    EXPECT_EQ(blockA, blockB);
-    EXPECT_NE(blockA, blockC);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QMutex>
 
 #include <atomic>
 #include <chrono>
@@ -37,8 +39,9 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Local test gateway: serves a small simulated market over the gateway protocol.\n"
-        "Connect a slot to 127.0.0.1:<port> with a user given by --user (default demo/demo)."));
+        "Local test gateway: serves a simulated exchange over the gateway protocol.\n"
+        "Connect a slot to 127.0.0.1:<port> as demo/demo (or trader2/trader2, or a --user).\n"
+        "Every transaction is written to standard output (or --log FILE) as it is answered."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (default 7800; 0 = any free port)."),
                                         QStringLiteral("port"), QStringLiteral("7800"));
@@ -56,8 +59,18 @@ int main(int argc, char* argv[])
                                              QStringLiteral("prefix"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A user as login:password (repeatable)."),
                                         QStringLiteral("login:password"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the simulated market (default 1)."),
-                                        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the simulated market (default: the scenario's)."),
+                                        QStringLiteral("n"));
+    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+                                            QStringLiteral("Scenario file (JSON); without it the built-in demo runs."),
+                                            QStringLiteral("file"));
+    const QCommandLineOption printScenarioOption(QStringLiteral("print-scenario"),
+                                                 QStringLiteral("Write the scenario (the demo unless --scenario) as JSON and exit."));
+    const QCommandLineOption speedOption(QStringLiteral("speed"),
+                                         QStringLiteral("Market steps per second (0: the market moves once per refresh request)."),
+                                         QStringLiteral("steps"));
+    const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Append the log and the transaction journal to this file."),
+                                       QStringLiteral("file"));
     const QCommandLineOption plainOption(QStringLiteral("no-compression"),
                                          QStringLiteral("Grant neither compressed requests nor compressed replies."));
     const QCommandLineOption chainedOption(QStringLiteral("chained"), QStringLiteral("Ask the terminal for chained updates."));
@@ -71,7 +84,8 @@ int main(int argc, char* argv[])
                                           QStringLiteral("key=value"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
     parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
-                       plainOption, chainedOption, newPasswordOption, certOption, headerOption, verboseOption});
+                       scenarioOption, printScenarioOption, speedOption, logOption, plainOption, chainedOption,
+                       newPasswordOption, certOption, headerOption, verboseOption});
     parser.process(app);
 
     if (parser.isSet(writeKeysOption)) {
@@ -84,11 +98,30 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    gateway::Scenario scenario;
+    gateway::Scenario scenario = gateway::Scenario::Demo();
+    if (parser.isSet(scenarioOption)) {
+        QString error;
+        if (!gateway::LoadScenarioFile(parser.value(scenarioOption), scenario, error))
+            return Fail(error);
+    }
     bool ok = false;
-    scenario.seed = parser.value(seedOption).toUInt(&ok);
-    if (!ok)
-        return Fail(QStringLiteral("bad --seed"));
+    if (parser.isSet(seedOption)) {
+        scenario.seed = parser.value(seedOption).toUInt(&ok);
+        if (!ok)
+            return Fail(QStringLiteral("bad --seed"));
+    }
+    if (parser.isSet(speedOption)) {
+        const double speed = parser.value(speedOption).toDouble(&ok);
+        if (!ok || speed < 0 || speed > 100000)
+            return Fail(QStringLiteral("bad --speed (0 to 100000)"));
+        scenario.speed = speed;
+        scenario.stepsPerRefresh = speed > 0 ? 0 : 1;
+    }
+    if (parser.isSet(printScenarioOption)) {
+        const QByteArray json = gateway::ScenarioToJson(scenario);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        return 0;
+    }
     if (parser.isSet(userOption)) {
         scenario.users.clear();
         for (const QString& text : parser.values(userOption)) {
@@ -99,6 +132,7 @@ int main(int argc, char* argv[])
             user.login = text.left(colon);
             user.password = text.mid(colon + 1);
             user.clientId = int(scenario.users.size()) + 1;
+            user.firmId = user.clientId;
             scenario.users.append(user);
         }
     }
@@ -124,7 +158,27 @@ int main(int argc, char* argv[])
     if (!ok || port < 0 || port > 65535)
         return Fail(QStringLiteral("bad --port"));
 
+    QFile logFile;
+    if (parser.isSet(logOption)) {
+        logFile.setFileName(parser.value(logOption));
+        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return Fail(QStringLiteral("%1: %2").arg(logFile.fileName(), logFile.errorString()));
+    }
+    QMutex logLock;
+    auto writeLog = [&](const QString& line) {
+        const QByteArray text = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")).toUtf8() + line.toUtf8() + '\n';
+        QMutexLocker locker(&logLock);
+        if (logFile.isOpen()) {
+            logFile.write(text);
+            logFile.flush();
+        } else {
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            std::fflush(stdout);
+        }
+    };
+
     gateway::CLocalGateway gate(scenario, privateKey);
+    gate.SetJournalSink([&](const gateway::JournalEntry& entry) { writeLog(entry.ToText()); });
     if (parser.isSet(newPasswordOption))
         gate.GetFaults().demandNewPassword = true;
     if (parser.isSet(certOption)) {

@@ -1,0 +1,67 @@
+#pragma once
+// What the automation objects need of one slot's session. The session object
+// of the slot array implements it (through a thin adapter); tests fake it.
+// Every call runs on the user-interface thread, which owns the replicas.
+#include <QString>
+
+#include <cstdint>
+
+class CTableList;
+class CLSecurity;
+class CMicexIface;
+
+// The options sent with the next open request of a replica. Only table
+// objects set them; other bindings send empty texts and zeros.
+struct OpenRequestOptions {
+    QString filter1;
+    QString filter2;
+    QString ticker;
+    QString period;
+    int64_t startId = 0;
+    int64_t endId = 0;
+    int64_t startTime = 0;
+    int64_t endTime = 0;
+    int32_t depth = 0;
+    bool operator==(const OpenRequestOptions&) const = default;
+};
+
+class IAutomationSlot {
+public:
+    virtual ~IAutomationSlot() = default;
+
+    // --- Identity and state ---------------------------------------------------
+    virtual int SlotNumber() const = 0;
+    // The session state (0 disconnected ... 7 ready ... 10).
+    virtual int SessionState() const = 0;
+    // The session is connected to its gateway.
+    virtual bool IsConnected() const = 0;
+
+    // --- Replicas ---------------------------------------------------------------
+    // The replica of that TableCode, or null for a table the session does not
+    // keep; for ORDERBOOK (7) the order book of the security whose parameter
+    // text, trimmed at the end, equals the given one trimmed at the end,
+    // ignoring case.
+    virtual CTableList* GetTableById(int32_t tableCode, const QString& params) = 0;
+    // The replica is open on the server.
+    virtual bool IsTableOpened(const CTableList& replica) const = 0;
+    // The id by which the main window finds the replica's open-table entry
+    // again (sent with the table-ready notice).
+    virtual uint32_t ReplicaTableId(const CTableList& replica) const = 0;
+    // Stores the options the replica's next open request carries.
+    virtual void SetOpenRequestOptions(CTableList& replica, const OpenRequestOptions& options) = 0;
+    // The SECURITIES row of that board and code (board cut or padded to four
+    // characters, code without trailing blanks); rows removed or hidden are
+    // not found.
+    virtual const CLSecurity* FindSecurity(const QString& board, const QString& code) = 0;
+    // The broker server's interface description; null before it is loaded.
+    virtual const CMicexIface* BrokerIface() const = 0;
+
+    // --- Trading context and windows -----------------------------------------
+    // The market (sent as the transactions' "MarketID"), board and security
+    // the slot's trading works with.
+    virtual void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) = 0;
+    // Closes the first window of the slot that shows the table (for an order
+    // book, when a parameter text is given, only one of that security);
+    // 1 when one was closed, 0 when there was none.
+    virtual int CloseTableWindows(const QString& tableName, const QString& params) = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The plain message box the controls show when something they were asked to
+// build fails. Tests and unattended runs replace the handler, since a modal
+// box would wait for a user.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+using MessageBoxHandler = std::function<void(QWidget* owner, const QString& text)>;
+
+// Shows `text` with an OK button, modally over `owner`.
+void MessageBoxOk(QWidget* owner, const QString& text);
+// Replaces the handler; an empty one restores the platform box. Returns the
+// handler that was in use.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -1,0 +1,26 @@
+#pragma once
+// Text codecs of the web requests and the update files: form and query
+// values go out percent-encoded in code page 1251, reply texts come in as
+// UTF-8, and update chunks are hexadecimal text.
+#include <QByteArray>
+#include <QString>
+
+// Each character as its code page 1251 byte: digits and Latin letters as
+// they are, the blank as "+", every other byte as "%" and two upper-case hex
+// digits. A character the code page lacks is "?" (%3F); so is a character
+// beyond the 16-bit range.
+QString UrlEncode(const QString& text);
+
+// UTF-8 decoding that never fails: a malformed or unfinished sequence gives
+// "?", except that a lead byte arriving while a sequence is unfinished drops
+// that sequence silently. Characters beyond U+FFFF become surrogate pairs;
+// beyond U+10FFFF, "?".
+// The bytes up to the first zero byte; a null pointer gives "".
+QString Utf8ToWString(const char* text);
+// All bytes of the array, zero bytes included; `out` is cleared first.
+void Utf8BytesToWString(QString& out, const QByteArray& bytes);
+
+// Pairs of hexadecimal digits (either case, high digit first) of the text's
+// code page 1251 bytes; an odd last digit is ignored. False when a
+// character is not a hexadecimal digit (`bytes` is then unspecified).
+bool HexDecode(const QString& text, QByteArray& bytes);

@@ -1,0 +1,16 @@
+#pragma once
+// The program's own pictures by resource id, drawn simply and built in:
+// images/cursor<id>.png, images/bitmap<id>.png, images/icon<id>.png.
+#include <QCursor>
+#include <QPixmap>
+
+// The picture of a bitmap or icon resource; a null pixmap when the program
+// has none under that id.
+QPixmap LoadResBitmap(int id);
+QPixmap LoadResIcon(int id);
+
+// The cursor of a cursor resource, with its hot spot; `fallback` when the
+// program has no cursor under that id.
+QCursor LoadResCursor(int id, Qt::CursorShape fallback = Qt::ArrowCursor);
+// True when a cursor picture exists under the id.
+bool HasResCursor(int id);

@@ -1,0 +1,419 @@
+// Sorting of a table window's rows by one column. Each sort computes one key
+// per item (exact scaled values, folded texts, security names, the paired
+// put looked up once), sorts stably and hands the view one reordering. After
+// a block that only appended rows, the new items are sorted on their own and
+// merged into the sorted ones, which gives what a full sort would.
+#include "tablemodel/TableBase.h"
+
+#include "core/iface/MicexCodes.h"
+#include "core/iface/MicexIface.h"
+#include "tablemodel/CellFunctions.h"
+#include "tablemodel/ValueFormat.h"
+#include "tables/rows/Holding.h"
+#include "tables/rows/KeyRows.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Reports.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
+#include "tables/rows/UsTrade.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+constexpr int kOptionsMarket = 5;
+
+// How two keys compare.
+enum class KeyKind : uint8_t {
+    Equal,       // no rule: every row equal
+    Text,
+    Integer,
+    Descending,  // an integer, larger first (the natural order of the rating)
+    Scaled,      // a mantissa with its decimals
+    Float,
+    Fixed,
+    Pair,        // two integers: time, then microseconds
+};
+
+// One item's key; kept small, as a sort makes one per item. Texts, needed by
+// text sorts only, are kept beside the keys.
+struct SortKey {
+    int64_t a = 0;         // integer, mantissa, time; the bits of a double
+    int64_t b = 0;         // microseconds of a time
+    int32_t decimals = 0;
+    int32_t scale = 1;
+    // The row has no value for this sort (a paired column without its put,
+    // a row of another kind): it goes after those that have one.
+    bool missing = false;
+};
+
+double DoubleOf(const SortKey& k)
+{
+    double d;
+    std::memcpy(&d, &k.a, sizeof d);
+    return d;
+}
+
+KeyKind KindOf(rowrules::SortKind k)
+{
+    using rowrules::SortKind;
+    switch (k) {
+    case SortKind::Text:
+    case SortKind::Name:
+        return KeyKind::Text;
+    case SortKind::Integer:
+    case SortKind::Value:
+        return KeyKind::Integer;
+    case SortKind::Scaled:
+    case SortKind::TradeValue:
+    case SortKind::OptionPrice:
+        return KeyKind::Scaled;
+    case SortKind::Float:
+        return KeyKind::Float;
+    case SortKind::Fixed:
+    case SortKind::FixedValue:
+        return KeyKind::Fixed;
+    case SortKind::OrderTime:
+        return KeyKind::Pair;
+    case SortKind::None:
+        break;
+    }
+    return KeyKind::Equal;
+}
+
+int64_t IntegerOf(const void* p, MemberType type)
+{
+    switch (type) {
+    case MemberType::I32: return *static_cast<const int32_t*>(p);
+    case MemberType::I64: return *static_cast<const int64_t*>(p);
+    case MemberType::U8: return *static_cast<const uint8_t*>(p);
+    default: return 0;
+    }
+}
+
+int Compare(KeyKind kind, const SortKey& x, const QString& xText, const SortKey& y, const QString& yText)
+{
+    if (x.missing || y.missing)
+        return x.missing == y.missing ? 0 : (x.missing ? 1 : -1);
+    switch (kind) {
+    case KeyKind::Equal:
+        return 0;
+    case KeyKind::Text: {
+        const int c = xText.compare(yText);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case KeyKind::Integer:
+        return x.a < y.a ? -1 : (x.a > y.a ? 1 : 0);
+    case KeyKind::Descending:
+        return x.a > y.a ? -1 : (x.a < y.a ? 1 : 0);
+    case KeyKind::Scaled:
+        return CompareScaledInt64(x.a, x.decimals, y.a, y.decimals);
+    case KeyKind::Float: {
+        const double dx = DoubleOf(x);
+        const double dy = DoubleOf(y);
+        return dx == dy ? 0 : (dx > dy ? 1 : -1);
+    }
+    case KeyKind::Fixed: {
+        const FixedPoint fx{x.a, uint8_t(x.decimals), x.scale};
+        const FixedPoint fy{y.a, uint8_t(y.decimals), y.scale};
+        if (FixedValueEquals(fx, fy))
+            return 0;
+        return FixedValueGreater(fx, fy) ? 1 : -1;
+    }
+    case KeyKind::Pair:
+        if (x.a != y.a)
+            return x.a < y.a ? -1 : 1;
+        return x.b < y.b ? -1 : (x.b > y.b ? 1 : 0);
+    }
+    return 0;
+}
+
+// The key maker of one sort: the rule chosen once by the kind of the table's
+// rows and the sort field.
+class KeyMaker {
+public:
+    KeyMaker(const CTableBase::SortContext& context, uint8_t kind) : m_context(context), m_kind(kind)
+    {
+        if (context.sortField == 0) {
+            m_keyKind = NaturalKind(kind);
+            return;
+        }
+        m_rule = rowrules::FindSortRule(kind, int32_t(context.sortField & 0x7FFFFFFF));
+        m_keyKind = m_rule ? KindOf(m_rule->kind) : KeyKind::Equal;
+        // Broker-server amounts of field types 20 and 21 carry two decimals.
+        m_fixedDecimals = context.fieldType == 20 || context.fieldType == 21 ? 2 : -1;
+    }
+
+    KeyKind Kind() const { return m_keyKind; }
+
+    // The key of one row; a text key goes to `text`.
+    void Make(const CItem* row, SortKey& key, QString& text) const
+    {
+        key = SortKey();
+        if (!row || row->m_nKind != m_kind) {
+            key.missing = true;
+            return;
+        }
+        if (m_context.paired && row->m_nKind == CLSecurity::kKind) {
+            CLSecurity* put = m_context.session
+                                  ? m_context.session->FindOption(static_cast<const CLSecurity*>(row), QLatin1Char('P'))
+                                  : nullptr;
+            if (!put) {
+                key.missing = true;
+                return;
+            }
+            row = put;
+        }
+        if (m_context.sortField == 0) {
+            Natural(*row, key, text);
+            return;
+        }
+        if (!m_rule)
+            return;
+        const rowrules::SortRule& r = *m_rule;
+        using rowrules::SortKind;
+        switch (r.kind) {
+        case SortKind::Text:
+            text = static_cast<const QString*>(r.member(*row))->toLower();
+            break;
+        case SortKind::Name:
+            text = r.name(*row).toLower();
+            break;
+        case SortKind::Integer:
+            key.a = IntegerOf(r.member(*row), r.type);
+            break;
+        case SortKind::Value:
+            key.a = r.value(*row);
+            break;
+        case SortKind::Scaled:
+            key.a = IntegerOf(r.member(*row), r.type);
+            key.decimals = Decimals(*row);
+            break;
+        case SortKind::TradeValue:
+            key.a = static_cast<const CLBaseTrade*>(row)->GetValue();
+            key.decimals = Decimals(*row);
+            break;
+        case SortKind::OptionPrice: {
+            const auto* s = static_cast<const CLSecurity*>(row);
+            key.a = s->UserVolatilityOn ? s->CalcOptionPrice() : s->OPTPRICE;
+            key.decimals = Decimals(*row);
+            break;
+        }
+        case SortKind::Float:
+            std::memcpy(&key.a, r.member(*row), sizeof(double));
+            break;
+        case SortKind::Fixed:
+        case SortKind::FixedValue: {
+            const FixedPoint f = r.kind == SortKind::Fixed ? *static_cast<const FixedPoint*>(r.member(*row)) : r.fixed(*row);
+            key.a = f.mantissa;
+            key.decimals = f.decimals;
+            key.scale = f.scale;
+            break;
+        }
+        case SortKind::OrderTime:
+            key.a = IntegerOf(r.member(*row), r.type);
+            key.b = *static_cast<const int32_t*>(r.aux(*row));
+            break;
+        case SortKind::None:
+            break;
+        }
+    }
+
+private:
+    int Decimals(const CItem& row) const
+    {
+        return m_fixedDecimals >= 0 ? m_fixedDecimals : rowrules::PriceDecimalsOf(row);
+    }
+
+    static KeyKind NaturalKind(uint8_t kind)
+    {
+        switch (kind) {
+        case CLHolding::kKind:
+            return KeyKind::Text;
+        case CLRating::kKind:
+            return KeyKind::Descending;
+        default:
+            return KeyKind::Integer;
+        }
+    }
+
+    static void Natural(const CItem& row, SortKey& key, QString& text)
+    {
+        switch (row.m_nKind) {
+        case CLOrder::kKind:
+        case CLStopOrder::kKind:
+            key.a = static_cast<const CLOrder&>(row).ORDERNO;
+            return;
+        case CLTrade::kKind:
+        case CLBaseTrade::kKind:
+            key.a = static_cast<const CLBaseTrade&>(row).TRADENO;
+            return;
+        case CLReport::kKind:
+            key.a = static_cast<const CLReport&>(row).REPORTNO;
+            return;
+        case CLUsTrade::kKind:
+            key.a = static_cast<const CLUsTrade&>(row).TRADENO;
+            return;
+        case CLHolding::kKind:
+            text = static_cast<const CLHolding&>(row).SECCODE.toLower();
+            return;
+        case CLRating::kKind:
+            key.a = static_cast<const CLRating&>(row).PORTFOLIO;
+            return;
+        default:
+            key.a = row.m_nId;
+            return;
+        }
+    }
+
+    const CTableBase::SortContext& m_context;
+    uint8_t m_kind;
+    const rowrules::SortRule* m_rule = nullptr;
+    KeyKind m_keyKind = KeyKind::Equal;
+    int m_fixedDecimals = -1;
+};
+
+} // namespace
+
+struct CTableBase::SortScratch {
+    std::vector<SortKey> keys;
+    std::vector<QString> texts;
+    std::vector<int> order;
+};
+
+void CTableBase::SortScratchDeleter::operator()(SortScratch* p) const
+{
+    delete p;
+}
+
+// --- Sort state ----------------------------------------------------------------------------
+
+void CTableBase::OnColumnClick(int position)
+{
+    int direction = 1;
+    if (position == m_nSortColumn) {
+        direction = m_nSortDir + 1;
+        if (direction > 1)
+            direction = -1;
+    }
+    m_nSortColumn = position;
+    m_nSortDir = direction;
+    Sort();
+}
+
+void CTableBase::SetSort(int position, int direction)
+{
+    m_nSortColumn = position;
+    m_nSortDir = direction;
+    Sort();
+}
+
+CTableBase::SortContext CTableBase::MakeSortContext() const
+{
+    SortContext c;
+    c.tableCode = m_nTableCode;
+    c.table = this;
+    c.session = m_pSession;
+    const QString name = GetColumnName(m_nSortColumn);
+    const CMicexMessage* table = FindTableDesc(m_strTableName);
+    const CMicexField* field = table && !name.isEmpty() ? table->GetOutFields().Find(name) : nullptr;
+    if (field) {
+        c.sortField = field->m_nCode;
+        c.fieldType = field->m_nType;
+    } else if (!name.isEmpty()) {
+        const DEFAULTCOLUMN* first = nullptr;
+        int count = 0;
+        if (GetDefaultColumns(first, count))
+            for (int i = 0; i < count; ++i)
+                if (first[i].name == name)
+                    c.sortField = first[i].id;
+    }
+    c.columnId = GetColumnFieldId(m_nSortColumn);
+    c.paired = m_nTableCode == TableCode::SECURITIES && (c.columnId & kPairedBit) && m_pSession
+                       && m_pSession->MarketNumber() == kOptionsMarket && Alternate
+                   ? 1
+                   : 0;
+    return c;
+}
+
+int CTableBase::CompareRows(const CItem* a, const CItem* b, const SortContext& context) const
+{
+    if (!a || !b || a->m_nKind != b->m_nKind)
+        return 0;
+    const KeyMaker maker(context, a->m_nKind);
+    SortKey ka;
+    SortKey kb;
+    QString ta;
+    QString tb;
+    maker.Make(a, ka, ta);
+    maker.Make(b, kb, tb);
+    // A paired row without its put compares equal to anything.
+    if (ka.missing || kb.missing)
+        return 0;
+    return Compare(maker.Kind(), ka, ta, kb, tb);
+}
+
+void CTableBase::Sort()
+{
+    const CMicexMessage* table = FindTableDesc(m_strTableName);
+    if (!table || table->GetOutFields().GetCount() == 0 || !m_pSession || !m_pSession->HasSocketObject())
+        return;
+    SortContext context = MakeSortContext();
+    IListSink* sink = m_items.Sink();
+    if (sink)
+        sink->SetSortArrow(m_nSortDir != 0 ? m_nSortColumn : -1, m_nSortDir == 1);
+    if (m_nSortColumn < 0)
+        m_nSortDir = 0;
+    if (m_nSortDir == 0)
+        context.sortField = 0;
+    const int n = m_items.Count();
+    if (!sink || n == 0) {
+        m_bSortedOnce = false;
+        return;
+    }
+
+    // The rows of a table are of one kind; the first item's decides.
+    const CItem* first = m_items.RowAt(0);
+    const KeyMaker maker(context, first ? first->m_nKind : 0);
+    const KeyKind kind = maker.Kind();
+    // The buffers stay with the table: a large table sorted after every
+    // block would otherwise fetch fresh pages from the system each time.
+    if (!m_sortScratch)
+        m_sortScratch.reset(new SortScratch);
+    std::vector<SortKey>& keys = m_sortScratch->keys;
+    std::vector<QString>& texts = m_sortScratch->texts;
+    keys.resize(size_t(n));
+    const bool textual = kind == KeyKind::Text;
+    texts.assign(textual ? size_t(n) : 0, QString());
+    QString unused;
+    for (int i = 0; i < n; ++i)
+        maker.Make(m_items.RowAt(i), keys[size_t(i)], textual ? texts[size_t(i)] : unused);
+    static const QString kNoText;
+    const bool descending = m_nSortDir == -1;
+    const auto less = [&](int x, int y) {
+        const int c = Compare(kind, keys[size_t(x)], textual ? texts[size_t(x)] : kNoText, keys[size_t(y)],
+                              textual ? texts[size_t(y)] : kNoText);
+        return descending ? c > 0 : c < 0;
+    };
+
+    const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
+    const int prefix = m_items.SortedPrefix();
+    std::vector<int>& order = m_sortScratch->order;
+    order.resize(size_t(n));
+    std::iota(order.begin(), order.end(), 0);
+    if (m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0) {
+        if (prefix >= n)
+            return;  // nothing new since the last sort
+        std::stable_sort(order.begin() + prefix, order.end(), less);
+        std::inplace_merge(order.begin(), order.begin() + prefix, order.end(), less);
+    } else {
+        std::stable_sort(order.begin(), order.end(), less);
+    }
+    m_items.Reorder(order);
+    texts.clear();
+    m_lastSort = signature;
+    m_bSortedOnce = true;
+    m_bRowsChangedSinceSort = false;
+}
