@@ -72,12 +72,6 @@ TEST_F(LifecycleFixture, CloseStopsTheWorkerWithinASecondInEveryState)
              s.OpenSession(0);
              ASSERT_TRUE(m_env.m_clock.AwaitTimedWaiters(1));
          }},
-        {"waiting for the login reply",
-         [&](CRequestSocket& s) {
-             m_gateway.GetFaults().delayMs = 60000;
-             s.OpenSession(0);
-             ASSERT_TRUE(PumpUntil([&] { return m_gateway.RequestCount() >= 1; }));
-         }},
         {"in the back-off after refusals",
          [&](CRequestSocket& s) {
              s.m_nRefusals = 20;
@@ -98,6 +92,15 @@ TEST_F(LifecycleFixture, CloseStopsTheWorkerWithinASecondInEveryState)
              m_env.m_host.m_sink.m_bAnswerTablesOpened = false;
              s.OpenSession(0);
              ASSERT_TRUE(m_env.DriveUntil([&] { return m_env.m_host.m_sink.Count(WM_SLOT_TABLESOPENED) == 1; }));
+         }},
+        // Last: the gateway may handle this login only after the test moved
+        // on, and must not take a fault meant for another case.
+        {"waiting for the login reply",
+         [&](CRequestSocket& s) {
+             m_gateway.GetFaults().delayMs = 60000;
+             const int before = m_gateway.RequestCount();
+             s.OpenSession(0);
+             ASSERT_TRUE(PumpUntil([&] { return m_gateway.RequestCount() > before; }));
          }},
     };
     int slot = 0;
