@@ -10,7 +10,12 @@ TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session
 # ignore the header's defines, time macros and file times.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps test run bench tsan clean
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs in `make fuzz`; FUZZ_TARGETS picks some.
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?=
+
+.PHONY: deps test run bench tsan fuzz fuzz-seeds clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -42,6 +47,21 @@ tsan: deps
 		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 		QT_QPA_PLATFORM=offscreen "$$exe" --gtest_brief=1 || exit 1; \
 	done
+
+# Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and
+# runs each for FUZZ_SECONDS; prints executions, coverage and any crash.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+		-DVL_SANITIZE=ON -DVL_FUZZ=ON -DVL_TESTS=OFF -DVL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Rewrites the committed seed corpora from the project's writers.
+fuzz-seeds: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds
+	@$(TEST_DIR)/tests/fuzz/vl_fuzz_seeds tests/fuzz/corpus tests/fuzz/regressions
 
 clean:
 	rm -rf build
