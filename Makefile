@@ -2,6 +2,9 @@
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RUN_DIR := build/release
+TSAN_DIR := build/tsan
+# The suites whose threads meet: the session's and the event primitives'.
+TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.
@@ -12,7 +15,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
-.PHONY: deps test run bench fuzz fuzz-seeds clean
+.PHONY: deps test run bench tsan fuzz fuzz-seeds clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,6 +36,17 @@ bench: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS)
 	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Not part of `make test`: the threaded suites under ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
+	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
+		exe=$$(find tests -name "$$t" -type f | head -n1); \
+		echo "== $$t"; \
+		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+		QT_QPA_PLATFORM=offscreen "$$exe" --gtest_brief=1 || exit 1; \
+	done
 
 # Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and
 # runs each for FUZZ_SECONDS; prints executions, coverage and any crash.

@@ -2,6 +2,7 @@
 
 #include "core/Cp1251.h"
 #include "core/LogTrace.h"
+#include "platform/Clock.h"
 #include "platform/TickCount.h"
 #include "session/RequestSocket.h"
 #include "session/ServerAddress.h"
@@ -543,6 +544,13 @@ int CGatewayClient::Execute(const CRequest& request, CReply& reply)
 
 void CGatewayClient::FailurePause()
 {
+    if (m_pClock) {
+        // A stop request that ends the pause is signalled again for the
+        // worker's own waits.
+        if (!m_pClock->Sleep(m_nFailurePauseMs, m_pInterrupt) && m_pInterrupt)
+            m_pInterrupt->Set();
+        return;
+    }
     m_socket.Sleep(m_nFailurePauseMs);
 }
 

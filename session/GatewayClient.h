@@ -12,6 +12,8 @@
 #include <memory>
 
 class CRequestSocket;
+class CEvent;
+class IClock;
 
 class CGatewayClient {
 public:
@@ -55,6 +57,34 @@ public:
     int ReceiveReply(CReply& reply);
     // 0 when the request went out and its reply was received and parsed, -99 otherwise.
     int Execute(const CRequest& request, CReply& reply);
+
+    // --- Login and handshake (Login.cpp) ------------------------------------
+    // 0 accepted; -99 no usable reply; -701 no public key; -702 / -703 the
+    // digest / session key not encrypted; -704 refused; -705 a new password
+    // required; -706 a newer terminal is offered.
+    int Login();
+    // 1 when a reply arrived, 0 when sending or receiving failed.
+    int MteConnect();
+    int LoadMteStructure();
+    int LoadClientStructure();
+    // Re-enters the gateway session after the socket was opened again: 0 back
+    // in the same session, 116 the gateway started a new one, else failed.
+    int Reconnect();
+    // The password change the user asked for.
+    void OnChangePassword();
+
+    // --- Open tables (OpenTables.cpp) -----------------------------------------
+    int InitAllTables();
+    // One polling round: 0, -99 (connection lost) or a negative refresh result.
+    int RefreshAllTables(int firstPass);
+    int OpenPendingOrderbooks();
+    int CloseAllTables();
+    int ReleaseAllTables();
+
+    // Waits of the client (the pause after a failure) measured by the clock
+    // and ended early by the event (not consumed for good: the stop flag
+    // stays the worker's to check). Null: real time, the socket's cancel.
+    void SetWaitClock(IClock* clock, CEvent* interrupt) { m_pClock = clock; m_pInterrupt = interrupt; }
 
     CTimeoutSocket& Socket() { return m_socket; }
     // The text of the last send or receive failure ("Crypto Unsupported",
@@ -135,4 +165,6 @@ private:
     QByteArray m_inflate;          // inflation output
     int m_nFailurePauseMs = 1000;
     QString m_sLastError;
+    IClock* m_pClock = nullptr;
+    CEvent* m_pInterrupt = nullptr;
 };

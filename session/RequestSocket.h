@@ -1,17 +1,222 @@
 #pragma once
-// The session of one slot. This holds what the wire client reads and writes
-// of its owning session: the slot number, the ids and wire switches the login
-// granted, the no-response settings and the traffic counters. The rest of the
-// session (settings, replicas, worker, login values) joins it later.
-#include <cstdint>
+// The session of one slot: everything the terminal knows about one connection
+// to a gateway. It holds the slot's settings, the values the gateway sent at
+// login, the session state, the table replicas, the order books, the
+// open-table list the worker polls, both interface descriptions, the worker
+// thread, the handshake events and interlocked counters through which the
+// worker and the user interface meet, and the status and traffic figures.
+//
+// Threads: the user interface thread owns the session, its replicas and its
+// lists of windows; the worker reads the settings and writes the login values,
+// the state, the peer address and the traffic counters. Values both sides
+// touch while the worker runs are atomics; the rest is handed over by the
+// worker's start and end and by the posted messages.
+#include "core/DataArray.h"
+#include "core/ReadWriteLock.h"
+#include "core/iface/MicexIface.h"
+#include "platform/Event.h"
+#include "session/OpenTables.h"
+#include "tablemodel/SecuritiesList.h"
+#include "tablemodel/TableBase.h"
+#include "tablemodel/TableSession.h"
 
-class CRequestSocket {
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CSocketThread;
+class IClock;
+class ISessionHost;
+class ISessionAutomation;
+class CLSecurity;
+
+// Session states, as automation reads them.
+enum SessionState : int {
+    SS_DISCONNECTED = 0,
+    SS_CONNECTING = 1,
+    SS_ENTERING = 2,
+    SS_LOADING_MTE = 3,
+    SS_LOADING_ADMIN = 4,
+    SS_LOADING_CLIENT = 5,
+    SS_LOADING_SYSTEM_TABLES = 6,
+    SS_READY = 7,
+    SS_TRANSACTING = 8,
+    SS_DISCONNECTING = 9,
+    SS_CLOSING_SYSTEM_TABLES = 10,
+};
+
+// Status-bar panes the session writes.
+enum StatusPane : int {
+    kPaneResponseTime = 35000,
+    kPaneConnection = 35001,
+    kPaneStatus = 35002,
+    kPaneLogin = 35003,
+    kPaneRequest = 35004,
+    kPaneTransfer = 35005,
+    kPaneServerTime = 35007,
+    kPaneServerDate = 35008,
+};
+
+// Set the first time any slot's login is offered a newer terminal; never
+// cleared while the process runs (the main frame sets it too).
+extern std::atomic<int> g_bUpgradeOffered;
+
+class CRequestSocket : public ITableSession {
 public:
-    CRequestSocket() = default;
+    CRequestSocket();
+    ~CRequestSocket() override;
     CRequestSocket(const CRequestSocket&) = delete;
     CRequestSocket& operator=(const CRequestSocket&) = delete;
 
+    // --- Lifecycle (user interface thread) -----------------------------------
+    void OpenSession(int openedBy);
+    bool InitSession();
+    int Connect();
+    bool StartSocketThread();
+    void CloseSession(int openedBy);
+    int Activate();
+    void ClearLogin();
+
+    // --- Settings --------------------------------------------------------------
+    void LoadSettings();
+    void SaveSettings();
+    // The slot's own and start sections of its table windows, from "Start".
+    void LoadDocumentSections();
+    // Per-security values of the slot's personal and hot lists.
+    int SavePersonalListEntry(const CLSecurity& security);
+    int SaveUserVolatility(const CLSecurity& security);
+    int SavePersonalListFlag(const CLSecurity& security);
+    int SaveHotListEntry(const CLSecurity& security);
+    int SaveFixedPrice(const CLSecurity& security);
+    int SaveFixedBuy(const CLSecurity& security);
+    int SaveFixedSell(const CLSecurity& security);
+    int SaveFixedAmount(const CLSecurity& security);
+    // The profile sections of this slot ("Initialization\03" for slot 3).
+    QString SlotSection(const char* base) const;
+
+    // --- Credentials (worker thread) ---------------------------------------------
+    int LoadPublicKey();
+    int GenerateSessionKey();
+    int EncryptData(const QString& publicKeyHex, const QByteArray& input, QByteArray& output);
+    static int HexEncode(const QByteArray& input, QString& output);
+    // The key file LoadPublicKey reads: relative names in the data folder.
+    QString PublicKeyPath() const;
+
+    // --- Helpers -----------------------------------------------------------------
+    void ShowPasswordChangeResult(int failed);
+    void RefreshAllDocuments();
+    void ShowResponseTime();
+    CTableBase* FindOrderbookTable(const QString& securityKey) const;
+    // The slot caption, or the slot number as two digits.
+    QString GetCaption() const;
+    // Empties every replica and order book (user interface thread).
+    void ClearAllReplicas();
+
+    // --- Status (any thread; posted when off the user interface thread) -----------
+    void SetStatusText(const QString& text);
+    void SetStatusPane(int paneId, const QString& text);
+    void SetRefreshState(int icon);
+    void SetRequestIcon(int icon);
+    void SetTransferIcon(int icon);
+    void RefreshMainLayout();
+    // The status bar of the current slot by session state.
+    void UpdateStatusBar();
+    void UpdateConnectionRow();
+    void UpdateConnectionCounters();
+    // Closes the slot's windows (posted from a worker).
+    void CloseWindows();
+    void CloseDialogs();
+    void ShowWindows(bool show);
+    bool IsCurrentSlot() const;
+    bool OnUiThread() const;
+    QString StatusText() const;
+
+    // --- Worker hand-over ----------------------------------------------------------
+    void SetState(int state);
+    int GetState() const { return m_nState.load(); }
+    // Observes every state change (the thread that makes it); for the
+    // connection manager's and tests' eyes. Set while no worker runs.
+    void SetStateObserver(std::function<void(int slot, int state)> observer) { m_stateObserver = std::move(observer); }
+    // The clock every timed wait of this session measures by.
+    void SetClock(IClock* clock);
+    IClock& Clock() const;
+    // Pause after a failed send or receive of the worker's client.
+    void SetClientFailurePause(int milliseconds) { m_nClientFailurePauseMs = milliseconds; }
+    int ClientFailurePause() const { return m_nClientFailurePauseMs; }
+    CSocketThread* Worker() const { return m_pThread; }
+    // Posts a worker message to the host's target.
+    bool PostMessage(int messageId, int64_t value = 0, std::unique_ptr<class CSlotPayload> payload = nullptr) const;
+    // Automation notices.
+    void FireDisconnected(int failed);
+    void FireSynchronized();
+    void FireConnected();
+    void FireRequested();
+    void FireReplied();
+
+    // --- ITableSession ------------------------------------------------------------------
+    int SlotNumber() const override { return m_nSlot; }
+    bool IsConnected() const override { return m_bConnected.load() != 0; }
+    QString ServerAddress() const override { return m_strPeerAddress; }
+    int ServerPort() const override { return m_nPeerPort; }
+    TableSessionSettings Settings() const override;
+    bool LogErrors() const override;
+    void Log(const QString& text) override;
+    CLSecurity* FindSecurity(const QString& board, const QString& code, bool includeHidden) override;
+    CLSecurity* FindSecurityById(int64_t secId, bool includeHidden) override;
+    CLSecurity* FindSecurityByCode(const QString& code, bool includeHidden) override;
+    CLSecurity* FindSecurityByName(const QString& name, bool includeHidden) override;
+    CLSecurity* FindCrossRate(const QString& key1, const QString& key2) override;
+    CLBoard* FindBoard(const QString& board) override;
+    CLBoard* FindCrossBoard(const QString& board) override;
+    QString BrokerRef() const override { return m_strBrokerRef; }
+    QString BaseBoards() const override { return m_strBaseBoards; }
+    int MarketNumber() const override { return m_nMarketId; }
+    bool SeesOtherPositions() const override { return m_bRight2 != 0; }
+    void MapBaseBoard(const QString& code, const QString& board) override { m_codeToBoard.insert(code, board); }
+    void LoadUserVolatility(CLSecurity* row) override;
+    void LoadFixedAmount(CLSecurity* row) override;
+
+    // ===================================================================================
+    // Members, in their role order.
+
+    // Identity and connection settings.
     int m_nSlot = 0;
+    int m_nStartSection = -2;              // "Start"
+    std::atomic<int> m_nChangeCount{0};
+    int m_nOpenCount = 0;
+    int m_bWindowsShown = 1;
+    int m_bSaveOnClose = 1;                // "SaveOnClose"
+    QString m_strCaption;                  // "SlotCaption"
+    QString m_strDocSection;               // the slot's table-window section
+    QString m_strStartDocSection;
+    QString m_strFilter1, m_strFilter2, m_strTicker, m_strPeriod;
+    int64_t m_nStartTime = 0, m_nEndTime = 0;
+    int m_nDepth = 0, m_nDailyDepth = 0;
+    QString m_strPeerAddress;              // as the connected socket reports it
+    int m_nPeerPort = 0;
+    QString m_strServer;                   // "RemoteServer": host[:port][,key file]
+    int m_nRemotePort = 7800;              // "RemotePort"
+    int m_nBasePort = 0;                   // "BasePort"
+    int m_nCurrentPort = 0;
+    int m_nMarketId = 0;                   // from the login's "Server"
+
+    // Login-reply texts (the last five also refreshed by keep-alive replies).
+    QString m_strServerName, m_strVersion, m_strProtocol, m_strDescription, m_strHomePage, m_strFeedback,
+        m_strWebResources, m_strCategorizationUrl;
+    int m_bMicexOrTest = 0;
+    QString m_strUpgradeLocation, m_strUpgradeLogin, m_strUpgradePassword;
+    int m_nUpgradeID = 0;
+    QString m_strUpgradeInfo;
 
     // Ids from the login reply.
     int m_nBaseSessionID = 0;
@@ -20,16 +225,43 @@ public:
     int m_nFirmID = -1;
     int m_nClientID = -1;
 
+    std::atomic<int> m_nState{SS_DISCONNECTED};
     // Transactions carry this connection word; nothing gives it another value.
     int m_nConnection = -1;
 
-    // Wire switches granted by the login's option bits: bit 11 lets replies be
-    // compressed (request bit 31), bit 10 lets requests be compressed (bit 24),
-    // bits 13 and 12 are copied into request bits 1 and 0.
-    int m_bRight11 = 0;
-    int m_bRight10 = 0;
-    int m_bRight13 = 0;
-    int m_bRight12 = 0;
+    int m_nHighPriceLimit = 0, m_nLowPriceLimit = 0;
+    int m_nRefreshDelay = 0;               // the gateway's lower bound of the poll interval, ms
+    int64_t m_nOrdersOffset = 0;
+    int m_bSubscribed = 0, m_bUseLastRowID = 0, m_bPrecisePositions = 0, m_bChainedUpdates = 0, m_bFreePassword = 0;
+    std::atomic<int> m_bClosed{1};         // 0 after an accepted login
+    int m_bMarginTrading = 0, m_nMargin = 0, m_bUseMarginLevel = 0, m_nMarginLimit = 0, m_nQcLevel = 0,
+        m_bFilterRPS = 0, m_bSubtractCommission = 0, m_nExchangeFeeRate = 0, m_nCategory = 0, m_nM1371 = 0;
+    QString m_strBaseCurrCode;
+    int m_nIcebergSupport = -1;
+    int m_nIcebergMaxHiddenRatio = 0;
+    double m_dIcebergMinVisibleValue = 0.0;
+    QString m_strIcebergBoards, m_strClientBoards, m_strBaseBoards, m_strBoardsT0, m_strBoardsT2, m_strSettleCodesT0,
+        m_strSettleCodesT2, m_strObligationBoards, m_strNonMarketBoards, m_strNonIndexableBoards;
+    int64_t m_nServerIdentity = 0;         // peer IPv4 << 32 | port, kept by MTE Connect
+    int m_nLastMessageNo = 0;
+    int m_bPasswordChangePending = 0;
+    uint8_t m_bSavePassword = 0;
+    uint8_t m_bSecureConnection = 0;       // "SecureConnection"
+    QString m_strLogin;                    // "Login"
+    QString m_strPassword;                 // as typed into the connect dialog
+    QString m_strBrokerRef, m_strBrokerRefClient, m_strBrokerRefComment;
+    QString m_strBrokerID, m_strTariffID, m_strDefTrdAccID;
+    QByteArray m_passwordDigest{16, '\0'};
+    QString m_strRefusalMessage;           // "Message" of a refused login
+    QString m_strMessage;                  // "Message" of an accepted login
+    int m_nUsdRate = 0;                    // "UsdRate"
+    QString m_strDescriptionText;          // stays empty; the worker copies it
+    uint8_t m_bConnectAtStart = 1;         // "ShowConnectBox"
+    int m_bShowReconnectBox = 1;
+    int m_bShowStateBox = 1;
+    uint8_t m_bAutoSession = 0;
+    int m_nOpenedBy = 0;
+    std::atomic<int> m_bAutomationConnect{0};
 
     // No-response settings: warning enabled, reconnect enabled, their seconds.
     int m_bNoResponseWarning = 1;
@@ -37,19 +269,150 @@ public:
     int m_nNoResponseWarning = 10;
     int m_nNoResponseReconnect = 60;
 
-    // Traffic counters. The worker adds to them; the user interface reads and
-    // zeroes them without a lock (a mixed reading is accepted).
-    int64_t m_nRecvBytes = 0;       // received, after inflation
-    int64_t m_nSentBytes = 0;       // sent, before compression
-    int64_t m_nRecvWireBytes = 0;   // received on the wire
-    int64_t m_nSentWireBytes = 0;   // sent on the wire
-    int m_nConnections = 0;
-    double m_dRecvRate = 0.0;       // bytes per millisecond
+    std::atomic<int> m_bLoggedIn{0};
+    // Right flags decoded from the login's option word.
+    int m_bRight2 = 0, m_bEnableSubRef = 0, m_bRight5 = 0, m_bRight15 = 0, m_bRight16 = 0, m_bRight17 = 0,
+        m_bRight22 = 0, m_bRight27 = 0, m_bRight29 = 0, m_bRight30 = 0, m_bRight3 = 0, m_bRight28 = 0,
+        m_bRight18 = 0, m_bDisableSubtrading = 0, m_bRight19 = 0, m_bRight20 = 0, m_bRight21 = 0, m_bRight7 = 0;
+    // Wire switches: bit 11 lets replies be compressed (request bit 31), bit 10
+    // lets requests be compressed (bit 24), bits 13 and 12 are copied into
+    // request bits 1 and 0, bit 25 is kept.
+    int m_bRight11 = 0;
+    int m_bRight10 = 0;
+    int m_bRight13 = 0;
+    int m_bRight12 = 0;
+    int m_bRight25 = 0;
+    int m_nReconnect2Support = 0;
+    int m_nMultiple = 0, m_nMaxStdConnections = 0, m_nMaxFastConnections = 0;
+    QString m_strRights, m_strLoginType;
+    int64_t m_nServerTime = 0, m_nFirstAuthorization = 0, m_nLastAuthorization = 0, m_nLastPasswordChange = 0;
+    int m_nMaxInvalidPasswords = 5, m_nMaxInvalidPasswordsToDisable = 15, m_nUnavailabilityPeriod = 300,
+        m_nPasswordValidityPeriod = 365, m_nPasswordExpirationMark = 30, m_nPasswordExpirationMode = 0;
+    QString m_strMarketID;                 // "MarketID" header of transactions
+    QString m_strCurrentBoardID, m_strCurrentSecCode, m_strCurrentStopType;
+    QString m_strCurrentBoardID2, m_strCurrentSecCode2;
+    QString m_strSysPublicKey, m_strUnusedKeyText, m_strPublicKey;
+    QString m_strPublicKeyName;            // "PublicKeyName"
+    QByteArray m_sessionKey;
+    QString m_strZeroTime;
+    int64_t m_nZeroTime = 0;
+    int m_nTimeZoneMode = 0, m_nTimeZoneOffset = 0, m_nTimeZoneHours = 0;
+    QString m_strOrderMarkets, m_strNegDealMarkets, m_strCcpOrderBoards, m_strCcpNegDealBoards;
+    int m_nInitialMktLimit = 0, m_nInitialOrderType = 0, m_nInitialAmountType = 1, m_nInitialPriceType = 1,
+        m_nFixedAmount = 1, m_nInitialOrderKind = 0;
+    uint8_t m_bOrderEndTimeEnabled = 0, m_bNotifyWhenAdded = 0, m_bNotifyWhenRemoved = 0;
+    uint8_t m_bCacheTrades = 0, m_bCacheAllTrades = 0, m_bCacheNews = 0, m_bMarkOwnTrades = 0,
+        m_bOrdersInBackground = 1;
+    int m_nLastTrades = 0, m_nLastAllTrades = 0, m_nLastNews = 0, m_nMaxOrderbookSize = 0;
+    uint8_t m_bBeepOnOrders = 0, m_bBeepOnTrades = 0;
+    int m_nBeepOnOrdersFreq = 660, m_nBeepOnTradesFreq = 440;
+    uint8_t m_bCurrentDateOnly = 0;
+    int64_t m_nChartDataStartTime = 0;     // today at 06:00 local time
+    std::atomic<int> m_nBlocksAtOpening{0};
+
+    // Lists.
+    std::vector<std::unique_ptr<CTableBase>> m_orderbooks;   // owned, user interface thread
+    std::vector<std::unique_ptr<TABLEHANDLE>> m_openTables;  // guarded by m_openTablesLock
+    mutable CReadWriteLock m_openTablesLock;
+    std::vector<std::unique_ptr<CObject>> m_preparedOrders; // the prepared-order dialog's items
+    QHash<QString, int> m_tableShown;                        // per table name
+
+    // Table replicas, constructed empty; the worker binds them.
+    CTableBase m_TRDACC, m_FIRMS, m_MARKETS, m_BOARDS;
+    CSecuritiesList m_SECURITIES;
+    CTableBase m_CROSSBOARDS;
+    CSecuritiesList m_CROSSRATES;
+    QHash<QString, CLSecurity*> m_optionIndex;
+    CTableBase m_ISSUES, m_SETTLECODES, m_ORDERS, m_STOPORDERS, m_TRADES, m_ALL_TRADES, m_POSITIONS,
+        m_CLR_POSITIONS, m_RISK_RATES, m_IND_RISK_RATES, m_RISK_INFO, m_FIRM_HOLDING_TOTAL, m_DEPOACCOUNTS,
+        m_BCMESSAGES, m_NEWS, m_INDEXES, m_CURRENCY, m_COMPLEXPRODUCTTYPES, m_RATING, m_TESYSTIME, m_CONTRACTS,
+        m_VOLAT_COEFF, m_DELIVERY_REPORT, m_TARIFF_PLANS, m_TARIFFS, m_HISTORY, m_HISTORY_DAILY, m_FE_HISTORY,
+        m_FE_HISTORY_DAILY, m_UPDATE_INFO, m_UPDATE_DATA;
+    std::atomic<int> m_bDownloadMode{0};
+    std::atomic<int> m_bDownloadRequested{0};
+    CTableBase m_LIQUID_SECURITIES, m_ASSETS;
+    // Every standard replica with its TableCode, in member order.
+    std::vector<std::pair<CTableBase*, int>> StandardReplicas();
+
+    // Buffers, replies and interface descriptions.
+    CDataArray m_buffer1, m_buffer2;
+    int64_t m_nServerTimeValue = 0;
+    int m_nServerTimeOffset = 0;
+    uint32_t m_nLastPassTick = 0;
+    std::atomic<int> m_bConnected{0};
+    std::atomic<int> m_bStarting{0};
+    std::atomic<int> m_bClosing{0};
+    double m_dResponseTime = 0.0;          // last response time, ms
+    int m_bFastRefresh = 0, m_bSlowRefresh = 1;
+    int m_bLockedRefresh = 0, m_nPeriod1 = 500, m_nPeriod2 = 10000;
+    CMicexIface m_exchangeIface;           // "MTE Structure"
+    QHash<quintptr, int> m_dialogWindows;
+    CMicexIface m_brokerIface;             // "CLI Structure"
+    std::atomic<int> m_bRestored{0};
+    int m_bReadyIcon = 0;
+    QHash<QString, QString> m_loginValues;
+    QHash<QString, QString> m_codeToBoard;
+
+    // Quote export state.
+    QStringList m_registrationForm;
+    int m_nBkgUserVolatility = 0;
+    int m_nMetastock = 0, m_bExcelHidden = 0, m_bExcelCloseOnExit = 0, m_bUseRange = 0;
+    QString m_strExcelFile, m_strExcelBook, m_strExcelSheet;
+    int m_nExcelUpperRow = 0, m_nExcelLeftColumn = 0;
+    QString m_strSecBoard, m_strSecCode, m_strSymbol;
+    int m_nMinutesPerBar = 1, m_nVolumeType = 1, m_nConvVolumeType = 1, m_nConvertSelection = 0;
+
+    // Traffic counters: the worker adds to them, the connection manager reads.
+    std::atomic<int64_t> m_nRecvBytes{0};      // received, after inflation
+    std::atomic<int64_t> m_nSentBytes{0};      // sent, before compression
+    std::atomic<int64_t> m_nRecvWireBytes{0};  // received on the wire
+    std::atomic<int64_t> m_nSentWireBytes{0};  // sent on the wire
+    std::atomic<int> m_nConnections{0};
+    std::atomic<double> m_dRecvRate{0.0};      // bytes per millisecond
+    int m_nStats1 = 0, m_nStats2 = 0;
+    int m_nRefusals = 0;                       // refused logins in a row
+
+    // Worker and synchronisation.
+    std::recursive_mutex m_transactionLock;
+    CSocketThread* m_pThread = nullptr;
+    std::atomic<int> m_nThreadId{0};
+    // Interlocked counters: big update, open blocks in flight, refresh replies
+    // in flight, transactions outstanding.
+    std::atomic<int> m_nBigUpdate{0};
+    std::atomic<int> m_nOpenBlocksInFlight{0};
+    std::atomic<int> m_nRefreshInFlight{0};
+    std::atomic<int> m_nTransactions{0};
+    int m_bAutoExportRunning = 0;
+    // Handshake events: first (windows restored after the tables opened),
+    // second (a table's cache prepared), third and fifth unused, fourth
+    // (layout restored), sixth (an order book activated).
+    CEvent m_handshake[6];
+
+    // Pending order-book requests; their lock is taken before the open-table lock.
+    std::recursive_mutex m_pendingOrderbooksLock;
+    std::deque<std::unique_ptr<CParams>> m_pendingOrderbooks;
 
     void ResetTrafficCounters()
     {
-        m_nRecvBytes = m_nSentBytes = m_nRecvWireBytes = m_nSentWireBytes = 0;
+        m_nRecvBytes = 0;
+        m_nSentBytes = 0;
+        m_nRecvWireBytes = 0;
+        m_nSentWireBytes = 0;
         m_nConnections = 0;
         m_dRecvRate = 0.0;
+        m_nStats1 = m_nStats2 = 0;
     }
+
+private:
+    void StopWorker(int limitMs);
+    void WriteBookmarks();
+
+    IClock* m_pClock = nullptr;
+    int m_nClientFailurePauseMs = 1000;
+    std::function<void(int, int)> m_stateObserver;
+    mutable std::mutex m_statusLock;
+    QString m_strStatus;
 };
+
+// The bookmark section of a gateway: "Messages\" + address number + "-" + port.
+QString BookmarkSection(int64_t serverIdentity);

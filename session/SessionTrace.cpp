@@ -4,13 +4,18 @@
 #include "core/LogTrace.h"
 #include "platform/Profile.h"
 
+#include <atomic>
+
 namespace {
-bool EventSwitch(const char* name)
+std::atomic<bool> g_send{false};
+std::atomic<bool> g_receive{false};
+std::atomic<bool> g_lock{false};
+
+bool EventSwitch(const CProfile* profile, const char* name)
 {
-    const CProfile* profile = AppProfile();
     return profile && profile->GetProfileInt(QStringLiteral("Events"), QString::fromLatin1(name), 0) != 0;
 }
-}
+} // namespace
 
 bool TraceTrans()
 {
@@ -19,12 +24,31 @@ bool TraceTrans()
 
 bool TraceSend()
 {
-    return MainAllEvents2() || EventSwitch("MainSend");
+    return MainAllEvents2() || g_send.load(std::memory_order_relaxed);
 }
 
 bool TraceReceive()
 {
-    return MainAllEvents2() || EventSwitch("MainReceive");
+    return MainAllEvents2() || g_receive.load(std::memory_order_relaxed);
+}
+
+bool TraceLock()
+{
+    return MainAllEvents2() || g_lock.load(std::memory_order_relaxed);
+}
+
+void LoadSessionTraceSwitches()
+{
+    const CProfile* profile = AppProfile();
+    SetTraceSwitches(EventSwitch(profile, "MainSend"), EventSwitch(profile, "MainReceive"),
+                     EventSwitch(profile, "MainLock"));
+}
+
+void SetTraceSwitches(bool send, bool receive, bool lock)
+{
+    g_send = send;
+    g_receive = receive;
+    g_lock = lock;
 }
 
 void LogSlot(int slot, const QString& text)

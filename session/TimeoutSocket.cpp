@@ -1,6 +1,9 @@
 #include "session/TimeoutSocket.h"
 
+#include "platform/Clock.h"
 #include "platform/TickCount.h"
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -168,13 +171,19 @@ bool CTimeoutSocket::SetTimeout(int milliseconds)
         m_deadline = 0;
         return false;
     }
-    m_deadline = static_cast<int64_t>(GetTickCount64()) + milliseconds;
+    const uint64_t now = m_pClock ? m_pClock->NowMs() : GetTickCount64();
+    m_deadline = static_cast<int64_t>(now) + milliseconds;
     return true;
 }
 
 void CTimeoutSocket::KillTimeout()
 {
     m_deadline = 0;
+}
+
+void CTimeoutSocket::SetStopDeadline(int milliseconds)
+{
+    m_stopDeadline = milliseconds > 0 ? static_cast<int64_t>(GetTickCount64()) + milliseconds : 0;
 }
 
 void CTimeoutSocket::Cancel()
@@ -242,15 +251,27 @@ bool CTimeoutSocket::GetPeerName(QString& address, int& port, uint32_t* addressN
 
 bool CTimeoutSocket::WaitFor(short events)
 {
+    // A simulated clock moves without waking poll(): its deadline is looked
+    // at again every slice.
+    constexpr int kClockSliceMs = 20;
     for (;;) {
         int wait = -1;
         if (m_deadline != 0) {
-            const int64_t left = m_deadline - static_cast<int64_t>(GetTickCount64());
+            const uint64_t now = m_pClock ? m_pClock->NowMs() : GetTickCount64();
+            const int64_t left = m_deadline - static_cast<int64_t>(now);
             if (left <= 0) {
                 m_lastError = ETIMEDOUT;
                 return false;
             }
-            wait = static_cast<int>(left);
+            wait = m_pClock ? kClockSliceMs : static_cast<int>(std::min<int64_t>(left, 0x7FFFFFFF));
+        }
+        if (m_stopDeadline != 0) {
+            const int64_t left = m_stopDeadline - static_cast<int64_t>(GetTickCount64());
+            if (left <= 0) {
+                m_lastError = ETIMEDOUT;
+                return false;
+            }
+            wait = wait < 0 ? static_cast<int>(left) : std::min(wait, static_cast<int>(left));
         }
         pollfd p[2] = {{m_fd, events, 0}, {m_cancelFd, POLLIN, 0}};
         const int r = ::poll(p, m_cancelFd >= 0 ? 2 : 1, wait);
@@ -261,7 +282,7 @@ bool CTimeoutSocket::WaitFor(short events)
             return false;
         }
         if (r == 0)
-            continue;   // the deadline check above ends the wait
+            continue;   // the deadline checks above end the wait
         if (m_cancelFd >= 0 && (p[1].revents & POLLIN)) {
             m_lastError = ECANCELED;
             return false;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class IClock;
+
 class CTimeoutSocket {
 public:
     CTimeoutSocket();
@@ -37,6 +39,12 @@ public:
     // once the time has passed. Returns whether a limit was set.
     bool SetTimeout(int milliseconds);
     void KillTimeout();
+    // The clock SetTimeout measures by (the system's when none is set): a
+    // simulated clock ends a call once it has been advanced past the limit.
+    void SetClock(IClock* clock) { m_pClock = clock; }
+    // A limit for every blocking call from now on, which KillTimeout leaves
+    // in place: the last exchanges of a stopping worker may not hang it.
+    void SetStopDeadline(int milliseconds);
 
     // Callable from any thread: the current and every later blocking call
     // fails with ECANCELED until ResetCancel.
@@ -58,5 +66,7 @@ private:
     int m_fd = -1;
     int m_cancelFd = -1;
     int64_t m_deadline = 0;   // steady milliseconds; 0 = no limit
+    int64_t m_stopDeadline = 0;   // real milliseconds, whatever the clock
+    IClock* m_pClock = nullptr;
     int m_lastError = 0;
 };
