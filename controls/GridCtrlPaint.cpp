@@ -508,10 +508,11 @@ void CGridCtrl::ScrollCellIntoView(int nRow, int nCol)
                 OnVScroll(GridSB::LINEUP);
     }
 
-    // A partly shown cell at the right or bottom edge comes in fully.
+    // A partly shown cell at the right or bottom edge comes in fully; a
+    // hidden column or row has nothing to show.
     const QRect client = GetClientRect();
     QRect rect;
-    for (int guard = 0; guard < m_nCols && GetCellRect(nRow, nCol, &rect); ++guard) {
+    for (int guard = 0; GetColumnWidth(nCol) > 0 && guard < m_nCols && GetCellRect(nRow, nCol, &rect); ++guard) {
         if (!(client.right() < rect.right() && GetFixedColumnWidth() < rect.left()))
             break;
         const int before = GetScrollPos32(GridSB::HORZ);
@@ -519,7 +520,7 @@ void CGridCtrl::ScrollCellIntoView(int nRow, int nCol)
         if (GetScrollPos32(GridSB::HORZ) == before)
             break;
     }
-    for (int guard = 0; guard < m_nRows && GetCellRect(nRow, nCol, &rect); ++guard) {
+    for (int guard = 0; GetRowHeight(nRow) > 0 && guard < m_nRows && GetCellRect(nRow, nCol, &rect); ++guard) {
         if (!(client.bottom() < rect.bottom() && GetFixedRowHeight() < rect.top()))
             break;
         const int before = GetScrollPos32(GridSB::VERT);
