@@ -462,7 +462,7 @@ private:
     QSize m_LogicalPageSize, m_PaperSize;
     int m_nLogicalPageWidth = 0, m_nLogicalPageHeight = 0;
     int m_nPageWidth = 0;
-    int m_nPrintColumn = 0, m_nCurrPrintRow = 0, m_nNumPages = 0, m_nPageMultiplier = 1;
+    int m_nPrintColumn = 0, m_nPrintEndColumn = 0, m_nCurrPrintRow = 0, m_nNumPages = 0, m_nPageMultiplier = 1;
     std::vector<int> m_printPageRows;   // first row of each page down
     int m_nHeaderHeight = 2, m_nFooterHeight = 2, m_nLeftMargin = 4, m_nRightMargin = 4, m_nTopMargin = 1,
         m_nBottomMargin = 1, m_nGap = 1;

@@ -681,7 +681,7 @@ int CGridCtrl::GetPrintPageFirstRow(int nPageDown) const
 int CGridCtrl::PageFirstColumn(int pageAcross) const
 {
     if (!m_bWysiwygPrinting)
-        return m_nFixedCols;
+        return pageAcross <= 1 ? m_nFixedCols : m_nCols;
     const std::vector<int> starts =
         Paginate(m_nFixedCols, m_nCols, m_nPageWidth, [this](int c) { return GetColumnWidth(c); });
     if (pageAcross < 1 || size_t(pageAcross) > starts.size())
@@ -720,6 +720,7 @@ void CGridCtrl::OnPrint(QPainter* dc, GridPrintInfo* info)
     }
     const int endRow = std::min(m_nRows, GetPrintPageFirstRow(pageDown + 1));
     const int endCol = std::min(m_nCols, PageFirstColumn(pageAcross + 1));
+    m_nPrintEndColumn = endCol;
 
     PrintRowButtons(dc, info);
     origin.ry() += GetFixedRowHeight();
@@ -781,13 +782,7 @@ void CGridCtrl::PrintGridLines(QPainter* dc, const QRect& rect, int nRow, int nC
 
 void CGridCtrl::PrintColumnHeadings(QPainter* dc, GridPrintInfo*)
 {
-    const int across = std::max(1, m_nPageMultiplier);
-    int pageAcross = 1;
-    for (int p = 1; p <= across; ++p)
-        if (PageFirstColumn(p) == m_nPrintColumn)
-            pageAcross = p;
-    const int endCol = std::min(m_nCols, PageFirstColumn(pageAcross + 1));
-
+    const int endCol = m_nPrintEndColumn;
     QRect rect;
     rect.setBottom(-1);
     for (int row = 0; row < m_nFixedRows; ++row) {
