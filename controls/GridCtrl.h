@@ -380,6 +380,7 @@ private:
     void ShowRubberLine(const QPoint& point);
     void HideRubberLine();
     void EndInPlaceEdit(const GRIDDISPINFO& info);
+    void RestoreCellText(int nRow, int nCol, const QString& text, bool cellWasModified, bool gridWasModified);
     void ReadSystemColours();
     void PrintGridLines(QPainter* dc, const QRect& cellRect, int nRow, int nCol, bool firstRowOfPage,
                         bool firstColumn);

@@ -283,8 +283,11 @@ void CGridCtrl::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifie
     m_bLMouseButtonDown = true;
     m_LeftClickDownPoint = point;
     m_LeftClickDownCell = CellFromPoint(point);
-    if (!IsValid(m_LeftClickDownCell))
+    if (!IsValid(m_LeftClickDownCell)) {
+        // Outside the cells the click is reported with no cell at all.
+        m_LeftClickDownCell = CCellID();
         return;
+    }
 
     if (!(modifiers & Qt::ShiftModifier))
         m_SelectionStartCell = m_LeftClickDownCell;
@@ -943,16 +946,30 @@ bool CGridCtrl::ValidateEdit(int nRow, int nCol, const QString& str)
     return cell ? cell->ValidateEdit(str) : true;
 }
 
+void CGridCtrl::RestoreCellText(int nRow, int nCol, const QString& text, bool cellWasModified,
+                                bool gridWasModified)
+{
+    // Putting the old text back is no change: the marks are as they were.
+    SetItemText(nRow, nCol, text);
+    if (!m_bVirtualMode) {
+        const unsigned state = GetItemState(nRow, nCol);
+        SetItemState(nRow, nCol, cellWasModified ? (state | GVIS_MODIFIED) : (state & ~GVIS_MODIFIED));
+    }
+    m_bModified = gridWasModified;
+}
+
 void CGridCtrl::OnEndEditCell(int nRow, int nCol, const QString& str)
 {
     const QString current = GetItemText(nRow, nCol);
     if (current != str) {
+        const bool cellWasModified = GetModified(nRow, nCol);
+        const bool gridWasModified = GetModified();
         SetItemText(nRow, nCol, str);
         if (ValidateEdit(nRow, nCol, str) && SendMessageToParent(nRow, nCol, GN_ENDEDIT) >= 0) {
             SetModified(true, nRow, nCol);
             RedrawCell(nRow, nCol);
         } else {
-            SetItemText(nRow, nCol, current);
+            RestoreCellText(nRow, nCol, current, cellWasModified, gridWasModified);
         }
     }
     if (CGridCellBase* cell = GetCell(nRow, nCol))
@@ -966,13 +983,15 @@ bool CGridCtrl::ReplaceCellText(int nRow, int nCol, const QString& text)
     const QString current = GetItemText(nRow, nCol);
     if (current == text)
         return true;
+    const bool cellWasModified = GetModified(nRow, nCol);
+    const bool gridWasModified = GetModified();
     SetItemText(nRow, nCol, text);
     if (ValidateEdit(nRow, nCol, text) && SendMessageToParent(nRow, nCol, GN_ENDEDIT) >= 0) {
         SetModified(true, nRow, nCol);
         RedrawCell(nRow, nCol);
         return true;
     }
-    SetItemText(nRow, nCol, current);
+    RestoreCellText(nRow, nCol, current, cellWasModified, gridWasModified);
     return false;
 }
 

@@ -118,6 +118,7 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* e)
             return;
         }
         QLineEdit::keyPressEvent(e);
+        e->accept();   // the editor keeps every key it gets
         return;
     }
     switch (e->key()) {
@@ -140,6 +141,7 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* e)
     if ((mods & Qt::AltModifier) && !e->text().isEmpty())
         return;   // system characters go nowhere
     QLineEdit::keyPressEvent(e);
+    e->accept();
     if (!e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
         Grow();
 }
