@@ -320,6 +320,55 @@ TEST_F(GridEditTest, ClicksWithShiftAndCtrlShapeTheSelection)
     EXPECT_EQ(grid->GetSelectedCellRange(), CCellRange(5, 4, 6, 4));
 }
 
+TEST_F(GridEditTest, NavigationKeysMoveTheFocus)
+{
+    grid->SetRowHeight(6, 0);   // a hidden row is stepped over
+    struct Case {
+        CCellID from;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        CCellID to;
+    } cases[] = {
+        {{5, 2}, Qt::Key_Down, Qt::NoModifier, {7, 2}},
+        {{7, 2}, Qt::Key_Down, Qt::NoModifier, {7, 2}},
+        {{1, 2}, Qt::Key_Up, Qt::NoModifier, {1, 2}},
+        {{3, 1}, Qt::Key_Left, Qt::NoModifier, {3, 1}},
+        {{3, 2}, Qt::Key_End, Qt::NoModifier, {3, 4}},
+        {{3, 2}, Qt::Key_End, Qt::ControlModifier, {7, 4}},
+        {{3, 3}, Qt::Key_Home, Qt::NoModifier, {3, 1}},
+        {{5, 3}, Qt::Key_Home, Qt::ControlModifier, {1, 1}},
+        // All rows fit: paging does not move the view, so the focus goes to the end.
+        {{2, 2}, Qt::Key_PageDown, Qt::NoModifier, {7, 2}},
+        {{5, 2}, Qt::Key_PageUp, Qt::NoModifier, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        grid->SetFocusCell(c.from);
+        Key(c.key, c.mods);
+        EXPECT_EQ(grid->GetFocusCell(), c.to) << c.from.row << "," << c.from.col << " key " << c.key;
+    }
+    EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(GridEditTest, DraggingSelectsFromThePressToThePointer)
+{
+    const QPoint from = CellCentre(grid, 2, 1);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(grid->viewport(), CellCentre(grid, 3, 2));
+    QTest::mouseMove(grid->viewport(), CellCentre(grid, 4, 3));
+    EXPECT_EQ(grid->GetFocusCell(), CCellID(4, 3));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 4, 3));
+    EXPECT_EQ(grid->GetSelectedCellRange(), CCellRange(2, 1, 4, 3));
+    EXPECT_EQ(Selected().size(), 9u);
+    EXPECT_EQ(owner.Of(NM_CLICK), (std::vector<GridNotice>{{NM_CLICK, 2, 1}}));
+
+    // A press on the header row selects whole columns.
+    ClickCell(0, 2);
+    EXPECT_EQ(grid->GetSelectedCellRange(), CCellRange(1, 2, 7, 2));
+    // And on the fixed column whole rows.
+    ClickCell(3, 0);
+    EXPECT_EQ(grid->GetSelectedCellRange(), CCellRange(3, 1, 3, 4));
+}
+
 TEST_F(GridEditTest, SelectAllByCommandAndByKeys)
 {
     Key(Qt::Key_A, Qt::ControlModifier);

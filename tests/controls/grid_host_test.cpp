@@ -103,6 +103,7 @@ TEST_F(GridHostTest, AVirtualListGridInADialogShowsAndEditsTheDialogsData)
     QTest::keyClick(grid, Qt::Key_9);
     auto* editor = grid->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->alignment() & Qt::AlignRight);   // as the cell shows its number
     QTest::keyClick(editor, Qt::Key_9);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();

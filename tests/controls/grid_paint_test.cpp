@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <set>
@@ -86,6 +87,24 @@ TEST_F(GridPaintTest, BarsAppearWithTheirPixelMaxima)
     EXPECT_LE(last.bottom(), grid->GetClientRect().bottom());
     grid->OnVScroll(GridSB::LINEDOWN);   // at the end: stays
     EXPECT_EQ(grid->GetVisibleRange().GetMaxRow(), 29);
+}
+
+TEST_F(GridPaintTest, AWheelNotchScrollsTheSystemsNumberOfLines)
+{
+    Make(60, 3, 1, 1);
+    const int lines = grid->GetWheelScrollLines();
+    ASSERT_GT(lines, 0);
+    QWheelEvent down(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &down);
+    EXPECT_EQ(grid->GetScrollPos32(GridSB::VERT), 0);   // the steps are posted
+    Settle();
+    EXPECT_EQ(grid->GetScrollPos32(GridSB::VERT), lines * 20);
+    QWheelEvent up(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &up);
+    Settle();
+    EXPECT_EQ(grid->GetScrollPos32(GridSB::VERT), 0);
 }
 
 TEST_F(GridPaintTest, AThumbDragThatKeepsTheTopLeftCellRepaintsNothing)
