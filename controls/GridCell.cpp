@@ -470,11 +470,12 @@ void CGridCell::Reset()
 
 bool CGridCell::Edit(int row, int col, QRect rect, QPoint /*point*/, int id, unsigned nChar)
 {
-    if (m_bEditing) {
-        if (m_pEditWnd)
-            m_pEditWnd->SendChar(nChar);
+    if (m_bEditing && m_pEditWnd) {
+        m_pEditWnd->SendChar(nChar);
         return true;
     }
+    // An editor that went without reporting (its grid was destroyed) leaves
+    // no edit open.
     CGridCtrl* grid = GetGrid();
     if (!grid)
         return false;

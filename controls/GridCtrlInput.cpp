@@ -1002,6 +1002,9 @@ void CGridCtrl::EndInPlaceEdit(const GRIDDISPINFO& info)
     const auto* editor = qobject_cast<const CInPlaceEdit*>(info.hwndFrom);
     const Qt::KeyboardModifiers mods = editor ? editor->GetLastModifiers() : Qt::NoModifier;
 
+    // The cell may be gone meanwhile (the owner shrank the grid): nothing to store.
+    if (!IsValid(item.row, item.col))
+        return;
     OnEndEditCell(item.row, item.col, item.strText);
 
     switch (key) {

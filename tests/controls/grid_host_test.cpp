@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // A dialog that keeps its own table of quotes and shows it in a virtual
@@ -116,6 +118,25 @@ TEST_F(GridHostTest, AVirtualListGridInADialogShowsAndEditsTheDialogsData)
     EXPECT_GT(dialog.requests, 40);
     EXPECT_FALSE(SaveScreenshot(&dialog, QStringLiteral("grid_virtual_dialog")).isEmpty());
     EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(GridHostTest, ClosingADialogWhileEditingLeavesTheNextGridEditable)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto dialog = std::make_unique<QuotesDialog>();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        CGridCtrl* grid = dialog->grid;
+        grid->SetFocusCell(2, 3);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* editor = grid->viewport()->findChild<CInPlaceEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        dialog.reset();   // the edit is still open; nothing is reported to a dialog going away
+    }
 }
 
 } // namespace
