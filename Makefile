@@ -7,7 +7,12 @@ RUN_DIR := build/release
 # ignore the header's defines, time macros and file times.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: deps test run bench clean
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs in `make fuzz`; FUZZ_TARGETS picks some.
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?=
+
+.PHONY: deps test run bench fuzz fuzz-seeds clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +33,21 @@ bench: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS)
 	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and
+# runs each for FUZZ_SECONDS; prints executions, coverage and any crash.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+		-DVL_SANITIZE=ON -DVL_FUZZ=ON -DVL_TESTS=OFF -DVL_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Rewrites the committed seed corpora from the project's writers.
+fuzz-seeds: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds
+	@$(TEST_DIR)/tests/fuzz/vl_fuzz_seeds tests/fuzz/corpus tests/fuzz/regressions
 
 clean:
 	rm -rf build

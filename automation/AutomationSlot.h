@@ -56,6 +56,12 @@ public:
     // The broker server's interface description; null before it is loaded.
     virtual const CMicexIface* BrokerIface() const = 0;
 
+    // --- Login reply values ------------------------------------------------------
+    // "OrdersOffset": added to the gateway's order numbers that clients see.
+    virtual int64_t OrdersOffset() const = 0;
+    // "PrecisePositions": position amounts are in hundredths.
+    virtual bool PrecisePositions() const = 0;
+
     // --- Trading context and windows -----------------------------------------
     // The market (sent as the transactions' "MarketID"), board and security
     // the slot's trading works with.

@@ -13,6 +13,8 @@
 // Every operation runs on the user-interface thread (the replicas' owner).
 #include "automation/AutomationSlot.h"
 #include "automation/TableCatalog.h"
+#include "platform/automation/AutomationObject.h"
+#include "platform/automation/Variant.h"
 
 #include <QString>
 
@@ -20,7 +22,9 @@
 #include <functional>
 #include <vector>
 
+class CItem;
 class CTableList;
+struct FieldRule;
 
 // TF flags of an opened table.
 enum TF : int32_t {
@@ -72,6 +76,18 @@ public:
     // The request options as the replica's open request carries them.
     OpenRequestOptions RequestOptions() const;
 
+    // The row as the client receives it: one value per bound field, in the
+    // binding's order, appended to `values` (made an empty array first when
+    // it holds none). Returns the number of fields; 0, with `values`
+    // untouched, when the binding has no fields or the row is not of the
+    // table's record class (the client then receives nothing for it).
+    int32_t RowToVariants(const CItem& row, Variant& values) const;
+    // The row as a new record object of the table's class, its SlotID the
+    // binding's slot: S_OK with the object's one reference in `object`;
+    // S_FALSE and no object when the binding has no session or the table no
+    // record class (or the row is not of it); the creation's failure else.
+    HResult RowToSfx(const CItem& row, ObjectRef<AutomationObject>& object) const;
+
     int32_t m_bUseSfx = 0;
     int32_t m_bFreeReplication = 0;
     QString m_strName;
@@ -97,6 +113,16 @@ public:
     int32_t m_bActive = 0;
     IAutomationSlot* m_pSession = nullptr;  // the slot's session; lives as long as the slot
     CTableList* m_pReplica = nullptr;       // owned by the session
+
+    // The conversion rule of each bound field by its position, remembered
+    // with the FieldCode it was found for (a field changed since is looked
+    // up again).
+    struct BoundRule {
+        int32_t fieldCode;
+        const FieldRule* rule;
+    };
+    mutable std::vector<BoundRule> m_boundRules;
+    mutable int32_t m_nBoundRulesTable = -1;
 
 private:
     // ORDERBOOK: the board is the first four characters of the parameters,

@@ -1,9 +1,39 @@
 #pragma once
 // The record objects (classes whose names begin with Sfx) and the two
 // collections, as the frame knows them: creatable by clients and by the
-// terminal, counted while they live. What each holds and offers is built on
-// these classes.
+// terminal, counted while they live.
+//
+// A record object holds the index of a slot and a copy of one row record of
+// that slot's replica, with values of its own beside the copy (prices as
+// doubles). It is a value holder: puts change only the object, never a row,
+// a setting or the server, and a later change of the replica row does not
+// reach it; Load replaces the copy from the replica. Record objects take no
+// lock: they are called on the user-interface thread, which owns the replicas.
+#include "automation/SfxProperties.h"
 #include "platform/automation/AutomationObject.h"
+#include "platform/automation/Variant.h"
+#include "tables/rows/AccountRows.h"
+#include "tables/rows/BoardRows.h"
+#include "tables/rows/Client.h"
+#include "tables/rows/Holding.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <span>
+
+class IAutomationSlot;
+
+// Dispatch answers for a member the object does not have (also a put of a
+// read-only property), a value of the wrong kind, and one out of range.
+inline constexpr HResult DISP_E_MEMBERNOTFOUND = HResult(0x80020003u);
+inline constexpr HResult DISP_E_TYPEMISMATCH = HResult(0x80020005u);
+inline constexpr HResult DISP_E_OVERFLOW = HResult(0x8002000Au);
 
 class CSlots : public AutomationObject {
 public:
@@ -15,55 +45,256 @@ public:
     const char* ClassName() const override { return "SlotTables"; }
 };
 
-class CSfxBoard : public AutomationObject {
+// What every record object shares: SlotID and the property access.
+class CSfxRecord : public AutomationObject {
+public:
+    // A new object reads 0, empty texts and no dates whatever defaults the
+    // record class gives its members for order entry and the table windows.
+    HResult FinalConstruct() override;
+
+    // The class's properties in ascending dispatch id.
+    virtual std::span<const SfxProperty> Properties() const = 0;
+    const SfxProperty* FindProperty(int32_t dispid) const;
+    // Names compare without regard to case, as clients are used to.
+    const SfxProperty* FindProperty(QStringView name) const;
+
+    // Typed access by dispatch id. A null out-pointer answers E_POINTER; an
+    // id the class does not have, and a put of a read-only property,
+    // DISP_E_MEMBERNOTFOUND; a property of another family DISP_E_TYPEMISMATCH.
+    // Text, BoardText, OneCharacter:
+    HResult GetText(int32_t dispid, QString* value);
+    HResult PutText(int32_t dispid, const QString& value);
+    // Int32:
+    HResult GetLong(int32_t dispid, int32_t* value);
+    HResult PutLong(int32_t dispid, int32_t value);
+    // Int64, OrderNumber (E_FAIL when SlotID names no slot):
+    HResult GetInt64(int32_t dispid, int64_t* value);
+    HResult PutInt64(int32_t dispid, int64_t value);
+    // Flag: reads the low 16 bits of the stored integer; a put stores 1 for
+    // any non-zero value, else 0.
+    HResult GetFlag(int32_t dispid, int16_t* value);
+    HResult PutFlag(int32_t dispid, int32_t value);
+    // Hundredths, Thousandths, Unscaled, RecordDouble, DerivedDouble:
+    HResult GetDouble(int32_t dispid, double* value);
+    HResult PutDouble(int32_t dispid, double value);
+    // Date: a date, Empty for a zero time; a put takes a date or a date text.
+    HResult GetDate(int32_t dispid, Variant* value);
+    HResult PutDate(int32_t dispid, const Variant& value);
+
+    // Access by name, with the value as a variant of the family's kind:
+    // texts as Text, Int32 as I4, Int64 and order numbers as I8, flags as
+    // Bool, doubles as R8, dates as Date or Empty. A put takes any integer
+    // kind for integers and flags (DISP_E_OVERFLOW when it does not fit),
+    // an integer or R8 for doubles, Text for texts and whatever a date put
+    // takes for dates.
+    HResult GetProperty(QStringView name, Variant* value);
+    HResult PutProperty(QStringView name, const Variant& value);
+    HResult GetProperty(const SfxProperty& property, Variant* value);
+    HResult PutProperty(const SfxProperty& property, const Variant& value);
+
+    int32_t m_nSlotID = 0;
+
+protected:
+    // The slot SlotID names, through the automation host; null when none.
+    IAutomationSlot* Slot() const;
+    // The frame of Load: the slot, then `find` copies the row into the
+    // object; pRetCode gets 1 (no slot), 24 (not found) or 0 (copied).
+    template <class Find>
+    HResult LoadFrame(int32_t* pRetCode, Find find);
+
+private:
+    HResult Check(const SfxProperty* property, bool put, std::initializer_list<SfxFamily> families) const;
+};
+
+// ---- Board (BOARDS) ---------------------------------------------------------
+
+class CSfxBoard : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxBoard"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // Copies the first visible BOARDS row whose board id equals BoardID
+    // exactly.
+    HResult Load(int32_t* pRetCode);
+    HResult Add(QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
+
+    CLBoard m_record;
 };
 
-class CSfxSecurity : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxSecurity"; }
-};
+// ---- Index (INDEXES) ---------------------------------------------------------
 
-class CSfxOrder : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxOrder"; }
-};
-
-class CSfxTrade : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxTrade"; }
-};
-
-class CSfxIndex : public AutomationObject {
+class CSfxIndex : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxIndex"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // Copies the first visible INDEXES row whose board and code equal
+    // IndexBoard and IndexCode without regard to case.
+    HResult Load(int32_t* pRetCode);
+
+    CXIndex m_record;
 };
 
-class CSfxMessage : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxMessage"; }
-};
+// ---- Firm (SVR_FIRMS) ----------------------------------------------------------
 
-class CSfxNews : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxNews"; }
-};
-
-class CSfxFirm : public AutomationObject {
+class CSfxFirm : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxFirm"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    HResult Load(int32_t* pRetCode);  // E_NOTIMPL
+    HResult Add(int32_t* pFirmID, QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
+
+    // The firm number, then the firm row.
+    void CopyFromRow(const CAFirm& row);
+
+    CAFirm m_record;
 };
 
-class CSfxPositions : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SfxPositions"; }
-};
+// ---- Client (SVR_CLIENTS) ----------------------------------------------------
 
-class CSfxClient : public AutomationObject {
+class CSfxClient : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxClient"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    HResult Load(int32_t* pRetCode);  // E_NOTIMPL
+    HResult Add(int32_t* pClientID, QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
+    HResult GetFirm(Variant* pvarFirm);  // E_NOTIMPL
+    HResult GetPositions(const QString& depoId, const QString& secCode, Variant* pvarPositions);  // E_NOTIMPL
+    HResult ChangeLimits(QString* pResultMsg, int32_t* pRetCode);
+
+    // The row, then Increment 0.
+    void CopyFromRow(const CAClient& row);
+
+    CAdmClient m_record;
+    // In hundredths; kept only here (no field feeds them).
+    int64_t m_nIncrement = 0;
+    int64_t m_nIncrementT0 = 0;
+    int64_t m_nIncrementT1 = 0;
 };
+
+// ---- Positions (SVR_POSITIONS) ------------------------------------------------
+
+class CSfxPositions : public CSfxRecord {
+public:
+    const char* ClassName() const override { return "SfxPositions"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    HResult Load(int32_t* pRetCode);  // E_NOTIMPL
+    HResult Add(QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
+
+    // The holding row, then Increment 0.
+    void CopyFromRow(const CLHolding& row);
+
+    CAdmPositions m_record;
+    int64_t m_nIncrement = 0;
+    int64_t m_nIncrementT0 = 0;
+    int64_t m_nIncrementT1 = 0;
+};
+
+// ---- Security (SECURITIES, CROSSRATES) ------------------------------------------
+
+class CSfxSecurity : public CSfxRecord {
+public:
+    const char* ClassName() const override { return "SfxSecurity"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // Copies the visible security of SecBoard and SecCode from the slot's
+    // SECURITIES replica, with its prices as doubles.
+    HResult Load(int32_t* pRetCode);
+    // A new board object of SecBoard: S_FALSE and the variant untouched when
+    // there is no slot or no such visible board, E_OUTOFMEMORY (untouched)
+    // when the object cannot be made.
+    HResult GetBoard(Variant* pvarBoard);
+    HResult Add(QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
+    HResult Update(QString* pResultMsg, int32_t* pRetCode);
+
+    CXSecurity m_record;
+};
+
+// ---- Trade (TRADES, ALL_TRADES) ---------------------------------------------------
+
+class CSfxTrade : public CSfxRecord {
+public:
+    const char* ClassName() const override { return "SfxTrade"; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // The trade row (for an ALL_TRADES row its common part; the rest stays
+    // empty), then the seven doubles by the scale.
+    void CopyFromRow(const CLBaseTrade& row, double scale);
+
+    CLTrade m_record;
+    double m_dPrice = 0;
+    double m_dValue = 0;
+    double m_dAccruedInt = 0;
+    double m_dRepoRate = 0;
+    double m_dRepoValue = 0;
+    double m_dRepo2Value = 0;
+    double m_dStartDiscount = 0;
+};
+
+// ---- Order (ORDERS, STOPORDERS) ----------------------------------------------------
+// The data and the filling from a row; the order's members are another layer's.
+
+class CSfxOrder : public CSfxRecord {
+public:
+    CSfxOrder();
+    const char* ClassName() const override { return "SfxOrder"; }
+    std::span<const SfxProperty> Properties() const override { return {}; }
+
+    // The order row, then the thirteen doubles: prices and amounts by the
+    // scale, RefundRate and RepoOrderValue by 100.
+    void CopyFromRow(const CLOrder& row, double scale);
+
+    CLOrder m_record;
+    double m_dPrice = 0;
+    double m_dPrice2 = 0;
+    double m_dValue = 0;
+    double m_dAccruedInt = 0;
+    double m_dRepoRate = 0;
+    double m_dRefundRate = 0;
+    double m_dRepoOrderValue = 0;
+    double m_dRepoValue = 0;
+    double m_dRepo2Value = 0;
+    double m_dStartDiscount = 0;
+    double m_dLowerDiscount = 0;
+    double m_dUpperDiscount = 0;
+    double m_dAlertPrice = 0;
+    // The "Numbers" line of the reply to the last Add.
+    QString m_strNumbers;
+};
+
+// ---- Message and news ----------------------------------------------------------------
+// The data and the filling from a row; their members are another layer's.
+
+class CSfxMessage : public CSfxRecord {
+public:
+    const char* ClassName() const override { return "SfxMessage"; }
+    std::span<const SfxProperty> Properties() const override { return {}; }
+
+    CLMessage m_record;
+};
+
+class CSfxNews : public CSfxRecord {
+public:
+    const char* ClassName() const override { return "SfxNews"; }
+    std::span<const SfxProperty> Properties() const override { return {}; }
+
+    CLNews m_record;
+};
+
+// ---- Objects without members ------------------------------------------------------------
 
 class CSfxDefaultBind : public AutomationObject {
 public:
@@ -74,3 +305,7 @@ class CSfxLSecurity : public AutomationObject {
 public:
     const char* ClassName() const override { return "SfxLSecurity"; }
 };
+
+// Member counts as clients see them (a property with a get and a put counts
+// twice, a read-only one once, a method once).
+int SfxMemberCount(std::span<const SfxProperty> properties, int methods);

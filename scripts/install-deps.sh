@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # Idempotent and quiet; runs apt-get as root, or through sudo otherwise.
+# `install-deps.sh fuzz` adds clang and its libFuzzer runtime for `make fuzz`
+# (the ordinary build and `make test` need neither).
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,9 @@ packages=(
   zlib1g-dev libcrypto++-dev libtinyxml-dev libssl-dev
   libcurl4-openssl-dev libxlsxwriter-dev
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

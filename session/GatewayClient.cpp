@@ -326,8 +326,13 @@ void CGatewayClient::ReceiveMessage(bool logReceive)
     // Each pass either adds at least one byte or throws, and never reads past
     // the announced length, so the loop is bounded by the message size.
     for (;;) {
-        const qsizetype want = target ? target - m_nReadPos
-                                      : std::min<qsizetype>(kReceiveChunk, m_recv.size() - m_nReadPos);
+        // The buffer grows only as the bytes arrive, doubling up to the
+        // announced length: a peer that announces 256 MiB and sends ten bytes
+        // costs ten bytes, and a large reply is still a few allocations.
+        if (target && m_nReadPos == m_recv.size())
+            m_recv.resize(std::min<qsizetype>(2 * m_recv.size(), target));
+        const qsizetype room = m_recv.size() - m_nReadPos;
+        const qsizetype want = target ? std::min(room, target - m_nReadPos) : std::min(kReceiveChunk, room);
         if (timed)
             m_socket.SetTimeout(timeoutMs);
         const auto start = std::chrono::steady_clock::now();
@@ -351,12 +356,6 @@ void CGatewayClient::ReceiveMessage(bool logReceive)
             target = static_cast<qsizetype>(length);
             if (m_nReadPos > target)
                 throw CSocketError(QStringLiteral("Reply longer than announced"));
-            if (m_recv.size() < target) {
-                // Grow geometrically so a large first block is one or two
-                // allocations, not one per chunk.
-                const qsizetype grown = std::min<qsizetype>(2 * m_recv.size(), Wire::kMaxMessageSize);
-                m_recv.resize(std::max(target, grown));
-            }
         }
         if (target && m_nReadPos == target)
             break;
@@ -386,7 +385,13 @@ void CGatewayClient::Inflate()
     if (m_nMessageEnd < Wire::kCompressedHeaderSize)
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("truncated header")));
     const uint32_t total = Wire::LoadUInt32(m_recv.constData() + 8);
-    if (total < static_cast<uint32_t>(Wire::kFrameHeaderSize) || total > Wire::kMaxMessageSize)
+    // Deflate never packs more than 1032 bytes into one, so a length beyond
+    // that ratio is a lie; refused before its buffer is allocated, as the
+    // wire length is.
+    const qsizetype packed = m_nMessageEnd - Wire::kCompressedHeaderSize;
+    constexpr qsizetype kMaxInflateRatio = 1032;
+    if (total < static_cast<uint32_t>(Wire::kFrameHeaderSize) || total > Wire::kMaxMessageSize
+        || qsizetype(total) - 8 > (packed + 1) * kMaxInflateRatio)
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("bad length %1").arg(total)));
 
     m_inflate.resize(static_cast<qsizetype>(total));
@@ -395,7 +400,7 @@ void CGatewayClient::Inflate()
     uLongf inflated = static_cast<uLongf>(total - 8);
     const int rc = uncompress(reinterpret_cast<Bytef*>(m_inflate.data() + 8), &inflated,
                               reinterpret_cast<const Bytef*>(m_recv.constData() + Wire::kCompressedHeaderSize),
-                              static_cast<uLong>(m_nMessageEnd - Wire::kCompressedHeaderSize));
+                              static_cast<uLong>(packed));
     if (rc != Z_OK)
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(ZlibErrorText(rc)));
     if (inflated != static_cast<uLongf>(total - 8))

@@ -91,6 +91,18 @@ bool CTimeoutSocket::Connect(const QString& host, int port)
     return true;
 }
 
+bool CTimeoutSocket::Attach(int fd)
+{
+    Close();
+    const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        m_lastError = fd >= 0 ? errno : EBADF;
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
 int64_t CTimeoutSocket::Send(const char* data, int64_t count)
 {
     if (m_fd < 0) {

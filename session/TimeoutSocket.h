@@ -17,6 +17,10 @@ public:
     bool Create(int localPort = 0);
     // Blocking connect to an IPv4 host name or dotted address.
     bool Connect(const QString& host, int port);
+    // Takes over an already connected stream descriptor in place of a socket
+    // of its own (made non-blocking here, closed by Close): one end of a
+    // socket pair lets a test or a fuzz target be the peer without a network.
+    bool Attach(int fd);
     // Sends at least one byte (waiting until the socket can take some);
     // -1 on error (LastError tells why).
     int64_t Send(const char* data, int64_t count);

@@ -623,9 +623,9 @@ bool CTableBase::ReadCacheFile(const QString& nameWithoutExtension, bool reset)
                     auto* t = static_cast<CLTrade*>(row);
                     // The own-trade map is keyed by number and side; the key
                     // row did not carry the side.
-                    const int64_t buyKey = t->TRADENO * 2;
-                    const int64_t key = buyKey + (SideOf(t->BUYSELL) == 1 ? 1 : 0);
-                    const int64_t otherKey = key == buyKey ? buyKey + 1 : buyKey;
+                    const bool sell = SideOf(t->BUYSELL) == 1;
+                    const int64_t key = TradeKey(t->TRADENO, sell);
+                    const int64_t otherKey = TradeKey(t->TRADENO, !sell);
                     if (m_tradeMap.value(otherKey) == row)
                         m_tradeMap.remove(otherKey);
                     m_tradeMap.insert(key, row);

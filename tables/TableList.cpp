@@ -792,8 +792,7 @@ void CTableList::RowHooks(CItem& row)
         QString side;
         ReadInt64Member(row, FieldCode::TRADENO, tradeNo);
         ReadTextMember(row, FieldCode::BUYSELL, side);
-        const uint64_t key = uint64_t(tradeNo) * 2u + (side == QLatin1String("S") ? 1u : 0u);
-        m_tradeMap.insert(int64_t(key), &row);
+        m_tradeMap.insert(TradeKey(tradeNo, side == QLatin1String("S")), &row);
         break;
     }
     case TableCode::ALL_TRADES:
@@ -811,10 +810,9 @@ int CTableList::MarkOwnTrade(CItem* row) const
     row->m_nMarks &= uint8_t(~(kMarkOwnBuy | kMarkOwnSell));
     int64_t tradeNo = 0;
     ReadInt64Member(*row, FieldCode::TRADENO, tradeNo);
-    const uint64_t key = uint64_t(tradeNo) * 2u;
-    if (m_pTrades->m_tradeMap.value(int64_t(key), nullptr))
+    if (m_pTrades->m_tradeMap.value(TradeKey(tradeNo, false), nullptr))
         row->m_nMarks |= kMarkOwnBuy;
-    if (m_pTrades->m_tradeMap.value(int64_t(key + 1), nullptr))
+    if (m_pTrades->m_tradeMap.value(TradeKey(tradeNo, true), nullptr))
         row->m_nMarks |= kMarkOwnSell;
     return row->m_nMarks;
 }

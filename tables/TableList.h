@@ -104,6 +104,11 @@ public:
     // Marks an ALL_TRADES row as an own buy (0x01) or sell (0x02) by the
     // linked TRADES replica; returns the marks, 0 without a linked replica.
     int MarkOwnTrade(CItem* row) const;
+    // The key of a trade in m_tradeMap: twice its number, plus one for a
+    // sell, so the two sides of one own trade are neighbours. Wrapped modulo
+    // 2^64: a number from a peer or a damaged cache file cannot overflow it.
+    static int64_t TradeKey(int64_t tradeNo, bool sell)
+    { return int64_t(uint64_t(tradeNo) * 2u + (sell ? 1u : 0u)); }
 
     // --- Per-table work on read rows (RowProcessing.cpp) ------------------
     // What the table keeps beside its rows once a row has been read: the

@@ -163,10 +163,12 @@ void CMicexField::Load(const char*& cursor, const char* end, const CMicexIface& 
     ReadString(m_strName, cursor, end);
     ReadString(m_strCaption, cursor, end);
     m_nSize = ReadInt32(cursor, end);
-    if (m_nSize < 0)
-        throw CFormatException(QStringLiteral("Malformed interface description: field %1 has size %2")
-                                   .arg(m_strName)
-                                   .arg(m_nSize));
+    if (m_nSize < 0 || m_nSize > CMicexFields::MaxFieldSize)
+        throw CFormatException(
+            QStringLiteral("Malformed interface description: field %1 has size %2, at most %3 is possible")
+                .arg(m_strName)
+                .arg(m_nSize)
+                .arg(CMicexFields::MaxFieldSize));
     m_nType = ReadInt32(cursor, end);
     const int32_t attributes = ReadInt32(cursor, end);
     m_bKey = attributes & 1;
@@ -225,8 +227,8 @@ void CMicexFields::Load(const char*& cursor, const char* end, const CMicexIface&
                 .arg(MaxFields));
     m_nLastKeyField = -1;
     m_nKeySize = 0;
-    // Sizes are summed in 64 bits so that a list whose record cannot be
-    // addressed by 32-bit offsets is refused instead of wrapping around.
+    // Each size is at most MaxFieldSize and there are at most MaxFields of
+    // them, so the sums fit 32 bits long before they could wrap.
     int64_t offset = 0;
     int64_t keySize = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -242,10 +244,11 @@ void CMicexFields::Load(const char*& cursor, const char* end, const CMicexIface&
             keySize += field->m_nSize;
         }
         offset += field->m_nSize;
-        if (offset > std::numeric_limits<int32_t>::max())
+        if (offset > MaxRecordSize)
             throw CFormatException(
-                QStringLiteral("Malformed interface description: record of field %1 exceeds 2 GB")
-                    .arg(field->m_strName));
+                QStringLiteral("Malformed interface description: record of field %1 exceeds %2 bytes")
+                    .arg(field->m_strName)
+                    .arg(MaxRecordSize));
     }
     m_nKeySize = int32_t(keySize);
     m_nRecordSize = int32_t(offset);

@@ -157,7 +157,15 @@ public:
 class CMicexFields : public CMicexList {
 public:
     VL_DECLARE_RUNTIME_CLASS(CMicexFields)
+    // What a description may declare of one field list; more is refused at
+    // load. Row data addresses a field by one byte, hence the field count.
+    // Every row record, parameter text and row key is built from these sizes,
+    // so a description is the one place they are bounded: without the caps a
+    // field of 2 GB would make every request or cached record cost gigabytes.
+    // Both caps are far above any real table.
     static constexpr int MaxFields = 256;
+    static constexpr int32_t MaxFieldSize = 64 * 1024;      // bytes of one field
+    static constexpr int32_t MaxRecordSize = 1024 * 1024;   // bytes of all fields of the list
 
     explicit CMicexFields(bool input = false) : m_bInput(input ? 1 : 0) {}
 
@@ -179,7 +187,9 @@ public:
     void RemoveAll() override;
 
     // Reads a count and that many fields, lays out offsets and key figures and
-    // resolves each field's FieldCode within tableCode. Throws CFormatException.
+    // resolves each field's FieldCode within tableCode. A list beyond
+    // MaxFields, MaxFieldSize or MaxRecordSize throws CFormatException, as
+    // does a malformed one.
     void Load(const char*& cursor, const char* end, const CMicexIface& iface, int32_t tableCode);
 
     const int32_t m_bInput;

@@ -3,6 +3,7 @@
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexCodes.h"
 #include "tables/RowFactory.h"
+#include "tables/rows/Security.h"
 
 #include <cstring>
 #include <limits>
@@ -192,4 +193,12 @@ const DecodeTree& CLIndex::BinaryTree()
         DecodeRevId2(),
     };
     return tree;
+}
+
+void CXIndex::CopyFromRow(const CLIndex& row)
+{
+    const double factor = double(PowerOfTen(row.DECIMALS));
+    CurrentValueD = row.CURRENTVALUE / factor;
+    PrevCloseD = row.LASTVALUE / factor;
+    CLIndex::operator=(row);
 }

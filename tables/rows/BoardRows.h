@@ -96,10 +96,18 @@ public:
     ChangeMap m_changeMap;
 };
 
-// The automation objects' index.
+// The automation objects' index: the row plus its value and previous close
+// as doubles.
 class CXIndex : public CLIndex {
 public:
     VL_DECLARE_RUNTIME_CLASS(CXIndex)
     CXIndex() = default;
     ~CXIndex() override = default;
+
+    // CURRENTVALUE and LASTVALUE divided by 10 to the row's DECIMALS (0 or
+    // fewer: 1; at most 18), then the row copied.
+    void CopyFromRow(const CLIndex& row);
+
+    double CurrentValueD = 0.0;
+    double PrevCloseD = 0.0;
 };

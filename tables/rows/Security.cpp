@@ -285,6 +285,28 @@ double DecimalScale(int32_t decimals)
     return scale;
 }
 
+int64_t PowerOfTen(int32_t decimals)
+{
+    int64_t power = 1;
+    for (int32_t i = 0; i < decimals && i < 18; ++i)
+        power *= 10;
+    return power;
+}
+
+double AmountDivisor(int32_t serverType, double scale)
+{
+    switch (serverType) {
+    case 20:
+    case 21:
+        return 100.0;
+    case 22:
+    case 23:
+        return scale;
+    default:
+        return 1.0;
+    }
+}
+
 const DecodeTree& CLSecurity::TextTree()
 {
     static const DecodeTree tree{

@@ -13,10 +13,13 @@
 #include <cstdint>
 
 class CLBoard;
+class CMicexMessage;
 
 // A member that copies of a row do not carry: a copy starts with the initial
-// value and an assignment leaves the target's value alone.
-template <class T, auto Initial>
+// value and an assignment leaves the target's value alone. The initial value
+// is an integer converted to T: not every compiler takes a floating-point
+// template argument.
+template <class T, long long Initial>
 class NotCopied {
 public:
     NotCopied() = default;
@@ -233,7 +236,7 @@ public:
     // "O" or "B" (CLBaseTrade::GetValue) applies it to the face value.
     double AuxFactor1 = 1.0;
     double AuxFactor2 = 1.0;
-    NotCopied<double, 1.0> AuxFactor3;
+    NotCopied<double, 1> AuxFactor3;
     int32_t BoardListed = 0;              // 1 when SECBOARD matches the session's board filter list
     int32_t ReptMarket = 0;               // 1 when MARKETCODE matches the filter list "REPT"
     int32_t AuxValue6 = 0;
@@ -334,8 +337,63 @@ public:
     CXSecurity() = default;
     ~CXSecurity() override = default;
 
-    double ScaledValues[36] = {};
+    // The prices and amounts kept as doubles, in this order.
+    enum ScaledIndex : int {
+        kMinStep,
+        kPrevPrice,
+        kClosePrice,
+        kPrevWaPrice,
+        kWaPrice,
+        kBid,
+        kHighBid,
+        kOffer,
+        kLowOffer,
+        kOpen,
+        kLow,
+        kHigh,
+        kLast,
+        kLastChange,
+        kAccruedInt,
+        kValToday,
+        kValue,
+        kPrevMarketPrice,
+        kMarketPrice,
+        kMarketPrice2,
+        kAdmittedQuote,
+        kRepo2Price,
+        kBuyBackPrice,
+        kMinCurrLast,
+        kLegalPrevPrice,
+        kLegalOpenPrice,
+        kLegalCurrentPrice,
+        kLegalClosePrice,
+        kStrike,
+        kFutPrice,
+        kFutPriceReal,
+        kClosingAuctionPrice,
+        kOptPrice,
+        kVolatility,
+        kHighPriceLimit,
+        kLowPriceLimit,
+        kScaledValueCount
+    };
+
+    // Computes the doubles from the row with the row's scale (yields of an
+    // option's price and volatility by 100), then copies the row. AccruedInt
+    // and Value are divided as the value arrays divide them: by the divisor
+    // of the field's server type when `description` holds the field, else
+    // by the scale.
+    void CopyFromRow(const CLSecurity& row, const CMicexMessage* description = nullptr);
+
+    double ScaledValues[kScaledValueCount] = {};
 };
+
+// 10^decimals in 64 bits, the decimals clamped to 0..18 (a row's DECIMALS is
+// whatever the server sent; a wider count has no 64-bit power).
+int64_t PowerOfTen(int32_t decimals);
+// The divisor of an amount by its server field type: 100 for types 20 and
+// 21, `scale` for 22 and 23, 1 for any other type.
+double AmountDivisor(int32_t serverType, double scale);
 
 // 10^decimals as a double: the scale of a row's implied decimals (1 for 0 or
 // fewer decimals). Exact for every scale a price can have, and never

@@ -18,14 +18,18 @@ std::unique_ptr<CMicexIface> LoadExchangeIface(int32_t lastType)
         testkit::TableDescription{QStringLiteral("SECURITIES"), {}, testkit::TableClearable,
             {F("MARKETID", 4, 0), F("BOARDID", 4, 0)},
             {F("SECBOARD", 4, 26, true), F("SECCODE", 12, 26, true), F("MARKETCODE", 4, 26), F("SHORTNAME", 10, 26),
-             F("LAST", lastType == 0x21 ? 8 : 4, lastType), F("ROWSTATE", 1, 16)}},
+             F("LAST", lastType == 0x21 ? 8 : 4, lastType), F("ROWSTATE", 1, 16), F("DECIMALS", 4, 18),
+             F("BID", 4, 18), F("OPTPRICE", 4, 18), F("VALUE", 8, 21)}},
         testkit::TableDescription{QStringLiteral("ORDERBOOK"), {}, 0,
             {F("SECBOARD", 4, 0), F("SECCODE", 12, 0)},
             {F("BUYSELL", 1, 26), F("PRICE", 4, 18), F("QUANTITY", 8, 19)}},
         testkit::TableDescription{QStringLiteral("MARKETS"), {}, 0, {},
             {F("MARKETID", 4, 26, true), F("MARKETNAME", 30, 26)}},
         testkit::TableDescription{QStringLiteral("BOARDS"), {}, 0, {},
-            {F("BOARDID", 4, 26, true), F("BOARDNAME", 30, 26), F("MARKETID", 4, 26)}},
+            {F("BOARDID", 4, 26, true), F("BOARDNAME", 30, 26), F("MARKETID", 4, 26), F("ROWSTATE", 1, 16)}},
+        testkit::TableDescription{QStringLiteral("INDEXES"), {}, 0, {},
+            {F("INDEXBOARD", 4, 26, true), F("INDEXCODE", 12, 26, true), F("NAME", 30, 26), F("CURRENTVALUE", 4, 18),
+             F("LASTVALUE", 4, 18), F("DECIMALS", 4, 18), F("ROWSTATE", 1, 16)}},
     };
     const QByteArray bytes = testkit::WriteIfaceDescription(d);
     auto iface = std::make_unique<CMicexIface>();
@@ -97,6 +101,24 @@ void Slot::LoadSecurities(const std::vector<SecurityRow>& rows)
     for (CItem* row : m_securities)
         m_securities.MapRow(static_cast<CLSecurity*>(row));
     ASSERT_EQ(m_securities.GetCount(), qsizetype(rows.size()));
+}
+
+void Slot::LoadSecurityValues(const std::vector<testkit::RowValues>& rows)
+{
+    LoadRows(m_securities, rows);
+    for (CItem* row : m_securities)
+        m_securities.MapRow(static_cast<CLSecurity*>(row));
+}
+
+void LoadRows(CTableList& replica, const std::vector<testkit::RowValues>& rows)
+{
+    testkit::BlockWriter writer(*replica.m_pTable, false);
+    for (const testkit::RowValues& r : rows)
+        writer.FullRow(r);
+    const QByteArray block = writer.Block(true);
+    const char* cursor = block.constData();
+    ASSERT_EQ(replica.ParseData(cursor, block.constData() + block.size(), 0), 1) << replica.m_strError.toStdString();
+    ASSERT_EQ(replica.GetCount(), qsizetype(rows.size()));
 }
 
 Host::~Host()

@@ -7,6 +7,7 @@
 #include "core/iface/MicexIface.h"
 #include "tables/MappedList.h"
 #include "tables/rows/Security.h"
+#include "tools/testkit/BlockWriter.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,8 @@
 namespace fake {
 
 // An exchange description: SECURITIES (keyed by board and code; LAST of the
-// given server type), ORDERBOOK (its request names board and code), MARKETS
-// and BOARDS.
+// given server type, VALUE of type 21), ORDERBOOK (its request names board
+// and code), MARKETS, BOARDS and INDEXES.
 std::unique_ptr<CMicexIface> LoadExchangeIface(int32_t lastType = 18);
 
 // A replica that frees its rows.
@@ -44,6 +45,8 @@ public:
     }
     const CLSecurity* FindSecurity(const QString& board, const QString& code) override;
     const CMicexIface* BrokerIface() const override { return brokerIfaceLoaded ? &m_iface : nullptr; }
+    int64_t OrdersOffset() const override { return ordersOffset; }
+    bool PrecisePositions() const override { return precisePositions; }
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override
     {
         currentSecurity = QStringList{market, board, code};
@@ -66,9 +69,13 @@ public:
         int state = 0;
     };
     void LoadSecurities(const std::vector<SecurityRow>& rows);
+    // Securities rows of any fields of the description, replacing the rows.
+    void LoadSecurityValues(const std::vector<testkit::RowValues>& rows);
 
     bool connected = true;
     bool brokerIfaceLoaded = true;
+    int64_t ordersOffset = 0;
+    bool precisePositions = false;
     std::set<const CTableList*> opened;
     std::map<const CTableList*, OpenRequestOptions> requestOptions;
     QStringList currentSecurity;
@@ -80,6 +87,9 @@ private:
     CMappedList<CLSecurity> m_securities;
     std::vector<std::unique_ptr<Replica>> m_replicas;
 };
+
+// Replaces the replica's rows by rows written with its description's fields.
+void LoadRows(CTableList& replica, const std::vector<testkit::RowValues>& rows);
 
 // What the host was asked to do, in order: "activate table 13 slot 0",
 // "orderbook <params>|<board>|<code>|<depth> slot 0", "ready slot 0 id 5"...

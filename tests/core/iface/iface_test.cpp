@@ -427,6 +427,15 @@ TEST(IfaceMalformed, BadCountsSizesAndLengthsAreRefused)
         return b;
     };
     std::vector<FieldDescription> fields257(257, FieldDescription{QStringLiteral("F"), QString(), 1, 0, 0, {}, {}});
+    const auto oneList = [](const std::vector<FieldDescription>& fields, bool input) {
+        TableDescription t{QStringLiteral("T"), QString(), 0, {}, {}};
+        (input ? t.input : t.output) = fields;
+        return WriteIfaceDescription(IfaceDescription{QStringLiteral("I"), QString(), {}, {t}, {}});
+    };
+    const FieldDescription tooWide{QStringLiteral("W"), QString(), CMicexFields::MaxFieldSize + 1, 0, FieldKey, {}, {}};
+    const std::vector<FieldDescription> tooLong(
+        CMicexFields::MaxRecordSize / CMicexFields::MaxFieldSize + 1,
+        FieldDescription{QStringLiteral("L"), QString(), CMicexFields::MaxFieldSize, 0, 0, {}, {}});
     const Case cases[] = {
         {"empty", QByteArray()},
         {"negative name length", Int32Bytes(-1)},
@@ -446,6 +455,10 @@ TEST(IfaceMalformed, BadCountsSizesAndLengthsAreRefused)
                                                   {{QStringLiteral("A"), QString(), 0x7FFFFFF0, 0, 0, {}, {}},
                                                    {QStringLiteral("B"), QString(), 0x20, 0, 0, {}, {}}}}},
                                                 {}})},
+        {"output field wider than the cap", oneList({tooWide}, false)},
+        {"input field wider than the cap", oneList({tooWide}, true)},
+        {"2 GB key field", oneList({{QStringLiteral("K"), QString(), 0x7FFFFFF0, 0, FieldKey, {}, {}}}, false)},
+        {"record longer than the cap", oneList(tooLong, false)},
         {"negative enum width",
          WriteIfaceDescription(IfaceDescription{QStringLiteral("I"), QString(), {{QStringLiteral("E"), QString(), -1, 0, {}}}, {}, {}})},
     };
@@ -527,6 +540,22 @@ TEST(IfaceMalformed, FieldListsHoldUpTo256Fields)
     EXPECT_EQ(out.GetRecordSize(), 512);
     EXPECT_EQ(out.GetLastKeyField(), 255);
     EXPECT_EQ(out.GetLastKeyOffset(), 510);
+}
+
+TEST(IfaceMalformed, FieldsAndRecordsUpToTheCapsLoad)
+{
+    // The widest record the caps allow: every field as wide as a field may be.
+    const std::vector<FieldDescription> fields(
+        CMicexFields::MaxRecordSize / CMicexFields::MaxFieldSize,
+        FieldDescription{QStringLiteral("F"), QString(), CMicexFields::MaxFieldSize, 0, FieldKey, {}, {}});
+    CMicexIface iface;
+    Load(iface, WriteIfaceDescription(IfaceDescription{
+                    QStringLiteral("I"), QString(), {}, {{QStringLiteral("T"), QString(), 0, fields, fields}}, {}}));
+    const CMicexMessage* t = iface.FindTable(QStringLiteral("T"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetOutFields().GetRecordSize(), CMicexFields::MaxRecordSize);
+    EXPECT_EQ(t->GetOutFields().GetKeySize(), CMicexFields::MaxRecordSize);
+    EXPECT_EQ(t->GetInFields().GetRecordSize(), CMicexFields::MaxRecordSize);
 }
 
 TEST(IfaceMalformed, NoDataIsRefused)

@@ -1,0 +1,131 @@
+// The local gateway's request handling: request framing, compressed bodies,
+// logins, reconnects, password changes, descriptions, table opens and
+// refreshes, transactions. Each input is the byte stream of one connection to
+// a gateway on a loopback port; its replies are read and dropped.
+//
+// The gateway keeps users, sessions and its market across connections, as it
+// does for terminals; it is started afresh every kInputsPerGateway inputs so
+// that what one input changes (a password, say) holds back only a few others.
+#include "support/FuzzInput.h"
+
+#include "tools/gateway/GatewayCrypto.h"
+#include "tools/gateway/LocalGateway.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kInputsPerGateway = 512;
+// A connection the gateway neither answers nor closes in this time is left.
+constexpr int kConnectionMs = 5000;
+
+struct Server {
+    QString privateKeyHex;
+    std::unique_ptr<gateway::CLocalGateway> gateway;
+    int inputs = 0;
+
+    void Start()
+    {
+        gateway::Scenario scenario;
+        scenario.maxConnections = 64;
+        gateway = std::make_unique<gateway::CLocalGateway>(scenario, privateKeyHex);
+        if (!gateway->Start(0))
+            std::abort();
+    }
+};
+
+Server& TheServer()
+{
+    static Server* s = [] {
+        auto* server = new Server;
+        server->privateKeyHex = gateway::GenerateKeyPair().privateKeyHex;
+        server->Start();
+        return server;
+    }();
+    return *s;
+}
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sends the bytes while reading whatever comes back (the gateway stops
+// reading while a reply of its own waits to be read), then half-closes and
+// reads until the gateway closes or the time is up.
+void Converse(int port, const uint8_t* data, size_t size)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(uint16_t(port));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int64_t deadline = NowMs() + kConnectionMs;
+    size_t sent = 0;
+    bool halfClosed = false;
+    char sink[65536];
+    for (;;) {
+        if (sent == size && !halfClosed) {
+            ::shutdown(fd, SHUT_WR);
+            halfClosed = true;
+        }
+        const int64_t left = deadline - NowMs();
+        if (left <= 0)
+            break;
+        pollfd p{fd, short(POLLIN | (halfClosed ? 0 : POLLOUT)), 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            break;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+        }
+        if (!halfClosed && (p.revents & POLLOUT)) {
+            const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0)
+                sent += size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    (void)TheServer();
+    // Its threads stop before the process tears down what they use.
+    std::atexit([] { TheServer().gateway.reset(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Server& server = TheServer();
+    if (++server.inputs % kInputsPerGateway == 0) {
+        server.gateway.reset();
+        server.Start();
+    }
+    Converse(server.gateway->Port(), data, size);
+    return 0;
+}

@@ -1,0 +1,453 @@
+// Writes the seed corpus of every fuzz target, and the reproducers of the
+// faults found before the targets existed, with the project's own writers:
+// the test kit's descriptions and blocks, the local gateway's market and
+// replies, the wire client's requests and the cache file's records. The
+// output is committed; run `make fuzz-seeds` after a writer changes.
+//
+// usage: vl_fuzz_seeds <corpus folder> <regressions folder>
+#include "support/FuzzInput.h"
+#include "support/Replicas.h"
+
+#include "core/iface/MicexIface.h"
+#include "session/GatewayClient.h"
+#include "session/Request.h"
+#include "session/WireFormat.h"
+#include "tablemodel/CacheFile.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Trade.h"
+#include "tools/gateway/GatewayCrypto.h"
+#include "tools/gateway/GatewayWire.h"
+#include "tools/gateway/Market.h"
+#include "tools/testkit/BlockWriter.h"
+#include "tools/testkit/IfaceWriter.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using fuzz::InputBuilder;
+using testkit::BlockWriter;
+using testkit::F;
+
+class Folder {
+public:
+    Folder(const QString& root, const char* name) : m_dir(root + QLatin1Char('/') + QLatin1String(name))
+    {
+        QDir().mkpath(m_dir);
+        // Seeds are rewritten whole: a seed a writer no longer makes goes.
+        const QDir dir(m_dir);
+        for (const QString& old : dir.entryList(QDir::Files))
+            if (old.startsWith(QLatin1String("seed-")))
+                QFile::remove(dir.filePath(old));
+    }
+    void Seed(const QString& what, const QByteArray& bytes) { Write(QStringLiteral("seed-") + what, bytes); }
+    void Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+            std::exit(1);
+        }
+        ++m_count;
+    }
+    int Count() const { return m_count; }
+
+private:
+    QString m_dir;
+    int m_count = 0;
+};
+
+std::unique_ptr<CMicexIface> Load(const QByteArray& bytes)
+{
+    auto iface = std::make_unique<CMicexIface>();
+    iface->Load(bytes.constData(), bytes.constData() + bytes.size());
+    return iface;
+}
+
+// --- Descriptions ---------------------------------------------------------
+
+testkit::IfaceDescription DescriptionWithEverything()
+{
+    testkit::IfaceDescription d;
+    d.name = QStringLiteral("MICEX_TEST");
+    d.caption = QString::fromUtf8("Тестовый интерфейс");
+    d.enumTypes = {{QStringLiteral("BUYSELL"), QStringLiteral("Direction"), 1, 0,
+                    {QStringLiteral("B Buy"), QStringLiteral("S Sell")}},
+                   {QStringLiteral("EMPTY"), QString(), 3, 0, {}}};
+    testkit::TableDescription securities{QStringLiteral("SECURITIES"), QStringLiteral("Securities"),
+                                         testkit::TableAttribute0, {}, {}};
+    securities.input = {F("MARKETID", 4, 0), F("BOARDID", 4, 0)};
+    securities.output = {F("SECBOARD", 4, 26, true), F("SECCODE", 12, 26, true), F("PRICE", 4, 18)};
+    testkit::TableDescription trades{QStringLiteral("TRADES"), QString(), 0, {}, {}};
+    trades.input = {F("LASTTRADENO", 19, 1), F("LASTBUYSELL", 1, 1)};
+    trades.output = {F("TRADENO", 8, 19, true), F("BUYSELL", 1, 0, true)};
+    trades.output[1].enumType = QStringLiteral("BUYSELL");
+    testkit::TableDescription book{QStringLiteral("ORDERBOOK"), QString(), testkit::TableWhole | testkit::TableClearable,
+                                   {F("SECBOARD", 4, 0), F("SECCODE", 12, 0)}, {F("PRICE", 4, 18)}};
+    d.tables = {securities, trades, book};
+    testkit::TransactionDescription order{QStringLiteral("ORDER"), QStringLiteral("New order"),
+                                          {F("SECBOARD", 4, 0), F("PRICE", 9, 2), F("QUANTITY", 10, 1)}};
+    order.input[0].defaultValue = QStringLiteral("TQBR");
+    d.transactions = {order, {QStringLiteral("PING"), QString(), {}}};
+    return d;
+}
+
+void IfaceSeeds(Folder& out, const gateway::CMarket& market)
+{
+    out.Seed(QStringLiteral("market-exchange"), market.MteDescription());
+    out.Seed(QStringLiteral("market-broker"), market.CliDescription());
+    out.Seed(QStringLiteral("binary"), testkit::WriteIfaceDescription(*fuzz::BinaryIface()));
+    out.Seed(QStringLiteral("everything"), testkit::WriteIfaceDescription(DescriptionWithEverything()));
+    out.Seed(QStringLiteral("empty"), testkit::WriteIfaceDescription(testkit::IfaceDescription{}));
+}
+
+// --- Texts ------------------------------------------------------------------
+
+void TextSeeds(Folder& out)
+{
+    struct Seed {
+        const char* name;
+        uint8_t reader;
+        QByteArray head;  // the reader's own choices
+        QByteArray text;
+    };
+    const QByteArray value = InputBuilder().Byte(3).Word64(uint64_t(-1234567890123LL)).Result();
+    const QByteArray field = InputBuilder().Byte(3).Byte(12).Byte(4).Result();
+    const QByteArray date = InputBuilder().Word64(1700000000).Word64(3600).Byte(0).Byte(3).Result();
+    const Seed seeds[] = {
+        {"scaled", 0, value, " -1 234,567.891 "},
+        {"scaled-plain", 0, InputBuilder().Byte(1).Word64(5).Result(), "+0.05"},
+        {"fixed-number", 1, {}, "   -2147483648"},
+        {"fixed-date", 1, {}, "20231231"},
+        {"fixed-time", 1, {}, "235959"},
+        {"iso-time", 1, {}, "2024-02-29 12:34:56.789"},
+        {"float", 1, {}, " -1.5e300x"},
+        {"leading", 2, {}, "  +18446744073709551616abc"},
+        {"version", 2, {}, "6.0.151.1 beta"},
+        {"mask", 3, QByteArray(1, 4), QByteArray("SB?R*\0sber", 10)},
+        {"mask-digits", 3, QByteArray(1, 2), QByteArray("##.#\0" "12.3", 9)},
+        {"filter-list", 3, QByteArray(1, 0), QByteArray("TQBR, -EQNE;$null *OB\0TQOB", 26)},
+        {"field-decimal", 4, field, "-12,345.6"},
+        {"field-text", 4, InputBuilder().Byte(0).Byte(8).Byte(0).Result(), "\xcf\xf0\xe8\xe2\xe5\xf2"},
+        {"utf8", 5, {}, "\xd0\x9d\xd0\xbe\xd0\xb2\xd0\xbe\xd1\x81\xd1\x82\xd1\x8c \xf0\x9f\x93\x88 \xe2\x82"},
+        {"date-time-text", 5, {}, " 31.12.2023 23:59:59"},
+        {"dates", 6, date, {}},
+        {"dates-utc", 6, InputBuilder().Word64(uint64_t(INT64_MAX)).Word64(uint64_t(INT64_MIN)).Byte(2).Byte(0xFE).Result(), {}},
+    };
+    for (const Seed& s : seeds)
+        out.Seed(QString::fromLatin1(s.name), QByteArray(1, char(s.reader)) + s.head + s.text);
+}
+
+// --- Blocks -----------------------------------------------------------------
+
+enum BlockOp : uint8_t { ApplyBlock = 0, RemoveRow = 1, RemoveAll = 2, Relink = 3, AttachView = 4, DetachView = 5 };
+
+qsizetype TableIndex(const CMicexIface& iface, const char* name)
+{
+    for (qsizetype i = 0; i < iface.GetTables().GetCount(); ++i)
+        if (iface.GetTables().GetAt(i)->m_strName == QLatin1String(name))
+            return i;
+    return -1;
+}
+
+void BlockSeeds(Folder& out, gateway::CMarket& market)
+{
+    // The market's own blocks: each table opened, then its changes after
+    // some steps, over the exchange description in both modes.
+    const std::unique_ptr<CMicexIface> mte = Load(market.MteDescription());
+    InputBuilder opens;
+    opens.Byte(0);
+    InputBuilder changes;
+    changes.Byte(2);
+    std::vector<std::pair<QString, uint64_t>> opened;
+    for (qsizetype i = 0; i < mte->GetTables().GetCount(); ++i) {
+        const CMicexMessage* table = mte->GetTables().GetAt(i);
+        QByteArray block;
+        uint64_t version = 0;
+        QString error;
+        const QString params(table->GetInFields().GetRecordSize(), QLatin1Char(' '));
+        if (!market.OpenTable(table->m_strName, params, int32_t(i + 1), 0, block, version, error))
+            continue;
+        opens.Byte(ApplyBlock).Byte(uint8_t(i)).Byte(1).Chunk(block);
+        changes.Byte(AttachView).Byte(uint8_t(i));
+        changes.Byte(ApplyBlock).Byte(uint8_t(i)).Byte(1).Chunk(block);
+        opened.emplace_back(table->m_strName, version);
+    }
+    for (int step = 0; step < 3; ++step) {
+        market.Step();
+        for (auto& [name, version] : opened) {
+            QByteArray block;
+            const QString params(mte->FindTable(name)->GetInFields().GetRecordSize(), QLatin1Char(' '));
+            const qsizetype index = TableIndex(*mte, qPrintable(name));
+            if (market.Changes(name, params, int32_t(index + 1), version, block))
+                changes.Byte(ApplyBlock).Byte(uint8_t(index)).Byte(0).Chunk(block);
+        }
+    }
+    out.Seed(QStringLiteral("market-open"), opens.Result());
+    out.Seed(QStringLiteral("market-changes"), changes.Result());
+
+    // The binary description: securities, orders and trades that link to
+    // them, the securities re-read and removed between the blocks.
+    const std::unique_ptr<CMicexIface> bin = fuzz::BinaryIface();
+    const auto table = [&](const char* name) -> const CMicexMessage& { return *bin->FindTable(QLatin1String(name)); };
+    const auto index = [&](const char* name) { return uint8_t(TableIndex(*bin, name)); };
+    BlockWriter boards(table("BOARDS"), false);
+    boards.FullRow({{"BOARDID", "TQBR"}, {"BOARDNAME", "Shares"}});
+    BlockWriter sec(table("SECURITIES"), false);
+    sec.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "SBER"}, {"SECID", 1}, {"DECIMALS", 2}, {"SHORTNAME", "SBER"}});
+    sec.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", "GAZP"}, {"SECID", 2}, {"DECIMALS", 2}, {"FACEVALUE", 1000.0},
+                 {"TYPE", "O"}});
+    BlockWriter orders(table("ORDERS"), false);
+    orders.FullRow({{"ORDERNO", int64_t(11)}, {"STATUS", "O"}, {"SECID", 1}, {"PRICE", 25000}, {"QUANTITY", int64_t(3)}});
+    orders.PartialRow({{"ORDERNO", int64_t(12)}, {"SECBOARD", "TQBR"}, {"SECCODE", "GAZP"}, {"STATUS", "M"}});
+    BlockWriter trades(table("TRADES"), false);
+    trades.FullRow({{"TRADENO", int64_t(7)}, {"BUYSELL", "B"}, {"SECID", 2}, {"PRICE", 100}, {"QUANTITY", int64_t(5)}});
+    trades.FullRow({{"TRADENO", int64_t(7)}, {"BUYSELL", "S"}, {"SECID", 2}, {"PRICE", 100}, {"QUANTITY", int64_t(5)}});
+    BlockWriter all(table("ALL_TRADES"), false);
+    all.FullRow({{"TRADENO", int64_t(7)}, {"SECID", 2}, {"PRICE", 100}, {"QUANTITY", int64_t(5)}});
+    all.FullRow({{"TRADENO", int64_t(8)}, {"SECBOARD", "TQBR"}, {"SECCODE", "SBER"}, {"PRICE", 101}});
+    BlockWriter users(table("USERS"), false);
+    users.FullRow({{"USERID", "U1"}, {"USERNAME", "first"}});
+    users.FullRow({{"USERID", "U2"}, {"USERNAME", "second"}});
+    BlockWriter sub(table("SECURITIES"), false);
+    sub.PartialRow({{"SECBOARD", "TQBR"}, {"SECCODE", "SBER"}, {"PREVPRICE", 24000}});
+    InputBuilder linked;
+    linked.Byte(1);
+    linked.Byte(ApplyBlock).Byte(index("BOARDS")).Byte(1).Chunk(boards.Block());
+    linked.Byte(ApplyBlock).Byte(index("SECURITIES")).Byte(1).Chunk(sec.Block());
+    linked.Byte(AttachView).Byte(index("ORDERS"));
+    linked.Byte(ApplyBlock).Byte(index("ORDERS")).Byte(0).Chunk(orders.Block());
+    linked.Byte(ApplyBlock).Byte(index("TRADES")).Byte(0).Chunk(trades.Block());
+    linked.Byte(AttachView).Byte(index("ALL_TRADES"));
+    linked.Byte(ApplyBlock).Byte(index("ALL_TRADES")).Byte(0).Chunk(all.Block(true));
+    linked.Byte(ApplyBlock).Byte(index("USERS")).Byte(0).Chunk(users.Block());
+    linked.Byte(ApplyBlock).Byte(index("USERS")).Byte(0).Chunk(BlockWriter::EmptyTableBlock());
+    linked.Byte(RemoveRow).Byte(index("SECURITIES")).Word16(0);
+    linked.Byte(Relink).Byte(index("ORDERS"));
+    linked.Byte(ApplyBlock).Byte(index("SECURITIES")).Byte(0).Chunk(sub.Block());
+    linked.Byte(RemoveAll).Byte(index("BOARDS"));
+    linked.Byte(ApplyBlock).Byte(index("SECURITIES")).Byte(1).Chunk(sec.Block(true));
+    linked.Byte(DetachView).Byte(index("ORDERS"));
+    linked.Byte(RemoveAll).Byte(index("SECURITIES"));
+    out.Seed(QStringLiteral("binary-linked"), linked.Result());
+}
+
+// --- Wire replies -----------------------------------------------------------
+
+void WireSeeds(Folder& out, const gateway::CMarket& market)
+{
+    gateway::Reply login;
+    login.code = Wire::kLoginAccepted;
+    login.result = (1 << 10) | (1 << 11);
+    login.text = QStringLiteral("ClientID:1\nTerminalID:5\nServer:MICEX\nSessionID:1001\n");
+    login.sessionId = 1001;
+    login.time = 1700000000;
+    gateway::Reply description;
+    description.code = Wire::kMteStructure;
+    description.data = market.MteDescription();
+    gateway::Reply refresh;
+    refresh.code = Wire::kRefreshTables;
+    refresh.updateRef = 3;
+    refresh.data = QByteArray(4, '\0') + QByteArray(8, '\x01');
+    gateway::Reply refused;
+    refused.code = Wire::kLoginRefused;
+    refused.result = 119;
+    refused.text = QString::fromUtf8("Неверный пароль");
+
+    struct Seed {
+        const char* name;
+        const gateway::Reply* reply;
+        bool compress, wideResult, wideText;
+    };
+    const Seed seeds[] = {
+        {"login", &login, false, false, false},
+        {"description-compressed", &description, true, false, false},
+        {"refresh", &refresh, false, false, false},
+        {"refused-wide", &refused, false, true, true},
+    };
+    InputBuilder all;
+    for (const Seed& s : seeds) {
+        gateway::Reply r = *s.reply;
+        r.wideResult = s.wideResult;
+        r.wideText = s.wideText;
+        gateway::EncodeOptions options;
+        options.compress = s.compress;
+        options.forceCompress = s.compress;
+        const QByteArray message = gateway::EncodeReply(r, options);
+        out.Seed(QString::fromLatin1(s.name), InputBuilder().Chunk(message).Result());
+        all.Chunk(message);
+    }
+    out.Seed(QStringLiteral("session"), all.Result());
+}
+
+// --- Cache files ------------------------------------------------------------
+
+void CacheSeeds(Folder& out)
+{
+    // Settings: the table (0 TRADES, 1 ALL_TRADES, 2 NEWS), bit 2 reset,
+    // bit 3 own trades first. The replicas' session number is 7.
+    const auto file = [](int tableCode, int records, const std::function<void(int, char*)>& encode) {
+        const int size = cachefile::RecordSizeOf(tableCode);
+        QByteArray bytes(cachefile::kHeaderSize + records * size, '\0');
+        cachefile::Header h;
+        h.sessionId = 7;
+        h.tableCode = tableCode;
+        h.recordSize = size;
+        h.recordCount = records;
+        h.lastNumber = records;
+        cachefile::WriteHeader(h, bytes.data());
+        for (int i = 0; i < records; ++i)
+            encode(i, bytes.data() + cachefile::kHeaderSize + i * size);
+        return bytes;
+    };
+    const QByteArray trades = file(TableCode::TRADES, 3, [](int i, char* out) {
+        CLTrade t;
+        t.TRADENO = i + 1;
+        t.BUYSELL = i % 2 ? QStringLiteral("S") : QStringLiteral("B");
+        t.SECBOARD = QStringLiteral("TQBR");
+        t.SECCODE = QStringLiteral("SBER");
+        t.PRICE = 25000 + i;
+        cachefile::EncodeTrade(t, 2, out);
+    });
+    const QByteArray allTrades = file(TableCode::ALL_TRADES, 3, [](int i, char* out) {
+        CLBaseTrade t;
+        t.TRADENO = i + 1;
+        t.SECBOARD = QStringLiteral("TQBR");
+        t.SECCODE = QStringLiteral("SBER");
+        cachefile::EncodeAllTrade(t, 2, out);
+    });
+    const QByteArray news = file(TableCode::NEWS, 2, [](int i, char* out) {
+        CLNews n;
+        n.NEWSNO = i + 1;
+        n.SUBJECT = QString::fromUtf8("Новость");
+        n.BODY = QStringLiteral("body");
+        cachefile::EncodeNews(n, out);
+    });
+    out.Seed(QStringLiteral("trades"), QByteArray(1, 0) + trades);
+    out.Seed(QStringLiteral("all-trades-own"), QByteArray(1, 1 | 8) + allTrades);
+    out.Seed(QStringLiteral("news"), QByteArray(1, 2) + news);
+    out.Seed(QStringLiteral("trades-cut-reset"), QByteArray(1, 4) + trades.left(trades.size() - 100));
+}
+
+// --- Gateway requests ---------------------------------------------------------
+
+void GatewaySeeds(Folder& out)
+{
+    CGatewayClient client;
+    const auto bytes = [&](const CRequest& request) {
+        client.BuildRequest(request);
+        client.FinishFrame();
+        return client.SendBuffer();
+    };
+    CRequest login(client);
+    login.m_nCode = Wire::kLogin;
+    login.m_nCapabilities = 0x197A0E;
+    login.m_sLogin = QStringLiteral("demo");
+    login.m_sPassword = gateway::HexUpper(gateway::PasswordDigest(QStringLiteral("demo")));
+    login.AddHeader(QStringLiteral("Login"), QStringLiteral("demo"));
+    const auto request = [&](uint16_t code, const QString& name = QString(), const QString& params = QString()) {
+        CRequest r(client);
+        r.m_nCode = code;
+        r.m_sName = name;
+        r.m_sParams = params;
+        return bytes(r);
+    };
+    const QByteArray loggedIn = bytes(login) + request(Wire::kMteConnect);
+    out.Seed(QStringLiteral("login"), bytes(login));
+    out.Seed(QStringLiteral("structures"), loggedIn + request(Wire::kMteStructure) + request(Wire::kCliStructure));
+    out.Seed(QStringLiteral("open-and-refresh"),
+             loggedIn + request(Wire::kOpenTable, QStringLiteral("SECURITIES"), QStringLiteral("        "))
+                 + request(Wire::kOpenTable, QStringLiteral("ALL_TRADES"), QString(19, QLatin1Char(' ')))
+                 + [&] {
+                       CRequest chained(client);
+                       chained.m_nFlags = Wire::kTableListRequest;
+                       chained.m_nCode = Wire::kChainedRefresh;
+                       return bytes(chained);
+                   }());
+    out.Seed(QStringLiteral("order"),
+             loggedIn + request(Wire::kTransaction, QStringLiteral("PING"))
+                 + request(Wire::kTransaction, QStringLiteral("ORDER"),
+                           QStringLiteral("L01-00000F00BL   TQBRSBER        0000250000000000001000000000000")));
+    CRequest change(client);
+    change.m_nCode = Wire::kChangePassword;
+    change.m_sLogin = QStringLiteral("demo");
+    change.m_sPassword = gateway::HexUpper(gateway::PasswordDigest(QStringLiteral("demo")));
+    out.Seed(QStringLiteral("password"), bytes(login) + bytes(change));
+    CRequest reconnect(client);
+    reconnect.m_nCode = Wire::kReconnect;
+    reconnect.m_nTerminalID = 1;
+    out.Seed(QStringLiteral("reconnect"), bytes(reconnect));
+}
+
+// --- Reproducers of the faults found before the fuzz targets -------------------
+
+void Regressions(const QString& root)
+{
+    // A description whose request field is 2 GB wide: loaded, every request
+    // text built from it reserved gigabytes. Refused at load now.
+    {
+        testkit::IfaceDescription d = DescriptionWithEverything();
+        d.tables[0].input[0].size = 0x7FFFFFF0;
+        Folder(root, "iface").Write(QStringLiteral("request-field-of-2-gb"), testkit::WriteIfaceDescription(d));
+    }
+    // A TRADES cache file whose trade number lies beyond 2^62: its key was a
+    // signed multiplication that overflowed.
+    {
+        const int size = cachefile::kTradeRecordSize;
+        QByteArray bytes(cachefile::kHeaderSize + size, '\0');
+        cachefile::Header h;
+        h.sessionId = 7;
+        h.tableCode = TableCode::TRADES;
+        h.recordSize = size;
+        h.recordCount = 1;
+        cachefile::WriteHeader(h, bytes.data());
+        CLTrade t;
+        t.TRADENO = (int64_t(1) << 62) + 5;
+        t.BUYSELL = QStringLiteral("S");
+        cachefile::EncodeTrade(t, 0, bytes.data() + cachefile::kHeaderSize);
+        Folder(root, "cachefile").Write(QStringLiteral("trade-number-beyond-2-62"), QByteArray(1, 0) + bytes);
+    }
+    // A reply that announces 256 MiB and brings 10 bytes: the client
+    // allocated the whole announced length before the body arrived.
+    {
+        QByteArray message;
+        Wire::AppendInt32(message, int32_t(Wire::kMaxMessageSize));
+        Wire::AppendInt32(message, 0x7EF10078);
+        message.append("0123456789", 10);
+        Folder(root, "wire").Write(QStringLiteral("announces-256-mib-sends-10-bytes"),
+                                   InputBuilder().Chunk(message).Result());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <regressions folder>\n", argv[0]);
+        return 2;
+    }
+    const QString corpus = QString::fromLocal8Bit(argv[1]);
+    gateway::CMarket market(1);
+    Folder iface(corpus, "iface");
+    IfaceSeeds(iface, market);
+    Folder text(corpus, "text");
+    TextSeeds(text);
+    Folder blocks(corpus, "blocks");
+    BlockSeeds(blocks, market);
+    Folder wire(corpus, "wire");
+    WireSeeds(wire, market);
+    Folder cache(corpus, "cachefile");
+    CacheSeeds(cache);
+    Folder requests(corpus, "gateway");
+    GatewaySeeds(requests);
+    Regressions(QString::fromLocal8Bit(argv[2]));
+    std::printf("seeds: iface %d, text %d, blocks %d, wire %d, cachefile %d, gateway %d\n", iface.Count(),
+                text.Count(), blocks.Count(), wire.Count(), cache.Count(), requests.Count());
+    return 0;
+}
