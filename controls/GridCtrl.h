@@ -366,7 +366,6 @@ protected:
     void OnSysColorChange();
 
 private:
-    friend class GridTestAccess;
     using Row = std::vector<CGridCellBase*>;
 
     static quint64 SelectionKey(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
