@@ -256,6 +256,28 @@ TEST_F(GridCellTest, DescendingArrowPointsDown)
     EXPECT_GT(apex(false), 0);   // down
 }
 
+TEST_F(GridCellTest, HeadersOfTheFocusRowAndColumnAreSunken)
+{
+    CGridCtrl grid(5, 5, 1, 1);
+    grid.SetFocusCell(2, 3);
+    const QColor light = QApplication::palette().color(QPalette::Light);
+    const QColor dark = QApplication::palette().color(QPalette::Shadow);
+    struct Case {
+        int row, col;
+        bool sunken;
+    } cases[] = {{2, 0, true}, {0, 3, true}, {3, 0, false}, {0, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
+        auto device = DrawCell(*grid.GetCell(c.row, c.col), c.row, c.col, QRect(0, 0, 60, 20), true);
+        ASSERT_EQ(device->Lines().size(), 4u);
+        // A sunken edge is dark at the top and left, a raised one light.
+        EXPECT_EQ(device->Lines().front().pen, c.sunken ? dark : light);
+    }
+    grid.SetTrackFocusCell(false);
+    auto device = DrawCell(*grid.GetCell(2, 0), 2, 0, QRect(0, 0, 60, 20), true);
+    EXPECT_EQ(device->Lines().front().pen, light);
+}
+
 struct PrintCase {
     const char* name;
     bool printColours;

@@ -6,6 +6,7 @@
 #include "support/WidgetTest.h"
 #include "tests/support/Screenshot.h"
 
+#include <QCursor>
 #include <QSignalSpy>
 
 namespace {
@@ -367,6 +368,25 @@ TEST_F(GridEditTest, DraggingSelectsFromThePressToThePointer)
     // And on the fixed column whole rows.
     ClickCell(3, 0);
     EXPECT_EQ(grid->GetSelectedCellRange(), CCellRange(3, 1, 3, 4));
+}
+
+TEST_F(GridEditTest, DraggingBelowTheGridScrollsAndExtendsTheSelection)
+{
+    grid->SetRowCount(40);
+    for (int r = 8; r < 40; ++r)
+        grid->SetRowHeight(r, 22);
+    FillGridTexts(grid);
+    grid->UpdateScrollBars();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 2, 2));
+    // The pointer leaves the window downwards; the grid keeps scrolling by itself.
+    QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(100, grid->viewport()->height() + 60)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->GetTopLeftCell().row >= 4; }, 3000));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 2, 2));
+    const int reached = grid->GetFocusCell().row;
+    EXPECT_GT(reached, 8);
+    const CCellRange selection = grid->GetSelectedCellRange();
+    EXPECT_EQ(selection.GetMinRow(), 2);
+    EXPECT_GE(selection.GetMaxRow(), reached - 1);
 }
 
 TEST_F(GridEditTest, SelectAllByCommandAndByKeys)
