@@ -202,6 +202,13 @@ TEST_F(GridPrintTest, WideGridsFitOnePageAcrossUnlessPrintedAsOnScreen)
     }
     EXPECT_EQ(columns.size(), 29u);
     EXPECT_EQ(std::set<int>(columns.begin(), columns.end()).size(), 29u);
+
+    const std::vector<QImage> images = PrintToImages(grid);
+    ASSERT_EQ(int(images.size()), pagesAcross);
+    const QString dir = QStringLiteral(VL_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (size_t p = 0; p < images.size(); ++p)
+        EXPECT_TRUE(images[p].save(dir + QStringLiteral("/grid_print_wysiwyg_page%1.png").arg(p + 1)));
 }
 
 TEST_F(GridPrintTest, HeaderShowsTheNearestCaptionAndTheApplicationTitle)
