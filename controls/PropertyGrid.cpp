@@ -1122,10 +1122,6 @@ void CPropertyGrid::DrawItem(QPainter* dc, int width, int /*x*/, int top, CPrope
 
 // --- editors ---------------------------------------------------------------------
 
-void CPropertyGrid::OpenInPlaceEditor(CPropertyGridItem&, const QPoint&) {}
-void CPropertyGrid::OpenDropDown(CPropertyGridItem&) {}
-void CPropertyGrid::EditInDialog() {}
-
 void CPropertyGrid::SetActiveEditor(QWidget* editor)
 {
     DestroyEditor();
@@ -1262,11 +1258,15 @@ void CPropertyGrid::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     setFocus(Qt::MouseFocusReason);
     // An in-place editor has stored its text on losing the focus; a list or
-    // calendar still open is only closed by the press.
+    // calendar still open is only closed by the press. One that closed
+    // itself already (Esc, a click elsewhere) takes no press of the user's.
     if (m_pActiveEditor) {
+        const bool shown = m_pActiveEditor->isVisible();
         DestroyEditor();
-        Redraw();
-        return;
+        if (shown) {
+            Redraw();
+            return;
+        }
     }
     PlaceRows();
     CPropertyGridItem* focused = FindItem(m_nFocusedItem);

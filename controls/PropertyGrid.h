@@ -8,8 +8,8 @@
 //
 // The editors (in-place edit, drop-down list, calendar, dialogs) are opened
 // through the virtual functions OpenInPlaceEditor, OpenDropDown and
-// EditInDialog; this class opens none itself, an editing grid derived from it
-// does.
+// EditInDialog (PropertyGridEditors.cpp); a grid that edits otherwise
+// overrides them.
 #include "controls/ColorRef.h"
 #include "core/DateTimeText.h"
 
@@ -320,12 +320,25 @@ public:
     QRect EditRect() const { return m_rcEdit; }
     QWidget* ActiveEditor() const { return m_pActiveEditor; }
     void DestroyEditor();
+
+    // The editors' reports (UM_PG_SELECTION_DONE, UM_PG_EDIT_DONE,
+    // UM_PG_DATE_DONE): store the result in the focused item.
+    void OnEditorSelection(int index);
+    void OnEditorText(const QString& text);
+    void OnEditorDate(const QDate& date);
+    // Runs the modal editor of the focused item.
+    virtual void EditInDialog();
     // Lays the rows out for the current scroll position (what painting does first).
     void PlaceRows();
 
+    // Sends UM_PROPERTY_CHANGED for an item whose owner draws and edits it
+    // (a colour item reports each highlighted colour as `value`).
+    void SendPropertyChanged(int itemId, qint64 value) { emit PropertyChanged(itemId, value); }
+
 signals:
-    // UM_PROPERTY_CHANGED: the user completed an edit of the item.
-    void PropertyChanged(int itemId);
+    // UM_PROPERTY_CHANGED: the user completed an edit of the item; `value`
+    // is what a custom item reports with it, else 0.
+    void PropertyChanged(int itemId, qint64 value = 0);
 
 protected:
     // Editors of the focused item, by its edit mode. `point` is where the
@@ -333,7 +346,6 @@ protected:
     // item's dialog runs first).
     virtual void OpenInPlaceEditor(CPropertyGridItem& item, const QPoint& point);
     virtual void OpenDropDown(CPropertyGridItem& item);
-    virtual void EditInDialog();
     // Makes `editor` the one open editor, which the grid owns.
     void SetActiveEditor(QWidget* editor);
     // Stores a completed edit: clears the undefined flag of a built-in item

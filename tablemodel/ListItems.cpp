@@ -63,6 +63,26 @@ int CListItems::Append(CItem* row)
     return index;
 }
 
+int CListItems::Insert(int index, CItem* row)
+{
+    index = std::clamp(index, 0, Count());
+    if (index == Count())
+        return Append(row);
+    if (m_batching)
+        Flush();
+    const size_t physical = m_head + size_t(index);
+    m_items.insert(m_items.begin() + qsizetype(physical), row);
+    // The items after it moved up one: their positions are rebuilt on demand.
+    MarkDirty(physical + 1);
+    m_pos.insert(row, m_base + int64_t(physical));
+    m_sortedPrefix = std::min(m_sortedPrefix, index);
+    if (m_sink) {
+        m_sink->ItemsInserted(index, 1);
+        ++m_sinkCount;
+    }
+    return index;
+}
+
 void CListItems::RemoveAt(int index)
 {
     if (index < 0 || index >= Count())

@@ -37,6 +37,10 @@ public:
 
     // Appends an item for the row; its index.
     int Append(CItem* row);
+    // Inserts an item for the row before item `index` (clamped to 0..Count();
+    // Count() appends); its index. Inside a batch what was gathered is
+    // reported first, so that the view sees the insertion where it happens.
+    int Insert(int index, CItem* row);
     // Removes one item.
     void RemoveAt(int index);
     // Removes the first `count` items (the oldest of a capped table).

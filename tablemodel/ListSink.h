@@ -52,7 +52,8 @@ public:
 
     // Painting off for a block, and on again.
     virtual void SetRedraw(bool on) = 0;
-    // `count` items were appended at `first` (the former item count).
+    // `count` items were inserted at `first` (0 to the former item count; the
+    // items from there on move up).
     virtual void ItemsInserted(int first, int count) = 0;
     // `count` items starting at `first` were removed.
     virtual void ItemsRemoved(int first, int count) = 0;
@@ -69,9 +70,21 @@ public:
     virtual int SelectedItem() const = 0;           // first selected item, or -1
     virtual void SelectItem(int index) = 0;         // select and focus it
     virtual void ClearSelection() {}
+    // Gives an item the focus without selecting it.
+    virtual void FocusItem(int index) { (void)index; }
     virtual void EnsureVisible(int index) = 0;
+    // Items that fit in the view's height (for centring one).
+    virtual int ItemsPerPage() const { return 0; }
     virtual int TopIndex() const { return 0; }
     virtual int HorizontalPosition() const { return 0; }
     // Scroll back to a place remembered before the view was rebuilt.
     virtual void ScrollTo(int horizontal, int topIndex) { (void)horizontal; (void)topIndex; }
+
+    // Colours (0x00BBGGRR; 0xFF000000 automatic) and state the cell colours
+    // follow: the list's own text and background colours, whether it shows
+    // its selection when it has not the focus, and whether it has the focus.
+    virtual uint32_t TextColour() const { return 0xFF000000u; }
+    virtual uint32_t BackgroundColour() const { return 0xFF000000u; }
+    virtual bool KeepsSelectionVisible() const { return false; }
+    virtual bool HasFocus() const { return false; }
 };

@@ -150,6 +150,7 @@ void CTableBase::RemoveAllRows()
         m_pSession->ReferenceRowsRemoving(*this);
     m_pLastRow = nullptr;
     m_nOldestScan = 0;
+    m_nSyntheticLevels = 0;
     CMteList::RemoveAllRows();
 }
 
@@ -309,6 +310,9 @@ int CTableBase::ParseData(const char*& cursor, const char* end, int fullLoad)
             LogError(QStringLiteral("%1: **Error** CTableBase::_ParseData: %2").arg(SlotNumber()).arg(m_strError));
         return result;
     }
+
+    if (m_nTableCode == TableCode::ORDERBOOK)
+        return ParseOrderbook(cursor, end, fullLoad);
 
     try {
         return ParseIntoView(cursor, end, fullLoad != 0);
@@ -523,6 +527,8 @@ int CTableBase::_ParseData(const char*& cursor, const char* end, int fullLoad)
     // Rows read before a failure stay in the replica and so go to the file
     // too; automation gets the end of the replication it was told began.
     AddBlockToFile(block);
+    if (m_nTableCode == TableCode::ORDERBOOK)
+        MergeOwnOrders();
     if (replEndOwed && n)
         n->FireReplEnd(m_nTableCode, m_strParams);
     if (emptied && IsReferenceTable() && m_pSession)
@@ -535,13 +541,6 @@ int CTableBase::_ParseData(const char*& cursor, const char* end, int fullLoad)
 }
 
 // --- List items ----------------------------------------------------------------------------------
-
-bool CTableBase::FilterRow(const CItem* row) const
-{
-    // Removed, hidden and unlinked rows are never shown; the display filter's
-    // switches join here.
-    return row && (row->m_nState & (kStateDeleted | kStateHidden)) == 0;
-}
 
 int CTableBase::UpdateListItem(const RowItemRecord& record, bool quiet)
 {
@@ -618,6 +617,9 @@ void CTableBase::RefreshView(bool clear, bool scroll)
     m_items.BeginBatch();
     if (clear)
         m_items.RemoveAll();
+    // The merge below adds the own-order levels again.
+    if (m_nTableCode == TableCode::ORDERBOOK)
+        RemoveSyntheticLevels();
     m_nOldestScan = 0;
     m_bRowsChangedSinceSort = true;
     int i = 0;
@@ -634,6 +636,11 @@ void CTableBase::RefreshView(bool clear, bool scroll)
     // A capped table keeps only its newest items.
     m_items.Truncate(std::min(i, m_items.Count()));
     m_items.Flush();
+    if (m_nTableCode == TableCode::ORDERBOOK) {
+        MergeOwnOrdersToView();
+        m_items.Flush();
+        MarkBestQuotes();
+    }
     if (m_nSortDir != 0)
         Sort();
     m_items.EndBatch();

@@ -8,6 +8,8 @@
 //
 // It works with no display at all: the view is an IListSink, the session an
 // ITableSession, tones an IBeeper.
+#include "core/FilterList.h"
+#include "tablemodel/CellColors.h"
 #include "tablemodel/Columns.h"
 #include "tablemodel/ListItems.h"
 #include "tablemodel/ListSink.h"
@@ -23,6 +25,7 @@
 #include <vector>
 
 class CMicexIface;
+class CLSecurity;
 class CMicexMessage;
 class CMicexField;
 class CFile;
@@ -84,10 +87,35 @@ public:
     void SetListItemAt(int index, const RowItemRecord& record);
     int FindItemByRow(const CItem* row) const { return m_items.IndexOf(row); }
     int FindItemByRowId(int rowId) const;
-    // Whether the display filter shows the row.
-    bool FilterRow(const CItem* row) const;
+    // Whether the display filter shows the row. Not const: it keeps the
+    // excluded-status count of order rows and stores the own-trade mark of
+    // all trades, which the cells read.
+    bool FilterRow(CItem* row);
     // Brings the newest row into view after a block.
     void ShowNewestRow();
+
+    // --- Order books ---------------------------------------------------------------------------
+    // Applies one block of a bound order book; 1 when applied, 0 when not
+    // connected (the cursor past the block), cancelled, failed or raised.
+    int ParseOrderbook(const char*& cursor, const char* end, int fullLoad);
+    // Merges the ORDERS replica's active orders into the book (own volume,
+    // count and numbers per level; with ExtendedMode 0 a level of its own
+    // for an order at a price without a quote). A bound book is merged
+    // through MergeOwnOrdersToView and finished as a block is.
+    void MergeOwnOrders();
+    // The same with an item for every level added.
+    void MergeOwnOrdersToView();
+    // Marks the best bid and offer, moves the focus to them as asked and
+    // sums the quantities outwards from them.
+    void MarkBestQuotes();
+    // Levels the merge added (QUANTITY -1) that the replica holds now.
+    int SyntheticLevelCount() const { return m_nSyntheticLevels; }
+
+    // --- Cell colours ----------------------------------------------------------------------------
+    // The state image of a cell (-1 none) and its colours, from the list's
+    // colours, the selection and the row; -1 and the base colours without a
+    // row or a column.
+    int GetCellColors(CItem* row, const BASEFIELD* column, CELLCOLOR& colours, bool selected);
 
     // --- Columns ---------------------------------------------------------------------------
     // The table's default column set for its layout switches.
@@ -278,6 +306,43 @@ private:
     void RebuildItemsKeepingPlace();
     // Removes the item of the oldest row that has one (a capped, sorted table).
     void RemoveOldestItem();
+
+    // Display filter: the text filters compiled when their text or wildcard
+    // switch changed, never per row.
+    enum TextFilterSlot {
+        kShiftText,
+        kBoardText,
+        kSecurityText,
+        kClientText,
+        kUserText,
+        kAccountText,
+        kCcpBoardsText,
+        kTextSlots
+    };
+    struct CompiledText {
+        QString source;  // shares the text it was compiled from while that is unchanged
+        int wildcards = -1;
+        CompiledFilterList list;
+    };
+    CompiledText m_compiled[kTextSlots];
+    const CompiledFilterList& CompiledFor(TextFilterSlot slot, const QString& text, int wildcards);
+    // A text test: passes when the text is empty (or "*" where skipped).
+    bool PassesText(TextFilterSlot slot, const QString& text, int wildcards, const QString& value, bool skipStar);
+    bool FilterOrder(CItem* row);
+    bool FilterStopOrder(CItem* row);
+    bool FilterTrade(CItem* row);
+    bool FilterAllTrade(CItem* row);
+    bool FilterSecurity(CItem* row);
+    bool FilterHolding(CItem* row);
+    bool PassesDerivatives(const CLSecurity* security) const;
+    bool PassesOwnClient(const QString& brokerRef, bool* applied) const;
+    QString ClientValue(const QString& brokerRef) const;
+
+    // Order books.
+    void MergeOwnOrdersImpl(bool toView);
+    // Takes the merge's levels out of the replica, and their items.
+    void RemoveSyntheticLevels();
+    int m_nSyntheticLevels = 0;
 
     CListItems m_items;
     IBeeper* m_pBeeper = nullptr;

@@ -2,6 +2,7 @@
 // What a table model needs of its slot's session, as small seams: the session
 // implements them, tests fake them. Nothing here reaches a widget or the
 // automation objects.
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -145,6 +146,26 @@ public:
     // The exchange interface describes the table and the session keeps its
     // replica (ISSUES decides whether ISSUENUMBER is offered).
     virtual bool IsTableAvailable(int tableCode) const { (void)tableCode; return false; }
+
+    // --- Display filter, order books, colours ---------------------------------------
+    // The ORDERS replica's active orders (order number to row, the orders
+    // whose STATUS is "O"); null when the session has no ORDERS replica.
+    virtual const QHash<int64_t, CItem*>* ActiveOrders() const { return nullptr; }
+    // BrokerID of the login reply; "" when it sent none.
+    virtual QString BrokerId() const { return QString(); }
+    // The slot's market ("MICEX_CUR" is the currency market).
+    virtual QString MarketName() const { return QString(); }
+    // Rights bit 15 of the login: the user may see other clients' orders,
+    // stop orders and trades.
+    virtual bool SeesOtherClients() const { return false; }
+    // The slot's ISSUES table is in use (holdings are shown by issue or by
+    // security).
+    virtual bool IssuesInUse() const { return false; }
+    // Filters setting "CcpNegDealBoards": boards of central-counterparty
+    // negotiated deals, whose sides show the other way round.
+    virtual QString CcpNegDealBoards() const { return QStringLiteral("PSRP,TADM"); }
+    // Colors setting "BkgUserVolatility" (0x00BBGGRR; 0xFF000000 automatic).
+    virtual uint32_t BkgUserVolatility() const { return 0xFF000000u; }
 
     // --- Update check -------------------------------------------------------------
     virtual bool AutoCheckForUpdates() const { return false; }

@@ -29,6 +29,7 @@ public:
     void OpenFakeEditor()
     {
         pretendEditor = new QWidget(viewport());
+        pretendEditor->show();
         SetActiveEditor(pretendEditor);
     }
 

@@ -313,6 +313,7 @@ TEST_F(MappedReplica, RemovedOrClearedRowsLeaveNoMapEntryAndNoLinkBehind)
     ASSERT_EQ(Apply(trades, AllTrade(1, 1)), 1);
     ASSERT_EQ(Apply(trades, AllTrade(2, 2)), 1);
     RecordingSink view;
+    securities.FilterNonZero = 0;  // securities without trades shown too
     securities.AttachView(&view);
     ASSERT_EQ(view.shown, 2);
 

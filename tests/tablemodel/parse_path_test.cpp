@@ -245,11 +245,14 @@ TEST_F(ParsePath, ChangedOrderKeepsItsItemUnlessTheFilterNowRejectsIt)
 {
     CTableBase t;
     Bind(t, *iface, "ORDERS", &session);
+    // Every order state and period shown: no filter in force.
+    t.FilterPrevious = 1;
     t.AttachView(&sink);
     ASSERT_EQ(Apply(t, Orders({{1, "O", 0}, {2, "O", 0}}), true), 1);
     sink.changeNotices = 0;
 
     ASSERT_EQ(Apply(t, Orders({{1, "M", 0}})), 1);
+    EXPECT_EQ(t.m_nExcludedStatusCount, 0);
     EXPECT_EQ(sink.changeNotices, 0) << "no status filter in force: the item is left as it is";
     EXPECT_EQ(t.Items().Count(), 2);
 
@@ -258,8 +261,10 @@ TEST_F(ParsePath, ChangedOrderKeepsItsItemUnlessTheFilterNowRejectsIt)
     EXPECT_EQ(t.Items().Count(), 1);
     EXPECT_EQ(t.FindItemByRow(t.FindRowByKey(QStringLiteral("2"))), -1);
 
-    t.m_nExcludedStatusCount = 1;
+    // Cleared orders hidden: a filter in force, though not one that hides this row.
+    t.FilterCleared = 0;
     ASSERT_EQ(Apply(t, Orders({{1, "O", 0}})), 1);
+    EXPECT_EQ(t.m_nExcludedStatusCount, 1);
     EXPECT_EQ(sink.changeNotices, 1) << "with a filter in force the item is asked again";
 }
 

@@ -66,7 +66,8 @@ public:
     void SetRedraw(bool on) override { log.push_back(on ? "redraw on" : "redraw off"); }
     void ItemsInserted(int first, int count) override
     {
-        EXPECT_EQ(first, shown) << "items are appended at the end";
+        EXPECT_GE(first, 0);
+        EXPECT_LE(first, shown) << "items are inserted among those shown or at the end";
         EXPECT_GT(count, 0);
         shown += count;
         ++insertNotices;
@@ -100,13 +101,30 @@ public:
     void ItemsReordered() override {}
     int SelectedItem() const override { return selected; }
     void SelectItem(int index) override { selected = index; }
-    void EnsureVisible(int index) override { visible = index; }
+    void EnsureVisible(int index) override
+    {
+        visible = index;
+        ensured.push_back(index);
+    }
+    void FocusItem(int index) override { focused = index; }
+    int ItemsPerPage() const override { return perPage; }
+    uint32_t TextColour() const override { return textColour; }
+    uint32_t BackgroundColour() const override { return backgroundColour; }
+    bool KeepsSelectionVisible() const override { return keepsSelection; }
+    bool HasFocus() const override { return hasFocus; }
 
     int columns = 3;
     bool doubleBuffered = false;
     int shown = 0;
     int selected = -1;
     int visible = -1;
+    std::vector<int> ensured;
+    int focused = -1;
+    int perPage = 0;
+    uint32_t textColour = 0xFF000000u;
+    uint32_t backgroundColour = 0xFF000000u;
+    bool keepsSelection = false;
+    bool hasFocus = false;
     int insertNotices = 0;
     int removeNotices = 0;
     int changeNotices = 0;
@@ -177,6 +195,18 @@ public:
         return s && (includeHidden || (s->m_nState & (kStateDeleted | kStateHidden)) == 0) ? s : nullptr;
     }
     QString BrokerRef() const override { return brokerRef; }
+    QString BrokerId() const override { return brokerId; }
+    QString MarketName() const override { return marketName; }
+    int MarketNumber() const override { return marketNumber; }
+    bool SeesOtherClients() const override { return seesOtherClients; }
+    bool IssuesInUse() const override { return issuesInUse; }
+    const QHash<int64_t, CItem*>* ActiveOrders() const override { return activeOrders; }
+    QString CcpNegDealBoards() const override { return ccpNegDealBoards; }
+    uint32_t BkgUserVolatility() const override { return bkgUserVolatility; }
+    CLSecurity* FindOption(const CLSecurity* option, QChar type) override
+    {
+        return type == QLatin1Char('P') ? puts.value(option, nullptr) : nullptr;
+    }
     QString ProgramBuildText() const override { return buildText; }
     bool AutoCheckForUpdates() const override { return autoCheck; }
     void PostCheckUpdates() override { ++updateChecks; }
@@ -199,6 +229,15 @@ public:
     int port = 7800;
     TableSessionSettings settings;
     QString brokerRef;
+    QString brokerId;
+    QString marketName;
+    int marketNumber = 0;
+    bool seesOtherClients = false;
+    bool issuesInUse = false;
+    const QHash<int64_t, CItem*>* activeOrders = nullptr;
+    QString ccpNegDealBoards = QStringLiteral("PSRP,TADM");
+    uint32_t bkgUserVolatility = 0xFF000000u;
+    QHash<const CLSecurity*, CLSecurity*> puts;  // call -> put of the option board
     QString buildText = QStringLiteral("6.0.151.1");
     bool autoCheck = false;
     int updateChecks = 0;
