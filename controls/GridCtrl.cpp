@@ -3,6 +3,7 @@
 // notifications to the owner.
 #include "controls/GridCtrl.h"
 
+#include "controls/CommandIds.h"
 #include "controls/GridDrawing.h"
 #include "controls/InPlaceEdit.h"
 #include "controls/TitleTip.h"
@@ -40,7 +41,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidg
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { m_idTopLeftCell.row = -1; });
 
     m_pSelectAll = new QAction(this);
-    m_pSelectAll->setData(ID_EDIT_SELECT_ALL);
+    SetCommandId(m_pSelectAll, ID_EDIT_SELECT_ALL);
     m_pSelectAll->setShortcut(QKeySequence::SelectAll);
     m_pSelectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_pSelectAll, &QAction::triggered, this, [this] { OnEditSelectAll(); });

@@ -1,3 +1,4 @@
+#include "controls/CommandIds.h"
 #include "controls/GridCtrl.h"
 #include "controls/InPlaceEdit.h"
 #include "controls/TitleTip.h"
@@ -394,7 +395,7 @@ TEST_F(GridEditTest, SelectAllByCommandAndByKeys)
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected().size(), 7u * 4u);
     EXPECT_EQ(owner.Codes(), (std::vector<int>{GN_SELCHANGING, GN_SELCHANGED}));
-    EXPECT_EQ(grid->GetSelectAllAction()->data().toInt(), ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(CommandId(grid->GetSelectAllAction()), ID_EDIT_SELECT_ALL);
     grid->EnableSelection(false);
     EXPECT_FALSE(grid->GetSelectAllAction()->isEnabled());
     EXPECT_TRUE(Selected().empty());
