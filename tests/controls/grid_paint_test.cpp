@@ -223,7 +223,7 @@ TEST_F(GridPaintTest, AVirtualPaintIsFramedByCacheHintsWithOneRequestPerCell)
     EXPECT_EQ(unique.size(), owner.requested.size());
 }
 
-TEST_F(GridPaintTest, DefaultCellsFollowTheWindowsFont)
+TEST_F(GridPaintTest, DefaultCellsFollowTheGridsFont)
 {
     Make(5, 3, 1, 1);
     QFont big = QApplication::font();
