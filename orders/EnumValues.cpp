@@ -54,3 +54,14 @@ QString FormatEnumValue(const CMicexIface& iface, const QString& typeName, const
     // length is the type's width.
     return constant->mid(code.size() + 1);
 }
+
+std::vector<EnumChoice> FieldEnumChoices(const CMicexIface& iface, const QString& transaction, const QString& field)
+{
+    std::vector<EnumChoice> out;
+    const CMicexEnumType* type = FindFieldEnum(iface, transaction, field);
+    if (!type)
+        return out;
+    for (qsizetype i = 0; i < type->m_constants.size(); ++i)
+        out.push_back({type->GetValueCode(i), type->m_constants[i].mid(qsizetype(type->m_nWidth) + 1)});
+    return out;
+}

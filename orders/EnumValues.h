@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class CMicexEnumType;
 class CMicexIface;
 
@@ -24,6 +26,13 @@ int FieldEnumValueIndex(const CMicexIface& iface, const QString& transaction, co
 // The constants' texts without their codes and separators, in list order
 // (what the windows show); empty when the field has no list.
 QStringList FieldEnumDescriptions(const CMicexIface& iface, const QString& transaction, const QString& field);
+
+struct EnumChoice {
+    QString code;  // the value sent
+    QString text;  // what the list shows
+};
+// The field's list as the windows offer it, in list order.
+std::vector<EnumChoice> FieldEnumChoices(const CMicexIface& iface, const QString& transaction, const QString& field);
 
 // The text of a code through the named enumerated type; "" when the type or
 // the code is unknown.

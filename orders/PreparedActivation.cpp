@@ -120,3 +120,18 @@ ActivationSummary ActivatePreparedOrders(const std::vector<CPreparedOrder*>& row
     p.SetStatusText(s.statusText);
     return s;
 }
+
+PreparedButtonStates ComputePreparedButtons(const PreparedButtonInputs& in)
+{
+    PreparedButtonStates b;
+    if (in.activating || !in.sessionReady) {
+        b.activate = in.activateWasEnabled;
+        return b;
+    }
+    b.activate = !in.closedOrLocked && (in.activateAll ? in.rows > 0 : in.selected > 0);
+    b.normal = b.address = b.load = true;
+    b.change = in.selected == 1;
+    b.remove = in.removeAll ? in.rows > 0 : in.selected > 0;
+    b.save = in.saveAll ? in.rows > 0 : in.selected > 0;
+    return b;
+}

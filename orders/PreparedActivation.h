@@ -51,3 +51,19 @@ ActivationSummary ActivatePreparedOrders(const std::vector<CPreparedOrder*>& row
                                          ITransactionSender& sender, IBatchPacer& pacer,
                                          const ActivationOptions& options, IProgressSink* progress = nullptr,
                                          const std::function<void(CPreparedOrder&)>& rowChanged = {});
+
+// Which buttons of the prepared-orders window are enabled.
+struct PreparedButtonInputs {
+    bool activating = false;       // a run is going (OK reads "Stop")
+    bool sessionReady = false;     // the slot's session is SS_READY
+    bool closedOrLocked = false;   // the session is closed or the slot locked
+    bool activateAll = false, removeAll = false, saveAll = false;
+    int rows = 0;
+    int selected = 0;
+    bool activateWasEnabled = false;  // kept while a run goes or the session is not ready
+};
+struct PreparedButtonStates {
+    bool activate = false, normal = false, address = false, change = false, remove = false, save = false,
+         load = false;
+};
+PreparedButtonStates ComputePreparedButtons(const PreparedButtonInputs& in);

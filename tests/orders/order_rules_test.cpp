@@ -1,6 +1,7 @@
 // The order window's rules without its widgets: price expressions, the time
 // conversion, Page Up / Page Down limits, value mode, new-order defaults,
 // list admission, control states and the caption.
+#include "orders/EnumValues.h"
 #include "orders/OrderRules.h"
 #include "orders/OrderTime.h"
 #include "orders/PriceExpression.h"
@@ -402,6 +403,28 @@ TEST(OrderControls, ModeControls)
 
     EXPECT_TRUE(MarketLimitOffered(&BrokerIface()));
     EXPECT_FALSE(MarketLimitOffered(nullptr));
+}
+
+TEST(OrderLists, ValueListsOfTheOrderTransactions)
+{
+    const std::vector<EnumChoice> imm =
+        FieldEnumChoices(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"));
+    ASSERT_EQ(imm.size(), 3u);
+    EXPECT_EQ(imm[0].code, QStringLiteral("W"));
+    EXPECT_EQ(imm[2].code, QStringLiteral(" "));
+    EXPECT_EQ(imm[2].text, QStringLiteral("Put in queue"));
+    const std::vector<EnumChoice> stops =
+        FieldEnumChoices(BrokerIface(), QStringLiteral("STOPORDER"), QStringLiteral("STOPTYPE"));
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[1].code, QStringLiteral("L"));
+    EXPECT_EQ(stops[1].text, QStringLiteral("Stop loss"));
+    EXPECT_TRUE(FieldEnumChoices(ExchangeIface(), QStringLiteral("STOPORDER"), QStringLiteral("STOPTYPE")).empty());
+    EXPECT_TRUE(FieldEnumChoices(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("ACCOUNT")).empty());
+    EXPECT_EQ(FieldEnumValueIndex(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("BUYSELL"),
+                                  QStringLiteral("X")),
+              -1);
+    EXPECT_EQ(FormatEnumValue(BrokerIface(), QStringLiteral("TMktLimit"), QStringLiteral("M")),
+              QStringLiteral("Market"));
 }
 
 TEST(OrderOkRule, NeedsAccountSecurityAmountAndClient)

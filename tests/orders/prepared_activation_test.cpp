@@ -173,4 +173,42 @@ TEST_F(ActivationTest, TheUserStopsBeforeTheNextRow)
     EXPECT_EQ(s.statusText, QStringLiteral("Orders activated: 1, skipped: 0, errors: 0."));
 }
 
+TEST(PreparedButtons, ModesDecideWhatTheCommandsNeed)
+{
+    PreparedButtonInputs in;
+    in.sessionReady = true;
+    in.rows = 3;
+    PreparedButtonStates b = ComputePreparedButtons(in);
+    EXPECT_FALSE(b.activate);  // Activate All off and nothing selected
+    EXPECT_TRUE(b.normal && b.address && b.load);
+    EXPECT_FALSE(b.change || b.remove || b.save);
+    in.activateAll = in.removeAll = in.saveAll = true;
+    b = ComputePreparedButtons(in);
+    EXPECT_TRUE(b.activate && b.remove && b.save);
+    in.rows = 0;
+    EXPECT_FALSE(ComputePreparedButtons(in).activate);  // Activate All with an empty list
+    in.rows = 3;
+    in.activateAll = false;
+    in.selected = 1;
+    b = ComputePreparedButtons(in);
+    EXPECT_TRUE(b.activate && b.change);
+    in.selected = 2;
+    EXPECT_FALSE(ComputePreparedButtons(in).change);
+    in.closedOrLocked = true;
+    EXPECT_FALSE(ComputePreparedButtons(in).activate);
+
+    // A run, or a session that is not ready, keeps Activate and stops the rest.
+    in.closedOrLocked = false;
+    in.activating = true;
+    in.activateWasEnabled = true;
+    b = ComputePreparedButtons(in);
+    EXPECT_TRUE(b.activate);
+    EXPECT_FALSE(b.normal || b.address || b.change || b.remove || b.save || b.load);
+    in.activating = false;
+    in.sessionReady = false;
+    in.activateWasEnabled = false;
+    b = ComputePreparedButtons(in);
+    EXPECT_FALSE(b.activate || b.load);
+}
+
 } // namespace
