@@ -2,6 +2,18 @@
 
 #include "core/iface/MicexIface.h"
 
+namespace {
+
+QString TrimRight(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
 const CMicexEnumType* FindFieldEnum(const CMicexIface& iface, const QString& transaction, const QString& field)
 {
     const CMicexMessage* message = iface.FindTransaction(transaction);
@@ -27,8 +39,9 @@ int FieldEnumValueIndex(const CMicexIface& iface, const QString& transaction, co
     const CMicexEnumType* type = FindFieldEnum(iface, transaction, field);
     if (!type)
         return -1;
+    const QString wanted = TrimRight(code);
     for (qsizetype i = 0; i < type->m_constants.size(); ++i) {
-        if (type->GetValueCode(i) == code)
+        if (TrimRight(type->GetValueCode(i)) == wanted)
             return int(i);
     }
     return -1;

@@ -19,7 +19,9 @@ const CMicexEnumType* FindFieldEnum(const CMicexIface& iface, const QString& tra
 // no such position.
 QString FieldEnumValueAt(const CMicexIface& iface, const QString& transaction, const QString& field, int position);
 
-// The position of the code in the field's list, -1 when absent.
+// The position of the code in the field's list, -1 when absent. Codes are
+// compared without trailing blanks: a record read from a table holds the
+// blank code ("put in queue") as an empty text.
 int FieldEnumValueIndex(const CMicexIface& iface, const QString& transaction, const QString& field,
                         const QString& code);
 

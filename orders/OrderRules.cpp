@@ -37,14 +37,27 @@ int64_t AmountFromOrderValue(double orderValue, double unitPrice, int32_t lotSiz
     return int64_t(lots);
 }
 
-int64_t PriceOfChosenSecurity(const CLSecurity& s, int side)
+namespace {
+
+int64_t PriceOrWeightedAverage(const CLSecurity& s, int64_t price)
 {
-    int64_t price = side == 1 ? s.OFFER : s.BID;
     if (price == 0)
         price = s.WAPRICE;
     if (price == 0)
         price = s.PREVWAPRICE;
     return price;
+}
+
+} // namespace
+
+int64_t PriceOfChosenSecurity(const CLSecurity& s, int side)
+{
+    return PriceOrWeightedAverage(s, side == 1 ? s.OFFER : s.BID);
+}
+
+int64_t PriceOfOpenedSecurity(const CLSecurity& s, int side)
+{
+    return PriceOrWeightedAverage(s, side == 1 ? s.BID : s.OFFER);
 }
 
 InitialOrderKind InitialKindOfNewOrder(const NewOrderSettings& s)

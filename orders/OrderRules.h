@@ -34,6 +34,10 @@ int64_t AmountFromOrderValue(double orderValue, double unitPrice, int32_t lotSiz
 // The price a security proposes when it is chosen: OFFER for a Sell, BID for
 // a Buy; when that is 0 WAPRICE, then PREVWAPRICE.
 int64_t PriceOfChosenSecurity(const CLSecurity& security, int side);
+// The price the table windows preset when they open the window on a
+// security: the price the order would meet, BID for a Sell and OFFER for a
+// Buy; when that is 0 WAPRICE, then PREVWAPRICE.
+int64_t PriceOfOpenedSecurity(const CLSecurity& security, int side);
 
 // --- Defaults of a new order -----------------------------------------------------
 

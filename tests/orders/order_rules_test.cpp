@@ -189,6 +189,24 @@ TEST(ChosenSecurity, ProposesTheOppositeQuoteThenAveragePrices)
     EXPECT_EQ(PriceOfChosenSecurity(s, kSideBuy), 103);
 }
 
+// The table windows preset the quote the order would meet, the reverse of
+// what choosing a security in the window proposes.
+TEST(OpenedSecurity, PresetsTheQuoteTheOrderMeetsThenAveragePrices)
+{
+    CLSecurity s = MakeSecurity(QStringLiteral("TQBR"), QStringLiteral("SBER"));
+    s.BID = 100;
+    s.OFFER = 101;
+    s.WAPRICE = 102;
+    s.PREVWAPRICE = 103;
+    EXPECT_EQ(PriceOfOpenedSecurity(s, kSideBuy), 101);
+    EXPECT_EQ(PriceOfOpenedSecurity(s, kSideSell), 100);
+    s.OFFER = 0;
+    EXPECT_EQ(PriceOfOpenedSecurity(s, kSideBuy), 102);
+    EXPECT_EQ(PriceOfOpenedSecurity(s, kSideSell), 100);
+    s.WAPRICE = 0;
+    EXPECT_EQ(PriceOfOpenedSecurity(s, kSideBuy), 103);
+}
+
 // --- Defaults of a new order ----------------------------------------------------------------
 
 TEST(NewOrderDefaults, KindFromTheSessionOrTheSavedValues)
@@ -423,6 +441,9 @@ TEST(OrderLists, ValueListsOfTheOrderTransactions)
     EXPECT_EQ(FieldEnumValueIndex(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("BUYSELL"),
                                   QStringLiteral("X")),
               -1);
+    // An order read from its table holds the blank code trimmed.
+    for (const QString& blank : {QStringLiteral(" "), QString()})
+        EXPECT_EQ(FieldEnumValueIndex(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"), blank), 2);
     EXPECT_EQ(FormatEnumValue(BrokerIface(), QStringLiteral("TMktLimit"), QStringLiteral("M")),
               QStringLiteral("Market"));
 }
