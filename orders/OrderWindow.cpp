@@ -13,6 +13,7 @@
 #include "orders/OrderTime.h"
 #include "resources/strings/StringTable.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
 
 #include <QApplication>
@@ -242,7 +243,7 @@ void COrderDlg1::BuildControls()
     grid->addWidget(m_orderEndDate, 6, 1);
     grid->addWidget(m_orderEndTime, 6, 2, 1, 2);
 
-    auto* stopBox = new QGroupBox(this);
+    auto* stopBox = m_stopBox = new QGroupBox(this);
     auto* stopGrid = new QGridLayout(stopBox);
     m_stop = Named(new QCheckBox(QStringLiteral("S&top:"), stopBox), 1440);
     m_stopType = Named(new QComboBox(stopBox), 1443);
@@ -354,6 +355,17 @@ void COrderDlg1::LoadOrder(const CLOrder& order)
     ApplyEntry(l.entry);
 }
 
+void COrderDlg1::InitFromRecord(const CLQuotation* row, bool opposite)
+{
+    if (!row)
+        return;
+    m_nSide = SideOfRecord(OrderValuePosition(m_ctx.session, kOrder, QStringLiteral("BUYSELL"), row->BUYSELL), opposite);
+    m_amount->m_nValue = row->QUANTITY;
+    m_hidden->m_nValue = 0;
+    m_nPrice = row->PRICE;
+    m_bAmountPreset = true;
+}
+
 void COrderDlg1::ApplyEntry(const OrderEntry& e)
 {
     m_nSide = e.side;
@@ -402,7 +414,8 @@ void COrderDlg1::Open()
         const InitialOrderKind kind = InitialKindOfNewOrder(m_ctx.newOrder);
         m_nOrderKind = kind.orderKind;
         m_nImmCancel = kind.immCancelIndex;
-        m_amount->m_nValue = 1;
+        if (!m_bAmountPreset)
+            m_amount->m_nValue = 1;
         m_priceEdit->m_nValue = m_nPrice;
     }
     FillBoards();
@@ -633,6 +646,8 @@ void COrderDlg1::UpdateControls()
     m_market->setEnabled(c.marketLimit.enabled);
     m_limited->setEnabled(c.marketLimit.enabled);
     Apply(m_stop, c.stopCheck);
+    // Every stop control is hidden in CCP repo mode; so is their frame.
+    m_stopBox->setVisible(!m_bCcpRepoMode);
     m_immCancel->setEnabled(m_nOrderKind == kKindLimited);
     if (m_nOrderKind == kKindMarket) {
         const QSignalBlocker quiet(m_immCancel);
@@ -829,6 +844,11 @@ void COrderDlg1::OnOk()
         return;
     PumpMessages();
     if (Submit()) {
+        if (m_ctx.keepCurrent) {
+            m_ctx.keepCurrent(m_pSecurity ? m_pSecurity->SECBOARD : QString(),
+                              m_pSecurity ? m_pSecurity->SECCODE : QString(),
+                              m_pSecurity ? m_strStopType : QStringLiteral(" "));
+        }
         QDialog::done(QDialog::Accepted);
         return;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CLBoard;
+class CLQuotation;
 class CLSecurity;
 class CNumEdit;
 class QButtonGroup;
@@ -48,6 +49,10 @@ struct OrderWindowContext {
     // The session's terminal clock (UTC seconds); today's date of the end
     // times is taken from it.
     std::function<TimeValue()> now;
+    // OK sent an order: the session keeps its security and stop type as
+    // "CurrentBoardID", "CurrentSecCode" and "CurrentStopType" for the next
+    // window.
+    std::function<void(const QString& board, const QString& code, const QString& stopType)> keepCurrent;
 };
 
 // The boxes the window shows: the reply of a refused transaction, the
@@ -79,6 +84,9 @@ public:
     // Takes the order to change (the opener keeps it alive while the window
     // runs) and fills the window from it.
     void LoadOrder(const CLOrder& order);
+    // Prefills side, amount and price from an order-book row; with
+    // `opposite` the side is the one that meets the row. Nothing for null.
+    void InitFromRecord(const CLQuotation* row, bool opposite);
     // The opening: lists, defaults and, for a change, the withdrawal. Runs
     // once, at the first show unless called before.
     void Open();
@@ -132,6 +140,7 @@ private:
     bool m_bOpened = false;
     bool m_bReady = false;
     bool m_bUpdating = false;
+    bool m_bAmountPreset = false;   // an order-book row gave the amount
     int m_nOrderKind = kKindLimited;
     int m_nImmCancel = 0;
     bool m_bStopEndOn = false, m_bOrderEndOn = false;
@@ -157,6 +166,7 @@ private:
     QTimeEdit* m_orderEndTime = nullptr;
     QLabel* m_triggerLabel = nullptr;
     CNumEdit* m_trigger = nullptr;
+    QWidget* m_stopBox = nullptr;
     QCheckBox* m_stop = nullptr;
     QComboBox* m_stopType = nullptr;
     QCheckBox* m_stopEnd = nullptr;

@@ -12,6 +12,7 @@
 #include "orders/EnumValues.h"
 #include "orders/OrderWindow.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Quote.h"
 #include "tools/gateway/LocalGateway.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ protected:
             m_boards.push_back(std::move(board));
         }
         for (const auto& row : m_gateway.Market().Rows(QStringLiteral("SECURITIES"))) {
-            if (row.value(QStringLiteral("SECBOARD")) != QLatin1String("TQBR"))
+            const QString board = row.value(QStringLiteral("SECBOARD"));
+            if (board != QLatin1String("TQBR") && board != QLatin1String("EQRP"))
                 continue;
             auto s = std::make_unique<CLSecurity>(MakeSecurity(row.value(QStringLiteral("SECBOARD")),
                                                                row.value(QStringLiteral("SECCODE")),
@@ -92,10 +94,10 @@ protected:
 
     void TearDown() override { SetOrderBoxHandler(m_previousHandler); }
 
-    const CLSecurity& Security(const QString& code) const
+    const CLSecurity& Security(const QString& code, const QString& board = QStringLiteral("TQBR")) const
     {
         for (const auto& s : m_securities) {
-            if (s->SECCODE == code)
+            if (s->SECCODE == code && s->SECBOARD == board)
                 return *s;
         }
         ADD_FAILURE() << "no security " << code.toStdString();
@@ -115,6 +117,9 @@ protected:
         for (const auto& s : m_securities)
             c.securities.push_back(s.get());
         c.sender = m_sender.get();
+        c.keepCurrent = [this](const QString& board, const QString& code, const QString& stopType) {
+            m_kept = board + u'|' + code + u'|' + stopType;
+        };
         return c;
     }
 
@@ -125,6 +130,17 @@ protected:
         w->m_strSecCode = code;
         w->m_nSide = side;
         w->m_nPrice = price;
+        w->show();
+        return w;
+    }
+
+    std::unique_ptr<COrderDlg1> NewWindowPrepared(int64_t price)
+    {
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = QStringLiteral("TQBR");
+        w->m_strSecCode = QStringLiteral("BRVK");
+        w->m_nPrice = price;
+        w->m_bPrepareOnly = true;
         w->show();
         return w;
     }
@@ -199,6 +215,7 @@ protected:
     std::vector<std::unique_ptr<CLSecurity>> m_securities;
     std::vector<ShownBox> m_boxes;
     OrderBoxHandler m_previousHandler;
+    QString m_kept;  // what OK left as the session's current security
     PinnedEnvironment m_env;
 };
 
@@ -234,6 +251,7 @@ TEST_F(OrderWindowFixture, LimitedBuyBelowTheOfferRestsAndACrossingOneTrades)
     EXPECT_EQ(m_sender->ownOrders[0].OrderClass, QStringLiteral("N"));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(m_kept, QStringLiteral("TQBR|BRVK| "));
 
     const int64_t crossing = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER + 500, QStringLiteral("1"));
     ASSERT_GT(crossing, 0);
@@ -400,6 +418,104 @@ TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
     w->OnNewSession();
     EXPECT_FALSE(w->isVisible()) << "a new session only closes it";
     EXPECT_EQ(m_gateway.Journal().size(), 1) << "nothing is entered again";
+}
+
+TEST_F(OrderWindowFixture, CcpRepoOrderOffersTheCcpBoardsAndSendsItsOwnTransaction)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"), QStringLiteral("EQRP"));
+    auto w = std::make_unique<COrderDlg1>(Context());
+    w->m_bCcpRepoMode = true;
+    w->m_strBoard = QStringLiteral("EQRP");
+    w->m_strSecCode = QStringLiteral("BRVK");
+    w->m_nPrice = s.BID > 0 ? s.BID : 10000;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("demo: Add CCP Repo Order (Buy)"));
+    QComboBox* boards = Ctl<QComboBox>(w.get(), 1228);
+    ASSERT_EQ(boards->count(), 2) << "\"*\" and the CCP board";
+    EXPECT_EQ(boards->itemText(1), QStringLiteral("EQRP"));
+    EXPECT_FALSE(Ctl<QWidget>(w.get(), 1440)->isVisible()) << "no stop orders in CCP repo mode";
+    Shot(w.get(), QStringLiteral("order_window_ccp_repo"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+
+    const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].name, QStringLiteral("CCP_REPO_ORDER"));
+    EXPECT_EQ(journal[0].iface, QStringLiteral("exchange"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("SECBOARD")), QStringLiteral("EQRP"));
+}
+
+// Prepared orders are built, never sent; a build that fails gives the
+// opener nothing.
+TEST_F(OrderWindowFixture, PrepareOnlyBuildsWithoutSending)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindowPrepared(s.BID);
+    TypeAmount(*w, QStringLiteral("5"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(m_gateway.Journal().isEmpty());
+    EXPECT_TRUE(m_boxes.empty()) << "no Information box for a prepared order";
+    EXPECT_EQ(w->LastBuiltOrder().SECCODE, QStringLiteral("BRVK"));
+    EXPECT_EQ(w->LastBuiltOrder().QUANTITY, 5);
+    EXPECT_EQ(w->LastBuiltOrder().PRICE, s.BID);
+
+    auto bad = NewWindowPrepared(s.BID);
+    CNumEdit* price = Ctl<CNumEdit>(bad.get(), 1115);
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("99999999999"));
+    QTest::mouseClick(Ctl<QPushButton>(bad.get(), 1), Qt::LeftButton);
+    EXPECT_EQ(bad->result(), QDialog::Rejected);
+    EXPECT_FALSE(bad->isVisible());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains(QLatin1String("PRICE"))) << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(m_gateway.Journal().isEmpty());
+}
+
+TEST_F(OrderWindowFixture, KeysAndTypedAmountsFollowTheRules)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    s.WAPRICE = 10000;
+    OrderWindowContext c = Context();
+    c.highPriceLimit = 10;
+    c.lowPriceLimit = 5;
+    COrderDlg1 w(c);
+    w.m_strBoard = QStringLiteral("TQBR");
+    w.m_strSecCode = QStringLiteral("BRVK");
+    w.show();
+    CNumEdit* price = Ctl<CNumEdit>(&w, 1115);
+    QTest::keyClick(price, Qt::Key_PageUp);
+    EXPECT_EQ(price->m_nValue, 11000);
+    QTest::keyClick(price, Qt::Key_PageDown);
+    EXPECT_EQ(price->m_nValue, 9500);
+
+    TypeAmount(w, QStringLiteral("-5"));
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 0) << "a negative amount becomes 0";
+    EXPECT_FALSE(Ctl<QPushButton>(&w, 1)->isEnabled());
+}
+
+// An order-book row prefills the window; asked for the opposite side, an
+// offer opens a buy at its price and quantity.
+TEST_F(OrderWindowFixture, AnOrderBookRowPrefillsSidePriceAndAmount)
+{
+    CLQuotation offer;
+    offer.SECBOARD = QStringLiteral("TQBR");
+    offer.SECCODE = QStringLiteral("BRVK");
+    offer.BUYSELL = QStringLiteral("S");
+    offer.PRICE = 41300;
+    offer.QUANTITY = 12;
+    for (const bool opposite : {true, false}) {
+        SCOPED_TRACE(opposite);
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = offer.SECBOARD;
+        w->m_strSecCode = offer.SECCODE;
+        w->InitFromRecord(&offer, opposite);
+        w->InitFromRecord(nullptr, !opposite);
+        w->show();
+        EXPECT_EQ(w->windowTitle(), opposite ? QStringLiteral("demo: Add Order (Buy)") : QStringLiteral("demo: Add Order (Sell)"));
+        EXPECT_EQ(Ctl<QPushButton>(w.get(), opposite ? 1110 : 1112)->isChecked(), true);
+        EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->m_nValue, 41300);
+        EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1113)->m_nValue, 12);
+    }
 }
 
 } // namespace
