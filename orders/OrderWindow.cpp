@@ -6,6 +6,7 @@
 #include "core/ScaledDecimal.h"
 #include "core/iface/MicexIface.h"
 #include "core/TextHelpers.h"
+#include "orders/CalcWindow.h"
 #include "orders/Calculator.h"
 #include "orders/EnumValues.h"
 #include "orders/OrderLoad.h"
@@ -254,8 +255,10 @@ void COrderDlg1::BuildControls()
     m_stopEndTime = Named(new QTimeEdit(stopBox), 1370);
     stopGrid->addWidget(m_stop, 0, 0);
     stopGrid->addWidget(m_stopType, 0, 1, 1, 2);
+    m_triggerChange = Named(new QLabel(stopBox), 1121);
     stopGrid->addWidget(m_triggerLabel, 1, 0);
     stopGrid->addWidget(m_trigger, 1, 1);
+    stopGrid->addWidget(m_triggerChange, 1, 2);
     stopGrid->addWidget(m_stopEnd, 2, 0);
     stopGrid->addWidget(m_stopEndDate, 2, 1);
     stopGrid->addWidget(m_stopEndTime, 2, 2);
@@ -278,6 +281,29 @@ void COrderDlg1::BuildControls()
     m_marketMaker = Named(new QCheckBox(QStringLiteral("Market Maker"), this), 1681);
     grid->addWidget(m_marketMaker, 10, 0, 1, 2);
 
+    m_calcButton = Named(new QPushButton(QStringLiteral("Calculator >"), this), 1592);
+    m_calcButton->setVisible(m_ctx.calculatorOffered);
+    m_calc = new CCalcDlg(this);
+    m_calc->onMaxAmount = [this] {
+        m_amount->setText(m_calc->MaxAmountText());
+        m_amount->selectAll();
+        UpdateOkButton();
+    };
+    m_calc->onValueMode = [this](bool) {
+        UpdateOkButton();
+        UpdateControls();
+    };
+    m_calc->onValueChanged = [this] { UpdateOkButton(); };
+    m_calc->onClosed = [this] {
+        m_calc->m_bShown = false;
+        UpdateControls();
+    };
+    m_calc->onLoadHoldings = [this] {
+        if (m_ctx.loadHoldings)
+            m_ctx.loadHoldings();
+    };
+    connect(m_calcButton, &QPushButton::clicked, this, [this] { OnCalculatorButton(); });
+
     m_ok = Named(new QPushButton(QStringLiteral("OK"), this), 1);
     m_restore = Named(new QPushButton(LoadResString(IDS_CANCEL), this), 2);
     m_delete = Named(new QPushButton(QStringLiteral("Delete"), this), 1140);
@@ -285,6 +311,7 @@ void COrderDlg1::BuildControls()
     m_ok->setEnabled(false);
     m_restore->setEnabled(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_calcButton);
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_restore);
@@ -615,6 +642,7 @@ void COrderDlg1::UpdateControls()
     in.changing = m_pSource != nullptr;
     in.enableSubRef = m_ctx.session.enableSubRef;
     in.marketMakerAllowed = m_ctx.session.marketMakerAllowed;
+    in.calculatorValueMode = m_calc->m_bShown && m_calc->ValueMode();
     const OrderControlStates c = ComputeOrderControls(in);
 
     ApplyEdit(m_amount, c.amount);
@@ -628,6 +656,7 @@ void COrderDlg1::UpdateControls()
     }
     ApplyEdit(m_trigger, c.trigger);
     m_triggerLabel->setVisible(c.trigger.visible);
+    m_triggerChange->setVisible(c.trigger.visible);
     ShowValue(m_trigger, c.trigger.blank);
     Apply(m_icebergCheck, c.iceberg);
     Apply(m_hidden, c.hidden);
@@ -682,8 +711,14 @@ void COrderDlg1::UpdateOkButton()
     m_delete->setEnabled(changing);
     m_restore->setText(changing ? LoadResString(IDS_RESTORE) : LoadResString(IDS_CANCEL));
     m_restore->setEnabled(m_bReady);
+    UpdateCalculator();
+}
 
-    // The deviation of the price from the day's reference price.
+void COrderDlg1::UpdateCalculator()
+{
+    if (m_bCalculating)
+        return;
+    m_bCalculating = true;
     CalculatorInputs in;
     in.security = m_pSecurity;
     in.orderKind = m_nOrderKind;
@@ -692,8 +727,48 @@ void COrderDlg1::UpdateOkButton()
     in.price = m_priceEdit->m_nValue;
     in.triggerPrice = m_trigger->m_nValue;
     in.stopMode = m_bStopMode;
+    in.amount = m_amount->m_nValue;
+    in.hidden = m_hidden->m_nValue;
+    in.valueMode = m_calc->m_bShown && m_calc->ValueMode();
+    in.orderValueText = m_calc->OrderValueText();
     in.clientFigures = false;
-    m_change->setText(ComputeCalculator(in).changeText);
+    if (m_ctx.calculatorData)
+        m_ctx.calculatorData(m_client->currentText().trimmed().toUpper(), in);
+    const CalculatorFigures f = ComputeCalculator(in);
+
+    // A market order shows the price it is expected to meet.
+    if (m_pSecurity && m_nOrderKind == kKindMarket) {
+        const QSignalBlocker quiet(m_priceEdit);
+        m_priceEdit->setText(f.marketPriceText);
+    }
+    m_change->setText(f.changeText);
+    m_triggerChange->setText(f.triggerChangeText);
+    if (f.positionFound && f.amountChanged) {
+        m_amount->m_nValue = f.amount;
+        m_amount->DisplayValue();
+        m_hidden->m_nValue = 0;
+        m_hidden->DisplayValue();
+    }
+    m_calc->ShowFigures(f);
+    m_bCalculating = false;
+}
+
+void COrderDlg1::OnCalculatorButton()
+{
+    if (m_calc->isVisible() || m_calc->m_bDocked)
+        m_calc->Dock();
+    m_calc->show();
+    m_calc->m_bShown = true;
+    m_calc->m_bDocked = true;
+    UpdateOkButton();
+    UpdateControls();
+}
+
+void COrderDlg1::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (m_calc && m_calc->isVisible() && m_calc->m_bDocked)
+        m_calc->Dock();
 }
 
 void COrderDlg1::UpdateTitle()
@@ -842,6 +917,7 @@ void COrderDlg1::OnOk()
 {
     if (!m_bReady || !m_ok->isEnabled())
         return;
+    m_calc->hide();
     PumpMessages();
     if (Submit()) {
         if (m_ctx.keepCurrent) {
@@ -873,6 +949,7 @@ void COrderDlg1::reject()
 
 void COrderDlg1::Restore()
 {
+    m_calc->hide();
     if (m_pSource && !m_bPrepareOnly) {
         PumpMessages();
         LoadOrder(*m_pSource);

@@ -5,6 +5,7 @@
 // for a later batch. The rules, the build and the send are the plain
 // functions of OrderRules, OrderParams and OrderLoad; this class holds the
 // controls and wires them together.
+#include "orders/Calculator.h"
 #include "orders/OrderParams.h"
 #include "orders/OrderRules.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class CCalcDlg;
 class CLBoard;
 class CLQuotation;
 class CLSecurity;
@@ -53,6 +55,14 @@ struct OrderWindowContext {
     // "CurrentBoardID", "CurrentSecCode" and "CurrentStopType" for the next
     // window.
     std::function<void(const QString& board, const QString& code, const QString& stopType)> keepCurrent;
+    // The calculator is offered (the login's server and rights allow it).
+    bool calculatorOffered = false;
+    // The session's part of the calculator's inputs for the client code:
+    // whether its holdings are loaded, the client's rows, the maximum lots,
+    // the tariff rate and the login values.
+    std::function<void(const QString& clientCode, CalculatorInputs& in)> calculatorData;
+    // "Load Now": the session loads its holdings and shows them.
+    std::function<void()> loadHoldings;
 };
 
 // The boxes the window shows: the reply of a refused transaction, the
@@ -101,8 +111,12 @@ public:
 
     void reject() override;
 
+    // The calculator beside the window (shown by "Calculator >").
+    CCalcDlg* Calculator() const { return m_calc; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -117,6 +131,8 @@ private:
     OrderEntry CollectEntry() const;
     void UpdateControls();
     void UpdateOkButton();
+    void UpdateCalculator();
+    void OnCalculatorButton();
     void UpdateTitle();
     void UpdateSideColours();
     void OnBoardChanged();
@@ -141,6 +157,9 @@ private:
     bool m_bReady = false;
     bool m_bUpdating = false;
     bool m_bAmountPreset = false;   // an order-book row gave the amount
+    bool m_bCalculating = false;
+    CCalcDlg* m_calc = nullptr;
+    QPushButton* m_calcButton = nullptr;
     int m_nOrderKind = kKindLimited;
     int m_nImmCancel = 0;
     bool m_bStopEndOn = false, m_bOrderEndOn = false;
@@ -166,6 +185,7 @@ private:
     QTimeEdit* m_orderEndTime = nullptr;
     QLabel* m_triggerLabel = nullptr;
     CNumEdit* m_trigger = nullptr;
+    QLabel* m_triggerChange = nullptr;
     QWidget* m_stopBox = nullptr;
     QCheckBox* m_stop = nullptr;
     QComboBox* m_stopType = nullptr;

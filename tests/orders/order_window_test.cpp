@@ -8,10 +8,14 @@
 #include "tests/support/Screenshot.h"
 
 #include "controls/NumEdit.h"
+#include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
 #include "orders/EnumValues.h"
+#include "orders/CalcWindow.h"
 #include "orders/OrderWindow.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Holding.h"
+#include "tables/rows/Positions.h"
 #include "tables/rows/Quote.h"
 #include "tools/gateway/LocalGateway.h"
 
@@ -20,6 +24,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -266,7 +273,8 @@ TEST_F(OrderWindowFixture, MarketOrderSendsNoPriceTheFirstConditionAndNoHiddenAm
     const CLSecurity& s = Security(QStringLiteral("BRVK"));
     auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER);
     QTest::mouseClick(Ctl<QRadioButton>(w.get(), 1016), Qt::LeftButton);
-    EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->text(), QStringLiteral("Market"));
+    EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->text(), FormatScaled(s.OFFER, 2, true, true))
+        << "a market buy shows the offer it is expected to meet";
     EXPECT_FALSE(Ctl<QWidget>(w.get(), 1031)->isEnabled()) << "the condition list is a limited order's";
     Shot(w.get(), QStringLiteral("order_window_market"));
     QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
@@ -281,9 +289,13 @@ TEST_F(OrderWindowFixture, MarketOrderSendsNoPriceTheFirstConditionAndNoHiddenAm
     EXPECT_GE(journal[0].result, 0) << "a market order matches";
     EXPECT_NE(OrderRow(journal[0].result).value(QStringLiteral("STATUS")), QStringLiteral("O")) << "and never rests";
 
-    // Back to Limited: the price typed before shows again.
+    // Without an offer the edit reads "Market"; back to Limited the price
+    // typed before shows again.
+    CLSecurity& noOffer = const_cast<CLSecurity&>(s);
+    noOffer.OFFER = 0;
     auto again = NewWindow(QStringLiteral("BRVK"), kSideBuy, 12345);
     QTest::mouseClick(Ctl<QRadioButton>(again.get(), 1016), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(again.get(), 1115)->text(), QStringLiteral("Market"));
     QTest::mouseClick(Ctl<QRadioButton>(again.get(), 1017), Qt::LeftButton);
     EXPECT_EQ(Ctl<CNumEdit>(again.get(), 1115)->m_nValue, 12345);
     EXPECT_NE(Ctl<CNumEdit>(again.get(), 1115)->text(), QStringLiteral("Market"));
@@ -516,6 +528,80 @@ TEST_F(OrderWindowFixture, AnOrderBookRowPrefillsSidePriceAndAmount)
         EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->m_nValue, 41300);
         EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1113)->m_nValue, 12);
     }
+}
+
+// The calculator docked beside the window: the client's figures, the
+// maximum amount copied into the order, and value mode, where the amount
+// follows the order value typed.
+TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmountFromAValue)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    s.LOTSIZE = 10;
+    s.LOTDIVIDER = 1;
+    CLPositions position;
+    position.OPENBAL = 500000;
+    position.CURRENTPOS = 450000;
+    CLHolding holding;
+    holding.OPENBAL = 50;
+    holding.CURRENTPOS = 40;
+    QStringList clients;
+    OrderWindowContext c = Context();
+    c.calculatorOffered = true;
+    c.calculatorData = [&](const QString& client, CalculatorInputs& in) {
+        clients << client;
+        in.holdingsLoaded = true;
+        in.clientFigures = true;
+        in.position = &position;
+        in.holding = &holding;
+        in.maxLots = 3;
+    };
+    COrderDlg1 w(c);
+    w.m_strBoard = QStringLiteral("TQBR");
+    w.m_strSecCode = QStringLiteral("BRVK");
+    w.m_nPrice = 2500;
+    w.show();
+    QPushButton* button = Ctl<QPushButton>(&w, 1592);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    CCalcDlg* calc = w.Calculator();
+    ASSERT_TRUE(calc->isVisible());
+    EXPECT_EQ(calc->pos(), w.frameGeometry().topRight()) << "docked at the top-right corner";
+    EXPECT_EQ(clients.value(0), QStringLiteral("DEMO")) << "the client code, upper-cased";
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1599)->text(), QStringLiteral("50"));
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1593)->text(), QStringLiteral("3"));
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1596)->text(), QStringLiteral("2")) << "three lots less the one entered";
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1595)->text(), QStringLiteral("250.00")) << "one lot of ten at 25.00";
+
+    // The docked picture: the window and its calculator side by side.
+    QCoreApplication::processEvents();
+    const QPixmap order = w.grab();
+    const QPixmap side = calc->grab();
+    QPixmap both(order.width() + side.width(), qMax(order.height(), side.height()));
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, order);
+        painter.drawPixmap(order.width(), 0, side);
+    }
+    EXPECT_TRUE(both.save(QStringLiteral(VL_SCREENSHOT_DIR) + QStringLiteral("/order_window_calculator.png")));
+
+    QTest::mouseClick(Ctl<QPushButton>(calc, 1598), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 3) << "Max. Am. copies the maximum into the order";
+
+    QTest::mouseClick(Ctl<QPushButton>(calc, 1608), Qt::LeftButton);
+    ASSERT_TRUE(calc->ValueMode());
+    EXPECT_TRUE(Ctl<CNumEdit>(&w, 1113)->isReadOnly()) << "the amount follows the value";
+    EXPECT_FALSE(Ctl<QPushButton>(calc, 1598)->isEnabled());
+    CNumEdit* value = Ctl<CNumEdit>(calc, 1595);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("100000"));
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 400);
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1122)->m_nValue, 0);
+
+    QTest::mouseClick(Ctl<QPushButton>(&w, 1), Qt::LeftButton);
+    EXPECT_FALSE(calc->isVisible()) << "OK hides the calculator";
+    ASSERT_EQ(m_gateway.Journal().size(), 1);
+    EXPECT_EQ(m_gateway.Journal()[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 400);
 }
 
 } // namespace
