@@ -2,6 +2,7 @@
 
 #include "controls/ComboBoxAuto.h"
 #include "controls/NumEdit.h"
+#include "controls/WindowPlacement.h"
 #include "controls/WindowUtils.h"
 #include "core/ScaledDecimal.h"
 #include "core/iface/MicexIface.h"
@@ -12,6 +13,7 @@
 #include "orders/OrderLoad.h"
 #include "orders/OrderStrings.h"
 #include "orders/OrderTime.h"
+#include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Quote.h"
@@ -175,7 +177,74 @@ COrderDlg1::COrderDlg1(OrderWindowContext context, QWidget* parent) : QDialog(pa
     setWindowTitle(QStringLiteral("%1: %2").arg(m_ctx.slotCaption, LoadResString(IDS_WAITING)));
 }
 
-COrderDlg1::~COrderDlg1() = default;
+COrderDlg1::~COrderDlg1()
+{
+    if (m_bOpened)
+        SaveSettings();
+}
+
+QString COrderDlg1::SettingsSection() const
+{
+    return QStringLiteral("Dialogs\\OrderDlg\\%1").arg(m_ctx.slot, 2, 10, QLatin1Char('0'));
+}
+
+void COrderDlg1::LoadSettings()
+{
+    const CProfile* profile = AppProfile();
+    if (!profile)
+        return;
+    const QString section = SettingsSection();
+    // The position; the window keeps its own size, which its controls decide.
+    RestoreWindowPlacement(section, this);
+
+    // The calculator: beside the window, or where the user left it.
+    if (m_ctx.calculatorOffered) {
+        m_calc->m_bShown = profile->GetProfileInt(section, QStringLiteral("Calc"), 0) != 0;
+        m_calc->m_bDocked = profile->GetProfileInt(section, QStringLiteral("CalcDocked"), 1) != 0;
+        QByteArray bytes;
+        WindowPlacement placement;
+        if (!m_calc->m_bDocked && profile->GetProfileBinary(section, QStringLiteral("CalcWP"), bytes)
+            && DecodeWindowPlacement(bytes, placement))
+            m_calc->move(placement.normal.topLeft());
+    }
+
+    // Only into what the opener did not preset.
+    auto fill = [&](QString& value, const char* key) {
+        if (value.isEmpty())
+            value = profile->GetProfileString(section, QString::fromLatin1(key));
+    };
+    fill(m_strBoard, "SecBoard");
+    fill(m_strSecCode, "SecCode");
+    fill(m_strIssueCode, "IssueCode");
+    fill(m_strDepoAccount, "DepoAccount");
+    if (!m_pSource) {
+        m_ctx.newOrder.savedMktLimit = profile->GetProfileInt(section, QStringLiteral("MktLimit"), 1);
+        m_ctx.newOrder.savedImmCancel = profile->GetProfileInt(section, QStringLiteral("ImmCancel"), 0);
+        m_marketMaker->setChecked(m_ctx.session.marketMakerAllowed
+                                  && profile->GetProfileInt(section, QStringLiteral("MMOrder"), 1) != 0);
+    }
+}
+
+void COrderDlg1::SaveSettings()
+{
+    CProfile* profile = AppProfile();
+    if (!profile)
+        return;
+    const QString section = SettingsSection();
+    SaveWindowPlacement(section, this);
+    profile->WriteProfileString(section, QStringLiteral("SecBoard"), m_strBoard);
+    profile->WriteProfileString(section, QStringLiteral("SecCode"), m_strSecCode);
+    profile->WriteProfileString(section, QStringLiteral("IssueCode"), m_strIssueCode);
+    profile->WriteProfileString(section, QStringLiteral("DepoAccount"), m_strDepoAccount);
+    if (m_ctx.session.marketMakerAllowed)
+        profile->WriteProfileInt(section, QStringLiteral("MMOrder"), m_marketMaker->isChecked() ? 1 : 0);
+    if (m_ctx.calculatorOffered) {
+        profile->WriteProfileBinary(section, QStringLiteral("CalcWP"),
+                                    EncodeWindowPlacement(CurrentWindowPlacement(m_calc)));
+        profile->WriteProfileInt(section, QStringLiteral("Calc"), m_calc->m_bShown ? 1 : 0);
+        profile->WriteProfileInt(section, QStringLiteral("CalcDocked"), m_calc->m_bDocked ? 1 : 0);
+    }
+}
 
 void COrderDlg1::BuildControls()
 {
@@ -434,6 +503,7 @@ void COrderDlg1::Open()
         return;
     m_bOpened = true;
     const OrderEntry loaded = m_pSource ? CollectEntry() : OrderEntry();
+    LoadSettings();
     if (!m_pSource) {
         const QDate today = LocalDateOf(ServerToLocalTime(m_ctx.session.time, Now()));
         SetPickerDate(m_stopEndDate, today);
@@ -483,6 +553,11 @@ void COrderDlg1::Open()
     UpdateTitle();
     UpdateControls();
     UpdateOkButton();
+    if (m_calc->m_bShown) {
+        if (m_calc->m_bDocked)
+            m_calc->Dock();
+        m_calc->show();
+    }
 }
 
 void COrderDlg1::FillBoards()

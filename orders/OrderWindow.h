@@ -33,6 +33,7 @@ class QTimeEdit;
 
 // What the window reads of its slot's session.
 struct OrderWindowContext {
+    int slot = 0;                       // the settings live under "Dialogs\OrderDlg\" + two digits
     OrderSessionValues session;
     QString slotCaption;
     QString brokerRef;                  // login "BrokerRef": client code "/" comment
@@ -121,6 +122,9 @@ protected:
 
 private:
     void BuildControls();
+    QString SettingsSection() const;
+    void LoadSettings();
+    void SaveSettings();
     void FillBoards();
     void FillSecurities();
     void SelectSecurity(const CLSecurity* security);
@@ -165,6 +169,7 @@ private:
     bool m_bStopEndOn = false, m_bOrderEndOn = false;
     bool m_bStopEndSet = false, m_bOrderEndSet = false;
     QString m_strComment;
+    QString m_strDepoAccount;
 
     QComboBox* m_board = nullptr;
     QComboBox* m_security = nullptr;

@@ -13,6 +13,7 @@
 #include "orders/EnumValues.h"
 #include "orders/CalcWindow.h"
 #include "orders/OrderWindow.h"
+#include "platform/Profile.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Holding.h"
 #include "tables/rows/Positions.h"
@@ -29,6 +30,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -602,6 +604,42 @@ TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmo
     EXPECT_FALSE(calc->isVisible()) << "OK hides the calculator";
     ASSERT_EQ(m_gateway.Journal().size(), 1);
     EXPECT_EQ(m_gateway.Journal()[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 400);
+}
+
+// The window's settings: the security it was left on opens the next window
+// of the slot, and the saved order kind applies when the session says so.
+TEST_F(OrderWindowFixture, SettingsCarryTheSecurityAndTheSavedKindToTheNextWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CProfile profile(dir.filePath(QStringLiteral("profile.ini")));
+    CProfile* previous = AppProfile();
+    SetAppProfile(&profile);
+    const QString section = QStringLiteral("Dialogs\\OrderDlg\\03");
+    {
+        OrderWindowContext c = Context();
+        c.slot = 3;
+        COrderDlg1 w(c);
+        w.m_strBoard = QStringLiteral("TQBR");
+        w.m_strSecCode = QStringLiteral("BRVK");
+        w.show();
+    }
+    EXPECT_EQ(profile.GetProfileString(section, QStringLiteral("SecBoard")), QStringLiteral("TQBR"));
+    EXPECT_EQ(profile.GetProfileString(section, QStringLiteral("SecCode")), QStringLiteral("BRVK"));
+    EXPECT_TRUE(profile.HasEntry(section, QStringLiteral("WP")));
+
+    profile.WriteProfileInt(section, QStringLiteral("MktLimit"), 0);
+    {
+        OrderWindowContext c = Context();
+        c.slot = 3;
+        c.newOrder.initialMktLimit = 0;
+        COrderDlg1 next(c);
+        next.show();
+        EXPECT_EQ(Ctl<QComboBox>(&next, 1030)->currentText(),
+                  Security(QStringLiteral("BRVK")).GetDisplayName().trimmed());
+        EXPECT_TRUE(Ctl<QRadioButton>(&next, 1016)->isChecked()) << "Market, as saved";
+    }
+    SetAppProfile(previous);
 }
 
 } // namespace
