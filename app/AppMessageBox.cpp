@@ -52,3 +52,9 @@ AppBoxHandler SetAppBoxHandler(AppBoxHandler handler)
     g_handler = std::move(handler);
     return old;
 }
+
+bool AppBoxHandlerInstalled()
+{
+    std::lock_guard guard(g_lock);
+    return bool(g_handler);
+}

@@ -26,3 +26,5 @@ using AppBoxHandler = std::function<int(QWidget* owner, const AppBox& box)>;
 int ShowAppBox(QWidget* owner, const AppBox& box);
 // Replaces the handler; an empty one restores the platform box. Returns the old one.
 AppBoxHandler SetAppBoxHandler(AppBoxHandler handler);
+// True while a replacement handler is installed.
+bool AppBoxHandlerInstalled();

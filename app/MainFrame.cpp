@@ -874,10 +874,8 @@ void CMainFrame::PumpMessages()
 void CMainFrame::ShowBox(const QString& caption, const QString& text, bool yesNo, HostIcon icon,
                          std::function<void(int)> answered)
 {
-    const AppBoxHandler handler = SetAppBoxHandler({});
-    SetAppBoxHandler(handler);
-    if (handler) {
-        const int answer = handler(this, {caption, text, yesNo ? BoxButtons::YesNo : BoxButtons::Ok, icon});
+    if (AppBoxHandlerInstalled()) {
+        const int answer = ShowAppBox(this, {caption, text, yesNo ? BoxButtons::YesNo : BoxButtons::Ok, icon});
         if (answered)
             answered(answer);
         return;

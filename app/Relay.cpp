@@ -18,9 +18,7 @@ namespace {
 
 // Connection icons of the connecting animation: 9, 10, 11, 12, 9 ...
 constexpr int kFirstConnectingIcon = 9;
-// Posted once all tables are open, and by the update-row link-up.
-constexpr int kCheckUpdates = 1304;
-constexpr int kPasswordExpiry = 1305;
+
 
 QString TextOf(const SlotMessageEvent& m)
 {
@@ -79,10 +77,10 @@ void CRelay::Dispatch(SlotMessageEvent& m)
 
     // Messages of the whole terminal.
     switch (m.Message()) {
-    case WM_SHELL_AUTOCONNECT:
+    case WM_AUTOCONNECT:
         OnAutoConnect();
         return;
-    case WM_SHELL_DISCONNECTALL:
+    case WM_DISCONNECTALL:
         m_ui.DisconnectAll();
         return;
     case WM_SLOT_FTPPROGRESS:
@@ -162,10 +160,10 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     case WM_SLOT_NEWSESSION:
         Trace(QStringLiteral("%1: OnNewClientSession").arg(slot));
         break;
-    case kCheckUpdates:
+    case WM_SLOT_CHECKUPDATES:
         m_ui.CheckForUpdates();
         break;
-    case kPasswordExpiry:
+    case WM_SLOT_PASSWORDEXPIRY:
         OnPasswordExpiry(*s, value);
         break;
     default:

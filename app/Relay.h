@@ -8,6 +8,7 @@
 // waits for. What shows on screen goes through IRelayUi, which the main
 // frame implements and tests fake.
 #include "session/SessionHost.h"
+#include "session/SlotMessages.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,6 @@
 #include <memory>
 
 class CRequestSocket;
-class SlotMessageEvent;
 
 class IRelayUi {
 public:

@@ -210,7 +210,9 @@ bool CVormlinkApp::InitInstanceSteps()
         return false;
     }
 
-    // 16. The main frame.
+    // 16. The main frame, with the commands its menus carry.
+    AddTableCommands();
+    AddOtherCommands();
     m_pMainFrame = std::make_unique<CMainFrame>(*this);
     if (!m_pMainFrame->Create())
         return false;
@@ -262,7 +264,7 @@ bool CVormlinkApp::InitInstanceSteps()
 
     // 28. Show the frame and let the slots that connect at start connect.
     m_pMainFrame->ShowWithCommand(showCommand);
-    PostSlotMessage(m_pMainFrame->Relay(), WM_SHELL_AUTOCONNECT, 0);
+    PostSlotMessage(m_pMainFrame->Relay(), WM_AUTOCONNECT, 0);
 
     // 29. What other folders add at start.
     std::vector<std::function<void()>> hooks;
@@ -517,7 +519,6 @@ CChildFrameBase* CVormlinkApp::OpenTableWindowForSlot(int slot)
     if (!GetSlot(slot))
         return nullptr;
     SetCurrentSlot(slot);
-    m_pending.visible = m_pending.visible ? m_pending.visible : 0;
     CChildFrameBase* frame = OpenPendingWindow();
     if (CChildFrameBase* top = FindTopChildFrame(true); top && top->SlotIndex() == slot)
         top->RefreshFieldChooser();
