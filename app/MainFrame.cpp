@@ -160,6 +160,10 @@ CMainFrame::CMainFrame(CVormlinkApp& app) : QMainWindow(nullptr), m_app(app), m_
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // The children go after this class's part: none of their signals may
+    // reach it any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     // The event log stops posting to the viewer before it goes.
     if (QWidget* viewer = m_toolWindows[3]; viewer && GetEventViewerWindow() == viewer)
         SetEventViewerWindow(nullptr);
@@ -371,6 +375,8 @@ bool CMainFrame::Create()
     }
     setCentralWidget(m_pMdi);
     connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateFrameTitle(); });
+    // Every window of the terminal, the MDI children included, shows its icon.
+    QApplication::setWindowIcon(QIcon(LoadResIcon(128)));
     setWindowIcon(QIcon(LoadResIcon(128)));
 
     AddFrameCommands();

@@ -128,6 +128,9 @@ void CVormlinkApp::ToggleTable(const QString& table, int activationCode)
     const int current = CurrentSlot();
     if (!HasTableWindow(current, table)) {
         OpenTableWindow(table, 0, 0, 0, 1);
+        // The window opened shown: the next use while it is active hides it.
+        if (HasTableWindow(current, table))
+            slot->m_tableShown[table] = 1;
         return;
     }
     CChildFrameBase* active = m_pMainFrame ? m_pMainFrame->ActiveChildFrame() : nullptr;
