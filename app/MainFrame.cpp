@@ -1050,6 +1050,32 @@ void CMainFrame::SaveAllWindowStates(int slot)
             frame->SaveWindowState();
 }
 
+void CMainFrame::RestoreOrderbookWindows(int slot)
+{
+    if (const SlotHook hook = FindSlotHook(QStringLiteral("RestoreOrderbookWindows")))
+        hook(slot);
+}
+
+void CMainFrame::OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)
+{
+    PendingWindowParams& pending = m_app.Pending();
+    pending = PendingWindowParams();
+    pending.kind = tableName;
+    pending.visible = visible;
+    if (CChildFrameBase* frame = m_app.OpenTableWindowForSlot(slot)) {
+        frame->SetSpace(spaceId);
+        if (!m_app.IsSpaceShown(spaceId))
+            frame->hide();
+    }
+    pending.kind.clear();
+}
+
+void CMainFrame::RestorePlotWindows(int slot)
+{
+    if (const SlotHook hook = FindSlotHook(QStringLiteral("RestorePlotWindows")))
+        hook(slot);
+}
+
 bool CMainFrame::IsClosingForUpdate() const
 {
     return m_app.m_bUpdate != 0;

@@ -153,6 +153,9 @@ public:
     void ForgetFocusedFrame() override;
     void DetachFieldChooser() override;
     void SaveAllWindowStates(int slot) override;
+    void RestoreOrderbookWindows(int slot) override;
+    void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) override;
+    void RestorePlotWindows(int slot) override;
     void RepaintDocuments() override { RedrawAllViews(); }
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
@@ -168,6 +171,7 @@ public:
     void PumpMessages() override;
     void GreyConnectCommands() override;
     void CheckForUpdates() override;
+    void UpdateTitles() override { UpdateFrameTitle(); }
 
     CChildFrameBase* ActiveChildFrame() const;
 

@@ -10,14 +10,13 @@
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
+#include "session/SlotMessageHandler.h"
 #include "session/SocketThread.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-// Connection icons of the connecting animation: 9, 10, 11, 12, 9 ...
-constexpr int kFirstConnectingIcon = 9;
 
 
 QString TextOf(const SlotMessageEvent& m)
@@ -69,6 +68,20 @@ void CRelay::Handle(SlotMessageEvent& message)
 
 void CRelay::Dispatch(SlotMessageEvent& m)
 {
+    // What the protocol needs (blocks, handshakes, counters, the status
+    // line and icons) is the session's; the screen's part follows here.
+    const int message = m.Message();
+    if (message == WM_SLOT_TABLEPREPARE)
+        m_ui.BeginWaitCursor();
+    const bool handled = HandleSessionMessage(m);
+    if (message == WM_SLOT_TABLEPREPARE)
+        m_ui.EndWaitCursor();
+    if (handled) {
+        if (message == WM_SLOT_TABLEDATA || message == WM_SLOT_TABLESOPENED || message == WM_SLOT_PROGRESS)
+            m_ui.UpdateTitles();
+        return;
+    }
+
     // The payload is the handler's from here on, whatever it finds: freed
     // when this function returns.
     const std::unique_ptr<CSlotPayload> payload = m.TakePayload();
@@ -76,7 +89,7 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     const int value = int(m.Value());
 
     // Messages of the whole terminal.
-    switch (m.Message()) {
+    switch (message) {
     case WM_AUTOCONNECT:
         OnAutoConnect();
         return;
@@ -85,32 +98,13 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         return;
     case WM_SLOT_FTPPROGRESS:
     case WM_SLOT_AUTOEXPORT:
-        OnTransferReport(m.Message(), value, slot);
+        OnTransferReport(message, value, slot);
         return;
     case WM_OPEN_METASTOCK_CHART:
         m_ui.OpenHistoryChartForMetaStock();
         return;
     case WM_RESTORE_CHARTS:
         m_ui.RestoreChartWindows();
-        return;
-    case WM_SLOT_REFRESHICON:
-        // Request and transfer icons are always the current slot's.
-        if (const auto* indicator = dynamic_cast<const CIndicatorPayload*>(payload.get())) {
-            if (indicator->m_nIndicator == 1)
-                m_ui.SetRequestIcon(value);
-            else if (indicator->m_nIndicator == 2)
-                m_ui.SetTransferIcon(value);
-        }
-        return;
-    case WM_SLOT_ICON:
-        m_ui.SetConnectionIcon(value);
-        return;
-    case WM_SLOT_PANETEXT:
-        if (const auto* text = dynamic_cast<const CTextPayload*>(payload.get()))
-            m_ui.SetStatusText(value, text->m_text);
-        return;
-    case WM_RECALCLAYOUT:
-        m_ui.RefreshLayout();
         return;
     case WM_SLOT_LISTCHANGED:
         m_ui.FillSlotCombo();
@@ -124,18 +118,9 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     if (!s)
         return;
 
-    switch (m.Message()) {
-    case WM_SLOT_STATUSTEXT:
-        if (const auto* record = dynamic_cast<const CStatusTextPayload*>(payload.get())) {
-            s->SetStatusText(record->m_text);
-            s->UpdateConnectionRow();
-        }
-        break;
+    switch (message) {
     case WM_SLOT_LOGINPANE:
         OnLoginPane(*s);
-        break;
-    case WM_SLOT_TABLESOPENED:
-        s->m_handshake[0].Set();
         break;
     case WM_SLOT_ACCESSDENIED:
         OnAccessDenied(*s, value);
@@ -147,15 +132,15 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     case WM_SLOT_CLOSEWINDOWS:
         m_ui.CloseSlotWindows(slot);
         break;
+    case WM_SLOT_CLOSESESSION:
+        s->CloseSession(value);
+        break;
     case WM_SLOT_NEWVERSION:
         m_ui.OfferUpgrade(slot);
         break;
     case WM_SLOT_PINGINFO:
         if (const auto* record = dynamic_cast<const CObjectPayload<CLEventEx>*>(payload.get()); record && record->m_object)
             OnPingInfo(*s, record->m_object->SOURCE, record->m_object->EVENT);
-        break;
-    case WM_SLOT_CONNECTING:
-        OnConnecting(*s);
         break;
     case WM_SLOT_NEWSESSION:
         Trace(QStringLiteral("%1: OnNewClientSession").arg(slot));
@@ -165,6 +150,14 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         break;
     case WM_SLOT_PASSWORDEXPIRY:
         OnPasswordExpiry(*s, value);
+        break;
+    case WM_SLOT_OWNORDERS:
+        if (CTableBase* book = s->FindReplicaByReference(value))
+            book->RefreshView(false, true);
+        break;
+    case WM_TABLE_REFRESHVIEW:
+        if (CTableBase* replica = s->FindReplicaByReference(value))
+            replica->RefreshView(false, true);
         break;
     default:
         break;
@@ -276,15 +269,6 @@ void CRelay::OnPingInfo(CRequestSocket& s, const QString& name, const QString& v
         s.m_nUsdRate = LeadingInt32(value);
         m_ui.RedrawAllViews();
     }
-}
-
-void CRelay::OnConnecting(CRequestSocket& s)
-{
-    s.SetStatusText(LoadResString(2208));
-    const int icon = kFirstConnectingIcon + (m_nConnecting % 4);
-    ++m_nConnecting;
-    s.SetRefreshState(icon);
-    s.UpdateConnectionCounters();
 }
 
 void CRelay::OnAutoConnect()

@@ -54,6 +54,8 @@ public:
     virtual void GreyConnectCommands() = 0;
     virtual void DisconnectAll() = 0;
     virtual void CheckForUpdates() = 0;
+    // The titles of the frame and the slot's windows after data arrived.
+    virtual void UpdateTitles() {}
     // The upgrade offered at login.
     virtual void OfferUpgrade(int slot) { (void)slot; }
     virtual void OpenHistoryChartForMetaStock() {}
@@ -68,8 +70,6 @@ public:
     bool event(QEvent* event) override;
     // Handles one message as if it had arrived (tests call it directly).
     void Handle(SlotMessageEvent& message);
-    // The connecting animation's counter, shared by every slot.
-    int ConnectingCount() const { return m_nConnecting; }
     // True while a handler runs; nested pumps defer relay messages meanwhile.
     bool IsHandling() const { return m_nDepth > 0; }
 
@@ -80,7 +80,6 @@ private:
     void OnSecurityError(CRequestSocket& s, const QString& text);
     void OnPasswordExpiry(CRequestSocket& s, int days);
     void OnPingInfo(CRequestSocket& s, const QString& name, const QString& value);
-    void OnConnecting(CRequestSocket& s);
     void OnAutoConnect();
     void OnTransferReport(int message, int stage, int slot);
     // Logs when "MainAllEvents2" or "MainTrans" is on.
@@ -89,7 +88,6 @@ private:
     void Dispatch(SlotMessageEvent& message);
 
     IRelayUi& m_ui;
-    int m_nConnecting = 0;
     int m_nDepth = 0;
     // Messages that arrived while a handler pumped the queue; handled in
     // their order once it returned.

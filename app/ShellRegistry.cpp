@@ -13,6 +13,7 @@ struct Registry {
     QHash<QString, WindowFactory> windows;
     QHash<int, ToolWindowFactory> tools;
     QHash<int, CommandHook> commands;
+    QHash<QString, SlotHook> slotHooks;
     ConnectDialogHook connect;
     NewPasswordDialogHook newPassword;
     NewSessionDialogHook newSession;
@@ -120,4 +121,16 @@ CommandHook FindCommandHook(int commandId)
 {
     std::lock_guard guard(Reg().lock);
     return Reg().commands.value(commandId);
+}
+
+void RegisterSlotHook(const QString& name, SlotHook hook)
+{
+    std::lock_guard guard(Reg().lock);
+    Reg().slotHooks.insert(name, std::move(hook));
+}
+
+SlotHook FindSlotHook(const QString& name)
+{
+    std::lock_guard guard(Reg().lock);
+    return Reg().slotHooks.value(name);
 }

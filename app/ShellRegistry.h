@@ -107,6 +107,12 @@ using CommandHook = std::function<void(QWidget* owner, int slot)>;
 void RegisterCommandHook(int commandId, CommandHook hook);
 CommandHook FindCommandHook(int commandId);
 
+// Steps of a slot's restore that window folders carry out once all its
+// tables are open: "RestoreOrderbookWindows", "RestorePlotWindows".
+using SlotHook = std::function<void(int slot)>;
+void RegisterSlotHook(const QString& name, SlotHook hook);
+SlotHook FindSlotHook(const QString& name);
+
 // Fills registries during static initialisation:
 //   static const CShellRegistrar registrar([] { RegisterWindowFactory(...); });
 struct CShellRegistrar {

@@ -56,31 +56,24 @@ constexpr int kOrderbookCommand = 33906;
 constexpr int kIdleCommands[] = {32878, 32901, 32907, 32933, 32934, 33905, 33914, 33924, 33936, 33950, 33951,
                                  33954, 33956, 33959, 33961, 33967, 33968, 33969, 33970, 34116, 34117, 34244};
 
-CTableBase* ReplicaOf(CRequestSocket& slot, int tableCode)
+// The gateway's description holds the table: the slot's open-table list
+// has its entry.
+bool IsAvailable(const CRequestSocket& slot, int tableCode)
 {
-    for (const auto& [replica, code] : slot.StandardReplicas())
-        if (code == tableCode)
-            return replica;
-    return nullptr;
-}
-
-// The gateway's description holds the table.
-bool IsAvailable(const CTableBase* replica)
-{
-    return replica && replica->m_pIface != nullptr;
+    return slot.FindTableHandle(tableCode, QString());
 }
 
 // The replica's first block has been applied.
 bool IsOpened(const CTableBase* replica)
 {
-    return replica && replica->m_pIface != nullptr && replica->m_bFirstBlock == 0;
+    return replica && replica->m_bFirstBlock == 0;
 }
 
 // Marks the table wanted so the worker opens it in its next round; false
 // when the slot has no entry for it.
 bool ActivateTable(CRequestSocket& slot, int tableCode)
 {
-    return IsAvailable(ReplicaOf(slot, tableCode));
+    return slot.ActivateHandle(tableCode, QString(), kNoTableLimit, 1);
 }
 
 bool NoTrading(const CRequestSocket& slot)
@@ -98,7 +91,7 @@ void CVormlinkApp::UpdateTableCommand(CmdState& state, const QString& table)
         if (table == QLatin1String(command.table))
             code = command.tableCode;
     state.SetCheck(slot && slot->m_tableShown.value(table) != 0);
-    state.Enable(slot && IsCurrentSlotUsable() && IsAvailable(ReplicaOf(*slot, code)));
+    state.Enable(slot && IsCurrentSlotUsable() && IsAvailable(*slot, code));
 }
 
 // Shows and raises, or hides, every window of the slot showing the table and

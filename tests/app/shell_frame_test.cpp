@@ -37,8 +37,11 @@ protected:
         s->m_bClosed = 0;
         s->m_bLoggedIn = 1;
         s->m_strDescription = description;
-        s->m_SECURITIES.m_pIface = &s->m_exchangeIface;
-        s->m_ORDERS.m_pIface = &s->m_exchangeIface;
+        // The gateway described SECURITIES and ORDERS: the list has their entries.
+        for (const auto& [replica, code, name] : {std::tuple<CTableBase*, int, const char*>{&s->m_SECURITIES, 3, "SECURITIES"},
+                                                  {&s->m_ORDERS, 4, "ORDERS"}})
+            s->m_openTables.push_back(std::make_unique<TABLEHANDLE>(0, replica, code, QString::fromLatin1(name), QString(),
+                                                                    kNoTableLimit, 0, 0, 0, 1));
     }
 
     QStringList Labels() const
