@@ -26,6 +26,7 @@ CChildFrameBase::CChildFrameBase(int slot, const PendingWindowParams& params, QW
 
 CChildFrameBase::~CChildFrameBase()
 {
+
     Registry().removeAll(this);
 }
 
