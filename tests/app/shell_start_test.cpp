@@ -259,6 +259,25 @@ TEST_F(ShellStart, LockedWithLockExitTheFrameDoesNotClose)
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
 }
 
+TEST_F(ShellStart, DisconnectAndExitWaitsForASlotAlreadyClosing)
+{
+    ASSERT_TRUE(Start());
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
+    // Slot 2 is in the middle of its close elsewhere: the command skips it.
+    CRequestSocket* closing = App().GetSlot(2);
+    closing->SetState(SS_DISCONNECTING);
+    closing->m_bClosing = 1;
+    EXPECT_TRUE(App().Commands().Execute(cmd::DisconnectAndExit));
+    PumpEvents();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Frame().isVisible());
+    // Once it is down, the frame closes without another command.
+    closing->SetState(SS_DISCONNECTED);
+    closing->m_bClosing = 0;
+    EXPECT_TRUE(PumpUntil([&] { return closed; }, 5000));
+}
+
 TEST(ProfileValues, FloatsAndDatesReadBackAsWritten)
 {
     QTemporaryDir dir;
