@@ -166,6 +166,7 @@ bool CVormlinkApp::InitInstanceSteps()
         m_strLocaleName = QString::fromLatin1(name);
 
     // 2, 4, 5: sockets, COM and the rich-edit library need no start here.
+    Trace(QStringLiteral("Sockets, COM and the rich-edit control need no start-up on this system."));
     // 3. The help file beside the program.
     m_strHelpPath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_strProgramName + QStringLiteral(".chm");
 
@@ -263,6 +264,7 @@ bool CVormlinkApp::InitInstanceSteps()
 
     // 26. Heap mode (the system allocator needs none) and the modes.
     ReadModes(profile, m_settings);
+    Trace(QStringLiteral("Heap mode %1: the system allocator keeps its own heaps.").arg(m_settings.useLFH));
 
     // 27. Slot settings and the selector.
     LoadAllSlotSettings();
