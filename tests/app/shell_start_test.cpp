@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -257,6 +258,43 @@ TEST_F(ShellStart, LockedWithLockExitTheFrameDoesNotClose)
     App().SetLocked(false);
     Frame().close();
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
+}
+
+// A window of the frame that counts what reaches it.
+class CInputProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int keys = 0, presses = 0, releases = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseDoubleClickEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+TEST_F(ShellStart, LockedScreenTakesOnlyPauseAndButtonReleases)
+{
+    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Security"), QStringLiteral("LockScreen"), 1); });
+    ASSERT_TRUE(Start());
+    CInputProbe* probe = new CInputProbe(&Frame());
+    probe->setGeometry(0, 0, 40, 40);
+    probe->show();
+    struct Expected {
+        bool locked;
+        int keys, presses, releases;
+    };
+    for (const Expected& e : {Expected{true, 1, 0, 2}, Expected{false, 2, 2, 2}}) {
+        App().SetLocked(e.locked);
+        probe->keys = probe->presses = probe->releases = 0;
+        QTest::keyClick(probe, Qt::Key_A);
+        QTest::keyClick(probe, Qt::Key_Pause);
+        QTest::mouseClick(probe, Qt::LeftButton);
+        QTest::mouseClick(probe, Qt::RightButton);
+        EXPECT_EQ(probe->keys, e.keys) << e.locked;
+        EXPECT_EQ(probe->presses, e.presses) << e.locked;
+        EXPECT_EQ(probe->releases, e.releases) << e.locked;
+    }
 }
 
 TEST_F(ShellStart, DisconnectAndExitWaitsForASlotAlreadyClosing)
