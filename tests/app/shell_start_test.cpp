@@ -104,6 +104,31 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     EXPECT_EQ(m_boxes, QStringList());
 }
 
+TEST_F(ShellStart, RegisterAndUnregisterEndTheStartWithoutAWindowOrSettings)
+{
+    for (const char* argument : {"/Register", "-Unregserver", "/regserver"}) {
+        SCOPED_TRACE(argument);
+        m_options.arguments = QStringList{QString::fromLatin1(argument)};
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(App().MainFrame(), nullptr);
+        App().ExitInstance();
+        m_app.reset();
+    }
+    m_bStopped = true;
+    const auto profile = ReadProfile();
+    EXPECT_FALSE(profile->HasEntry(QStringLiteral("Initialization"), QStringLiteral("MaxSlots")));
+    EXPECT_FALSE(profile->HasEntry(QStringLiteral("Events"), QStringLiteral("MainTrans")));
+}
+
+TEST_F(ShellStart, AStartForAutomationShowsTheFrameWithEverySlotMarked)
+{
+    m_options.arguments = QStringList{QStringLiteral("-Embedding")};
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().isVisible());
+    for (int i = 0; i < App().SlotCount(); ++i)
+        EXPECT_EQ(App().GetSlot(i)->m_bAutomationConnect.load(), 1) << i;
+}
+
 TEST_F(ShellStart, ResourceLibraryOfAnotherVersionEndsTheStartAndWritesOnlyTheLanguage)
 {
     Prepare([](CProfile& p) { p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("Language"), QStringLiteral("RUS")); });
