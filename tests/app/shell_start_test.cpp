@@ -322,6 +322,44 @@ TEST_F(ShellStart, LockedScreenTakesOnlyPauseAndButtonReleases)
     }
 }
 
+TEST_F(ShellStart, ToolWindowsToggleAndTheirVisibilityIsWrittenAtClose)
+{
+    Prepare([](CProfile& p) {
+        p.WriteProfileInt(QStringLiteral("Dialogs\\EventViewerDlg"), QStringLiteral("Visible"), 1);
+        p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("ShowSysDate"), 0);
+    });
+    ASSERT_TRUE(Start());
+    QWidget* manager = Frame().ToolWindowOf(ToolWindow::ConnectionManager);
+    QWidget* viewer = Frame().ToolWindowOf(ToolWindow::EventViewer);
+    ASSERT_TRUE(manager && viewer);
+    EXPECT_EQ(manager->windowTitle(), QStringLiteral("Connection Manager"));
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+
+    EXPECT_TRUE(App().Commands().Execute(cmd::ConnectionManager));
+    EXPECT_TRUE(App().Commands().Execute(cmd::Events));
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_TRUE(Frame().CommandAction(cmd::ConnectionManager)->isChecked());
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(Frame().CommandAction(cmd::Events)->isChecked());
+
+    // Without the system date the date pane takes no room and has no border.
+    int id = 0;
+    unsigned style = 0;
+    int width = -1;
+    Frame().PaneBar()->GetPaneInfo(Frame().PaneIndexOf(35008), id, style, width);
+    EXPECT_EQ(width, 0);
+    EXPECT_TRUE(style & CPaneStatusBar::NoBorders);
+
+    Stop();
+    const auto profile = ReadProfile();
+    const std::pair<const char*, int> written[] = {{"Dialogs\\ConnManager", 1}, {"Dialogs\\TableStatsDlg", 0},
+                                                   {"Dialogs\\FieldChooserDlg", 0}, {"Dialogs\\EventViewerDlg", 0}};
+    for (const auto& [section, visible] : written)
+        EXPECT_EQ(profile->GetProfileInt(QString::fromLatin1(section), QStringLiteral("Visible"), -1), visible) << section;
+}
+
 TEST_F(ShellStart, DisconnectAndExitWaitsForASlotAlreadyClosing)
 {
     ASSERT_TRUE(Start());
