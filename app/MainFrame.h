@@ -111,6 +111,9 @@ public:
     void SetPaneTextIfChanged(int index, const QString& text);
     // Runs every command-update rule and sets the actions' states.
     void UpdateCommandUI();
+    // The arrow with the hourglass while the current slot starts its session
+    // and its tables are not loaded yet; run with the command states.
+    void UpdateStartingCursor();
     // Builds the "&Resources" menu from the current slot's list.
     void BuildResourcesMenu(QMenu* menu);
     // The slot commands.
@@ -227,4 +230,5 @@ private:
     int m_nWaitCursor = 0;
     bool m_bClosed = false;
     bool m_bFilling = false;
+    bool m_bStartingCursor = false;
 };

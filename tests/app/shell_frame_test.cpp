@@ -218,6 +218,26 @@ TEST_F(ShellFrame, ConnectOnAnAutomationSlotGreysTheCommandButOpensNothing)
     EXPECT_EQ(slot->Worker(), nullptr);
 }
 
+TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    struct Case {
+        int starting, restored;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{1, 0, Qt::BusyCursor}, {1, 1, Qt::ArrowCursor}, {1, 0, Qt::BusyCursor}, {0, 0, Qt::ArrowCursor}};
+    for (const Case& c : cases) {
+        slot->m_bStarting = c.starting;
+        slot->m_bRestored = c.restored;
+        Frame().UpdateStartingCursor();
+        EXPECT_EQ(Frame().cursor().shape(), c.shape) << c.starting << c.restored;
+    }
+    // Another slot starting does not concern the current one.
+    App().GetSlot(1)->m_bStarting = 1;
+    Frame().UpdateStartingCursor();
+    EXPECT_EQ(Frame().cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
 {
     EnsureApplication();
