@@ -4,11 +4,14 @@
 #include "app/ResourcesMenu.h"
 #include "app/ShellUtilities.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
 #include "controls/CommandIds.h"
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -236,6 +239,16 @@ TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)
     App().GetSlot(1)->m_bStarting = 1;
     Frame().UpdateStartingCursor();
     EXPECT_EQ(Frame().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellFrame, TheFrameAndItsBarsShowNoContextMenu)
+{
+    for (QWidget* target : {static_cast<QWidget*>(Frame().StandardBar()), static_cast<QWidget*>(&Frame())}) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &event);
+        PumpEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << target->metaObject()->className();
+    }
 }
 
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
