@@ -7,6 +7,7 @@
 #include "controls/ComboBoxAuto.h"
 #include "controls/StatusBarPanes.h"
 #include "controls/ToolBarEx.h"
+#include "controls/WindowPlacement.h"
 #include "core/Version.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
@@ -221,6 +222,55 @@ TEST_F(ShellStart, EqualCornersGiveTheCentredTwoThirdsRectangle)
     EXPECT_FALSE(Frame().isMaximized());
     // 1200 x 900 screen: two thirds is 800 x 600, centred.
     EXPECT_EQ(Frame().geometry(), QRect(200, 150, 800, 600));
+}
+
+TEST_F(ShellStart, StartPlacementFollowsZoomedIconicAndTheStoredPlacement)
+{
+    WindowPlacement stored;
+    stored.showCmd = WindowPlacement::ShowMinimized;
+    stored.normal = QRect(30, 40, 500, 400);
+    struct Case {
+        const char* what;
+        int zoomed, iconic;   // -1: absent
+        QRect corners;        // x0, y0 as the top left, x1, y1 as the size's end
+        QByteArray wp;
+        bool maximized;
+        QRect normal;
+    };
+    const Case cases[] = {
+        {"zoomed by default", -1, -1, QRect(QPoint(100, 80), QPoint(699, 579)), {}, true, {}},
+        {"minimised last time starts maximised", 0, 1, QRect(QPoint(100, 80), QPoint(699, 579)), {}, true, {}},
+        {"reversed corners are swapped", 0, 0, QRect(QPoint(700, 580), QPoint(99, 79)), {}, false, QRect(100, 80, 600, 500)},
+        {"a stored placement wins, shown normal", 0, 0, QRect(QPoint(100, 80), QPoint(699, 579)),
+         EncodeWindowPlacement(stored), false, QRect(30, 40, 500, 400)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_profilePath = m_options.profilePath = m_dir.filePath(QStringLiteral("placement%1.ini").arg(++n));
+        Prepare([&c](CProfile& p) {
+            const QString s = QStringLiteral("Initialization");
+            if (c.zoomed >= 0)
+                p.WriteProfileInt(s, QStringLiteral("Zoomed"), c.zoomed);
+            if (c.iconic >= 0)
+                p.WriteProfileInt(s, QStringLiteral("Iconic"), c.iconic);
+            p.WriteProfileInt(s, QStringLiteral("x0"), c.corners.left());
+            p.WriteProfileInt(s, QStringLiteral("y0"), c.corners.top());
+            p.WriteProfileInt(s, QStringLiteral("x1"), c.corners.right() + 1);
+            p.WriteProfileInt(s, QStringLiteral("y1"), c.corners.bottom() + 1);
+            if (!c.wp.isEmpty())
+                p.WriteProfileBinary(s, QStringLiteral("WP"), c.wp);
+        });
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Frame().isMaximized(), c.maximized);
+        EXPECT_FALSE(Frame().isMinimized());
+        if (!c.maximized)
+            EXPECT_EQ(Frame().geometry(), c.normal);
+        Frame().DisconnectAll();
+        App().ExitInstance();
+        m_app.reset();
+    }
+    m_bStopped = true;
 }
 
 TEST_F(ShellStart, MinimisedAtCloseWritesOnlyIconic)
