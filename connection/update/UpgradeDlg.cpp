@@ -85,7 +85,8 @@ void CUpgradeDlg::OnInitDialog()
     m_bInitDone = true;
     ApplyModalDialogOpacity(this);
     SetBarColour(m_pBar, kUpgradeAnnouncementColour);
-    m_pMessage->setPlainText(m_strMessage);
+    // The announcement's lines end in CR LF; the edit breaks lines at LF.
+    m_pMessage->setPlainText(QString(m_strMessage).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     const QString link = UpgradeInfoLink(m_strAddress);
     m_pLink->setVisible(!link.isEmpty());
     if (!link.isEmpty())
