@@ -2,9 +2,11 @@
 
 #include "connection/update/SessionUpdateSlots.h"
 #include "connection/update/UpdateInfoDlg.h"
+#include "connection/web/FeedbackDlg.h"
 #include "controls/MessageBox.h"
 #include "platform/DataFolder.h"
 #include "session/SessionHost.h"
+#include "session/SlotArray.h"
 #include "session/SlotMessages.h"
 
 #include <QCoreApplication>
@@ -137,4 +139,16 @@ void CheckForUpdates(IUpdaterShell& shell)
     CUpdateCheck check(std::move(environment), shell.WrittenUpdateFiles());
     CDialogUpdateHost host(shell, sessionSlots, check);
     check.CheckForUpdates(host);
+}
+
+void CheckForUpdatesFromSlot(int slot, IUpdaterShell& shell)
+{
+    if (GetSlot(slot))
+        CheckForUpdates(shell);
+}
+
+int RunFeedbackDialog(IUpdaterShell& shell)
+{
+    CFeedbackDlg dialog;
+    return shell.RunModal(dialog);
 }

@@ -57,5 +57,12 @@ void SetUpdaterShell(IUpdaterShell* shell);
 // prepares its installation.
 void CheckForUpdates(IUpdaterShell& shell = UpdaterShell());
 
+// WM_SLOT_CHECKUPDATES (lParam the slot): the check, when that slot exists.
+void CheckForUpdatesFromSlot(int slot, IUpdaterShell& shell = UpdaterShell());
+
+// The command "&Feedback..." (34120): the feedback dialog, modal, without a
+// parent; the dialog's result.
+int RunFeedbackDialog(IUpdaterShell& shell = UpdaterShell());
+
 // The text that tells the user where a prepared update is.
 QString UpdatePreparedText(const QString& scriptPath, const QString& backupFolder);

@@ -229,7 +229,9 @@ TEST_F(UpdateGatewayTest, NothingNewerGivesTheNotice)
     market.OfferUpdate(offer);
     GatewayShell shell(market, m_sessions, m_dir.path());
     shell.Load(m_sessions.m_slots[0]->m_UPDATE_INFO, "UPDATE_INFO");
-    CheckForUpdates(shell);
+    CheckForUpdatesFromSlot(3, shell);
+    EXPECT_TRUE(shell.m_noUpdates.isEmpty()) << "the message names no slot: no check";
+    CheckForUpdatesFromSlot(2, shell);
     EXPECT_EQ(shell.m_noUpdates, QStringList{QStringLiteral("Vormlink 2.0 (build 150427)")});
     EXPECT_TRUE(shell.m_activated.empty());
 }
