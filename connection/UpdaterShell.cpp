@@ -16,9 +16,6 @@
 
 namespace {
 
-// The main window's message that opens a slot's table (wParam the table code).
-constexpr int kActivateTableMessage = 1301;
-
 IUpdaterShell* g_shell = nullptr;
 
 IUpdaterShell& DefaultShell()
@@ -96,7 +93,7 @@ void IUpdaterShell::UpdatePrepared(const QString& scriptPath, const QString& bac
 void IUpdaterShell::ActivateTable(int slot, int tableCode)
 {
     if (ISessionHost* host = GetSessionHost())
-        PostSlotMessage(host->MessageTarget(), kActivateTableMessage, slot, tableCode);
+        PostSlotMessage(host->MessageTarget(), WM_SLOT_ACTIVATETABLE, slot, tableCode);
 }
 
 int IUpdaterShell::RunModal(QDialog& dialog)
