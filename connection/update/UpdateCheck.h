@@ -1,5 +1,5 @@
 #pragma once
-// The update check: which files the updateSlots' UPDATE_INFO tables offer, the
+// The update check: which files the slots' UPDATE_INFO tables offer, the
 // assembly of a picked file from its UPDATE_DATA chunks, and the
 // installation steps that follow (backup of the program files, the note
 // "update.txt", the script "update.cmd").
@@ -18,7 +18,7 @@
 
 class CObListEx;
 
-// What the update check reads of the application's updateSlots. The rows are
+// What the update check and the update dialog use of the application's slots. The rows are
 // walked on the user-interface thread, which is the one that changes them.
 class IUpdateSlots {
 public:
@@ -32,6 +32,14 @@ public:
     virtual const CObListEx* UpdateDataRows(int index) const = 0;
     // The slot's RemoteServer setting.
     virtual QString RemoteServer(int index) const = 0;
+
+    // The update-download mode of every slot: their workers poll nothing
+    // until a download is requested. Off also clears every slot's request.
+    virtual void SetUpdateDownloadMode(bool on) = 0;
+    // The slot's worker polls only UPDATE_INFO and UPDATE_DATA from now on,
+    // and the main window is asked to open the slot's UPDATE_DATA. False
+    // when the slot does not exist.
+    virtual bool RequestUpdateData(int index) = 0;
 };
 
 // Offered files, or files written: heap copies of update rows.
@@ -47,7 +55,7 @@ public:
     // Runs the update dialog over the offers (ownership passes); true when
     // it ended with OK, that is after the picked file went to Assemble.
     virtual bool RunUpdateDialog(UpdateEntries offers) = 0;
-    // The script is written: close the updateSlots' windows, mark the update as
+    // The script is written: close the slots' windows, mark the update as
     // pending and tell the user where the installer and the backup are.
     virtual void UpdatePrepared(const QString& scriptPath, const QString& backupFolder) = 0;
 };

@@ -151,6 +151,28 @@ QString UpdateSlots::RemoteServer(int index) const
     return it == m_servers.end() ? QString() : it->second;
 }
 
+void UpdateSlots::SetUpdateDownloadMode(bool on)
+{
+    m_downloadMode.clear();
+    if (!on) {
+        m_requested.clear();
+        return;
+    }
+    for (int i = 0; i < m_count; ++i)
+        if (SlotExists(i))
+            m_downloadMode.insert(i);
+}
+
+bool UpdateSlots::RequestUpdateData(int index)
+{
+    if (!SlotExists(index))
+        return false;
+    m_requested.insert(index);
+    if (m_onRequest)
+        m_onRequest(index);
+    return true;
+}
+
 size_t EventCount()
 {
     QMutexLocker lock(&EventListLock);

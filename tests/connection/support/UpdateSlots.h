@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -53,6 +55,17 @@ public:
     const CObListEx* UpdateInfoRows(int index) const override;
     const CObListEx* UpdateDataRows(int index) const override;
     QString RemoteServer(int index) const override;
+    void SetUpdateDownloadMode(bool on) override;
+    bool RequestUpdateData(int index) override;
+
+    // The slots' update-download and download-requested flags as the
+    // dialog left them.
+    bool InDownloadMode(int slot) const { return m_downloadMode.count(slot) != 0; }
+    bool DownloadRequested(int slot) const { return m_requested.count(slot) != 0; }
+    int SlotsInDownloadMode() const { return int(m_downloadMode.size()); }
+    // Called when a slot's UPDATE_DATA is asked for, as the main window
+    // would have the worker open it.
+    std::function<void(int slot)> m_onRequest;
 
 private:
     struct Tables {
@@ -66,6 +79,8 @@ private:
     std::map<int, std::unique_ptr<Tables>> m_tables;
     std::map<int, QString> m_servers;
     std::vector<int> m_removed;
+    std::set<int> m_downloadMode;
+    std::set<int> m_requested;
 };
 
 // The program's event log lines appended since `first`, and the count now.

@@ -1,0 +1,54 @@
+#include "support/UpdaterWidgets.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace updatetest {
+
+void EnsureWidgets()
+{
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "connection_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > realTimeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void PumpFor(int realMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < realMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+ScopedProfile::ScopedProfile()
+    : m_profile(std::make_unique<CProfile>(m_dir.filePath(QStringLiteral("profile.ini")))), m_previous(AppProfile())
+{
+    SetAppProfile(m_profile.get());
+}
+
+ScopedProfile::~ScopedProfile()
+{
+    SetAppProfile(m_previous);
+}
+
+} // namespace updatetest
