@@ -498,6 +498,16 @@ int CGatewayClient::ParseReplyHeader(CReply& reply)
     return 1;
 }
 
+namespace {
+
+bool IsLoginCode(uint16_t code)
+{
+    return code == Wire::kLogin || code == Wire::kLoginWithKey || code == Wire::kLoginWithKeyNewPassword
+           || code == Wire::kLoginNewPassword;
+}
+
+} // namespace
+
 int CGatewayClient::SendRequest(const CRequest& request)
 {
     try {
@@ -511,6 +521,7 @@ int CGatewayClient::SendRequest(const CRequest& request)
         FailurePause();
         return 0;
     }
+    m_nExpectedReplyCode = request.m_nCode;
     return SendAll();
 }
 
@@ -525,6 +536,19 @@ int CGatewayClient::ReceiveReply(CReply& reply)
         }
         if (!ParseReplyHeader(reply)) {
             m_sLastError = QStringLiteral("Malformed reply: a field runs past the message end");
+            return 0;
+        }
+        // A reply repeats its request's code (a login reply carries the
+        // outcome there instead). Any other is a reply to an earlier request
+        // - one a peer should not have answered - and every later reply
+        // would be one behind: only a new connection puts the stream right.
+        const uint16_t expected = m_nExpectedReplyCode;
+        m_nExpectedReplyCode = 0;
+        if (expected != 0 && !IsLoginCode(expected) && reply.m_nCode != expected) {
+            LogError("ReceiveReply", QStringLiteral("Reply 0x%1 to request 0x%2; connection closed")
+                                         .arg(reply.m_nCode, 0, 16)
+                                         .arg(expected, 0, 16));
+            m_socket.Close();
             return 0;
         }
         return 1;

@@ -164,6 +164,7 @@ private:
     QByteArray m_compress;         // compression output
     QByteArray m_inflate;          // inflation output
     int m_nFailurePauseMs = 1000;
+    uint16_t m_nExpectedReplyCode = 0;   // code of the request whose reply comes next; 0 none
     QString m_sLastError;
     IClock* m_pClock = nullptr;
     CEvent* m_pInterrupt = nullptr;

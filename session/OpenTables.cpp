@@ -1,9 +1,8 @@
 // The open-table list as the worker keeps it: its entries, their release and
 // the close list sent when the worker stops. The opening and refreshing of
-// the tables themselves (the polling round), the order books charts ask for,
-// the reconnection and the password change are the worker's next steps; the
-// worker already calls them at the right places, and here they do nothing
-// beyond what an empty open-table list asks.
+// the tables themselves (the polling round) and the order books charts ask
+// for are the worker's next steps; the worker already calls them at the right
+// places, and here they do nothing beyond what an empty open-table list asks.
 #include "session/GatewayClient.h"
 #include "session/OpenTables.h"
 
@@ -86,13 +85,4 @@ int CGatewayClient::ReleaseAllTables()
         m_pSession->m_openTables.clear();
     }
     return 1;
-}
-
-int CGatewayClient::Reconnect()
-{
-    return -1;
-}
-
-void CGatewayClient::OnChangePassword()
-{
 }
