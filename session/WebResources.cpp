@@ -41,7 +41,9 @@ int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& it
     TiXmlDocument xml;
     // TinyXML reads up to a terminating zero; QByteArray keeps one after the data.
     xml.Parse(document.constData(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlNode* menuNode = xml.FirstChild("menu");
+    // TinyXML keeps what it read before an error: a document cut short would
+    // give part of a menu, so a malformed one counts as having none.
+    const TiXmlNode* menuNode = xml.Error() ? nullptr : xml.FirstChild("menu");
     if (!menuNode)
         return 1;
     const TiXmlElement* menu = menuNode->ToElement();
