@@ -467,6 +467,8 @@ public:
 
     // Worker and synchronisation.
     std::recursive_mutex m_transactionLock;
+    // Written on the user interface thread under the transaction lock, so
+    // that a transaction's caller on another thread reads it under that lock.
     CSocketThread* m_pThread = nullptr;
     std::atomic<int> m_nThreadId{0};
     // Interlocked counters: big update, open blocks in flight, refresh replies
