@@ -174,6 +174,8 @@ public:
     // TESYSTIME changed: the server clock's offset to the local one, counted
     // from the start of the polling pass that brought it.
     void UpdateServerTimeOffset();
+    // After a refresh block of the replica was applied (or failed).
+    void OnTableUpdated(CTableBase& replica);
     // The server time now (local time plus the offset) and, for the current
     // slot, its date and time panes.
     void UpdateServerTime();
@@ -283,7 +285,7 @@ public:
     // Whether the list has an entry of that table (the first with the id;
     // for ORDERBOOK the one of that security key, trailing blanks aside), and
     // when asked its active and opened flags.
-    bool FindTableHandle(int32_t tableId, const QString& params, int32_t* active = nullptr,
+    bool HasTableHandle(int32_t tableId, const QString& params, int32_t* active = nullptr,
                          int32_t* opened = nullptr) const;
     // An order book that a window made: its entry joins the list before the
     // worker's next round.
@@ -524,7 +526,7 @@ public:
     CDataArray m_buffer1, m_buffer2;
     int64_t m_nServerTimeValue = 0;
     int m_nServerTimeOffset = 0;
-    uint32_t m_nLastPassTick = 0;
+    std::atomic<uint32_t> m_nLastPassTick{0};   // written by the worker at each round's start
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_bStarting{0};
     std::atomic<int> m_bClosing{0};

@@ -203,7 +203,7 @@ void CRequestSocket::UpdateServerTimeOffset()
         return;
     // The reply took time on its way: the server's clock has moved on by the
     // time elapsed since the pass that fetched it began.
-    const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - m_nLastPassTick;
+    const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - m_nLastPassTick.load();
     const int64_t offset = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
     m_nServerTimeOffset = static_cast<int>(offset);
 }

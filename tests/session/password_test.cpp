@@ -173,12 +173,11 @@ TEST_F(Passwords, ANewPasswordDemandedAtLoginIsSetAndUsed)
 {
     m_gateway.GetFaults().demandNewPassword = true;
     m_host.m_new = QStringLiteral("fr3sh");
-    m_s.OpenSession(0);
-    ASSERT_TRUE(PumpUntil([&] { return m_host.m_sink.Count(WM_SLOT_NEEDNEWPASSWORD) == 1; }));
-    // The main frame's handler of that message.
     m_host.m_nCurrentSlot = 0;
-    m_s.OnNeedNewPassword();
-    EXPECT_EQ(m_host.m_nPasswordDialogs, 1);
+    m_s.OpenSession(0);
+    // The session's handler of the worker's message asks for the password.
+    ASSERT_TRUE(PumpUntil([&] { return m_host.m_nPasswordDialogs == 1; }));
+    EXPECT_EQ(m_host.m_sink.Count(WM_SLOT_NEEDNEWPASSWORD), 1);
     EXPECT_FALSE(m_host.m_bLastWithKey);
     EXPECT_EQ(m_s.m_bPasswordChangePending, 1);
     ASSERT_TRUE(Ready(m_s)) << "the login with code 9 carries the new password";

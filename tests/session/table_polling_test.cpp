@@ -316,6 +316,53 @@ TEST_F(TablePolling, NewGatewaySessionInARefreshReplyStartsANewSession)
     m_rig.m_gateway.ChangeSessionId();
     ASSERT_TRUE(Env().DriveUntil([&] { return Env().m_host.m_sink.Count(WM_SLOT_NEWSESSION) == 1; }));
     EXPECT_EQ(Env().m_host.m_sink.Of(WM_SLOT_NEWSESSION)[0].value, m_rig.m_gateway.SessionId());
+    // The slot starts automatically: a fresh login and every table opened anew.
+    CRequestSocket& s = Env().Slot(0);
+    ASSERT_TRUE(Env().DriveUntil([&] { return m_rig.RequestsOf(Wire::kLogin).size() == 2; }));
+    ASSERT_TRUE(m_rig.Ready(s));
+    EXPECT_EQ(s.m_nBaseSessionID, m_rig.m_gateway.SessionId());
+    const QStringList differences = m_rig.Differences(s, s.m_SECURITIES);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+}
+
+// A table kept in a local cache file: the next session loads the file before
+// it opens the table, asks only for the rows after the last cached one and
+// appends what comes to what was loaded.
+TEST(CachedTables, NextSessionAsksOnlyForTheRowsAfterTheCachedOnes)
+{
+    gateway::Scenario scenario = CPollingRig::Deterministic();
+    scenario.loginHeaders[QStringLiteral("UseLastRowID")] = QStringLiteral("1");
+    CPollingRig rig(scenario);
+    CSessionEnvironment& env = rig.m_env;
+    CRequestSocket& s = env.Slot(0);
+    AppProfile()->WriteProfileInt(s.SlotSection("Initialization\\"), QStringLiteral("CacheAllTrades"), 1);
+    ASSERT_TRUE(rig.OpenReady(0));
+    ASSERT_EQ(s.m_bUseLastRowID, 1);
+    ASSERT_TRUE(s.ActivateHandle(6, QString(), kNoTableLimit, 1));
+    ASSERT_TRUE(rig.Rounds(12));
+    const int cached = int(s.m_ALL_TRADES.GetCount());
+    ASSERT_GT(cached, 0) << "the market traded";
+    s.CloseSession(0);
+
+    rig.m_gateway.Market().Step(20);
+    rig.ClearRequests();
+    const int appendsBefore = env.m_host.m_sink.Count(WM_SLOT_TABLEDATA_APPEND);
+    ASSERT_EQ(env.m_host.m_sink.Count(WM_SLOT_TABLEPREPARE), 1) << "the first session found no file";
+    ASSERT_TRUE(rig.OpenReady(0));
+    ASSERT_TRUE(s.ActivateHandle(6, QString(), kNoTableLimit, 1));
+    ASSERT_TRUE(rig.Rounds(2));
+
+    ASSERT_EQ(env.m_host.m_sink.Count(WM_SLOT_TABLEPREPARE), 2);
+    std::vector<gateway::Request> opens;
+    for (const gateway::Request& r : rig.RequestsOf(Wire::kOpenTable3))
+        if (r.name == QLatin1String("ALL_TRADES"))
+            opens.push_back(r);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_NE(opens[0].params, s.m_brokerIface.BuildTableParams(6, int64_t(0))) << "narrowed to the rows not cached";
+    EXPECT_EQ(env.m_host.m_sink.Count(WM_SLOT_TABLEDATA_APPEND), appendsBefore + 1) << "appended to the cached rows";
+    EXPECT_GT(int(s.m_ALL_TRADES.GetCount()), cached);
+    const QStringList differences = rig.Differences(s, s.m_ALL_TRADES);
+    EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 40).join(QLatin1Char('\n')).toStdString();
 }
 
 class ChainedPolling : public ::testing::Test {

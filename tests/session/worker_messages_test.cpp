@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QVariantList>
 
 namespace {
@@ -39,7 +40,8 @@ protected:
         }
         m_s->BindStandardReplicas(bindings);
         for (CTableBase* replica : {&m_s->m_BOARDS, &m_s->m_MARKETS, &m_s->m_ORDERS, &m_s->m_TRADES,
-                                    static_cast<CTableBase*>(&m_s->m_SECURITIES), &m_s->m_UPDATE_DATA}) {
+                                    static_cast<CTableBase*>(&m_s->m_SECURITIES), &m_s->m_UPDATE_DATA,
+                                    static_cast<CTableBase*>(&m_s->m_TESYSTIME)}) {
             auto entry = std::make_unique<TABLEHANDLE>(1, replica, replica->m_nTableCode, replica->m_strTableName,
                                                        QString(), kNoTableLimit, 1, 1, 0, 1);
             entry->reference = int32_t(replica->m_nListId);
@@ -141,6 +143,35 @@ TEST_F(WorkerMessages, LargeBlocksOfTheTradingTablesCountAsABigUpdate)
         m_s->ParseGroupTables_(&data);
         EXPECT_EQ(m_s->m_nBigUpdate.load(), c.big);
     }
+}
+
+// The system time table sets the slot's clock: the gateway's time plus the
+// time its pass has taken, kept as an offset to the local clock.
+TEST_F(WorkerMessages, SystemTimeBlocksSetTheSlotsClock)
+{
+    const int run = m_s->m_nRun.load();
+    // The pass that fetched the block began three seconds ago.
+    m_s->m_nLastPassTick = uint32_t(m_env.m_clock.NowMs()) - 3000u;
+    auto first = std::make_unique<CTableDataPayload>(run);
+    const QByteArray block = Block(m_s->m_TESYSTIME);
+    first->m_nReference = int32_t(m_s->m_TESYSTIME.m_nListId);
+    first->m_nTableId = 18;
+    first->m_strTableName = QStringLiteral("TESYSTIME");
+    first->m_block.AddInt(int32_t(block.size()));
+    first->m_block.Append(block);
+    m_s->m_nOpenBlocksInFlight = 1;
+    Deliver(WM_SLOT_TABLEDATA, 0, std::move(first));
+    int64_t server = 0;
+    ASSERT_TRUE(m_s->GetServerTimeValue(server));
+    EXPECT_NEAR(double(m_s->m_nServerTimeValue), double(server + 3), 1.0) << "the clock runs from the server's time";
+
+    // A refresh of the table later in the day moves the offset with it.
+    m_market.Step(1);
+    m_s->m_nLastPassTick = uint32_t(m_env.m_clock.NowMs());
+    const CDataArray data = Reply({Block(m_s->m_TESYSTIME)});
+    EXPECT_EQ(m_s->ParseGroupTables_(&data), 0);
+    ASSERT_TRUE(m_s->GetServerTimeValue(server));
+    EXPECT_NEAR(double(m_s->m_nServerTimeOffset), double(server - QDateTime::currentSecsSinceEpoch()), 1.0);
 }
 
 TEST_F(WorkerMessages, FirstBlockOfTheCurrentRunIsAppliedAndReleasedAndAnEarlierRunsIsDropped)

@@ -110,11 +110,17 @@ CFakeHost::CFakeHost()
 
 bool CFakeHost::ShowConnectDialog(int slot, ConnectDialogValues& values)
 {
-    (void)slot;
     ++m_nConnectDialogs;
     if (!m_bConnectOk)
         return false;
     values = m_connect;
+    // As the connection dialog does: the server it connected to becomes the
+    // slot's setting, which a later start without the dialog reads.
+    if (CProfile* profile = AppProfile()) {
+        const QString section = QStringLiteral("Initialization\\%1").arg(uint32_t(slot), 2, 10, QLatin1Char('0'));
+        profile->WriteProfileString(section, QStringLiteral("RemoteServer"), values.server);
+        profile->WriteProfileInt(section, QStringLiteral("RemotePort"), values.port.trimmed().toInt());
+    }
     return true;
 }
 
