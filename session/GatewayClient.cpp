@@ -319,6 +319,7 @@ int CGatewayClient::SendAll()
 
 void CGatewayClient::ReceiveMessage(bool logReceive)
 {
+    m_bAtBoundary = false;
     m_nReadPos = 0;
     m_nMessageEnd = 0;
     if (m_recv.size() < kReceiveChunk)
@@ -367,6 +368,7 @@ void CGatewayClient::ReceiveMessage(bool logReceive)
     }
     if (m_socket.HasPendingData())
         throw CSocketError(QStringLiteral("Reply longer than announced"));
+    m_bAtBoundary = true;
 
     const qsizetype wireLength = m_nReadPos;
     m_nMessageEnd = m_nReadPos;
@@ -528,8 +530,15 @@ int CGatewayClient::SendRequest(const CRequest& request)
 int CGatewayClient::ReceiveReply(CReply& reply)
 {
     try {
-        if (!ReceiveAll())
+        if (!ReceiveAll()) {
+            // A read that failed inside a message (a timeout, surplus bytes)
+            // leaves the stream where no later reply can be trusted: only a
+            // new connection is in step again.
+            m_nExpectedReplyCode = 0;
+            if (!m_bAtBoundary)
+                m_socket.Close();
             return 0;
+        }
         if (m_nMessageEnd < Wire::kFrameHeaderSize) {
             m_sLastError = QStringLiteral("Improper header size");
             return 0;

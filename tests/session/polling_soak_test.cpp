@@ -99,6 +99,46 @@ TEST(PollingSoak, ReplicasEqualTheGatewayAfterMinutesOfAMovingMarketAndOrders)
     EXPECT_EQ(s.m_nRefreshInFlight.load(), 0);
 }
 
+// Connections dropped now and then while the market moves: the worker
+// reconnects into the same gateway session and its tables go on where they
+// were, neither opened again nor missing what the lost replies carried.
+TEST(PollingSoak, ReplicasStayEqualAcrossDroppedConnections)
+{
+    CPollingRig rig;
+    ASSERT_TRUE(rig.OpenReady(0));
+    CRequestSocket& s = rig.m_env.Slot(0);
+    for (int32_t id : kExtraTables)
+        ASSERT_TRUE(s.ActivateHandle(id, QString(), kNoTableLimit, 1)) << id;
+    ASSERT_TRUE(rig.Rounds(2));
+    const size_t opens = rig.RequestsOf(Wire::kOpenTable3).size();
+    const size_t logins = rig.RequestsOf(Wire::kLogin).size();
+
+    std::atomic<bool> moving{true};
+    std::thread market([&] {
+        while (moving.load())
+            rig.m_gateway.Market().Step(1);
+    });
+    constexpr int kDrops = 6;
+    for (int drop = 0; drop < kDrops; ++drop) {
+        // The next reply (a refresh) is lost with its connection.
+        rig.m_gateway.GetFaults().dropConnection = 1;
+        ASSERT_TRUE(rig.Rounds(10)) << drop;
+        EXPECT_EQ(rig.m_gateway.GetFaults().dropConnection.load(), 0) << drop;
+    }
+    moving = false;
+    market.join();
+    ASSERT_TRUE(rig.Rounds(2));
+
+    EXPECT_EQ(rig.m_gateway.DroppedRefreshReplies(), kDrops);
+    EXPECT_GE(rig.RequestsOf(Wire::kReconnect2).size(), size_t(kDrops)) << "the form the login granted";
+    EXPECT_EQ(rig.RequestsOf(Wire::kLogin).size(), logins) << "no new login";
+    EXPECT_EQ(rig.RequestsOf(Wire::kOpenTable3).size(), opens) << "no table opened again";
+    EXPECT_EQ(s.GetState(), SS_READY);
+    const QStringList differences = AllDifferences(rig, s);
+    EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(s.m_ALL_TRADES.GetCount(), 50) << "the market traded";
+}
+
 TEST(PollingSoak, FourSlotsPollTheMarketAtOnce)
 {
     CPollingRig rig;

@@ -109,7 +109,10 @@ TEST_F(Reconnects, AStrayAnswerToTheFirstFormLeadsToAFreshReconnect)
     // error, not the answer to this request.
     EXPECT_EQ(Ping(), -99);
     EXPECT_FALSE(m_client.Socket().IsOpen()) << "the connection out of step is closed";
-    EXPECT_TRUE(m_client.LastError().contains(QStringLiteral("Reply 0x5 to request 0x1002")))
+    // Read alone, the stray reply is named; read with the ping's reply
+    // behind it, the bytes past its end are.
+    EXPECT_TRUE(m_client.LastError().contains(QStringLiteral("Reply 0x5 to request 0x1002"))
+                || m_client.LastError().contains(QStringLiteral("Reply longer than announced")))
         << m_client.LastError().toStdString();
     // The worker's next pass reconnects; this time the stream stays in step.
     EXPECT_EQ(m_client.OpenSocket(), 0);

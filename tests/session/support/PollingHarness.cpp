@@ -77,7 +77,8 @@ bool CPollingRig::Settle()
     return PumpUntil([&] {
         const size_t sent = RequestsOf(Wire::kRefreshTables3).size() + RequestsOf(Wire::kChainedRefresh).size();
         return m_env.m_clock.TimedWaiters() >= open && m_env.Quiet()
-               && size_t(m_env.m_host.m_sink.Count(WM_SLOT_REFRESHDATA)) == sent + m_nRefreshesBefore;
+               && size_t(m_env.m_host.m_sink.Count(WM_SLOT_REFRESHDATA))
+                      == sent + m_nRefreshesBefore - size_t(m_gateway.DroppedRefreshReplies());
     }, 20000);
 }
 
