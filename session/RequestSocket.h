@@ -230,6 +230,9 @@ public:
     // The status bar of the current slot by session state.
     void UpdateStatusBar();
     void UpdateConnectionRow();
+    // What the dialogs, options pages and automation call after they change
+    // the slot: the same as UpdateConnectionRow.
+    void NotifyStateChanged() { UpdateConnectionRow(); }
     void UpdateConnectionCounters();
     // Closes the slot's windows (posted from a worker).
     void CloseWindows();
