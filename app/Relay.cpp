@@ -142,9 +142,6 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         if (const auto* record = dynamic_cast<const CObjectPayload<CLEventEx>*>(payload.get()); record && record->m_object)
             OnPingInfo(*s, record->m_object->SOURCE, record->m_object->EVENT);
         break;
-    case WM_SLOT_NEWSESSION:
-        Trace(QStringLiteral("%1: OnNewClientSession").arg(slot));
-        break;
     case WM_SLOT_CHECKUPDATES:
         m_ui.CheckForUpdates();
         break;
@@ -263,6 +260,7 @@ void CRelay::OnPingInfo(CRequestSocket& s, const QString& name, const QString& v
         s.m_strFeedback = value;
     } else if (name == QLatin1String("WebResources")) {
         s.m_strWebResources = value;
+        s.LoadWebResources(true);
     } else if (name == QLatin1String("CategorizationUrl")) {
         s.m_strCategorizationUrl = value;
     } else if (name == QLatin1String("UsdRate")) {

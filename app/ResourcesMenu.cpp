@@ -2,6 +2,7 @@
 
 #include "controls/CommandIds.h"
 #include "resources/strings/StringTable.h"
+#include "session/RequestSocket.h"
 
 #include <QMenu>
 
@@ -69,6 +70,9 @@ int ResourceRecordOfCommand(int commandId, const std::vector<ResourceMenuRecord>
 
 std::vector<ResourceMenuRecord> ResourceRecordsOf(const CRequestSocket& slot)
 {
-    (void)slot;
-    return {};
+    std::vector<ResourceMenuRecord> records;
+    records.reserve(slot.WebResources().size());
+    for (const RES_MENU_ITEM& item : slot.WebResources())
+        records.push_back({item.prefix, item.name, item.link, item.important != 0, item.paid != 0, item.separator != 0});
+    return records;
 }

@@ -18,6 +18,7 @@
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
 #include "session/SessionTrace.h"
+#include "session/WebResources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,6 +266,7 @@ bool CVormlinkApp::InitInstanceSteps()
     // 26. Heap mode (the system allocator needs none) and the modes.
     ReadModes(profile, m_settings);
     Trace(QStringLiteral("Heap mode %1: the system allocator keeps its own heaps.").arg(m_settings.useLFH));
+    g_nResourcesRefreshPeriod = m_settings.resourcesRefreshPeriod;
 
     // 27. Slot settings and the selector.
     LoadAllSlotSettings();

@@ -9,6 +9,7 @@
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
+#include "tools/responders/HttpResponder.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -249,6 +250,43 @@ TEST_F(ShellFrame, TheFrameAndItsBarsShowNoContextMenu)
         PumpEvents();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << target->metaObject()->className();
     }
+}
+
+TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
+{
+    responders::CHttpResponder http;
+    ASSERT_TRUE(http.Start());
+    http.Play(responders::ScriptedReply::Http(200, QByteArray(
+        "<menu><group><item name=\"Quotes\" link=\"http://q.example/\"/></group>"
+        "<group><item name=\"Research\" link=\"https://r.example/\" important=\"true\" paid=\"true\" time=\"10:00\"/>"
+        "</group></menu>")));
+    // The gateway announces where slot 0's menu lies: it is loaded at once.
+    auto record = std::make_unique<CLEventEx>();
+    record->SOURCE = QStringLiteral("WebResources");
+    record->EVENT = QStringLiteral("http://127.0.0.1:%1/menu").arg(http.Port());
+    PostSlotMessage(Frame().Relay(), WM_SLOT_PINGINFO, 0, 0, std::make_unique<CObjectPayload<CLEventEx>>(std::move(record)));
+    ASSERT_TRUE(PumpUntil([&] { return App().GetSlot(0)->WebResources().size() == 3; }));
+
+    QMenu* menu = Frame().ResourcesMenu();
+    ASSERT_NE(menu, nullptr);
+    auto shown = [menu] {
+        emit menu->aboutToShow();
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : QStringLiteral("%1 %2").arg(CommandId(action)).arg(action->text()));
+        return items;
+    };
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("40000 Quotes"), QStringLiteral("-"),
+                                    QStringLiteral("40302 10:00 Research")}));
+    menu->actions().value(2)->trigger();
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("https://r.example/")});
+
+    // Another slot has its own (empty) list.
+    App().SetCurrentSlot(3);
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 <EMPTY>")});
+    EXPECT_FALSE(menu->actions().value(0)->isEnabled());
+    http.Stop();
 }
 
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
