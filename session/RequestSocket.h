@@ -159,7 +159,7 @@ public:
     // Automation notices.
     void FireDisconnected(int failed);
     void FireSynchronized();
-    void FireConnected();
+    void FireConnected(int success);
     void FireRequested();
     void FireReplied();
 
