@@ -183,3 +183,10 @@ Variant SlotStatusFormats(std::span<const COMFIELD> fields)
         formats.push_back(Variant::Text(QString::fromLatin1(f.Format)));
     return Variant::FromArray(std::move(formats));
 }
+
+CRequestSocket* AutomationSession(int index)
+{
+    IAutomationHost* host = GetAutomationHost();
+    IAutomationSlot* slot = host ? host->GetSlot(index) : nullptr;
+    return slot ? slot->Session() : nullptr;
+}

@@ -70,3 +70,7 @@ void ApplyRefreshMode(CRequestSocket& session);
 Variant SlotStatusValues(const CRequestSocket& session, std::span<const COMFIELD> fields);
 // The format texts of a status-field list, in list order.
 Variant SlotStatusFormats(std::span<const COMFIELD> fields);
+
+// The session of slot `index` through the process's automation host, or
+// null (no host, no such slot, or a slot without a session).
+CRequestSocket* AutomationSession(int index);

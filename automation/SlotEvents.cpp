@@ -3,14 +3,6 @@
 #include "automation/ComEventSwitches.h"
 #include "core/LogTrace.h"
 
-#include <chrono>
-
-double AutomationTimeStamp()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // --- Client entry object -------------------------------------------------------------
 
 void CProxy_ISlotFaceEvents::Fire_Opened(int32_t OpenID, int32_t SlotID)

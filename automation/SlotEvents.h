@@ -172,7 +172,3 @@ public:
 private:
     EventSource<ISlotTableEvents> m_sinks;
 };
-
-// The time stamp of Requested, Replied and Parsed: seconds of the monotonic
-// clock, read once per raised event.
-double AutomationTimeStamp();
