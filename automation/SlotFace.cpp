@@ -1367,7 +1367,10 @@ void CSlotFace::ReplicateTable(const std::shared_ptr<CComTable>& binding)
             pump->Pump();
         if (!IsLive(slot, binding.get()))
             return;
-        if (const CItem* row = replica.GetAt(i))
+        // Rows removed or hidden are not sent: their later changes never
+        // would be, and the client would keep a row the terminal does not show.
+        const CItem* row = replica.GetAt(i);
+        if (row && row->IsVisible())
             NotifyAddRow(binding.get(), *row);
     }
     if (!IsLive(slot, binding.get()))

@@ -166,8 +166,9 @@ public:
     void NotifyAddRow(const CComTable* binding, const CItem& row);
     void NotifyUpdateRow(const CComTable* binding, const CItem& row);
     void NotifyTableError(int32_t SlotID, int32_t TableID, int32_t code);
-    // ReplBegin, AddRow for every row of the binding's replica, ReplEnd. It
-    // stops at once, without ReplEnd, when the binding is closed meanwhile.
+    // ReplBegin, AddRow for every row of the binding's replica that is not
+    // removed or hidden, ReplEnd. It stops at once, without ReplEnd, when the
+    // binding is closed meanwhile.
     void ReplicateTable(const std::shared_ptr<CComTable>& binding);
 
     // The session's table notices for this object; each reaches the open
