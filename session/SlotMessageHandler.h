@@ -18,7 +18,6 @@
 //   1627 WM_SLOT_TABLEDATA, 1628 WM_SLOT_TABLEDATA_APPEND
 //                                  the first block applied, the count released
 //   1632 WM_SLOT_REFRESHDATA       CRequestSocket::ParseGroupTables_, the count released
-//   1725 WM_SLOT_PINGINFO          the keep-alive value stored
 //   5125 WM_SLOT_CONNECTING, 5126 WM_SLOT_RECONNECTING
 //                                  status text and cycling connection icon
 // A message whose slot is gone, or that belongs to an earlier run of the

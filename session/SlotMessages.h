@@ -201,6 +201,7 @@ public:
     int32_t m_nReference = 0;
     int32_t m_nTableId = 0;
     QString m_strTableName;
+    QString m_strParams;           // the entry's parameters now
     std::shared_ptr<CTablePrepareResult> m_result;
 };
 
