@@ -4,6 +4,7 @@
 #include "automation/SessionSlot.h"
 #include "automation/Slot.h"
 #include "automation/SlotFace.h"
+#include "automation/SlotTable.h"
 #include "tablemodel/TableBase.h"
 
 #include <QThread>
@@ -141,6 +142,8 @@ void CAutomationNotices::FireAddRow(int slot, int tableCode, const QString& para
         return;
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Add);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Add);
 }
 
 void CAutomationNotices::FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row)
@@ -149,6 +152,8 @@ void CAutomationNotices::FireUpdateRow(int slot, int tableCode, const QString& p
         return;
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Update);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Update);
 }
 
 void CAutomationNotices::FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row)
@@ -157,34 +162,54 @@ void CAutomationNotices::FireDeleteRow(int slot, int tableCode, const QString& p
         return;
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Delete);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Delete);
 }
 
 void CAutomationNotices::FireClearTable(int slot, int tableCode, const QString& params)
 {
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::Clear);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::Clear);
 }
 
 void CAutomationNotices::FireReplBegin(int slot, int tableCode, const QString& params)
 {
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::ReplBegin);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::ReplBegin);
 }
 
 void CAutomationNotices::FireReplEnd(int slot, int tableCode, const QString& params)
 {
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::ReplEnd);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::ReplEnd);
 }
 
 void CAutomationNotices::FireTableClosed(int slot, int tableCode, const QString& params)
 {
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::Closed);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::Closed);
 }
 
 void CAutomationNotices::NotifyTableOpened(int slot, CTableBase& replica)
 {
     for (const auto& face : SlotFaceList().Snapshot())
         face->OnTableOpened(slot, replica);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTableOpened(slot, replica);
+}
+
+void CAutomationNotices::NotifyClearTables(int slot)
+{
+    Deliver(slot, [slot] {
+        for (const auto& table : SlotTableList().Snapshot())
+            table->OnSessionStart(slot);
+    });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The automation side of the sessions' notices: which client entry objects
-// and slot objects each notice reaches, and on which thread.
+// The automation side of the sessions' notices: which client entry objects,
+// slot objects and table objects each notice reaches, and on which thread.
 //
 // Every event reaches its sinks on the user-interface thread, the thread
 // this object is made on. A notice raised on a worker (connection, request
@@ -42,6 +42,7 @@ public:
     void FireReplied(int slot, double seconds) override;
     void FireParsed(int slot, double seconds) override;
     void FireUpdate(int slot) override;
+    void NotifyClearTables(int slot) override;
 
     void FireAddRow(int slot, int tableCode, const QString& params, CItem* row) override;
     void FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row) override;

@@ -1,6 +1,6 @@
 #pragma once
-// The record objects (classes whose names begin with Sfx) and the two
-// collections, as the frame knows them: creatable by clients and by the
+// The record objects (classes whose names begin with Sfx) and the slot
+// collection, as the frame knows them: creatable by clients and by the
 // terminal, counted while they live.
 //
 // A record object holds the index of a slot and a copy of one row record of
@@ -38,11 +38,6 @@ inline constexpr HResult DISP_E_OVERFLOW = HResult(0x8002000Au);
 class CSlots : public AutomationObject {
 public:
     const char* ClassName() const override { return "Slots"; }
-};
-
-class CSlotTables : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SlotTables"; }
 };
 
 // What every record object shares: SlotID and the property access.

@@ -9,6 +9,7 @@
 #include "automation/SessionSlot.h"
 #include "automation/SfeResult.h"
 #include "automation/Slot.h"
+#include "automation/SlotTable.h"
 #include "core/LogTrace.h"
 #include "platform/Profile.h"
 #include "platform/automation/ObjectFactory.h"
@@ -944,6 +945,19 @@ HResult CSlotFace::QuitApp()
 {
     if (IAutomationHost* host = GetAutomationHost())
         host->PostQuitApp();
+    return S_OK;
+}
+
+HResult CSlotFace::get_tables(int32_t SlotID, Variant* pVal)
+{
+    if (!pVal)
+        return E_POINTER;
+    ObjectRef<CSlotTables> tables;
+    const HResult hr = CreateObject(tables);
+    if (hr != S_OK)
+        return hr;
+    tables->Fill(SlotID);
+    *pVal = Variant::Object(std::move(tables));
     return S_OK;
 }
 

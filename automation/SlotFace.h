@@ -112,6 +112,8 @@ public:
     HResult get_IcebergSupport(int32_t SlotID, int32_t* pVal);
     HResult get_IcebergMaxHiddenRatio(int32_t SlotID, int32_t* pVal);
     HResult get_IcebergMinVisibleValue(int32_t SlotID, double* pVal);
+    // A new table collection filled for the SlotID, whatever it is.
+    HResult get_tables(int32_t SlotID, Variant* pVal);
 
     // --- Slot control ----------------------------------------------------------------------
     // pvarSlot: a new slot object bound to the slot, the caller's only reference.

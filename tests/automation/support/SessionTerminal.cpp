@@ -180,6 +180,35 @@ void FaceSink::TableError(int32_t OpenID, int32_t SlotID, int32_t TableID, int32
     Add("TableError" + Args({N(OpenID), N(SlotID), N(TableID), N(Code), Q(Description)}));
 }
 
+void TableSink::Opened(int32_t OpenID) { Add("Opened" + Args({N(OpenID)})); }
+void TableSink::Closed(int32_t OpenID) { Add("Closed" + Args({N(OpenID)})); }
+void TableSink::PropertyChanged(int32_t OpenID, const QString& PropertyName, const Variant& NewValue)
+{
+    Add("PropertyChanged" + Args({N(OpenID), Q(PropertyName), VariantText(NewValue)}));
+}
+void TableSink::Format(int32_t OpenID, const Variant& Names, const Variant& Formats)
+{
+    Add("Format" + Args({N(OpenID), VariantText(Names), VariantText(Formats)}));
+}
+void TableSink::Clear(int32_t OpenID) { Add("Clear" + Args({N(OpenID)})); }
+void TableSink::AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields)
+{
+    Add("AddRow" + Args({N(OpenID), N(RowID), VariantText(Fields)}));
+    if (onRow)
+        onRow();
+}
+void TableSink::UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields)
+{
+    Add("UpdateRow" + Args({N(OpenID), N(RowID), VariantText(Fields)}));
+}
+void TableSink::DeleteRow(int32_t OpenID, int32_t RowID) { Add("DeleteRow" + Args({N(OpenID), N(RowID)})); }
+void TableSink::ReplBegin(int32_t OpenID) { Add("ReplBegin" + Args({N(OpenID)})); }
+void TableSink::ReplEnd(int32_t OpenID) { Add("ReplEnd" + Args({N(OpenID)})); }
+void TableSink::Error(int32_t OpenID, int32_t Code, const QString& Description)
+{
+    Add("Error" + Args({N(OpenID), N(Code), Q(Description)}));
+}
+
 void SlotSink::Connected(int32_t SlotID, int32_t ConnectID) { Add("Connected" + Args({N(SlotID), N(ConnectID)})); }
 void SlotSink::Disconnected(int32_t SlotID, int32_t ConnectID)
 {

@@ -88,6 +88,27 @@ public:
     std::vector<double> stamps;   // of Requested, Replied and Parsed, in order
 };
 
+class TableSink : public ISlotTableEvents, public EventLines {
+public:
+    void Opened(int32_t OpenID) override;
+    void Closed(int32_t OpenID) override;
+    void PropertyChanged(int32_t OpenID, const QString& PropertyName, const Variant& NewValue) override;
+    void Format(int32_t OpenID, const Variant& Names, const Variant& Formats) override;
+    void Clear(int32_t OpenID) override;
+    void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override;
+    void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override;
+    void DeleteRow(int32_t OpenID, int32_t RowID) override;
+    void ReplBegin(int32_t OpenID) override;
+    void ReplEnd(int32_t OpenID) override;
+    void Error(int32_t OpenID, int32_t Code, const QString& Description) override;
+
+    // The event Clear above hides the recorder's Clear: both stay reachable.
+    using EventLines::Clear;
+
+    // Runs after each recorded AddRow.
+    std::function<void()> onRow;
+};
+
 // An automation host over real sessions: slots are the adapters of the
 // environment's sessions; posts and window requests are recorded as in
 // FakeTerminal's host.
