@@ -1,6 +1,5 @@
 #include "automation/SlotFace.h"
 
-#include "automation/AutomationDate.h"
 #include "automation/AutomationHost.h"
 #include "automation/AutomationSlot.h"
 #include "automation/ComEventSwitches.h"
@@ -11,10 +10,7 @@
 #include "automation/Slot.h"
 #include "automation/SlotTable.h"
 #include "core/LogTrace.h"
-#include "platform/Profile.h"
 #include "platform/automation/ObjectFactory.h"
-#include "resources/strings/StringTable.h"
-#include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
 #include "tables/Item.h"
@@ -26,8 +22,6 @@
 namespace {
 
 constexpr int kStateReady = 7;
-constexpr int kStateDisconnected = 0;
-constexpr int kStringInternalError = 2218;
 
 int16_t AsFlag(bool value)
 {
@@ -114,14 +108,6 @@ bool CSlotFace::HasSlot(int32_t SlotID) const
     return Slot(SlotID) && host && host->GetSlot(SlotID);
 }
 
-CRequestSocket* CSlotFace::SessionOf(int32_t SlotID) const
-{
-    if (!Slot(SlotID))
-        return nullptr;
-    IAutomationHost* host = GetAutomationHost();
-    IAutomationSlot* slot = host ? host->GetSlot(SlotID) : nullptr;
-    return slot ? slot->Session() : nullptr;
-}
 
 bool CSlotFace::IsSlotOpened(int32_t SlotID) const
 {
@@ -188,39 +174,6 @@ void CSlotFace::Changed(int32_t SlotID, const char* name, const Variant& value)
     m_events.Fire_PropertyChanged(m_nOpenID, SlotID, QString::fromLatin1(name), value);
 }
 
-void CSlotFace::RefreshSlot(CRequestSocket& session, bool titles)
-{
-    session.UpdateConnectionRow();
-    if (titles) {
-        if (IAutomationHost* host = GetAutomationHost())
-            host->UpdateSlotTitles(session.m_nSlot);
-    }
-}
-
-HResult CSlotFace::GetText(int32_t SlotID, QString* pVal, QString CRequestSocket::*member)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = NotNull(s->*member);
-    return S_OK;
-}
-
-HResult CSlotFace::PutText(int32_t SlotID, const QString& newVal, QString CRequestSocket::*member, const char* name)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const QString value = NotNull(newVal);
-    if (s->*member == value)
-        return S_OK;
-    s->*member = value;
-    Changed(SlotID, name, Variant::Text(value));
-    return S_OK;
-}
-
 // --- Slot properties ------------------------------------------------------------------------------
 
 HResult CSlotFace::get_OpenID(int32_t* pVal)
@@ -237,111 +190,6 @@ HResult CSlotFace::get_MaxSlotID(int32_t* pVal)
         return E_POINTER;
     IAutomationHost* host = GetAutomationHost();
     *pVal = (host ? host->MaxSlots() : 0) - 1;
-    return S_OK;
-}
-
-HResult CSlotFace::get_Caption(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strCaption);
-}
-
-HResult CSlotFace::put_Caption(int32_t SlotID, const QString& newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const QString value = NotNull(newVal);
-    if (s->m_strCaption == value)
-        return S_OK;
-    // The slot keeps its caption without surrounding blanks; the client is
-    // told the text it gave.
-    s->m_strCaption = value.trimmed();
-    RefreshSlot(*s, true);
-    if (IAutomationHost* host = GetAutomationHost())
-        host->RefillSlotCombo();
-    Changed(SlotID, "Caption", Variant::Text(value));
-    return S_OK;
-}
-
-HResult CSlotFace::get_Server(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strServer);
-}
-
-HResult CSlotFace::put_Server(int32_t SlotID, const QString& newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const QString value = NotNull(newVal);
-    if (s->m_strServer == value)
-        return S_OK;
-    s->m_strServer = value;
-    RefreshSlot(*s, true);
-    Changed(SlotID, "Server", Variant::Text(value));
-    return S_OK;
-}
-
-HResult CSlotFace::get_Login(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strLogin);
-}
-
-HResult CSlotFace::put_Login(int32_t SlotID, const QString& newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const QString value = NotNull(newVal);
-    if (s->m_strLogin == value)
-        return S_OK;
-    s->m_strLogin = value;
-    RefreshSlot(*s, true);
-    Changed(SlotID, "Login", Variant::Text(value));
-    return S_OK;
-}
-
-HResult CSlotFace::get_Protected(int32_t SlotID, int16_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bSecureConnection != 0);
-    return S_OK;
-}
-
-HResult CSlotFace::put_Protected(int32_t SlotID, int16_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if ((s->m_bSecureConnection != 0) == (newVal != 0))
-        return S_OK;
-    s->m_bSecureConnection = newVal != 0 ? 1 : 0;
-    Changed(SlotID, "Protected", Variant::I2(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_KeyName(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strPublicKeyName);
-}
-
-HResult CSlotFace::put_KeyName(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strPublicKeyName, "KeyName");
-}
-
-HResult CSlotFace::get_State(int32_t SlotID, QString* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = NotNull(s->StatusText());
     return S_OK;
 }
 
@@ -406,106 +254,6 @@ HResult CSlotFace::get_TerminalVersion(QString* pVal)
     return S_OK;
 }
 
-HResult CSlotFace::get_ServerVersion(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strVersion);
-}
-
-HResult CSlotFace::PutTimer(int32_t SlotID, int32_t newVal, int CRequestSocket::*member, const char* name)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if (s->*member == newVal)
-        return S_OK;
-    s->*member = newVal;
-    Changed(SlotID, name, Variant::I4(newVal));
-    if (!s->m_bFastRefresh && !s->m_bSlowRefresh)
-        s->UpdateConnectionRow();
-    // A new period of the selected timer takes effect at once.
-    ApplyRefreshMode(*s);
-    return S_OK;
-}
-
-HResult CSlotFace::get_Timer1(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nPeriod1;
-    return S_OK;
-}
-
-HResult CSlotFace::put_Timer1(int32_t SlotID, int32_t newVal)
-{
-    return PutTimer(SlotID, newVal, &CRequestSocket::m_nPeriod1, "Timer1");
-}
-
-HResult CSlotFace::get_Timer2(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nPeriod2;
-    return S_OK;
-}
-
-HResult CSlotFace::put_Timer2(int32_t SlotID, int32_t newVal)
-{
-    return PutTimer(SlotID, newVal, &CRequestSocket::m_nPeriod2, "Timer2");
-}
-
-HResult CSlotFace::get_NoResponseTimeout(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_bNoResponseReconnect ? s->m_nNoResponseReconnect : 0;
-    return S_OK;
-}
-
-HResult CSlotFace::put_NoResponseTimeout(int32_t SlotID, int32_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if (newVal > 0) {
-        s->m_nNoResponseReconnect = newVal;
-        s->m_bNoResponseReconnect = 1;
-    } else {
-        s->m_bNoResponseReconnect = 0;
-    }
-    Changed(SlotID, "NoResponseTimeout", Variant::I4(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_LockedRefresh(int32_t SlotID, int16_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bLockedRefresh != 0);
-    return S_OK;
-}
-
-HResult CSlotFace::put_LockedRefresh(int32_t SlotID, int16_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    s->m_bLockedRefresh = newVal != 0 ? 1 : 0;
-    Changed(SlotID, "LockedRefresh", Variant::I2(newVal));
-    return S_OK;
-}
-
 HResult CSlotFace::get_AppVisible(int16_t* pVal)
 {
     if (!pVal)
@@ -520,260 +268,6 @@ HResult CSlotFace::put_AppVisible(int16_t newVal)
     if (IAutomationHost* host = GetAutomationHost())
         host->SetAppVisible(newVal != 0);
     Changed(-1, "AppVisible", Variant::I2(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_SlotVisible(int32_t SlotID, int16_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bWindowsShown != 0);
-    return S_OK;
-}
-
-HResult CSlotFace::put_SlotVisible(int32_t SlotID, int16_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if ((s->m_bWindowsShown != 0) == (newVal != 0))
-        return S_OK;
-    s->ShowWindows(newVal != 0);
-    Changed(SlotID, "SlotVisible", Variant::I2(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_SessionID(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nSessionID;
-    return S_OK;
-}
-
-HResult CSlotFace::get_BrokerRef(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strBrokerRef);
-}
-
-HResult CSlotFace::get_ServerType(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strServerName);
-}
-
-HResult CSlotFace::get_SystemTime(int32_t SlotID, Variant* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nServerTimeValue);
-    return S_OK;
-}
-
-HResult CSlotFace::get_Filter1(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strFilter1);
-}
-
-HResult CSlotFace::put_Filter1(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strFilter1, "Filter1");
-}
-
-HResult CSlotFace::get_Filter2(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strFilter2);
-}
-
-HResult CSlotFace::put_Filter2(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strFilter2, "Filter2");
-}
-
-HResult CSlotFace::get_Ticker(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strTicker);
-}
-
-HResult CSlotFace::put_Ticker(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strTicker, "Ticker");
-}
-
-HResult CSlotFace::get_Period(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strPeriod);
-}
-
-HResult CSlotFace::put_Period(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strPeriod, "Period");
-}
-
-HResult CSlotFace::get_StartTime(int32_t SlotID, Variant* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nStartTime);
-    return S_OK;
-}
-
-HResult CSlotFace::put_StartTime(int32_t SlotID, const Variant& newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const TimeValue time = VariantToTime(newVal);
-    if (time == s->m_nStartTime)
-        return S_OK;
-    s->m_nStartTime = time;
-    Changed(SlotID, "StartTime", newVal);
-    return S_OK;
-}
-
-HResult CSlotFace::get_EndTime(int32_t SlotID, Variant* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nEndTime);
-    return S_OK;
-}
-
-HResult CSlotFace::put_EndTime(int32_t SlotID, const Variant& newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const TimeValue time = VariantToTime(newVal);
-    if (time == s->m_nEndTime)
-        return S_OK;
-    s->m_nEndTime = time;
-    Changed(SlotID, "EndTime", newVal);
-    return S_OK;
-}
-
-HResult CSlotFace::get_Depth(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nDepth;
-    return S_OK;
-}
-
-HResult CSlotFace::put_Depth(int32_t SlotID, int32_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if (s->m_nDepth == newVal)
-        return S_OK;
-    s->m_nDepth = newVal;
-    Changed(SlotID, "Depth", Variant::I4(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_Description(int32_t SlotID, QString* pVal)
-{
-    return GetText(SlotID, pVal, &CRequestSocket::m_strDescriptionText);
-}
-
-HResult CSlotFace::put_Description(int32_t SlotID, const QString& newVal)
-{
-    return PutText(SlotID, newVal, &CRequestSocket::m_strDescriptionText, "Description");
-}
-
-HResult CSlotFace::get_Subscribed(int32_t SlotID, int16_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = int16_t(uint16_t(uint32_t(s->m_bSubscribed) & 0xFFFFu));
-    return S_OK;
-}
-
-HResult CSlotFace::get_ServerTimeZone(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nTimeZoneHours;
-    return S_OK;
-}
-
-HResult CSlotFace::get_MaxOrderbookSize(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nMaxOrderbookSize;
-    return S_OK;
-}
-
-HResult CSlotFace::put_MaxOrderbookSize(int32_t SlotID, int32_t newVal)
-{
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    if (s->m_nMaxOrderbookSize == newVal)
-        return S_OK;
-    s->m_nMaxOrderbookSize = newVal;
-    Changed(SlotID, "MaxOrderbookSize", Variant::I4(newVal));
-    return S_OK;
-}
-
-HResult CSlotFace::get_IcebergSupport(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nIcebergSupport;
-    return S_OK;
-}
-
-HResult CSlotFace::get_IcebergMaxHiddenRatio(int32_t SlotID, int32_t* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nIcebergMaxHiddenRatio;
-    return S_OK;
-}
-
-HResult CSlotFace::get_IcebergMinVisibleValue(int32_t SlotID, double* pVal)
-{
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_dIcebergMinVisibleValue;
     return S_OK;
 }
 
@@ -792,38 +286,6 @@ HResult CSlotFace::GetSlot(int32_t SlotID, Variant* pvarSlot)
         return hr;
     slot->SetSlotID(SlotID);
     *pvarSlot = Variant::Object(std::move(slot));
-    return S_OK;
-}
-
-HResult CSlotFace::SelectTimer(int32_t SlotID, int32_t TimerNo, int32_t* pRetCode)
-{
-    if (!pRetCode)
-        return E_POINTER;
-    *pRetCode = SFE_OK;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s) {
-        *pRetCode = SFE_WRONGSLOTID;
-        return S_OK;
-    }
-    switch (TimerNo) {
-    case 0:
-        s->m_bFastRefresh = 0;
-        s->m_bSlowRefresh = 0;
-        s->UpdateConnectionRow();
-        break;
-    case 1:
-        s->m_bSlowRefresh = 0;
-        s->m_bFastRefresh = 1;
-        break;
-    case 2:
-        s->m_bFastRefresh = 0;
-        s->m_bSlowRefresh = 1;
-        break;
-    default:
-        *pRetCode = SFE_WRONGTIMERID;
-        return S_OK;
-    }
-    ApplyRefreshMode(*s);
     return S_OK;
 }
 
@@ -882,47 +344,6 @@ HResult CSlotFace::Close(int32_t SlotID, int32_t* pRetCode)
     return S_OK;
 }
 
-HResult CSlotFace::Connect(int32_t SlotID, const QString& Server, const QString& Login, const QString& Password,
-                           QString* pResultMsg, int32_t* pRetCode)
-{
-    if (!pResultMsg || !pRetCode)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return SetSfeResult(SFE_WRONGSLOTID, pRetCode, pResultMsg);
-    if (s->GetState() != kStateDisconnected)
-        return SetSfeResult(SFE_ALREADYCONNECTED, pRetCode, pResultMsg);
-
-    s->m_strServer = NotNull(Server);
-    s->m_strLogin = NotNull(Login);
-    QByteArray digest;
-    if (!HashString(NotNull(Password), digest) || digest.size() != 16) {
-        s->SetStatusText(LoadResString(kStringInternalError));
-        s->SetStatusPane(kPaneLogin, QString());
-        s->SetStatusPane(kPaneServerTime, QString());
-        s->UpdateConnectionRow();
-        if (ComLogCommon())
-            LogTrace("%d: InitSession: Internal error.", SlotID);
-        return SetSfeResult(SFE_HASHPASSWORD, pRetCode, pResultMsg);
-    }
-    s->m_passwordDigest = digest;
-
-    // The session start reloads the slot's settings, so the connection
-    // values go to the profile first. The digest stays in the session's
-    // memory only: a stored digest would be the password itself.
-    if (CProfile* profile = AppProfile()) {
-        const QString section = s->SlotSection("Initialization\\");
-        profile->WriteProfileString(section, QStringLiteral("RemoteServer"), s->m_strServer);
-        profile->WriteProfileInt(section, QStringLiteral("RemotePort"), s->m_nRemotePort);
-        profile->WriteProfileString(section, QStringLiteral("Login"), s->m_strLogin);
-        profile->WriteProfileInt(section, QStringLiteral("SecureConnection"), s->m_bSecureConnection ? 1 : 0);
-        profile->WriteProfileString(section, QStringLiteral("PublicKeyName"), s->m_strPublicKeyName);
-    }
-    s->m_bAutomationConnect = 1;
-    s->OpenSession(0);
-    return SetSfeResult(SFE_OK, pRetCode, pResultMsg);
-}
-
 HResult CSlotFace::Disconnect(int32_t SlotID, QString* pResultMsg, int32_t* pRetCode)
 {
     if (!pResultMsg || !pRetCode)
@@ -945,6 +366,20 @@ HResult CSlotFace::QuitApp()
 {
     if (IAutomationHost* host = GetAutomationHost())
         host->PostQuitApp();
+    return S_OK;
+}
+
+HResult CSlotFace::get_slots(Variant* pVal)
+{
+    if (!pVal)
+        return E_POINTER;
+    ObjectRef<CSlots> collection;
+    const HResult hr = CreateObject(collection);
+    if (hr != S_OK)
+        return hr;
+    IAutomationHost* host = GetAutomationHost();
+    collection->Fill(host ? host->MaxSlots() : 0);
+    *pVal = Variant::Object(std::move(collection));
     return S_OK;
 }
 

@@ -16,6 +16,7 @@
 // held, so a handler may call back into the object at will.
 #include "automation/ComTable.h"
 #include "automation/SlotEvents.h"
+#include "automation/SlotProperties.h"
 #include "automation/TableCatalog.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
@@ -32,7 +33,7 @@ class CItem;
 class CRequestSocket;
 class CTableList;
 
-class CSlotFace : public AutomationObject {
+class CSlotFace : public AutomationObject, public CSlotProperties {
 public:
     CSlotFace();
     ~CSlotFace() override;
@@ -51,80 +52,29 @@ public:
     HResult Unadvise(uint32_t dwCookie);
 
     // --- Slot properties ------------------------------------------------------------------
-    // Gets: E_POINTER for a null out-pointer, S_FALSE (out-value untouched)
-    // for a SlotID of no slot. Puts store into the slot's session in memory
-    // only and fire PropertyChanged, as each says. Booleans read 1 or 0.
+    // The slot's settings and session values are CSlotProperties'; these are
+    // the object's own, and the per-client status fields.
     HResult get_OpenID(int32_t* pVal);
     HResult get_MaxSlotID(int32_t* pVal);
-    HResult get_Caption(int32_t SlotID, QString* pVal);
-    HResult put_Caption(int32_t SlotID, const QString& newVal);
-    HResult get_Server(int32_t SlotID, QString* pVal);
-    HResult put_Server(int32_t SlotID, const QString& newVal);
-    HResult get_Login(int32_t SlotID, QString* pVal);
-    HResult put_Login(int32_t SlotID, const QString& newVal);
-    HResult get_Protected(int32_t SlotID, int16_t* pVal);
-    HResult put_Protected(int32_t SlotID, int16_t newVal);
-    HResult get_KeyName(int32_t SlotID, QString* pVal);
-    HResult put_KeyName(int32_t SlotID, const QString& newVal);
-    HResult get_State(int32_t SlotID, QString* pVal);
     HResult get_AllFieldNames(int32_t SlotID, QString* pVal);
     HResult get_FieldNames(int32_t SlotID, QString* pVal);
     HResult put_FieldNames(int32_t SlotID, const QString& newVal);
     HResult get_UID(int32_t SlotID, int32_t* pVal);
     HResult get_TerminalVersion(QString* pVal);
-    HResult get_ServerVersion(int32_t SlotID, QString* pVal);
-    HResult get_Timer1(int32_t SlotID, int32_t* pVal);
-    HResult put_Timer1(int32_t SlotID, int32_t newVal);
-    HResult get_Timer2(int32_t SlotID, int32_t* pVal);
-    HResult put_Timer2(int32_t SlotID, int32_t newVal);
-    HResult get_NoResponseTimeout(int32_t SlotID, int32_t* pVal);
-    HResult put_NoResponseTimeout(int32_t SlotID, int32_t newVal);
-    HResult get_LockedRefresh(int32_t SlotID, int16_t* pVal);
-    HResult put_LockedRefresh(int32_t SlotID, int16_t newVal);
     HResult get_AppVisible(int16_t* pVal);
     HResult put_AppVisible(int16_t newVal);
-    HResult get_SlotVisible(int32_t SlotID, int16_t* pVal);
-    HResult put_SlotVisible(int32_t SlotID, int16_t newVal);
-    HResult get_SessionID(int32_t SlotID, int32_t* pVal);
-    HResult get_BrokerRef(int32_t SlotID, QString* pVal);
-    HResult get_ServerType(int32_t SlotID, QString* pVal);
-    HResult get_SystemTime(int32_t SlotID, Variant* pVal);
-    HResult get_Filter1(int32_t SlotID, QString* pVal);
-    HResult put_Filter1(int32_t SlotID, const QString& newVal);
-    HResult get_Filter2(int32_t SlotID, QString* pVal);
-    HResult put_Filter2(int32_t SlotID, const QString& newVal);
-    HResult get_Ticker(int32_t SlotID, QString* pVal);
-    HResult put_Ticker(int32_t SlotID, const QString& newVal);
-    HResult get_Period(int32_t SlotID, QString* pVal);
-    HResult put_Period(int32_t SlotID, const QString& newVal);
-    HResult get_StartTime(int32_t SlotID, Variant* pVal);
-    HResult put_StartTime(int32_t SlotID, const Variant& newVal);
-    HResult get_EndTime(int32_t SlotID, Variant* pVal);
-    HResult put_EndTime(int32_t SlotID, const Variant& newVal);
-    HResult get_Depth(int32_t SlotID, int32_t* pVal);
-    HResult put_Depth(int32_t SlotID, int32_t newVal);
-    HResult get_Description(int32_t SlotID, QString* pVal);
-    HResult put_Description(int32_t SlotID, const QString& newVal);
-    HResult get_Subscribed(int32_t SlotID, int16_t* pVal);
-    HResult get_ServerTimeZone(int32_t SlotID, int32_t* pVal);
-    HResult get_MaxOrderbookSize(int32_t SlotID, int32_t* pVal);
-    HResult put_MaxOrderbookSize(int32_t SlotID, int32_t newVal);
-    HResult get_IcebergSupport(int32_t SlotID, int32_t* pVal);
-    HResult get_IcebergMaxHiddenRatio(int32_t SlotID, int32_t* pVal);
-    HResult get_IcebergMinVisibleValue(int32_t SlotID, double* pVal);
+    // A new slot collection: one slot object per slot of the terminal.
+    HResult get_slots(Variant* pVal);
     // A new table collection filled for the SlotID, whatever it is.
     HResult get_tables(int32_t SlotID, Variant* pVal);
 
     // --- Slot control ----------------------------------------------------------------------
     // pvarSlot: a new slot object bound to the slot, the caller's only reference.
     HResult GetSlot(int32_t SlotID, Variant* pvarSlot);
-    HResult SelectTimer(int32_t SlotID, int32_t TimerNo, int32_t* pRetCode);
     HResult SetAppVisible(int16_t Visible, int32_t* pRetCode);
     HResult SetSlotVisible(int32_t SlotID, int16_t Visible, int32_t* pRetCode);
     HResult Open(int32_t SlotID, int32_t* pRetCode);
     HResult Close(int32_t SlotID, int32_t* pRetCode);
-    HResult Connect(int32_t SlotID, const QString& Server, const QString& Login, const QString& Password,
-                    QString* pResultMsg, int32_t* pRetCode);
     HResult Disconnect(int32_t SlotID, QString* pResultMsg, int32_t* pRetCode);
     HResult CloseApp();
     HResult QuitApp();
@@ -202,8 +152,6 @@ private:
     // The slot's per-client state, or null for an index outside the arrays.
     PerSlot* Slot(int32_t SlotID);
     const PerSlot* Slot(int32_t SlotID) const;
-    // The slot's session: null for a SlotID of no slot.
-    CRequestSocket* SessionOf(int32_t SlotID) const;
     bool HasSlot(int32_t SlotID) const;
 
     // The open bindings of the slot that match, taken under the lock.
@@ -217,17 +165,10 @@ private:
     // 1 when it waits for its table, 0 when the table was open, -1 when it
     // could not be opened (and was not kept).
     int32_t OpenBinding(const std::shared_ptr<CComTable>& binding, int32_t ExtTableID, int32_t flags);
-    // Fires PropertyChanged for the slot.
-    void Changed(int32_t SlotID, const char* name, const Variant& value);
-    // Renews the slot's connection manager row (which raises Update) and,
-    // with `titles`, the titles of its windows.
-    void RefreshSlot(CRequestSocket& session, bool titles);
     void ResolveSlotFields(int32_t SlotID);
+    // PropertyChanged of the slot to this object's sinks.
+    void Changed(int32_t SlotID, const char* name, const Variant& value) override;
 
-    // Text property helpers: get copies, put stores when changed and fires.
-    HResult GetText(int32_t SlotID, QString* pVal, QString CRequestSocket::*member);
-    HResult PutText(int32_t SlotID, const QString& newVal, QString CRequestSocket::*member, const char* name);
-    HResult PutTimer(int32_t SlotID, int32_t newVal, int CRequestSocket::*member, const char* name);
 
     const int32_t m_nOpenID;
     mutable QRecursiveMutex m_cs;

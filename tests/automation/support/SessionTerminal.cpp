@@ -209,6 +209,21 @@ void TableSink::Error(int32_t OpenID, int32_t Code, const QString& Description)
     Add("Error" + Args({N(OpenID), N(Code), Q(Description)}));
 }
 
+void SlotSink::Opened(int32_t SlotID, int32_t OpenID) { Add("Opened" + Args({N(SlotID), N(OpenID)})); }
+void SlotSink::Closed(int32_t SlotID, int32_t OpenID) { Add("Closed" + Args({N(SlotID), N(OpenID)})); }
+void SlotSink::PropertyChanged(int32_t SlotID, const QString& PropertyName, const Variant& NewValue)
+{
+    Add("PropertyChanged" + Args({N(SlotID), Q(PropertyName), VariantText(NewValue)}));
+}
+void SlotSink::Format(int32_t SlotID, int32_t OpenID, const Variant& Fields)
+{
+    Add("Format" + Args({N(SlotID), N(OpenID), VariantText(Fields)}));
+}
+void SlotSink::Error(int32_t SlotID, int32_t Code, const QString& Description)
+{
+    Add("Error" + Args({N(SlotID), N(Code), Q(Description)}));
+}
+
 void SlotSink::Connected(int32_t SlotID, int32_t ConnectID) { Add("Connected" + Args({N(SlotID), N(ConnectID)})); }
 void SlotSink::Disconnected(int32_t SlotID, int32_t ConnectID)
 {

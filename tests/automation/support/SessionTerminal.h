@@ -77,6 +77,11 @@ public:
 
 class SlotSink : public ISlotEvents, public EventLines {
 public:
+    void Opened(int32_t SlotID, int32_t OpenID) override;
+    void Closed(int32_t SlotID, int32_t OpenID) override;
+    void PropertyChanged(int32_t SlotID, const QString& PropertyName, const Variant& NewValue) override;
+    void Format(int32_t SlotID, int32_t OpenID, const Variant& Fields) override;
+    void Error(int32_t SlotID, int32_t Code, const QString& Description) override;
     void Connected(int32_t SlotID, int32_t ConnectID) override;
     void Disconnected(int32_t SlotID, int32_t ConnectID) override;
     void Synchronized(int32_t SlotID) override;
