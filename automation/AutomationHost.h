@@ -41,6 +41,11 @@ public:
     virtual void PostComTableReady(int slotIndex, uint32_t replicaTableId) = 0;
     // Closes the slot's session (WM_SLOT_CLOSESESSION, 1273).
     virtual void PostCloseSession(int slotIndex) = 0;
+    // Closes the first window of the slot that shows the table (an order
+    // book or chart window only of the security `params` names, when given);
+    // 1 when one was closed, 0 when there was none.
+    virtual int CloseTableWindows(int slotIndex, const QString& tableName, const QString& params)
+    { (void)slotIndex; (void)tableName; (void)params; return 0; }
 
     // --- Main window ------------------------------------------------------------------
     // Renews the titles of the slot's windows and its connection manager row.

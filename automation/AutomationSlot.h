@@ -9,6 +9,7 @@
 class CTableList;
 class CLSecurity;
 class CMicexIface;
+class CRequestSocket;
 
 // The options sent with the next open request of a replica. Only table
 // objects set them; other bindings send empty texts and zeros.
@@ -31,6 +32,9 @@ public:
 
     // --- Identity and state ---------------------------------------------------
     virtual int SlotNumber() const = 0;
+    // The session object itself, whose settings and login values the client
+    // entry object reads and writes; null where a test stands in for it.
+    virtual CRequestSocket* Session() const { return nullptr; }
     // The session state (0 disconnected ... 7 ready ... 10).
     virtual int SessionState() const = 0;
     // The session is connected to its gateway.

@@ -188,11 +188,14 @@ OpenRequestOptions CComTable::RequestOptions() const
                               m_nStartID,   m_nEndID,     m_nStartTime, m_nEndTime, m_nDepth};
 }
 
-int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist)
+int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist,
+                     bool* waits)
 {
     const QString name = binding.m_strName;
     int32_t result = binding.Open(name, QString(binding.m_strParams));
     const bool openAlready = result == SFE_OK;
+    if (waits)
+        *waits = !openAlready;
     if (result == SFE_TABLENOTACTIVATED)
         result = binding.Activate(name, QString(binding.m_strParams));
     if (result != SFE_OK)

@@ -136,5 +136,7 @@ private:
 // its replica, `enlist` puts it into the owner's list, and for a replica that
 // was open already the main window is asked to announce it again (which
 // attaches the binding). The first failing code ends the road and the binding
-// is not enlisted; SFE_OK otherwise.
-int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist);
+// is not enlisted; SFE_OK otherwise. `waits`, when given, tells whether the
+// binding waits for the table to open (it was not open yet).
+int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist,
+                     bool* waits = nullptr);

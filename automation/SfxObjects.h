@@ -1,7 +1,7 @@
 #pragma once
-// The record objects (classes whose names begin with Sfx) and the two
-// collections, as the frame knows them: creatable by clients and by the
-// terminal, counted while they live.
+// The record objects (classes whose names begin with Sfx), as the frame
+// knows them: creatable by clients and by the terminal, counted while they
+// live.
 //
 // A record object holds the index of a slot and a copy of one row record of
 // that slot's replica, with values of its own beside the copy (prices as
@@ -34,16 +34,6 @@ class IAutomationSlot;
 inline constexpr HResult DISP_E_MEMBERNOTFOUND = HResult(0x80020003u);
 inline constexpr HResult DISP_E_TYPEMISMATCH = HResult(0x80020005u);
 inline constexpr HResult DISP_E_OVERFLOW = HResult(0x8002000Au);
-
-class CSlots : public AutomationObject {
-public:
-    const char* ClassName() const override { return "Slots"; }
-};
-
-class CSlotTables : public AutomationObject {
-public:
-    const char* ClassName() const override { return "SlotTables"; }
-};
 
 // What every record object shares: SlotID and the property access.
 class CSfxRecord : public AutomationObject {

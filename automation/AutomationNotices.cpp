@@ -1,0 +1,215 @@
+#include "automation/AutomationNotices.h"
+
+#include "automation/ObjectLists.h"
+#include "automation/SessionSlot.h"
+#include "automation/Slot.h"
+#include "automation/SlotFace.h"
+#include "automation/SlotTable.h"
+#include "tablemodel/TableBase.h"
+
+#include <QThread>
+
+CAutomationNotices::CAutomationNotices() = default;
+
+CAutomationNotices::~CAutomationNotices()
+{
+    if (GetSessionAutomation() == this)
+        SetSessionAutomation(nullptr);
+}
+
+void CAutomationNotices::Install()
+{
+    SetSessionAutomation(this);
+}
+
+std::atomic<int>* CAutomationNotices::Pending(int slot)
+{
+    return slot >= 0 && slot < kTrackedSlots ? &m_pending[size_t(slot)] : &m_otherPending;
+}
+
+void CAutomationNotices::Deliver(int slot, std::function<void()> deliver)
+{
+    std::atomic<int>* pending = Pending(slot);
+    if (QThread::currentThread() == thread() && pending->load() == 0) {
+        deliver();
+        return;
+    }
+    pending->fetch_add(1);
+    QMetaObject::invokeMethod(
+        this,
+        [pending, deliver = std::move(deliver)] {
+            deliver();
+            pending->fetch_sub(1);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Connection events ------------------------------------------------------------------------------
+
+void CAutomationNotices::FireConnected(int slot, int success)
+{
+    Deliver(slot, [slot, success] {
+        for (const auto& face : SlotFaceList().Snapshot()) {
+            if (face->IsSlotOpened(slot))
+                face->NotifyConnected(slot, success != 0);
+        }
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Connected(slot, success ? object->ConnectID() : 0);
+        }
+    });
+}
+
+void CAutomationNotices::FireDisconnected(int slot, int flag)
+{
+    Deliver(slot, [slot, flag] {
+        for (const auto& face : SlotFaceList().Snapshot()) {
+            if (face->IsSlotOpened(slot))
+                face->NotifyDisconnected(slot, flag != 0);
+        }
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Disconnected(slot, flag ? object->ConnectID() : 0);
+        }
+    });
+}
+
+void CAutomationNotices::FireSynchronized(int slot)
+{
+    Deliver(slot, [slot] {
+        for (const auto& face : SlotFaceList().Snapshot()) {
+            if (face->IsSlotOpened(slot))
+                face->NotifySynchronized(slot);
+        }
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Synchronized(slot);
+        }
+    });
+}
+
+void CAutomationNotices::FireRequested(int slot, double seconds)
+{
+    Deliver(slot, [slot, seconds] {
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Requested(slot, seconds);
+        }
+    });
+}
+
+void CAutomationNotices::FireReplied(int slot, double seconds)
+{
+    Deliver(slot, [slot, seconds] {
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Replied(slot, seconds);
+        }
+    });
+}
+
+void CAutomationNotices::FireParsed(int slot, double seconds)
+{
+    Deliver(slot, [slot, seconds] {
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot)
+                object->Events().Fire_Parsed(slot, seconds);
+        }
+    });
+}
+
+void CAutomationNotices::FireUpdate(int slot)
+{
+    // The values are read when delivered, on the thread that owns them.
+    Deliver(slot, [slot] {
+        for (const auto& face : SlotFaceList().Snapshot())
+            face->NotifySlotUpdate(slot);
+        const CRequestSocket* session = AutomationSession(slot);
+        if (!session)
+            return;
+        for (const auto& object : SlotList().Snapshot()) {
+            if (object->SlotID() == slot && !object->Fields().empty())
+                object->Events().Fire_Update(slot, SlotStatusValues(*session, object->Fields()));
+        }
+    });
+}
+
+// --- Table events ----------------------------------------------------------------------------------
+
+void CAutomationNotices::FireAddRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    if (!row)
+        return;
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Add);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Add);
+}
+
+void CAutomationNotices::FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    if (!row)
+        return;
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Update);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Update);
+}
+
+void CAutomationNotices::FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    if (!row)
+        return;
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnRow(slot, tableCode, params, *row, CSlotFace::RowEvent::Delete);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnRow(slot, tableCode, params, *row, CSlotTable::RowEvent::Delete);
+}
+
+void CAutomationNotices::FireClearTable(int slot, int tableCode, const QString& params)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::Clear);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::Clear);
+}
+
+void CAutomationNotices::FireReplBegin(int slot, int tableCode, const QString& params)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::ReplBegin);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::ReplBegin);
+}
+
+void CAutomationNotices::FireReplEnd(int slot, int tableCode, const QString& params)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::ReplEnd);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::ReplEnd);
+}
+
+void CAutomationNotices::FireTableClosed(int slot, int tableCode, const QString& params)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTable(slot, tableCode, params, CSlotFace::TableEvent::Closed);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTable(slot, tableCode, params, CSlotTable::TableEvent::Closed);
+}
+
+void CAutomationNotices::NotifyTableOpened(int slot, CTableBase& replica)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTableOpened(slot, replica);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTableOpened(slot, replica);
+}
+
+void CAutomationNotices::NotifyClearTables(int slot)
+{
+    Deliver(slot, [slot] {
+        for (const auto& table : SlotTableList().Snapshot())
+            table->OnSessionStart(slot);
+    });
+}

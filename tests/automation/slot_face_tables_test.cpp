@@ -1,0 +1,364 @@
+// Tables a client opens through its client entry object, over real sessions
+// whose replicas the tests fill: TableIDs, the announcement and replication,
+// the row and table notices, closing (also from a handler in the middle of
+// a replication), the table properties and activation.
+#include "automation/ObjectLists.h"
+#include "automation/SfeResult.h"
+#include "automation/SlotFace.h"
+#include "platform/automation/ObjectFactory.h"
+#include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
+#include "support/SessionTerminal.h"
+#include "tests/core/support/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+class SlotFaceTablesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CRequestSocket& s0 = term.Session(0);
+        s0.m_bConnected = 1;
+        term.Session(1);
+        securities = &term.Bind(0, "SECURITIES");
+        markets = &term.Bind(0, "MARKETS", false);
+        term.Apply(*securities,
+                   {fake::Security("TQBR", "SBER", "Sber", 12345), fake::Security("TQBR", "HIDN", "Hidden", 100, 2, 0x10),
+                    fake::Security("TQBR", "GAZP", "Gazprom", 16050)},
+                   true);
+        ASSERT_EQ(securities->GetCount(), 3);
+        ASSERT_EQ(CreateObject(face), S_OK);
+        uint32_t cookie = 0;
+        ASSERT_EQ(face->Advise(sink, &cookie), S_OK);
+        id = face->OpenID();
+    }
+
+    QString F(const char* format) const { return QString::fromLatin1(format).arg(id); }
+    int RowId(int position) const { return securities->GetAt(position)->m_nId; }
+    void OpenSlot(int slot)
+    {
+        int32_t code = -1;
+        ASSERT_EQ(face->Open(slot, &code), S_OK);
+        sink->Clear();
+    }
+    // SECURITIES with two fields; waits until the replication is through.
+    int32_t OpenSecurities(int32_t ext = 0, const char* fields = "SecCode,Last")
+    {
+        int32_t tableId = 0;
+        EXPECT_EQ(face->OpenTable2(0, QStringLiteral("securities"), QString(), QString::fromLatin1(fields), ext, &tableId),
+                  S_OK);
+        EXPECT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+        return tableId;
+    }
+
+    fake::SessionTerminal term{4};
+    CTableBase* securities = nullptr;
+    CTableBase* markets = nullptr;
+    ObjectRef<CSlotFace> face;
+    std::shared_ptr<fake::FaceSink> sink = std::make_shared<fake::FaceSink>();
+    int id = 0;
+};
+
+TEST_F(SlotFaceTablesTest, AnOpenReplicaIsAnnouncedAndReplicatedOnceTheMainWindowGetsToIt)
+{
+    OpenSlot(0);
+    int32_t tableId = 0;
+    EXPECT_EQ(face->OpenTable(0, QStringLiteral("SECURITIES"), QString(), 0, 0, &tableId), S_OK);
+    EXPECT_GT(tableId, 0);
+    EXPECT_TRUE(sink->Lines().isEmpty()) << "the announcement comes from the user-interface thread's queue";
+    EXPECT_TRUE(term.host.Calls().contains(QStringLiteral("ready slot 0")));
+
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    EXPECT_EQ(sink->Names(), (QStringList{"TableOpened", "TableFormat", "ClearTable", "ReplBegin", "AddRow", "AddRow",
+                                          "ReplEnd"}));
+    const QStringList rows = sink->Only({QStringLiteral("AddRow")});
+    // Every field of the table, the hidden row left out.
+    EXPECT_TRUE(rows[0].startsWith(F("AddRow(%1,0,%2,%3,[%3,\"TQBR\",\"SBER\"").arg(tableId).arg(RowId(0))));
+    EXPECT_TRUE(rows[1].startsWith(F("AddRow(%1,0,%2,%3,[%3,\"TQBR\",\"GAZP\"").arg(tableId).arg(RowId(2))));
+    const QString format = sink->Only({QStringLiteral("TableFormat")}).value(0);
+    EXPECT_TRUE(format.startsWith(F("TableFormat(%1,0,%2,[\"ID\",\"SecBoard\",\"SecCode\",").arg(tableId))) << format.left(80).toStdString();
+}
+
+TEST_F(SlotFaceTablesTest, AClientThatHasNotOpenedTheSlotGetsATableIdAndNoEvents)
+{
+    int32_t tableId = 0;
+    EXPECT_EQ(face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode"), 0, &tableId), S_OK);
+    EXPECT_GT(tableId, 0);
+    PumpEvents();
+    PumpEvents();
+    EXPECT_TRUE(sink->Lines().isEmpty());
+    // Its binding waits: once the slot is opened, the next announcement of
+    // the replica starts it.
+    OpenSlot(0);
+    term.notices.NotifyTableOpened(0, *securities);
+    EXPECT_EQ(sink->Names().value(0), u"TableOpened");
+}
+
+TEST_F(SlotFaceTablesTest, ExtTableIdsAreTheClientsAndCloseTableClosesTheFirstOfTwo)
+{
+    OpenSlot(0);
+    int32_t generated = 0;
+    face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode"), 0, &generated);
+    int32_t first = 0;
+    int32_t second = 0;
+    face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode"), 500, &first);
+    face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("Last"), 500, &second);
+    int32_t next = 0;
+    face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode"), 0, &next);
+    EXPECT_EQ(first, 500);
+    EXPECT_EQ(second, 500);
+    EXPECT_EQ(next, generated + 1) << "client-chosen ids draw nothing from the counter";
+
+    int32_t code = -1;
+    EXPECT_EQ(face->CloseTable(0, 500, &code), S_OK);
+    EXPECT_EQ(code, SFE_OK);
+    QString fields;
+    EXPECT_EQ(face->get_TableFieldNames(0, 500, &fields), S_OK);
+    EXPECT_EQ(fields, u"Last") << "the second binding is left";
+    EXPECT_EQ(face->CloseTable(0, 500, &code), S_OK);
+    EXPECT_EQ(face->CloseTable(0, 500, &code), S_OK);
+    EXPECT_EQ(code, SFE_WRONGTABLEID);
+    EXPECT_EQ(face->CloseTable(9, 1, &code), S_OK);
+    EXPECT_EQ(code, SFE_WRONGSLOTID);
+}
+
+TEST_F(SlotFaceTablesTest, OpenFailuresGiveTableIdZeroAndFireNothing)
+{
+    OpenSlot(0);
+    OpenSlot(1);
+    struct Case {
+        int slot;
+        const char* name;
+    };
+    const Case cases[] = {{1, "SECURITIES"}, {0, "NOSUCHTABLE"}, {7, "SECURITIES"}, {0, "SVR_CLIENTS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t tableId = -1;
+        EXPECT_EQ(face->OpenTable(c.slot, QString::fromLatin1(c.name), QString(), 0, 0, &tableId), S_OK);
+        EXPECT_EQ(tableId, 0);
+    }
+    PumpEvents();
+    EXPECT_TRUE(sink->Lines().isEmpty());
+    EXPECT_TRUE(face->Bindings(0).empty());
+    EXPECT_TRUE(face->Bindings(1).empty());
+}
+
+TEST_F(SlotFaceTablesTest, AReplicaNotYetOpenIsAskedForAndAnnouncedOnceItsFirstBlockIsIn)
+{
+    OpenSlot(0);
+    int32_t tableId = 0;
+    EXPECT_EQ(face->OpenTable2(0, QStringLiteral("MARKETS"), QString(), QStringLiteral("MarketID"), 0, &tableId), S_OK);
+    EXPECT_GT(tableId, 0);
+    EXPECT_EQ(term.host.Calls(), QStringList{QStringLiteral("activate table 13 slot 0")});
+    PumpEvents();
+    EXPECT_TRUE(sink->Lines().isEmpty());
+
+    term.MarkOpened(0, *markets, true);
+    term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
+    sink->Clear();
+    term.notices.NotifyTableOpened(0, *markets);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("TableOpened(%1,0,%2)").arg(tableId),
+                                 F("TableFormat(%1,0,%2,[\"MarketID\"],[\"%s\"])").arg(tableId),
+                                 F("ClearTable(%1,0,%2)").arg(tableId),
+                                 F("ReplBegin(%1,0,%2)").arg(tableId),
+                                 F("AddRow(%1,0,%2,%3,[\"MXSE\"])").arg(tableId).arg(markets->GetAt(0)->m_nId),
+                                 F("ReplEnd(%1,0,%2)").arg(tableId),
+                             }));
+    // Announced again, an open binding is only attached again.
+    sink->Clear();
+    term.notices.NotifyTableOpened(0, *markets);
+    EXPECT_TRUE(sink->Lines().isEmpty());
+}
+
+TEST_F(SlotFaceTablesTest, RowNoticesReachEveryOpenBindingWithItsOwnTableId)
+{
+    OpenSlot(0);
+    const int32_t a = OpenSecurities();
+    const int32_t b = OpenSecurities(0, "Last");
+    sink->Clear();
+    CItem* sber = securities->GetAt(0);
+    CItem* hidden = securities->GetAt(1);
+    term.notices.FireReplBegin(0, 3, QString());
+    term.notices.FireAddRow(0, 3, QString(), sber);
+    term.notices.FireUpdateRow(0, 3, QString(), hidden);
+    term.notices.FireDeleteRow(0, 3, QString(), hidden);
+    term.notices.FireReplEnd(0, 3, QString());
+    term.notices.FireAddRow(0, 4, QString(), sber);   // another table
+    term.notices.FireAddRow(1, 3, QString(), sber);   // another slot
+    const QString sberId = QString::number(sber->m_nId);
+    const QString hiddenId = QString::number(hidden->m_nId);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("ReplBegin(%1,0,%2)").arg(a),
+                                 F("ReplBegin(%1,0,%2)").arg(b),
+                                 F("AddRow(%1,0,%2,%3,[\"SBER\",123.45])").arg(a).arg(sberId),
+                                 F("AddRow(%1,0,%2,%3,[123.45])").arg(b).arg(sberId),
+                                 // A hidden row's change goes to nobody, its deletion to all.
+                                 F("DeleteRow(%1,0,%2,%3)").arg(a).arg(hiddenId),
+                                 F("DeleteRow(%1,0,%2,%3)").arg(b).arg(hiddenId),
+                                 F("ReplEnd(%1,0,%2)").arg(a),
+                                 F("ReplEnd(%1,0,%2)").arg(b),
+                             }));
+
+    // Closed, the slot's rows stop; its status updates still come.
+    int32_t code = -1;
+    face->Close(0, &code);
+    sink->Clear();
+    term.notices.FireAddRow(0, 3, QString(), sber);
+    term.Session(0).UpdateConnectionRow();
+    EXPECT_EQ(sink->Names(), QStringList{"Update"});
+}
+
+TEST_F(SlotFaceTablesTest, CloseTableFiresTableClosedAndStopsTheRowsAtOnce)
+{
+    OpenSlot(0);
+    const int32_t tableId = OpenSecurities();
+    sink->Clear();
+    int32_t code = -1;
+    EXPECT_EQ(face->CloseTable(0, tableId, &code), S_OK);
+    EXPECT_EQ(sink->Lines(), QStringList{F("TableClosed(%1,0,%2)").arg(tableId)});
+    term.notices.FireAddRow(0, 3, QString(), securities->GetAt(0));
+    term.notices.FireTableClosed(0, 3, QString());
+    EXPECT_EQ(sink->Lines().size(), 1);
+}
+
+TEST_F(SlotFaceTablesTest, ABindingClosedByAHandlerOfAnEarlierBindingGetsNothingMore)
+{
+    OpenSlot(0);
+    const int32_t a = OpenSecurities();
+    const int32_t b = OpenSecurities();
+    sink->Clear();
+    sink->onRow = [&](int32_t tableId) {
+        int32_t code = -1;
+        if (tableId == a)
+            face->CloseTable(0, b, &code);
+    };
+    term.notices.FireAddRow(0, 3, QString(), securities->GetAt(0));
+    EXPECT_EQ(sink->Names(), (QStringList{"AddRow", "TableClosed"}));
+}
+
+TEST_F(SlotFaceTablesTest, AFreeReplicationStopsWhenAHandlerClosesTheTableAndHoldsTheSessionsMessagesBack)
+{
+    OpenSlot(0);
+    // Many rows, so that the replication is still under way when the close
+    // the first row's handler queued gets its turn.
+    std::vector<testkit::RowValues> rows;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray code = "S" + QByteArray::number(i);
+        rows.push_back(fake::Security("TQBR", code.constData(), "N", 100 + i));
+    }
+    term.Apply(*securities, rows, true);
+
+    int32_t tableId = 0;
+    QObject* relay = term.env.m_host.MessageTarget();
+    int relayedAtClose = -1;
+    sink->onRow = [&](int32_t) {
+        if (sink->Names().count(QStringLiteral("AddRow")) != 1)
+            return;
+        // A block for the session and the client's close, both queued now.
+        PostSlotMessage(relay, WM_SLOT_STATUSTEXT, 0, 0, std::make_unique<CStatusTextPayload>(0, QStringLiteral("x")));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                relayedAtClose = term.env.m_host.m_sink.Count(WM_SLOT_STATUSTEXT);
+                int32_t code = -1;
+                face->CloseTable(0, tableId, &code);
+            },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(face->OpenTableEx(0, QStringLiteral("SECURITIES"), QString(), 0, FREE_REPLICATION,
+                                QStringLiteral("SecCode"), &tableId),
+              S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("TableClosed")); }, 2000));
+    EXPECT_EQ(relayedAtClose, 0) << "the session's message waited for the replication";
+    EXPECT_TRUE(PumpUntil([&] { return term.env.m_host.m_sink.Count(WM_SLOT_STATUSTEXT) == 1; }, 2000));
+    // The status line it carried, applied after the replication, is an Update.
+    QStringList names = sink->Names();
+    names.removeAll(QStringLiteral("Update"));
+    EXPECT_EQ(names, (QStringList{"TableOpened", "TableFormat", "ClearTable", "ReplBegin", "AddRow", "TableClosed"}));
+}
+
+TEST_F(SlotFaceTablesTest, TablePropertiesAndTheirEvents)
+{
+    OpenSlot(0);
+    const int32_t tableId = OpenSecurities();
+    sink->Clear();
+
+    int32_t number = 0;
+    QString text;
+    EXPECT_EQ(face->get_TableCode(0, tableId, &number), S_OK);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(face->get_TableName(0, tableId, &text), S_OK);
+    EXPECT_EQ(text, u"SECURITIES");
+    EXPECT_EQ(face->get_AllTableFieldNames(0, tableId, &text), S_OK);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ID,SecBoard,SecCode,SecName,")));
+
+    // Unchanged: nothing; changed: the property, then the new format.
+    EXPECT_EQ(face->put_TableFieldNames(0, tableId, QStringLiteral("SecCode,Last")), S_OK);
+    EXPECT_TRUE(sink->Lines().isEmpty());
+    EXPECT_EQ(face->put_TableFieldNames(0, tableId, QStringLiteral("Last")), S_OK);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("TablePropertyChanged(%1,0,%2,\"FieldNames\",\"Last\")").arg(tableId),
+                                 F("TableFormat(%1,0,%2,[\"Last\"],[\"%f\"])").arg(tableId),
+                             }));
+    sink->Clear();
+    // UseSfx fires also at its value; rows then come as record objects.
+    int16_t flag = -1;
+    EXPECT_EQ(face->put_UseSfx(0, tableId, 0), S_OK);
+    EXPECT_EQ(face->put_UseSfx(0, tableId, -1), S_OK);
+    EXPECT_EQ(face->get_UseSfx(0, tableId, &flag), S_OK);
+    EXPECT_EQ(flag, 1);
+    term.notices.FireUpdateRow(0, 3, QString(), securities->GetAt(0));
+    // A put for no binding is answered with a table error.
+    EXPECT_EQ(face->put_UseSfx(0, 999, 1), S_OK);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("TablePropertyChanged(%1,0,%2,\"UseSfx\",I2 0)").arg(tableId),
+                                 F("TablePropertyChanged(%1,0,%2,\"UseSfx\",I2 -1)").arg(tableId),
+                                 F("UpdateRow(%1,0,%2,%3,SfxSecurity)").arg(tableId).arg(RowId(0)),
+                                 F("TableError(%1,0,999,13,\"Wrong Table ID\")"),
+                             }));
+
+    // Unknown TableID: neutral values; no slot: false.
+    EXPECT_EQ(face->get_TableCode(0, 999, &number), S_OK);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(face->get_TableName(0, 999, &text), S_OK);
+    EXPECT_TRUE(text.isEmpty() && !text.isNull());
+    EXPECT_EQ(face->get_TableCode(9, tableId, &number), S_FALSE);
+}
+
+TEST_F(SlotFaceTablesTest, ActivateAndDeactivateBindNothing)
+{
+    int32_t code = -1;
+    EXPECT_EQ(face->ActivateTable(0, QStringLiteral("SECURITIES"), QString(), &code), S_OK);
+    EXPECT_EQ(code, SFE_TABLEALREADYACTIVATED);
+    EXPECT_EQ(face->ActivateTable(0, QStringLiteral("MARKETS"), QString(), &code), S_OK);
+    EXPECT_EQ(code, SFE_OK);
+    EXPECT_EQ(face->DeactivateTable(0, QStringLiteral("MARKETS"), QString(), &code), S_OK);
+    EXPECT_EQ(code, SFE_TABLENOTACTIVATED);
+    EXPECT_EQ(face->DeactivateTable(0, QStringLiteral("securities"), QString(), &code), S_OK);
+    EXPECT_EQ(code, SFE_OK);
+    EXPECT_EQ(face->ActivateTable(1, QStringLiteral("SECURITIES"), QString(), &code), S_OK);
+    EXPECT_EQ(code, SFE_SLOTNOTCONNECTED);
+    EXPECT_EQ(term.host.Calls(), (QStringList{QStringLiteral("activate table 13 slot 0"),
+                                              QStringLiteral("close windows SECURITIES| slot 0")}));
+    EXPECT_TRUE(face->Bindings(0).empty());
+    PumpEvents();
+    EXPECT_TRUE(sink->Lines().isEmpty());
+}
+
+TEST_F(SlotFaceTablesTest, ReleasingTheObjectDropsItsBindingsSilently)
+{
+    OpenSlot(0);
+    OpenSecurities();
+    sink->Clear();
+    face.reset();
+    term.notices.FireAddRow(0, 3, QString(), securities->GetAt(0));
+    term.notices.FireTableClosed(0, 3, QString());
+    EXPECT_TRUE(sink->Lines().isEmpty());
+}
+
+} // namespace
