@@ -428,3 +428,13 @@ bool CConnStatsDlg::eventFilter(QObject* watched, QEvent* e)
     }
     return CResizableDialog::eventFilter(watched, e);
 }
+
+int CConnStatsDlg::SortColumn() const
+{
+    return m_pList->GetSortColumn();
+}
+
+int CConnStatsDlg::SortState(int column) const
+{
+    return m_pList->GetSortState(column);
+}

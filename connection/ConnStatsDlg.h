@@ -111,6 +111,10 @@ public:
     std::vector<int> SelectedSlots() const;
 
     CListCtrlEx* List() const { return m_pList; }
+    // The header's sort column (-1: none) and a column's state (1 ascending,
+    // -1 descending, 0 not sorted).
+    int SortColumn() const;
+    int SortState(int column) const;
     CConnStatsModel* Model() const { return m_pModel; }
     bool HideEmptyRows() const { return m_bHideEmptyRows; }
     bool ShowSelectionAlways() const { return m_bShowSelAlways; }

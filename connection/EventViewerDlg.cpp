@@ -526,3 +526,13 @@ void CEventViewerDlg::contextMenuEvent(QContextMenuEvent* e)
     RunContextMenu(menu.get(), e->globalPos());
     e->accept();
 }
+
+int CEventViewerDlg::SortColumn() const
+{
+    return m_pList->GetSortColumn();
+}
+
+int CEventViewerDlg::SortState(int column) const
+{
+    return m_pList->GetSortState(column);
+}

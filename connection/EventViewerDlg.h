@@ -85,6 +85,10 @@ public:
     void OnCommand(int id);
 
     CListCtrlEx* List() const { return m_pList; }
+    // The header's sort column (-1: none) and a column's state (1 ascending,
+    // -1 descending, 0 not sorted).
+    int SortColumn() const;
+    int SortState(int column) const;
     CEventListModel* Model() const { return m_pModel; }
     bool ShowSelectionAlways() const { return m_bShowSelAlways; }
 
