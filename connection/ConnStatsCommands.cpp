@@ -40,7 +40,8 @@ std::vector<int> CConnStatsDlg::SelectedSlots() const
 std::unique_ptr<QMenu> CConnStatsDlg::BuildContextMenu(const QPoint& globalPoint)
 {
     m_contextPoint = globalPoint;
-    auto menu = std::make_unique<QMenu>(LoadResString(2519), this);
+    // Owned by the caller alone: it may outlive or die before the window.
+    auto menu = std::make_unique<QMenu>(LoadResString(2519));
     auto add = [](QMenu* into, const QString& text, int id, bool checkable = false) {
         QAction* action = into->addAction(text);
         SetCommandId(action, id);

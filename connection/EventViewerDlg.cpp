@@ -392,7 +392,8 @@ bool CEventViewerDlg::eventFilter(QObject* watched, QEvent* e)
 std::unique_ptr<QMenu> CEventViewerDlg::BuildContextMenu(const QPoint& globalPoint)
 {
     m_contextPoint = globalPoint;
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: it may outlive or die before the window.
+    auto menu = std::make_unique<QMenu>();
     auto add = [](QMenu* into, const QString& text, int id, bool checkable = false) {
         QAction* action = into->addAction(text);
         SetCommandId(action, id);
