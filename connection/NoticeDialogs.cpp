@@ -41,6 +41,7 @@ CNewSessionDlg::CNewSessionDlg(int slot, QWidget* parent) : QDialog(parent), m_n
         "The current state of the terminal is not correspond to the currernt server state. It is impossible now to "
         "continue the session without restoring the connection with the server.")));
     intro->addWidget(text(QStringLiteral("Chose one of the variants described below.")));
+    intro->addStretch(1);
     auto* head = new QHBoxLayout;
     head->addWidget(picture, 0, Qt::AlignTop);
     head->addLayout(intro, 1);
