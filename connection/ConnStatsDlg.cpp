@@ -192,7 +192,11 @@ void CConnStatsDlg::InitWindow()
         LCCOLUMNEX column;
         column.nStringID = spec.stringId;
         column.nFormat = spec.format;
-        column.nWidth = spec.width;
+        // The slot column shows the image and the current slot's "00 >".
+        const bool slotColumn = spec.stringId == kColumns[0].stringId;
+        column.nWidth = DefaultColumnWidth(m_pList, spec.width,
+                                           LoadResString(spec.stringId).section(QLatin1Char('\n'), 0, 0),
+                                           slotColumn ? QStringLiteral("00 >") : QString(), slotColumn ? 15 : 0);
         column.nOrder = int(m_pList->m_arrColumns.size());
         m_pList->m_arrColumns.push_back(column);
     }

@@ -43,6 +43,26 @@ NewSessionChoice RunNewSessionDialog(QWidget* owner, int slot, bool& dontShowAga
                                                                 : NewSessionChoice::Disconnect;
 }
 
+int ResponseIconType(HostIcon icon)
+{
+    switch (icon) {
+    case HostIcon::Error: return 16;
+    case HostIcon::Question: return 32;
+    case HostIcon::Warning: return 48;
+    case HostIcon::Information: return 64;
+    }
+    return 0;
+}
+
+void ShowResponseBox(QWidget* owner, const QString& caption, const QString& text, HostIcon icon)
+{
+    CResponseBox box(owner);
+    box.m_nIconType = ResponseIconType(icon);
+    box.m_strCaption = caption;
+    box.m_strMessage = text;
+    box.DoModal();
+}
+
 void ShowNoUpdates(QWidget* owner, const QString& version)
 {
     CNoUpdatesDlg dialog(owner);

@@ -17,6 +17,12 @@ bool RunConnectDialog(QWidget* owner, int slot, ConnectDialogValues& values);
 bool RunNewPasswordDialog(QWidget* owner, int slot, bool withKey, QString& oldPassword, QString& newPassword);
 // The new-session notice; `dontShowAgain` comes back as the box was left.
 NewSessionChoice RunNewSessionDialog(QWidget* owner, int slot, bool& dontShowAgain);
+// The response box with the caption, the text and the icon (and sound) of
+// the kind; the shell's message boxes and the order dialogs' rejections.
+void ShowResponseBox(QWidget* owner, const QString& caption, const QString& text, HostIcon icon);
+// The message-box icon type of a kind: 16 stop, 32 question, 48 exclamation,
+// 64 information.
+int ResponseIconType(HostIcon icon);
 // "No updates available" with the running version.
 void ShowNoUpdates(QWidget* owner, const QString& version);
 

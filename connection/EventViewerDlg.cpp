@@ -265,7 +265,8 @@ void CEventViewerDlg::InitWindow()
         LCCOLUMNEX column;
         column.nStringID = kColumns[i].stringId;
         column.nFormat = kColumns[i].format;
-        column.nWidth = kColumns[i].width;
+        column.nWidth = DefaultColumnWidth(m_pList, kColumns[i].width,
+                                           LoadResString(kColumns[i].stringId).section(QLatin1Char('\n'), 0, 0));
         column.nOrder = i;
         column.bVisible = kColumns[i].visible;
         m_pList->m_arrColumns.push_back(column);

@@ -8,8 +8,11 @@
 #include "resources/strings/StringTable.h"
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QWidget>
+
+#include <algorithm>
 
 // --- model -------------------------------------------------------------------------
 
@@ -221,4 +224,24 @@ void RunContextMenu(QMenu* menu, const QPoint& globalPoint)
         g_menuRunner(menu, globalPoint);
     else
         menu->exec(globalPoint);
+}
+
+int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString& heading, const QString& widestCell,
+                       int imageWidth)
+{
+    if (!list)
+        return designedWidth;
+    // The header's spacing on both sides of the text and before the 8-pixel
+    // arrow; a cell's text margins, and the image's margins when it has one.
+    constexpr int kHeadingExtra = 4 + 4 + 4 + 8;
+    constexpr int kCellExtra = 12;
+    constexpr int kImageExtra = 8;
+    int width = designedWidth;
+    if (const CFlatHeaderCtrl* header = list->GetFlatHeader())
+        width = std::max(width, header->fontMetrics().horizontalAdvance(heading) + kHeadingExtra);
+    if (!widestCell.isEmpty()) {
+        const int image = imageWidth > 0 ? imageWidth + kImageExtra : 0;
+        width = std::max(width, list->fontMetrics().horizontalAdvance(widestCell) + kCellExtra + image);
+    }
+    return width;
 }

@@ -88,6 +88,13 @@ enum ListWindowCommand : int {
     ID_COLUMNS_DRAGGABLE = 34121,
 };
 
+// The width a column starts with when no layout is saved: the designed
+// width, or more where the list's font needs more for the heading (with the
+// sort arrow) or for `widestCell`, the widest fixed text the column shows,
+// after an image of `imageWidth` pixels. Saved widths are taken as they are.
+int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString& heading,
+                       const QString& widestCell = QString(), int imageWidth = 0);
+
 // Runs a context menu at a screen point. Tests replace the runner, since
 // the menu would wait for a user; the previous runner is returned, and an
 // empty one restores the menu's own loop.

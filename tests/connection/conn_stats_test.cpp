@@ -126,6 +126,12 @@ TEST_F(ConnStatsTest, RowsTitleAndHiddenEmptyRows)
         dialog.show();
         EXPECT_EQ(Cell(dialog, 1, kColSlot), QStringLiteral("01 >"));
         EXPECT_EQ(Cell(dialog, 1, kColState), QStringLiteral("Ready"));
+        // Without a saved layout the slot column holds its image and "01 >"
+        // whole in the list's font.
+        const auto* list = static_cast<const QAbstractItemView*>(
+            dialog.findChild<QTableView*>(QStringLiteral("ctl1441")));
+        EXPECT_LE(list->sizeHintForColumn(kColSlot),
+                  static_cast<const QTableView*>(list)->columnWidth(kColSlot));
         SaveScreenshot(&dialog, QStringLiteral("connection_manager"));
 
         dialog.OnCommand(CConnStatsDlg::ID_HIDE_EMPTY_ROWS);

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 TEST(ConnectGatewayTest, ConnectFromTheManagerThenChangeSettingsInTheEditor)
@@ -32,6 +34,9 @@ TEST(ConnectGatewayTest, ConnectFromTheManagerThenChangeSettingsInTheEditor)
 
     CConnStatsDlg manager;
     env.m_ui.m_pManager = &manager;
+    // The host forgets the manager before it goes, however the test ends.
+    const std::unique_ptr<CTestUiHost, void (*)(CTestUiHost*)> forget(&env.m_ui,
+                                                                     [](CTestUiHost* ui) { ui->m_pManager = nullptr; });
     manager.resize(1100, 160);
     manager.show();
     auto* list = manager.findChild<QTableView*>(QStringLiteral("ctl1441"));
@@ -81,7 +86,6 @@ TEST(ConnectGatewayTest, ConnectFromTheManagerThenChangeSettingsInTheEditor)
     EXPECT_EQ(slot.GetState(), SS_DISCONNECTED);
     EXPECT_EQ(slot.Worker(), nullptr);
     EXPECT_EQ(SlotImage(0), 0);
-    env.m_ui.m_pManager = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "connection/ConnectionDialogs.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
+#include "session/SlotMessageHandler.h"
 #include "session/SlotMessages.h"
 
 #include <QApplication>
@@ -48,17 +49,9 @@ bool CTestUiHost::event(QEvent* e)
     SlotMessageEvent* message = SlotMessageEvent::From(this, e);
     if (!message)
         return QObject::event(e);
-    CRequestSocket* session = GetSlot(message->Slot());
-    if (!session)
-        return true;
-    switch (message->Message()) {
-    case WM_SLOT_STATUSTEXT:
-        if (auto* status = message->PayloadAs<CStatusTextPayload>())
-            session->SetStatusText(status->m_text);
-        break;
-    case WM_SLOT_TABLESOPENED: session->m_handshake[0].Set(); break;
-    default: break;
-    }
+    // The session's own side, as the main window's relay runs it; the rest
+    // (the relay's dialogs and windows) is not what these suites look at.
+    HandleSessionMessage(*message);
     return true;
 }
 
