@@ -4,11 +4,14 @@
 #include "app/ResourcesMenu.h"
 #include "app/ShellUtilities.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
 #include "controls/CommandIds.h"
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -216,6 +219,36 @@ TEST_F(ShellFrame, ConnectOnAnAutomationSlotGreysTheCommandButOpensNothing)
     EXPECT_FALSE(Frame().CommandAction(cmd::Connect)->isEnabled());
     EXPECT_EQ(slot->GetState(), SS_DISCONNECTED);
     EXPECT_EQ(slot->Worker(), nullptr);
+}
+
+TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    struct Case {
+        int starting, restored;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{1, 0, Qt::BusyCursor}, {1, 1, Qt::ArrowCursor}, {1, 0, Qt::BusyCursor}, {0, 0, Qt::ArrowCursor}};
+    for (const Case& c : cases) {
+        slot->m_bStarting = c.starting;
+        slot->m_bRestored = c.restored;
+        Frame().UpdateStartingCursor();
+        EXPECT_EQ(Frame().cursor().shape(), c.shape) << c.starting << c.restored;
+    }
+    // Another slot starting does not concern the current one.
+    App().GetSlot(1)->m_bStarting = 1;
+    Frame().UpdateStartingCursor();
+    EXPECT_EQ(Frame().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellFrame, TheFrameAndItsBarsShowNoContextMenu)
+{
+    for (QWidget* target : {static_cast<QWidget*>(Frame().StandardBar()), static_cast<QWidget*>(&Frame())}) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &event);
+        PumpEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << target->metaObject()->className();
+    }
 }
 
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
