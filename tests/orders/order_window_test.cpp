@@ -1,0 +1,645 @@
+// The order window driven through its controls against the local gateway:
+// what OK sends and how the market takes it, market and stop orders, a
+// refused order, and changing an order (withdrawn at opening, re-entered by
+// Esc, left withdrawn by Delete, not withdrawable once filled).
+#include "support/GatewaySender.h"
+#include "support/OrderFixture.h"
+#include "tests/core/support/QStringPrinter.h"
+#include "tests/support/Screenshot.h"
+
+#include "controls/NumEdit.h"
+#include "core/ScaledDecimal.h"
+#include "core/TextHelpers.h"
+#include "orders/EnumValues.h"
+#include "orders/CalcWindow.h"
+#include "orders/OrderWindow.h"
+#include "platform/Profile.h"
+#include "tables/rows/BoardRows.h"
+#include "tables/rows/Holding.h"
+#include "tables/rows/Positions.h"
+#include "tables/rows/Quote.h"
+#include "tools/gateway/LocalGateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace orderfixture;
+
+void EnsureWidgetApplication()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "orders_order_window_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+template <class W>
+W* Ctl(QWidget* window, int id)
+{
+    return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
+}
+
+// Lets the window lay itself out for what it shows, then keeps its picture.
+void Shot(QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SaveScreenshot(window, name).isEmpty()) << name.toStdString();
+}
+
+struct ShownBox {
+    QString caption;
+    QString text;
+    OrderBoxIcon icon;
+};
+
+class OrderWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureWidgetApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_gateway.Start(0));
+        m_sender = std::make_unique<GatewaySender>(m_gateway);
+        ASSERT_TRUE(m_sender->Connected());
+        for (const char* id : {"TQBR", "EQRP"}) {
+            auto board = std::make_unique<CLBoard>();
+            board->BOARDID = QString::fromLatin1(id);
+            board->MARKETID = QStringLiteral("FOND");
+            m_boards.push_back(std::move(board));
+        }
+        for (const auto& row : m_gateway.Market().Rows(QStringLiteral("SECURITIES"))) {
+            const QString board = row.value(QStringLiteral("SECBOARD"));
+            if (board != QLatin1String("TQBR") && board != QLatin1String("EQRP"))
+                continue;
+            auto s = std::make_unique<CLSecurity>(MakeSecurity(row.value(QStringLiteral("SECBOARD")),
+                                                               row.value(QStringLiteral("SECCODE")),
+                                                               row.value(QStringLiteral("DECIMALS")).toInt()));
+            s->SHORTNAME = row.value(QStringLiteral("SHORTNAME"));
+            s->MARKETCODE = QStringLiteral("FOND");
+            s->BID = row.value(QStringLiteral("BID")).toInt();
+            s->OFFER = row.value(QStringLiteral("OFFER")).toInt();
+            s->WAPRICE = row.value(QStringLiteral("WAPRICE")).toInt();
+            m_securities.push_back(std::move(s));
+        }
+        m_previousHandler = SetOrderBoxHandler([this](QWidget*, const QString& caption, const QString& text,
+                                                      OrderBoxIcon icon) { m_boxes.push_back({caption, text, icon}); });
+    }
+
+    void TearDown() override { SetOrderBoxHandler(m_previousHandler); }
+
+    const CLSecurity& Security(const QString& code, const QString& board = QStringLiteral("TQBR")) const
+    {
+        for (const auto& s : m_securities) {
+            if (s->SECCODE == code && s->SECBOARD == board)
+                return *s;
+        }
+        ADD_FAILURE() << "no security " << code.toStdString();
+        return *m_securities.front();
+    }
+
+    OrderWindowContext Context()
+    {
+        OrderWindowContext c;
+        c.session = GatewaySession();
+        c.slotCaption = QStringLiteral("demo");
+        c.brokerRef = QStringLiteral("demo/local");
+        c.server = QStringLiteral("MICEX");
+        c.tradeAccounts = {QStringLiteral("L01-00000F00")};
+        for (const auto& b : m_boards)
+            c.boards.push_back(b.get());
+        for (const auto& s : m_securities)
+            c.securities.push_back(s.get());
+        c.sender = m_sender.get();
+        c.keepCurrent = [this](const QString& board, const QString& code, const QString& stopType) {
+            m_kept = board + u'|' + code + u'|' + stopType;
+        };
+        return c;
+    }
+
+    std::unique_ptr<COrderDlg1> NewWindow(const QString& code, int side, int64_t price)
+    {
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = QStringLiteral("TQBR");
+        w->m_strSecCode = code;
+        w->m_nSide = side;
+        w->m_nPrice = price;
+        w->show();
+        return w;
+    }
+
+    std::unique_ptr<COrderDlg1> NewWindowPrepared(int64_t price)
+    {
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = QStringLiteral("TQBR");
+        w->m_strSecCode = QStringLiteral("BRVK");
+        w->m_nPrice = price;
+        w->m_bPrepareOnly = true;
+        w->show();
+        return w;
+    }
+
+    // The market's row of an order by its number; empty when there is none.
+    QMap<QString, QString> OrderRow(int64_t orderNo)
+    {
+        for (const auto& row : m_gateway.Market().Rows(QStringLiteral("ORDERS"))) {
+            if (row.value(QStringLiteral("ORDERNO")).toLongLong() == orderNo)
+                return row;
+        }
+        return {};
+    }
+
+    // An order as the ORDERS window hands it to the change command.
+    CLOrder OrderRecord(int64_t orderNo)
+    {
+        const QMap<QString, QString> row = OrderRow(orderNo);
+        CLOrder o;
+        o.ORDERNO = orderNo;
+        o.SECBOARD = row.value(QStringLiteral("SECBOARD"));
+        o.SECCODE = row.value(QStringLiteral("SECCODE"));
+        o.BUYSELL = row.value(QStringLiteral("BUYSELL"));
+        o.MKTLIMIT = row.value(QStringLiteral("MKTLIMIT"));
+        o.IMMCANCEL = row.value(QStringLiteral("IMMCANCEL"));
+        o.ACCOUNT = row.value(QStringLiteral("ACCOUNT"));
+        o.BROKERREF = row.value(QStringLiteral("BROKERREF"));
+        o.PRICE = row.value(QStringLiteral("PRICE")).toInt();
+        o.QUANTITY = row.value(QStringLiteral("QUANTITY")).toLongLong();
+        o.BALANCE = row.value(QStringLiteral("BALANCE")).toLongLong();
+        o.STATUS = row.value(QStringLiteral("STATUS"));
+        return o;
+    }
+
+    void TypeAmount(COrderDlg1& w, const QString& amount)
+    {
+        CNumEdit* edit = Ctl<CNumEdit>(&w, 1113);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, amount);
+    }
+
+    // Picks the condition by its text in the list, as the user does.
+    void ChooseCondition(COrderDlg1& w, const QString& text)
+    {
+        QComboBox* list = Ctl<QComboBox>(&w, 1031);
+        ASSERT_NE(list, nullptr);
+        const int index = list->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    // Places a limited order that waits in the queue through a window; its
+    // number.
+    int64_t PlaceThroughWindow(const QString& code, int side, int64_t price, const QString& amount)
+    {
+        auto w = NewWindow(code, side, price);
+        TypeAmount(*w, amount);
+        ChooseCondition(*w, QStringLiteral("Put in queue"));
+        const int before = int(m_gateway.Journal().size());
+        QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+        const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+        if (journal.size() != before + 1)
+            return -1;
+        return journal.back().result;
+    }
+
+    gateway::CLocalGateway m_gateway;
+    std::unique_ptr<GatewaySender> m_sender;
+    std::vector<std::unique_ptr<CLBoard>> m_boards;
+    std::vector<std::unique_ptr<CLSecurity>> m_securities;
+    std::vector<ShownBox> m_boxes;
+    OrderBoxHandler m_previousHandler;
+    QString m_kept;  // what OK left as the session's current security
+    PinnedEnvironment m_env;
+};
+
+TEST_F(OrderWindowFixture, LimitedBuyBelowTheOfferRestsAndACrossingOneTrades)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    ASSERT_GT(s.OFFER, 100);
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 100);
+    EXPECT_TRUE(w->IsReady());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("demo: Add Order (Buy)"));
+    TypeAmount(*w, QStringLiteral("3"));
+    ChooseCondition(*w, QStringLiteral("Put in queue"));
+    Shot(w.get(), QStringLiteral("order_window_new"));
+    QPushButton* ok = Ctl<QPushButton>(w.get(), 1);
+    ASSERT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_FALSE(w->isVisible());
+    const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].name, QStringLiteral("ORDER"));
+    EXPECT_EQ(journal[0].iface, QStringLiteral("exchange"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("ACCOUNT")), QStringLiteral("L01-00000F00"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 3);
+    EXPECT_EQ(journal[0].Field(QStringLiteral("IMMCANCEL")), QString());
+    // Without sub-references the comment is not offered: the client code alone.
+    EXPECT_EQ(journal[0].Field(QStringLiteral("BROKERREF")), MakeBrokerRef(QStringLiteral("demo"), QString()));
+    ASSERT_GT(journal[0].result, 0);
+    EXPECT_EQ(OrderRow(journal[0].result).value(QStringLiteral("STATUS")), QStringLiteral("O")) << "it rests";
+    ASSERT_EQ(m_sender->ownOrders.size(), 1u);
+    EXPECT_EQ(m_sender->ownOrders[0].ORDERNO, journal[0].result);
+    EXPECT_EQ(m_sender->ownOrders[0].OrderClass, QStringLiteral("N"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(m_kept, QStringLiteral("TQBR|BRVK| "));
+
+    const int64_t crossing = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER + 500, QStringLiteral("1"));
+    ASSERT_GT(crossing, 0);
+    bool traded = false;
+    for (const auto& row : m_gateway.Market().Rows(QStringLiteral("TRADES")))
+        traded = traded || row.value(QStringLiteral("ORDERNO")).toLongLong() == crossing;
+    EXPECT_TRUE(traded) << "an order at or above the offer trades";
+}
+
+TEST_F(OrderWindowFixture, MarketOrderSendsNoPriceTheFirstConditionAndNoHiddenAmount)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER);
+    QTest::mouseClick(Ctl<QRadioButton>(w.get(), 1016), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->text(), FormatScaled(s.OFFER, 2, true, true))
+        << "a market buy shows the offer it is expected to meet";
+    EXPECT_FALSE(Ctl<QWidget>(w.get(), 1031)->isEnabled()) << "the condition list is a limited order's";
+    Shot(w.get(), QStringLiteral("order_window_market"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+
+    const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].Field(QStringLiteral("PRICE")).toLongLong(), 0);
+    EXPECT_EQ(journal[0].Field(QStringLiteral("HIDDEN")).toLongLong(), 0);
+    EXPECT_EQ(journal[0].Field(QStringLiteral("IMMCANCEL")),
+              FieldEnumValueAt(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"), 0).trimmed());
+    EXPECT_EQ(journal[0].Field(QStringLiteral("ISSUECODE")), QString());
+    EXPECT_GE(journal[0].result, 0) << "a market order matches";
+    EXPECT_NE(OrderRow(journal[0].result).value(QStringLiteral("STATUS")), QStringLiteral("O")) << "and never rests";
+
+    // Without an offer the edit reads "Market"; back to Limited the price
+    // typed before shows again.
+    CLSecurity& noOffer = const_cast<CLSecurity&>(s);
+    noOffer.OFFER = 0;
+    auto again = NewWindow(QStringLiteral("BRVK"), kSideBuy, 12345);
+    QTest::mouseClick(Ctl<QRadioButton>(again.get(), 1016), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(again.get(), 1115)->text(), QStringLiteral("Market"));
+    QTest::mouseClick(Ctl<QRadioButton>(again.get(), 1017), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(again.get(), 1115)->m_nValue, 12345);
+    EXPECT_NE(Ctl<CNumEdit>(again.get(), 1115)->text(), QStringLiteral("Market"));
+}
+
+TEST_F(OrderWindowFixture, StopOrderGoesToTheBrokerServerWithoutAnInformationBox)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideSell, s.BID);
+    QTest::mouseClick(Ctl<QCheckBox>(w.get(), 1440), Qt::LeftButton);
+    QComboBox* types = Ctl<QComboBox>(w.get(), 1443);
+    EXPECT_TRUE(types->isEnabled()) << "the stop type list";
+    CNumEdit* trigger = Ctl<CNumEdit>(w.get(), 1118);
+    EXPECT_FALSE(trigger->isEnabled()) << "a plain stop has no trigger price";
+    const int loss = types->findText(QStringLiteral("Stop loss"));
+    ASSERT_GE(loss, 0);
+    types->setCurrentIndex(loss);
+    emit types->activated(loss);
+    ASSERT_TRUE(trigger->isEnabled());
+    trigger->selectAll();
+    QTest::keyClicks(trigger, QStringLiteral("400"));
+    EXPECT_TRUE(Ctl<QWidget>(w.get(), 1445)->isEnabled()) << "Stop End:";
+    QTest::mouseClick(Ctl<QCheckBox>(w.get(), 1445), Qt::LeftButton);
+    EXPECT_TRUE(Ctl<QWidget>(w.get(), 1381)->isEnabled()) << "its date picker";
+    Shot(w.get(), QStringLiteral("order_window_stop"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+
+    const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].name, QStringLiteral("STOPORDER"));
+    EXPECT_EQ(journal[0].iface, QStringLiteral("broker"));
+    EXPECT_GT(journal[0].Field(QStringLiteral("ENDTIME")).toLongLong(), 0) << "Stop End: is on";
+    EXPECT_EQ(journal[0].Field(QStringLiteral("STOPTYPE")), QStringLiteral("L"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("ALERTPRICE")).toLongLong(), 40000);
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? std::string() : m_boxes[0].text.toStdString());
+    ASSERT_EQ(m_sender->ownOrders.size(), 1u);
+    EXPECT_EQ(m_sender->ownOrders[0].OrderClass, QStringLiteral("S"));
+}
+
+TEST_F(OrderWindowFixture, ARefusedOrderKeepsTheWindowWithItsInput)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    m_gateway.GetFaults().SetRefusalText(QStringLiteral("Trading is halted"));
+    m_gateway.GetFaults().refuseTransactions = 1;
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.BID);
+    TypeAmount(*w, QStringLiteral("7"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Error in transaction ORDER"));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Trading is halted"));
+    EXPECT_EQ(m_boxes[0].icon, OrderBoxIcon::Error);
+    EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1113)->m_nValue, 7);
+    EXPECT_TRUE(m_sender->ownOrders.empty());
+
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted) << "the second try is taken";
+    EXPECT_EQ(m_gateway.Journal().back().Field(QStringLiteral("QUANTITY")).toLongLong(), 7);
+}
+
+TEST_F(OrderWindowFixture, ChangingWithdrawsAtOpeningEscReentersDeleteLeavesWithdrawn)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "Delete");
+        const int64_t placed = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 200, QStringLiteral("4"));
+        ASSERT_GT(placed, 0);
+        const CLOrder order = OrderRecord(placed);
+        m_gateway.ClearJournal();
+        m_boxes.clear();
+
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->LoadOrder(order);
+        w->show();
+        QList<gateway::JournalEntry> journal = m_gateway.Journal();
+        ASSERT_EQ(journal.size(), 1);
+        EXPECT_EQ(journal[0].name, QStringLiteral("WD_ORDER_BY_NUMBER"));
+        EXPECT_EQ(journal[0].iface, QStringLiteral("exchange"));
+        EXPECT_EQ(journal[0].Field(QStringLiteral("ORDERNO")).toLongLong(), placed);
+        EXPECT_NE(OrderRow(placed).value(QStringLiteral("STATUS")), QStringLiteral("O"));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("demo: Change Order (Buy)"));
+        EXPECT_EQ(Ctl<QPushButton>(w.get(), 2)->text(), QStringLiteral("Restore"));
+        EXPECT_TRUE(Ctl<QPushButton>(w.get(), 1140)->isEnabled());
+        EXPECT_FALSE(Ctl<QWidget>(w.get(), 1030)->isEnabled()) << "the security is the order's";
+        if (escape)
+            Shot(w.get(), QStringLiteral("order_window_change"));
+
+        if (escape)
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(Ctl<QPushButton>(w.get(), 1140), Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), QDialog::Rejected);
+        journal = m_gateway.Journal();
+        if (escape) {
+            ASSERT_EQ(journal.size(), 2);
+            EXPECT_EQ(journal[1].name, QStringLiteral("ORDER"));
+            EXPECT_EQ(journal[1].Field(QStringLiteral("QUANTITY")).toLongLong(), 4) << "the remaining balance";
+            EXPECT_EQ(journal[1].Field(QStringLiteral("PRICE")).toLongLong(), order.PRICE);
+            EXPECT_EQ(OrderRow(journal[1].result).value(QStringLiteral("STATUS")), QStringLiteral("O"));
+        } else {
+            EXPECT_EQ(journal.size(), 1) << "Delete enters nothing";
+        }
+    }
+}
+
+TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    const int64_t filled = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER + 500, QStringLiteral("1"));
+    ASSERT_GT(filled, 0);
+    CLOrder order = OrderRecord(filled);
+    order.STATUS = QStringLiteral("O");  // the window still showed it active
+    m_boxes.clear();
+    m_gateway.ClearJournal();
+
+    auto w = std::make_unique<COrderDlg1>(Context());
+    w->LoadOrder(order);
+    w->show();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(m_boxes[0].icon, OrderBoxIcon::Error);
+    EXPECT_FALSE(w->IsReady());
+    EXPECT_FALSE(Ctl<QPushButton>(w.get(), 1)->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(w.get(), 2)->isEnabled());
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Waiting...")));
+    Shot(w.get(), QStringLiteral("order_window_change_failed"));
+
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Esc does nothing while the window is not ready";
+    w->OnNewSession();
+    EXPECT_FALSE(w->isVisible()) << "a new session only closes it";
+    EXPECT_EQ(m_gateway.Journal().size(), 1) << "nothing is entered again";
+}
+
+TEST_F(OrderWindowFixture, CcpRepoOrderOffersTheCcpBoardsAndSendsItsOwnTransaction)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"), QStringLiteral("EQRP"));
+    auto w = std::make_unique<COrderDlg1>(Context());
+    w->m_bCcpRepoMode = true;
+    w->m_strBoard = QStringLiteral("EQRP");
+    w->m_strSecCode = QStringLiteral("BRVK");
+    w->m_nPrice = s.BID > 0 ? s.BID : 10000;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("demo: Add CCP Repo Order (Buy)"));
+    QComboBox* boards = Ctl<QComboBox>(w.get(), 1228);
+    ASSERT_EQ(boards->count(), 2) << "\"*\" and the CCP board";
+    EXPECT_EQ(boards->itemText(1), QStringLiteral("EQRP"));
+    EXPECT_FALSE(Ctl<QWidget>(w.get(), 1440)->isVisible()) << "no stop orders in CCP repo mode";
+    Shot(w.get(), QStringLiteral("order_window_ccp_repo"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+
+    const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].name, QStringLiteral("CCP_REPO_ORDER"));
+    EXPECT_EQ(journal[0].iface, QStringLiteral("exchange"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("SECBOARD")), QStringLiteral("EQRP"));
+}
+
+// Prepared orders are built, never sent; a build that fails gives the
+// opener nothing.
+TEST_F(OrderWindowFixture, PrepareOnlyBuildsWithoutSending)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindowPrepared(s.BID);
+    TypeAmount(*w, QStringLiteral("5"));
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1), Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(m_gateway.Journal().isEmpty());
+    EXPECT_TRUE(m_boxes.empty()) << "no Information box for a prepared order";
+    EXPECT_EQ(w->LastBuiltOrder().SECCODE, QStringLiteral("BRVK"));
+    EXPECT_EQ(w->LastBuiltOrder().QUANTITY, 5);
+    EXPECT_EQ(w->LastBuiltOrder().PRICE, s.BID);
+
+    auto bad = NewWindowPrepared(s.BID);
+    CNumEdit* price = Ctl<CNumEdit>(bad.get(), 1115);
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("99999999999"));
+    QTest::mouseClick(Ctl<QPushButton>(bad.get(), 1), Qt::LeftButton);
+    EXPECT_EQ(bad->result(), QDialog::Rejected);
+    EXPECT_FALSE(bad->isVisible());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains(QLatin1String("PRICE"))) << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(m_gateway.Journal().isEmpty());
+}
+
+TEST_F(OrderWindowFixture, KeysAndTypedAmountsFollowTheRules)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    s.WAPRICE = 10000;
+    OrderWindowContext c = Context();
+    c.highPriceLimit = 10;
+    c.lowPriceLimit = 5;
+    COrderDlg1 w(c);
+    w.m_strBoard = QStringLiteral("TQBR");
+    w.m_strSecCode = QStringLiteral("BRVK");
+    w.show();
+    CNumEdit* price = Ctl<CNumEdit>(&w, 1115);
+    QTest::keyClick(price, Qt::Key_PageUp);
+    EXPECT_EQ(price->m_nValue, 11000);
+    QTest::keyClick(price, Qt::Key_PageDown);
+    EXPECT_EQ(price->m_nValue, 9500);
+
+    TypeAmount(w, QStringLiteral("-5"));
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 0) << "a negative amount becomes 0";
+    EXPECT_FALSE(Ctl<QPushButton>(&w, 1)->isEnabled());
+}
+
+// An order-book row prefills the window; asked for the opposite side, an
+// offer opens a buy at its price and quantity.
+TEST_F(OrderWindowFixture, AnOrderBookRowPrefillsSidePriceAndAmount)
+{
+    CLQuotation offer;
+    offer.SECBOARD = QStringLiteral("TQBR");
+    offer.SECCODE = QStringLiteral("BRVK");
+    offer.BUYSELL = QStringLiteral("S");
+    offer.PRICE = 41300;
+    offer.QUANTITY = 12;
+    for (const bool opposite : {true, false}) {
+        SCOPED_TRACE(opposite);
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = offer.SECBOARD;
+        w->m_strSecCode = offer.SECCODE;
+        w->InitFromRecord(&offer, opposite);
+        w->InitFromRecord(nullptr, !opposite);
+        w->show();
+        EXPECT_EQ(w->windowTitle(), opposite ? QStringLiteral("demo: Add Order (Buy)") : QStringLiteral("demo: Add Order (Sell)"));
+        EXPECT_EQ(Ctl<QPushButton>(w.get(), opposite ? 1110 : 1112)->isChecked(), true);
+        EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1115)->m_nValue, 41300);
+        EXPECT_EQ(Ctl<CNumEdit>(w.get(), 1113)->m_nValue, 12);
+    }
+}
+
+// The calculator docked beside the window: the client's figures, the
+// maximum amount copied into the order, and value mode, where the amount
+// follows the order value typed.
+TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmountFromAValue)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    s.LOTSIZE = 10;
+    s.LOTDIVIDER = 1;
+    CLPositions position;
+    position.OPENBAL = 500000;
+    position.CURRENTPOS = 450000;
+    CLHolding holding;
+    holding.OPENBAL = 50;
+    holding.CURRENTPOS = 40;
+    QStringList clients;
+    OrderWindowContext c = Context();
+    c.calculatorOffered = true;
+    c.calculatorData = [&](const QString& client, CalculatorInputs& in) {
+        clients << client;
+        in.holdingsLoaded = true;
+        in.clientFigures = true;
+        in.position = &position;
+        in.holding = &holding;
+        in.maxLots = 3;
+    };
+    COrderDlg1 w(c);
+    w.m_strBoard = QStringLiteral("TQBR");
+    w.m_strSecCode = QStringLiteral("BRVK");
+    w.m_nPrice = 2500;
+    w.show();
+    QPushButton* button = Ctl<QPushButton>(&w, 1592);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    CCalcDlg* calc = w.Calculator();
+    ASSERT_TRUE(calc->isVisible());
+    EXPECT_EQ(calc->pos(), w.frameGeometry().topRight()) << "docked at the top-right corner";
+    EXPECT_EQ(clients.value(0), QStringLiteral("DEMO")) << "the client code, upper-cased";
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1599)->text(), QStringLiteral("50"));
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1593)->text(), QStringLiteral("3"));
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1596)->text(), QStringLiteral("2")) << "three lots less the one entered";
+    EXPECT_EQ(Ctl<QLineEdit>(calc, 1595)->text(), QStringLiteral("250.00")) << "one lot of ten at 25.00";
+
+    // The docked picture: the window and its calculator side by side.
+    QCoreApplication::processEvents();
+    const QPixmap order = w.grab();
+    const QPixmap side = calc->grab();
+    QPixmap both(order.width() + side.width(), qMax(order.height(), side.height()));
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, order);
+        painter.drawPixmap(order.width(), 0, side);
+    }
+    EXPECT_TRUE(both.save(QStringLiteral(VL_SCREENSHOT_DIR) + QStringLiteral("/order_window_calculator.png")));
+
+    QTest::mouseClick(Ctl<QPushButton>(calc, 1598), Qt::LeftButton);
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 3) << "Max. Am. copies the maximum into the order";
+
+    QTest::mouseClick(Ctl<QPushButton>(calc, 1608), Qt::LeftButton);
+    ASSERT_TRUE(calc->ValueMode());
+    EXPECT_TRUE(Ctl<CNumEdit>(&w, 1113)->isReadOnly()) << "the amount follows the value";
+    EXPECT_FALSE(Ctl<QPushButton>(calc, 1598)->isEnabled());
+    CNumEdit* value = Ctl<CNumEdit>(calc, 1595);
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("100000"));
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 400);
+    EXPECT_EQ(Ctl<CNumEdit>(&w, 1122)->m_nValue, 0);
+
+    QTest::mouseClick(Ctl<QPushButton>(&w, 1), Qt::LeftButton);
+    EXPECT_FALSE(calc->isVisible()) << "OK hides the calculator";
+    ASSERT_EQ(m_gateway.Journal().size(), 1);
+    EXPECT_EQ(m_gateway.Journal()[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 400);
+}
+
+// The window's settings: the security it was left on opens the next window
+// of the slot, and the saved order kind applies when the session says so.
+TEST_F(OrderWindowFixture, SettingsCarryTheSecurityAndTheSavedKindToTheNextWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CProfile profile(dir.filePath(QStringLiteral("profile.ini")));
+    CProfile* previous = AppProfile();
+    SetAppProfile(&profile);
+    const QString section = QStringLiteral("Dialogs\\OrderDlg\\03");
+    {
+        OrderWindowContext c = Context();
+        c.slot = 3;
+        COrderDlg1 w(c);
+        w.m_strBoard = QStringLiteral("TQBR");
+        w.m_strSecCode = QStringLiteral("BRVK");
+        w.show();
+    }
+    EXPECT_EQ(profile.GetProfileString(section, QStringLiteral("SecBoard")), QStringLiteral("TQBR"));
+    EXPECT_EQ(profile.GetProfileString(section, QStringLiteral("SecCode")), QStringLiteral("BRVK"));
+    EXPECT_TRUE(profile.HasEntry(section, QStringLiteral("WP")));
+
+    profile.WriteProfileInt(section, QStringLiteral("MktLimit"), 0);
+    {
+        OrderWindowContext c = Context();
+        c.slot = 3;
+        c.newOrder.initialMktLimit = 0;
+        COrderDlg1 next(c);
+        next.show();
+        EXPECT_EQ(Ctl<QComboBox>(&next, 1030)->currentText(),
+                  Security(QStringLiteral("BRVK")).GetDisplayName().trimmed());
+        EXPECT_TRUE(Ctl<QRadioButton>(&next, 1016)->isChecked()) << "Market, as saved";
+    }
+    SetAppProfile(previous);
+}
+
+} // namespace
