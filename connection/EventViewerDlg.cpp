@@ -1,0 +1,540 @@
+#include "connection/EventViewerDlg.h"
+
+#include "connection/ConnectionHost.h"
+#include "controls/CommandIds.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/ListRoles.h"
+#include "controls/WindowPlacement.h"
+#include "core/EventList.h"
+#include "platform/Profile.h"
+#include "resources/ResourceImages.h"
+#include "resources/strings/StringTable.h"
+#include "tablemodel/CellColors.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+
+const QString CEventViewerDlg::kSection = QStringLiteral("Dialogs\\EventViewerDlg");
+
+namespace {
+
+struct ColumnSpec {
+    unsigned stringId;
+    int format;
+    int width;
+    bool visible;
+};
+constexpr ColumnSpec kColumns[] = {
+    {2750, 1, 40, true},  {2751, 0, 80, true},  {2752, 0, 100, true}, {2753, 1, 40, false},
+    {2754, 1, 80, true},  {2755, 0, 40, false}, {2756, 0, 40, false}, {2757, 0, 250, true},
+};
+constexpr int kEventColumns = int(sizeof(kColumns) / sizeof(kColumns[0]));
+constexpr int kMaxEventText = 255;
+
+template <class T>
+int Order(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+QDateTime LocalTime(const CLEventEx& record)
+{
+    return QDateTime::fromSecsSinceEpoch(record.TIME);
+}
+
+QColor FromRef(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+COLORREF ToRef(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+} // namespace
+
+QString EventCellText(const CLEventEx& record, int column)
+{
+    switch (column) {
+    case 0: return QString::number(record.m_nId);
+    case 1: return LocalTime(record).toString(QStringLiteral("dd.MM.yy"));
+    case 2:
+        return LocalTime(record).toString(QStringLiteral("HH:mm:ss."))
+               + QStringLiteral("%1").arg(record.TIME2, 3, 10, QLatin1Char('0'));
+    // Slot 0 is a slot like any other; only "no slot" (-1) stays empty.
+    case 3: return record.m_nSlot >= 0 ? QString::number(record.m_nSlot) : QString();
+    case 4: return QStringLiteral("%1").arg(uint32_t(record.m_nThreadId), 8, 16, QLatin1Char('0'));
+    case 5: return record.SOURCE;
+    case 6: return record.CATEGORY;
+    case 7: return record.EVENT.left(kMaxEventText);
+    default: return QString();
+    }
+}
+
+int CompareEvents(const CLEventEx& a, const CLEventEx& b, int column)
+{
+    switch (column) {
+    case 0: return Order(a.m_nId, b.m_nId);
+    case 1:
+    case 2:
+        if (int o = Order(a.TIME, b.TIME))
+            return o;
+        if (int o = Order(a.TIME2, b.TIME2))
+            return o;
+        return Order(a.m_nId, b.m_nId);
+    case 3: return Order(uint32_t(a.m_nSlot), uint32_t(b.m_nSlot));
+    case 4: return Order(uint32_t(a.m_nThreadId), uint32_t(b.m_nThreadId));
+    case 5: return a.SOURCE.compare(b.SOURCE, Qt::CaseInsensitive);
+    case 6: return a.CATEGORY.compare(b.CATEGORY, Qt::CaseInsensitive);
+    case 7: return a.EVENT.compare(b.EVENT, Qt::CaseInsensitive);
+    default: return 0;
+    }
+}
+
+// --- model ---------------------------------------------------------------------------------
+
+bool CEventListModel::Order::operator()(const CLEventEx* a, const CLEventEx* b) const
+{
+    if (column >= 0) {
+        const int o = CompareEvents(*a, *b, column);
+        if (o != 0)
+            return ascending ? o < 0 : o > 0;
+    }
+    // Equal keys (and no sort at all) keep the order of the numbers, which
+    // is the order the records were written in.
+    if (a->m_nId != b->m_nId)
+        return a->m_nId < b->m_nId;
+    return a < b;
+}
+
+CEventListModel::CEventListModel(QObject* parent) : CColumnStoreModel(parent), m_rows(std::make_unique<Index>()) {}
+
+int CEventListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows->size());
+}
+
+CLEventEx* CEventListModel::RecordAt(int row) const
+{
+    if (row < 0 || size_t(row) >= m_rows->size())
+        return nullptr;
+    return *m_rows->find_by_order(size_t(row));
+}
+
+int CEventListModel::RowOf(CLEventEx* record) const
+{
+    if (!record || m_rows->find(record) == m_rows->end())
+        return -1;
+    return int(m_rows->order_of_key(record));
+}
+
+void CEventListModel::SetSort(int column, bool ascending)
+{
+    Order order;
+    order.column = column;
+    order.ascending = ascending;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<CLEventEx*> held;
+    held.reserve(size_t(from.size()));
+    for (const QModelIndex& index : from)
+        held.push_back(RecordAt(index.row()));
+    auto rows = std::make_unique<Index>(order);
+    for (CLEventEx* record : *m_rows)
+        rows->insert(record);
+    m_rows = std::move(rows);
+    m_order = order;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int row = RowOf(held[size_t(i)]);
+        to.append(row >= 0 ? createIndex(row, from[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int CEventListModel::Insert(CLEventEx* record)
+{
+    if (!record || m_rows->find(record) != m_rows->end())
+        return -1;
+    const int row = int(m_rows->order_of_key(record));
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows->insert(record);
+    m_arrival.push_back(record);
+    endInsertRows();
+    return row;
+}
+
+bool CEventListModel::RemoveOldest()
+{
+    if (m_arrival.empty())
+        return false;
+    CLEventEx* oldest = m_arrival.front();
+    const int row = RowOf(oldest);
+    m_arrival.pop_front();
+    if (row < 0)
+        return true;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows->erase(oldest);
+    endRemoveRows();
+    return true;
+}
+
+void CEventListModel::Clear()
+{
+    beginResetModel();
+    m_rows = std::make_unique<Index>(m_order);
+    m_arrival.clear();
+    endResetModel();
+}
+
+QVariant CEventListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const CLEventEx* record = RecordAt(index.row());
+    if (!record)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole: return EventCellText(*record, index.column());
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const bool tinted = m_tinted && m_tinted(index.row());
+        const COLORREF back = tinted ? TintBlue(ToRef(m_background)) : ToRef(m_background);
+        return role == Qt::BackgroundRole ? FromRef(back) : FromRef(ContrastGrayText(back));
+    }
+    case ItemDataRole: return QVariant::fromValue(static_cast<void*>(const_cast<CLEventEx*>(record)));
+    default: return QVariant();
+    }
+}
+
+// --- window ---------------------------------------------------------------------------------
+
+CEventViewerDlg::CEventViewerDlg(QWidget* parent) : CResizableDialog(parent)
+{
+    setObjectName(QStringLiteral("EventViewerDlg"));
+    setWindowTitle(LoadResString(2318));
+    setModal(false);
+    m_pList = new CListCtrlEx(this);
+    m_pList->setObjectName(QStringLiteral("ctl%1").arg(kControlList));
+    m_pModel = new CEventListModel(this);
+    m_pList->setModel(m_pModel);
+    m_pList->setItemDelegate(new CModelSelectionDelegate(m_pList->itemDelegate(), m_pList));
+    setFocusProxy(m_pList);
+    InitWindow();
+}
+
+CEventViewerDlg::~CEventViewerDlg()
+{
+    // No notice may reach a window that is going.
+    if (GetEventViewerWindow() == this)
+        SetEventViewerWindow(nullptr);
+    SaveState();
+}
+
+void CEventViewerDlg::InitWindow()
+{
+    hide();
+    resize(200, 100);
+    m_pList->setGeometry(rect());
+    CResizableDialog::OnInitDialog();
+    SetWindowOpacity(this, ConnectionHost().EventViewerOpacity());
+    setWindowIcon(QIcon(LoadResIcon(kIconWindow)));
+    AddAnchor(m_pList, AnchorTopLeft, AnchorBottomRight);
+
+    m_pList->SetGridLines(true);
+    m_pList->m_bDraggableGridlines = true;
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->horizontalHeader()->setSectionsMovable(true);
+    m_pModel->m_background = m_pList->palette().color(QPalette::Base);
+    m_pModel->m_tinted = [this](int row) {
+        const bool shown = m_bShowSelAlways || m_pList->hasFocus();
+        return shown && m_pList->selectionModel()
+               && m_pList->selectionModel()->isRowSelected(row, QModelIndex());
+    };
+
+    RestoreToolWindow(this, kSection, QRect(50, 200, 590, 280));
+    for (int i = 0; i < kEventColumns; ++i) {
+        LCCOLUMNEX column;
+        column.nStringID = kColumns[i].stringId;
+        column.nFormat = kColumns[i].format;
+        column.nWidth = DefaultColumnWidth(m_pList, kColumns[i].width,
+                                           LoadResString(kColumns[i].stringId).section(QLatin1Char('\n'), 0, 0));
+        column.nOrder = i;
+        column.bVisible = kColumns[i].visible;
+        m_pList->m_arrColumns.push_back(column);
+    }
+    m_pList->LoadColumns(kSection);
+    const CProfile* profile = AppProfile();
+    if (!profile || !profile->HasEntry(kSection + QStringLiteral("\\Columns"), QStringLiteral("DraggableGridlines")))
+        m_pList->m_bDraggableGridlines = true;
+    m_bShowSelAlways = profile && profile->GetProfileInt(kSection, QStringLiteral("ShowSelAlways"), 0) != 0;
+    connect(m_pList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
+    m_pList->installEventFilter(this);
+    m_bInitDone = true;
+    ApplySort();
+    SetTitle();
+}
+
+void CEventViewerDlg::SaveState()
+{
+    if (!m_bInitDone)
+        return;
+    SaveWindowPlacement(kSection, this);
+    m_pList->SaveColumns(kSection);
+}
+
+void CEventViewerDlg::SetTitle()
+{
+    setWindowTitle(QStringLiteral("%1 (%2)").arg(LoadResString(2318)).arg(m_pModel->rowCount()));
+}
+
+void CEventViewerDlg::ApplySort()
+{
+    bool ascending = true;
+    const int column = m_pList->GetFlatHeader()->GetSortColumn(&ascending);
+    m_pModel->SetSort(column, column < 0 || ascending);
+}
+
+void CEventViewerDlg::AddRecord(CLEventEx* record)
+{
+    if (!record || !m_bInitDone)
+        return;
+    const IConnectionHost& host = ConnectionHost();
+    if (host.LimitEventsSize()) {
+        while (m_pModel->rowCount() > 0 && m_pModel->rowCount() >= host.MaxEventsSize())
+            m_pModel->RemoveOldest();
+    }
+    QItemSelectionModel* selection = m_pList->selectionModel();
+    const QModelIndexList selected = selection->selectedRows();
+    int remembered = selected.isEmpty() ? -1 : selected.first().row();
+    const int before = m_pModel->rowCount();
+
+    if (m_pModel->Insert(record) < 0)
+        return;
+    const int last = m_pModel->rowCount() - 1;
+    int reference = last;
+    bool ascending = true;
+    if (m_pList->GetFlatHeader()->GetSortColumn(&ascending) == 0) {
+        if (!ascending)
+            reference = 0;
+        else if (remembered >= 0 && remembered == before - 1)
+            remembered = last;   // the newest row was selected: follow it
+    }
+    if (remembered >= 0 && remembered <= last) {
+        const QModelIndex index = m_pModel->index(remembered, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_pList->scrollTo(index);
+    } else {
+        m_pList->scrollTo(m_pModel->index(reference, 0));
+    }
+    m_pList->ApplyAutosize();
+    SetTitle();
+}
+
+void CEventViewerDlg::ClearAll()
+{
+    m_pModel->Clear();
+    SetTitle();
+}
+
+void CEventViewerDlg::OnColumnClick(int column)
+{
+    if (column != m_pList->GetSortColumn())
+        m_pList->SetSortColumn(column, true);
+    else if (m_pList->GetSortState(column) == 1)
+        m_pList->SetSortColumn(column, false);
+    else
+        m_pList->SetSortColumn(-1, true);
+    ApplySort();
+}
+
+bool CEventViewerDlg::event(QEvent* e)
+{
+    if (e->type() == CLogEventMessage::EventType()) {
+        AddRecord(static_cast<CLogEventMessage*>(e)->Record());
+        return true;
+    }
+    return CResizableDialog::event(e);
+}
+
+void CEventViewerDlg::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    hide();
+}
+
+bool CEventViewerDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pList) {
+        if (e->type() == QEvent::KeyPress) {
+            int opacity = ConnectionHost().EventViewerOpacity();
+            if (StepOpacityKey(static_cast<QKeyEvent*>(e), opacity)) {
+                ConnectionHost().SetEventViewerOpacity(opacity);
+                SetWindowOpacity(this, opacity);
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+            m_pList->viewport()->update();
+        }
+    }
+    return CResizableDialog::eventFilter(watched, e);
+}
+
+// --- menu and commands --------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> CEventViewerDlg::BuildContextMenu(const QPoint& globalPoint)
+{
+    m_contextPoint = globalPoint;
+    // Owned by the caller alone: it may outlive or die before the window.
+    auto menu = std::make_unique<QMenu>();
+    auto add = [](QMenu* into, const QString& text, int id, bool checkable = false) {
+        QAction* action = into->addAction(text);
+        SetCommandId(action, id);
+        action->setCheckable(checkable);
+        return action;
+    };
+    QMenu* m = menu.get();
+    add(m, QStringLiteral("Clear All Events"), ID_CLEAR_ALL);
+    m->addSeparator();
+    QMenu* rows = m->addMenu(QStringLiteral("Rows"));
+    add(rows, QStringLiteral("Show Selection Always"), ID_SHOW_SEL_ALWAYS, true);
+    QMenu* columns = m->addMenu(QStringLiteral("Columns"));
+    QAction* resize = add(columns, QStringLiteral("Resize To Fit"), ID_COLUMNS_RESIZE);
+    add(columns, QStringLiteral("Default Settings"), ID_COLUMNS_DEFAULT);
+    columns->addSeparator();
+    add(columns, QStringLiteral("Autosizing Columns"), ID_COLUMNS_AUTOSIZE, true);
+    add(columns, QStringLiteral("Draggable Gridlines"), ID_COLUMNS_DRAGGABLE, true);
+    add(m, QStringLiteral("Options..."), ID_OPTIONS);
+    InsertHeaderSortItems(m, m_pList, m_pList->HeaderHitTest(globalPoint));
+    QMenu* visibility = InsertVisibilityMenu(columns, m_pList, resize);
+    (void)visibility;
+    const auto connectAll = [this](QMenu* into, const auto& self) -> void {
+        for (QAction* action : into->actions()) {
+            if (action->menu())
+                self(action->menu(), self);
+            else if (CommandId(action) != 0)
+                connect(action, &QAction::triggered, this, [this, id = CommandId(action)] { OnCommand(id); });
+        }
+    };
+    connectAll(m, connectAll);
+    return menu;
+}
+
+void CEventViewerDlg::UpdateMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            UpdateMenu(action->menu());
+            continue;
+        }
+        const int id = CommandId(action);
+        if (id == 0)
+            continue;
+        bool checked = false;
+        action->setEnabled(IsCommandEnabled(id, &checked));
+        if (action->isCheckable())
+            action->setChecked(checked);
+    }
+}
+
+bool CEventViewerDlg::IsCommandEnabled(int id, bool* checked)
+{
+    bool mark = false;
+    bool enabled = true;
+    switch (id) {
+    case ID_SHOW_SEL_ALWAYS: mark = m_bShowSelAlways; break;
+    case ID_COLUMNS_AUTOSIZE: mark = m_pList->m_bAutosizingColumns; break;
+    case ID_COLUMNS_DRAGGABLE: mark = m_pList->m_bDraggableGridlines; break;
+    case ID_SORT_ASCENDING:
+    case ID_SORT_DESCENDING:
+    case ID_SORT_NONE:
+        enabled = HeaderSortCommandEnabled(m_pList, m_contextPoint ? m_pList->HeaderHitTest(*m_contextPoint) : -1, id);
+        break;
+    default:
+        for (size_t c = 0; c < m_pList->m_arrColumns.size(); ++c)
+            if (int(m_pList->m_arrColumns[c].nStringID) == id)
+                mark = m_pList->IsColumnVisible(int(c));
+        break;
+    }
+    if (checked)
+        *checked = mark;
+    return enabled;
+}
+
+void CEventViewerDlg::OnSortCommand(int id)
+{
+    const int column = m_contextPoint ? m_pList->HeaderHitTest(*m_contextPoint) : -1;
+    if (column < 0)
+        return;
+    if (id == ID_SORT_NONE)
+        m_pList->SetSortColumn(-1, true);
+    else
+        m_pList->SetSortColumn(column, id == ID_SORT_ASCENDING);
+    ApplySort();
+}
+
+void CEventViewerDlg::OnCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return;
+    IConnectionHost& host = ConnectionHost();
+    switch (id) {
+    case ID_CLEAR_ALL: ClearAll(); break;
+    case ID_SHOW_SEL_ALWAYS:
+        m_bShowSelAlways = !m_bShowSelAlways;
+        m_pList->viewport()->update();
+        break;
+    case ID_COLUMNS_RESIZE: m_pList->AutoSizeColumns(); break;
+    case ID_COLUMNS_DEFAULT: m_pList->ApplyColumnLayout(); break;
+    case ID_COLUMNS_AUTOSIZE:
+        m_pList->m_bAutosizingColumns = !m_pList->m_bAutosizingColumns;
+        m_pList->ApplyAutosize();
+        break;
+    case ID_COLUMNS_DRAGGABLE: m_pList->m_bDraggableGridlines = !m_pList->m_bDraggableGridlines; break;
+    case ID_SORT_ASCENDING:
+    case ID_SORT_DESCENDING:
+    case ID_SORT_NONE: OnSortCommand(id); break;
+    case ID_OPTIONS:
+        if (host.NewOptionsStyle())
+            host.RunMainProperties();
+        else
+            host.RunOptionsSheet(host.CurrentSlot(), 2008, 6);
+        break;
+    default:
+        for (size_t c = 0; c < m_pList->m_arrColumns.size(); ++c) {
+            if (int(m_pList->m_arrColumns[c].nStringID) == id) {
+                m_pList->ShowColumn(int(c), !m_pList->IsColumnVisible(int(c)));
+                m_pList->UpdateHeaderTips();
+            }
+        }
+        break;
+    }
+}
+
+void CEventViewerDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    std::unique_ptr<QMenu> menu = BuildContextMenu(e->globalPos());
+    UpdateMenu(menu.get());
+    RunContextMenu(menu.get(), e->globalPos());
+    e->accept();
+}
+
+int CEventViewerDlg::SortColumn() const
+{
+    return m_pList->GetSortColumn();
+}
+
+int CEventViewerDlg::SortState(int column) const
+{
+    return m_pList->GetSortState(column);
+}

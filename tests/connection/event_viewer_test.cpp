@@ -1,0 +1,240 @@
+// The event viewer: cell texts, the cap, the sorted insertion under each
+// sort, following the newest record, the wiring from LogTrace, the menu and
+// the saved state.
+#include "support/ConnectionEnv.h"
+#include "tests/support/Screenshot.h"
+
+#include "connection/EventViewerDlg.h"
+#include "core/EventList.h"
+#include "core/LogTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+class EventViewerTest : public ::testing::Test {
+protected:
+    EventViewerTest() : m_env(2)
+    {
+        m_dialog = std::make_unique<CEventViewerDlg>();
+        m_dialog->resize(700, 300);
+        m_dialog->show();
+        m_list = m_dialog->findChild<QTableView*>(QStringLiteral("ctl1441"));
+    }
+
+    // A record of our own (the test owns it, as the event list would).
+    CLEventEx* Make(const QString& text, int slot = -1, int64_t time = 1700000000, int ms = 0)
+    {
+        auto record = std::make_unique<CLEventEx>();
+        record->m_nId = ++m_nNextId;
+        record->EVENT = text;
+        record->m_nSlot = slot;
+        record->TIME = time;
+        record->TIME2 = ms;
+        record->SOURCE = QStringLiteral("LOGTRACE");
+        m_records.push_back(std::move(record));
+        return m_records.back().get();
+    }
+
+    CLEventEx* Add(const QString& text)
+    {
+        CLEventEx* record = Make(text);
+        m_dialog->AddRecord(record);
+        return record;
+    }
+
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (int row = 0; row < m_dialog->Model()->rowCount(); ++row)
+            ids.push_back(m_dialog->Model()->RecordAt(row)->m_nId);
+        return ids;
+    }
+
+    int SelectedRow() const
+    {
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+
+    CConnectionEnv m_env;
+    std::vector<std::unique_ptr<CLEventEx>> m_records;
+    int m_nNextId = 0;
+    std::unique_ptr<CEventViewerDlg> m_dialog;
+    QTableView* m_list = nullptr;
+};
+
+TEST_F(EventViewerTest, CellTexts)
+{
+    CLEventEx record;
+    record.m_nId = 42;
+    record.TIME = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7)).toSecsSinceEpoch();
+    record.TIME2 = 7;
+    record.m_nThreadId = 0x1a2b;
+    record.SOURCE = QStringLiteral("LOGTRACE");
+    record.EVENT = QString(300, QLatin1Char('e'));
+    struct Case {
+        int slot;
+        int column;
+        QString expected;
+    };
+    const Case cases[] = {
+        {-1, 0, QStringLiteral("42")},       {-1, 1, QStringLiteral("09.03.24")},
+        {-1, 2, QStringLiteral("14:05:07.007")}, {-1, 3, QString()},
+        {0, 3, QStringLiteral("0")},          {17, 3, QStringLiteral("17")},
+        {-1, 4, QStringLiteral("00001a2b")},  {-1, 5, QStringLiteral("LOGTRACE")},
+        {-1, 6, QString()},                   {-1, 7, QString(255, QLatin1Char('e'))},
+    };
+    for (const Case& c : cases) {
+        record.m_nSlot = c.slot;
+        EXPECT_EQ(EventCellText(record, c.column), c.expected) << "slot " << c.slot << " column " << c.column;
+    }
+}
+
+TEST_F(EventViewerTest, TheCapRemovesTheOldestWhateverTheOrder)
+{
+    m_env.m_host.m_bLimitEventsSize = true;
+    m_env.m_host.m_nMaxEventsSize = 100;
+    for (int i = 0; i < 100; ++i)
+        Add(QStringLiteral("event %1").arg(i));
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Events (100)"));
+    Add(QStringLiteral("the 101st"));
+    ASSERT_EQ(m_dialog->Model()->rowCount(), 100);
+    EXPECT_EQ(Ids().front(), 2);
+    EXPECT_EQ(Ids().back(), 101);
+
+    // Newest first: still the oldest record leaves, not the top row.
+    m_dialog->OnColumnClick(0);
+    m_dialog->OnColumnClick(0);
+    Add(QStringLiteral("the 102nd"));
+    EXPECT_EQ(Ids().front(), 102);
+    EXPECT_EQ(Ids().back(), 3);
+
+    // A cap below the rows shown takes them down to it at the next record.
+    m_env.m_host.m_nMaxEventsSize = 10;
+    Add(QStringLiteral("the 103rd"));
+    EXPECT_EQ(m_dialog->Model()->rowCount(), 10);
+    EXPECT_EQ(Ids().back(), 94);
+    m_env.m_host.m_nMaxEventsSize = 0;
+    Add(QStringLiteral("the 104th"));
+    EXPECT_EQ(m_dialog->Model()->rowCount(), 1) << "the eviction ends with an empty list";
+}
+
+TEST_F(EventViewerTest, NewestOnTopStaysAtTheTopAndAscendingFollowsTheLastRow)
+{
+    for (int i = 0; i < 60; ++i)
+        Add(QStringLiteral("filler %1").arg(i));
+    m_dialog->OnColumnClick(0);
+    m_dialog->OnColumnClick(0);   // ID descending
+    m_list->verticalScrollBar()->setValue(0);
+    CLEventEx* newest = Add(QStringLiteral("newest"));
+    EXPECT_EQ(m_dialog->Model()->RecordAt(0), newest);
+    EXPECT_EQ(m_list->verticalScrollBar()->value(), 0);
+
+    m_dialog->OnColumnClick(0);
+    m_dialog->OnColumnClick(0);   // ID ascending
+    m_list->selectRow(m_dialog->Model()->rowCount() - 1);
+    CLEventEx* next = Add(QStringLiteral("next"));
+    EXPECT_EQ(SelectedRow(), m_dialog->Model()->rowCount() - 1);
+    EXPECT_EQ(m_dialog->Model()->RecordAt(SelectedRow()), next);
+    EXPECT_TRUE(m_list->viewport()->rect().intersects(m_list->visualRect(m_dialog->Model()->index(SelectedRow(), 0))));
+
+    // Another selected row keeps its place.
+    m_list->selectRow(5);
+    Add(QStringLiteral("one more"));
+    EXPECT_EQ(SelectedRow(), 5);
+}
+
+TEST_F(EventViewerTest, RecordsGoStraightToTheirSortedPlace)
+{
+    std::mt19937 random(7);
+    const char* words[] = {"alpha", "Bravo", "charlie", "delta", "Echo", "foxtrot"};
+    m_dialog->OnColumnClick(7);   // Event ascending
+    for (int i = 0; i < 300; ++i)
+        Add(QStringLiteral("%1 %2").arg(QLatin1String(words[random() % 6])).arg(random() % 50));
+    std::vector<CLEventEx*> expected;
+    for (auto& record : m_records)
+        expected.push_back(record.get());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const CLEventEx* a, const CLEventEx* b) { return CompareEvents(*a, *b, 7) < 0; });
+    for (int row = 0; row < int(expected.size()); ++row)
+        ASSERT_EQ(m_dialog->Model()->RecordAt(row), expected[size_t(row)]) << row;
+
+    // The third click removes the sort: back to the order of the numbers.
+    m_dialog->OnColumnClick(7);
+    m_dialog->OnColumnClick(7);
+    std::vector<int> ids = Ids();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(m_dialog->SortColumn(), -1);
+
+    // By slot, "no slot" (-1) comes after every slot.
+    m_dialog->OnColumnClick(3);
+    m_dialog->AddRecord(Make(QStringLiteral("slot 2"), 2));
+    m_dialog->AddRecord(Make(QStringLiteral("slot 0"), 0));
+    EXPECT_EQ(m_dialog->Model()->RecordAt(0)->m_nSlot, 0);
+    EXPECT_EQ(m_dialog->Model()->RecordAt(1)->m_nSlot, 2);
+}
+
+TEST_F(EventViewerTest, LogTraceReachesTheWindowAndClearingKeepsTheNumbers)
+{
+    SetEventViewerWindow(m_dialog.get());
+    LogTrace(QStringLiteral("first line"));
+    LogTrace("%d: second line", 3);
+    ProcessEvents();
+    ASSERT_EQ(m_dialog->Model()->rowCount(), 2);
+    const int32_t last = m_dialog->Model()->RecordAt(1)->m_nId;
+    EXPECT_EQ(m_dialog->Model()->RecordAt(1)->EVENT, QStringLiteral("3: second line"));
+    EXPECT_EQ(m_dialog->Model()->index(1, 3).data().toString(), QString()) << "LogTrace records have no slot";
+    SaveScreenshot(m_dialog.get(), QStringLiteral("event_viewer"));
+
+    m_dialog->OnCommand(CEventViewerDlg::ID_CLEAR_ALL);
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Events (0)"));
+    LogTrace(QStringLiteral("after clearing"));
+    ProcessEvents();
+    ASSERT_EQ(m_dialog->Model()->rowCount(), 1);
+    EXPECT_EQ(m_dialog->Model()->RecordAt(0)->m_nId, last + 1);
+    m_dialog->AddRecord(nullptr);
+    EXPECT_EQ(m_dialog->Model()->rowCount(), 1);
+    m_dialog.reset();
+    EXPECT_EQ(GetEventViewerWindow(), nullptr) << "a destroyed viewer takes no more notices";
+}
+
+TEST_F(EventViewerTest, MenuOptionsAndSavedState)
+{
+    std::unique_ptr<QMenu> menu = m_dialog->BuildContextMenu(m_list->viewport()->mapToGlobal(QPoint(10, 10)));
+    m_dialog->UpdateMenu(menu.get());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Clear All Events"));
+    QAction* visibilityItem = FindCommand(menu.get(), 2753);
+    ASSERT_NE(visibilityItem, nullptr);
+    EXPECT_FALSE(visibilityItem->isChecked()) << "Slot is hidden by default";
+
+    FindCommand(menu.get(), CEventViewerDlg::ID_OPTIONS)->trigger();
+    EXPECT_EQ(m_env.m_host.m_nMainProperties, 1);
+    m_env.m_host.m_nNewOptionsStyle = 0;
+    m_env.m_ui.m_nCurrentSlot = 1;
+    m_dialog->OnCommand(CEventViewerDlg::ID_OPTIONS);
+    EXPECT_EQ(m_env.m_host.m_optionSheets, (std::vector<std::vector<int>>{{1, 2008, 6}}));
+
+    m_dialog->OnCommand(2753);   // show the Slot column
+    m_dialog->OnCommand(ID_SHOW_SEL_ALWAYS);
+    EXPECT_TRUE(m_dialog->ShowSelectionAlways());
+    m_dialog->resize(640, 260);
+    m_dialog.reset();
+    const QString section = CEventViewerDlg::kSection;
+    EXPECT_FALSE(m_env.Profile().HasEntry(section, QStringLiteral("ShowSelAlways"))) << "not remembered";
+    CEventViewerDlg again;
+    EXPECT_EQ(again.size(), QSize(640, 260));
+    EXPECT_FALSE(again.ShowSelectionAlways());
+    bool shown = false;
+    again.IsCommandEnabled(2753, &shown);
+    EXPECT_TRUE(shown) << "the column layout is remembered";
+}
+
+} // namespace
