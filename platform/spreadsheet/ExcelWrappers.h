@@ -112,5 +112,8 @@ public:
     void SetColor(const Variant& colour);
 };
 
+// Rows of a worksheet.
+inline constexpr int kSheetRows = 1048576;
+
 // The address text of a zero-based column and row ("B3"); "" for a negative one.
 QString CellAddress(int column, int row);
