@@ -206,7 +206,7 @@ void CTableExport::Fail(const QString& text, const QString& caption, const QStri
 {
     if (m_bAutomatic) {
         m_bFailed = true;
-        QString line = QStringLiteral("Auto export of %1 failed: %2").arg(m_view.TableName(), QString(text).replace(u'\n', u' '));
+        QString line = QStringLiteral("Auto export of %1 failed: %2").arg(m_view.TableName(), QString(text).replace(u'\n', u' ').trimmed());
         if (!reason.isEmpty())
             line += QStringLiteral(" (") + reason + u')';
         Log(line);
