@@ -77,8 +77,9 @@ TEST_F(HtmlExport, WholePageByteForByte)
         + cell.arg(QStringLiteral("#f0f0f0"), QString(), QStringLiteral("#000000"), QStringLiteral("LKOH"))
         + cell.arg(QStringLiteral("#f0f0f0"), QStringLiteral(" align=right"), QStringLiteral("#000000"), QStringLiteral("12345.67"))
         + QStringLiteral("</tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
-    EXPECT_EQ(QString::fromUtf8(Export(kSaveSelection)), QString::fromUtf8(Bytes(expected))) << "compared as text";
-    EXPECT_EQ(Export(kSaveSelection), Bytes(expected));
+    const QByteArray page = Export(kSaveSelection);
+    EXPECT_EQ(Cp1251BytesToString(page.constData(), page.size()), expected) << "compared as text";
+    EXPECT_EQ(page, Bytes(expected));
     EXPECT_FALSE(exporter.IsExportBusy());
 }
 

@@ -251,6 +251,12 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // A file of code page 1251 text.
+    static QString ReadText(const QString& path)
+    {
+        const QByteArray bytes = ReadAll(path);
+        return Cp1251BytesToString(bytes.constData(), bytes.size());
+    }
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
