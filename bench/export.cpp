@@ -45,13 +45,27 @@ public:
     void EnsureVisible(int) override {}
 };
 
+// The slot, as far as cell texts need one.
+class Session : public ITableSession {
+public:
+    int SlotNumber() const override { return 0; }
+};
+
 class Window : public IExportView {
 public:
     Window()
     {
         std::vector<testkit::FieldDescription> fields;
-        for (const char* name : kFields)
-            fields.push_back(bench::F(name, 12, 26, std::string(name) == "SECCODE"));
+        // Texts, then prices (unsigned 32-bit), quantities (64-bit) and counts.
+        for (const char* name : kFields) {
+            const std::string n = name;
+            const int type = n == "SECBOARD" || n == "SECCODE" || n == "SHORTNAME" ? 26
+                             : n.find("DEPTH") != std::string::npos || n == "QTY" || n.find("TODAY") != std::string::npos
+                                     || n == "VALUE" || n == "ACCRUEDINT"
+                                 ? 19
+                                 : 18;
+            fields.push_back(bench::F(name, type == 26 ? 12 : type == 19 ? 8 : 4, type, n == "SECCODE"));
+        }
         testkit::IfaceDescription d;
         d.tables = {{QStringLiteral("SECURITIES"), {}, 0, {}, fields}};
         const QByteArray bytes = testkit::WriteIfaceDescription(d);
@@ -59,6 +73,7 @@ public:
         bench::Bind(table, iface, iface.FindTable(QStringLiteral("SECURITIES")));
         table.m_pExchangeIface = &iface;
         table.m_strTableName = QStringLiteral("SECURITIES");
+        table.SetSession(&session);
         for (int i = 0; i < 30; ++i) {
             BASEFIELD f;
             f.fieldName = QString::fromLatin1(kFields[i]);
@@ -95,7 +110,11 @@ public:
             owned.push_back(std::move(s));
         }
     }
-    ~Window() override { table.DetachView(); }
+    ~Window() override
+    {
+        table.DetachView();
+        table.SetSession(nullptr);
+    }
 
     CTableBase* Table() const override { return const_cast<CTableBase*>(&table); }
     CRequestSocket* Slot() const override { return nullptr; }
@@ -106,6 +125,7 @@ public:
     int SelectedCount() const override { return 0; }
 
     CMicexIface iface;
+    Session session;
     CTableBase table;
     Header header;
     std::vector<std::unique_ptr<CLSecurity>> owned;
@@ -142,18 +162,26 @@ void ResetPeak()
 void Export(benchmark::State& state, int fileType, const char* name)
 {
     Window& w = TheWindow();
-    IExportHost host;
+    struct Host : IExportHost {
+        void MessageBox(const QString& text, const QString& caption) override { error = caption + u' ' + text; }
+        QString error;
+    } host;
     CTableExport exporter(w, host);
     exporter.FilterIndex = fileType;
     exporter.Html.FieldCaption = 0;
     QTemporaryDir dir;
+    dir.setAutoRemove(getenv("VL_KEEP_EXPORT") == nullptr);
     const QString path = dir.filePath(QString::fromLatin1(name));
+    if (getenv("VL_KEEP_EXPORT"))
+        fprintf(stderr, "%s\n", qPrintable(path));
     long added = 0;
     for (auto _ : state) {
         ResetPeak();
         const long before = bench::ResidentBytes();
-        if (!exporter.ExportTable(path, 0))
-            state.SkipWithError("the export failed");
+        if (!exporter.ExportTable(path, 0)) {
+            state.SkipWithError(host.error.toUtf8().constData());
+            break;
+        }
         added = std::max(added, PeakResidentBytes() - before);
     }
     state.counters["peak_MB"] = double(added) / (1024.0 * 1024.0);

@@ -136,6 +136,7 @@ Variant NewObject(A&&... args)
 struct Cell {
     enum Kind : uint8_t { None, Number, String, Boolean, Date };
     Kind kind = None;
+    bool touched = false;
     bool bold = false;
     bool hasColour = false;
     bool hasFormat = false;
@@ -182,9 +183,15 @@ public:
             throw COleDispatchException(QStringLiteral("Range too large"), 0, kDispBadIndex);
         Touch(r.row1);
         for (int row = r.row1; row <= r.row2; ++row) {
-            auto& cells = m_pending[row];
-            for (int column = r.column1; column <= r.column2; ++column)
-                change(cells[column]);
+            // A row's cells by column: one allocation per row, not per cell.
+            std::vector<Cell>& cells = m_pending[row];
+            if (cells.size() <= size_t(r.column2))
+                cells.resize(size_t(r.column2) + 1);
+            for (int column = r.column1; column <= r.column2; ++column) {
+                Cell& c = cells[size_t(column)];
+                c.touched = true;
+                change(c);
+            }
         }
     }
 
@@ -268,8 +275,10 @@ private:
     {
         while (!m_pending.empty() && m_pending.begin()->first < row) {
             auto node = m_pending.extract(m_pending.begin());
-            for (const auto& [column, cell] : node.mapped())
-                WriteCell(node.key(), column, cell);
+            const std::vector<Cell>& cells = node.mapped();
+            for (size_t column = 0; column < cells.size(); ++column)
+                if (cells[column].touched)
+                    WriteCell(node.key(), int(column), cells[column]);
         }
     }
 
@@ -296,19 +305,27 @@ private:
         }
     }
 
+    struct FormatKey {
+        bool bold = false;
+        bool hasColour = false;
+        bool date = false;
+        bool hasFormat = false;
+        uint32_t rgb = 0;
+        QString numberFormat;
+        bool operator==(const FormatKey&) const = default;
+    };
+
     lxw_format* FormatOf(const Cell& cell)
     {
         const bool date = cell.kind == Cell::Date && (!cell.hasFormat || cell.numberFormat.isEmpty());
         if (!cell.hasFormat && !cell.bold && !cell.hasColour && !date)
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(cell.bold)
-                                .arg(cell.hasColour ? int64_t(cell.rgb) : -1)
-                                .arg(date)
-                                .arg(cell.hasFormat)
-                                .arg(cell.numberFormat);
-        if (lxw_format* known = m_formats.value(key, nullptr))
-            return known;
+        const FormatKey key{cell.bold, cell.hasColour, date, cell.hasFormat, cell.hasColour ? cell.rgb : 0,
+                            cell.hasFormat ? cell.numberFormat : QString()};
+        // A sheet uses a handful of formats.
+        for (const auto& [known, format] : m_formats)
+            if (known == key)
+                return format;
         lxw_format* format = workbook_add_format(m_wb);
         if (!format)
             Fail(QStringLiteral("Cannot add a cell format"));
@@ -320,7 +337,7 @@ private:
             format_set_bold(format);
         if (cell.hasColour)
             format_set_font_color(format, cell.rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(cell.rgb));
-        m_formats.insert(key, format);
+        m_formats.insert(m_formats.begin(), {key, format});
         return format;
     }
 
@@ -340,8 +357,9 @@ private:
     lxw_workbook* m_wb = nullptr;
     lxw_worksheet* m_ws = nullptr;
     int m_nextRow = 0;  // rows before it went out to the library
-    std::map<int, std::map<int, Cell>> m_pending;
-    QHash<QString, lxw_format*> m_formats;  // owned by the workbook
+    std::map<int, std::vector<Cell>> m_pending;
+    // Formats are owned by the workbook; the latest used first.
+    std::vector<std::pair<FormatKey, lxw_format*>> m_formats;
 };
 
 using BookRef = std::shared_ptr<Book>;

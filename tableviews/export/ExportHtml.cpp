@@ -1,11 +1,15 @@
 // The HTML page of a table window: optionally a whole page that reloads
 // itself, a heading, the time of the export and the rows in a table with
 // the window's own cell colours.
+#include "core/Cp1251.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/Exceptions.h"
 #include "resources/strings/StringTable.h"
 #include "tables/rows/Quote.h"
 #include "tableviews/export/TableExport.h"
+
+#include <QHash>
+#include <QSaveFile>
 
 namespace {
 
@@ -49,14 +53,21 @@ bool CTableExport::ExportHtml(const QString& path, int options)
     BusyScope busy(*this);
     const QString cannotCreate = QStringLiteral("Cannot create file:\n%1").arg(path);
     CTableBase* table = m_view.Table();
-    if (!table) {
-        Fail(cannotCreate, QStringLiteral("Error"), QStringLiteral("no table"));
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (path.isEmpty() || !table || !file.open(QIODevice::WriteOnly)) {
+        Fail(cannotCreate, QStringLiteral("Error"), path.isEmpty() ? QStringLiteral("no file name") : file.errorString());
         return false;
     }
     const HTML_OPTIONS& h = Html;
+    CDataArray& b = m_buffer;
+    auto flush = [&] {
+        if (b.GetSize() > 0 && file.write(b.GetData(), b.GetSize()) != b.GetSize())
+            throw CFileException(file.errorString(), path);
+        b.RemoveAll();
+    };
     QString reason;
     try {
-        CDataArray& b = m_buffer;
         b.RemoveAll();
         if (h.HtmlStandardPage) {
             b << QStringLiteral("<html>\r\n");
@@ -92,32 +103,52 @@ bool CTableExport::ExportHtml(const QString& path, int options)
                      + QStringLiteral("</b></font></td>");
         }
         b << QStringLiteral("</tr>\r\n");
+        flush();
+
+        // The data cells are put together from bytes: a page has a cell per
+        // row and column, each several times longer than its text.
+        std::vector<QByteArray> alignments;
+        for (const ExportColumn& c : columns) {
+            const QString align = Alignment(c.field);
+            alignments.push_back(align.isEmpty() ? QByteArray(">") : ' ' + align.toLatin1() + '>');
+        }
+        const QByteArray cellStart("<td nowrap bgcolor=");
+        const QByteArray fontStart = "<font face=Arial size=" + QByteArray::number(h.HtmlContentSize) + " color=";
+        const QByteArray cellEnd("</font></td>");
+        QHash<COLORREF, QByteArray> colourTexts;
+        auto colour = [&](COLORREF c) -> const QByteArray& {
+            auto it = colourTexts.find(c);
+            if (it == colourTexts.end())
+                it = colourTexts.insert(c, ColorToHtml(c).toLatin1());
+            return *it;
+        };
+        const QByteArray white("#ffffff"), green("#008000"), maroon("#800000"), darkGreen("#004000");
 
         const bool orderbook = table->m_nTableCode == TableCode::ORDERBOOK;
         const SystemColours& system = GetSystemColours();
-        const QString contentFont = QStringLiteral("<font face=Arial size=") + Number(h.HtmlContentSize)
-                                    + QStringLiteral(" color=");
-        const QString white = QStringLiteral("#ffffff"), green = QStringLiteral("#008000"),
-                      maroon = QStringLiteral("#800000"), darkGreen = QStringLiteral("#004000");
         const bool selectedOnly = (options & kSaveSelection) != 0;
         int counter = 1;
+        int buffered = 0;
         QString text;
+        QByteArray line;
         for (int i = 0; i < m_view.ItemCount(); ++i) {
             if (selectedOnly && !m_view.IsItemSelected(i))
                 continue;
             CItem* row = m_view.ItemRow(i);
             if (!row)
                 continue;
-            b << QStringLiteral("<tr>");
+            line = "<tr>";
             const auto* quote = orderbook && row->m_nKind == CLQuotation::kKind ? static_cast<const CLQuotation*>(row)
                                                                                  : nullptr;
-            for (const ExportColumn& c : columns) {
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const ExportColumn& c = columns[k];
                 if (!c.field)
                     continue;
                 CELLCOLOR colours{system.windowText, system.window};
                 m_view.GetCellColors(i, c.position, colours);
-                QString background = ColorToHtml(h.HtmlEvenRow && counter % 2 == 0 ? h.HtmlEvenRowBkg : colours.background);
-                QString foreground = ColorToHtml(colours.text);
+                const QByteArray* background =
+                    &colour(h.HtmlEvenRow && counter % 2 == 0 ? h.HtmlEvenRowBkg : colours.background);
+                const QByteArray* foreground = &colour(colours.text);
                 if (quote) {
                     const int32_t id = c.field->FieldId();
                     const bool bestBuy = (quote->m_nMarks & 0x01) != 0;
@@ -126,33 +157,43 @@ bool CTableExport::ExportHtml(const QString& path, int options)
                                           || id == OwnColumn::QUANTITYSELL;
                     if (id == FieldCode::PRICE || quantity) {
                         if (bestBuy) {
-                            foreground = white;
-                            background = green;
+                            foreground = &white;
+                            background = &green;
                         } else if (bestSell) {
-                            foreground = white;
-                            background = maroon;
+                            foreground = &white;
+                            background = &maroon;
                         } else if (id == FieldCode::PRICE) {
-                            foreground = quote->BUYSELL == QLatin1String("B") ? darkGreen : maroon;
+                            foreground = quote->BUYSELL == QLatin1String("B") ? &darkGreen : &maroon;
                         }
                     }
                 }
-                QString align = Alignment(c.field);
-                if (!align.isEmpty())
-                    align.prepend(u' ');
                 text.clear();
                 if (!table->GetCellText(row, c.field, text))
                     text.clear();
-                b << QStringLiteral("<td nowrap bgcolor=") + background + align + u'>' + contentFont + foreground
-                         + u'>' + Escaped(text) + QStringLiteral("</font></td>");
+                line += cellStart;
+                line += *background;
+                line += alignments[k];
+                line += fontStart;
+                line += *foreground;
+                line += '>';
+                line += WideToCp1251(Escaped(text));
+                line += cellEnd;
             }
-            b << QStringLiteral("</tr>\r\n");
+            line += "</tr>\r\n";
+            b.Append(line);
             ++counter;
+            if (++buffered == kExportFlushRows) {
+                flush();
+                buffered = 0;
+            }
         }
         b << QStringLiteral("</table>\r\n");
         if (h.HtmlStandardPage)
             b << QStringLiteral("</body>\r\n</html>\r\n");
-        if (WriteWholeFile(path, b, reason))
+        flush();
+        if (file.commit())
             return true;
+        reason = file.errorString();
     } catch (const CException& e) {
         reason = e.GetErrorMessage();
     } catch (const std::exception& e) {
@@ -160,6 +201,7 @@ bool CTableExport::ExportHtml(const QString& path, int options)
     } catch (...) {
         reason = UnknownExceptionText();
     }
+    b.RemoveAll();
     Fail(cannotCreate, QStringLiteral("Error"), reason);
     return false;
 }

@@ -8,8 +8,12 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
     const int count = GetRowCount(options);
     std::unique_ptr<IExportProgress> progress = Progress(2340, m_view.TableName(), count + 1);
     CTableBase* table = m_view.Table();
+    if (!table) {
+        Fail(QStringLiteral("Cannot create file:\n%1").arg(path), QStringLiteral("Error"), QStringLiteral("no table"));
+        return false;
+    }
     ExportWorkbook wb;
-    if (!table || !wb.Create()) {
+    if (!wb.Create()) {
         Fail(QString::fromLatin1(kNoSpreadsheetText), QString());
         return false;
     }

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr int kSavingText = 2340;
-// Rows of tab text buffered before they go to the file.
-constexpr int kTextFlushRows = 10000;
 
 // Thousands separators stay out of every exported number.
 class GroupingOff {
@@ -223,23 +221,6 @@ std::unique_ptr<IExportProgress> CTableExport::Progress(int stringId, const QStr
     return m_host.CreateProgress(text + QStringLiteral(": "), range);
 }
 
-bool CTableExport::WriteWholeFile(const QString& path, const CDataArray& bytes, QString& reason) const
-{
-    QSaveFile file(path);
-    // A file in a folder the user may not create files in is still
-    // rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        reason = path.isEmpty() ? QStringLiteral("no file name") : file.errorString();
-        return false;
-    }
-    if (file.write(bytes.GetData(), bytes.GetSize()) != bytes.GetSize() || !file.commit()) {
-        reason = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 // --- Tab text and CSV -----------------------------------------------------------------------------
 
 bool CTableExport::ExportText(const QString& path, int options)
@@ -285,8 +266,7 @@ bool CTableExport::WriteDelimited(const QString& path, int options, bool csv)
             m_buffer << cell(HeaderText(columns[k])) + (k == last ? QStringLiteral("\r\n") : QString(separator));
         if (progress)
             progress->StepIt();
-        if (!csv)
-            flush();
+        flush();
 
         const bool selectedOnly = (options & kSaveSelection) != 0;
         int buffered = 0;
@@ -306,7 +286,7 @@ bool CTableExport::WriteDelimited(const QString& path, int options, bool csv)
             }
             if (progress)
                 progress->StepIt();
-            if (!csv && ++buffered == kTextFlushRows) {
+            if (++buffered == kExportFlushRows) {
                 flush();
                 buffered = 0;
             }

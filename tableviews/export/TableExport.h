@@ -33,6 +33,10 @@ struct ExportColumn {
     bool checkMark = false;
 };
 
+// Rows a writer buffers before they go to the file: memory stays bounded
+// however long the table, and the file is replaced only when complete.
+inline constexpr int kExportFlushRows = 10000;
+
 // The list separator of CSV files: the locale's when it is one character,
 // else ";".
 QChar ExportListSeparator();
@@ -121,9 +125,6 @@ private:
     void Fail(const QString& text, const QString& caption, const QString& reason = QString());
     void Log(const QString& text) const;
     std::unique_ptr<IExportProgress> Progress(int stringId, const QString& subject, int range) const;
-    // Writes the buffer as the whole new content of the file; false with the
-    // reason when it cannot.
-    bool WriteWholeFile(const QString& path, const CDataArray& bytes, QString& reason) const;
     bool WriteDelimited(const QString& path, int options, bool csv);
     // Reports a spreadsheet failure the way the workbook writers do.
     void ReportSpreadsheetFailure();

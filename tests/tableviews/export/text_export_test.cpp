@@ -124,8 +124,8 @@ TEST_F(TextExport, AFileThatCannotBeWrittenIsReported)
 
 TEST_F(TextExport, LongTablesGoOutInPartsWithEveryRowOnce)
 {
-    // 25,001 rows: the tab text is written in three parts of 10,000 rows and
-    // a last one; every row arrives, in order, once.
+    // 25,001 rows: every format writes them in parts of 10,000 rows and a
+    // last one; every row arrives, in order, once.
     std::vector<std::unique_ptr<CLSecurity>> owned;
     std::vector<CItem*> rows;
     for (int i = 0; i < 25001; ++i) {
@@ -139,15 +139,24 @@ TEST_F(TextExport, LongTablesGoOutInPartsWithEveryRowOnce)
     }
     view.rows = &rows;
     exporter.Html.FieldCaption = 0;
-    const QList<QByteArray> lines = Export(kFileText).split('\n');
-    ASSERT_EQ(lines.size(), 25001 + 2) << "header, rows and the empty piece after the last CR LF";
-    EXPECT_EQ(lines[1], "N\tC0\t7\r");
-    EXPECT_EQ(lines[10001], "N\tC10000\t7\r");
-    EXPECT_EQ(lines[25001], "N\tC25000\t7\r");
-    EXPECT_EQ(host.progressSteps, 25001 + 1) << "once for the header, once per row";
-    EXPECT_EQ(host.progressRanges, std::vector<int>{25001 + 1});
-    EXPECT_EQ(host.progressTexts, QStringList{QStringLiteral("Saving SECURITIES: ")});
-    EXPECT_EQ(host.progressEnded, 1);
+    for (const auto& [type, separator] : {std::pair{kFileText, '\t'}, std::pair{kFileCsv, ';'}}) {
+        const QList<QByteArray> lines = Export(type).split('\n');
+        ASSERT_EQ(lines.size(), 25001 + 2) << "header, rows and the empty piece after the last CR LF";
+        for (int i : {0, 9999, 10000, 25000})
+            EXPECT_EQ(lines[i + 1], "N" + QByteArray(1, separator) + "C" + QByteArray::number(i)
+                                        + QByteArray(1, separator) + "7\r")
+                << "type " << type << ", row " << i;
+    }
+    EXPECT_EQ(host.progressSteps, 2 * (25001 + 1)) << "once for the header, once per row";
+    EXPECT_EQ(host.progressRanges, (std::vector<int>{25001 + 1, 25001 + 1}));
+    EXPECT_EQ(host.progressTexts, (QStringList{QStringLiteral("Saving SECURITIES: "), QStringLiteral("Saving SECURITIES: ")}));
+    EXPECT_EQ(host.progressEnded, 2);
+
+    const QByteArray page = Export(kFileHtml);
+    EXPECT_EQ(page.count("</tr>\r\n"), 25001 + 1) << "the header row and every data row";
+    EXPECT_TRUE(page.endsWith("</table>\r\n</body>\r\n</html>\r\n"));
+    const qsizetype first = page.indexOf(">C0<"), middle = page.indexOf(">C10000<"), last = page.indexOf(">C25000<");
+    EXPECT_TRUE(first > 0 && first < middle && middle < last);
 }
 
 } // namespace
