@@ -8,6 +8,7 @@
 #include "tables/rows/Security.h"
 #include "tableviews/export/TableExport.h"
 #include "tableviews/export/dialogs/DialogIds.h"
+#include "tableviews/export/dialogs/ExportFileDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -165,6 +166,7 @@ bool ChooseReportFile(int slot, const QString& section, const QString& name, con
     if (!choice.InitialDir.isEmpty())
         dialog.setDirectory(choice.InitialDir);
     dialog.selectFile(name);
+    FollowTypeExtension(&dialog, choice.FileExt);
     if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().first();

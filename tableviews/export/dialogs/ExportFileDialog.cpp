@@ -73,7 +73,6 @@ CExportFileDialog::CExportFileDialog(int slot, const QString& defaultExtension, 
     m_pFile->setNameFilters(filters);
     const int index = filterIndex >= 1 && filterIndex <= filters.size() ? filterIndex : 1;
     m_pFile->selectNameFilter(filters[index - 1]);
-    m_pFile->setDefaultSuffix(defaultExtension.isEmpty() ? FilterExtension(filters[index - 1]) : defaultExtension);
     if (!initialDir.isEmpty())
         m_pFile->setDirectory(initialDir);
     if (!fileName.isEmpty())
@@ -87,12 +86,10 @@ CExportFileDialog::CExportFileDialog(int slot, const QString& defaultExtension, 
     }
     connect(m_pFile, &QFileDialog::accepted, this, &CExportFileDialog::OnFileOk);
     connect(m_pFile, &QFileDialog::rejected, this, &CExportFileDialog::reject);
-    connect(m_pFile, &QFileDialog::filterSelected, this, &CExportFileDialog::OnFilterSelected);
-    // The type list also changes without the user (a name typed with
-    // another type's extension); the panel follows it either way.
+    FollowTypeExtension(m_pFile, defaultExtension);
+    // The panel follows the type list, also when it changes without the user.
     if (auto* types = m_pFile->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-        connect(types, &QComboBox::currentIndexChanged, this,
-                [this] { OnFilterSelected(m_pFile->selectedNameFilter()); });
+        connect(types, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
 
     auto check = [this](int id, const QString& text) {
         auto* box = new QCheckBox(text, this);
@@ -201,13 +198,6 @@ QString CExportFileDialog::FileExt() const
     return ExtensionOf(m_strPathName);
 }
 
-void CExportFileDialog::OnFilterSelected(const QString& filter)
-{
-    // A name typed without an extension takes the chosen type's.
-    m_pFile->setDefaultSuffix(FilterExtension(filter));
-    UpdateControls();
-}
-
 void CExportFileDialog::OnHtmlOptions()
 {
     if (FileTypeIndex() != kFileHtml)
@@ -228,6 +218,17 @@ void CExportFileDialog::OnFileOk()
     m_nPeriod = EditNumber(m_pPeriod);
     m_strPathName = m_pFile->selectedFiles().value(0);
     accept();
+}
+
+void FollowTypeExtension(QFileDialog* dialog, const QString& fallback)
+{
+    auto follow = [dialog, fallback] {
+        const QString extension = FilterExtension(dialog->selectedNameFilter());
+        dialog->setDefaultSuffix(extension.isEmpty() ? fallback : extension);
+    };
+    follow();
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        QObject::connect(types, &QComboBox::currentIndexChanged, dialog, follow);
 }
 
 // --- Save Table -------------------------------------------------------------------------------

@@ -55,7 +55,6 @@ public slots:
 
 private:
     void OnFileOk();
-    void OnFilterSelected(const QString& filter);
 
     QFileDialog* m_pFile;
     QCheckBox *m_pSaveSelection, *m_pSaveChecked, *m_pSaveMarked, *m_pAutoExport, *m_pFieldCaption;
@@ -66,6 +65,11 @@ private:
 };
 
 class CTableExport;
+
+// A name typed without an extension takes the extension of the file type
+// chosen in the dialog, as the type list changes; `fallback` for a type of
+// any extension ("*.*").
+void FollowTypeExtension(QFileDialog* dialog, const QString& fallback);
 
 // Save Table of a table window: loads the window's settings, runs the
 // dialog and, after OK in the same gateway session, hands the choices to

@@ -8,7 +8,7 @@
 #include "core/iface/CodeDictionary.h"
 #include "core/iface/MicexCodes.h"
 #include "session/RequestSocket.h"
-#include "support/Header.h"
+#include "tests/tablemodel/support/Header.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tableviews/export/TableExport.h"
