@@ -99,6 +99,8 @@ public:
 
     // --- State ------------------------------------------------------------------------------
     bool IsExportBusy() const { return m_nBusy != 0; }
+    // The table the window shows ("TRADES").
+    QString TableName() const { return m_view.TableName(); }
     uint32_t m_nLastExportTime = 0;  // tick count when the last export ended
 
     // The columns of the list in display order.

@@ -178,7 +178,8 @@ bool ChooseReportFile(int slot, const QString& section, const QString& name, con
 
 bool RunConvertDataDialog(CTableExport& exporter, int slot, QWidget* parent)
 {
-    const CLSecurity* security = exporter.FindFilterSecurity();
+    const CLSecurity* security =
+        exporter.TableName() == QLatin1String("ALL_TRADES") ? exporter.FindFilterSecurity() : nullptr;
     if (!security)
         return false;
     QString ticker;
@@ -199,7 +200,7 @@ bool RunConvertDataDialog(CTableExport& exporter, int slot, QWidget* parent)
 
 bool RunTradeReportDialog(CTableExport& exporter, int slot, bool filtered, QWidget* parent)
 {
-    if (exporter.IsExportBusy())
+    if (exporter.TableName() != QLatin1String("TRADES") || exporter.IsExportBusy())
         return false;
     QString path;
     int filterIndex = 1;

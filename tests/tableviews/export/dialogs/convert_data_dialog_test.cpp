@@ -123,6 +123,11 @@ TEST_F(ConvertData, TheWorkbookOfTheFilteredSecurityUnderItsTicker)
 
 TEST_F(ConvertData, TheTradeReportGoesWhereItsFileTypeSays)
 {
+    // Only a TRADES window reports: elsewhere no file dialog opens.
+    Open(slot.m_SECURITIES);
+    EXPECT_FALSE(RunTradeReportDialog(exporter, 3, false, nullptr));
+    slot.m_SECURITIES.DetachView();
+
     Open(slot.m_TRADES);
     AddColumn("SECCODE", Code("TRADES", "SECCODE"), QStringLiteral("Code"));
     AddTrade<CLTrade>(slot.m_TRADES, "TQBR", "SBER", "B", QTime(10, 0), 25000, 10, 123450);
