@@ -28,9 +28,12 @@ test: deps
 		ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j $(JOBS)
 
+# The terminal against the local gateway's demo market, with a demo profile
+# and data folder of its own under build/demo (scripts/run-demo.sh).
 run: deps
-	@echo "Vormlink has no main window yet: 'make run' arrives with it. 'make test' builds and tests what exists."
-	@exit 1
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target vormlink vormlink-gateway
+	@bash scripts/run-demo.sh $(RUN_DIR) build/demo
 
 bench: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
@@ -53,7 +56,7 @@ tsan: deps
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-		-DVL_SANITIZE=ON -DVL_FUZZ=ON -DVL_TESTS=OFF -DVL_BENCH=OFF >/dev/null
+		-DVL_SANITIZE=ON -DVL_FUZZ=ON -DVL_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

@@ -139,3 +139,38 @@ bool HexDecode(const QString& text, QByteArray& bytes)
     }
     return true;
 }
+
+QString UrlDecode(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'+') {
+            out.append(u' ');
+            continue;
+        }
+        if (c != u'%') {
+            out.append(c);
+            continue;
+        }
+        // At most two hexadecimal digits, read as far as they go.
+        int value = 0;
+        int digits = 0;
+        for (qsizetype k = i + 1; k < n && k <= i + 2; ++k) {
+            const QChar d = text[k];
+            const int v = d.unicode() < 0x80 ? HexValue(char(d.unicode())) : -1;
+            if (v < 0)
+                break;
+            value = value * 16 + v;
+            ++digits;
+        }
+        if (digits == 0)
+            out.append(u'%');
+        else
+            out.append(value < 0x80 ? QChar(value) : Cp1251ToWChar(uint8_t(value)));
+        i += 2;   // the two characters after "%" are taken, whatever they were
+    }
+    return out;
+}

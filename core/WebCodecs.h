@@ -11,6 +11,14 @@
 // beyond the 16-bit range.
 QString UrlEncode(const QString& text);
 
+// Undoes URL escapes, left to right: "+" is a blank; "%" reads the next
+// two characters (fewer at the end) as a hexadecimal number of at most two
+// digits and appends that character (a byte of 0x80 and above as its code
+// page 1251 character); the two characters after "%" are skipped either
+// way, and without a hexadecimal digit the "%" itself is kept. Every other
+// character is copied.
+QString UrlDecode(const QString& text);
+
 // UTF-8 decoding that never fails: a malformed or unfinished sequence gives
 // "?", except that a lead byte arriving while a sequence is unfinished drops
 // that sequence silently. Characters beyond U+FFFF become surrogate pairs;

@@ -77,13 +77,17 @@ int CGatewayClient::OpenSocket()
     const bool connected = m_socket.Connect(host, port);
     m_socket.KillTimeout();
     if (connected) {
-        if (m_pSession)
+        if (m_pSession) {
             ++m_pSession->m_nConnections;
+            m_pSession->FireConnected(1);
+        }
         return 0;
     }
     if (m_socket.LastError() == EADDRINUSE && m_nBasePort != 0)
         ++m_nBasePort;
     m_socket.Close();
+    if (m_pSession)
+        m_pSession->FireConnected(0);
     return -1;
 }
 

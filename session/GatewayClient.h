@@ -3,15 +3,18 @@
 // each request and the decoding of each reply, with compression both ways and
 // the traffic counters of the owning session. Used only by the slot's worker.
 #include "core/DataArray.h"
+#include "session/OpenTables.h"
 #include "session/Request.h"
 #include "session/TimeoutSocket.h"
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class CRequestSocket;
+class CTableBase;
 class CEvent;
 class IClock;
 
@@ -73,13 +76,45 @@ public:
     // The password change the user asked for.
     void OnChangePassword();
 
-    // --- Open tables (OpenTables.cpp) -----------------------------------------
+    // --- Open tables (OpenTables.cpp, TablePolling.cpp) ---------------------------
     int InitAllTables();
     // One polling round: 0, -99 (connection lost) or a negative refresh result.
     int RefreshAllTables(int firstPass);
     int OpenPendingOrderbooks();
     int CloseAllTables();
     int ReleaseAllTables();
+    // A new entry named by its table id.
+    TABLEHANDLE* NewTableHandle(int32_t connection, CTableBase* replica, int32_t tableId, const QString& params,
+                                int32_t maxSize, int32_t active, int32_t openAtStart, int32_t flagR, int32_t refresh);
+
+    // The table requests ("kind" 0, 1 or 2 picks the request code). Each
+    // gives the reply's result, or -99 when the exchange failed.
+    struct OpenOptions {
+        QString fields, filter1, filter2, ticker, period;
+        int64_t startId = 0, endId = 0, startTime = 0, endTime = 0;
+        int32_t depth = 0;
+        bool sendDepth = false;
+        int32_t maxSize = 0x7FFFFFFF;
+    };
+    // The server table handle (negative: refused); `block` gets a 32-bit
+    // byte count and the reply's data (the first block or the refusal's
+    // text), or "Socket Error" with -99.
+    int OpenTable(int32_t connection, const QString& tableName, const QString& params, const OpenOptions& options,
+                  int32_t reference, int32_t capabilities, CDataArray& block, int kind);
+    int CloseTable(int32_t connection, int32_t tableHandle, int kind);
+    // `list`: a count byte, then per table its handle and a 32-bit tag.
+    int RefreshTables(int32_t connection, const QByteArray& list, CReply& reply, int kind);
+    int RefreshChained(int32_t connection, CReply& reply);
+    // `list`: a count byte, then the handles.
+    int CloseTables(int32_t connection, const QByteArray& list, int kind);
+
+    // The worker's stop flag, which the polling round looks at between
+    // tables, and the run of the worker its messages carry.
+    void SetStopFlag(const std::atomic<int>* stop) { m_pStopFlag = stop; }
+    void SetRun(int run) { m_nRun = run; }
+    // At most this many tables go into one refresh or close list (its count
+    // is one byte); more are sent in several requests.
+    static constexpr int kMaxTablesPerList = 255;
 
     // Waits of the client (the pause after a failure) measured by the clock
     // and ended early by the event (not consumed for good: the stop flag
@@ -143,7 +178,7 @@ public:
 
     CDataArray m_description;      // data of the last interface description
 
-    CReply m_refreshReply;         // replies of the table refreshes
+    CReply m_refreshReply;         // reply of the last chained refresh
 
 private:
     // Throws CSocketError with the text; the callers turn it into 0.
@@ -167,4 +202,18 @@ private:
     QString m_sLastError;
     IClock* m_pClock = nullptr;
     CEvent* m_pInterrupt = nullptr;
+
+    // Polling (TablePolling.cpp).
+    bool Stopping() const { return m_pStopFlag && m_pStopFlag->load() != 0; }
+    // Applies the changes of the open-table list others asked for.
+    void ApplyTableChanges();
+    // Waits until the last first block has been applied; false when stopped.
+    bool WaitForOpenBlocks();
+    // Opens the entry's table (steps of a round); -99 when the connection is
+    // lost, 1 opened, 0 refused or skipped.
+    int OpenEntry(TABLEHANDLE& entry, int firstPass);
+    // Sends one refresh and posts its reply; the result.
+    int SendRefresh(const QByteArray* list, int64_t roundStartNs);
+    const std::atomic<int>* m_pStopFlag = nullptr;
+    int m_nRun = 0;
 };

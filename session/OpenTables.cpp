@@ -1,9 +1,7 @@
-// The open-table list as the worker keeps it: its entries, their release and
-// the close list sent when the worker stops. The opening and refreshing of
-// the tables themselves (the polling round), the order books charts ask for,
-// the reconnection and the password change are the worker's next steps; the
-// worker already calls them at the right places, and here they do nothing
-// beyond what an empty open-table list asks.
+// The open-table list as the worker keeps it: its entries, their names,
+// their release and the close lists sent when the worker stops. The polling
+// round is in TablePolling.cpp. The reconnection and the password change are
+// the worker's next steps; the worker already calls them at the right places.
 #include "session/GatewayClient.h"
 #include "session/OpenTables.h"
 
@@ -12,6 +10,7 @@
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SessionTrace.h"
+#include "session/StandardTables.h"
 #include "session/WireFormat.h"
 
 std::atomic<int32_t> TABLEHANDLE::s_nextUid{0};
@@ -33,47 +32,36 @@ TABLEHANDLE::TABLEHANDLE(int32_t connection_, CTableBase* replica_, int32_t tabl
 {
 }
 
-int CGatewayClient::InitAllTables()
+QString GetTableNameById(int32_t tableId)
 {
-    ReleaseAllTables();
-    return 1;
-}
-
-int CGatewayClient::RefreshAllTables(int firstPass)
-{
-    (void)firstPass;
-    return 0;
-}
-
-int CGatewayClient::OpenPendingOrderbooks()
-{
-    return 0;
+    for (const TableIdName& entry : TableIdNames())
+        if (entry.id == tableId)
+            return QString::fromLatin1(entry.name);
+    return QString();
 }
 
 int CGatewayClient::CloseAllTables()
 {
     if (TraceLock())
         LogTrace(QStringLiteral("**R3** CloseAllTables"));
-    QByteArray list(1, '\0');
-    int count = 0;
+    // The count of a list is one byte: more open tables go in more lists.
+    std::vector<QByteArray> lists(1, QByteArray(1, '\0'));
     if (m_pSession) {
-        CReadWriteLockGuard guard(m_pSession->m_openTablesLock, 1);
+        CReadWriteLockGuard guard(m_pSession->m_openTablesLock, CReadWriteLockGuard::Write);
         for (const auto& entry : m_pSession->m_openTables) {
-            if (!entry->replica || !entry->opened || count == 255)
+            if (!entry->replica || !entry->opened)
                 continue;
+            if (static_cast<uint8_t>(lists.back()[0]) == kMaxTablesPerList)
+                lists.emplace_back(1, '\0');
+            QByteArray& list = lists.back();
             Wire::AppendInt32(list, entry->serverHandle);
+            list[0] = static_cast<char>(static_cast<uint8_t>(list[0]) + 1);
             entry->opened = 0;
-            ++count;
         }
     }
-    list[0] = static_cast<char>(count);
-
-    CRequest request(*this);
-    request.m_nFlags = Wire::kTableListRequest | (request.m_nFlags & (Wire::kFlagCompressedReply | Wire::kFlagCompressedRequest));
-    request.m_nCode = Wire::kCloseTables3;
-    request.m_tableBlock.Append(list);
-    CReply reply;
-    Execute(request, reply);
+    // Sent even when nothing is open.
+    for (const QByteArray& list : lists)
+        CloseTables(m_nConnection, list, 2);
     return 1;
 }
 
@@ -82,7 +70,7 @@ int CGatewayClient::ReleaseAllTables()
     if (TraceLock())
         LogTrace(QStringLiteral("**W3** ReleaseAllTables"));
     if (m_pSession) {
-        CReadWriteLockGuard guard(m_pSession->m_openTablesLock, 2);
+        CReadWriteLockGuard guard(m_pSession->m_openTablesLock, CReadWriteLockGuard::Write);
         m_pSession->m_openTables.clear();
     }
     return 1;

@@ -112,22 +112,22 @@ void CRequestSocket::FireSynchronized()
         automation->FireSynchronized(m_nSlot);
 }
 
-void CRequestSocket::FireConnected()
+void CRequestSocket::FireConnected(int success)
 {
     if (ISessionAutomation* automation = GetSessionAutomation())
-        automation->FireConnected(m_nSlot);
+        automation->FireConnected(m_nSlot, success);
 }
 
 void CRequestSocket::FireRequested()
 {
     if (ISessionAutomation* automation = GetSessionAutomation())
-        automation->FireRequested(m_nSlot, QDateTime::currentMSecsSinceEpoch());
+        automation->FireRequested(m_nSlot, AutomationTimeStamp());
 }
 
 void CRequestSocket::FireReplied()
 {
     if (ISessionAutomation* automation = GetSessionAutomation())
-        automation->FireReplied(m_nSlot, QDateTime::currentMSecsSinceEpoch());
+        automation->FireReplied(m_nSlot, AutomationTimeStamp());
 }
 
 // --- Status -----------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,9 @@
 #include <vector>
 
 class CSocketThread;
+class CTableDataPayload;
+class CRefreshPayload;
+class CTablePreparePayload;
 class IClock;
 class ISessionHost;
 class ISessionAutomation;
@@ -71,7 +75,7 @@ enum StatusPane : int {
 // cleared while the process runs (the main frame sets it too).
 extern std::atomic<int> g_bUpgradeOffered;
 
-class CRequestSocket : public ITableSession {
+class CRequestSocket : public ITableSession, public IRowNotices {
 public:
     CRequestSocket();
     ~CRequestSocket() override;
@@ -159,9 +163,88 @@ public:
     // Automation notices.
     void FireDisconnected(int failed);
     void FireSynchronized();
-    void FireConnected();
+    void FireConnected(int success);
     void FireRequested();
     void FireReplied();
+
+    // --- Open tables: user interface and automation side (TableHandles.cpp) -----------
+    // Sets the entry's active flag (and its maxSize unless -1); the change
+    // reaches the worker before its next round. false when the list has no
+    // entry of that table (for ORDERBOOK: of that security key).
+    bool ActivateHandle(int32_t tableId, const QString& params, int32_t maxSize, int32_t active);
+    // Marks the entry for reopening with the parameters: the next round
+    // closes the table if it is open and opens it again.
+    bool ReactivateHandle(int32_t tableId, const QString& params, int32_t maxSize);
+    // Reloads an opened table from scratch (rows, view and cache file emptied).
+    void ReloadTable(int32_t tableId, const QString& params, int32_t maxSize);
+    // The entry's requested-field list from the profile, given to the
+    // replica of that table too; the list.
+    QString LoadTableFields(const QString& tableName, CTableBase* replica);
+    // The replica of a table id, or null (FIRMS and a few others have none).
+    CTableBase* GetTableById(int32_t tableId, const QString& params);
+    // The replica with that reference number (standard or order book), or null.
+    CTableBase* FindReplicaByReference(int32_t reference) const;
+    // The table of the replica with that reference is open at the gateway.
+    bool IsTableOpened(int32_t reference) const;
+    // The list has an entry for the replica with that reference.
+    bool IsListed(int32_t reference) const;
+    // Whether the list has an entry of that table (the first with the id;
+    // for ORDERBOOK the one of that security key, trailing blanks aside), and
+    // when asked its active and opened flags.
+    bool FindTableHandle(int32_t tableId, const QString& params, int32_t* active = nullptr,
+                         int32_t* opened = nullptr) const;
+    // An order book that a window made: its entry joins the list before the
+    // worker's next round.
+    void QueueOrderbookEntry(CTableBase& replica, int32_t maxSize, int32_t refresh);
+    // What the worker's InitAllTables asks of the user interface thread for
+    // one standard table: its replica bound afresh; for a table the
+    // description holds (listed), its requested fields and cache flag back.
+    struct ReplicaBinding {
+        int32_t tableId = 0;
+        bool listed = false;
+        QString name;
+        QString fields;   // out
+        int cache = 0;    // out
+    };
+    void BindStandardReplicas(std::vector<ReplicaBinding>& tables);
+    // The standard replica of a table id (FIRMS included), or null.
+    CTableBase* StandardReplica(int32_t tableId);
+    // A new order-book replica of the request's security (user interface
+    // thread), owned by the session's order-book list.
+    CTableBase* CreateOrderbookReplica(const CParams& request);
+    // Key of a table's start-up window state (under the start section).
+    QString GetStartDocumentKey(const QString& tableName, const QString& suffix, const QString& security) const;
+
+    // --- Worker messages: user interface side (SlotMessageHandler.cpp) ----------------
+    bool OnTableOpenedData(CTableDataPayload* payload);
+    bool OnTableOpenedData2(CTableDataPayload* payload);
+    // Applies a refresh reply's blocks: 0 when all were applied, 1 otherwise.
+    int ParseGroupTables_(const CDataArray* data, int64_t roundStartNs = 0);
+    void OnAllTablesOpened();
+    void UpdateProgress(int code, int updatedTables, int64_t roundStartNs = 0);
+    void OnReconnecting();
+    // Loads the cache file of the table the worker is about to open and
+    // tells it which rows to ask for (the cache handshake).
+    void PrepareTableCache(CTablePreparePayload& payload);
+
+    // --- Automation notices (SessionNotices.cpp) ----------------------------------------
+    void FireParsed();
+    void FireUpdate();
+    void FireAddRow(int tableCode, const QString& params, CItem* row) override;
+    void FireUpdateRow(int tableCode, const QString& params, CItem* row) override;
+    void FireDeleteRow(int tableCode, const QString& params, CItem* row) override;
+    void FireClearTable(int tableCode, const QString& params) override;
+    void FireReplBegin(int tableCode, const QString& params) override;
+    void FireReplEnd(int tableCode, const QString& params) override;
+    void FireTableClosed(int tableCode, const QString& params);
+    void NotifyTableOpened(CTableBase& replica);
+    // Appends one value per field code (SlotInfoField) to the array; the
+    // number of codes in the list.
+    int BuildSlotInfoArray(const QList<int>& fieldCodes, QVariantList& array) const;
+    IRowNotices* RowNotices() override { return this; }
+    // The links other replicas hold into a reference replica's rows.
+    void ReferenceRowsRemoving(CTableBase& replica) override;
+    void ReferenceRowsLoaded(CTableBase& replica) override;
 
     // --- ITableSession ------------------------------------------------------------------
     int SlotNumber() const override { return m_nSlot; }
@@ -312,7 +395,18 @@ public:
 
     // Lists.
     std::vector<std::unique_ptr<CTableBase>> m_orderbooks;   // owned, user interface thread
-    std::vector<std::unique_ptr<TABLEHANDLE>> m_openTables;  // guarded by m_openTablesLock
+    // The open-table list. While a worker runs, it alone changes the list
+    // and its entries, and only under the write lock, held for a few
+    // statements at a time: never across a request to the gateway and never
+    // while the worker waits for the user interface. Other threads read the
+    // list under the read lock for as briefly. What they want changed
+    // (activations, reopenings, reloads, order books of windows) they queue
+    // in m_tableChanges and the worker applies it between rounds, so the user
+    // interface thread never waits for a worker that is itself waiting for a
+    // handshake of the user interface thread. The worker reads the list
+    // without the lock (no one else writes it). Once the worker has ended,
+    // the user interface thread empties the list under the write lock.
+    std::vector<std::unique_ptr<TABLEHANDLE>> m_openTables;
     mutable CReadWriteLock m_openTablesLock;
     std::vector<std::unique_ptr<CObject>> m_preparedOrders; // the prepared-order dialog's items
     QHash<QString, int> m_tableShown;                        // per table name
@@ -387,6 +481,26 @@ public:
     // second (a table's cache prepared), third and fifth unused, fourth
     // (layout restored), sixth (an order book activated).
     CEvent m_handshake[6];
+
+    // --- Open tables and polling ---
+    // The worker's run: raised by each start of a worker; messages of a run
+    // that is over are dropped by their handler.
+    std::atomic<int> m_nRun{0};
+    // Changes of the open-table list asked for off the worker, applied by
+    // the worker between rounds (see m_openTablesLock).
+    std::mutex m_tableChangesLock;
+    std::deque<TableHandleChange> m_tableChanges;
+    // Signalled by the handlers when a first block has been applied, and
+    // when a refresh reply that brought a big update has been; the worker's
+    // waits for them also watch its stop request.
+    CEvent m_blockApplied;
+    CEvent m_bigUpdateNotice;
+    // The broker-server description offers REGISTER_PLAYER (220).
+    int m_bRegisterPlayer = 0;
+    // Connection-state icon counters of the connecting and reconnecting
+    // messages (process-wide in effect: one per message kind).
+    static std::atomic<int> s_nConnectingIcon;
+    static std::atomic<int> s_nReconnectingIcon;
 
     // Pending order-book requests; their lock is taken before the open-table lock.
     std::recursive_mutex m_pendingOrderbooksLock;

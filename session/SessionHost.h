@@ -104,6 +104,13 @@ public:
     // Forgets the last focused child frame and detaches the column chooser.
     virtual void ForgetFocusedFrame() {}
     virtual void DetachFieldChooser() {}
+    // Restoring a slot once all its tables are open: the order-book
+    // windows saved for it; one table window (its table was activated) with
+    // the saved visibility and space; the real-time chart windows.
+    virtual void RestoreOrderbookWindows(int slot) { (void)slot; }
+    virtual void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)
+    { (void)slot; (void)tableName; (void)visible; (void)spaceId; }
+    virtual void RestorePlotWindows(int slot) { (void)slot; }
     // Writes the states of the slot's windows (the session is ready).
     virtual void SaveAllWindowStates(int slot) { (void)slot; }
     // Repaints the table and chart views after the time display changed.

@@ -165,6 +165,12 @@ bool CRequestSocket::StartSocketThread()
     worker->m_strKeyFile = m_strPublicKeyName;
     worker->m_nPollInterval = 1000;
     worker->m_strDescription = QString();
+    // Messages of an earlier worker that arrive from now on are its own run's.
+    worker->m_client.SetRun(++m_nRun);
+    {
+        std::lock_guard guard(m_tableChangesLock);
+        m_tableChanges.clear();
+    }
     if (!worker->Start()) {
         Trace(m_nSlot, QStringLiteral("**Error** Cannot create socket thread."));
         return false;
@@ -179,6 +185,9 @@ void CRequestSocket::StopWorker(int limitMs)
     if (!worker)
         return;
     m_pThread = nullptr;
+    // What the worker posted and is still on its way is dropped when it
+    // arrives; nothing it queued for the user interface acts on the session.
+    ++m_nRun;
     worker->RequestStop();
     if (worker->WaitForEnd(Clock(), limitMs)) {
         delete worker;
@@ -279,6 +288,10 @@ void CRequestSocket::CloseSession(int openedBy)
     {
         CReadWriteLockGuard guard(m_openTablesLock, CReadWriteLockGuard::Write);
         m_openTables.clear();
+    }
+    {
+        std::lock_guard guard(m_tableChangesLock);
+        m_tableChanges.clear();
     }
     phases[3] = double(phase.nsecsElapsed()) / 1e6;
 

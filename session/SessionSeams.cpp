@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -57,6 +58,11 @@ void SetSessionHost(ISessionHost* host) { g_host = host; }
 ISessionHost* GetSessionHost() { return g_host.load(); }
 void SetSessionAutomation(ISessionAutomation* automation) { g_automation = automation; }
 ISessionAutomation* GetSessionAutomation() { return g_automation.load(); }
+
+double AutomationTimeStamp()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 void SetSlotArray(ISlotArray* array) { g_slots = array; }
 ISlotArray* GetSlotArray() { return g_slots.load(); }
 

@@ -4,7 +4,24 @@
 // QEvent posted with QCoreApplication::postEvent; its type is the message's
 // fixed number above QEvent::User, it names the slot, carries one integer
 // and owns its payload, so a message that is never handled frees it.
+//
+// A message never carries a pointer to a replica or to an open-table entry:
+// it names the table by the replica's reference number (unique in the
+// process) or the entry's uid, and the handler looks it up on its own
+// thread. A message whose slot or table is gone by then is dropped with its
+// payload. The messages of a worker also name the worker's run (the
+// session's run number when that worker started), so that one arriving after
+// the slot was closed or opened again changes nothing of the new session,
+// and releases only the in-flight counters of its own run.
+//
+// The handlers that the protocol needs (applying blocks, the handshakes, the
+// counters) are CRequestSocket's, reached through HandleSessionMessage
+// (SlotMessageHandler.h); the main window's relay calls that for every slot
+// message and does its own work for the rest.
+#include "core/DataArray.h"
 #include "platform/HappensBefore.h"
+#include "session/OpenTables.h"
+#include "session/Request.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,27 +29,77 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
-// Message numbers (the handlers live with the target).
+// Message numbers. Value is the integer the message carries besides its slot;
+// the payload class follows where there is one. Handshake: the sender waits
+// for that handshake event of the session (m_handshake[n - 1]) after posting,
+// always also watching its own stop request.
 enum SlotMessageId : int {
+    // Worker, before opening a table kept in a local cache file. Value: the
+    // entry's uid; payload CTablePreparePayload. Handshake 2. The handler
+    // must not take the open-table lock.
+    WM_SLOT_TABLEPREPARE = 1133,
+    // Automation slot objects' disconnect. Value: opened-by (0).
+    WM_SLOT_CLOSESESSION = 1273,
+    // Application start: open the eligible slots. Slot 0.
+    WM_AUTOCONNECT = 1274,
+    // Main frame command: close every connected slot. Slot 0.
+    WM_DISCONNECTALL = 1275,
     WM_SLOT_STATUSTEXT = 1277,      // payload: CStatusTextPayload
     WM_SLOT_LOGINPANE = 1278,
-    WM_SLOT_ICON = 1279,            // value: connection-state icon
+    WM_SLOT_ICON = 1279,            // value: connection-state icon 0..13
     WM_SLOT_REFRESHICON = 1280,     // value: icon; payload CIndicatorPayload
-    WM_SLOT_PANETEXT = 1281,        // value: pane id; payload CTextPayload
+    WM_SLOT_PANETEXT = 1281,        // value: pane id 35000..35008; payload CTextPayload
     WM_RECALCLAYOUT = 1282,
-    WM_SLOT_TABLESOPENED = 1283,    // the worker then waits for the first handshake event
+    // Worker, after the first full polling round. Payload CRunPayload.
+    // Handshake 1 (the slot's windows restored).
+    WM_SLOT_TABLESOPENED = 1283,
+    // Automation table object opening a table whose replica is not open.
+    // Value: the replica's reference number. The sender resets handshake 4
+    // before posting; the handler signals it.
+    WM_SLOT_RESTORELAYOUT = 1284,
     WM_SLOT_LISTCHANGED = 1288,
     WM_SLOT_ACCESSDENIED = 1291,    // value: the refusal reason
     WM_SLOT_SECURITYERROR = 1292,   // payload: CTextPayload
     WM_SLOT_NEEDNEWPASSWORD = 1293,
     WM_SLOT_CLOSEWINDOWS = 1294,
+    // CRequestSocket::OnAllTablesOpened. Value: progress code (1 or 5).
+    WM_SLOT_PROGRESS = 1295,
     WM_SLOT_NEWVERSION = 1300,
+    // Charts, table windows, the update dialog, automation. Value: table id.
+    WM_SLOT_ACTIVATETABLE = 1301,
+    // Automation thread. Payload COrderbookPayload. Handshake 6.
+    WM_SLOT_ACTIVATEORDERBOOK = 1303,
+    // Table model on a new update row.
+    WM_SLOT_CHECKUPDATES = 1304,
+    // CRequestSocket::OnAllTablesOpened. Value: days left, or -1.
+    WM_SLOT_PASSWORDEXPIRY = 1305,
+    // Automation objects. Value: the replica's reference number.
+    WM_COMTABLE_READY = 1626,
+    // Worker, a table opened: its first block replaces the replica's rows /
+    // is added to the rows loaded from the cache file. Payload
+    // CTableDataPayload. Counted in the session's open blocks in flight.
+    WM_SLOT_TABLEDATA = 1627,
+    WM_SLOT_TABLEDATA_APPEND = 1628,
+    // Worker, a refresh reply. Payload CRefreshPayload. Counted in the
+    // session's refresh replies in flight.
+    WM_SLOT_REFRESHDATA = 1632,
+    // Own-order changes. Value: the order book's reference number.
+    WM_SLOT_OWNORDERS = 1633,
     WM_SLOT_PINGINFO = 1725,        // payload: CLEventEx (key in SOURCE, value in EVENT)
+    // To the slot's views, not to the main frame. Value: 0 after a full
+    // load, 1 after an update, 3 while loading from the cache file; payload
+    // CTableCodePayload.
+    WM_SLOT_DATALOADED = 5124,
     WM_SLOT_CONNECTING = 5125,
     WM_SLOT_RECONNECTING = 5126,
     WM_SLOT_NEWSESSION = 5127,      // value: the gateway's new session id
 };
+
+// Numbers kept free in this family: nothing posts them and no handler needs
+// them (1245, 1272, 1285, 1286, 1287, 1629, 1630, 1631).
+inline constexpr int kReservedSlotMessages[] = {1245, 1272, 1285, 1286, 1287, 1629, 1630, 1631};
 
 // Message to the connection manager window: redraw the row of a slot.
 inline constexpr int WM_CONN_REDRAWSLOT = 1131;
@@ -71,6 +138,71 @@ class CObjectPayload : public CSlotPayload {
 public:
     explicit CObjectPayload(std::unique_ptr<T> object) : m_object(std::move(object)) {}
     std::unique_ptr<T> m_object;
+};
+
+// An order-book request (board, code, parameter text, depth).
+using COrderbookPayload = CObjectPayload<CParams>;
+
+// The worker run a message belongs to.
+class CRunPayload : public CSlotPayload {
+public:
+    explicit CRunPayload(int run) : m_nRun(run) {}
+    int m_nRun;
+};
+
+// The table a views message is about.
+class CTableCodePayload : public CSlotPayload {
+public:
+    explicit CTableCodePayload(int tableCode) : m_nTableCode(tableCode) {}
+    int m_nTableCode;
+};
+
+// What a table's first block brings: the table as the worker opened it and
+// the block itself.
+class CTableDataPayload : public CRunPayload {
+public:
+    explicit CTableDataPayload(int run) : CRunPayload(run) {}
+    int32_t m_nReference = 0;      // the replica's reference number
+    int32_t m_nTableId = 0;        // TableCode
+    int32_t m_nEntryUid = 0;       // the open-table entry
+    QString m_strTableName;
+    QString m_strParams;           // the parameters it was opened with
+    int32_t m_nServerHandle = 0;   // "TableID" of the open reply
+    int32_t m_nRowsHeld = 0;       // rows the replica held from its cache
+    // The 32-bit byte count of the block, then the block.
+    CDataArray m_block;
+};
+
+// A refresh reply, handed over whole: the worker receives the next one into
+// a reply object of its own.
+class CRefreshPayload : public CRunPayload {
+public:
+    explicit CRefreshPayload(int run) : CRunPayload(run) {}
+    std::unique_ptr<CReply> m_reply;
+    int64_t m_nRoundStartNs = 0;   // steady clock when the round began
+};
+
+// What the cache handshake of a table gives back to the worker: the
+// parameters that ask only for rows after the cached ones, whether the first
+// block replaces the rows, and how many rows the replica holds. Shared by
+// the message and the waiting worker; `done` is set last.
+struct CTablePrepareResult {
+    std::mutex lock;
+    bool done = false;
+    QString params;
+    int clearFirst = 1;
+    int rowsHeld = 0;
+};
+
+class CTablePreparePayload : public CRunPayload {
+public:
+    explicit CTablePreparePayload(int run) : CRunPayload(run) {}
+    int32_t m_nEntryUid = 0;
+    int32_t m_nReference = 0;
+    int32_t m_nTableId = 0;
+    QString m_strTableName;
+    QString m_strParams;           // the entry's parameters now
+    std::shared_ptr<CTablePrepareResult> m_result;
 };
 
 class SlotMessageEvent : public QEvent {

@@ -151,6 +151,7 @@ void CSocketThread::Work()
     if (m_pClock != &SystemClock())
         m_client.Socket().SetClock(m_pClock);
     m_client.SetFailurePause(s->ClientFailurePause());
+    m_client.SetStopFlag(&m_bStop);
     s->m_nBigUpdate = 0;
     s->m_nOpenBlocksInFlight = 0;
     s->m_nRefreshInFlight = 0;
@@ -268,9 +269,13 @@ void CSocketThread::MainLoop()
     // The events the loop waits for, in their priority.
     static constexpr int kWaitOrder[] = {kTransaction, kChangePassword, kIntervalChanged, kPause,
                                          kResume,      kPollNow,        kStop,            kOrderbooksRequested};
-    CEvent* waits[std::size(kWaitOrder)];
+    // After them, the session's notice that a refresh reply with a big
+    // update has been applied: the next pass comes sooner.
+    constexpr int kBigUpdateNotice = int(std::size(kWaitOrder));
+    CEvent* waits[std::size(kWaitOrder) + 1];
     for (size_t i = 0; i < std::size(kWaitOrder); ++i)
         waits[i] = &m_events[kWaitOrder[i]];
+    waits[kBigUpdateNotice] = &s->m_bigUpdateNotice;
 
     for (;;) {
         if (Stopping()) {
@@ -283,8 +288,19 @@ void CSocketThread::MainLoop()
             continue;
         }
         const int64_t timeout = (m_nCurrentWait < 0 || m_nCurrentWait > kLongestWaitMs) ? kLongestWaitMs : m_nCurrentWait;
+        const uint64_t waitStart = m_pClock->NowMs();
         const int index = m_pClock->Wait(waits, int(std::size(waits)), timeout);
         const uint64_t passStart = m_pClock->NowMs();
+        if (index == kBigUpdateNotice) {
+            if (s->m_nBigUpdate.load() > 0) {
+                s->m_nBigUpdate = 0;
+                m_nCurrentWait = kBusyRetryMs;
+            } else if (m_nCurrentWait >= 0) {
+                // The rest of the wait that was under way.
+                m_nCurrentWait = std::max<int64_t>(0, timeout - static_cast<int64_t>(passStart - waitStart));
+            }
+            continue;
+        }
         if (index != kWaitTimeout) {
             switch (kWaitOrder[index]) {
             case kTransaction: {

@@ -100,3 +100,22 @@ TEST(HexDecode, ReadsDigitPairsAndRefusesOtherCharacters)
         }
     }
 }
+
+TEST(UrlDecode, EscapesPlusSignsAndBrokenEscapes)
+{
+    const struct {
+        QString text;
+        QString decoded;
+    } cases[] = {
+        {QStringLiteral("+%41%"), QStringLiteral(" A%")},      // a "%" at the very end stays
+        {QStringLiteral("%zzB"), QStringLiteral("%B")},        // no digit: "%" kept, two characters dropped
+        {QStringLiteral("a%2fb%2F"), QStringLiteral("a/b/")},  // either case
+        {QStringLiteral("%4"), QStringLiteral("\x04")},        // fewer than two characters left
+        {QStringLiteral("%4zX"), QStringLiteral("\x04X")},     // one digit read, both skipped
+        {QStringLiteral("%E0%FF"), QStringLiteral(u"\u0430\u044F")},  // code page 1251 bytes
+        {QStringLiteral("plain text"), QStringLiteral("plain text")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlDecode(c.text), c.decoded) << c.text.toStdString();
+}

@@ -241,7 +241,8 @@ TEST(KeepAlive, NoKeepAliveWithoutThePingTransaction)
     testkit::IfaceDescription description;
     description.name = QStringLiteral("CLIENT");
     testkit::TableDescription table;
-    table.name = QStringLiteral("TESYSTIME");
+    // A table that no standard entry opens: the slot polls nothing.
+    table.name = QStringLiteral("USERS");
     table.output = {testkit::F("TIME", 6, 0)};
     description.tables.push_back(table);
     const QByteArray iface = testkit::WriteIfaceDescription(description);

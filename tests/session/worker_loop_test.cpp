@@ -54,8 +54,10 @@ TEST_F(WorkerLoop, NextWaitFollowsTheWorkJustDone)
 {
     CSocketThread* worker = m_session->Worker();
     ASSERT_NE(worker, nullptr);
-    // Poll interval 1000 ms; the gateway's RefreshDelay is 100 ms.
-    EXPECT_EQ(m_env.m_clock.WaitLimits().back(), 1000);
+    // Poll interval 1000 ms; the gateway's RefreshDelay is 100 ms. The
+    // start-up round opened every table and took simulated time: the wait
+    // after it is shorter, but never below a quarter of the interval.
+    EXPECT_GE(m_env.m_clock.WaitLimits().back(), 250);
     EXPECT_EQ(AfterPass(), 1000);
 
     // A refresh reply not yet applied: the pass is skipped and retried soon.

@@ -317,10 +317,14 @@ void CLocalGateway::Serve(Connection* connection)
             break;
         }
         m_requestCount.fetch_add(1);
+        std::function<void(const Request&)> requestSink;
         {
             std::lock_guard guard(m_stateLock);
             m_lastRequest = request;
+            requestSink = m_requestSink;
         }
+        if (requestSink)
+            requestSink(request);
         if (m_scenario.verbose)
             Log(QStringLiteral("<- code 0x%1 '%2' %3 bytes").arg(request.code, 0, 16).arg(request.name).arg(request.wireLength));
 
@@ -840,6 +844,12 @@ void CLocalGateway::Record(JournalEntry entry)
         Log(entry.ToText());
     if (sink)
         sink(entry);
+}
+
+void CLocalGateway::SetRequestSink(std::function<void(const Request&)> sink)
+{
+    std::lock_guard guard(m_stateLock);
+    m_requestSink = std::move(sink);
 }
 
 QList<JournalEntry> CLocalGateway::Journal() const

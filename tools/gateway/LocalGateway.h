@@ -124,6 +124,9 @@ public:
     // Called on the serving thread for every transaction, after its reply is
     // decided (the program writes its log line here).
     void SetJournalSink(std::function<void(const JournalEntry&)> sink);
+    // Called on the serving thread with every request decoded, before it is
+    // answered (tests that check what a terminal sent).
+    void SetRequestSink(std::function<void(const Request&)> sink);
     // Releases transaction replies held by Faults::holdTransactions.
     void ReleaseTransactions();
 
@@ -189,6 +192,7 @@ private:
     QList<JournalEntry> m_journal;
     int m_journalSequence = 0;
     std::function<void(const JournalEntry&)> m_journalSink;
+    std::function<void(const Request&)> m_requestSink;   // under m_stateLock
     std::mutex m_holdLock;
     std::condition_variable m_holdChanged;
 };

@@ -2,6 +2,7 @@
 
 #include "core/EventList.h"
 #include "platform/DataFolder.h"
+#include "session/SlotMessageHandler.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,12 +66,11 @@ bool CMessageSink::event(QEvent* e)
         std::lock_guard guard(m_lock);
         m_messages.push_back(record);
     }
-    if (session) {
-        if (record.message == WM_SLOT_STATUSTEXT)
-            session->SetStatusText(record.text);
-        if (record.message == WM_SLOT_TABLESOPENED && m_bAnswerTablesOpened)
-            session->m_handshake[0].Set();
-    }
+    if (record.message == WM_SLOT_TABLESOPENED && !m_bAnswerTablesOpened)
+        return true;
+    if (m_onMessage && !m_onMessage(*message))
+        return true;
+    HandleSessionMessage(*message);
     return true;
 }
 
@@ -232,13 +232,36 @@ bool CSessionEnvironment::DriveUntil(const std::function<bool()>& condition, int
         realTimeoutMs);
 }
 
+bool CSessionEnvironment::Quiet() const
+{
+    for (const auto& session : m_sessions)
+        if (session && (session->m_nRefreshInFlight.load() > 0 || session->m_nOpenBlocksInFlight.load() > 0))
+            return false;
+    return true;
+}
+
+bool CSessionEnvironment::RefreshNoticePending() const
+{
+    for (const auto& session : m_sessions)
+        if (session && session->m_bigUpdateNotice.IsSet())
+            return true;
+    return false;
+}
+
 bool CSessionEnvironment::Step(int64_t ms)
 {
-    if (!m_clock.AwaitTimedWaiters(1))
+    // The worker may be waiting for this thread to apply what it posted.
+    if (!PumpUntil([&] { return m_clock.TimedWaiters() > 0; }))
         return false;
     const size_t before = m_clock.WaitLimits().size();
     m_clock.Advance(ms);
-    return m_clock.AwaitWaitsBegun(before + 1);
+    if (!PumpUntil([&] { return m_clock.WaitLimits().size() >= before + 1; }))
+        return false;
+    // Settled: what the worker posted is applied and the worker has seen
+    // that (it is waiting again). A test may hold a counter up on purpose:
+    // then this only takes a moment.
+    PumpUntil([&] { return Quiet() && m_clock.TimedWaiters() > 0 && !RefreshNoticePending(); }, 300);
+    return true;
 }
 
 std::vector<int> CSessionEnvironment::States(int slot) const

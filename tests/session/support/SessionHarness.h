@@ -53,6 +53,9 @@ public:
     void Clear();
     // Whether the tables-opened handshake is answered (it is by default).
     std::atomic<bool> m_bAnswerTablesOpened{true};
+    // Sees each message after it is recorded and before the session handles
+    // it (UI thread); false keeps it from the session (its payload is freed).
+    std::function<bool(SlotMessageEvent&)> m_onMessage;
 
 private:
     mutable std::mutex m_lock;
@@ -142,9 +145,14 @@ public:
     // on by `stepMs`, until the condition holds (bounded by real time).
     bool DriveUntil(const std::function<bool()>& condition, int64_t stepMs = 1000, int realTimeoutMs = 10000);
     // Once a worker waits on the clock, moves the clock on by `ms` and waits
-    // until the worker is in its next timed wait; false when it does not get
-    // there in real time.
+    // (handling the messages it posts) until the worker is in its next timed
+    // wait and every block it posted has been applied (unless a test holds a
+    // counter up); false when the worker does not get there in real time.
     bool Step(int64_t ms);
+    // No session has a first block or a refresh reply waiting to be applied.
+    bool Quiet() const;
+    // A worker has not yet taken the notice of a big update.
+    bool RefreshNoticePending() const;
     // The states each slot went through, in order (duplicates folded).
     std::vector<int> States(int slot) const;
 

@@ -1,0 +1,60 @@
+#include "app/AppMessageBox.h"
+
+#include "controls/ControlSettings.h"
+
+#include <QMessageBox>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+AppBoxHandler g_handler;
+
+int PlatformBox(QWidget* owner, const AppBox& box)
+{
+    QMessageBox dialog(owner);
+    dialog.setWindowTitle(box.caption);
+    dialog.setText(box.text);
+    switch (box.icon) {
+    case HostIcon::Error: dialog.setIcon(QMessageBox::Critical); break;
+    case HostIcon::Warning: dialog.setIcon(QMessageBox::Warning); break;
+    case HostIcon::Question: dialog.setIcon(QMessageBox::Question); break;
+    case HostIcon::Information: dialog.setIcon(QMessageBox::Information); break;
+    }
+    if (box.buttons == BoxButtons::YesNo)
+        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    else
+        dialog.setStandardButtons(QMessageBox::Ok);
+    ApplyModalDialogOpacity(&dialog);
+    const int answer = dialog.exec();
+    if (box.buttons == BoxButtons::YesNo)
+        return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
+    return kAnswerOk;
+}
+
+} // namespace
+
+int ShowAppBox(QWidget* owner, const AppBox& box)
+{
+    AppBoxHandler handler;
+    {
+        std::lock_guard guard(g_lock);
+        handler = g_handler;
+    }
+    return handler ? handler(owner, box) : PlatformBox(owner, box);
+}
+
+AppBoxHandler SetAppBoxHandler(AppBoxHandler handler)
+{
+    std::lock_guard guard(g_lock);
+    AppBoxHandler old = std::move(g_handler);
+    g_handler = std::move(handler);
+    return old;
+}
+
+bool AppBoxHandlerInstalled()
+{
+    std::lock_guard guard(g_lock);
+    return bool(g_handler);
+}

@@ -1,0 +1,80 @@
+#include "app/ChildFrames.h"
+
+#include <QWidget>
+
+namespace {
+
+QList<CChildFrameBase*>& Registry()
+{
+    static QList<CChildFrameBase*> frames;
+    return frames;
+}
+
+} // namespace
+
+CChildFrameBase::CChildFrameBase(int slot, const PendingWindowParams& params, QWidget* parent)
+    : QMdiSubWindow(parent)
+    , m_nSlot(slot)
+    , m_strKind(params.kind.isEmpty() ? QString::fromLatin1(kKindMain) : params.kind)
+    , m_strName(params.settingsName.isEmpty() ? m_strKind : params.settingsName)
+    , m_nData(params.data)
+    , m_bShown(params.visible != 0)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Registry().append(this);
+}
+
+CChildFrameBase::~CChildFrameBase()
+{
+
+    Registry().removeAll(this);
+}
+
+QString CChildFrameBase::TableName() const
+{
+    return IsTableKind(m_strKind) ? m_strKind : QString();
+}
+
+QString CChildFrameBase::DocumentTitle() const
+{
+    return m_strName;
+}
+
+void CChildFrameBase::RepaintView()
+{
+    if (QWidget* view = widget())
+        view->repaint();
+}
+
+const QList<CChildFrameBase*>& ChildFrames()
+{
+    return Registry();
+}
+
+CChildFrameBase* FindChildFrame(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        for (CChildFrameBase* frame : Registry())
+            if (frame == w)
+                return frame;
+    }
+    return nullptr;
+}
+
+QList<CChildFrameBase*> FindTableFrames(int slot, const QString& table, const QString& security)
+{
+    QList<CChildFrameBase*> result;
+    for (CChildFrameBase* frame : Registry()) {
+        if (frame->SlotIndex() != slot || frame->WindowKind() != table)
+            continue;
+        if (!security.isEmpty() && frame->SecurityKey() != security)
+            continue;
+        result.append(frame);
+    }
+    return result;
+}
+
+bool HasTableWindow(int slot, const QString& table, const QString& security)
+{
+    return !FindTableFrames(slot, table, security).isEmpty();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The MDI child windows of every slot and the list the shell keeps of them
+// (the child-window registry). Table, plot and chart windows derive their
+// frames from CChildFrameBase: a frame takes the pending window parameters
+// and the current slot while it is created, enters the registry, and leaves
+// it when it is destroyed. The shell finds, shows, hides and closes a slot's
+// windows through the registry only.
+#include "app/ShellRegistry.h"
+
+#include <QList>
+#include <QMdiSubWindow>
+#include <QString>
+
+class CChildFrameBase : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Copies the parameters (the two texts are consumed by the opener) and
+    // enters the registry.
+    CChildFrameBase(int slot, const PendingWindowParams& params, QWidget* parent = nullptr);
+    ~CChildFrameBase() override;
+
+    int SlotIndex() const { return m_nSlot; }
+    // An empty kind reads as "MAIN".
+    QString WindowKind() const { return m_strKind; }
+    // The table a table window shows (its kind); empty for other windows.
+    QString TableName() const;
+    // The security key of an order-book window; empty for others.
+    QString SecurityKey() const { return m_strSecurity; }
+    void SetSecurityKey(const QString& key) { m_strSecurity = key; }
+    QString SettingsName() const { return m_strName; }
+    int64_t DataWord() const { return m_nData; }
+    int Space() const { return m_nSpace; }
+    void SetSpace(int space) { m_nSpace = space; }
+    // The flag the show/hide commands store in each window of the table.
+    bool ShownFlag() const { return m_bShown; }
+    void SetShownFlag(bool shown) { m_bShown = shown; }
+
+    // What the title bar of the main window shows after "->".
+    virtual QString DocumentTitle() const;
+    // Binds the field chooser to this window's view.
+    virtual void RefreshFieldChooser() {}
+    // Repaints the view at once (a table view its list too).
+    virtual void RepaintView();
+    // Saves the window's state for the next start of the slot.
+    virtual void SaveWindowState() {}
+    // History chart windows of their own data stay open when their slot closes.
+    virtual bool KeepsOwnData() const { return false; }
+
+private:
+    int m_nSlot;
+    QString m_strKind;
+    QString m_strName;
+    QString m_strSecurity;
+    int64_t m_nData = 0;
+    int m_nSpace = 0;
+    bool m_bShown = true;
+};
+
+// Every child frame alive, in the order they were created.
+const QList<CChildFrameBase*>& ChildFrames();
+// The registered frame of a widget (a frame or anything inside one); null when none.
+CChildFrameBase* FindChildFrame(const QWidget* widget);
+// The slot's frames showing the table (any security when `security` is empty).
+QList<CChildFrameBase*> FindTableFrames(int slot, const QString& table, const QString& security = QString());
+bool HasTableWindow(int slot, const QString& table, const QString& security = QString());

@@ -1,0 +1,46 @@
+#pragma once
+// Commands by their numeric ids, each with its handler and its update rule:
+// the rule sets the enabled and checked state before a menu shows, on the
+// frame's update timer, and right before the command runs, so that a greyed
+// command cannot be invoked through an accelerator either. A command without
+// a handler is greyed.
+#include <functional>
+#include <unordered_map>
+
+struct CmdState {
+    bool enabled = true;
+    bool checked = false;
+    bool checkable = false;   // the rule set a check state
+    void Enable(bool on) { enabled = on; }
+    void SetCheck(bool on) { checked = on; checkable = true; }
+};
+
+class CCommandTable {
+public:
+    using Handler = std::function<void()>;
+    using Updater = std::function<void(CmdState&)>;
+
+    // A second Add for the same id replaces what was given (an empty part
+    // keeps the earlier one).
+    void Add(int id, Handler handler, Updater updater = {});
+    bool Has(int id) const { return m_commands.count(id) != 0; }
+    bool HasHandler(int id) const;
+    // The state the rule gives now; a command without a rule is enabled when
+    // it has a handler.
+    CmdState State(int id) const;
+    // Runs the handler when the rule enables the command; false otherwise.
+    bool Execute(int id);
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (const auto& [id, entry] : m_commands)
+            f(id);
+    }
+
+private:
+    struct Entry {
+        Handler handler;
+        Updater updater;
+    };
+    std::unordered_map<int, Entry> m_commands;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// The application object: starts the terminal, owns the slot array (the
+// sessions, at fixed addresses for the life of the process), the current
+// slot and workspace, the application settings, the pending window
+// parameters and the terminal lock, and shuts everything down. Every other
+// part of the program reaches a slot through GetSlot.
+#include "app/AppSettings.h"
+#include "app/CommandTable.h"
+#include "app/ShellRegistry.h"
+#include "session/OrderSigning.h"
+#include "session/SlotArray.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class CAutomationBridge;
+class CChildFrameBase;
+class CMainFrame;
+class CProfile;
+class CRequestSocket;
+class QWidget;
+
+inline constexpr int kSlotStorage = 100;
+
+// How the process was started, and what tests and the launcher change.
+struct AppStartOptions {
+    // The profile file; empty: "<config>/Brenvik Software/<program> 2.0/Vormlink.ini".
+    QString profilePath;
+    // The program file's name without folder and extension; empty: the executable's.
+    QString programName;
+    // The command line without the program (the switches "-Embedding",
+    // "/Register" ... are read from it).
+    QStringList arguments;
+    // Where the resource library is looked for; empty: the program's folder.
+    QStringList libraryFolders;
+    // The screen rectangle window placement works in; empty: the primary screen's.
+    QRect screen;
+};
+
+// The start-up steps other folders add (the chart issues fill the
+// indicator catalogue); run after WM_AUTOCONNECT is posted.
+void RegisterStartupHook(std::function<void()> hook);
+// What runs at exit when downloaded updates wait for installation.
+void SetUpdateInstallHook(std::function<void()> hook);
+
+class CVormlinkApp : public QObject, public ISlotArray {
+    Q_OBJECT
+public:
+    explicit CVormlinkApp(AppStartOptions options = AppStartOptions());
+    ~CVormlinkApp() override;
+    CVormlinkApp(const CVormlinkApp&) = delete;
+    CVormlinkApp& operator=(const CVormlinkApp&) = delete;
+
+    // Start-up: true to run the message loop.
+    bool InitInstance();
+    // Shutdown; runs after a failed start-up too. The exit code.
+    int ExitInstance();
+    bool IsInitialized() const { return m_bInitialized; }
+
+    // --- Slots ---------------------------------------------------------------------
+    int SlotCount() const override { return int(m_nMaxSlots); }
+    CRequestSocket* GetSlot(int slot) const override;
+    int64_t MaxSlots() const { return m_nMaxSlots; }
+    // Changes the slot count at run time (1 to 100): slots beyond it are
+    // closed and destroyed, new ones constructed in place; no living slot moves.
+    void SetMaxSlots(int64_t count);
+    int CurrentSlot() const { return m_nCurrentSlot.load(); }
+    void SetCurrentSlot(int slot);
+    CRequestSocket* CurrentSession() const { return GetSlot(CurrentSlot()); }
+    void LoadAllSlotSettings();
+    int CountDisconnectedSlots() const;
+    bool IsCurrentSlotUsable() const;
+    bool IsSpaceShown(int space) const;
+    void SetUpdateDownloadMode(bool on);
+
+    // --- Lock ----------------------------------------------------------------------------
+    bool IsLocked() const { return m_bLocked; }
+    void SetLocked(bool locked);
+    bool IsScreenLocked() const { return m_bLocked && m_settings.lockScreen; }
+    bool IsExitLocked() const { return m_bLocked && m_settings.lockExit; }
+    bool IsConnectionLocked() const { return m_bLocked && m_settings.lockConnection; }
+
+    // --- Windows -------------------------------------------------------------------------------
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    PendingWindowParams& Pending() { return m_pending; }
+    // Opens a table window for the current slot from the pending parameters.
+    void OpenTableWindow(const QString& kind, int positionGiven, int64_t position, int64_t data, int visible);
+    // Makes the slot current, then opens a window with the pending parameters.
+    CChildFrameBase* OpenTableWindowForSlot(int slot);
+    // Creates a window of the pending kind for the current slot.
+    CChildFrameBase* OpenPendingWindow();
+    CChildFrameBase* FindTopChildFrame(bool visibleOnly) const;
+    void UpdateWindowVisibility();
+    // The slot's dialog map (closed with the slot) and window map.
+    void RegisterSlotDialog(QWidget* dialog, int slot = -1);
+    void UnregisterSlotDialog(QWidget* dialog, int slot = -1);
+    bool RegisterSlotWindow(int slot, QWidget* window);
+    void UnregisterSlotWindow(int slot, QWidget* window);
+    // Sends close to the slot's registered dialogs, then to its windows.
+    void CloseSlotDialogs(int slot);
+    void CloseSlotRegisteredWindows(int slot);
+    void CloseAllSlotWindows();
+
+    // --- Status bar ------------------------------------------------------------------------------
+    void SetStatusPaneText(int index, const QString& text);
+    void SetStatusText(int paneId, const QString& text);
+
+    // --- Texts ---------------------------------------------------------------------------------------
+    QString ProductTitle() const { return m_strProductTitle; }
+    QString LanguageMark() const { return m_strLanguageMark; }
+    QString Language() const { return m_settings.language; }
+    QString AppTitle() const;
+    QString ProgramName() const { return m_strProgramName; }
+    QString HelpFilePath() const { return m_strHelpPath; }
+
+    // The commands of the application object (table, order and slot
+    // commands) and of the frame share one table.
+    CCommandTable& Commands() { return m_commands; }
+
+    AppSettings m_settings;
+    int m_bRestart = 0;
+    int m_bUpdate = 0;
+    COrderSigning m_signing;
+    // Open modal options window (sessions close it on a new gateway session).
+    QPointer<QWidget> m_pOptionsWindow;
+
+    static CVormlinkApp* Instance();
+
+private:
+    friend class CMainFrame;
+    bool InitInstanceSteps();
+    bool LoadResourceLibrary();
+    void ComputeProductTitle();
+    void ApplySettingsToLayers();
+    QString DefaultProfilePath() const;
+    void CreateSlots(int64_t count);
+    void AddTableCommands();
+    void AddOtherCommands();
+    void ToggleTable(const QString& table, int activationCode);
+    void ToggleOrderbook();
+    void UpdateTableCommand(CmdState& state, const QString& table);
+
+    AppStartOptions m_options;
+    std::unique_ptr<CProfile> m_profile;
+    std::array<std::unique_ptr<CRequestSocket>, kSlotStorage> m_slots;
+    int64_t m_nMaxSlots = 32;
+    std::atomic<int> m_nCurrentSlot{0};
+    int m_nSpaceCount = 0;
+    bool m_bLocked = false;
+    bool m_bInitialized = false;
+    bool m_bAutomationStart = false;
+    QString m_strProgramName;
+    QString m_strHelpPath;
+    QString m_strProductTitle;
+    QString m_strLanguageMark;
+    QString m_strLocaleName;
+    QString m_strOsText, m_strCpuText, m_strMemoryText;
+    PendingWindowParams m_pending;
+    CCommandTable m_commands;
+    QHash<int, QList<QPointer<QWidget>>> m_slotDialogs;
+    QHash<int, QList<QPointer<QWidget>>> m_slotWindows;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CAutomationBridge> m_automation;
+};

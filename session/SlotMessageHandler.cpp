@@ -1,0 +1,495 @@
+// The user interface side of the worker's messages: applying first blocks
+// and refresh replies to the replicas, the cache handshake, the restoring of
+// a slot once all its tables are open, and the status line and icons that
+// follow.
+#include "session/SlotMessageHandler.h"
+
+#include "core/LogTrace.h"
+#include "core/iface/MicexIface.h"
+#include "platform/Profile.h"
+#include "resources/strings/StringTable.h"
+#include "session/RequestSocket.h"
+#include "session/SessionHost.h"
+#include "session/SessionTrace.h"
+#include "session/SlotArray.h"
+#include "session/SlotMessages.h"
+#include "session/WireFormat.h"
+
+#include <QHash>
+
+#include <chrono>
+#include <exception>
+
+std::atomic<int> CRequestSocket::s_nConnectingIcon{0};
+std::atomic<int> CRequestSocket::s_nReconnectingIcon{0};
+
+namespace {
+
+constexpr int32_t kOrdersId = 4;
+constexpr int32_t kUpdateDataId = 721;
+constexpr int kBigBlockRows = 200;
+
+void Trace(int slot, const QString& text)
+{
+    if (TraceTrans())
+        LogSlot(slot, text);
+}
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsBigUpdateTable(int32_t tableId)
+{
+    switch (tableId) {
+    case 4: case 5: case 6: case 32: case 33:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Binds the replica to the table description the worker opened it by.
+void BindForOpen(CRequestSocket& s, CTableBase& replica, const QString& tableName, const QString& params)
+{
+    replica.SetSession(&s);
+    replica.m_nClientId = s.m_nClientID;
+    replica.m_nIfaceMode = 2;
+    replica.m_pExchangeIface = &s.m_exchangeIface;
+    replica.m_pBrokerIface = &s.m_brokerIface;
+    replica.m_strTableName = tableName;
+    replica.m_strParams = params;
+    if (const CMicexMessage* table = s.m_brokerIface.FindTable(tableName)) {
+        replica.m_pIface = &s.m_brokerIface;
+        replica.m_pTable = table;
+        replica.m_nTableCode = table->m_nTableCode;
+        replica.m_bAttribute0 = table->m_bAttribute0;
+        replica.m_bPositional = table->m_bAttribute1;
+        replica.m_bClearAllowed = table->m_bAttribute2;
+    }
+    replica.m_nSessionNo = s.m_nBaseSessionID;
+}
+
+} // namespace
+
+// --- First blocks ----------------------------------------------------------------------------
+
+namespace {
+
+bool ApplyFirstBlock(CRequestSocket& s, CTableDataPayload* payload, int clearFirst)
+{
+    if (!payload)
+        return false;
+    ++s.m_nBlocksAtOpening;
+    CTableBase* replica = s.FindReplicaByReference(payload->m_nReference);
+    if (replica) {
+        BindForOpen(s, *replica, payload->m_strTableName, payload->m_strParams);
+        const CDataArray& block = payload->m_block;
+        const qsizetype size = block.GetSize();
+        const int32_t count = size >= 4 ? Wire::LoadInt32(block.GetData()) : 0;
+        if (count != 0 && replica->m_pTable) {
+            // The count comes from the wire: the block ends where the array does.
+            const char* cursor = block.GetData() + 4;
+            const char* end = cursor + std::clamp<qsizetype>(count, 0, size - 4);
+            replica->ParseData(cursor, end, clearFirst);
+            replica->m_bFirstBlock = 0;
+        }
+        s.NotifyTableOpened(*replica);
+    }
+    if (ISessionHost* host = GetSessionHost())
+        host->UpdateTableStats(1);
+    return true;
+}
+
+} // namespace
+
+bool CRequestSocket::OnTableOpenedData(CTableDataPayload* payload)
+{
+    return ApplyFirstBlock(*this, payload, 1);
+}
+
+bool CRequestSocket::OnTableOpenedData2(CTableDataPayload* payload)
+{
+    return ApplyFirstBlock(*this, payload, 0);
+}
+
+// --- Cache handshake -------------------------------------------------------------------------
+
+void CRequestSocket::PrepareTableCache(CTablePreparePayload& payload)
+{
+    QString params = payload.m_strParams;
+    int clearFirst = 1;
+    int rows = 0;
+    if (CTableBase* replica = FindReplicaByReference(payload.m_nReference)) {
+        BindForOpen(*this, *replica, payload.m_strTableName, params);
+        const int32_t code = payload.m_nTableId;
+        auto build = [&](const CParamValue& a, const CParamValue& b) {
+            try {
+                return m_brokerIface.BuildTableParams(code, a, b);
+            } catch (const CException&) {
+                return QString();
+            }
+        };
+        const QString first = build(int64_t(replica->GetCount()), {});
+        replica->m_strParams = first;
+        if (!first.isEmpty()) {
+            NotifyDataLoaded(3, code);
+            replica->RemoveAllRows();
+            replica->LoadCacheFile();
+            if (replica->GetCount() > 0) {
+                Trace(m_nSlot, QStringLiteral("Table %1 loaded: SessionID=%2, rows=%3")
+                                   .arg(payload.m_strTableName)
+                                   .arg(replica->m_nSessionNo)
+                                   .arg(replica->GetCount()));
+                replica->m_strParams = m_bUseLastRowID
+                                           ? build(replica->LastCachedNumber(), replica->LastCachedSide())
+                                           : build(int64_t(replica->GetCount()), {});
+                if (replica->View())
+                    replica->RefreshView(true, false);
+                NotifyDataLoaded(0, code);
+                clearFirst = 0;
+            } else {
+                Trace(m_nSlot, QStringLiteral("**Error** Open Table %1 failed").arg(payload.m_strTableName));
+                replica->RemoveAllRows();
+                replica->m_strParams = first;
+            }
+        }
+        params = replica->m_strParams;
+        rows = int(replica->GetCount());
+    }
+    if (payload.m_result) {
+        std::lock_guard guard(payload.m_result->lock);
+        payload.m_result->params = params;
+        payload.m_result->clearFirst = clearFirst;
+        payload.m_result->rowsHeld = rows;
+        payload.m_result->done = true;
+    }
+}
+
+// --- Refresh replies -----------------------------------------------------------------------------
+
+int CRequestSocket::ParseGroupTables_(const CDataArray* data, int64_t roundStartNs)
+{
+    int result = 0;
+    int updated = 0;
+    int ordersBlocks = 0;
+    // The outcome of each block for its entry, recorded under the lock at the end.
+    std::vector<std::pair<int32_t, int32_t>> outcomes;
+    try {
+        if (data && data->GetSize() > 0) {
+            // Which replica each reference names: the first entry that has it.
+            struct Target {
+                CTableBase* replica = nullptr;
+                int32_t tableId = 0;
+            };
+            QHash<int32_t, Target> targets;
+            {
+                CReadWriteLockGuard guard(m_openTablesLock, CReadWriteLockGuard::Read);
+                for (const auto& entry : m_openTables)
+                    if (entry->replica && !targets.contains(entry->reference))
+                        targets.insert(entry->reference, Target{entry->replica, entry->tableId});
+            }
+            const char* cursor = data->GetData();
+            const char* const end = cursor + data->GetSize();
+            const int32_t blocks = end - cursor >= 4 ? Wire::LoadInt32(cursor) : 0;
+            cursor += std::min<qsizetype>(4, end - cursor);
+            for (int32_t i = 0; i < blocks && end - cursor >= 8; ++i) {
+                const int32_t reference = Wire::LoadInt32(cursor);
+                const auto it = targets.constFind(reference);
+                if (it == targets.constEnd())
+                    break;   // the block cannot be stepped over: the rest stays unapplied
+                const Target target = it.value();
+                const uint32_t rows = Wire::LoadUInt32(cursor + 4) & 0x3FFFFFFFu;
+                target.replica->m_nLastBlockRows[0] = static_cast<int32_t>(rows);
+                if ((IsBigUpdateTable(target.tableId) && rows >= kBigBlockRows) || target.tableId == kUpdateDataId)
+                    ++m_nBigUpdate;
+                if (target.tableId == kOrdersId)
+                    ++ordersBlocks;
+                if (target.replica->m_pTable && target.replica->ParseData(cursor, end, 0)) {
+                    outcomes.emplace_back(reference, 1);
+                    ++updated;
+                } else {
+                    outcomes.emplace_back(reference, 0);
+                    result = 1;
+                    break;
+                }
+            }
+            if (ordersBlocks > 0)
+                for (const auto& book : m_orderbooks)
+                    book->MergeOwnOrders();
+        }
+    } catch (...) {
+        Trace(m_nSlot, QStringLiteral("**Error** ParseGroupTables_: Unknown Exception occurred"));
+        return 1;
+    }
+    if (!outcomes.empty()) {
+        CReadWriteLockGuard guard(m_openTablesLock, CReadWriteLockGuard::Read);
+        for (const auto& [reference, ok] : outcomes)
+            for (const auto& entry : m_openTables)
+                if (entry->reference == reference)
+                    entry->lastOpenOk = ok;
+    }
+    ISessionHost* host = GetSessionHost();
+    if (updated > 0 && host)
+        host->UpdateTableStats(0);
+    UpdateProgress(8, updated, roundStartNs);
+    return result;
+}
+
+// --- Progress and status ---------------------------------------------------------------------
+
+void CRequestSocket::UpdateProgress(int code, int updatedTables, int64_t roundStartNs)
+{
+    int textId = 0;
+    int icon = 0;
+    switch (code) {
+    case 1:
+        textId = 2209;
+        icon = 2;
+        break;
+    case 5:
+        textId = 2200;
+        icon = 3;
+        break;
+    case 8:
+        if (m_nState.load() != SS_READY)
+            return;
+        textId = 2200;
+        icon = 3;
+        if (IsCurrentSlot())
+            SetRequestIcon(updatedTables > 0 ? 3 : 5);
+        if (roundStartNs > 0) {
+            m_dResponseTime = double(SteadyNs() - roundStartNs) / 1e6;
+            ShowResponseTime();
+        }
+        m_bStarting = 0;
+        break;
+    default:
+        return;
+    }
+    if (!m_bFastRefresh && !m_bSlowRefresh)
+        icon = 0;
+    SetStatusText(LoadResString(textId));
+    if (IsCurrentSlot())
+        SetRefreshState(icon);
+}
+
+void CRequestSocket::OnReconnecting()
+{
+    SetStatusText(LoadResString(2215));
+    if (IsCurrentSlot())
+        SetRefreshState(5 + s_nReconnectingIcon.fetch_add(1) % 4);
+}
+
+// --- All tables opened --------------------------------------------------------------------------
+
+void CRequestSocket::OnAllTablesOpened()
+{
+    ISessionHost* host = GetSessionHost();
+    if (host)
+        host->SetCurrentSlot(m_nSlot);
+    const QString board = m_strCurrentBoardID;
+    const QString code = m_strCurrentSecCode;
+
+    CProfile* profile = AppProfile();
+    const CMicexMessages& tables = m_brokerIface.GetTables();
+    for (qsizetype i = 0; i < tables.GetCount(); ++i) {
+        const CMicexMessage* table = tables.GetAt(i);
+        if (!table)
+            continue;
+        const QString name = table->m_strName;
+        if (name == QLatin1String("ORDERBOOK")) {
+            if (host)
+                host->RestoreOrderbookWindows(m_nSlot);
+            continue;
+        }
+        const QString key = GetStartDocumentKey(name, QString(), QString());
+        auto read = [&](const char* value, int fallback) {
+            return profile ? profile->GetProfileInt(key, QString::fromLatin1(value), fallback) : fallback;
+        };
+        const int isVisible = read("IsVisible", name == QLatin1String("SECURITIES") ? 1 : 0);
+        const int visible = read("Visible", isVisible);
+        const int closed = read("Closed", isVisible == 0 ? 1 : 0);
+        const int spaceId = read("SpaceID", 0);
+        if (closed != 0)
+            continue;
+        if (ActivateHandle(table->m_nTableCode, QString(), kNoTableLimit, 1) && host)
+            host->OpenTableWindow(m_nSlot, name, visible, spaceId);
+    }
+    if (host)
+        host->RestorePlotWindows(m_nSlot);
+
+    m_strCurrentBoardID = board;
+    m_strCurrentSecCode = code;
+    m_bRegisterPlayer = m_brokerIface.FindTransactionById(220) != nullptr ? 1 : 0;
+    PostMessage(WM_SLOT_PROGRESS, 1);
+    PostMessage(WM_SLOT_PROGRESS, 5);
+
+    SetStatusText(LoadResString(2200));
+    if (IsCurrentSlot())
+        SetRefreshState(3);
+    RefreshMainLayout();
+    if (host)
+        host->RefillSlotCombo();
+    m_bRestored = 1;
+    Trace(m_nSlot, QStringLiteral("Config restored"));
+
+    int64_t days = 0;
+    bool known = true;
+    if (m_nLastPasswordChange > 0)
+        days = (m_nServerTime - m_nLastPasswordChange) / 86400;
+    else if (m_nFirstAuthorization > 0)
+        days = (m_nServerTime - m_nFirstAuthorization) / 86400;
+    else
+        known = false;
+    if (known && m_nPasswordValidityPeriod - m_nPasswordExpirationMark - days <= 0)
+        PostMessage(WM_SLOT_PASSWORDEXPIRY, m_nPasswordExpirationMode == 0 ? -1 : m_nPasswordValidityPeriod - days);
+}
+
+// --- The dispatcher --------------------------------------------------------------------------------
+
+namespace {
+
+// The session the message is for, when the message belongs to its worker's
+// current run (messages without a run belong to any).
+CRequestSocket* SessionOf(const SlotMessageEvent& message, const CSlotPayload* payload)
+{
+    CRequestSocket* s = GetSlot(message.Slot());
+    if (!s)
+        return nullptr;
+    if (const auto* run = dynamic_cast<const CRunPayload*>(payload); run && run->m_nRun != s->m_nRun.load())
+        return nullptr;
+    return s;
+}
+
+} // namespace
+
+bool HandleSessionMessage(SlotMessageEvent& message)
+{
+    switch (message.Message()) {
+    case WM_SLOT_TABLEPREPARE:
+    case WM_SLOT_STATUSTEXT:
+    case WM_SLOT_ICON:
+    case WM_SLOT_REFRESHICON:
+    case WM_SLOT_PANETEXT:
+    case WM_RECALCLAYOUT:
+    case WM_SLOT_TABLESOPENED:
+    case WM_SLOT_PROGRESS:
+    case WM_SLOT_ACTIVATETABLE:
+    case WM_COMTABLE_READY:
+    case WM_SLOT_TABLEDATA:
+    case WM_SLOT_TABLEDATA_APPEND:
+    case WM_SLOT_REFRESHDATA:
+    case WM_SLOT_CONNECTING:
+    case WM_SLOT_RECONNECTING:
+        break;
+    default:
+        return false;
+    }
+    // Freed when the handling is over, whatever became of the slot.
+    const std::unique_ptr<CSlotPayload> payload = message.TakePayload();
+    CRequestSocket* s = SessionOf(message, payload.get());
+    ISessionHost* host = GetSessionHost();
+    switch (message.Message()) {
+    case WM_SLOT_TABLEPREPARE:
+        if (auto* prepare = dynamic_cast<CTablePreparePayload*>(payload.get()); s && prepare) {
+            s->PrepareTableCache(*prepare);
+            s->m_handshake[1].Set();
+        }
+        break;
+    case WM_SLOT_TABLEDATA:
+    case WM_SLOT_TABLEDATA_APPEND:
+        if (s) {
+            auto* data = dynamic_cast<CTableDataPayload*>(payload.get());
+            if (message.Message() == WM_SLOT_TABLEDATA) {
+                s->OnTableOpenedData(data);
+                s->FireParsed();
+            } else {
+                s->OnTableOpenedData2(data);
+            }
+            --s->m_nOpenBlocksInFlight;
+            s->m_blockApplied.Set();
+        }
+        break;
+    case WM_SLOT_REFRESHDATA:
+        if (s) {
+            auto* refresh = dynamic_cast<CRefreshPayload*>(payload.get());
+            if (refresh && refresh->m_reply && !s->m_bClosed.load()) {
+                s->ParseGroupTables_(&refresh->m_reply->m_data, refresh->m_nRoundStartNs);
+                s->FireParsed();
+            }
+            --s->m_nRefreshInFlight;
+            // A big update brings the worker's next pass forward.
+            if (s->m_nBigUpdate.load() > 0)
+                s->m_bigUpdateNotice.Set();
+        }
+        break;
+    case WM_SLOT_TABLESOPENED:
+        if (s) {
+            s->OnAllTablesOpened();
+            s->m_handshake[0].Set();
+        }
+        break;
+    case WM_SLOT_PROGRESS:
+        if (s)
+            s->UpdateProgress(static_cast<int>(message.Value()), 0);
+        break;
+    case WM_SLOT_ACTIVATETABLE:
+        if (s)
+            s->ActivateHandle(static_cast<int32_t>(message.Value()), QString(), kNoTableLimit, 1);
+        break;
+    case WM_COMTABLE_READY:
+        if (s) {
+            const auto reference = static_cast<int32_t>(message.Value());
+            if (s->IsListed(reference))
+                if (CTableBase* replica = s->FindReplicaByReference(reference))
+                    s->NotifyTableOpened(*replica);
+        }
+        break;
+    case WM_SLOT_STATUSTEXT:
+        if (auto* status = dynamic_cast<CStatusTextPayload*>(payload.get()))
+            if (CRequestSocket* target = GetSlot(status->m_nSlot)) {
+                target->SetStatusText(status->m_text);
+                target->UpdateConnectionRow();
+            }
+        break;
+    case WM_SLOT_ICON:
+        if (host)
+            host->SetConnectionIcon(static_cast<int>(message.Value()));
+        break;
+    case WM_SLOT_REFRESHICON:
+        if (auto* indicator = dynamic_cast<CIndicatorPayload*>(payload.get()); host && indicator) {
+            if (indicator->m_nIndicator == 1)
+                host->SetRequestIcon(static_cast<int>(message.Value()));
+            else
+                host->SetTransferIcon(static_cast<int>(message.Value()));
+        }
+        break;
+    case WM_SLOT_PANETEXT:
+        if (auto* text = dynamic_cast<CTextPayload*>(payload.get()); host && text)
+            host->SetStatusPaneText(static_cast<int>(message.Value()), text->m_text);
+        break;
+    case WM_RECALCLAYOUT:
+        if (host)
+            host->RefreshMainLayout();
+        break;
+    case WM_SLOT_CONNECTING:
+        if (s) {
+            s->SetStatusText(LoadResString(2208));
+            const int icon = 9 + CRequestSocket::s_nConnectingIcon.fetch_add(1) % 4;
+            if (s->IsCurrentSlot())
+                s->SetRefreshState(icon);
+            s->UpdateConnectionCounters();
+        }
+        break;
+    case WM_SLOT_RECONNECTING:
+        if (s)
+            s->OnReconnecting();
+        break;
+    default:
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,128 @@
+// The launcher behind `make run`: the gateway on a free port, the terminal
+// with a demo profile naming that port, and the gateway stopped with it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The process id the launcher noted for a role ("gateway", "terminal").
+qint64 PidOf(const QString& pids, const QString& role)
+{
+    for (const QString& line : pids.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() == 2 && parts[0] == role)
+            return parts[1].toLongLong();
+    }
+    return 0;
+}
+
+QProcess* Launch(const QString& work, QProcessEnvironment env)
+{
+    auto* script = new QProcess;
+    env.insert(QStringLiteral("VL_TERMINAL_BIN"), QStringLiteral(VL_TERMINAL_BIN));
+    env.insert(QStringLiteral("VL_GATEWAY_BIN"), QStringLiteral(VL_GATEWAY_BIN));
+    script->setProcessEnvironment(env);
+    script->start(QStringLiteral("bash"), {QStringLiteral(VL_SOURCE_DIR "/scripts/run-demo.sh"),
+                                           QStringLiteral(VL_BUILD_DIR), work});
+    return script;
+}
+
+TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    std::unique_ptr<QProcess> script(Launch(work.path(), env));
+    ASSERT_TRUE(script->waitForStarted(5000));
+
+    const QString pidsFile = work.filePath(QStringLiteral("pids"));
+    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, 20000))
+        << script->readAllStandardError().toStdString();
+    const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
+    const qint64 terminal = PidOf(ReadFile(pidsFile), QStringLiteral("terminal"));
+    ASSERT_GT(gateway, 0);
+
+    const QString profile = ReadFile(work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini")));
+    const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
+    const QRegularExpressionMatch match = portLine.match(profile);
+    ASSERT_TRUE(match.hasMatch()) << profile.toStdString();
+    const int port = match.captured(1).toInt();
+    EXPECT_TRUE(ReadFile(work.filePath(QStringLiteral("gateway.out"))).contains(QStringLiteral(":%1 ").arg(port)));
+    EXPECT_TRUE(Accepts(port));
+    EXPECT_TRUE(profile.contains(QStringLiteral("00\\Login=demo")));
+    EXPECT_TRUE(profile.contains(QStringLiteral("00\\ShowConnectBox=1")));
+    EXPECT_TRUE(profile.contains(QStringLiteral("00\\SECURITIES\\IsVisible=1")));
+
+    // The terminal runs with its own data folder: its client log is there.
+    EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, 20000));
+
+    ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
+    ASSERT_TRUE(script->waitForFinished(20000));
+    EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
+    EXPECT_FALSE(Accepts(port));
+    EXPECT_TRUE(script->readAllStandardOutput().contains("type the password 'demo'"));
+}
+
+TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)
+{
+    QTemporaryDir work;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    std::unique_ptr<QProcess> script(Launch(work.path(), env));
+    ASSERT_TRUE(script->waitForFinished(20000));
+    EXPECT_EQ(script->exitCode(), 2);
+    EXPECT_TRUE(script->readAllStandardError().contains("there is no display"));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("pids"))));
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The main frame's selector, title, table commands and resources menu.
+#include "support/ShellFixture.h"
+
+#include "app/ResourcesMenu.h"
+#include "app/ShellUtilities.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
+#include "controls/CommandIds.h"
+#include "core/EventList.h"
+#include "session/RequestSocket.h"
+#include "tests/support/Screenshot.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class ShellFrame : public CShellFixture {
+protected:
+    void SetUp() override
+    {
+        CShellFixture::SetUp();
+        RegisterFakeTableWindows();
+        Prepare([](CProfile& p) {
+            p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
+            p.WriteProfileString(QStringLiteral("Initialization\\03"), QStringLiteral("SlotCaption"), QStringLiteral(" Broker A "));
+            p.WriteProfileString(QStringLiteral("Initialization\\05"), QStringLiteral("RemoteServer"), QStringLiteral("server"));
+            p.WriteProfileInt(QStringLiteral("Initialization\\05"), QStringLiteral("RemotePort"), 7800);
+        });
+        ASSERT_TRUE(Start());
+    }
+
+    // Makes the current slot look logged in with the tables the gateway describes.
+    void LogIn(int slot, const QString& description)
+    {
+        CRequestSocket* s = App().GetSlot(slot);
+        s->m_bClosed = 0;
+        s->m_bLoggedIn = 1;
+        s->m_strDescription = description;
+        // The gateway described SECURITIES and ORDERS: the list has their entries.
+        for (const auto& [replica, code, name] : {std::tuple<CTableBase*, int, const char*>{&s->m_SECURITIES, 3, "SECURITIES"},
+                                                  {&s->m_ORDERS, 4, "ORDERS"}})
+            s->m_openTables.push_back(std::make_unique<TABLEHANDLE>(0, replica, code, QString::fromLatin1(name), QString(),
+                                                                    kNoTableLimit, 0, 0, 0, 1));
+    }
+
+    QStringList Labels() const
+    {
+        QStringList labels;
+        for (int i = 0; i < m_app->MainFrame()->SlotCombo()->count(); ++i)
+            labels << m_app->MainFrame()->SlotCombo()->itemText(i);
+        return labels;
+    }
+};
+
+TEST_F(ShellFrame, SelectorLabelsNameCaptionOrServerAndTypingMustMatchExactly)
+{
+    const QStringList labels = Labels();
+    EXPECT_EQ(labels.value(3), QStringLiteral("03 Broker A"));
+    EXPECT_EQ(labels.value(5), QStringLiteral("05 [server:7800]"));
+    EXPECT_EQ(labels.value(7), QStringLiteral("07"));
+    QStringList sorted = labels;
+    sorted.sort();
+    EXPECT_EQ(labels, sorted);
+
+    QLineEdit* edit = Frame().SlotCombo()->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("03 broker a"));
+    EXPECT_EQ(App().CurrentSlot(), 0);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("05 [server:7800] "));
+    EXPECT_EQ(App().CurrentSlot(), 5) << "the exact label chose slot 5 before the blank came";
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("03 Broker A"));
+    EXPECT_EQ(App().CurrentSlot(), 3);
+    EXPECT_EQ(Frame().SlotCombo()->currentText(), QStringLiteral("03 Broker A"));
+
+    // Choosing from the list makes the chosen slot current.
+    Frame().SlotCombo()->setCurrentIndex(7);
+    emit Frame().SlotCombo()->activated(7);
+    EXPECT_EQ(App().CurrentSlot(), 7);
+    SaveScreenshot(&Frame(), QStringLiteral("app_main_window_slot_07"));
+}
+
+TEST_F(ShellFrame, CtrlOneOpensHidesAndShowsSecuritiesOnlyAfterLogin)
+{
+    CFakeTableFrame::s_nOpened = 0;
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    QAction* securities = Frame().CommandAction(33909);
+    ASSERT_NE(securities, nullptr);
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(securities->isEnabled()) << "greyed before login";
+    QTest::keyClick(&Frame(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(CFakeTableFrame::s_nOpened, 0);
+
+    LogIn(0, QStringLiteral("Main"));
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(securities->isEnabled());
+    EXPECT_FALSE(Frame().CommandAction(33911)->isEnabled()) << "TRADES is not described";
+    QTest::keyClick(&Frame(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(CFakeTableFrame::s_nOpened, 1);
+    const QList<CChildFrameBase*> windows = FindTableFrames(0, QStringLiteral("SECURITIES"));
+    ASSERT_EQ(windows.size(), 1);
+    CChildFrameBase* window = windows[0];
+    Frame().MdiArea()->setActiveSubWindow(window);
+    EXPECT_TRUE(window->isVisible());
+
+    // Active: Ctrl+1 hides it; again: shows it and brings it up.
+    QTest::keyClick(&Frame(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    Frame().UpdateCommandUI();
+    QTest::keyClick(&Frame(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), window);
+    EXPECT_EQ(CFakeTableFrame::s_nOpened, 1);
+
+    // Another slot's window of the same table is not counted.
+    App().SetCurrentSlot(1);
+    LogIn(1, QString());
+    Frame().UpdateCommandUI();
+    QTest::keyClick(&Frame(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(CFakeTableFrame::s_nOpened, 2);
+    EXPECT_EQ(FindTableFrames(1, QStringLiteral("SECURITIES")).size(), 1);
+}
+
+TEST_F(ShellFrame, TitleNamesDescriptionApplicationAndDocument)
+{
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[]->[Vormlink]"));
+    LogIn(0, QStringLiteral("Main"));
+    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
+    CChildFrameBase* window = FindTableFrames(0, QStringLiteral("SECURITIES")).value(0);
+    ASSERT_NE(window, nullptr);
+    window->showNormal();
+    Frame().MdiArea()->setActiveSubWindow(window);
+    Frame().UpdateFrameTitle(window);
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[Main]->[Vormlink]->[SECURITIES]"));
+    // Maximised, the document is left out (the MDI area adds the child's own
+    // title after a dash).
+    window->showMaximized();
+    Frame().UpdateFrameTitle(window);
+    EXPECT_TRUE(Frame().windowTitle().startsWith(QStringLiteral("[Main]->[Vormlink]")));
+    EXPECT_FALSE(Frame().windowTitle().contains(QStringLiteral("->[SECURITIES]")));
+    window->showNormal();
+    Frame().resize(900, 560);
+    PumpEvents();
+    SaveScreenshot(&Frame(), QStringLiteral("app_main_window_with_securities"));
+}
+
+TEST_F(ShellFrame, KindsNobodyRegisteredOpenNothing)
+{
+    App().OpenTableWindow(QStringLiteral("PLOT"), 0, 0, 0, 1);
+    App().OpenTableWindow(QStringLiteral("KORVANE_CHART"), 0, 0, 0, 1);
+    EXPECT_TRUE(ChildFrames().isEmpty());
+}
+
+// The event-log lines written since the first index.
+QStringList EventsSince(size_t first)
+{
+    QMutexLocker guard(&EventListLock);
+    QStringList lines;
+    for (size_t i = first; i < EventList.size(); ++i)
+        lines << EventList[i]->EVENT;
+    return lines;
+}
+
+size_t EventCount()
+{
+    QMutexLocker guard(&EventListLock);
+    return EventList.size();
+}
+
+TEST_F(ShellFrame, RefreshCommandsKeepOneModeOnAndTheSecondUseGoesOffLine)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    slot->m_bFastRefresh = 1;
+    slot->m_bSlowRefresh = 0;
+    // Without a session nothing changes.
+    slot->m_bClosed = 1;
+    EXPECT_FALSE(App().Commands().Execute(cmd::Refresh));
+    EXPECT_EQ(slot->m_bFastRefresh, 1);
+
+    slot->m_bClosed = 0;
+    struct Step {
+        int command;
+        int slow, fast;
+        const char* line;
+    };
+    const Step steps[] = {
+        {cmd::Refresh, 1, 0, "0: Slow Refresh (Timer 2) mode selected."},   // from fast in one step
+        {cmd::Refresh, 0, 0, "0: Slot in Off-line mode."},
+        {cmd::FastRefresh, 0, 1, "0: Fast Refresh (Timer 1) mode selected."},
+        {cmd::FastRefresh2, 0, 0, "0: Slot in Off-line mode."},
+        {cmd::FastRefresh2, 0, 1, "0: Fast Refresh (Timer 1) mode selected."},
+    };
+    for (const Step& step : steps) {
+        const size_t first = EventCount();
+        EXPECT_TRUE(App().Commands().Execute(step.command)) << step.line;
+        EXPECT_EQ(slot->m_bSlowRefresh, step.slow) << step.line;
+        EXPECT_EQ(slot->m_bFastRefresh, step.fast) << step.line;
+        EXPECT_TRUE(EventsSince(first).contains(QString::fromLatin1(step.line))) << step.line;
+        Frame().UpdateCommandUI();
+        EXPECT_EQ(Frame().CommandAction(cmd::Refresh)->isChecked(), step.slow != 0) << step.line;
+        EXPECT_EQ(Frame().CommandAction(cmd::FastRefresh2)->isChecked(), step.fast != 0) << step.line;
+    }
+}
+
+TEST_F(ShellFrame, ConnectOnAnAutomationSlotGreysTheCommandButOpensNothing)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    slot->m_bAutomationConnect = 1;
+    Frame().UpdateCommandUI();
+    ASSERT_TRUE(Frame().CommandAction(cmd::Connect)->isEnabled());
+    EXPECT_TRUE(App().Commands().Execute(cmd::Connect));
+    EXPECT_FALSE(Frame().CommandAction(cmd::Connect)->isEnabled());
+    EXPECT_EQ(slot->GetState(), SS_DISCONNECTED);
+    EXPECT_EQ(slot->Worker(), nullptr);
+}
+
+TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    struct Case {
+        int starting, restored;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{1, 0, Qt::BusyCursor}, {1, 1, Qt::ArrowCursor}, {1, 0, Qt::BusyCursor}, {0, 0, Qt::ArrowCursor}};
+    for (const Case& c : cases) {
+        slot->m_bStarting = c.starting;
+        slot->m_bRestored = c.restored;
+        Frame().UpdateStartingCursor();
+        EXPECT_EQ(Frame().cursor().shape(), c.shape) << c.starting << c.restored;
+    }
+    // Another slot starting does not concern the current one.
+    App().GetSlot(1)->m_bStarting = 1;
+    Frame().UpdateStartingCursor();
+    EXPECT_EQ(Frame().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellFrame, TheFrameAndItsBarsShowNoContextMenu)
+{
+    for (QWidget* target : {static_cast<QWidget*>(Frame().StandardBar()), static_cast<QWidget*>(&Frame())}) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &event);
+        PumpEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << target->metaObject()->className();
+    }
+}
+
+TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
+{
+    EnsureApplication();
+    std::vector<ResourceMenuRecord> records = {
+        {QString(), QStringLiteral("Plain"), QStringLiteral("http://a/"), false, false, false},
+        {QString(), QString(), QString(), false, false, true},
+        {QStringLiteral("10:00"), QStringLiteral("Premium"), QStringLiteral("https://b/"), true, true, false},
+        {QString(), QStringLiteral("Paid"), QStringLiteral("http://c/"), false, true, false},
+    };
+    QMenu menu;
+    FillResourcesMenu(&menu, records);
+    QList<int> ids;
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        ids << CommandId(action);
+        texts << action->text();
+    }
+    EXPECT_EQ(ids, (QList<int>{40000, 0, 40302, 40203}));
+    EXPECT_EQ(texts.value(2), QStringLiteral("10:00 Premium"));
+    EXPECT_TRUE(IsResourcesMenu(&menu));
+
+    struct Case {
+        int command;
+        int record;
+    };
+    const Case cases[] = {{40302, 2}, {40000, 0}, {40203, 3}, {40002, -1}, {40300, -1},
+                          {40201, -1}, {40004, -1}, {39999, -1}, {40400, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ResourceRecordOfCommand(c.command, records), c.record) << c.command;
+
+    // A hundred and more records: only the first hundred have items.
+    std::vector<ResourceMenuRecord> many(130, records[0]);
+    FillResourcesMenu(&menu, many);
+    EXPECT_EQ(menu.actions().size(), kMaxResourceRecords);
+    EXPECT_EQ(ResourceRecordOfCommand(40100, many), -1) << "index 0 of another group";
+
+    FillResourcesMenu(&menu, {});
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
+    EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+}
+
+TEST(ShellOpen, OpensOnlyWebAddresses)
+{
+    QStringList opened;
+    SetUrlOpener([&](const QString& address) { return opened << address, true; });
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"http://example.com/page", true}, {"HTTPS://example.com/x?y=1", true}, {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},         {"javascript:alert(1)", false},      {"ftp://example.com/", false},
+        {"http://", false},                {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShellOpen(QString::fromLatin1(c.address)), c.opens) << c.address;
+    EXPECT_EQ(opened.size(), 2);
+    SetUrlOpener({});
+}
+
+} // namespace
