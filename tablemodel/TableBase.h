@@ -269,6 +269,10 @@ public:
     // book, and the option board of SECURITIES.
     int TechDetail = 0;
     int Alternate = 0;
+    // Copies of the bound window's automatic-export switch and period
+    // (seconds): the table statistics window shows and switches them.
+    int AutoExport = 0;
+    int AutoExportPeriod = 60;
     // The column set of the view.
     CFieldArray m_fields;
 

@@ -1,0 +1,43 @@
+#pragma once
+// The two failures a spreadsheet call can raise, as the export code reports
+// them: a call that failed with a status code (the file could not be written,
+// the library refused a value), and a call the spreadsheet object answered
+// with an error of its own (a member it does not support, a bad index).
+#include "platform/Exceptions.h"
+
+#include <cstdint>
+
+using SCODE = int32_t;
+
+// The status code of a failed call ("unspecified failure" unless the cause
+// has a code of its own).
+class COleException : public CException {
+public:
+    explicit COleException(SCODE sc, QString text = QString()) : CException(std::move(text)), m_sc(sc) {}
+    SCODE m_sc;
+};
+
+// An error the called object reported: its 16-bit error code, its
+// description and the status code that carried it.
+class COleDispatchException : public CException {
+public:
+    COleDispatchException(QString description, uint16_t code = 0, SCODE sc = 0)
+        : CException(description), m_wCode(code), m_strDescription(std::move(description)), m_scError(sc)
+    {}
+    uint16_t m_wCode;
+    QString m_strDescription;
+    SCODE m_scError;
+};
+
+inline constexpr SCODE kOleUnspecified = SCODE(0x80004005u);   // E_FAIL
+inline constexpr SCODE kDispMemberNotFound = SCODE(0x80020003u);
+inline constexpr SCODE kDispTypeMismatch = SCODE(0x80020005u);
+inline constexpr SCODE kDispBadIndex = SCODE(0x8002000Bu);
+inline constexpr SCODE kDispException = SCODE(0x80020009u);
+
+// What a member that only a running spreadsheet application could answer
+// raises here: there is none to drive on this system.
+[[noreturn]] inline void ThrowNotSupported()
+{
+    throw COleDispatchException(QStringLiteral("Not supported"), 0, kDispException);
+}

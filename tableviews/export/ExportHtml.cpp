@@ -1,0 +1,207 @@
+// The HTML page of a table window: optionally a whole page that reloads
+// itself, a heading, the time of the export and the rows in a table with
+// the window's own cell colours.
+#include "core/Cp1251.h"
+#include "core/iface/MicexCodes.h"
+#include "platform/Exceptions.h"
+#include "resources/strings/StringTable.h"
+#include "tables/rows/Quote.h"
+#include "tableviews/export/TableExport.h"
+
+#include <QHash>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kLastUpdatedText = 2351;
+
+// Text in a page stays text: the characters that would start markup or an
+// entity, or end an attribute, are written as entities.
+QString Escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString Number(int value) { return QString::number(value); }
+
+// " align=right" / " align=center" of a column, "" for a left one.
+QString Alignment(const BASEFIELD* field)
+{
+    const int justify = field ? field->format & HDF_JUSTIFYMASK : HDF_LEFT;
+    if (justify == HDF_RIGHT)
+        return QStringLiteral("align=right");
+    if (justify == HDF_CENTER)
+        return QStringLiteral("align=center");
+    return QString();
+}
+
+} // namespace
+
+bool CTableExport::ExportHtml(const QString& path, int options)
+{
+    BusyScope busy(*this);
+    const QString cannotCreate = QStringLiteral("Cannot create file:\n%1").arg(path);
+    CTableBase* table = m_view.Table();
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (path.isEmpty() || !table || !file.open(QIODevice::WriteOnly)) {
+        Fail(cannotCreate, QStringLiteral("Error"), path.isEmpty() ? QStringLiteral("no file name") : file.errorString());
+        return false;
+    }
+    const HTML_OPTIONS& h = Html;
+    CDataArray& b = m_buffer;
+    auto flush = [&] {
+        if (b.GetSize() > 0 && file.write(b.GetData(), b.GetSize()) != b.GetSize())
+            throw CFileException(file.errorString(), path);
+        b.RemoveAll();
+    };
+    QString reason;
+    try {
+        b.RemoveAll();
+        if (h.HtmlStandardPage) {
+            b << QStringLiteral("<html>\r\n");
+            b << QStringLiteral("<head></head><body bgcolor=") + ColorToHtml(h.HtmlPageBkg) + QStringLiteral(">\r\n");
+            if (h.HtmlAutoRefresh > 0)
+                b << QStringLiteral("<meta http-equiv=\"refresh\" content=") + Number(h.HtmlAutoRefresh)
+                         + QStringLiteral(">\r\n");
+        } else {
+            b << QStringLiteral("\r\n");
+        }
+        b << QStringLiteral("<font size=1 face=Arial>");
+        if (h.HtmlHeading1)
+            b << QStringLiteral("<h2>") + Escaped(h.HtmlHeading1Text.isEmpty() ? m_view.TableName() : h.HtmlHeading1Text)
+                     + QStringLiteral("</h2>");
+        b << LoadResString(kLastUpdatedText) + QStringLiteral(": ")
+                 + m_host.CurrentTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("<br></font>");
+        b << QStringLiteral("<table border=0 cellpadding=3 cellspacing=") + (h.HtmlBorder ? u'1' : u'0')
+                 + QStringLiteral(" bgcolor=") + ColorToHtml(h.HtmlBorderColor) + QStringLiteral(">\r\n");
+
+        std::vector<ExportColumn> columns;
+        for (const ExportColumn& c : ExportColumns())
+            if (!c.checkMark)
+                columns.push_back(c);
+
+        b << QStringLiteral("<tr>");
+        for (const ExportColumn& c : columns) {
+            QString align = Alignment(c.field);
+            if (!align.isEmpty())
+                align += u' ';
+            b << QStringLiteral("<td valign=top ") + align + QStringLiteral("bgcolor=") + ColorToHtml(h.HtmlHeaderBkg)
+                     + QStringLiteral("><font color=") + ColorToHtml(h.HtmlHeaderText) + QStringLiteral(" face=Arial size=")
+                     + Number(h.HtmlHeaderSize) + QStringLiteral("><b>") + Escaped(HeaderText(c))
+                     + QStringLiteral("</b></font></td>");
+        }
+        b << QStringLiteral("</tr>\r\n");
+        flush();
+
+        // The data cells are put together from bytes: a page has a cell per
+        // row and column, each several times longer than its text.
+        std::vector<QByteArray> alignments;
+        for (const ExportColumn& c : columns) {
+            const QString align = Alignment(c.field);
+            alignments.push_back(align.isEmpty() ? QByteArray(">") : ' ' + align.toLatin1() + '>');
+        }
+        const QByteArray cellStart("<td nowrap bgcolor=");
+        const QByteArray fontStart = "<font face=Arial size=" + QByteArray::number(h.HtmlContentSize) + " color=";
+        const QByteArray cellEnd("</font></td>");
+        QHash<COLORREF, QByteArray> colourTexts;
+        auto colour = [&](COLORREF c) -> const QByteArray& {
+            auto it = colourTexts.find(c);
+            if (it == colourTexts.end())
+                it = colourTexts.insert(c, ColorToHtml(c).toLatin1());
+            return *it;
+        };
+        const QByteArray white("#ffffff"), green("#008000"), maroon("#800000"), darkGreen("#004000");
+
+        const bool orderbook = table->m_nTableCode == TableCode::ORDERBOOK;
+        const SystemColours& system = GetSystemColours();
+        const bool selectedOnly = (options & kSaveSelection) != 0;
+        int counter = 1;
+        int buffered = 0;
+        QString text;
+        QByteArray line;
+        for (int i = 0; i < m_view.ItemCount(); ++i) {
+            if (selectedOnly && !m_view.IsItemSelected(i))
+                continue;
+            CItem* row = m_view.ItemRow(i);
+            if (!row)
+                continue;
+            line = "<tr>";
+            const auto* quote = orderbook && row->m_nKind == CLQuotation::kKind ? static_cast<const CLQuotation*>(row)
+                                                                                 : nullptr;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const ExportColumn& c = columns[k];
+                if (!c.field)
+                    continue;
+                CELLCOLOR colours{system.windowText, system.window};
+                m_view.GetCellColors(i, c.position, colours);
+                const QByteArray* background =
+                    &colour(h.HtmlEvenRow && counter % 2 == 0 ? h.HtmlEvenRowBkg : colours.background);
+                const QByteArray* foreground = &colour(colours.text);
+                if (quote) {
+                    const int32_t id = c.field->FieldId();
+                    const bool bestBuy = (quote->m_nMarks & 0x01) != 0;
+                    const bool bestSell = (quote->m_nMarks & 0x02) != 0;
+                    const bool quantity = id == FieldCode::QUANTITY || id == OwnColumn::QUANTITYBUY
+                                          || id == OwnColumn::QUANTITYSELL;
+                    if (id == FieldCode::PRICE || quantity) {
+                        if (bestBuy) {
+                            foreground = &white;
+                            background = &green;
+                        } else if (bestSell) {
+                            foreground = &white;
+                            background = &maroon;
+                        } else if (id == FieldCode::PRICE) {
+                            foreground = quote->BUYSELL == QLatin1String("B") ? &darkGreen : &maroon;
+                        }
+                    }
+                }
+                text.clear();
+                if (!table->GetCellText(row, c.field, text))
+                    text.clear();
+                line += cellStart;
+                line += *background;
+                line += alignments[k];
+                line += fontStart;
+                line += *foreground;
+                line += '>';
+                line += WideToCp1251(Escaped(text));
+                line += cellEnd;
+            }
+            line += "</tr>\r\n";
+            b.Append(line);
+            ++counter;
+            if (++buffered == kExportFlushRows) {
+                flush();
+                buffered = 0;
+            }
+        }
+        b << QStringLiteral("</table>\r\n");
+        if (h.HtmlStandardPage)
+            b << QStringLiteral("</body>\r\n</html>\r\n");
+        flush();
+        if (file.commit())
+            return true;
+        reason = file.errorString();
+    } catch (const CException& e) {
+        reason = e.GetErrorMessage();
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = UnknownExceptionText();
+    }
+    b.RemoveAll();
+    Fail(cannotCreate, QStringLiteral("Error"), reason);
+    return false;
+}

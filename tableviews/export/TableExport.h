@@ -1,0 +1,141 @@
+#pragma once
+// The export half of a table window: its export settings, the dispatcher
+// that writes the shown rows in the chosen format (workbook, tab text, HTML
+// page, list-separator text), the automatic export after each refresh, and
+// the two reports of TRADES and ALL_TRADES windows (the trade report, the
+// MetaExport bars). The window owns one and hands it its IExportView and
+// IExportHost; its dialogs read and write the settings members.
+//
+// Files hold exactly what was written: text in code page 1251 ("?" for a
+// character it lacks) with CR LF line ends, replaced whole. A manual export
+// that cannot write its file says so in a message box; an automatic one
+// shows none, reports the failure to the main window and logs the reason.
+#include "core/DataArray.h"
+#include "core/TimeValue.h"
+#include "tableviews/export/ExportHost.h"
+#include "tableviews/export/ExportSettings.h"
+#include "tableviews/export/ExportView.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CExcelWorksheet;
+class CLSecurity;
+
+// One column as the writers see it: its header position, its descriptor
+// (null when the header names none) and whether it is the check-mark
+// column, which no format exports.
+struct ExportColumn {
+    int position = 0;
+    const BASEFIELD* field = nullptr;
+    bool checkMark = false;
+};
+
+// Rows a writer buffers before they go to the file: memory stays bounded
+// however long the table, and the file is replaced only when complete.
+inline constexpr int kExportFlushRows = 10000;
+
+// The list separator of CSV files: the locale's when it is one character,
+// else ";".
+QChar ExportListSeparator();
+
+class CTableExport : public ExportSettings {
+public:
+    CTableExport(IExportView& view, IExportHost& host) : m_view(view), m_host(host) {}
+    CTableExport(const CTableExport&) = delete;
+    CTableExport& operator=(const CTableExport&) = delete;
+
+    // --- Settings -----------------------------------------------------------
+    // The window's profile section ("AutoExport\03\SECURITIES").
+    QString SettingsSection() const;
+    // Reads every key; copies AutoExport and its period into the replica.
+    void LoadExportSettings();
+    void SaveExportSettings() const;
+    // What the Save Table dialog's OK does with its choices: takes them
+    // (AutoExport and its period also into the replica), writes the file
+    // now unless automatic export was on when the dialog opened, makes the
+    // chosen folder the next initial one, stores the settings and starts the
+    // period anew. False when a file was due and could not be written.
+    bool ApplySaveTable(const ExportSettings& chosen, bool autoExportWasOn);
+
+    // --- Table export ------------------------------------------------------------
+    // Writes the file in the format of FilterIndex (any other value: tab
+    // text), with digit grouping off meanwhile. True when it was written.
+    bool ExportTable(const QString& path, int options);
+    bool ExportText(const QString& path, int options);
+    bool ExportCsv(const QString& path, int options);
+    bool ExportHtml(const QString& path, int options);
+    bool ExportSpreadsheet(const QString& path, int options);
+    // Selected items with kSaveSelection, else all items.
+    int GetRowCount(int options) const;
+    // After a refresh: exports when AutoExport is on and its period has
+    // passed since the last export ended. 1 when it exported.
+    int RunAutoExport();
+
+    // --- Trade report (TRADES windows) ---------------------------------------------
+    // Picks the writer by the name's extension ("csv", or "xls"/"xlsx"; case
+    // does not matter); nothing for another one or while an export runs.
+    bool WriteTradeReport(const QString& path, bool filtered);
+    // The same, then stores the dialog's choice in "Reports\TRADES".
+    bool SaveTradeReportTo(const QString& path, int filterIndex, bool filtered);
+    bool WriteTradeReportCsv(const QString& path, bool filtered);
+    bool WriteTradeReportSpreadsheet(const QString& path, bool filtered);
+
+    // --- MetaExport (ALL_TRADES windows) ------------------------------------------------
+    // The security the window filters on, or null.
+    CLSecurity* FindFilterSecurity() const;
+    // Writes the workbook when the name is a workbook's (".xlsx" or ".xls")
+    // with the slot's ConvertSelection, then stores the dialog's choice in
+    // "Metastock\ALL_TRADES".
+    bool SaveMetaExportTo(const QString& ticker, const QString& path, int filterIndex);
+    bool WriteMetaExport(const QString& ticker, const QString& path, bool selection);
+    // One bar at a zero-based sheet row; prices scaled by 10^decimals, the
+    // volume too when the volume type is 2 (money); the date cell is `now`.
+    static void WriteMetaExportBar(CExcelWorksheet& sheet, int row, const QString& ticker, TimeValue start, int32_t open,
+                                   int32_t high, int32_t low, int32_t close, int64_t volume, int decimals,
+                                   int volumeType, TimeValue now);
+
+    // --- State ------------------------------------------------------------------------------
+    bool IsExportBusy() const { return m_nBusy != 0; }
+    // The table the window shows ("TRADES").
+    QString TableName() const { return m_view.TableName(); }
+    uint32_t m_nLastExportTime = 0;  // tick count when the last export ended
+
+    // The columns of the list in display order.
+    std::vector<ExportColumn> ExportColumns() const;
+    // A column's header text: caption with FieldCaption ("???" without a
+    // descriptor), else the field name.
+    QString HeaderText(const ExportColumn& column) const;
+
+private:
+    // The busy flag for the life of a writer.
+    class BusyScope {
+    public:
+        explicit BusyScope(CTableExport& owner) : m_owner(owner) { ++m_owner.m_nBusy; }
+        ~BusyScope() { --m_owner.m_nBusy; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        CTableExport& m_owner;
+    };
+
+    // A failure: a message box for a manual export, for an automatic one a
+    // log line and the failed report.
+    void Fail(const QString& text, const QString& caption, const QString& reason = QString());
+    void Log(const QString& text) const;
+    std::unique_ptr<IExportProgress> Progress(int stringId, const QString& subject, int range) const;
+    bool WriteDelimited(const QString& path, int options, bool csv);
+    // Reports a spreadsheet failure the way the workbook writers do.
+    void ReportSpreadsheetFailure();
+
+    IExportView& m_view;
+    IExportHost& m_host;
+    int m_nBusy = 0;
+    bool m_bAutomatic = false;
+    bool m_bFailed = false;
+    // Reused by every export of the window; code page 1251 bytes.
+    CDataArray m_buffer;
+};

@@ -1,0 +1,136 @@
+// The workbook of a table window: the calls made on the spreadsheet (also
+// when one fails), and the file itself read back from its zip.
+#include "support/ExportFixture.h"
+#include "tests/support/RecordingDispatch.h"
+#include "tests/support/XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class SpreadsheetExport : public exporttest::Window {
+protected:
+    SpreadsheetExport()
+    {
+        LoadSecurities({{"TQBR", "SBER", QStringLiteral("Сбербанк"), 2, 25050},
+                        {"TQBR", "GAZP", QStringLiteral("Газпром"), 2, 16000},
+                        {"TQBR", "LKOH", QStringLiteral("007"), 2, 1234567}});
+        Open(slot.m_SECURITIES);
+        // The check marks first: the sheet's column A stays empty.
+        AddColumn("CHECKED", OwnColumn::CHECKED, QStringLiteral("Checked Rows"));
+        AddColumn("SECCODE", Code("SECURITIES", "SECCODE"), QStringLiteral("Code"));
+        AddColumn("SHORTNAME", Code("SECURITIES", "SHORTNAME"), QStringLiteral("Name"));
+        AddColumn("PREVPRICE", Code("SECURITIES", "PREVPRICE"), QStringLiteral("Prev. Price"), HDF_RIGHT);
+        exporter.LoadExportSettings();
+        exporter.FilterIndex = kFileWorkbook;
+        exporter.Html.FieldCaption = 0;
+    }
+
+    CTableExport exporter{view, host};
+};
+
+Calls CellCalls(const char* address, const char* value, int bold)
+{
+    const std::string a = address;
+    return {"Worksheet.Range(" + a + "," + a + ")", "Range.NumberFormat=", std::string("Range.Value=") + value, "Range.Font",
+            "Font.Bold=" + std::to_string(bold), "Font.Color=0"};
+}
+
+TEST_F(SpreadsheetExport, CallsGoInOrderFromStartToQuit)
+{
+    fake::Recorder recorder;
+    view.selected = {0};
+    const QString path = Path("book.xlsx");
+    ASSERT_TRUE(exporter.ExportTable(path, kSaveSelection));
+    Calls expected{"Create Excel.Application", "Application.Visible=false", "Application.Workbooks", "Workbooks.Add",
+                   "Workbook.Sheets", "Sheets.Item(1)"};
+    for (const Calls& c : {CellCalls("B1", "SECCODE", 1), CellCalls("C1", "SHORTNAME", 1), CellCalls("D1", "PREVPRICE", 1),
+                           CellCalls("B2", "SBER", 0), CellCalls("C2", "Сбербанк", 0), CellCalls("D2", "250.50", 0)})
+        expected.insert(expected.end(), c.begin(), c.end());
+    expected.insert(expected.end(), {"Workbook.SaveCopyAs(" + path.toStdString() + ")", "Workbook.Saved=true", "Application.Quit"});
+    EXPECT_EQ(recorder.Calls(), expected);
+    EXPECT_TRUE(host.boxes.isEmpty());
+}
+
+TEST_F(SpreadsheetExport, AFailedCallIsShownAndTheApplicationStillQuits)
+{
+    const struct {
+        const char* failingCall;
+        int kind;  // 0 status, 1 the object's own error, 2 anything else
+        const char* box;
+    } cases[] = {
+        {"Workbook.SaveCopyAs", 0, "COleException|COleException. SCODE: 80004005."},
+        {"Range.Value=SBER", 1, "COleDispatchException|COleDispatchException. SCODE: 000003ec, Description: \"Boom\"."},
+        {"Font.Bold=0", 2, "Catch-All|General Exception caught."},
+    };
+    for (const auto& c : cases) {
+        fake::Recorder recorder;
+        host.boxes.clear();
+        SetDecimalSeparator(QStringLiteral(","));
+        recorder.log->onCall = [&](const std::string& call) {
+            if (call.rfind(c.failingCall, 0) != 0)
+                return;
+            if (c.kind == 0)
+                throw COleException(kOleUnspecified);
+            if (c.kind == 1)
+                throw COleDispatchException(QStringLiteral("Boom"), 1004);
+            throw CException(QStringLiteral("odd"));
+        };
+        EXPECT_FALSE(exporter.ExportTable(Path("book.xlsx"), 0));
+        EXPECT_EQ(host.boxes, QStringList{QString::fromUtf8(c.box)}) << c.failingCall;
+        const Calls calls = recorder.Calls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(Calls(calls.end() - 2, calls.end()), (Calls{"Workbook.Saved=true", "Application.Quit"})) << c.failingCall;
+        EXPECT_EQ(DecimalSeparator(), QStringLiteral(",")) << "the separator comes back";
+        EXPECT_FALSE(exporter.IsExportBusy());
+        SetDecimalSeparator(QStringLiteral("."));
+    }
+}
+
+TEST_F(SpreadsheetExport, WithoutTheApplicationNothingIsWritten)
+{
+    fake::Recorder recorder(false);
+    EXPECT_FALSE(exporter.ExportTable(Path("book.xlsx"), 0));
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("|Couldn't CreateDispatch() for Excel")});
+    EXPECT_EQ(recorder.Calls(), Calls{"Create Excel.Application"});
+}
+
+TEST_F(SpreadsheetExport, TheFileHasABoldHeaderAndRowsAtTheirListIndex)
+{
+    // A locale with a decimal comma: the sheet still gets numbers.
+    SetDecimalSeparator(QStringLiteral(","));
+    view.selected = {0, 2};
+    const QString path = Path("book.xlsx");
+    ASSERT_TRUE(exporter.ExportTable(path, kSaveSelection));
+    EXPECT_EQ(DecimalSeparator(), QStringLiteral(","));
+    SetDecimalSeparator(QStringLiteral("."));
+
+    xlsx::Workbook wb;
+    QString error;
+    ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
+    EXPECT_EQ(wb.Rows(), (std::set<int>{1, 2, 4})) << "items 0 and 2 in sheet rows 2 and 4";
+    for (const char* ref : {"A1", "A2", "A4"})
+        EXPECT_FALSE(wb.Has(QString::fromLatin1(ref))) << ref;
+    EXPECT_EQ(wb.Text(QStringLiteral("B1")), QStringLiteral("SECCODE"));
+    EXPECT_TRUE(wb.StyleOf(QStringLiteral("B1")).bold);
+    EXPECT_TRUE(wb.StyleOf(QStringLiteral("D1")).bold);
+    EXPECT_FALSE(wb.StyleOf(QStringLiteral("B2")).bold);
+    EXPECT_EQ(wb.Text(QStringLiteral("C2")), QStringLiteral("Сбербанк"));
+    EXPECT_TRUE(wb.IsNumber(QStringLiteral("D2")));
+    EXPECT_EQ(wb.Number(QStringLiteral("D2")), 250.5);
+    EXPECT_EQ(wb.Number(QStringLiteral("D4")), 12345.67);
+    EXPECT_TRUE(wb.IsString(QStringLiteral("C4")));
+    EXPECT_EQ(wb.Text(QStringLiteral("C4")), QStringLiteral("007"));
+}
+
+TEST_F(SpreadsheetExport, AnUnwritablePathIsTheUnspecifiedStatus)
+{
+    const QString path = env.dir.filePath(QStringLiteral("missing/book.xlsx"));
+    EXPECT_FALSE(exporter.ExportTable(path, 0));
+    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("COleException|COleException. SCODE: 80004005.")});
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace
