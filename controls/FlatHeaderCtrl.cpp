@@ -185,9 +185,9 @@ void CFlatHeaderCtrl::SetImageList(const QList<QPixmap>& images)
 
 // --- items -------------------------------------------------------------------
 
-HeaderItem CFlatHeaderCtrl::GetItem(int item) const
+FlatHeaderItem CFlatHeaderCtrl::GetItem(int item) const
 {
-    HeaderItem record;
+    FlatHeaderItem record;
     if (!model() || item < 0 || item >= count())
         return record;
     record.width = sectionSize(item);
@@ -257,7 +257,7 @@ bool CFlatHeaderCtrl::GetItemEx(int item, _HDITEMEX& ex) const
     return true;
 }
 
-int CFlatHeaderCtrl::GetItemWidth(const HeaderItem& item, bool withArrow) const
+int CFlatHeaderCtrl::GetItemWidth(const FlatHeaderItem& item, bool withArrow) const
 {
     int width = m_iSpacing;
     if ((item.format & HeaderFmtBitmap) && !item.bitmap.isNull())
@@ -381,7 +381,7 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent* event)
         const int item = logicalIndex(i);
         if (item < 0 || isSectionHidden(item))
             continue;
-        const HeaderItem record = GetItem(item);
+        const FlatHeaderItem record = GetItem(item);
         const QRect rect = ItemRect(item);
         if (!(record.format & HeaderFmtOwnerDraw)) {
             QRect inner = rect.adjusted(m_iSpacing, 0, -m_iSpacing, 0);
@@ -403,7 +403,7 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent* event)
                    m_cr3DShadow);
 }
 
-int CFlatHeaderCtrl::DrawImage(QPainter& dc, const QRect& rect, const HeaderItem& item) const
+int CFlatHeaderCtrl::DrawImage(QPainter& dc, const QRect& rect, const FlatHeaderItem& item) const
 {
     if (rect.width() <= 0 || item.image < 0 || item.image >= m_images.size())
         return 0;
@@ -416,7 +416,7 @@ int CFlatHeaderCtrl::DrawImage(QPainter& dc, const QRect& rect, const HeaderItem
     return m_iImageWidth;
 }
 
-int CFlatHeaderCtrl::DrawBitmap(QPainter& dc, const QRect& rect, const HeaderItem& item, bool rightAligned) const
+int CFlatHeaderCtrl::DrawBitmap(QPainter& dc, const QRect& rect, const FlatHeaderItem& item, bool rightAligned) const
 {
     const int w = item.bitmap.width();
     if (rect.width() <= 0 || item.bitmap.isNull() || w > rect.width())
@@ -427,7 +427,7 @@ int CFlatHeaderCtrl::DrawBitmap(QPainter& dc, const QRect& rect, const HeaderIte
     return w;
 }
 
-int CFlatHeaderCtrl::DrawText(QPainter& dc, const QRect& rect, const HeaderItem& item, int alignment) const
+int CFlatHeaderCtrl::DrawText(QPainter& dc, const QRect& rect, const FlatHeaderItem& item, int alignment) const
 {
     if (rect.width() <= 0 || item.text.isEmpty())
         return 0;
@@ -470,7 +470,7 @@ int CFlatHeaderCtrl::DrawArrow(QPainter& dc, const QRect& rect, bool ascending, 
     return w;
 }
 
-void CFlatHeaderCtrl::PaintItem(QPainter& dc, QRect rect, const HeaderItem& item, bool sorted, bool ascending) const
+void CFlatHeaderCtrl::PaintItem(QPainter& dc, QRect rect, const FlatHeaderItem& item, bool sorted, bool ascending) const
 {
     const bool wantImage = (item.format & HeaderFmtImage) != 0;
     const bool wantBitmap = (item.format & HeaderFmtBitmap) && !item.bitmap.isNull();
@@ -692,7 +692,7 @@ CFHDragWnd::CFHDragWnd()
     setEnabled(false);
 }
 
-bool CFHDragWnd::Create(const QRect& screenRect, CFlatHeaderCtrl* header, int item, const HeaderItem& record)
+bool CFHDragWnd::Create(const QRect& screenRect, CFlatHeaderCtrl* header, int item, const FlatHeaderItem& record)
 {
     if (!header)
         return false;

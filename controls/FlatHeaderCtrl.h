@@ -32,7 +32,7 @@ enum HeaderItemFormat : int {
 };
 
 // What is painted of one header item.
-struct HeaderItem {
+struct FlatHeaderItem {
     int width = 0;
     QString text;
     int format = HeaderFmtLeft | HeaderFmtString;
@@ -92,14 +92,14 @@ public:
     int ExtendedCount() const { return int(m_arrHdrItemEx.size()); }
 
     // The width the item's content needs.
-    int GetItemWidth(const HeaderItem& item, bool withArrow) const;
+    int GetItemWidth(const FlatHeaderItem& item, bool withArrow) const;
     // Fits the columns after `fixedItem` (all with -1) into the list's width.
     void FitColumnsToWidth(int fixedItem = -1);
 
     // The item with that index as the model describes it.
-    HeaderItem GetItem(int item) const;
+    FlatHeaderItem GetItem(int item) const;
     // Paints one item's content into `rect` with the painter's font and pen.
-    virtual void PaintItem(QPainter& dc, QRect rect, const HeaderItem& item, bool sorted, bool ascending) const;
+    virtual void PaintItem(QPainter& dc, QRect rect, const FlatHeaderItem& item, bool sorted, bool ascending) const;
 
     // The drop marker: at a drop position (display order of the divider), or
     // at the divider nearest a screen point. A position below 0 or beyond
@@ -146,9 +146,9 @@ private:
     void ColumnsRemoved(int first, int last);
     void ResetExtended();
     bool IsFixed(int item) const;
-    int DrawImage(QPainter& dc, const QRect& rect, const HeaderItem& item) const;
-    int DrawBitmap(QPainter& dc, const QRect& rect, const HeaderItem& item, bool rightAligned) const;
-    int DrawText(QPainter& dc, const QRect& rect, const HeaderItem& item, int alignment) const;
+    int DrawImage(QPainter& dc, const QRect& rect, const FlatHeaderItem& item) const;
+    int DrawBitmap(QPainter& dc, const QRect& rect, const FlatHeaderItem& item, bool rightAligned) const;
+    int DrawText(QPainter& dc, const QRect& rect, const FlatHeaderItem& item, int alignment) const;
     int DrawArrow(QPainter& dc, const QRect& rect, bool ascending, bool rightAligned) const;
     QRect ItemRect(int item) const;
 
@@ -201,7 +201,7 @@ class CFHDragWnd : public QWidget {
     Q_OBJECT
 public:
     CFHDragWnd();
-    bool Create(const QRect& screenRect, CFlatHeaderCtrl* header, int item, const HeaderItem& record);
+    bool Create(const QRect& screenRect, CFlatHeaderCtrl* header, int item, const FlatHeaderItem& record);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -210,5 +210,5 @@ protected:
 private:
     QPointer<CFlatHeaderCtrl> m_pFlatHeader;
     int m_iItem = -1;
-    HeaderItem m_record;
+    FlatHeaderItem m_record;
 };

@@ -71,7 +71,7 @@ TEST_F(FlatHeaderTest, SortArrowChangesOnlyItsOwnItemWhereverItIsShown)
 TEST_F(FlatHeaderTest, ArrowNeedsItsFullWidth)
 {
     // An item 6 pixels wide has no room for the 8-pixel arrow; 8 has.
-    HeaderItem item;
+    FlatHeaderItem item;
     item.text.clear();
     for (const auto& [width, drawn] : std::vector<std::pair<int, bool>>{{6, false}, {7, false}, {8, true}}) {
         QImage image(20, 20, QImage::Format_ARGB32);
