@@ -70,6 +70,7 @@ public:
     bool BarShown() const { return m_bBarShown; }
     int BarDockState() const;
     int SavedShowCommand() const { return m_nSavedShowCommand; }
+    bool IsClosing() const { return m_bClosing; }
 
     void ShowFilterBar(bool show);
     // Docks the bar on a side (a BarDockSide).

@@ -1,5 +1,6 @@
 #include "tableviews/MteView.h"
 
+#include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
 #include "core/LogTrace.h"
 #include "core/iface/MicexCodes.h"
@@ -155,6 +156,7 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
     m_pList->setContextMenuPolicy(Qt::NoContextMenu);
+    m_pList->horizontalHeader()->viewport()->installEventFilter(this);
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int, int) {
         if (m_pReplica) {
@@ -163,12 +165,6 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
         }
     });
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
-    connect(m_pList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const BASEFIELD* field = m_pModel->FieldAt(index.column());
-        if (field && field->id == OwnColumn::CHECKED)
-            return;   // the check box column toggles marks instead
-        ActivateRow(0, m_pList->visualRect(index).center());
-    });
     connect(m_pList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_pList->viewport()->update(); });
 }
 
@@ -220,12 +216,13 @@ bool CMteView::OnInitialUpdate()
     if (!desc || !desc->m_bTable)
         return false;
     m_pReplica->m_pExchangeIface = &s->m_brokerIface;
+    m_pDesc = desc;
     if (!m_pReplica->m_pTable) {
+        // A book made for this window is bound to its description when the
+        // worker opens it; binding it here already is only a head start.
         try {
-            if (!m_pReplica->Init(m_nSlot, s->m_nMarketId, m_strTable, m_pReplica->m_strParams, 2))
-                return false;
+            m_pReplica->Init(m_nSlot, s->m_nMarketId, m_strTable, m_pReplica->m_strParams, 2);
         } catch (const CException&) {
-            return false;
         }
     }
     m_nTableCode = desc->m_nTableCode;
@@ -322,7 +319,7 @@ void CMteView::ScheduleTitle()
 void CMteView::UpdateTitle()
 {
     CRequestSocket* s = Slot();
-    if (!m_pReplica || !s || !m_pReplica->m_pTable)
+    if (!m_pReplica || !s || !m_pDesc)
         return;
     const int shown = std::max(m_pModel->rowCount(), 0);
     const int total = std::max(int(m_pReplica->GetCount()), 0);
@@ -331,7 +328,7 @@ void CMteView::UpdateTitle()
     if (book)
         title += m_pFrame ? m_pFrame->SecurityDisplayName() : QString();
     else
-        title += m_pReplica->m_pTable->GetDisplayName();
+        title += m_pDesc->GetDisplayName();
     if (Terminated())
         title += QStringLiteral(" - Terminated");
     else if (!s->IsTableOpened(int32_t(m_pReplica->m_nListId)))
@@ -368,10 +365,16 @@ void CMteView::OnDestroy()
         const QString params = Is(m_strTable, "ORDERBOOK") ? m_pReplica->m_strParams : QString();
         int32_t active = 0;
         int others = 0;
-        for (CChildFrameBase* frame : FindTableFrames(m_nSlot, m_strTable))
-            if (frame != m_pFrame && (!Is(m_strTable, "ORDERBOOK") || frame->SecurityKey() == (m_pFrame ? m_pFrame->SecurityKey() : QString())))
+        for (CChildFrameBase* frame : FindTableFrames(m_nSlot, m_strTable)) {
+            // A window that is closing too (its deletion pending) no longer shows the table.
+            const auto* table = dynamic_cast<const CChildFrame*>(frame);
+            if (frame == m_pFrame || (table && table->IsClosing()))
+                continue;
+            if (!Is(m_strTable, "ORDERBOOK") || frame->SecurityKey() == (m_pFrame ? m_pFrame->SecurityKey() : QString()))
                 ++others;
-        if (s->FindTableHandle(m_nTableCode, params, &active) && active && others == 0) {
+        }
+        const bool found = s->FindTableHandle(m_nTableCode, params, &active);
+        if (found && active && others == 0) {
             s->ActivateHandle(m_nTableCode, params, -1, 0);
             s->FireTableClosed(m_nTableCode, params);
         }
@@ -397,7 +400,7 @@ int CMteView::GetRowCount(int flags) const
 
 std::unique_ptr<CItem> CMteView::GetSelectedRow() const
 {
-    if (GetSelectedCount() != 1 || !m_pReplica || !m_pReplica->m_pTable || Terminated())
+    if (GetSelectedCount() != 1 || !m_pReplica || !m_pDesc || Terminated())
         return nullptr;
     CItem* row = m_pModel->RowAt(m_pModel->SelectedItem());
     return row ? std::unique_ptr<CItem>(m_pReplica->CloneRow(row)) : nullptr;
@@ -405,7 +408,7 @@ std::unique_ptr<CItem> CMteView::GetSelectedRow() const
 
 std::unique_ptr<CItem> CMteView::GetSelectionMarkRow() const
 {
-    if (GetSelectedCount() != 1 || !m_pReplica || !m_pReplica->m_pTable)
+    if (GetSelectedCount() != 1 || !m_pReplica || !m_pDesc)
         return nullptr;
     int mark = m_pList->currentIndex().row();
     if (!m_pList->selectionModel()->isRowSelected(mark, QModelIndex()))
@@ -425,6 +428,8 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
 {
     const CVormlinkApp* app = App();
     const bool screenLocked = app && app->IsScreenLocked();
+    if (watched == m_pList->horizontalHeader()->viewport())
+        return HeaderEvent(event);
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == m_pList)
@@ -461,14 +466,53 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
                 TogglePersonalRow(row);
             return true;
         }
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
             TrackContextColumn(p);
+        } else if (row >= 0 && !(field && field->id == OwnColumn::CHECKED)) {
+            // A double click elsewhere in the check-box column does nothing.
+            ActivateRow(0, p);
+        }
         break;
     }
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CMteView::HeaderEvent(QEvent* event)
+{
+    // The header reports no drop outside it: a column released well below
+    // or above the header after a drag is dragged out.
+    QHeaderView* header = m_pList->horizontalHeader();
+    const CVormlinkApp* app = App();
+    if (app && app->IsScreenLocked() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return true;
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse || mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint p = mouse->position().toPoint();
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_nHeaderPressed = header->logicalIndexAt(p);
+        m_ptHeaderPress = p;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const int pressed = m_nHeaderPressed;
+        m_nHeaderPressed = -1;
+        const bool dragged = (p - m_ptHeaderPress).manhattanLength() >= QApplication::startDragDistance();
+        const bool outside = p.y() < -header->height() || p.y() > 2 * header->height();
+        if (pressed >= 0 && dragged && outside) {
+            DragColumnOut(pressed);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMteView::DragColumnOut(int column)
+{
+    if (!m_pReplica || m_pModel->HeaderColumnCount() < 2)
+        return false;
+    return m_pReplica->HideColumn(column);
 }
 
 bool CMteView::HandleKey(QKeyEvent* event)
@@ -629,7 +673,7 @@ void CMteView::ActivateRow(int code, const QPoint& point)
 {
     (void)code;
     CRequestSocket* s = Slot();
-    if (!s || Terminated() || !m_pReplica || !m_pReplica->m_pTable || GetSelectedCount() != 1)
+    if (!s || Terminated() || !m_pReplica || !m_pDesc || GetSelectedCount() != 1)
         return;
     std::unique_ptr<CItem> row = GetSelectedRow();
     if (!row)
@@ -653,8 +697,15 @@ void CMteView::ActivateRow(int code, const QPoint& point)
             security = s->FindSecurityByName(name, false);
         break;
     }
-    case TableCode::TRDACC:
-        break;
+    case TableCode::ORDERBOOK:
+    case TableCode::ORDERS:
+    case TableCode::STOPORDERS: {
+        // Add Order, Change Order, Change Stop Order: the order dialogs' folder carries them out.
+        const int command = m_nTableCode == TableCode::ORDERBOOK ? 36000 : m_nTableCode == TableCode::ORDERS ? 36001 : 36012;
+        if (const CommandHook hook = FindCommandHook(command))
+            hook(window(), m_nSlot);
+        return;
+    }
     default:
         return;
     }

@@ -22,6 +22,7 @@ class CTableBase;
 class CTableListModel;
 class CBottomReView;
 class CItem;
+class CMicexMessage;
 class QTableView;
 class QTimer;
 class QMenu;
@@ -132,6 +133,9 @@ public:
     // Opens the order books of the selected SECURITIES rows at a screen
     // point, each further one 110 pixels to the right (the drop of a row drag).
     void DropSecurities(const QPoint& globalPoint);
+    // A header column dropped outside the header is hidden, unless it is the
+    // last one; true when it was hidden.
+    bool DragColumnOut(int column);
 
 signals:
     // The title changed.
@@ -142,6 +146,7 @@ protected:
 
 private:
     bool HandleKey(QKeyEvent* event);
+    bool HeaderEvent(QEvent* event);
     bool Terminated() const;
     bool TradingDisabled() const;
     void OnTimer();
@@ -160,6 +165,7 @@ private:
     QString m_strTable;
     int m_nTableCode = 0;
     CTableBase* m_pReplica = nullptr;
+    const CMicexMessage* m_pDesc = nullptr;   // the table in the slot's broker-server description
     QTableView* m_pList = nullptr;
     std::unique_ptr<CTableListModel> m_pModel;
     QPointer<CBottomReView> m_pBottom;
@@ -177,4 +183,6 @@ private:
     bool m_bTitlePending = false;
     // The row id of the newest message or news item while it is shown as new; -1 none.
     int m_nNewestRow = -1;
+    int m_nHeaderPressed = -1;
+    QPoint m_ptHeaderPress;
 };

@@ -46,6 +46,8 @@ void PumpEvents(int milliseconds)
     timer.start();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed meanwhile go as the event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     } while (timer.elapsed() < milliseconds);
 }
@@ -58,6 +60,7 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
         if (timer.elapsed() > timeoutMs)
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
@@ -91,8 +94,9 @@ void CTableFixture::SetUp()
         return true;
     });
     const int port = m_gate.Port();
-    Prepare([port](CProfile& p) {
-        const QString section = QStringLiteral("Initialization\\00");
+    const int slot = m_nSlot;
+    Prepare([port, slot](CProfile& p) {
+        const QString section = QStringLiteral("Initialization\\%1").arg(slot, 2, 10, QLatin1Char('0'));
         p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
         p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
         p.WriteProfileString(section, QStringLiteral("Login"), QStringLiteral("demo"));
@@ -156,18 +160,19 @@ bool CTableFixture::StartReady()
 
 CRequestSocket& CTableFixture::Slot0()
 {
-    return *m_app->GetSlot(0);
+    return *m_app->GetSlot(m_nSlot);
 }
 
 CChildFrame* CTableFixture::TableFrame(const QString& table, int slot)
 {
-    const QList<CChildFrameBase*> frames = FindTableFrames(slot, table);
+    const QList<CChildFrameBase*> frames = FindTableFrames(slot < 0 ? m_nSlot : slot, table);
     return frames.isEmpty() ? nullptr : dynamic_cast<CChildFrame*>(frames.first());
 }
 
 CChildFrame* CTableFixture::OpenTable(const QString& table)
 {
     const int id = TableCommandOf(table);
+    m_app->SetCurrentSlot(m_nSlot);
     if (id == 0 || !m_app->Commands().Execute(id))
         return nullptr;
     PumpEvents(20);

@@ -39,9 +39,10 @@ protected:
     bool StartReady();
     CVormlinkApp& App() { return *m_app; }
     CMainFrame& Frame() { return *m_app->MainFrame(); }
+    // The slot the suite logs in (00 unless a suite says otherwise).
     CRequestSocket& Slot0();
     // The slot's windows of the table (its only one when `single`).
-    CChildFrame* TableFrame(const QString& table, int slot = 0);
+    CChildFrame* TableFrame(const QString& table, int slot = -1);
     // Opens a window of the table for slot 00 (the table activated first, as
     // the table commands do); null when none opened.
     CChildFrame* OpenTable(const QString& table);
@@ -52,6 +53,7 @@ protected:
     // A fresh reader of the profile file as it is on disk.
     std::unique_ptr<CProfile> ReadProfile() const;
 
+    int m_nSlot = 0;
     QTemporaryDir m_dir;
     QString m_profilePath;
     gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
