@@ -400,7 +400,10 @@ bool CMainFrame::Create()
 
     m_pUpdateTimer = new QTimer(this);
     m_pUpdateTimer->setInterval(250);
-    connect(m_pUpdateTimer, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    connect(m_pUpdateTimer, &QTimer::timeout, this, [this] {
+        UpdateCommandUI();
+        UpdateStartingCursor();
+    });
     m_pUpdateTimer->start();
     m_pCloseTimer = new QTimer(this);
     m_pCloseTimer->setInterval(100);
@@ -829,6 +832,19 @@ void CMainFrame::UpdateCommandUI()
             it.value()->setChecked(state.checked);
         }
     }
+}
+
+void CMainFrame::UpdateStartingCursor()
+{
+    const CRequestSocket* slot = m_app.CurrentSession();
+    const bool starting = slot && slot->m_bStarting.load() && !slot->m_bRestored.load();
+    if (starting == m_bStartingCursor)
+        return;
+    m_bStartingCursor = starting;
+    if (starting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 // --- Resources menu ---------------------------------------------------------------------------------------

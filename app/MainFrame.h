@@ -111,6 +111,9 @@ public:
     void SetPaneTextIfChanged(int index, const QString& text);
     // Runs every command-update rule and sets the actions' states.
     void UpdateCommandUI();
+    // The arrow with the hourglass while the current slot starts its session
+    // and its tables are not loaded yet; run with the command states.
+    void UpdateStartingCursor();
     // Builds the "&Resources" menu from the current slot's list.
     void BuildResourcesMenu(QMenu* menu);
     // The slot commands.
@@ -183,6 +186,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The frame shows no context menu, not even the bars' list.
+    QMenu* createPopupMenu() override { return nullptr; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -227,4 +232,5 @@ private:
     int m_nWaitCursor = 0;
     bool m_bClosed = false;
     bool m_bFilling = false;
+    bool m_bStartingCursor = false;
 };

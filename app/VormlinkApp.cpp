@@ -2,6 +2,7 @@
 #include "app/VormlinkApp.h"
 
 #include "app/AppMessageBox.h"
+#include "app/AutomationBridge.h"
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -120,6 +121,8 @@ CVormlinkApp::~CVormlinkApp()
         SetSlotArray(nullptr);
     if (m_pMainFrame && GetSessionHost() == m_pMainFrame.get())
         SetSessionHost(nullptr);
+    if (m_automation && GetAutomationHost() == m_automation.get())
+        SetAutomationHost(nullptr);
     SetSlotDialogHooks({}, {});
     SetSlotWindowHooks({}, {});
     if (GetOrderSigning() == &m_signing)
@@ -163,6 +166,7 @@ bool CVormlinkApp::InitInstanceSteps()
         m_strLocaleName = QString::fromLatin1(name);
 
     // 2, 4, 5: sockets, COM and the rich-edit library need no start here.
+    Trace(QStringLiteral("Sockets, COM and the rich-edit control need no start-up on this system."));
     // 3. The help file beside the program.
     m_strHelpPath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_strProgramName + QStringLiteral(".chm");
 
@@ -219,8 +223,11 @@ bool CVormlinkApp::InitInstanceSteps()
     SetSessionHost(m_pMainFrame.get());
     SetSlotArray(this);
 
-    // 17, 18. Automation: the slots of an automation start open without the
+    // 17, 18. Automation: the objects reach the slots and the main window
+    // through the bridge; the slots of an automation start open without the
     // connect dialog.
+    m_automation = std::make_unique<CAutomationBridge>(*this);
+    SetAutomationHost(m_automation.get());
     if (m_bAutomationStart) {
         for (int i = 0; i < SlotCount(); ++i)
             m_slots[size_t(i)]->m_bAutomationConnect = 1;
@@ -257,6 +264,7 @@ bool CVormlinkApp::InitInstanceSteps()
 
     // 26. Heap mode (the system allocator needs none) and the modes.
     ReadModes(profile, m_settings);
+    Trace(QStringLiteral("Heap mode %1: the system allocator keeps its own heaps.").arg(m_settings.useLFH));
 
     // 27. Slot settings and the selector.
     LoadAllSlotSettings();

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 
+class CAutomationBridge;
 class CChildFrameBase;
 class CMainFrame;
 class CProfile;
@@ -168,4 +169,5 @@ private:
     QHash<int, QList<QPointer<QWidget>>> m_slotDialogs;
     QHash<int, QList<QPointer<QWidget>>> m_slotWindows;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CAutomationBridge> m_automation;
 };

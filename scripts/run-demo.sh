@@ -2,7 +2,8 @@
 # Starts the local test gateway with its demo market on a free loopback port
 # and the terminal with a demo profile of its own, both under one work
 # folder (never the user's profile). Slot 00 points at the gateway, logs in
-# as "demo" and connects at start; the connect dialog asks for the password.
+# as "demo" and connects at start, its SECURITIES window saved open; the
+# connect dialog asks for the password.
 # Ending the terminal, or Ctrl+C, stops the gateway.
 #
 #   scripts/run-demo.sh <build folder> [work folder]
@@ -85,6 +86,11 @@ cat >"$profile" <<INI
 00\\RemotePort=$port
 00\\Login=$user
 00\\ShowConnectBox=1
+
+[Documents]
+00\\SECURITIES\\IsVisible=1
+00\\SECURITIES\\Visible=1
+00\\SECURITIES\\Closed=0
 INI
 
 echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log)."

@@ -99,6 +99,7 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     EXPECT_TRUE(Accepts(port));
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\Login=demo")));
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\ShowConnectBox=1")));
+    EXPECT_TRUE(profile.contains(QStringLiteral("00\\SECURITIES\\IsVisible=1")));
 
     // The terminal runs with its own data folder: its client log is there.
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, 20000));

@@ -296,4 +296,38 @@ TEST_F(Relay, AMessageArrivingWhileAHandlerPumpsWaitsForIt)
     EXPECT_EQ(Slot(0).StatusText(), QStringLiteral("later"));
 }
 
+TEST_F(Relay, CacheHandshakeWithoutParametersLoadsNothingAndStillAnswers)
+{
+    CRequestSocket& s = Slot(1);
+    // TRADES without an interface description: no parameter text can be built.
+    auto prepare = std::make_unique<CTablePreparePayload>(s.m_nRun.load());
+    prepare->m_nReference = int32_t(s.m_TRADES.m_nListId);
+    prepare->m_nTableId = 5;
+    prepare->m_strTableName = QStringLiteral("TRADES");
+    prepare->m_result = std::make_shared<CTablePrepareResult>();
+    const auto result = prepare->m_result;
+    s.m_handshake[1].Reset();
+    const int32_t entry = prepare->m_nEntryUid;
+    Send(WM_SLOT_TABLEPREPARE, 1, entry, std::move(prepare));
+    EXPECT_TRUE(s.m_handshake[1].IsSet());
+    std::lock_guard guard(result->lock);
+    EXPECT_TRUE(result->done);
+    EXPECT_TRUE(result->params.isEmpty());
+    EXPECT_EQ(result->rowsHeld, 0);
+    EXPECT_EQ(s.m_TRADES.GetCount(), 0);
+}
+
+TEST_F(Relay, RefreshReplyOfAClosedSessionIsSkippedButReleasesTheWorker)
+{
+    CRequestSocket& s = Slot(2);
+    s.m_bClosed = 1;
+    s.m_nRefreshInFlight = 1;
+    auto refresh = std::make_unique<CRefreshPayload>(s.m_nRun.load());
+    refresh->m_reply = std::make_unique<CReply>();
+    refresh->m_reply->m_data.SetSize(64);   // would not parse; it must not be tried
+    Send(WM_SLOT_REFRESHDATA, 2, 0, std::move(refresh));
+    EXPECT_EQ(s.m_nRefreshInFlight.load(), 0);
+    EXPECT_EQ(s.GetState(), SS_DISCONNECTED);
+}
+
 } // namespace

@@ -4,10 +4,14 @@
 #include "app/ResourcesMenu.h"
 #include "app/ShellUtilities.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
 #include "controls/CommandIds.h"
+#include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -152,6 +156,99 @@ TEST_F(ShellFrame, KindsNobodyRegisteredOpenNothing)
     App().OpenTableWindow(QStringLiteral("PLOT"), 0, 0, 0, 1);
     App().OpenTableWindow(QStringLiteral("KORVANE_CHART"), 0, 0, 0, 1);
     EXPECT_TRUE(ChildFrames().isEmpty());
+}
+
+// The event-log lines written since the first index.
+QStringList EventsSince(size_t first)
+{
+    QMutexLocker guard(&EventListLock);
+    QStringList lines;
+    for (size_t i = first; i < EventList.size(); ++i)
+        lines << EventList[i]->EVENT;
+    return lines;
+}
+
+size_t EventCount()
+{
+    QMutexLocker guard(&EventListLock);
+    return EventList.size();
+}
+
+TEST_F(ShellFrame, RefreshCommandsKeepOneModeOnAndTheSecondUseGoesOffLine)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    slot->m_bFastRefresh = 1;
+    slot->m_bSlowRefresh = 0;
+    // Without a session nothing changes.
+    slot->m_bClosed = 1;
+    EXPECT_FALSE(App().Commands().Execute(cmd::Refresh));
+    EXPECT_EQ(slot->m_bFastRefresh, 1);
+
+    slot->m_bClosed = 0;
+    struct Step {
+        int command;
+        int slow, fast;
+        const char* line;
+    };
+    const Step steps[] = {
+        {cmd::Refresh, 1, 0, "0: Slow Refresh (Timer 2) mode selected."},   // from fast in one step
+        {cmd::Refresh, 0, 0, "0: Slot in Off-line mode."},
+        {cmd::FastRefresh, 0, 1, "0: Fast Refresh (Timer 1) mode selected."},
+        {cmd::FastRefresh2, 0, 0, "0: Slot in Off-line mode."},
+        {cmd::FastRefresh2, 0, 1, "0: Fast Refresh (Timer 1) mode selected."},
+    };
+    for (const Step& step : steps) {
+        const size_t first = EventCount();
+        EXPECT_TRUE(App().Commands().Execute(step.command)) << step.line;
+        EXPECT_EQ(slot->m_bSlowRefresh, step.slow) << step.line;
+        EXPECT_EQ(slot->m_bFastRefresh, step.fast) << step.line;
+        EXPECT_TRUE(EventsSince(first).contains(QString::fromLatin1(step.line))) << step.line;
+        Frame().UpdateCommandUI();
+        EXPECT_EQ(Frame().CommandAction(cmd::Refresh)->isChecked(), step.slow != 0) << step.line;
+        EXPECT_EQ(Frame().CommandAction(cmd::FastRefresh2)->isChecked(), step.fast != 0) << step.line;
+    }
+}
+
+TEST_F(ShellFrame, ConnectOnAnAutomationSlotGreysTheCommandButOpensNothing)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    slot->m_bAutomationConnect = 1;
+    Frame().UpdateCommandUI();
+    ASSERT_TRUE(Frame().CommandAction(cmd::Connect)->isEnabled());
+    EXPECT_TRUE(App().Commands().Execute(cmd::Connect));
+    EXPECT_FALSE(Frame().CommandAction(cmd::Connect)->isEnabled());
+    EXPECT_EQ(slot->GetState(), SS_DISCONNECTED);
+    EXPECT_EQ(slot->Worker(), nullptr);
+}
+
+TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)
+{
+    CRequestSocket* slot = App().GetSlot(0);
+    struct Case {
+        int starting, restored;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {{1, 0, Qt::BusyCursor}, {1, 1, Qt::ArrowCursor}, {1, 0, Qt::BusyCursor}, {0, 0, Qt::ArrowCursor}};
+    for (const Case& c : cases) {
+        slot->m_bStarting = c.starting;
+        slot->m_bRestored = c.restored;
+        Frame().UpdateStartingCursor();
+        EXPECT_EQ(Frame().cursor().shape(), c.shape) << c.starting << c.restored;
+    }
+    // Another slot starting does not concern the current one.
+    App().GetSlot(1)->m_bStarting = 1;
+    Frame().UpdateStartingCursor();
+    EXPECT_EQ(Frame().cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellFrame, TheFrameAndItsBarsShowNoContextMenu)
+{
+    for (QWidget* target : {static_cast<QWidget*>(Frame().StandardBar()), static_cast<QWidget*>(&Frame())}) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &event);
+        PumpEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << target->metaObject()->className();
+    }
 }
 
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)

@@ -5,6 +5,8 @@
 
 #include "controls/ComboBoxAuto.h"
 #include "controls/StatusBarPanes.h"
+#include "automation/AutomationHost.h"
+#include "automation/AutomationSlot.h"
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "session/SocketThread.h"
@@ -82,6 +84,19 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
     EXPECT_TRUE(PumpUntil([&] { return demo->m_SECURITIES.GetCount() == securities; }, 20000))
         << demo->m_SECURITIES.GetCount() << " of " << securities;
     EXPECT_EQ(trader->m_SECURITIES.GetCount(), securities);
+
+    // Automation clients see the same slots and replicas.
+    IAutomationHost* automation = GetAutomationHost();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_EQ(automation->MaxSlots(), 32);
+    EXPECT_EQ(automation->GetSlot(32), nullptr);
+    IAutomationSlot* first = automation->GetSlot(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->SessionState(), SS_READY);
+    CTableList* replica = first->GetTableById(3, QString());
+    ASSERT_EQ(replica, static_cast<CTableList*>(&demo->m_SECURITIES));
+    EXPECT_TRUE(first->IsTableOpened(*replica));
+    EXPECT_NE(first->BrokerIface(), nullptr);
 
     // The tables-opened handshake (the worker is ready before it is
     // answered) restores each slot: its SECURITIES window.

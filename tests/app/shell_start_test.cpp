@@ -7,12 +7,14 @@
 #include "controls/ComboBoxAuto.h"
 #include "controls/StatusBarPanes.h"
 #include "controls/ToolBarEx.h"
+#include "controls/WindowPlacement.h"
 #include "core/Version.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -42,6 +44,11 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     EXPECT_TRUE(App().IsInitialized());
     EXPECT_EQ(App().SlotCount(), 32);
     EXPECT_EQ(App().CurrentSlot(), 0);
+    // The product name, the file version with three-digit build and revision, the build number.
+    EXPECT_EQ(App().ProductTitle(), QStringLiteral("ZEZODA Client %1.%2.%3.%4 Build 040 x64")
+                                        .arg(VersionMajor).arg(VersionMinor)
+                                        .arg(VersionBuild, 3, 10, QLatin1Char('0'))
+                                        .arg(VersionRevision, 3, 10, QLatin1Char('0')));
 
     const QStringList titles{Frame().StandardBar()->windowTitle(), Frame().WorkBar()->windowTitle(),
                              Frame().ChartsBar()->windowTitle()};
@@ -101,6 +108,31 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     EXPECT_EQ(profile->GetProfileString(QStringLiteral("Initialization"), QStringLiteral("LogsDir")), QStringLiteral("logs"));
     EXPECT_TRUE(profile->HasEntry(QStringLiteral("Security"), QStringLiteral("Password")));
     EXPECT_EQ(m_boxes, QStringList());
+}
+
+TEST_F(ShellStart, RegisterAndUnregisterEndTheStartWithoutAWindowOrSettings)
+{
+    for (const char* argument : {"/Register", "-Unregserver", "/regserver"}) {
+        SCOPED_TRACE(argument);
+        m_options.arguments = QStringList{QString::fromLatin1(argument)};
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(App().MainFrame(), nullptr);
+        App().ExitInstance();
+        m_app.reset();
+    }
+    m_bStopped = true;
+    const auto profile = ReadProfile();
+    EXPECT_FALSE(profile->HasEntry(QStringLiteral("Initialization"), QStringLiteral("MaxSlots")));
+    EXPECT_FALSE(profile->HasEntry(QStringLiteral("Events"), QStringLiteral("MainTrans")));
+}
+
+TEST_F(ShellStart, AStartForAutomationShowsTheFrameWithEverySlotMarked)
+{
+    m_options.arguments = QStringList{QStringLiteral("-Embedding")};
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().isVisible());
+    for (int i = 0; i < App().SlotCount(); ++i)
+        EXPECT_EQ(App().GetSlot(i)->m_bAutomationConnect.load(), 1) << i;
 }
 
 TEST_F(ShellStart, ResourceLibraryOfAnotherVersionEndsTheStartAndWritesOnlyTheLanguage)
@@ -192,6 +224,55 @@ TEST_F(ShellStart, EqualCornersGiveTheCentredTwoThirdsRectangle)
     EXPECT_EQ(Frame().geometry(), QRect(200, 150, 800, 600));
 }
 
+TEST_F(ShellStart, StartPlacementFollowsZoomedIconicAndTheStoredPlacement)
+{
+    WindowPlacement stored;
+    stored.showCmd = WindowPlacement::ShowMinimized;
+    stored.normal = QRect(30, 40, 500, 400);
+    struct Case {
+        const char* what;
+        int zoomed, iconic;   // -1: absent
+        QRect corners;        // x0, y0 as the top left, x1, y1 as the size's end
+        QByteArray wp;
+        bool maximized;
+        QRect normal;
+    };
+    const Case cases[] = {
+        {"zoomed by default", -1, -1, QRect(QPoint(100, 80), QPoint(699, 579)), {}, true, {}},
+        {"minimised last time starts maximised", 0, 1, QRect(QPoint(100, 80), QPoint(699, 579)), {}, true, {}},
+        {"reversed corners are swapped", 0, 0, QRect(QPoint(700, 580), QPoint(99, 79)), {}, false, QRect(100, 80, 600, 500)},
+        {"a stored placement wins, shown normal", 0, 0, QRect(QPoint(100, 80), QPoint(699, 579)),
+         EncodeWindowPlacement(stored), false, QRect(30, 40, 500, 400)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_profilePath = m_options.profilePath = m_dir.filePath(QStringLiteral("placement%1.ini").arg(++n));
+        Prepare([&c](CProfile& p) {
+            const QString s = QStringLiteral("Initialization");
+            if (c.zoomed >= 0)
+                p.WriteProfileInt(s, QStringLiteral("Zoomed"), c.zoomed);
+            if (c.iconic >= 0)
+                p.WriteProfileInt(s, QStringLiteral("Iconic"), c.iconic);
+            p.WriteProfileInt(s, QStringLiteral("x0"), c.corners.left());
+            p.WriteProfileInt(s, QStringLiteral("y0"), c.corners.top());
+            p.WriteProfileInt(s, QStringLiteral("x1"), c.corners.right() + 1);
+            p.WriteProfileInt(s, QStringLiteral("y1"), c.corners.bottom() + 1);
+            if (!c.wp.isEmpty())
+                p.WriteProfileBinary(s, QStringLiteral("WP"), c.wp);
+        });
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Frame().isMaximized(), c.maximized);
+        EXPECT_FALSE(Frame().isMinimized());
+        if (!c.maximized)
+            EXPECT_EQ(Frame().geometry(), c.normal);
+        Frame().DisconnectAll();
+        App().ExitInstance();
+        m_app.reset();
+    }
+    m_bStopped = true;
+}
+
 TEST_F(ShellStart, MinimisedAtCloseWritesOnlyIconic)
 {
     Prepare([](CProfile& p) {
@@ -257,6 +338,100 @@ TEST_F(ShellStart, LockedWithLockExitTheFrameDoesNotClose)
     App().SetLocked(false);
     Frame().close();
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
+}
+
+// A window of the frame that counts what reaches it.
+class CInputProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int keys = 0, presses = 0, releases = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseDoubleClickEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+TEST_F(ShellStart, LockedScreenTakesOnlyPauseAndButtonReleases)
+{
+    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Security"), QStringLiteral("LockScreen"), 1); });
+    ASSERT_TRUE(Start());
+    CInputProbe* probe = new CInputProbe(&Frame());
+    probe->setGeometry(0, 0, 40, 40);
+    probe->show();
+    struct Expected {
+        bool locked;
+        int keys, presses, releases;
+    };
+    for (const Expected& e : {Expected{true, 1, 0, 2}, Expected{false, 2, 2, 2}}) {
+        App().SetLocked(e.locked);
+        probe->keys = probe->presses = probe->releases = 0;
+        QTest::keyClick(probe, Qt::Key_A);
+        QTest::keyClick(probe, Qt::Key_Pause);
+        QTest::mouseClick(probe, Qt::LeftButton);
+        QTest::mouseClick(probe, Qt::RightButton);
+        EXPECT_EQ(probe->keys, e.keys) << e.locked;
+        EXPECT_EQ(probe->presses, e.presses) << e.locked;
+        EXPECT_EQ(probe->releases, e.releases) << e.locked;
+    }
+}
+
+TEST_F(ShellStart, ToolWindowsToggleAndTheirVisibilityIsWrittenAtClose)
+{
+    Prepare([](CProfile& p) {
+        p.WriteProfileInt(QStringLiteral("Dialogs\\EventViewerDlg"), QStringLiteral("Visible"), 1);
+        p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("ShowSysDate"), 0);
+    });
+    ASSERT_TRUE(Start());
+    QWidget* manager = Frame().ToolWindowOf(ToolWindow::ConnectionManager);
+    QWidget* viewer = Frame().ToolWindowOf(ToolWindow::EventViewer);
+    ASSERT_TRUE(manager && viewer);
+    EXPECT_EQ(manager->windowTitle(), QStringLiteral("Connection Manager"));
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+
+    EXPECT_TRUE(App().Commands().Execute(cmd::ConnectionManager));
+    EXPECT_TRUE(App().Commands().Execute(cmd::Events));
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_TRUE(Frame().CommandAction(cmd::ConnectionManager)->isChecked());
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(Frame().CommandAction(cmd::Events)->isChecked());
+
+    // Without the system date the date pane takes no room and has no border.
+    int id = 0;
+    unsigned style = 0;
+    int width = -1;
+    Frame().PaneBar()->GetPaneInfo(Frame().PaneIndexOf(35008), id, style, width);
+    EXPECT_EQ(width, 0);
+    EXPECT_TRUE(style & CPaneStatusBar::NoBorders);
+
+    Stop();
+    const auto profile = ReadProfile();
+    const std::pair<const char*, int> written[] = {{"Dialogs\\ConnManager", 1}, {"Dialogs\\TableStatsDlg", 0},
+                                                   {"Dialogs\\FieldChooserDlg", 0}, {"Dialogs\\EventViewerDlg", 0}};
+    for (const auto& [section, visible] : written)
+        EXPECT_EQ(profile->GetProfileInt(QString::fromLatin1(section), QStringLiteral("Visible"), -1), visible) << section;
+}
+
+TEST_F(ShellStart, DisconnectAndExitWaitsForASlotAlreadyClosing)
+{
+    ASSERT_TRUE(Start());
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
+    // Slot 2 is in the middle of its close elsewhere: the command skips it.
+    CRequestSocket* closing = App().GetSlot(2);
+    closing->SetState(SS_DISCONNECTING);
+    closing->m_bClosing = 1;
+    EXPECT_TRUE(App().Commands().Execute(cmd::DisconnectAndExit));
+    PumpEvents();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Frame().isVisible());
+    // Once it is down, the frame closes without another command.
+    closing->SetState(SS_DISCONNECTED);
+    closing->m_bClosing = 0;
+    EXPECT_TRUE(PumpUntil([&] { return closed; }, 5000));
 }
 
 TEST(ProfileValues, FloatsAndDatesReadBackAsWritten)
