@@ -57,10 +57,14 @@ void CBottomReView::contextMenuEvent(QContextMenuEvent* event)
 
 QString FormatMessageTime(const CTableBase& replica, const CLMessage& message)
 {
+    // The time as the table's own cells show it, without date or fraction.
+    BASEFIELD column;
+    column.id = FieldCode::MSGTIME;
     const CMicexField* field = replica.FindFieldDesc(FieldCode::MSGTIME);
-    const int type = field ? field->m_nType : 0x27;
-    QString text = replica.FormatTimeStamp(message.MSGTIME, type);
-    // The pane shows the time of day only.
+    column.fieldType = field ? field->m_nType : -1;
+    QString text;
+    if (!const_cast<CTableBase&>(replica).GetCellText(const_cast<CLMessage*>(&message), &column, text))
+        return QString();
     const int blank = text.lastIndexOf(QLatin1Char(' '));
     if (blank >= 0)
         text = text.mid(blank + 1);

@@ -1094,14 +1094,17 @@ void CMteView::OnSelectionChanged()
 void CMteView::OnRowsArrived()
 {
     // The newest message or news item shows in the pane, marked new, until
-    // the user selects a row.
+    // the user selects a row. The marker is set once the block is through,
+    // after the selection the block itself moved to the new row.
     if (!m_bBound || !m_pReplica || !m_pReplica->FindNewRow || !OneOf(m_strTable, {"BCMESSAGES", "NEWS"}))
         return;
-    const CItem* tail = m_pReplica->GetCount() > 0 ? m_pReplica->GetTail() : nullptr;
-    if (!tail)
-        return;
-    m_nNewestRow = tail->m_nId;
-    QTimer::singleShot(0, this, [this] { UpdateBottomPane(); });
+    QTimer::singleShot(0, this, [this] {
+        const CItem* tail = m_pReplica && m_pReplica->GetCount() > 0 ? m_pReplica->GetTail() : nullptr;
+        if (!tail)
+            return;
+        m_nNewestRow = tail->m_nId;
+        UpdateBottomPane();
+    });
 }
 
 void CMteView::UpdateBottomPane()
