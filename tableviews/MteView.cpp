@@ -14,6 +14,7 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
+#include "tableviews/FieldChooserDlg.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
@@ -162,6 +163,7 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
         if (m_pReplica) {
             listctl::UpdateHeaderTips(m_pList);
             m_pReplica->RefreshView(false, false);
+            NotifyColumnsChanged();
         }
     });
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
@@ -303,6 +305,17 @@ void CMteView::OnTimer()
         m_pList->viewport()->update();
     }
     UpdateTitle();
+}
+
+void CMteView::NotifyColumnsChanged()
+{
+    if (m_bChooserPending)
+        return;
+    m_bChooserPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bChooserPending = false;
+        NotifyFieldChooser(this);
+    });
 }
 
 void CMteView::ScheduleTitle()
@@ -512,7 +525,9 @@ bool CMteView::DragColumnOut(int column)
 {
     if (!m_pReplica || m_pModel->HeaderColumnCount() < 2)
         return false;
-    return m_pReplica->HideColumn(column);
+    const bool hidden = m_pReplica->HideColumn(column);
+    NotifyColumnsChanged();
+    return hidden;
 }
 
 bool CMteView::HandleKey(QKeyEvent* event)
@@ -576,6 +591,7 @@ void CMteView::OnHeaderClicked(int column)
         return;
     m_pReplica->OnColumnClick(column);
     m_nContextColumn = column;
+    NotifyColumnsChanged();
 }
 
 // --- Marks ------------------------------------------------------------------------------------
@@ -839,6 +855,14 @@ bool CMteView::IsCommandChecked(int id) const
 }
 
 bool CMteView::OnCommand(int id)
+{
+    const bool handled = RunCommand(id);
+    if (handled)
+        NotifyColumnsChanged();
+    return handled;
+}
+
+bool CMteView::RunCommand(int id)
 {
     CRequestSocket* s = Slot();
     const bool book = Is(m_strTable, "ORDERBOOK");

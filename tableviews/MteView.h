@@ -136,6 +136,8 @@ public:
     // A header column dropped outside the header is hidden, unless it is the
     // last one; true when it was hidden.
     bool DragColumnOut(int column);
+    // The column chooser shows this view's columns anew (once, after the change).
+    void NotifyColumnsChanged();
 
 signals:
     // The title changed.
@@ -146,6 +148,7 @@ protected:
 
 private:
     bool HandleKey(QKeyEvent* event);
+    bool RunCommand(int id);
     bool HeaderEvent(QEvent* event);
     bool Terminated() const;
     bool TradingDisabled() const;
@@ -181,6 +184,7 @@ private:
     bool m_bBound = false;
     bool m_bDestroyed = false;
     bool m_bTitlePending = false;
+    bool m_bChooserPending = false;
     // The row id of the newest message or news item while it is shown as new; -1 none.
     int m_nNewestRow = -1;
     int m_nHeaderPressed = -1;
