@@ -319,6 +319,7 @@ int CGatewayClient::SendAll()
 
 void CGatewayClient::ReceiveMessage(bool logReceive)
 {
+    m_bAtBoundary = false;
     m_nReadPos = 0;
     m_nMessageEnd = 0;
     if (m_recv.size() < kReceiveChunk)
@@ -367,6 +368,7 @@ void CGatewayClient::ReceiveMessage(bool logReceive)
     }
     if (m_socket.HasPendingData())
         throw CSocketError(QStringLiteral("Reply longer than announced"));
+    m_bAtBoundary = true;
 
     const qsizetype wireLength = m_nReadPos;
     m_nMessageEnd = m_nReadPos;
@@ -498,6 +500,16 @@ int CGatewayClient::ParseReplyHeader(CReply& reply)
     return 1;
 }
 
+namespace {
+
+bool IsLoginCode(uint16_t code)
+{
+    return code == Wire::kLogin || code == Wire::kLoginWithKey || code == Wire::kLoginWithKeyNewPassword
+           || code == Wire::kLoginNewPassword;
+}
+
+} // namespace
+
 int CGatewayClient::SendRequest(const CRequest& request)
 {
     try {
@@ -511,20 +523,41 @@ int CGatewayClient::SendRequest(const CRequest& request)
         FailurePause();
         return 0;
     }
+    m_nExpectedReplyCode = request.m_nCode;
     return SendAll();
 }
 
 int CGatewayClient::ReceiveReply(CReply& reply)
 {
     try {
-        if (!ReceiveAll())
+        if (!ReceiveAll()) {
+            // A read that failed inside a message (a timeout, surplus bytes)
+            // leaves the stream where no later reply can be trusted: only a
+            // new connection is in step again.
+            m_nExpectedReplyCode = 0;
+            if (!m_bAtBoundary)
+                m_socket.Close();
             return 0;
+        }
         if (m_nMessageEnd < Wire::kFrameHeaderSize) {
             m_sLastError = QStringLiteral("Improper header size");
             return 0;
         }
         if (!ParseReplyHeader(reply)) {
             m_sLastError = QStringLiteral("Malformed reply: a field runs past the message end");
+            return 0;
+        }
+        // A reply repeats its request's code (a login reply carries the
+        // outcome there instead). Any other is a reply to an earlier request
+        // - one a peer should not have answered - and every later reply
+        // would be one behind: only a new connection puts the stream right.
+        const uint16_t expected = m_nExpectedReplyCode;
+        m_nExpectedReplyCode = 0;
+        if (expected != 0 && !IsLoginCode(expected) && reply.m_nCode != expected) {
+            LogError("ReceiveReply", QStringLiteral("Reply 0x%1 to request 0x%2; connection closed")
+                                         .arg(reply.m_nCode, 0, 16)
+                                         .arg(expected, 0, 16));
+            m_socket.Close();
             return 0;
         }
         return 1;

@@ -199,6 +199,10 @@ private:
     QByteArray m_compress;         // compression output
     QByteArray m_inflate;          // inflation output
     int m_nFailurePauseMs = 1000;
+    uint16_t m_nExpectedReplyCode = 0;   // code of the request whose reply comes next; 0 none
+    // The last read ended at a message boundary (what failed after it, an
+    // inflate or a flag, leaves the stream in step).
+    bool m_bAtBoundary = true;
     QString m_sLastError;
     IClock* m_pClock = nullptr;
     CEvent* m_pInterrupt = nullptr;

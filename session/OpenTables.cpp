@@ -1,7 +1,7 @@
 // The open-table list as the worker keeps it: its entries, their names,
 // their release and the close lists sent when the worker stops. The polling
-// round is in TablePolling.cpp. The reconnection and the password change are
-// the worker's next steps; the worker already calls them at the right places.
+// round is in TablePolling.cpp, the reconnection and the password change in
+// Reconnect.cpp.
 #include "session/GatewayClient.h"
 #include "session/OpenTables.h"
 
@@ -74,13 +74,4 @@ int CGatewayClient::ReleaseAllTables()
         m_pSession->m_openTables.clear();
     }
     return 1;
-}
-
-int CGatewayClient::Reconnect()
-{
-    return -1;
-}
-
-void CGatewayClient::OnChangePassword()
-{
 }

@@ -16,6 +16,7 @@
 #include "core/iface/MicexIface.h"
 #include "platform/Event.h"
 #include "session/OpenTables.h"
+#include "session/WebResources.h"
 #include "tablemodel/SecuritiesList.h"
 #include "tablemodel/TableBase.h"
 #include "tablemodel/TableSession.h"
@@ -43,6 +44,21 @@ class IClock;
 class ISessionHost;
 class ISessionAutomation;
 class CLSecurity;
+class CLAccount;
+class CLContract;
+class CLLegalSecurity;
+class CLIssue;
+class CLIndex;
+class CLPositions;
+class CLHolding;
+class CLOrder;
+class CLStopOrder;
+class CLMessage;
+class CLNews;
+class CLTariffPlan;
+class CMicexField;
+class CTableList;
+class IExportSheet;
 
 // Session states, as automation reads them.
 enum SessionState : int {
@@ -126,6 +142,84 @@ public:
     // Empties every replica and order book (user interface thread).
     void ClearAllReplicas();
 
+    // --- Lookups (user interface thread; SessionLookups.cpp) ----------------------
+    // Rows by their business keys; null when absent. Removed (deleted or
+    // hidden) rows are skipped unless said otherwise or `includeHidden` is set.
+    CLAccount* FindTradeAccount(const QString& account) const;        // removed rows too
+    CLContract* FindContract(const QString& code) const;
+    CLSecurity* FindSecurityByKey(const QString& key, bool includeHidden) const;
+    CLSecurity* FindCrossRate(const QString& board, const QString& code, bool includeHidden);
+    CLLegalSecurity* FindLiquidSecurity(const QString& code, int category) const;
+    CLIssue* FindIssueByCode(const QString& code) const;
+    CLIndex* FindIndex(const QString& board, const QString& code) const;
+    CLPositions* FindPosition(const QString& reference) const;        // removed rows too
+    CLHolding* FindHolding(const QString& reference, const QString& secCode) const;  // removed rows too
+    CLStopOrder* FindStopOrder(int64_t number) const;
+    CLOrder* FindOrderByNumber(int64_t number) const;
+    CLMessage* FindMessage(int32_t id) const;
+    CLNews* FindNews(int32_t id) const;
+    // The first open-table entry of the table; an order book's must also
+    // have the parameter text. Under the open-table lock (read).
+    TABLEHANDLE* FindTableHandle(int tableId, const QString& params) const;
+    // The time of the TESYSTIME row, 0 when there is none; true when positive.
+    bool GetServerTimeValue(int64_t& value) const;
+    // Stores in the list how many of its rows are neither deleted nor hidden.
+    void CountVisibleRows(CTableList& list) const;
+    // The order-book parameter text of the security.
+    void GetSecurityVariant(QString& params, const CLSecurity& security) const;
+    // The width of a broker-server transaction's input field; 0 when unknown.
+    int GetClientFieldInfo(const QString& transaction, const QString& field) const;
+    // An output field of a broker-server table, or null.
+    const CMicexField* GetClientTableFieldInfo(const QString& table, const QString& field) const;
+    // TESYSTIME changed: the server clock's offset to the local one, counted
+    // from the start of the polling pass that brought it.
+    void UpdateServerTimeOffset();
+    // After a refresh block of the replica was applied (or failed).
+    void OnTableUpdated(CTableBase& replica);
+    // The server time now (local time plus the offset) and, for the current
+    // slot, its date and time panes.
+    void UpdateServerTime();
+    // The worker's poll interval from the refresh modes; wakes the worker.
+    void UpdateTimer();
+    void SelectTimer() { UpdateTimer(); }
+    // The worker polls at once.
+    void PollNow();
+    // Runs the table views' automatic exports once unless they run now.
+    void RunAutoExportsOnce();
+    // The security's last price and volume today into columns B and C of
+    // the export sheet's row n + 1: 1, or 0 on a spreadsheet error.
+    int WriteQuoteCells(const CLSecurity& security, int sheetRow);
+    void MarkWorkbookSaved();
+    void ClearMetastockExport() { m_nMetastock = 0; }
+
+    // --- Options and tariffs (user interface thread; Tariffs.cpp) -----------------
+    void IndexOption(CLSecurity* row) override;
+    CLSecurity* FindOption(const CLSecurity* option, QChar type) override;
+    // The plan of that name ("" is "DEFAULT"); selector 0 skips deleted plans.
+    CLTariffPlan* FindTariffPlan(const QString& name, int selector) const;
+    // The rate of the last band whose threshold is not above the amount.
+    int32_t GetTariffRate(const QString& name, int64_t amount) const;
+    // Rebuilds the plan's bands from the TARIFFS replica.
+    void BuildTariffBands(const QString& name);
+
+    // --- Transactions (Transactions.cpp) --------------------------------------------
+    // Any thread but the worker's. The gateway's result, or -99 (no worker,
+    // or the exchange failed), -100 (another transaction is outstanding),
+    // -710 (signing failed); `resultText` and `numbers` as the reply gave.
+    int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText, QString& numbers);
+    // Enters an order or stop order just sent as the user's own; 1 when
+    // handled, 0 for no record, another TYPE or an unbound replica.
+    int AddOwnOrder(const CLOrder* order, const QString& numbers);
+
+    // --- Reconnect and password change (Reconnect.cpp; user interface thread) --------
+    void OnNewClientSession();
+    void OnNeedNewPassword();
+    int ChangePassword();
+
+    // --- Web resources (WebResources.cpp; user interface thread) ----------------------
+    void LoadWebResources(bool force);
+    const std::vector<RES_MENU_ITEM>& WebResources() const { return m_webResources; }
+
     // --- Status (any thread; posted when off the user interface thread) -----------
     void SetStatusText(const QString& text);
     void SetStatusPane(int paneId, const QString& text);
@@ -136,6 +230,9 @@ public:
     // The status bar of the current slot by session state.
     void UpdateStatusBar();
     void UpdateConnectionRow();
+    // What the dialogs, options pages and automation call after they change
+    // the slot: the same as UpdateConnectionRow.
+    void NotifyStateChanged() { UpdateConnectionRow(); }
     void UpdateConnectionCounters();
     // Closes the slot's windows (posted from a worker).
     void CloseWindows();
@@ -191,7 +288,7 @@ public:
     // Whether the list has an entry of that table (the first with the id;
     // for ORDERBOOK the one of that security key, trailing blanks aside), and
     // when asked its active and opened flags.
-    bool FindTableHandle(int32_t tableId, const QString& params, int32_t* active = nullptr,
+    bool HasTableHandle(int32_t tableId, const QString& params, int32_t* active = nullptr,
                          int32_t* opened = nullptr) const;
     // An order book that a window made: its entry joins the list before the
     // worker's next round.
@@ -432,7 +529,7 @@ public:
     CDataArray m_buffer1, m_buffer2;
     int64_t m_nServerTimeValue = 0;
     int m_nServerTimeOffset = 0;
-    uint32_t m_nLastPassTick = 0;
+    std::atomic<uint32_t> m_nLastPassTick{0};   // written by the worker at each round's start
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_bStarting{0};
     std::atomic<int> m_bClosing{0};
@@ -451,6 +548,7 @@ public:
     QStringList m_registrationForm;
     int m_nBkgUserVolatility = 0;
     int m_nMetastock = 0, m_bExcelHidden = 0, m_bExcelCloseOnExit = 0, m_bUseRange = 0;
+    IExportSheet* m_pExportSheet = nullptr;   // not owned; attached by the quote export
     QString m_strExcelFile, m_strExcelBook, m_strExcelSheet;
     int m_nExcelUpperRow = 0, m_nExcelLeftColumn = 0;
     QString m_strSecBoard, m_strSecCode, m_strSymbol;
@@ -468,6 +566,8 @@ public:
 
     // Worker and synchronisation.
     std::recursive_mutex m_transactionLock;
+    // Written on the user interface thread under the transaction lock, so
+    // that a transaction's caller on another thread reads it under that lock.
     CSocketThread* m_pThread = nullptr;
     std::atomic<int> m_nThreadId{0};
     // Interlocked counters: big update, open blocks in flight, refresh replies
@@ -476,6 +576,12 @@ public:
     std::atomic<int> m_nOpenBlocksInFlight{0};
     std::atomic<int> m_nRefreshInFlight{0};
     std::atomic<int> m_nTransactions{0};
+    // Transaction waits running now (changed under the transaction lock), and
+    // workers that ended while one ran: a worker is freed only when no wait
+    // looks at it any more (a close can come from the events a user
+    // interface thread's wait handles).
+    int m_nTransactionWaits = 0;
+    std::vector<std::unique_ptr<CSocketThread>> m_retiredWorkers;
     int m_bAutoExportRunning = 0;
     // Handshake events: first (windows restored after the tables opened),
     // second (a table's cache prepared), third and fifth unused, fourth
@@ -516,6 +622,18 @@ public:
         m_dRecvRate = 0.0;
         m_nStats1 = m_nStats2 = 0;
     }
+
+    // Bands of the tariff plans (BuildTariffBands), by plan name folded to
+    // upper case without trailing blanks: values, not row pointers, so a
+    // TARIFFS block that frees rows leaves nothing dangling.
+    struct TariffBand {
+        int64_t threshold = 0;
+        int32_t rate = 0;
+    };
+    QHash<QString, std::vector<TariffBand>> m_tariffBands;
+    // The web-resources menu and the time of its last load (seconds).
+    std::vector<RES_MENU_ITEM> m_webResources;
+    int64_t m_nWebResourcesLoaded = 0;
 
 private:
     void StopWorker(int limitMs);

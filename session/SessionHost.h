@@ -115,6 +115,8 @@ public:
     virtual void SaveAllWindowStates(int slot) { (void)slot; }
     // Repaints the table and chart views after the time display changed.
     virtual void RepaintDocuments() {}
+    // Runs the automatic export of every table view of every slot once.
+    virtual void RunAutoExports() {}
 
     // --- Application values ----------------------------------------------------
     // The application ends to install an update (closing limits are short).

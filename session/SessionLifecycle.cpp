@@ -175,6 +175,7 @@ bool CRequestSocket::StartSocketThread()
         Trace(m_nSlot, QStringLiteral("**Error** Cannot create socket thread."));
         return false;
     }
+    std::lock_guard guard(m_transactionLock);
     m_pThread = worker.release();
     return true;
 }
@@ -184,13 +185,20 @@ void CRequestSocket::StopWorker(int limitMs)
     CSocketThread* worker = m_pThread;
     if (!worker)
         return;
-    m_pThread = nullptr;
     // What the worker posted and is still on its way is dropped when it
     // arrives; nothing it queued for the user interface acts on the session.
     ++m_nRun;
     worker->RequestStop();
-    if (worker->WaitForEnd(Clock(), limitMs)) {
-        delete worker;
+    const bool ended = worker->WaitForEnd(Clock(), limitMs);
+    // A transaction's caller looks at the worker while it holds the
+    // transaction lock: the worker goes only when no caller does.
+    std::lock_guard guard(m_transactionLock);
+    m_pThread = nullptr;
+    if (ended) {
+        if (m_nTransactionWaits > 0)
+            m_retiredWorkers.emplace_back(worker);
+        else
+            delete worker;
         return;
     }
     // No thread is killed: it is told to stop, left to end on its own, and

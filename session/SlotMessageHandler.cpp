@@ -26,6 +26,7 @@ std::atomic<int> CRequestSocket::s_nReconnectingIcon{0};
 namespace {
 
 constexpr int32_t kOrdersId = 4;
+constexpr int32_t kSysTimeId = 18;
 constexpr int32_t kUpdateDataId = 721;
 constexpr int kBigBlockRows = 200;
 
@@ -104,6 +105,14 @@ bool ApplyFirstBlock(CRequestSocket& s, CTableDataPayload* payload, int clearFir
 }
 
 } // namespace
+
+void CRequestSocket::OnTableUpdated(CTableBase& replica)
+{
+    // The system time table keeps the slot's clock: its value, taken with
+    // the time the pass took, gives the offset to the local clock.
+    if (replica.m_nTableCode == kSysTimeId)
+        UpdateServerTimeOffset();
+}
 
 bool CRequestSocket::OnTableOpenedData(CTableDataPayload* payload)
 {
@@ -207,14 +216,14 @@ int CRequestSocket::ParseGroupTables_(const CDataArray* data, int64_t roundStart
                     ++m_nBigUpdate;
                 if (target.tableId == kOrdersId)
                     ++ordersBlocks;
-                if (target.replica->m_pTable && target.replica->ParseData(cursor, end, 0)) {
-                    outcomes.emplace_back(reference, 1);
-                    ++updated;
-                } else {
-                    outcomes.emplace_back(reference, 0);
+                const bool applied = target.replica->m_pTable && target.replica->ParseData(cursor, end, 0);
+                outcomes.emplace_back(reference, applied ? 1 : 0);
+                OnTableUpdated(*target.replica);
+                if (!applied) {
                     result = 1;
                     break;
                 }
+                ++updated;
             }
             if (ordersBlocks > 0)
                 for (const auto& book : m_orderbooks)
@@ -235,6 +244,7 @@ int CRequestSocket::ParseGroupTables_(const CDataArray* data, int64_t roundStart
     if (updated > 0 && host)
         host->UpdateTableStats(0);
     UpdateProgress(8, updated, roundStartNs);
+    RunAutoExportsOnce();
     return result;
 }
 
@@ -264,6 +274,7 @@ void CRequestSocket::UpdateProgress(int code, int updatedTables, int64_t roundSt
             m_dResponseTime = double(SteadyNs() - roundStartNs) / 1e6;
             ShowResponseTime();
         }
+        UpdateServerTime();
         m_bStarting = 0;
         break;
     default:
@@ -384,6 +395,8 @@ bool HandleSessionMessage(SlotMessageEvent& message)
     case WM_SLOT_REFRESHDATA:
     case WM_SLOT_CONNECTING:
     case WM_SLOT_RECONNECTING:
+    case WM_SLOT_NEEDNEWPASSWORD:
+    case WM_SLOT_NEWSESSION:
         break;
     default:
         return false;
@@ -405,6 +418,11 @@ bool HandleSessionMessage(SlotMessageEvent& message)
             auto* data = dynamic_cast<CTableDataPayload*>(payload.get());
             if (message.Message() == WM_SLOT_TABLEDATA) {
                 s->OnTableOpenedData(data);
+                int64_t serverTime = 0;
+                if (data && data->m_nTableId == kSysTimeId && s->GetServerTimeValue(serverTime)) {
+                    s->UpdateServerTimeOffset();
+                    s->UpdateServerTime();
+                }
                 s->FireParsed();
             } else {
                 s->OnTableOpenedData2(data);
@@ -419,6 +437,7 @@ bool HandleSessionMessage(SlotMessageEvent& message)
             if (refresh && refresh->m_reply && !s->m_bClosed.load()) {
                 s->ParseGroupTables_(&refresh->m_reply->m_data, refresh->m_nRoundStartNs);
                 s->FireParsed();
+                s->LoadWebResources(false);
             }
             --s->m_nRefreshInFlight;
             // A big update brings the worker's next pass forward.
@@ -487,6 +506,16 @@ bool HandleSessionMessage(SlotMessageEvent& message)
     case WM_SLOT_RECONNECTING:
         if (s)
             s->OnReconnecting();
+        break;
+    case WM_SLOT_NEEDNEWPASSWORD:
+        if (s)
+            s->OnNeedNewPassword();
+        break;
+    case WM_SLOT_NEWSESSION:
+        if (s) {
+            Trace(s->m_nSlot, QStringLiteral("OnNewClientSession"));
+            s->OnNewClientSession();
+        }
         break;
     default:
         break;

@@ -283,8 +283,14 @@ void CSocketThread::MainLoop()
             return;
         }
         if (m_bNewSession) {
-            // The gateway started a new session: the worker only waits to be stopped.
-            Pause(kRetryMs);
+            // The gateway started a new session: the worker only waits to be
+            // stopped, and a transaction handed to it fails at once.
+            CEvent* idle[2] = {&m_events[kStop], &m_events[kTransaction]};
+            if (m_pClock->Wait(idle, 2, kRetryMs) == 1) {
+                m_pRequest.exchange(nullptr);
+                --s->m_nTransactions;
+                m_events[kTransactionFailed].Set();
+            }
             continue;
         }
         const int64_t timeout = (m_nCurrentWait < 0 || m_nCurrentWait > kLongestWaitMs) ? kLongestWaitMs : m_nCurrentWait;
@@ -304,7 +310,9 @@ void CSocketThread::MainLoop()
         if (index != kWaitTimeout) {
             switch (kWaitOrder[index]) {
             case kTransaction: {
-                CRequest* request = m_pRequest.load();
+                // Taken out of the slot: a caller that gives up can tell
+                // whether the worker has its request.
+                CRequest* request = m_pRequest.exchange(nullptr);
                 CReply* reply = m_pReply.load();
                 const int result = request && reply ? m_client.Execute(*request, *reply) : -1;
                 --s->m_nTransactions;

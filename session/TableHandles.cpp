@@ -55,7 +55,7 @@ QString CRequestSocket::LoadTableFields(const QString& tableName, CTableBase* re
     return fields;
 }
 
-bool CRequestSocket::FindTableHandle(int32_t tableId, const QString& params, int32_t* active, int32_t* opened) const
+bool CRequestSocket::HasTableHandle(int32_t tableId, const QString& params, int32_t* active, int32_t* opened) const
 {
     CReadWriteLockGuard guard(m_openTablesLock, CReadWriteLockGuard::Read);
     for (const auto& entry : m_openTables) {
@@ -93,7 +93,7 @@ bool CRequestSocket::ActivateHandle(int32_t tableId, const QString& params, int3
     if (TraceLock())
         LogTrace(QStringLiteral("**6** ActivateHandle(%1, '%2', %3)").arg(tableId).arg(params).arg(active));
     int32_t wasActive = 0;
-    if (!FindTableHandle(tableId, params, &wasActive))
+    if (!HasTableHandle(tableId, params, &wasActive))
         return false;
     TableHandleChange change;
     change.kind = TableHandleChange::Activate;
@@ -114,7 +114,7 @@ bool CRequestSocket::ReactivateHandle(int32_t tableId, const QString& params, in
 {
     if (TraceLock())
         LogTrace(QStringLiteral("**7** ReactivateHandle(%1, '%2')").arg(tableId).arg(params));
-    if (!FindTableHandle(tableId, params))
+    if (!HasTableHandle(tableId, params))
         return false;
     TableHandleChange change;
     change.kind = TableHandleChange::Reactivate;

@@ -531,6 +531,7 @@ int CGatewayClient::RefreshAllTables(int firstPass)
         return 0;
     ApplyTableChanges();
     const int64_t roundStart = SteadyNs();
+    s->m_nLastPassTick = static_cast<uint32_t>((m_pClock ? *m_pClock : SystemClock()).NowMs());
     if (s->IsCurrentSlot())
         s->SetRequestIcon(s->m_bStarting ? 4 : 2);
     if (TraceLock())

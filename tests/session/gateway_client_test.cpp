@@ -259,7 +259,10 @@ TEST_F(ClientFixture, ReplyVariantsAndTheRefreshLayout)
     EXPECT_EQ(reply.m_nResult, -5) << "a 32-bit result is sign-extended";
     EXPECT_TRUE(reply.m_data.IsEmpty());
 
-    ASSERT_EQ(m_client.Execute(Ping(), reply), 0);
+    // Each reply repeats the code of the request it answers.
+    CRequest refreshRequest = Ping();
+    refreshRequest.m_nCode = 0x1601;
+    ASSERT_EQ(m_client.Execute(refreshRequest, reply), 0);
     EXPECT_EQ(reply.m_nCode, 0x1601);
     EXPECT_TRUE(reply.m_sText.isEmpty());
     EXPECT_EQ(reply.m_nSessionID, 1002);
@@ -267,7 +270,9 @@ TEST_F(ClientFixture, ReplyVariantsAndTheRefreshLayout)
     EXPECT_EQ(reply.m_data.ToByteArray(), QByteArray("abc"));
 
     reply.m_data.Append(QByteArray("stale"));
-    ASSERT_EQ(m_client.Execute(Ping(), reply), 0);
+    CRequest open = Ping();
+    open.m_nCode = 0x1503;
+    ASSERT_EQ(m_client.Execute(open, reply), 0);
     EXPECT_EQ(reply.m_nResult, -4);
     EXPECT_TRUE(reply.m_data.IsEmpty()) << "a negative count is empty data, no error";
 }

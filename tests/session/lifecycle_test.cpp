@@ -305,10 +305,14 @@ TEST_F(LifecycleFixture, KeepAliveOnlyFromAReadySlotAtMostEveryThirtySeconds)
     ASSERT_TRUE(advanceTo(62000));
     EXPECT_EQ(keepAlives(), 2);
 
-    // A slot that is not ready (reconnecting, here) sends none.
+    // A slot that is not ready sends none: here it reconnects, and the
+    // gateway, though it answers, does not let it back in.
+    m_gateway.GetFaults().refuseReconnects = true;
     s.SetState(SS_CONNECTING);
     ASSERT_TRUE(advanceTo(130000));
+    EXPECT_EQ(s.GetState(), SS_CONNECTING);
     EXPECT_EQ(keepAlives(), 2);
+    m_gateway.GetFaults().refuseReconnects = false;
 }
 
 } // namespace

@@ -53,6 +53,7 @@ constexpr int kPollSliceMs = 100;
 constexpr int kMaxStoredSessions = 256;
 constexpr int kTerminalBuild = 150427;
 constexpr int kRefusalOther = 0;
+constexpr int kReconnectRefused = 2;   // neither resumed (0) nor a new session (116)
 constexpr int kMaxHoldSeconds = 60;   // a held transaction reply goes out after this at the latest
 
 // Consumes one unit of a "next N" fault; true when it applied.
@@ -333,8 +334,27 @@ void CLocalGateway::Serve(Connection* connection)
         reply.time = QDateTime::currentSecsSinceEpoch();
         reply.sessionId = m_sessionId.load();
         bool closeAfter = false;
+        // A reply that never leaves must not count as delivered: the tables'
+        // change positions go back to where the request found them, so the
+        // client is sent the same changes again after it reconnects.
+        std::map<int, uint64_t> positions;
+        const std::shared_ptr<SessionState> before = session;
+        if (m_faults.dropConnection.load() > 0 && before) {
+            std::lock_guard guard(before->lock);
+            for (const auto& [handle, table] : before->tables)
+                positions[handle] = table.version;
+        }
         const bool answer = Handle(request, session, reply, closeAfter);
         if (Take(m_faults.dropConnection)) {
+            if (before && !positions.empty()) {
+                std::lock_guard guard(before->lock);
+                for (auto& [handle, table] : before->tables)
+                    if (const auto it = positions.find(handle); it != positions.end())
+                        table.version = it->second;
+            }
+            if (request.code == Wire::kRefreshTables || request.code == Wire::kRefreshTables2
+                || request.code == Wire::kRefreshTables3 || request.code == Wire::kChainedRefresh)
+                m_droppedRefreshes.fetch_add(1);
             Log(QStringLiteral("Fault: connection dropped"));
             break;
         }
@@ -619,7 +639,7 @@ bool CLocalGateway::HandleReconnect(const Request& request, std::shared_ptr<Sess
             .arg(resumed ? QStringLiteral("resumed") : QStringLiteral("new session")));
     if (request.code == Wire::kReconnect && !Take(m_faults.answerReconnect5))
         return false;   // this form is never answered
-    reply.updateRef = resumed ? 0 : Wire::kNewGatewaySession;
+    reply.updateRef = m_faults.refuseReconnects.load() ? kReconnectRefused : resumed ? 0 : Wire::kNewGatewaySession;
     return true;
 }
 

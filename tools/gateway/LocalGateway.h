@@ -49,6 +49,7 @@ struct Faults {
     std::atomic<int> transactionDelayMs{0}; // before every transaction's reply
     std::atomic<bool> holdTransactions{false};  // transaction replies wait until this clears (bounded)
     std::atomic<int> answerReconnect5{0};   // answer the next reconnects of code 5, which a peer never answers
+    std::atomic<bool> refuseReconnects{false};  // answer reconnects with an unknown code: the client stays out
     std::atomic<int> refuseTransactions{0}; // refuse the next transactions with the code and text below
     std::atomic<int64_t> refuseTransactionCode{-18};
     // The text of refused transactions; set it before refuseTransactions.
@@ -112,6 +113,8 @@ public:
     QByteArray LastSessionKey() const;     // decrypted from the last key login
     Request LastRequest() const;           // the last request decoded
     int RequestCount() const { return m_requestCount.load(); }
+    // Refresh requests whose reply a dropped connection swallowed.
+    int DroppedRefreshReplies() const { return m_droppedRefreshes.load(); }
     int ConnectionCount() const { return m_connectionCount.load(); }
     CMarket& Market() { return *m_market; }
 
@@ -182,6 +185,7 @@ private:
     std::atomic<int> m_nextConnectionHandle{1};
     std::atomic<int> m_nextTableHandle{1};
     std::atomic<int> m_requestCount{0};
+    std::atomic<int> m_droppedRefreshes{0};
     std::atomic<int> m_connectionCount{0};
 
     mutable std::mutex m_logLock;

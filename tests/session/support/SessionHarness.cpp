@@ -110,11 +110,17 @@ CFakeHost::CFakeHost()
 
 bool CFakeHost::ShowConnectDialog(int slot, ConnectDialogValues& values)
 {
-    (void)slot;
     ++m_nConnectDialogs;
     if (!m_bConnectOk)
         return false;
     values = m_connect;
+    // As the connection dialog does: the server it connected to becomes the
+    // slot's setting, which a later start without the dialog reads.
+    if (CProfile* profile = AppProfile()) {
+        const QString section = QStringLiteral("Initialization\\%1").arg(uint32_t(slot), 2, 10, QLatin1Char('0'));
+        profile->WriteProfileString(section, QStringLiteral("RemoteServer"), values.server);
+        profile->WriteProfileInt(section, QStringLiteral("RemotePort"), values.port.trimmed().toInt());
+    }
     return true;
 }
 
@@ -132,6 +138,68 @@ void CFakeHost::SetStatusPaneText(int paneId, const QString& text)
 }
 
 // --- CRecordingAutomation ---------------------------------------------------------
+
+void CRecordingAutomation::Note(const QString& text)
+{
+    std::lock_guard guard(m_lock);
+    m_notices.append(text);
+}
+
+QStringList CRecordingAutomation::Notices() const
+{
+    std::lock_guard guard(m_lock);
+    return m_notices;
+}
+
+void CRecordingAutomation::ClearNotices()
+{
+    std::lock_guard guard(m_lock);
+    m_notices.clear();
+}
+
+void CRecordingAutomation::FireConnected(int slot, int success)
+{
+    Note(QStringLiteral("Connected %1:%2").arg(slot).arg(success));
+}
+
+void CRecordingAutomation::FireParsed(int slot, double seconds)
+{
+    (void)slot;
+    (void)seconds;
+    ++m_nParsed;
+}
+
+void CRecordingAutomation::FireAddRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    (void)params;
+    (void)row;
+    (void)slot;
+    (void)tableCode;
+    ++m_nAddRows;
+}
+
+void CRecordingAutomation::FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    (void)params;
+    (void)row;
+    (void)slot;
+    (void)tableCode;
+    ++m_nUpdateRows;
+}
+
+void CRecordingAutomation::FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row)
+{
+    (void)params;
+    (void)row;
+    (void)slot;
+    (void)tableCode;
+    ++m_nDeleteRows;
+}
+
+void CRecordingAutomation::NotifyTableOpened(int slot, CTableBase& replica)
+{
+    Note(QStringLiteral("TableOpened %1:%2").arg(slot).arg(replica.m_nTableCode));
+}
 
 void CRecordingAutomation::FireDisconnected(int slot, int failed)
 {

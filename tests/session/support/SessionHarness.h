@@ -73,6 +73,9 @@ public:
     void SetCurrentSlot(int slot) override { m_nCurrentSlot = slot; }
     void SetStatusPaneText(int paneId, const QString& text) override;
     void SetConnectionIcon(int icon) override { m_connectionIcons.push_back(icon); }
+    void SetRequestIcon(int icon) override { m_requestIcons.push_back(icon); }
+    void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) override
+    { (void)slot; (void)visible; (void)spaceId; m_tableWindows.append(tableName); }
     void CloseSlotWindows(int slot) override { (void)slot; ++m_nCloseWindows; }
     bool HasConnectionManager() const override { return m_bConnectionManager; }
     int RaiseSlotWindows(int slot) override { (void)slot; return 7; }
@@ -88,6 +91,8 @@ public:
     std::atomic<int> m_nCurrentSlot{0};
     std::vector<QString> m_statusPane;        // texts of pane 35002, in order
     std::vector<int> m_connectionIcons;
+    std::vector<int> m_requestIcons;
+    QStringList m_tableWindows;               // table windows restored
     QStringList m_messageBoxes;               // "caption|text"
     int m_nCloseWindows = 0;
     CMessageSink m_sink;
@@ -95,17 +100,37 @@ public:
 
 class CRecordingAutomation : public ISessionAutomation {
 public:
+    void FireConnected(int slot, int success) override;
     void FireDisconnected(int slot, int failed) override;
     void FireSynchronized(int slot) override;
+    void FireParsed(int slot, double seconds) override;
     void NotifyClearTables(int slot) override;
+    void FireAddRow(int slot, int tableCode, const QString& params, CItem* row) override;
+    void FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row) override;
+    void FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row) override;
+    void NotifyTableOpened(int slot, CTableBase& replica) override;
     int Disconnected() const { return m_nDisconnected.load(); }
     int Synchronized() const { return m_nSynchronized.load(); }
     int Cleared() const { return m_nCleared.load(); }
+    int Parsed() const { return m_nParsed.load(); }
+    int AddRows() const { return m_nAddRows.load(); }
+    int UpdateRows() const { return m_nUpdateRows.load(); }
+    int DeleteRows() const { return m_nDeleteRows.load(); }
+    // "Connected slot:success" and "TableOpened slot:code", in order.
+    QStringList Notices() const;
+    void ClearNotices();
 
 private:
+    void Note(const QString& text);
     std::atomic<int> m_nDisconnected{0};
     std::atomic<int> m_nSynchronized{0};
     std::atomic<int> m_nCleared{0};
+    std::atomic<int> m_nParsed{0};
+    std::atomic<int> m_nAddRows{0};
+    std::atomic<int> m_nUpdateRows{0};
+    std::atomic<int> m_nDeleteRows{0};
+    mutable std::mutex m_lock;
+    QStringList m_notices;
 };
 
 // Sessions by slot number for GetSlot.
