@@ -231,11 +231,10 @@ bool CChildFrame::BuildClient()
         m_strSecurityName = security->GetDisplayNameSpaced().trimmed();
         SetSecurityKey(OrderbookRequestText(SlotIndex(), m_strBoard, m_strSecCode));
     }
-    const QIcon icon = QIcon(LoadResIcon(BarIconOf(table)));
+    // Without a picture of its own the window keeps the program's icon.
+    const QPixmap icon = LoadResIcon(BarIconOf(table));
     if (!icon.isNull())
-        setWindowIcon(icon);
-    else
-        setWindowIcon(QIcon(QPixmap(1, 1)));
+        setWindowIcon(QIcon(icon));
 
     CreateFilterBar();
     m_pView = new CMteView(this, SlotIndex(), table);

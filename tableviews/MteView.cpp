@@ -16,12 +16,14 @@
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FieldChooserDlg.h"
 #include "tableviews/ListControl.h"
+#include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
@@ -359,6 +361,7 @@ void CMteView::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    CancelDrag();
     if (m_pTimer) {
         m_pTimer->stop();
         m_pTimer = nullptr;
@@ -386,7 +389,9 @@ void CMteView::OnDestroy()
             if (!Is(m_strTable, "ORDERBOOK") || frame->SecurityKey() == (m_pFrame ? m_pFrame->SecurityKey() : QString()))
                 ++others;
         }
-        const bool found = s->FindTableHandle(m_nTableCode, params, &active);
+        const TABLEHANDLE* entry = s->FindTableHandle(m_nTableCode, params);
+        const bool found = entry != nullptr;
+        active = entry ? entry->active : 0;
         if (found && active && others == 0) {
             s->ActivateHandle(m_nTableCode, params, -1, 0);
             s->FireTableClosed(m_nTableCode, params);
@@ -445,8 +450,19 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
         return HeaderEvent(event);
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched == m_pList)
+        if (watched == m_pList) {
+            // A key ends a row drag without a drop.
+            CancelDrag();
             return HandleKey(static_cast<QKeyEvent*>(event));
+        }
+        break;
+    case QEvent::MouseMove:
+        if (watched == m_pList->viewport())
+            return RowDragMove(static_cast<QMouseEvent*>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_pList->viewport() && m_pDragImage)
+            return RowDragDrop(static_cast<QMouseEvent*>(event));
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -481,6 +497,8 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::MouseButtonPress) {
             TrackContextColumn(p);
+            m_ptDragStart = p;
+            m_bDragArmed = OneOf(m_strTable, {"SECURITIES", "ORDERBOOK"});
         } else if (row >= 0 && !(field && field->id == OwnColumn::CHECKED)) {
             // A double click elsewhere in the check-box column does nothing.
             ActivateRow(0, p);
@@ -491,6 +509,83 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// --- Row drag -------------------------------------------------------------------------------------
+
+bool CMteView::RowDragMove(QMouseEvent* mouse)
+{
+    const QPoint p = mouse->position().toPoint();
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (m_pDragImage) {
+        m_pDragImage->move(global + QPoint(8, 8));
+        if (Is(m_strTable, "ORDERBOOK"))
+            m_pList->viewport()->setCursor(IsOrdersListAt(global) ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+        if (CVormlinkApp* app = App())
+            app->SetStatusPaneText(0, QStringLiteral("0x%1").arg(quintptr(QApplication::widgetAt(global)) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')));
+        return true;
+    }
+    if (!m_bDragArmed || !(mouse->buttons() & Qt::LeftButton)
+        || (p - m_ptDragStart).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    m_bDragArmed = false;
+    const int selected = GetSelectedCount();
+    if (selected == 0 || (Is(m_strTable, "ORDERBOOK") && selected != 1))
+        return false;
+    // The picture of the selected rows on the page follows the pointer.
+    QRect area;
+    for (const QModelIndex& i : m_pList->selectionModel()->selectedRows()) {
+        const QRect r = m_pList->visualRect(i).united(m_pList->visualRect(m_pModel->index(i.row(), m_pModel->columnCount() - 1)));
+        if (r.intersects(m_pList->viewport()->rect()))
+            area = area.united(QRect(0, r.top(), m_pList->viewport()->width(), r.height()));
+    }
+    auto* image = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    image->setObjectName(QStringLiteral("rowDragImage"));
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setAttribute(Qt::WA_DeleteOnClose);
+    image->setWindowOpacity(0.7);
+    if (!area.isEmpty())
+        image->setPixmap(m_pList->viewport()->grab(area));
+    image->adjustSize();
+    image->move(global + QPoint(8, 8));
+    image->show();
+    m_pDragImage = image;
+    m_pList->viewport()->grabMouse();
+    return true;
+}
+
+bool CMteView::RowDragDrop(QMouseEvent* mouse)
+{
+    const QPoint global = mouse->globalPosition().toPoint();
+    const bool toOrders = IsOrdersListAt(global);
+    CancelDrag();
+    if (Is(m_strTable, "SECURITIES")) {
+        DropSecurities(global);
+    } else if (Is(m_strTable, "ORDERBOOK") && toOrders) {
+        if (const CommandHook hook = FindCommandHook(36000))
+            hook(window(), m_nSlot);
+    }
+    return true;
+}
+
+void CMteView::CancelDrag()
+{
+    m_bDragArmed = false;
+    if (!m_pDragImage)
+        return;
+    m_pList->viewport()->releaseMouse();
+    m_pList->viewport()->unsetCursor();
+    m_pDragImage->close();
+    m_pDragImage = nullptr;
+}
+
+bool CMteView::IsOrdersListAt(const QPoint& global) const
+{
+    // The list of the slot's ORDERS window, or anything inside it.
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (auto* view = qobject_cast<CMteView*>(w))
+            return view->SlotIndex() == m_nSlot && view->TableName() == QLatin1String("ORDERS");
+    return false;
 }
 
 bool CMteView::HeaderEvent(QEvent* event)
@@ -808,6 +903,9 @@ bool CMteView::IsCommandEnabled(int id) const
         return bound && m_nContextColumn >= 0;
     case viewcmd::MarkRows:
         return GetSelectedCount() > 0;
+    case viewcmd::ReplyToAuthor:
+        // A terminated session does not disable it; trading disabled does.
+        return Is(m_strTable, "BCMESSAGES") && GetSelectedCount() == 1 && !TradingDisabled();
     case viewcmd::RefreshTable:
         return false;
     case viewcmd::ColumnHeader:
@@ -964,6 +1062,22 @@ bool CMteView::RunCommand(int id)
         m_options.BottomFixedPitch = !m_options.BottomFixedPitch;
         UpdateBottomPane();
         return true;
+    case viewcmd::ReplyToAuthor: {
+        if (!IsCommandEnabled(id))
+            return true;
+        std::unique_ptr<CItem> row = GetSelectionMarkRow();
+        auto* message = dynamic_cast<CLMessage*>(row.get());
+        CReplyToAuthorDlg dialog(m_nSlot, window());
+        if (message) {
+            dialog.m_strMessageId = QString::number(message->MESSAGENO);
+            dialog.m_strFrom = message->FROMUSER;
+            dialog.m_strTime = FormatMessageTime(*m_pReplica, *message);
+            dialog.m_strOriginal = message->MSGTEXT;
+            dialog.m_bUrgent = message->URGENCY == QLatin1String("U");
+        }
+        dialog.exec();
+        return true;
+    }
     default:
         return false;
     }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CChildFrame;
@@ -26,6 +27,7 @@ class CMicexMessage;
 class QTableView;
 class QTimer;
 class QMenu;
+class QMouseEvent;
 
 // Command ids the view handles.
 namespace viewcmd {
@@ -136,6 +138,9 @@ public:
     // A header column dropped outside the header is hidden, unless it is the
     // last one; true when it was hidden.
     bool DragColumnOut(int column);
+    // Ends a row drag without a drop (a key, the frame's cancel).
+    void CancelDrag();
+    bool IsDraggingRows() const { return m_pDragImage != nullptr; }
     // The column chooser shows this view's columns anew (once, after the change).
     void NotifyColumnsChanged();
 
@@ -150,6 +155,9 @@ private:
     bool HandleKey(QKeyEvent* event);
     bool RunCommand(int id);
     bool HeaderEvent(QEvent* event);
+    bool RowDragMove(QMouseEvent* mouse);
+    bool RowDragDrop(QMouseEvent* mouse);
+    bool IsOrdersListAt(const QPoint& global) const;
     bool Terminated() const;
     bool TradingDisabled() const;
     void OnTimer();
@@ -189,4 +197,8 @@ private:
     int m_nNewestRow = -1;
     int m_nHeaderPressed = -1;
     QPoint m_ptHeaderPress;
+    // Row drag: armed by a press, started by a move past the drag distance.
+    bool m_bDragArmed = false;
+    QPoint m_ptDragStart;
+    QPointer<QWidget> m_pDragImage;
 };

@@ -52,10 +52,10 @@ bool OpenOrderbookWindow(int slot, const CLSecurity& security, int depth, bool p
         replica = s->CreateOrderbookReplica(CParams(params, security.SECBOARD, security.SECCODE, depth));
     if (!replica)
         return false;
-    int32_t active = 0;
-    if (!s->FindTableHandle(TableCode::ORDERBOOK, params, &active))
+    const TABLEHANDLE* entry = s->FindTableHandle(TableCode::ORDERBOOK, params);
+    if (!entry)
         s->QueueOrderbookEntry(*replica, depth, 0);
-    else if (!active)
+    else if (!entry->active)
         s->ActivateHandle(TableCode::ORDERBOOK, params, depth, 1);
 
     SetPendingOrderbook(slot, PendingOrderbook{security.SECBOARD, security.SECCODE});

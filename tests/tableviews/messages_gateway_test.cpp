@@ -12,9 +12,17 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
+#include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/TableListModel.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -100,6 +108,109 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
     ASSERT_TRUE(second.isValid());
     EXPECT_TRUE(second.begin().fragment().charFormat().fontFixedPitch());
     SaveScreenshot(frame, QStringLiteral("tableviews_bcmessages_plain_text"));
+}
+
+} // namespace
+
+namespace {
+
+class ReplyDialog : public MessageWindows {
+protected:
+    // Runs the view's Reply to Author with `drive` acting on the open dialog.
+    void Reply(CMteView* view, const std::function<void(CReplyToAuthorDlg&)>& drive)
+    {
+        QTimer::singleShot(0, [drive] {
+            auto* dialog = qobject_cast<CReplyToAuthorDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            drive(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        view->OnCommand(viewcmd::ReplyToAuthor);
+    }
+
+    // The MESSAGE_SEND transactions the gateway received.
+    QList<gateway::JournalEntry> Sent() const
+    {
+        QList<gateway::JournalEntry> sent;
+        for (const gateway::JournalEntry& e : m_gate.Journal())
+            if (e.name == QLatin1String("MESSAGE_SEND"))
+                sent << e;
+        return sent;
+    }
+};
+
+TEST_F(ReplyDialog, SendsTheReplyBeforeClosingAndKeepsItWhenRefused)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("BCMESSAGES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }, 15000));
+    view->Model()->SelectItem(0);
+    auto* message = dynamic_cast<CLMessage*>(view->Model()->RowAt(0));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(view->IsCommandEnabled(viewcmd::ReplyToAuthor));
+    const QString number = QString::number(message->MESSAGENO);
+
+    bool checked = false;
+    Reply(view, [&](CReplyToAuthorDlg& dialog) {
+        auto* send = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
+        auto* reply = dialog.findChild<QPlainTextEdit*>(QStringLiteral("ctl1203"));
+        auto* urgent = dialog.findChild<QCheckBox*>(QStringLiteral("ctl1204"));
+        ASSERT_TRUE(send && reply && urgent);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Demo: Reply to Author"));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("ctl1214"))->text(), number);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("ctl1215"))->text(), QStringLiteral("EXCHANGE"));
+        EXPECT_FALSE(send->isEnabled());
+        reply->setPlainText(QString(kMaxReplyLength, QLatin1Char('r')));
+        EXPECT_TRUE(send->isEnabled());
+        reply->setPlainText(QString(kMaxReplyLength + 1, QLatin1Char('r')));
+        EXPECT_EQ(reply->toPlainText().size(), kMaxReplyLength);
+        // Enter in the reply box is a line break, not Reply.
+        reply->setPlainText(QStringLiteral("Thanks"));
+        reply->moveCursor(QTextCursor::End);
+        QTest::keyClick(reply, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        reply->insertPlainText(QStringLiteral("noted."));
+        urgent->setChecked(true);
+        SaveScreenshot(&dialog, QStringLiteral("tableviews_reply_to_author"));
+        m_gate.GetFaults().SetRefusalText(QStringLiteral("Refused by the test"));
+        m_gate.GetFaults().refuseTransactions = 1;
+        send->click();
+        // Refused: "Error", and the dialog stays with its text.
+        EXPECT_EQ(dialog.LastResult(), QStringLiteral("Error|Refused by the test"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(reply->toPlainText(), QStringLiteral("Thanks\nnoted."));
+        send->click();
+        EXPECT_TRUE(dialog.LastResult().startsWith(QStringLiteral("Information|")));
+        EXPECT_FALSE(dialog.isVisible());
+        checked = true;
+    });
+    ASSERT_TRUE(checked);
+    // The journal: the refused try and the accepted one, both as typed.
+    const QList<gateway::JournalEntry> sent = Sent();
+    ASSERT_EQ(sent.size(), 2);
+    const gateway::JournalEntry& last = sent.last();
+    EXPECT_GE(last.result, 0) << last.ToText().toStdString();
+    EXPECT_EQ(last.Field(QStringLiteral("URGENCY")), QStringLiteral("U"));
+    EXPECT_EQ(last.Field(QStringLiteral("USERIDTO")), QStringLiteral("-1"));
+    EXPECT_EQ(last.Field(QStringLiteral("FIRMIDTO")), QStringLiteral("-1"));
+    EXPECT_EQ(last.Field(QStringLiteral("MESSAGENO")), number);
+    EXPECT_TRUE(last.Field(QStringLiteral("MESSAGE")).startsWith(QStringLiteral("Thanks")));
+    EXPECT_TRUE(m_boxes.contains(QStringLiteral("Error|Refused by the test")));
+
+    // "Urgent Reply" comes back checked.
+    bool urgentAgain = false;
+    Reply(view, [&](CReplyToAuthorDlg& dialog) {
+        urgentAgain = dialog.findChild<QCheckBox*>(QStringLiteral("ctl1204"))->isChecked();
+    });
+    EXPECT_TRUE(urgentAgain);
+
+    // Two selected messages (the reply came back as one): no reply.
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 2; }, 15000));
+    view->List()->selectAll();
+    EXPECT_FALSE(view->IsCommandEnabled(viewcmd::ReplyToAuthor));
 }
 
 } // namespace

@@ -130,15 +130,13 @@ TEST_F(OrderbookWindows, ClosingTheLastWindowOfATableClosesItAtTheGateway)
     const int closesBefore = CloseRequests();
     FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).last()->close();
     PumpEvents(300);
-    int32_t active = 0;
-    ASSERT_TRUE(Slot0().FindTableHandle(4, QString(), &active));
-    EXPECT_EQ(active, 1);
+    ASSERT_NE(Slot0().FindTableHandle(4, QString()), nullptr);
+    EXPECT_EQ(Slot0().FindTableHandle(4, QString())->active, 1);
     EXPECT_EQ(CloseRequests(), closesBefore);
 
     FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).first()->close();
     EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; }, 15000));
-    ASSERT_TRUE(Slot0().FindTableHandle(4, QString(), &active));
-    EXPECT_EQ(active, 0);
+    EXPECT_TRUE(PumpUntil([&] { return Slot0().FindTableHandle(4, QString())->active == 0; }, 5000));
 }
 
 } // namespace

@@ -210,3 +210,49 @@ TEST_F(SavedWindows, StoredSplitAndFiltersAreReadAndSaveOnCloseOffKeepsThem)
 }
 
 } // namespace
+
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST_F(ViewInteraction, DraggingSecuritiesOpensTheirBooksWhereTheyAreDropped)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    int row = -1;
+    for (int r = 0; r < view->Model()->rowCount() && row < 0; ++r)
+        if (auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(r)); s && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            row = r;
+    ASSERT_GE(row, 0);
+    SelectRows(view, {row});
+    QWidget* viewport = view->List()->viewport();
+    const QPoint start = view->List()->visualRect(view->List()->model()->index(row, 2)).center();
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SelectRows(view, {row});
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(30, 40), Qt::LeftButton);
+    EXPECT_TRUE(view->IsDraggingRows());
+    // A key press cancels the drag: nothing is dropped.
+    QTest::keyClick(view->List(), Qt::Key_Shift);
+    EXPECT_FALSE(view->IsDraggingRows());
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(30, 40), Qt::NoButton);
+    EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
+
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SelectRows(view, {row});
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(60, 80), Qt::LeftButton);
+    ASSERT_TRUE(view->IsDraggingRows());
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(60, 80), Qt::NoButton);
+    EXPECT_FALSE(view->IsDraggingRows());
+    PumpEvents(20);
+    const QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
+    ASSERT_EQ(books.size(), 1);
+    const QPoint dropped = Frame().MdiArea()->viewport()->mapFromGlobal(viewport->mapToGlobal(start + QPoint(60, 80)));
+    EXPECT_EQ(books.first()->geometry().topLeft(), dropped);
+}
+
+} // namespace
