@@ -110,11 +110,6 @@ COLORREF RefOf(const QColor& c)
     return RGB(c.red(), c.green(), c.blue());
 }
 
-QColor ColorOf(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 // A stamp of the user's active orders: it changes whenever the set does.
 int64_t OwnOrderStamp(CRequestSocket& s)
 {
@@ -290,6 +285,20 @@ void CMteView::ApplyDisplayOptions()
     SetHeader(m_options.Header != 0);
     SetShowSelAlways(m_options.ShowSelAlways != 0);
     ApplyFontOptions(m_options.LF, m_options.UseSystemFont != 0);
+    UpdateSystemMenu();
+}
+
+void CMteView::UpdateSystemMenu()
+{
+    // ShowSystemMenu: the frame offers Minimize and Maximize.
+    if (!m_pFrame)
+        return;
+    const bool on = m_options.ShowSystemMenu != 0;
+    const Qt::WindowFlags flags = on ? Qt::WindowFlags(Qt::SubWindow)
+                                     : Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (m_pFrame->windowFlags() != flags)
+        m_pFrame->setWindowFlags(flags);
 }
 
 void CMteView::OnTimer()

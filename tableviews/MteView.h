@@ -124,6 +124,7 @@ public:
     void SetTextColor(COLORREF colour);
     void SetBkgColor(COLORREF colour);
     void ApplyFontOptions(const QByteArray& logFont, bool useSystemFont);
+    void UpdateSystemMenu();
     // The text colour the list uses now.
     COLORREF ResolvedTextColour() const { return m_crResolvedText; }
 
