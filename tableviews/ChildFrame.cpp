@@ -1,0 +1,576 @@
+#include "tableviews/ChildFrame.h"
+
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/SplitterFrame.h"
+#include "controls/ToolBarEx.h"
+#include "controls/WindowPlacement.h"
+#include "platform/Profile.h"
+#include "resources/ResourceImages.h"
+#include "session/RequestSocket.h"
+#include "tables/MteList.h"
+#include "tables/rows/Security.h"
+#include "tableviews/BottomReView.h"
+#include "tableviews/ChartPane.h"
+#include "tableviews/MteView.h"
+#include "tableviews/Orderbooks.h"
+#include "tableviews/ViewCommands.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QHash<int, PendingOrderbook>& PendingBooks()
+{
+    static QHash<int, PendingOrderbook> books;
+    return books;
+}
+
+bool OneOf(const QString& table, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (table == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// Filter controls on the bars, by their command ids.
+enum : int { kBoardFilter = 34013, kSecurityFilter = 34014, kBrokerRefFilter = 34022, kCurrencySelector = 34305 };
+
+struct BarButton {
+    int id;          // 0: separator
+    const char* text;
+};
+
+// The buttons of each window's filter bar, in order.
+std::vector<BarButton> BarButtons(const QString& table)
+{
+    const BarButton sep{0, nullptr};
+    const BarButton buy{36007, "Buy"}, sell{36006, "Sell"}, checked{34021, "Checked"}, nonZero{34036, "Non-Zero"},
+        bid{34073, "Bid"}, offer{34074, "Offer"}, futures{34110, "Futures"}, options{34111, "Options"},
+        t4{34112, "T+4"}, mainSpot{34115, "Main Spot"}, today{34270, "Today"}, tomorrow{34271, "Tomorrow"},
+        board{kBoardFilter, "Boards Filter"}, security{kSecurityFilter, "Security Codes Filter"},
+        brokerRef{kBrokerRefFilter, "Broker Refs Filter"}, currency{kCurrencySelector, "Currency Selector"},
+        noFilter{34023, "No Filter"}, newRow{34024, "New Rows"}, header{32784, "Header"},
+        active{34017, "Active"}, partial{34018, "Partial"}, executed{34019, "Executed"}, removed{34020, "Removed"},
+        fbuy{34015, "Buy"}, fsell{34016, "Sell"}, previous{34079, "Previous"}, shares{34303, "Shares"},
+        bonds{34301, "Bonds"}, curr{34302, "Currency"};
+    if (table == QLatin1String("SECURITIES"))
+        return {buy, sell, sep, checked, sep, nonZero, sep, bid, offer, sep, futures, options, t4, mainSpot, sep,
+                today, tomorrow, sep, board, sep, security, sep, noFilter, sep, {32789, "Alternate"}};
+    if (table == QLatin1String("CROSSRATES"))
+        return {checked, sep, nonZero, sep, {34245, "USD"}, {34246, "EUR"}, {34247, "GBP"}, {34248, "CHF"},
+                {34249, "JPY"}, {34250, "CNY"}, {34251, "HKD"}, {34252, "TRY"}, {34253, "UAH"}, {34254, "BYN"},
+                {34255, "KZT"}, {34256, "GLD"}, {34257, "SLV"}, sep, today, tomorrow, sep, board, sep, security, sep,
+                noFilter};
+    if (table == QLatin1String("BCMESSAGES"))
+        return {{36008, "Send"}, {36009, "Reply"}, {36020, "Forward"}, {36010, "Delete"}, sep, newRow};
+    if (table == QLatin1String("NEWS"))
+        return {newRow, sep, {34040, "Plain Text"}};
+    if (OneOf(table, {"POSITIONS"}))
+        return {currency, sep, header};
+    if (table == QLatin1String("RISK_INFO"))
+        return {{kCurrencySelector, "Currency"}, sep, header};
+    if (OneOf(table, {"CLR_POSITIONS", "FIRM_HOLDING_TOTAL"}))
+        return {buy, sell, sep, nonZero, sep, board, sep, security, sep, noFilter};
+    if (table == QLatin1String("RISK_RATES"))
+        return {nonZero, sep, board, sep, security, sep, noFilter};
+    if (table == QLatin1String("IND_RISK_RATES"))
+        return {nonZero, sep, shares, curr, futures, sep, security, sep, noFilter};
+    if (table == QLatin1String("ASSETS"))
+        return {shares, bonds, curr, sep, noFilter};
+    if (table == QLatin1String("ORDERS"))
+        return {buy, sell, {36001, "Change"}, {36002, "Remove"}, sep, active, partial, executed, removed, fbuy, fsell,
+                sep, previous, sep, checked, sep, brokerRef, sep, board, sep, security, sep, noFilter, sep, newRow};
+    if (table == QLatin1String("STOPORDERS"))
+        return {{36015, "Stop Buy"}, {36014, "Stop Sell"}, {36012, "Change"}, {36013, "Remove"}, sep,
+                {34044, "Inactive"}, {34046, "Stop Loss"}, {34047, "Take Profit"}, {34043, "Activated"}, removed, fbuy,
+                fsell, sep, checked, sep, brokerRef, sep, board, sep, security, sep, noFilter, sep, newRow};
+    if (table == QLatin1String("TRADES"))
+        return {fbuy, fsell, previous, checked, sep, brokerRef, sep, board, sep, security, sep, noFilter, sep, newRow,
+                sep, {32778, "Report"}, {32779, "Filtered Report"}};
+    if (table == QLatin1String("ALL_TRADES"))
+        return {{34059, "My Trades"}, previous, checked, sep, futures, options, t4, mainSpot, sep, board, sep, security,
+                sep, noFilter, sep, newRow};
+    if (table == QLatin1String("INDEXES"))
+        return {checked, sep, noFilter};
+    if (table == QLatin1String("ORDERBOOK"))
+        return {{32775, "Two Columns"}, {32786, "Reverse"}, {34060, "Extended"}, {34077, "Aggregated"}, sep,
+                {34026, "Best Buy"}, {34027, "Best Sell"}};
+    if (table == QLatin1String("LIQUID_SECURITIES"))
+        return {security, sep, noFilter};
+    return {header};
+}
+
+int BarIconOf(const QString& table)
+{
+    static const QHash<QString, int> icons = {
+        {QStringLiteral("SECURITIES"), 204}, {QStringLiteral("CROSSRATES"), 333}, {QStringLiteral("BCMESSAGES"), 212},
+        {QStringLiteral("NEWS"), 217},       {QStringLiteral("POSITIONS"), 201},  {QStringLiteral("CLR_POSITIONS"), 174},
+        {QStringLiteral("RISK_RATES"), 339}, {QStringLiteral("IND_RISK_RATES"), 343}, {QStringLiteral("RISK_INFO"), 331},
+        {QStringLiteral("ASSETS"), 338},     {QStringLiteral("FIRM_HOLDING_TOTAL"), 210}, {QStringLiteral("ORDERS"), 203},
+        {QStringLiteral("STOPORDERS"), 229}, {QStringLiteral("TRADES"), 206}, {QStringLiteral("ALL_TRADES"), 202},
+        {QStringLiteral("INDEXES"), 213},    {QStringLiteral("RATING"), 226}, {QStringLiteral("ORDERBOOK"), 205},
+    };
+    return icons.value(table, 174);
+}
+
+bool HasBottomPaneKind(const QString& table)
+{
+    return OneOf(table, {"SECURITIES", "CROSSRATES", "BCMESSAGES", "NEWS"});
+}
+
+Qt::ToolBarArea AreaOfSide(int side)
+{
+    switch (side) {
+    case kDockLeft: return Qt::LeftToolBarArea;
+    case kDockRight: return Qt::RightToolBarArea;
+    case kDockBottom: return Qt::BottomToolBarArea;
+    default: return Qt::TopToolBarArea;
+    }
+}
+
+} // namespace
+
+void SetPendingOrderbook(int slot, const PendingOrderbook& security)
+{
+    PendingBooks().insert(slot, security);
+}
+
+PendingOrderbook TakePendingOrderbook(int slot)
+{
+    return PendingBooks().take(slot);
+}
+
+QRect DefaultFrameRect(const QString& table, int w, int h)
+{
+    // Corners as (x0, y0)-(x1, y1), the second one outside the window.
+    auto corners = [](int x0, int y0, int x1, int y1) { return QRect(x0, y0, x1 - x0, y1 - y0); };
+    if (table == QLatin1String("ORDERBOOK"))
+        return corners(0, 0, 21 * w, 26 * h);
+    if (table == QLatin1String("MARKETS"))
+        return corners(20, 40, 55 * w + 20, 11 * h + 40);
+    if (OneOf(table, {"POSITIONS", "CLR_POSITIONS", "TRANSFERS", "RISK_INFO", "INDEXES"}))
+        return corners(20, 40, 620, 8 * h + 40);
+    if (OneOf(table, {"RISK_RATES", "IND_RISK_RATES"}))
+        return corners(20, 40, 620, 16 * h + 40);
+    return corners(20, 40, 620, 380);
+}
+
+bool DefaultBarShown(const QString& table)
+{
+    return OneOf(table, {"SECURITIES", "CROSSRATES", "ORDERS", "NEGDEALS", "STOPORDERS", "TRADES", "ALL_TRADES",
+                         "POSITIONS", "CLR_POSITIONS", "TRANSFERS", "RISK_RATES", "IND_RISK_RATES", "RISK_INFO", "ASSETS",
+                         "FIRM_HOLDING_TOTAL"});
+}
+
+double BottomShareFromText(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return 10.0;
+    return std::clamp(value, 0.0, 100.0);
+}
+
+// --- The frame ---------------------------------------------------------------------------------
+
+CChildFrame::CChildFrame(int slot, const PendingWindowParams& params, QWidget* parent)
+    : CChildFrameBase(slot, params, parent)
+{
+    setObjectName(QStringLiteral("tableFrame"));
+    m_pInner = new QMainWindow;
+    m_pInner->setWindowFlags(Qt::Widget);
+    m_pInner->setObjectName(QStringLiteral("frameClient"));
+    setWidget(m_pInner);
+}
+
+CChildFrame::~CChildFrame()
+{
+    if (m_pView)
+        m_pView->OnDestroy();
+}
+
+CRequestSocket* CChildFrame::Slot() const
+{
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    return app ? app->GetSlot(SlotIndex()) : nullptr;
+}
+
+bool CChildFrame::BuildClient()
+{
+    CRequestSocket* s = Slot();
+    const QString table = WindowKind();
+    if (!s || !IsTableKind(table))
+        return false;
+    const QString start = s->GetStartDocumentKey(table, QString(), QString());
+    if (const CProfile* p = AppProfile()) {
+        const char* names[] = {"BoardsFilterWidth", "SecuritiesFilterWidth", "BrokerRefFilterWidth", "SelectorCurrCodeWidth"};
+        const int defaults[] = {70, 120, 120, 70};
+        for (int i = 0; i < 4; ++i)
+            m_nWidths[i] = std::clamp(p->GetProfileInt(start, QString::fromLatin1(names[i]), defaults[i]), 20, 600);
+    }
+    if (table == QLatin1String("ORDERBOOK")) {
+        const PendingOrderbook pending = TakePendingOrderbook(SlotIndex());
+        CLSecurity* security = s->FindSecurity(pending.board, pending.code, false);
+        if (!security)
+            return false;
+        m_strBoard = security->SECBOARD;
+        m_strSecCode = security->SECCODE;
+        m_strSecurityName = security->GetDisplayNameSpaced().trimmed();
+        SetSecurityKey(OrderbookRequestText(SlotIndex(), m_strBoard, m_strSecCode));
+    }
+    // Without a picture of its own the window keeps the program's icon.
+    const QPixmap icon = LoadResIcon(BarIconOf(table));
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+
+    CreateFilterBar();
+    m_pView = new CMteView(this, SlotIndex(), table);
+    if (HasBottomPaneKind(table)) {
+        m_pSplitter = new CSplitterFrame(Qt::Vertical);
+        m_pSplitter->setChildrenCollapsible(true);
+        m_pSplitter->addWidget(m_pView);
+        QWidget* lower = nullptr;
+        if (OneOf(table, {"SECURITIES", "CROSSRATES"})) {
+            if (const ChartPaneFactory factory = FindChartPaneFactory())
+                lower = factory(*m_pView, m_pSplitter);
+            if (!lower) {
+                lower = new QWidget;
+                lower->setObjectName(QStringLiteral("chartPane"));
+                lower->setAutoFillBackground(true);
+            }
+            m_pChartPane = lower;
+        } else {
+            auto* text = new CBottomReView;
+            text->SetPartner(m_pView);
+            m_pView->SetBottomPane(text);
+            m_pBottom = text;
+            lower = text;
+        }
+        m_pSplitter->addWidget(lower);
+        m_pSplitter->setStretchFactor(0, 1);
+        m_pSplitter->setStretchFactor(1, 0);
+        m_bHasBottomPane = true;
+        if (const CProfile* p = AppProfile()) {
+            m_nBottomHeight = std::max(p->GetProfileInt(start, QStringLiteral("BottomHeight"), 40), 0);
+            m_dBottomShare = BottomShareFromText(p->GetProfileString(start, QStringLiteral("BottomHeight2"), QStringLiteral("10")));
+        }
+        connect(m_pSplitter, &CSplitterFrame::SplitterMoved, this, [this](int h) { OnSplitterMoved(h); });
+        // The split keeps its share whenever the panes are laid out anew.
+        m_pSplitter->installEventFilter(this);
+        m_pInner->setCentralWidget(m_pSplitter);
+    } else {
+        m_pInner->setCentralWidget(m_pView);
+    }
+    connect(m_pView, &CMteView::TitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title);
+        if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->MainFrame() && isActiveWindow())
+            app->MainFrame()->UpdateFrameTitle(this);
+    });
+    if (!m_pView->OnInitialUpdate())
+        return false;
+    setWindowTitle(m_pView->Title());
+    return true;
+}
+
+void CChildFrame::CreateFilterBar()
+{
+    const QString table = WindowKind();
+    m_pBar = new CToolBarEx(table, m_pInner);
+    m_pBar->setObjectName(QStringLiteral("ctl32777"));
+    m_pBar->setWindowTitle(table);
+    m_pBar->setIconSize(QSize(16, 15));
+    m_pBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont small = m_pBar->font();
+    small.setPointSizeF(std::max(small.pointSizeF() - 1.0, 7.0));
+    m_pBar->setFont(small);
+    for (const BarButton& b : BarButtons(table)) {
+        if (b.id == 0) {
+            m_pBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_pBar->AddCommand(b.id, QString::fromLatin1(b.text));
+        action->setToolTip(QString::fromLatin1(b.text));
+        connect(action, &QAction::triggered, this, [this, id = b.id] {
+            if (m_pView)
+                RunViewCommand(*m_pView, id);
+            UpdateBarActions();
+        });
+    }
+    // The filter controls take the places of their buttons.
+    auto insert = [&](int id, const char* tip, int width, bool editable) -> CComboBoxAuto* {
+        // The drop-down list shows about 200 pixels of items.
+        QWidget* w = m_pBar->InsertControl(&CComboBoxAuto::staticMetaObject, QString(), QRect(0, 0, width, 0), id);
+        auto* combo = qobject_cast<CComboBoxAuto*>(w);
+        if (!combo)
+            return nullptr;
+        combo->setObjectName(QStringLiteral("ctl%1").arg(id));
+        combo->setEditable(editable);
+        combo->setToolTip(QString::fromLatin1(tip));
+        combo->setMaxVisibleItems(std::max(200 / std::max(combo->fontMetrics().height() + 2, 1), 5));
+        return combo;
+    };
+    const QString t = table;
+    if (OneOf(t, {"ORDERS", "NEGDEALS", "STOPORDERS", "TRADES"}))
+        m_pBrokerRefFilter = insert(kBrokerRefFilter, "Broker Refs Filter", m_nWidths[2], true);
+    if (OneOf(t, {"POSITIONS", "SVR_CLIENTS"}))
+        m_pCurrencySelector = insert(kCurrencySelector, "Currency Selector", m_nWidths[3], false);
+    if (OneOf(t, {"LIQUID_SECURITIES", "IND_RISK_RATES"}))
+        m_pSecurityFilter = insert(kSecurityFilter, "Security Codes Filter", m_nWidths[1], true);
+    if (OneOf(t, {"FIRM_HOLDING_TOTAL", "CLR_POSITIONS", "TRANSFERS", "RISK_RATES", "SECURITIES", "CROSSRATES", "ORDERS",
+                  "NEGDEALS", "STOPORDERS", "TRADES", "ALL_TRADES"})) {
+        m_pBoardFilter = insert(kBoardFilter, "Boards Filter", m_nWidths[0], true);
+        m_pSecurityFilter = insert(kSecurityFilter, "Security Codes Filter", m_nWidths[1], true);
+    }
+    m_pInner->addToolBar(Qt::TopToolBarArea, m_pBar);
+    QTimer::singleShot(0, this, [this] { UpdateBarActions(); });
+}
+
+void CChildFrame::UpdateBarActions()
+{
+    if (!m_pBar || !m_pView)
+        return;
+    for (QAction* action : m_pBar->actions()) {
+        const int id = action->data().toInt();
+        if (id <= 0 || id == kBoardFilter || id == kSecurityFilter || id == kBrokerRefFilter || id == kCurrencySelector)
+            continue;
+        bool enabled = false, checked = false;
+        ViewCommandState(*m_pView, id, enabled, checked);
+        action->setEnabled(enabled);
+        action->setCheckable(checked || action->isCheckable());
+        action->setChecked(checked);
+    }
+}
+
+int CChildFrame::BarDockState() const
+{
+    if (!m_pBar)
+        return kDockTop;
+    switch (m_pInner->toolBarArea(m_pBar)) {
+    case Qt::BottomToolBarArea: return kDockBottom;
+    case Qt::LeftToolBarArea: return kDockLeft;
+    case Qt::RightToolBarArea: return kDockRight;
+    default: return kDockTop;
+    }
+}
+
+void CChildFrame::ShowFilterBar(bool show)
+{
+    m_bBarShown = show;
+    if (m_pBar)
+        m_pBar->setVisible(show);
+}
+
+void CChildFrame::DockBar(int side)
+{
+    if (!m_pBar)
+        return;
+    m_pInner->removeToolBar(m_pBar);
+    m_pInner->addToolBar(AreaOfSide(side), m_pBar);
+    m_pBar->setVisible(m_bBarShown);
+}
+
+void CChildFrame::RestoreWindowState()
+{
+    CRequestSocket* s = Slot();
+    const QString table = WindowKind();
+    if (!s || table.isEmpty())
+        return;
+    const QString key = s->GetStartDocumentKey(table, QString(), SecurityKey());
+    const QString defaultKey = s->GetStartDocumentKey(table, QString(), QStringLiteral("_Default"));
+    const QFontMetrics metrics(font());
+    const QRect rect = DefaultFrameRect(table, metrics.horizontalAdvance(QLatin1Char('0')), metrics.height());
+    const CProfile* p = AppProfile();
+    auto read = [&](const QString& section, const char* name, int fallback) {
+        return p ? p->GetProfileInt(section, QString::fromLatin1(name), fallback) : fallback;
+    };
+    const int x0 = read(key, "x0", rect.left());
+    const int y0 = read(key, "y0", rect.top());
+    const QRect stored(x0, y0, read(key, "x1", rect.left() + rect.width()) - x0,
+                       read(key, "y1", rect.top() + rect.height()) - y0);
+    QByteArray wp;
+    WindowPlacement placement;
+    if (p && p->GetProfileBinary(key, QStringLiteral("WP"), wp) && DecodeWindowPlacement(wp, placement)) {
+        m_nSavedShowCommand = placement.showCmd;
+        setGeometry(placement.normal);
+    } else {
+        setGeometry(QRect(stored.topLeft(), QSize(std::max(stored.width(), 80), std::max(stored.height(), 60))));
+    }
+    m_bBarShown = read(key, "ToolBar", read(defaultKey, "ToolBar", DefaultBarShown(table) ? 1 : 0)) != 0;
+    int side = read(key, "ToolBarState", kDockTop);
+    if (side < kDockTop || side > kDockBottom)
+        side = kDockTop;
+    DockBar(side);
+    ShowFilterBar(m_bBarShown);
+    ApplySplit();
+}
+
+void CChildFrame::SaveWindowState()
+{
+    CRequestSocket* s = Slot();
+    CProfile* p = AppProfile();
+    const QString table = WindowKind();
+    if (!s || !p || !s->m_bSaveOnClose || table.isEmpty())
+        return;
+    QString key = s->m_strDocSection + QLatin1Char('\\') + table;
+    if (table == QLatin1String("ORDERBOOK") && !SecurityKey().trimmed().isEmpty())
+        key += QLatin1Char('\\') + SecurityKey().trimmed();
+    auto write = [&](const char* name, int value) { p->WriteProfileInt(key, QString::fromLatin1(name), value); };
+    WindowPlacement placement;
+    placement.normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+    if (!placement.normal.isValid())
+        placement.normal = geometry();
+    if (isMinimized()) {
+        write("Iconic", 1);
+        placement.showCmd = WindowPlacement::ShowMinimized;
+    } else if (isMaximized()) {
+        write("Zoomed", 1);
+        placement.showCmd = WindowPlacement::ShowMaximized;
+    } else {
+        write("Iconic", 0);
+        write("Zoomed", 0);
+    }
+    write("x0", placement.normal.left());
+    write("y0", placement.normal.top());
+    write("x1", placement.normal.right() + 1);
+    write("y1", placement.normal.bottom() + 1);
+    p->WriteProfileBinary(key, QStringLiteral("WP"), EncodeWindowPlacement(placement));
+    write("ToolBar", m_bBarShown ? 1 : 0);
+    if (m_pBar)
+        write("ToolBarState", BarDockState());
+    if (HasBottomPaneKind(table)) {
+        write("BottomHeight", m_nBottomHeight);
+        p->WriteProfileString(key, QStringLiteral("BottomHeight2"), QString::number(m_dBottomShare, 'g', 6));
+    }
+    write("BoardsFilterWidth", m_pBoardFilter ? m_pBoardFilter->width() : 0);
+    write("SecuritiesFilterWidth", m_pSecurityFilter ? m_pSecurityFilter->width() : 0);
+    write("BrokerRefFilterWidth", m_pBrokerRefFilter ? m_pBrokerRefFilter->width() : 0);
+    write("SelectorCurrCodeWidth", m_pCurrencySelector ? m_pCurrencySelector->width() : 0);
+}
+
+void CChildFrame::ActivateSlot()
+{
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (!app)
+        return;
+    if (app->GetSlot(SlotIndex())) {
+        app->SetCurrentSlot(SlotIndex());
+        if (CRequestSocket* s = Slot())
+            s->UpdateStatusBar();
+        if (app->MainFrame())
+            app->MainFrame()->FillSlotCombo();
+    }
+    RefreshFieldChooser();
+    if (app->MainFrame()) {
+        app->MainFrame()->UpdateFrameTitle(this);
+        app->MainFrame()->RefreshLayout();
+    }
+}
+
+QString CChildFrame::DocumentTitle() const
+{
+    return m_pView ? m_pView->Title() : CChildFrameBase::DocumentTitle();
+}
+
+void CChildFrame::RefreshFieldChooser()
+{
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (!app || !app->MainFrame())
+        return;
+    if (auto* chooser = dynamic_cast<IFieldChooserBinding*>(app->MainFrame()->ToolWindowOf(ToolWindow::FieldChooser)))
+        chooser->SetView(m_pView);
+}
+
+void CChildFrame::RepaintView()
+{
+    if (m_pView)
+        m_pView->update();
+    CChildFrameBase::RepaintView();
+}
+
+void CChildFrame::OnSplitterMoved(int secondRowHeight)
+{
+    if (!m_pSplitter || m_pSplitter->count() < 2)
+        return;
+    m_nBottomHeight = secondRowHeight;
+    const QList<int> sizes = m_pSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    m_dBottomShare = total > 0 ? double(sizes.value(1)) * 100.0 / total : 50.0;
+}
+
+void CChildFrame::ApplySplit()
+{
+    if (!m_pSplitter || m_pSplitter->count() < 2)
+        return;
+    const int total = std::max(m_pSplitter->height() - m_pSplitter->handleWidth(), 0);
+    const int second = int(total * m_dBottomShare / 100.0 + 0.5);
+    m_pSplitter->setSizes({std::max(total - second, 0), second});
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    CChildFrameBase::resizeEvent(event);
+    ApplySplit();
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pSplitter && event->type() == QEvent::Resize)
+        ApplySplit();
+    return CChildFrameBase::eventFilter(watched, event);
+}
+
+bool CChildFrame::HandleFrameKey(QKeyEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || !m_pBar)
+        return false;
+    int side = 0;
+    switch (event->key()) {
+    case Qt::Key_T: side = kDockTop; break;
+    case Qt::Key_B: side = kDockBottom; break;
+    case Qt::Key_L: side = kDockLeft; break;
+    case Qt::Key_R: side = kDockRight; break;
+    case Qt::Key_F:
+        // Floating bars are the frame's own business in this window: the
+        // bar goes back to its side.
+        DockBar(BarDockState());
+        return true;
+    default:
+        return false;
+    }
+    if (BarDockState() == side && m_pBar->isVisible()) {
+        ShowFilterBar(false);
+    } else {
+        DockBar(side);
+        ShowFilterBar(true);
+    }
+    return true;
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    // A second close request while the first runs is ignored.
+    if (m_bClosing) {
+        event->ignore();
+        return;
+    }
+    m_bClosing = true;
+    SaveWindowState();
+    if (m_pView)
+        m_pView->OnDestroy();
+    CChildFrameBase::closeEvent(event);
+    if (!event->isAccepted())
+        m_bClosing = false;
+}

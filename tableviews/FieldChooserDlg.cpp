@@ -1,0 +1,592 @@
+#include "tableviews/FieldChooserDlg.h"
+
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/ListModel.h"
+#include "controls/WindowPlacement.h"
+#include "platform/Profile.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/Columns.h"
+#include "tablemodel/TableBase.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSection = QStringLiteral("Dialogs\\FieldChooserDlg");
+const QString kCaption = QStringLiteral("Field Chooser");
+
+CVormlinkApp* App()
+{
+    return CVormlinkApp::Instance();
+}
+
+} // namespace
+
+void SetWindowOpacity(QWidget* window, int percent)
+{
+    if (!window)
+        return;
+    if (percent >= 100)
+        window->setWindowOpacity(1.0);
+    else
+        window->setWindowOpacity(double(std::max(percent, 0) * 255 / 100) / 255.0);
+}
+
+CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("dlg255"));
+    setWindowTitle(kCaption);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    m_pWindows = new QComboBox(this);
+    m_pWindows->setObjectName(QStringLiteral("ctl1469"));
+    layout->addWidget(m_pWindows);
+    m_pList = new CListCtrlEx(this);
+    m_pList->setObjectName(QStringLiteral("ctl1462"));
+    m_pList->SetCheckBoxes(true);
+    m_pList->SetGridLines(true);
+    m_pList->m_bDraggableGridlines = true;
+    layout->addWidget(m_pList, 1);
+    struct Column {
+        const char* heading;
+        const char* tip;
+        int width;
+        int format;
+    };
+    // Wide enough for their headings; the user's widths come from the profile.
+    const Column columns[] = {{"Visible", "Visible", 24, 0},       {"Sort", "Sort Order", 64, 0},
+                              {"Name", "Field Name", 110, 0},      {"Position", "Position in header", 56, 1},
+                              {"Width", "Column Width", 48, 1},    {"+/-", "Will be added (+) or removed (-)", 30, 0}};
+    for (int i = 0; i < int(std::size(columns)); ++i)
+        m_pList->InsertColumn(i, QString::fromLatin1(columns[i].heading), QString::fromLatin1(columns[i].tip),
+                              columns[i].format, columns[i].width, i);
+    m_pList->LoadColumns(kSection);
+    m_pList->installEventFilter(this);
+    m_pList->viewport()->installEventFilter(this);
+    connect(m_pWindows, &QComboBox::activated, this, [this](int index) {
+        auto* view = reinterpret_cast<CMteView*>(m_pWindows->itemData(index).value<quintptr>());
+        for (CChildFrameBase* frame : ChildFrames()) {
+            auto* table = dynamic_cast<CChildFrame*>(frame);
+            if (table && table->View() == view) {
+                table->SetShownFlag(true);
+                table->show();
+                if (CVormlinkApp* app = App(); app && app->MainFrame())
+                    app->MainFrame()->MdiArea()->setActiveSubWindow(table);
+                SetView(view);
+                return;
+            }
+        }
+    });
+    connect(m_pList->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+        // The check box of the first column shows and hides the field.
+        if (m_bFilling || !roles.contains(Qt::CheckStateRole) || from.column() != ColVisible)
+            return;
+        const int row = from.row();
+        m_pList->selectionModel()->select(m_pList->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ShowHideSelected();
+    });
+
+    const CProfile* profile = AppProfile();
+    m_nListOrder = profile ? profile->GetProfileInt(kSection, QStringLiteral("SortList"),
+                                                    profile->GetProfileInt(kSection, QStringLiteral("SortByPos"), 1))
+                           : 1;
+    if (m_nListOrder < 0 || m_nListOrder > 2)
+        m_nListOrder = OrderByPosition;
+    m_nOpacity = App() ? App()->m_settings.fieldChooserOpacity : 100;
+    SetWindowOpacity(this, m_nOpacity);
+    if (!RestoreWindowPlacement(kSection, this)) {
+        move(200, 150);
+        resize(250, 300);
+    }
+    resize(std::max(width(), 250), std::max(height(), 300));
+}
+
+CFieldChooserDlg::~CFieldChooserDlg()
+{
+    if (CProfile* profile = AppProfile()) {
+        profile->WriteProfileInt(kSection, QStringLiteral("SortList"), m_nListOrder);
+        SaveWindowPlacement(kSection, this);
+        for (int c = 0; c < m_pList->model()->columnCount(); ++c)
+            profile->WriteProfileInt(kSection + QStringLiteral("\\Columns"), QStringLiteral("Width%1").arg(c),
+                                     m_pList->columnWidth(c));
+    }
+}
+
+CTableBase* CFieldChooserDlg::Table() const
+{
+    return m_pView ? m_pView->Replica() : nullptr;
+}
+
+void CFieldChooserDlg::SetView(CMteView* view)
+{
+    CommitEditor(false);
+    if (!view || !view->Replica()) {
+        m_pView = nullptr;
+        setWindowTitle(kCaption);
+        m_bFilling = true;
+        m_pList->DeleteAllItems();
+        m_bFilling = false;
+        m_pWindows->clear();
+        return;
+    }
+    m_pView = view;
+    FillWindowCombo();
+    if (CRequestSocket* s = view->Slot()) {
+        const QString title = QStringLiteral("%1: %2").arg(s->GetCaption(), kCaption);
+        if (windowTitle() != title)
+            setWindowTitle(title);
+    }
+    Fill(true);
+}
+
+void CFieldChooserDlg::FillWindowCombo()
+{
+    m_pWindows->clear();
+    if (!m_pView)
+        return;
+    for (CChildFrameBase* frame : ChildFrames()) {
+        auto* table = dynamic_cast<CChildFrame*>(frame);
+        if (!table || table->SlotIndex() != m_pView->SlotIndex() || !table->View() || !table->View()->Replica())
+            continue;
+        QString text = table->View()->Replica()->GetTableCaption();
+        if (table->WindowKind() == QLatin1String("ORDERBOOK") && !text.contains(u'('))
+            text += QStringLiteral(" (%1)").arg(table->SecurityDisplayName());
+        m_pWindows->addItem(text, QVariant::fromValue(quintptr(table->View())));
+        if (table->View() == m_pView)
+            m_pWindows->setCurrentIndex(m_pWindows->count() - 1);
+    }
+}
+
+int CFieldChooserDlg::FieldOfRow(int row) const
+{
+    const QVariant data = m_pList->GetItemData(row);
+    return data.isValid() ? data.toInt() : -1;
+}
+
+int CFieldChooserDlg::RowOfField(int field) const
+{
+    for (int r = 0; r < m_pList->GetItemCount(); ++r)
+        if (FieldOfRow(r) == field)
+            return r;
+    return -1;
+}
+
+void CFieldChooserDlg::SetListOrder(int order)
+{
+    m_nListOrder = std::clamp(order, 0, 2);
+    Fill(true);
+}
+
+void CFieldChooserDlg::Fill(bool rebuild)
+{
+    CTableBase* table = Table();
+    if (!table) {
+        m_bFilling = true;
+        m_pList->DeleteAllItems();
+        m_bFilling = false;
+        return;
+    }
+    std::vector<int> fields;
+    const CTableListModel* model = m_pView->Model();
+    if (m_nListOrder == OrderByPosition) {
+        // Shown columns by their place in the header, then the hidden fields.
+        std::vector<std::pair<int, int>> shown;
+        for (int h = 0; h < model->HeaderColumnCount(); ++h)
+            shown.emplace_back(model->HeaderColumnOrder(h), model->HeaderColumnKey(h));
+        std::sort(shown.begin(), shown.end());
+        for (const auto& [order, key] : shown)
+            fields.push_back(key);
+        for (int f = 0; f < table->m_fields.GetCount(); ++f)
+            if (std::find(fields.begin(), fields.end(), f) == fields.end())
+                fields.push_back(f);
+    } else {
+        for (int f = 0; f < table->m_fields.GetCount(); ++f)
+            fields.push_back(f);
+        if (m_nListOrder == OrderByName)
+            std::stable_sort(fields.begin(), fields.end(), [table](int a, int b) {
+                return table->m_fields[size_t(a)].caption.compare(table->m_fields[size_t(b)].caption, Qt::CaseInsensitive) < 0;
+            });
+    }
+    m_bFilling = true;
+    const int selected = m_pList->currentIndex().row();
+    if (rebuild || m_pList->GetItemCount() != int(fields.size())) {
+        m_pList->DeleteAllItems();
+        for (int i = 0; i < int(fields.size()); ++i)
+            m_pList->InsertItem(i, QString());
+    }
+    for (int i = 0; i < int(fields.size()); ++i) {
+        m_pList->SetItemData(i, fields[size_t(i)]);
+        UpdateRow(i);
+    }
+    if (selected >= 0 && selected < m_pList->GetItemCount())
+        m_pList->selectRow(selected);
+    m_bFilling = false;
+}
+
+void CFieldChooserDlg::UpdateRow(int row)
+{
+    CTableBase* table = Table();
+    const int index = FieldOfRow(row);
+    const BASEFIELD* f = table ? table->m_fields.At(index) : nullptr;
+    if (!f)
+        return;
+    const CTableListModel* model = m_pView->Model();
+    int header = -1;
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        if (model->HeaderColumnKey(h) == index)
+            header = h;
+    const bool wasFilling = m_bFilling;
+    m_bFilling = true;
+    m_pList->SetCheck(row, header >= 0);
+    QString sort;
+    if (header >= 0 && table->m_nSortDir != 0 && table->m_nSortColumn == header)
+        sort = table->m_nSortDir > 0 ? QStringLiteral("Ascending") : QStringLiteral("Descending");
+    m_pList->SetItemText(row, ColSort, sort);
+    m_pList->SetItemText(row, ColName, f->caption.isEmpty() ? f->fieldName : f->caption);
+    m_pList->SetItemText(row, ColPosition, header >= 0 ? QString::number(model->HeaderColumnOrder(header)) : QString());
+    int width = header >= 0 ? model->HeaderColumnWidth(header) : 0;
+    m_pList->SetItemText(row, ColWidth, header >= 0 ? QString::number(width > 0 ? width : 40) : QString());
+    // "+": requested and not received yet; "-": received and no longer requested.
+    QString requested;
+    if (f->loadable && !f->loaded)
+        requested = QStringLiteral("+");
+    else if (f->loaded && !f->loadable && !f->alwaysLoaded && !f->key)
+        requested = QStringLiteral("-");
+    m_pList->SetItemText(row, ColRequested, requested);
+    m_bFilling = wasFilling;
+}
+
+QList<int> CFieldChooserDlg::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : m_pList->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CFieldChooserDlg::ShowHideSelected()
+{
+    CTableBase* table = Table();
+    if (!table)
+        return;
+    const CTableListModel* model = m_pView->Model();
+    for (int row : SelectedRows()) {
+        const int index = FieldOfRow(row);
+        const BASEFIELD* f = table->m_fields.At(index);
+        if (!f || IsSpecial(f->id))
+            continue;
+        int header = -1;
+        for (int h = 0; h < model->HeaderColumnCount(); ++h)
+            if (model->HeaderColumnKey(h) == index)
+                header = h;
+        if (header >= 0) {
+            table->HideColumn(header);
+            continue;
+        }
+        // A hidden field is shown after the nearest shown field above it in the list.
+        int position = 0;
+        for (int above = row - 1; above >= 0; --above) {
+            const int other = FieldOfRow(above);
+            int otherHeader = -1;
+            for (int h = 0; h < model->HeaderColumnCount(); ++h)
+                if (model->HeaderColumnKey(h) == other)
+                    otherHeader = h;
+            if (otherHeader >= 0) {
+                position = model->HeaderColumnOrder(otherHeader) + 1;
+                break;
+            }
+        }
+        table->ShowColumn(index, position);
+        Fill(false);
+        const int shownRow = RowOfField(index);
+        if (shownRow >= 0) {
+            m_pList->clearSelection();
+            m_pList->selectRow(shownRow);
+            m_pList->scrollTo(m_pList->model()->index(shownRow, 0));
+        }
+        // The selection was replaced: the walk ends here.
+        break;
+    }
+    Fill(false);
+}
+
+void CFieldChooserDlg::SetLoadableSelected(bool requested)
+{
+    CTableBase* table = Table();
+    if (!table)
+        return;
+    for (int row : SelectedRows()) {
+        BASEFIELD* f = table->m_fields.At(FieldOfRow(row));
+        if (!f || IsSpecial(f->id) || f->alwaysLoaded || f->key || f->own)
+            continue;
+        f->loadable = requested ? 1 : 0;
+    }
+    table->BuildFieldList();
+    Fill(false);
+}
+
+void CFieldChooserDlg::SortSelected(int direction)
+{
+    CTableBase* table = Table();
+    const QList<int> rows = SelectedRows();
+    if (!table || rows.size() != 1)
+        return;
+    const int index = FieldOfRow(rows.first());
+    const CTableListModel* model = m_pView->Model();
+    for (int h = 0; h < model->HeaderColumnCount(); ++h) {
+        if (model->HeaderColumnKey(h) != index)
+            continue;
+        if (!(table->m_nSortColumn == h && table->m_nSortDir == direction))
+            table->SetSort(h, direction);
+        break;
+    }
+    Fill(false);
+}
+
+void CFieldChooserDlg::SetUnsorted()
+{
+    if (CTableBase* table = Table(); table && table->m_nSortDir != 0)
+        table->SetSort(-1, 0);
+    Fill(false);
+}
+
+void CFieldChooserDlg::SetFieldPosition(int row, int position)
+{
+    CTableBase* table = Table();
+    const int index = FieldOfRow(row);
+    if (!table || !table->m_fields.At(index) || IsSpecial(table->m_fields.At(index)->id))
+        return;
+    CTableListModel* model = m_pView->Model();
+    int header = -1;
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        if (model->HeaderColumnKey(h) == index)
+            header = h;
+    if (header < 0) {
+        table->ShowColumn(index, 0);
+        for (int h = 0; h < model->HeaderColumnCount(); ++h)
+            if (model->HeaderColumnKey(h) == index)
+                header = h;
+    }
+    if (header < 0)
+        return;
+    const int order = std::clamp(position, 0, model->HeaderColumnCount() - 1);
+    model->SetHeaderColumnOrder(header, order);
+    table->m_fields[size_t(index)].order = order;
+    Fill(m_nListOrder == OrderByName);
+    if (const int r = RowOfField(index); r >= 0)
+        m_pList->selectRow(r);
+}
+
+void CFieldChooserDlg::SetFieldWidth(int row, int width)
+{
+    CTableBase* table = Table();
+    const int index = FieldOfRow(row);
+    if (!table || !table->m_fields.At(index))
+        return;
+    const int clamped = std::clamp(width, 0, 255);
+    const CTableListModel* model = m_pView->Model();
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        if (model->HeaderColumnKey(h) == index)
+            m_pView->List()->setColumnWidth(h, clamped);
+    table->m_fields[size_t(index)].width = clamped;
+    Fill(false);
+}
+
+void CFieldChooserDlg::ChangeOpacity(int step)
+{
+    m_nOpacity = std::clamp(m_nOpacity + step, 10, 100);
+    SetWindowOpacity(this, m_nOpacity);
+    if (CVormlinkApp* app = App())
+        app->m_settings.fieldChooserOpacity = m_nOpacity;
+    if (CProfile* profile = AppProfile())
+        profile->WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("FieldChooserOpacity"), m_nOpacity);
+}
+
+void CFieldChooserDlg::OpenEditor(int row, int column)
+{
+    CommitEditor(false);
+    if (column != ColPosition && column != ColWidth)
+        return;
+    m_nEditRow = row;
+    m_nEditColumn = column;
+    m_pEditor = new QLineEdit(m_pList->viewport());
+    m_pEditor->setObjectName(QStringLiteral("ctl222"));
+    m_pEditor->setAlignment(Qt::AlignRight);
+    m_pEditor->setValidator(new QIntValidator(-99999, 99999, m_pEditor));
+    m_pEditor->setText(m_pList->GetItemText(row, column));
+    m_pEditor->setGeometry(m_pList->visualRect(m_pList->model()->index(row, column)));
+    m_pEditor->selectAll();
+    m_pEditor->installEventFilter(this);
+    m_pEditor->show();
+    m_pEditor->setFocus();
+}
+
+void CFieldChooserDlg::CommitEditor(bool commit)
+{
+    if (!m_pEditor)
+        return;
+    QLineEdit* editor = m_pEditor;
+    m_pEditor = nullptr;
+    if (commit && Table()) {
+        bool ok = false;
+        const int value = editor->text().toInt(&ok);
+        if (ok) {
+            if (m_nEditColumn == ColPosition)
+                SetFieldPosition(m_nEditRow, value);
+            else
+                SetFieldWidth(m_nEditRow, value);
+        }
+    }
+    editor->deleteLater();
+    m_pList->setFocus();
+}
+
+bool CFieldChooserDlg::HandleKey(QKeyEvent* event)
+{
+    if (InputLockedForChooser())
+        return event->key() != Qt::Key_Pause;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        ShowHideSelected();
+        return true;
+    case Qt::Key_Insert:
+        SetLoadableSelected(true);
+        return true;
+    case Qt::Key_Delete:
+        SetLoadableSelected(false);
+        return true;
+    case Qt::Key_A:
+        if (!ctrl)
+            return false;
+        m_pList->selectAll();
+        return true;
+    case Qt::Key_Asterisk:
+        SetUnsorted();
+        return true;
+    case Qt::Key_Plus:
+        if (ctrl)
+            ChangeOpacity(10);
+        else
+            SortSelected(1);
+        return true;
+    case Qt::Key_Minus:
+        if (ctrl)
+            ChangeOpacity(-10);
+        else
+            SortSelected(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFieldChooserDlg::InputLockedForChooser()
+{
+    const CVormlinkApp* app = App();
+    return app && app->IsScreenLocked();
+}
+
+bool CFieldChooserDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pEditor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) {
+            CommitEditor(true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            CommitEditor(false);
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_pEditor && event->type() == QEvent::FocusOut) {
+        QMetaObject::invokeMethod(this, [this] { CommitEditor(true); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (watched == m_pList && event->type() == QEvent::KeyPress)
+        return HandleKey(static_cast<QKeyEvent*>(event));
+    if (watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_pList->indexAt(mouse->position().toPoint());
+        if (index.isValid() && (index.column() == ColPosition || index.column() == ColWidth)) {
+            m_pList->selectRow(index.row());
+            OpenEditor(index.row(), index.column());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFieldChooserDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool bound = Table() != nullptr;
+    const int selected = int(SelectedRows().size());
+    QMenu menu(this);
+    auto add = [&](const QString& text, bool enabled, auto&& action) {
+        QAction* a = menu.addAction(text);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, action);
+        return a;
+    };
+    add(QStringLiteral("Show/Hide\tSpace"), bound && selected > 0, [this] { ShowHideSelected(); });
+    add(QStringLiteral("Add to loadable\tInsert"), bound && selected > 0, [this] { SetLoadableSelected(true); });
+    add(QStringLiteral("Remove from loadable\tDelete"), bound && selected > 0, [this] { SetLoadableSelected(false); });
+    menu.addSeparator();
+    add(QStringLiteral("Sort Ascending\t+"), bound && selected == 1, [this] { SortSelected(1); });
+    add(QStringLiteral("Sort Descending\t-"), bound && selected == 1, [this] { SortSelected(-1); });
+    add(QStringLiteral("Set Unsorted\t*"), bound && Table()->m_nSortDir != 0, [this] { SetUnsorted(); });
+    QMenu* order = menu.addMenu(QStringLiteral("Sort fields list"));
+    const std::pair<const char*, int> orders[] = {{"By position in table", OrderByPosition}, {"By field name", OrderByName},
+                                                  {"Unsorted", OrderUnsorted}};
+    for (const auto& [text, value] : orders) {
+        QAction* a = order->addAction(QString::fromLatin1(text));
+        a->setCheckable(true);
+        a->setChecked(m_nListOrder == value);
+        connect(a, &QAction::triggered, this, [this, value] { SetListOrder(value); });
+    }
+    menu.exec(event->globalPos());
+}
+
+void CFieldChooserDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides it: the main window keeps it for its whole life.
+    hide();
+    event->ignore();
+}
+
+void NotifyFieldChooser(CMteView* view)
+{
+    CVormlinkApp* app = App();
+    if (!app || !app->MainFrame())
+        return;
+    auto* chooser = dynamic_cast<CFieldChooserDlg*>(app->MainFrame()->ToolWindowOf(ToolWindow::FieldChooser));
+    if (chooser && chooser->BoundView() == view)
+        chooser->Refresh(0);
+}
+
+namespace {
+
+const CShellRegistrar registrar([] {
+    RegisterToolWindow(ToolWindow::FieldChooser, [](QWidget* frame) -> QWidget* { return new CFieldChooserDlg(frame); });
+});
+
+} // namespace

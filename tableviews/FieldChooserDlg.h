@@ -1,0 +1,90 @@
+#pragma once
+// The column chooser: a tool window of the main window that lists every
+// field of the active table window's table, whether its column is shown,
+// whether the table is sorted by it, its place and width in the header and
+// whether it is requested from the gateway. From it the user shows and
+// hides columns, types a place or a width, sorts the table and adds fields
+// to or removes them from the requested ones. Fields 4000 to 4003 (the mark
+// column and its kin) never change through it.
+#include "app/ShellRegistry.h"
+#include "tableviews/ViewCommands.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class CListCtrlEx;
+class CMteView;
+class CTableBase;
+class QComboBox;
+class QLineEdit;
+
+// Opacity of a window in percent: 100 and above opaque, below that the alpha
+// percent x 255 / 100 (integer division).
+void SetWindowOpacity(QWidget* window, int percent);
+
+// The chooser shows the view's columns anew when it is bound to it.
+void NotifyFieldChooser(CMteView* view);
+
+class CFieldChooserDlg : public QDialog, public IFieldChooserBinding, public IToolWindowView {
+    Q_OBJECT
+public:
+    // List orders.
+    enum : int { OrderUnsorted = 0, OrderByPosition = 1, OrderByName = 2 };
+    // Columns of the field list.
+    enum : int { ColVisible, ColSort, ColName, ColPosition, ColWidth, ColRequested };
+
+    explicit CFieldChooserDlg(QWidget* parent = nullptr);
+    ~CFieldChooserDlg() override;
+
+    // --- IFieldChooserBinding / IToolWindowView ---
+    void SetView(CMteView* view) override;
+    void Unbind() override { SetView(nullptr); }
+    void Refresh(int flag) override { Fill(flag != 0); }
+
+    CMteView* BoundView() const { return m_pView; }
+    CListCtrlEx* FieldList() const { return m_pList; }
+    int ListOrder() const { return m_nListOrder; }
+    void SetListOrder(int order);
+    // The field (index in the table's column set) of a list row, or -1.
+    int FieldOfRow(int row) const;
+    int RowOfField(int field) const;
+
+    // The commands of its menu and keys on the selected rows.
+    void ShowHideSelected();
+    void SetLoadableSelected(bool requested);
+    void SortSelected(int direction);
+    void SetUnsorted();
+    // A typed place or width of the field of a row.
+    void SetFieldPosition(int row, int position);
+    void SetFieldWidth(int row, int width);
+    // Ctrl with "+" or "-": the opacity setting by ten, within 10 to 100.
+    void ChangeOpacity(int step);
+    int Opacity() const { return m_nOpacity; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Fill(bool rebuild);
+    void FillWindowCombo();
+    void UpdateRow(int row);
+    void OpenEditor(int row, int column);
+    void CommitEditor(bool commit);
+    bool HandleKey(QKeyEvent* event);
+    CTableBase* Table() const;
+    static bool InputLockedForChooser();
+    QList<int> SelectedRows() const;
+    static bool IsSpecial(int64_t id) { return id >= 4000 && id <= 4003; }
+
+    QComboBox* m_pWindows = nullptr;
+    CListCtrlEx* m_pList = nullptr;
+    QPointer<CMteView> m_pView;
+    int m_nListOrder = OrderByPosition;
+    int m_nOpacity = 100;
+    QPointer<QLineEdit> m_pEditor;
+    int m_nEditRow = -1;
+    int m_nEditColumn = -1;
+    bool m_bFilling = false;
+};

@@ -1,0 +1,53 @@
+#include "tableviews/ViewCommands.h"
+
+#include "tableviews/MteView.h"
+
+#include <QHash>
+
+namespace {
+
+struct Entry {
+    ViewCommandHook hook;
+    ViewCommandUpdate update;
+};
+
+QHash<int, Entry>& Registry()
+{
+    static QHash<int, Entry> commands;
+    return commands;
+}
+
+} // namespace
+
+void RegisterViewCommand(int id, ViewCommandHook hook, ViewCommandUpdate update)
+{
+    Registry().insert(id, Entry{std::move(hook), std::move(update)});
+}
+
+void RunViewCommand(CMteView& view, int id)
+{
+    if (view.OnCommand(id))
+        return;
+    const auto it = Registry().constFind(id);
+    if (it != Registry().constEnd() && it->hook) {
+        bool enabled = true, checked = false;
+        if (it->update)
+            it->update(view, enabled, checked);
+        if (enabled)
+            it->hook(view);
+    }
+}
+
+void ViewCommandState(CMteView& view, int id, bool& enabled, bool& checked)
+{
+    const auto it = Registry().constFind(id);
+    if (it != Registry().constEnd()) {
+        enabled = it->hook != nullptr;
+        checked = false;
+        if (it->update)
+            it->update(view, enabled, checked);
+        return;
+    }
+    enabled = view.IsCommandEnabled(id);
+    checked = view.IsCommandChecked(id);
+}

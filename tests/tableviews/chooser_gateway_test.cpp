@@ -1,0 +1,143 @@
+// The column chooser over a SECURITIES window of the local gateway: it
+// lists the table's fields, shows and hides columns, never touches the mark
+// column and its kin, limits typed widths to 255 and its opacity to 10-100.
+#include "support/TableFixture.h"
+
+#include "controls/ListCtrlEx.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/Columns.h"
+#include "tablemodel/TableBase.h"
+#include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/FieldChooserDlg.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class Chooser : public CTableFixture {
+protected:
+    CFieldChooserDlg* Open()
+    {
+        auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+        if (!chooser)
+            return nullptr;
+        App().Commands().Execute(32908);
+        if (CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES")))
+            frame->RefreshFieldChooser();
+        PumpEvents(20);
+        return chooser;
+    }
+    static void SelectOnly(CFieldChooserDlg* chooser, int row)
+    {
+        chooser->FieldList()->clearSelection();
+        chooser->FieldList()->selectRow(row);
+    }
+    static int HeaderOf(const CMteView* view, int field)
+    {
+        for (int h = 0; h < view->Model()->HeaderColumnCount(); ++h)
+            if (view->Model()->HeaderColumnKey(h) == field)
+                return h;
+        return -1;
+    }
+};
+
+TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
+{
+    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("FieldChooserOpacity"), 15); });
+    ASSERT_TRUE(StartReady());
+    CFieldChooserDlg* chooser = Open();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    EXPECT_EQ(chooser->BoundView(), view);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Demo: Field Chooser"));
+    auto* list = chooser->findChild<CListCtrlEx*>(QStringLiteral("ctl1462"));
+    ASSERT_EQ(list, chooser->FieldList());
+    CTableBase* table = view->Replica();
+    ASSERT_EQ(list->GetItemCount(), table->m_fields.GetCount());
+    auto* windows = chooser->findChild<QComboBox*>(QStringLiteral("ctl1469"));
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->count(), 1);
+    // By position: the shown columns come first, in their header order.
+    EXPECT_EQ(list->GetItemText(0, CFieldChooserDlg::ColPosition), QStringLiteral("0"));
+
+    // The mark column never changes, even selected with others.
+    int special = -1, plain = -1;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        const BASEFIELD* f = table->m_fields.At(chooser->FieldOfRow(r));
+        if (f && f->id == OwnColumn::CHECKED)
+            special = r;
+        else if (f && plain < 0 && HeaderOf(view, chooser->FieldOfRow(r)) >= 0)
+            plain = r;
+    }
+    ASSERT_GE(special, 0);
+    ASSERT_GE(plain, 0);
+    const int specialField = chooser->FieldOfRow(special);
+    const int plainField = chooser->FieldOfRow(plain);
+    const int columns = view->Model()->HeaderColumnCount();
+    list->selectionModel()->clearSelection();
+    list->selectRow(special);
+    list->selectionModel()->select(list->model()->index(plain, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_GE(HeaderOf(view, specialField), 0);
+    EXPECT_EQ(HeaderOf(view, plainField), -1);
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), columns - 1);
+    // Shown again, after the nearest shown field above it.
+    SelectOnly(chooser, chooser->RowOfField(plainField));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_GE(HeaderOf(view, plainField), 0);
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), columns);
+
+    // A typed width of 300 sets 255.
+    const int row = chooser->RowOfField(plainField);
+    const QRect cell = list->visualRect(list->model()->index(row, CFieldChooserDlg::ColWidth));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    auto* editor = chooser->findChild<QLineEdit*>(QStringLiteral("ctl222"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("300"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(view->List()->columnWidth(HeaderOf(view, plainField)), 255);
+    EXPECT_EQ(list->GetItemText(chooser->RowOfField(plainField), CFieldChooserDlg::ColWidth), QStringLiteral("255"));
+    chooser->SetFieldWidth(chooser->RowOfField(plainField), -5);
+    EXPECT_EQ(view->List()->columnWidth(HeaderOf(view, plainField)), 0);
+    chooser->SetFieldWidth(chooser->RowOfField(plainField), 80);
+
+    // Sorting by a field from the chooser sorts the table.
+    SelectOnly(chooser, chooser->RowOfField(plainField));
+    QTest::keyClick(list, Qt::Key_Plus);
+    EXPECT_EQ(table->m_nSortDir, 1);
+    EXPECT_EQ(table->m_nSortColumn, HeaderOf(view, plainField));
+    EXPECT_EQ(list->GetItemText(chooser->RowOfField(plainField), CFieldChooserDlg::ColSort), QStringLiteral("Ascending"));
+    QTest::keyClick(list, Qt::Key_Asterisk);
+    EXPECT_EQ(table->m_nSortDir, 0);
+
+    chooser->resize(300, 420);
+    PumpEvents(50);
+    SaveScreenshot(chooser, QStringLiteral("tableviews_field_chooser"));
+
+    // Ctrl and "-" at 15 gives 10 (the least); Ctrl and "+" climbs to 100 at most.
+    EXPECT_EQ(chooser->Opacity(), 15);
+    QTest::keyClick(list, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(chooser->Opacity(), 10);
+    QTest::keyClick(list, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(chooser->Opacity(), 10);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(list, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(chooser->Opacity(), 100);
+    EXPECT_EQ(App().m_settings.fieldChooserOpacity, 100);
+
+    // Closing the last table window leaves the chooser bound to nothing.
+    TableFrame(QStringLiteral("SECURITIES"))->close();
+    PumpEvents(50);
+    Frame().RebindFieldChooser();
+    EXPECT_EQ(chooser->BoundView(), nullptr);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Field Chooser"));
+    EXPECT_EQ(list->GetItemCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "TableFixture.h"
+
+#include "app/AppMessageBox.h"
+#include "app/ShellUtilities.h"
+#include "platform/DataFolder.h"
+#include "session/RequestSocket.h"
+#include "session/WireFormat.h"
+#include "tableviews/ChildFrame.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtEndian>
+
+namespace {
+
+// Table commands of the main window, by table.
+int TableCommandOf(const QString& table)
+{
+    static const QHash<QString, int> ids = {
+        {QStringLiteral("SECURITIES"), 33909}, {QStringLiteral("ORDERS"), 33907},   {QStringLiteral("TRADES"), 33911},
+        {QStringLiteral("ALL_TRADES"), 33900}, {QStringLiteral("BCMESSAGES"), 33901}, {QStringLiteral("NEWS"), 33918},
+        {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
+        {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
+    };
+    return ids.value(table, 0);
+}
+
+} // namespace
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tableviews_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void PumpEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed meanwhile go as the event loop would let them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    } while (timer.elapsed() < milliseconds);
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void CTableFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_oldDataDir = qgetenv(kDataDirEnv);
+    qputenv(kDataDirEnv, m_dir.filePath(QStringLiteral("data")).toUtf8());
+    m_profilePath = m_dir.filePath(QStringLiteral("config/Vormlink.ini"));
+    SetAppBoxHandler([this](QWidget*, const AppBox& box) {
+        m_boxes << box.caption + u'|' + box.text;
+        return 1;
+    });
+    SetUrlOpener([](const QString&) { return true; });
+    QString error;
+    ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
+    m_gate.SetRequestSink([this](const gateway::Request& request) {
+        switch (request.code) {
+        case Wire::kCloseTable: case Wire::kCloseTable2: case Wire::kCloseTable3:
+        case Wire::kCloseTables: case Wire::kCloseTables2: case Wire::kCloseTables3:
+            ++m_nCloseRequests;
+            break;
+        default:
+            break;
+        }
+    });
+    SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
+        values.password = values.login;   // demo/demo
+        return true;
+    });
+    const int port = m_gate.Port();
+    const int slot = m_nSlot;
+    Prepare([port, slot](CProfile& p) {
+        const QString section = QStringLiteral("Initialization\\%1").arg(slot, 2, 10, QLatin1Char('0'));
+        p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
+        p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
+        p.WriteProfileString(section, QStringLiteral("Login"), QStringLiteral("demo"));
+        p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
+        p.WriteProfileString(section, QStringLiteral("SlotCaption"), QStringLiteral("Demo"));
+        p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
+    });
+}
+
+void CTableFixture::TearDown()
+{
+    if (m_app) {
+        if (m_app->MainFrame())
+            m_app->MainFrame()->DisconnectAll();
+        PumpUntil([this] {
+            for (int i = 0; i < m_app->SlotCount(); ++i)
+                if (m_app->GetSlot(i)->Worker())
+                    return false;
+            return true;
+        }, 20000);
+        m_app->ExitInstance();
+    }
+    m_app.reset();
+    m_gate.SetRequestSink({});
+    m_gate.Stop();
+    SetConnectDialogHook({});
+    SetAppBoxHandler({});
+    SetUrlOpener({});
+    if (m_oldDataDir.isEmpty())
+        qunsetenv(kDataDirEnv);
+    else
+        qputenv(kDataDirEnv, m_oldDataDir);
+}
+
+void CTableFixture::Prepare(const std::function<void(CProfile&)>& write)
+{
+    CProfile profile(m_profilePath);
+    write(profile);
+    profile.Flush();
+}
+
+bool CTableFixture::StartReady()
+{
+    AppStartOptions options;
+    options.profilePath = m_profilePath;
+    options.programName = QStringLiteral("tabletest");
+    options.screen = QRect(0, 0, 1200, 900);
+    options.libraryFolders = QStringList{m_dir.filePath(QStringLiteral("program"))};
+    m_app = std::make_unique<CVormlinkApp>(options);
+    if (!m_app->InitInstance())
+        return false;
+    CRequestSocket& s = Slot0();
+    if (!PumpUntil([&] { return s.GetState() == SS_READY && s.m_bRestored.load(); }, 30000))
+        return false;
+    const int rows = GatewayRows(QStringLiteral("SECURITIES"));
+    return PumpUntil([&] {
+        CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+        return frame && rows > 0 && s.m_SECURITIES.GetCount() == rows;
+    }, 20000);
+}
+
+CRequestSocket& CTableFixture::Slot0()
+{
+    return *m_app->GetSlot(m_nSlot);
+}
+
+CChildFrame* CTableFixture::TableFrame(const QString& table, int slot)
+{
+    const QList<CChildFrameBase*> frames = FindTableFrames(slot < 0 ? m_nSlot : slot, table);
+    return frames.isEmpty() ? nullptr : dynamic_cast<CChildFrame*>(frames.first());
+}
+
+CChildFrame* CTableFixture::OpenTable(const QString& table)
+{
+    const int id = TableCommandOf(table);
+    m_app->SetCurrentSlot(m_nSlot);
+    if (id == 0 || !m_app->Commands().Execute(id))
+        return nullptr;
+    PumpEvents(20);
+    return TableFrame(table);
+}
+
+int CTableFixture::GatewayRows(const QString& table)
+{
+    QByteArray block;
+    uint64_t version = 0;
+    QString error;
+    if (!m_gate.Market().OpenTable(table, QString(), 1, 0, block, version, error) || block.size() < 8)
+        return -1;
+    return int(qFromLittleEndian<uint32_t>(block.constData() + 4) & 0x3FFFFFFFu);
+}
+
+std::unique_ptr<CProfile> CTableFixture::ReadProfile() const
+{
+    return std::make_unique<CProfile>(m_profilePath);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What a table-window suite needs: one offscreen application for the
+// process, a profile and data folder of its own, the local gateway with its
+// demo market started on a free loopback port, and the terminal started
+// against it with slot 00 logging in as "demo".
+#include "app/ChildFrames.h"
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
+#include "platform/Profile.h"
+#include "tools/gateway/LocalGateway.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CChildFrame;
+class CMteView;
+class CRequestSocket;
+
+void EnsureApplication();
+// Processes posted events until the condition holds or the time passes.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+void PumpEvents(int milliseconds = 50);
+
+class CTableFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes values into the profile before the start.
+    void Prepare(const std::function<void(CProfile&)>& write);
+    // Starts the terminal and waits until slot 00 is ready with its
+    // restored SECURITIES window filled; false when it does not get there.
+    bool StartReady();
+    CVormlinkApp& App() { return *m_app; }
+    CMainFrame& Frame() { return *m_app->MainFrame(); }
+    // The slot the suite logs in (00 unless a suite says otherwise).
+    CRequestSocket& Slot0();
+    // The slot's windows of the table (its only one when `single`).
+    CChildFrame* TableFrame(const QString& table, int slot = -1);
+    // Opens a window of the table for slot 00 (the table activated first, as
+    // the table commands do); null when none opened.
+    CChildFrame* OpenTable(const QString& table);
+    // Rows the gateway's market holds of a table now.
+    int GatewayRows(const QString& table);
+    // Close requests the gateway received.
+    int CloseRequests() const { return m_nCloseRequests.load(); }
+    // A fresh reader of the profile file as it is on disk.
+    std::unique_ptr<CProfile> ReadProfile() const;
+
+    int m_nSlot = 0;
+    QTemporaryDir m_dir;
+    QString m_profilePath;
+    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
+    std::unique_ptr<CVormlinkApp> m_app;
+    QStringList m_boxes;
+    std::atomic<int> m_nCloseRequests{0};
+
+private:
+    QByteArray m_oldDataDir;
+};

@@ -1,0 +1,258 @@
+// A table window's interaction against the local gateway: personal marks
+// kept per slot, the sort commands' states, columns restored in an order
+// book sorted by price, securities dropped as order books side by side, a
+// locked terminal, and the saved settings of a window that closes.
+#include "support/TableFixture.h"
+
+#include "session/RequestSocket.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/Security.h"
+#include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+class ViewOnSlotSeven : public CTableFixture {
+protected:
+    ViewOnSlotSeven() { m_nSlot = 7; }
+};
+
+void SelectRows(CMteView* view, const std::set<int>& rows)
+{
+    QItemSelectionModel* selection = view->List()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+        selection->select(view->List()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST_F(ViewOnSlotSeven, SpaceFlipsEachSelectedRowsPersonalMarkUnderTheSlotsSection)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 3; }));
+    auto security = [&](int row) { return dynamic_cast<CLSecurity*>(view->Model()->RowAt(row)); };
+    ASSERT_TRUE(security(0) && security(1) && security(2));
+    // New securities are in the personal list; unmark the first so the three differ.
+    SelectRows(view, {0});
+    QTest::keyClick(view->List(), Qt::Key_Space);
+    ASSERT_EQ(security(0)->m_bPersonal, 0);
+
+    SelectRows(view, {0, 1, 2});
+    QTest::keyClick(view->List(), Qt::Key_Space);
+    EXPECT_EQ(security(0)->m_bPersonal, 1);
+    EXPECT_EQ(security(1)->m_bPersonal, 0);
+    EXPECT_EQ(security(2)->m_bPersonal, 0);
+    EXPECT_EQ(view->List()->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    const QString section = QStringLiteral("PersonalLists\\SECURITIES\\07");
+    CProfile* profile = AppProfile();
+    ASSERT_NE(profile, nullptr);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(profile->GetProfileInt(section, security(row)->SECBOARD + security(row)->SECCODE, -1),
+                  security(row)->m_bPersonal)
+            << row;
+
+    // Ctrl+Space marks hot rows under their own section; the personal marks stay.
+    SelectRows(view, {1});
+    QTest::keyClick(view->List(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(security(1)->m_bHot, 1);
+    EXPECT_EQ(security(1)->m_bPersonal, 0);
+    EXPECT_EQ(profile->GetProfileInt(QStringLiteral("HotLists\\SECURITIES\\07"), security(1)->SECBOARD + security(1)->SECCODE, -1), 1);
+}
+
+class ViewInteraction : public CTableFixture {};
+
+TEST_F(ViewInteraction, SortCommandsFollowTheReplicasSort)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 3; }));
+    EXPECT_EQ(view->Replica()->m_nSortDir, 0);
+    EXPECT_FALSE(view->IsCommandEnabled(viewcmd::SetUnsorted));
+
+    // A click into a cell makes its column the context column; sort by it.
+    const QRect cell = view->List()->visualRect(view->List()->model()->index(1, 2));
+    QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(view->ContextColumn(), 2);
+    EXPECT_TRUE(view->IsCommandEnabled(viewcmd::SortAscending));
+    EXPECT_TRUE(view->OnCommand(viewcmd::SortAscending));
+    EXPECT_EQ(view->Replica()->m_nSortDir, 1);
+    EXPECT_EQ(view->Replica()->m_nSortColumn, 2);
+    EXPECT_TRUE(view->IsCommandEnabled(viewcmd::SetUnsorted));
+    QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_FALSE(view->IsCommandEnabled(viewcmd::SortAscending));
+    EXPECT_TRUE(view->IsCommandEnabled(viewcmd::SortDescending));
+    // The rows are in order by the column's text.
+    QStringList texts;
+    for (int r = 0; r < view->List()->model()->rowCount(); ++r)
+        texts << view->List()->model()->index(r, 2).data().toString();
+    QStringList sorted = texts;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(texts, sorted);
+
+    view->OnCommand(viewcmd::SetUnsorted);
+    EXPECT_EQ(view->Replica()->m_nSortDir, 0);
+    EXPECT_FALSE(view->IsCommandEnabled(viewcmd::SetUnsorted));
+
+    // The last column cannot be dragged out of the header.
+    const int columns = view->Model()->HeaderColumnCount();
+    ASSERT_GT(columns, 2);
+    EXPECT_TRUE(view->DragColumnOut(columns - 1));
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), columns - 1);
+    while (view->Model()->HeaderColumnCount() > 1)
+        ASSERT_TRUE(view->DragColumnOut(0));
+    EXPECT_FALSE(view->DragColumnOut(0));
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), 1);
+    view->OnCommand(viewcmd::RestoreColumns);
+    EXPECT_GT(view->Model()->HeaderColumnCount(), 2);
+}
+
+TEST_F(ViewInteraction, DroppedSecuritiesOpenBooksSideBySideAndRestoreKeepsThePriceSort)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    // Three securities of the main board.
+    std::set<int> rows;
+    for (int r = 0; r < view->Model()->rowCount() && rows.size() < 3; ++r)
+        if (auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(r)); s && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            rows.insert(r);
+    ASSERT_EQ(rows.size(), 3u);
+    SelectRows(view, rows);
+    QWidget* mdi = Frame().MdiArea()->viewport();
+    view->DropSecurities(mdi->mapToGlobal(QPoint(40, 60)));
+    PumpEvents(50);
+    QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
+    ASSERT_EQ(books.size(), 3);
+    std::vector<int> lefts;
+    for (CChildFrameBase* book : books)
+        lefts.push_back(book->geometry().left());
+    std::sort(lefts.begin(), lefts.end());
+    EXPECT_EQ(lefts, (std::vector<int>{40, 150, 260}));
+    for (CChildFrameBase* book : books)
+        EXPECT_EQ(book->geometry().top(), 60);
+
+    // Reverse order sorts the book by price, descending, and Restore Columns keeps it so.
+    CMteView* bookView = dynamic_cast<CChildFrame*>(books.first())->View();
+    ASSERT_TRUE(PumpUntil([&] { return bookView->List()->model()->rowCount() > 2; }, 15000));
+    bookView->OnCommand(viewcmd::ReverseOrder);
+    const int price = bookView->Replica()->FindColumnByName(QStringLiteral("PRICE"));
+    ASSERT_GE(price, 0);
+    EXPECT_EQ(bookView->Replica()->m_nSortDir, -1);
+    bookView->OnCommand(viewcmd::RestoreColumns);
+    EXPECT_EQ(bookView->Replica()->m_nSortDir, -1);
+    EXPECT_EQ(bookView->Replica()->m_nSortColumn, bookView->Replica()->FindColumnByName(QStringLiteral("PRICE")));
+    // A header click in an order book changes nothing.
+    bookView->List()->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(bookView->Replica()->m_nSortDir, -1);
+}
+
+TEST_F(ViewInteraction, ALockedScreenLetsOnlyPauseThrough)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 1; }));
+    App().m_settings.lockScreen = 1;
+    App().m_settings.lockView = 1;
+    App().SetLocked(true);
+    SelectRows(view, {0});
+    auto* security = dynamic_cast<CLSecurity*>(view->Model()->RowAt(0));
+    const uint8_t mark = security->m_bPersonal;
+    QTest::keyClick(view->List(), Qt::Key_Space);
+    QTest::keyClick(view->List(), Qt::Key_Return);
+    PumpEvents(20);
+    EXPECT_EQ(security->m_bPersonal, mark);
+    EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
+    // LockView hides every text, not the rows.
+    EXPECT_EQ(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
+    App().SetLocked(false);
+    EXPECT_NE(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
+}
+
+class SavedWindows : public CTableFixture {};
+
+TEST_F(SavedWindows, StoredSplitAndFiltersAreReadAndSaveOnCloseOffKeepsThem)
+{
+    Prepare([](CProfile& p) {
+        const QString key = QStringLiteral("Documents\\00\\SECURITIES");
+        p.WriteProfileString(key, QStringLiteral("BottomHeight2"), QStringLiteral("150"));
+        p.WriteProfileInt(key, QStringLiteral("FilterChecked"), 0);
+        p.WriteProfileInt(key, QStringLiteral("GridlinesStyle"), 12);
+        p.WriteProfileInt(QStringLiteral("Initialization\\00"), QStringLiteral("SaveOnClose"), 0);
+        p.WriteProfileInt(QStringLiteral("Documents\\00"), QStringLiteral("Socket"), 0);
+    });
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    CMteView* view = frame->View();
+    EXPECT_EQ(frame->BottomShare(), 100.0);
+    EXPECT_EQ(view->Options().GridlinesStyle, 3);
+    SaveScreenshot(frame, QStringLiteral("tableviews_securities_all_bottom_pane"));
+
+    // With SaveOnClose off the filter switch is not kept; the columns are.
+    view->Replica()->FilterChecked = 1;
+    const int columns = view->Model()->HeaderColumnCount();
+    ASSERT_TRUE(view->DragColumnOut(columns - 1));
+    frame->close();
+    PumpEvents(100);
+    std::unique_ptr<CProfile> profile = ReadProfile();
+    EXPECT_EQ(profile->GetProfileInt(QStringLiteral("Documents\\00\\SECURITIES"), QStringLiteral("FilterChecked"), -1), 0);
+    EXPECT_EQ(profile->GetProfileString(QStringLiteral("Documents\\00\\SECURITIES"), QStringLiteral("BottomHeight2"), QString()),
+              QStringLiteral("150"));
+}
+
+} // namespace
+
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+TEST_F(ViewInteraction, DraggingSecuritiesOpensTheirBooksWhereTheyAreDropped)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    int row = -1;
+    for (int r = 0; r < view->Model()->rowCount() && row < 0; ++r)
+        if (auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(r)); s && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            row = r;
+    ASSERT_GE(row, 0);
+    SelectRows(view, {row});
+    QWidget* viewport = view->List()->viewport();
+    const QPoint start = view->List()->visualRect(view->List()->model()->index(row, 2)).center();
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SelectRows(view, {row});
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(30, 40), Qt::LeftButton);
+    EXPECT_TRUE(view->IsDraggingRows());
+    // A key press cancels the drag: nothing is dropped.
+    QTest::keyClick(view->List(), Qt::Key_Shift);
+    EXPECT_FALSE(view->IsDraggingRows());
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(30, 40), Qt::NoButton);
+    EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
+
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SelectRows(view, {row});
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(60, 80), Qt::LeftButton);
+    ASSERT_TRUE(view->IsDraggingRows());
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(60, 80), Qt::NoButton);
+    EXPECT_FALSE(view->IsDraggingRows());
+    PumpEvents(20);
+    const QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
+    ASSERT_EQ(books.size(), 1);
+    const QPoint dropped = Frame().MdiArea()->viewport()->mapFromGlobal(viewport->mapToGlobal(start + QPoint(60, 80)));
+    EXPECT_EQ(books.first()->geometry().topLeft(), dropped);
+}
+
+} // namespace

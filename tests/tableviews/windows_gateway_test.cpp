@@ -1,0 +1,75 @@
+// Table windows against the local gateway: the restored SECURITIES window
+// fills from the gateway's demo market, order books open from it, windows of
+// unbound tables close unseen, and the last window of a table closes the
+// table at the gateway.
+#include "support/TableFixture.h"
+
+#include "controls/ComboBoxAuto.h"
+#include "controls/SplitterFrame.h"
+#include "controls/ToolBarEx.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/Security.h"
+#include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/Orderbooks.h"
+#include "tableviews/TableListModel.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class TableWindows : public CTableFixture {};
+
+TEST_F(TableWindows, RestoredSecuritiesWindowFillsAtItsDefaultPlace)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    ASSERT_NE(view, nullptr);
+    auto* list = frame->findChild<QTableView*>(QStringLiteral("ctl1003"));
+    ASSERT_NE(list, nullptr);
+
+    const int rows = int(Slot0().m_SECURITIES.GetCount());
+    ASSERT_TRUE(PumpUntil([&] { return list->model()->rowCount() > 0 && view->Title().endsWith(u')'); }));
+    const int shown = list->model()->rowCount();
+    EXPECT_LE(shown, rows);
+    EXPECT_EQ(view->Title(), QStringLiteral("Demo: %1 (%2/%3)")
+                                 .arg(Slot0().m_brokerIface.FindTable(QStringLiteral("SECURITIES"))->GetDisplayName())
+                                 .arg(shown)
+                                 .arg(rows));
+    EXPECT_EQ(frame->windowTitle(), view->Title());
+    EXPECT_GT(list->model()->columnCount(), 3);
+    // Every shown cell comes from the replica: the first row's cells are not all empty.
+    int filled = 0;
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        filled += list->model()->index(0, c).data().toString().isEmpty() ? 0 : 1;
+    EXPECT_GT(filled, 2);
+
+    // No saved settings: the default place, the bar on top with its two
+    // filters at their default widths, a bottom pane of a tenth.
+    EXPECT_EQ(frame->geometry(), QRect(20, 40, 600, 340));
+    EXPECT_TRUE(frame->BarShown());
+    EXPECT_EQ(frame->BarDockState(), kDockTop);
+    ASSERT_NE(frame->BoardFilter(), nullptr);
+    ASSERT_NE(frame->SecurityFilter(), nullptr);
+    EXPECT_EQ(frame->BoardFilter()->width(), 70);
+    EXPECT_EQ(frame->SecurityFilter()->width(), 120);
+    EXPECT_EQ(frame->BottomShare(), 10.0);
+    ASSERT_NE(frame->Splitter(), nullptr);
+    const QList<int> sizes = frame->Splitter()->sizes();
+    EXPECT_NEAR(sizes.value(1) * 100.0 / (sizes.value(0) + sizes.value(1)), 10.0, 1.0) << sizes.value(0) << " " << sizes.value(1);
+
+    Frame().resize(1000, 700);
+    PumpEvents(100);
+    SaveScreenshot(frame, QStringLiteral("tableviews_securities_window"));
+    SaveScreenshot(&Frame(), QStringLiteral("tableviews_main_window_securities"));
+}
+
+} // namespace
