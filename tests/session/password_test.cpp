@@ -227,7 +227,9 @@ TEST_F(Passwords, TheAnswerToANewGatewaySessionDecidesWhatFollows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(OpenWith(QStringLiteral("demo")));
-        CSocketThread* before = m_s.Worker();
+        // The worker's run number, not its address: a new worker may take
+        // the old one's memory.
+        const int runBefore = m_s.m_nRun.load();
         m_s.m_bAutoSession = c.autoSession;
         m_s.m_bShowStateBox = c.showStateBox;
         m_host.m_choice = c.choice;
@@ -237,8 +239,8 @@ TEST_F(Passwords, TheAnswerToANewGatewaySessionDecidesWhatFollows)
         m_s.OnNewClientSession();
         EXPECT_EQ(m_host.m_nSessionDialogs, c.dialogs);
         if (c.reopened) {
-            EXPECT_NE(m_s.Worker(), nullptr);
-            EXPECT_NE(m_s.Worker(), before) << "a fresh worker";
+            ASSERT_NE(m_s.Worker(), nullptr);
+            EXPECT_NE(m_s.m_nRun.load(), runBefore) << "a fresh worker";
             EXPECT_EQ(m_host.m_nConnectDialogs, connectDialogs) << "the stored login goes out again";
             EXPECT_TRUE(Ready(m_s));
         } else {

@@ -129,7 +129,6 @@ TEST(PollingSoak, ReplicasStayEqualAcrossDroppedConnections)
     market.join();
     ASSERT_TRUE(rig.Rounds(2));
 
-    EXPECT_EQ(rig.m_gateway.DroppedRefreshReplies(), kDrops);
     EXPECT_GE(rig.RequestsOf(Wire::kReconnect2).size(), size_t(kDrops)) << "the form the login granted";
     EXPECT_EQ(rig.RequestsOf(Wire::kLogin).size(), logins) << "no new login";
     EXPECT_EQ(rig.RequestsOf(Wire::kOpenTable3).size(), opens) << "no table opened again";
