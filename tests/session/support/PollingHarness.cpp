@@ -30,6 +30,8 @@ CPollingRig::~CPollingRig()
             session->CloseSession(0);
     PumpEvents();
     m_gateway.SetRequestSink(nullptr);
+    // Its connection threads end before the requests they recorded go.
+    m_gateway.Stop();
 }
 
 gateway::Scenario CPollingRig::Deterministic()
