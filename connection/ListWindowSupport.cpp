@@ -84,13 +84,6 @@ QSize CModelSelectionDelegate::sizeHint(const QStyleOptionViewItem& option, cons
 
 // --- window helpers ----------------------------------------------------------------
 
-void SetWindowOpacity(QWidget* window, int percent)
-{
-    if (!window)
-        return;
-    window->setWindowOpacity(percent >= 100 ? 1.0 : double(std::max(0, percent) * 255 / 100) / 255.0);
-}
-
 bool StepOpacityKey(const QKeyEvent* event, int& percent)
 {
     if (!event || !(event->modifiers() & Qt::ControlModifier))

@@ -1,9 +1,12 @@
 #pragma once
+
 // What the two list tool windows (the connection manager and the event
 // viewer) share: a list model whose rows are keys and whose cells are made on
 // demand, a delegate that leaves the selection colours to that model, the
 // opacity keys, the placement and visibility at start, and the header parts
 // of their context menus (sort items and the column visibility pop-up).
+#include "controls/WindowOpacity.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPixmap>
@@ -51,7 +54,6 @@ private:
 };
 
 // Makes the window translucent at `percent` (100 and above: opaque).
-void SetWindowOpacity(QWidget* window, int percent);
 
 // Ctrl with plus (main keyboard or numeric pad) raises the percentage by 10
 // up to 100, Ctrl with minus lowers it by 10 down to 10. True when the key

@@ -37,16 +37,6 @@ CVormlinkApp* App()
 
 } // namespace
 
-void SetWindowOpacity(QWidget* window, int percent)
-{
-    if (!window)
-        return;
-    if (percent >= 100)
-        window->setWindowOpacity(1.0);
-    else
-        window->setWindowOpacity(double(std::max(percent, 0) * 255 / 100) / 255.0);
-}
-
 CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("dlg255"));

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "controls/WindowOpacity.h"
 // The column chooser: a tool window of the main window that lists every
 // field of the active table window's table, whether its column is shown,
 // whether the table is sorted by it, its place and width in the header and
@@ -18,9 +20,6 @@ class CTableBase;
 class QComboBox;
 class QLineEdit;
 
-// Opacity of a window in percent: 100 and above opaque, below that the alpha
-// percent x 255 / 100 (integer division).
-void SetWindowOpacity(QWidget* window, int percent);
 
 // The chooser shows the view's columns anew when it is bound to it.
 void NotifyFieldChooser(CMteView* view);
