@@ -25,12 +25,12 @@ const QString CConnStatsDlg::kSection = QStringLiteral("Dialogs\\ConnManager");
 namespace {
 
 // The static column table: string id, alignment (1 right), width.
-struct ColumnSpec {
+struct ColumnDefault {
     unsigned stringId;
     int format;
     int width;
 };
-constexpr ColumnSpec kColumns[kConnStatsColumns] = {
+constexpr ColumnDefault kColumns[kConnStatsColumns] = {
     {2520, 1, 50}, {2521, 0, 50}, {2522, 0, 130}, {2523, 0, 80}, {2524, 0, 130}, {2525, 0, 80},
     {2526, 0, 80}, {2527, 1, 80}, {2528, 1, 80}, {2529, 1, 80}, {2530, 1, 80}, {2531, 1, 80},
     {2532, 1, 60}, {2533, 1, 60}, {2534, 1, 60}, {2535, 1, 30}, {2537, 0, 100},
@@ -188,14 +188,14 @@ void CConnStatsDlg::InitWindow()
     };
     // 7. Saved state.
     RestoreToolWindow(this, kSection, QRect(50, 150, 150, 320));
-    for (const ColumnSpec& spec : kColumns) {
+    for (const ColumnDefault& entry : kColumns) {
         LCCOLUMNEX column;
-        column.nStringID = spec.stringId;
-        column.nFormat = spec.format;
+        column.nStringID = entry.stringId;
+        column.nFormat = entry.format;
         // The slot column shows the image and the current slot's "00 >".
-        const bool slotColumn = spec.stringId == kColumns[0].stringId;
-        column.nWidth = DefaultColumnWidth(m_pList, spec.width,
-                                           LoadResString(spec.stringId).section(QLatin1Char('\n'), 0, 0),
+        const bool slotColumn = entry.stringId == kColumns[0].stringId;
+        column.nWidth = DefaultColumnWidth(m_pList, entry.width,
+                                           LoadResString(entry.stringId).section(QLatin1Char('\n'), 0, 0),
                                            slotColumn ? QStringLiteral("00 >") : QString(), slotColumn ? 15 : 0);
         column.nOrder = int(m_pList->m_arrColumns.size());
         m_pList->m_arrColumns.push_back(column);

@@ -23,13 +23,13 @@ const QString CEventViewerDlg::kSection = QStringLiteral("Dialogs\\EventViewerDl
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDefault {
     unsigned stringId;
     int format;
     int width;
     bool visible;
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnDefault kColumns[] = {
     {2750, 1, 40, true},  {2751, 0, 80, true},  {2752, 0, 100, true}, {2753, 1, 40, false},
     {2754, 1, 80, true},  {2755, 0, 40, false}, {2756, 0, 40, false}, {2757, 0, 250, true},
 };

@@ -26,13 +26,13 @@ enum : int32_t {
 // One field written as NAME:KIND[width][*][@EnumType]. Kinds: T text,
 // N integer text, P decimal text (both for parameter texts), b byte, i 32-bit,
 // l 64-bit, t 64-bit time, d double, f fixed point. '*' marks a key field.
-FieldDescription ParseField(const QString& spec)
+FieldDescription ParseField(const QString& text)
 {
     FieldDescription f;
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    f.name = spec.left(colon);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    f.name = text.left(colon);
     f.caption = f.name;
-    QString rest = spec.mid(colon + 1);
+    QString rest = text.mid(colon + 1);
     if (const qsizetype at = rest.indexOf(QLatin1Char('@')); at >= 0) {
         f.enumType = rest.mid(at + 1);
         rest.truncate(at);
@@ -57,10 +57,10 @@ FieldDescription ParseField(const QString& spec)
     return f;
 }
 
-std::vector<FieldDescription> Fields(const char* specs)
+std::vector<FieldDescription> Fields(const char* layout)
 {
     std::vector<FieldDescription> out;
-    const QStringList parts = QString::fromLatin1(specs).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = QString::fromLatin1(layout).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& part : parts)
         out.push_back(ParseField(part));
     return out;

@@ -260,7 +260,7 @@ struct Book {
 };
 
 struct Security {
-    SecuritySpec spec;
+    SecuritySetup setup;
     QString key;            // board (4 wide) + code
     int64_t step = 1;       // scaled
     int64_t scale = 100;    // 10^decimals
@@ -534,12 +534,12 @@ struct CMarket::Impl {
     // Scaled price x lots -> the exchange's value, scaled by the decimals.
     static int64_t ExchangeValue(const Security& s, int64_t price, int64_t lots)
     {
-        return int64_t(__int128(price) * lots * s.spec.lot);
+        return int64_t(__int128(price) * lots * s.setup.lot);
     }
     // The same as money with two implied decimals.
     static int64_t Money(const Security& s, int64_t price, int64_t lots)
     {
-        const __int128 v = __int128(price) * lots * s.spec.lot * 100;
+        const __int128 v = __int128(price) * lots * s.setup.lot * 100;
         return int64_t(v / s.scale);
     }
     static int64_t Commission(int64_t money) { return money * kCommissionBasisPoints / 10000; }
@@ -552,29 +552,29 @@ struct CMarket::Impl {
         startMs = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
         stepMs = scenario.speed > 0 ? std::max<int64_t>(1, int64_t(1000.0 / scenario.speed)) : 1000;
 
-        const QList<MarketSpec> markets = scenario.markets.isEmpty() ? DemoMarkets() : scenario.markets;
-        const QList<BoardSpec> boards = scenario.boards.isEmpty() ? DemoBoards() : scenario.boards;
-        const QList<SecuritySpec> specs = scenario.securities.isEmpty() ? DemoSecurities() : scenario.securities;
+        const QList<MarketSetup> markets = scenario.markets.isEmpty() ? DemoMarkets() : scenario.markets;
+        const QList<BoardSetup> boards = scenario.boards.isEmpty() ? DemoBoards() : scenario.boards;
+        const QList<SecuritySetup> setups = scenario.securities.isEmpty() ? DemoSecurities() : scenario.securities;
 
         Put(T("FIRMS"), Rec(*T("FIRMS")).S("FIRMID", QLatin1String(kOtherFirm)).S("FIRMNAME", QStringLiteral("Harbourline Capital")).S("STATUS", QStringLiteral("A")).S("EXCHANGE", QStringLiteral("MICX")));
         Put(T("FIRMS"), Rec(*T("FIRMS")).S("FIRMID", QStringLiteral("MC0098")).S("FIRMNAME", QStringLiteral("Lindqvist & Sons Brokerage")).S("STATUS", QStringLiteral("A")).S("EXCHANGE", QStringLiteral("MICX")));
-        for (const MarketSpec& m : markets)
+        for (const MarketSetup& m : markets)
             Put(T("MARKETS"), Rec(*T("MARKETS")).S("MARKETID", m.id).S("MARKETNAME", m.name).S("LATNAME", m.name).S("STATUS", QStringLiteral("A")));
-        for (const BoardSpec& b : boards) {
+        for (const BoardSetup& b : boards) {
             Rec r = Rec(*T("BOARDS")).S("BOARDID", b.id).S("BOARDNAME", b.name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A"));
             Put(T("BOARDS"), r);
             if (b.market == QLatin1String("CURR"))
                 Put(T("CROSSBOARDS"), Rec(*T("CROSSBOARDS")).S("BOARDID", b.id).S("BOARDNAME", b.name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A")));
         }
-        for (const SecuritySpec& spec : specs) {
+        for (const SecuritySetup& setup : setups) {
             Security s;
-            s.spec = spec;
-            s.key = spec.board.leftJustified(4, QLatin1Char(' '), true) + spec.code;
+            s.setup = setup;
+            s.key = setup.board.leftJustified(4, QLatin1Char(' '), true) + setup.code;
             s.scale = 1;
-            for (int i = 0; i < spec.decimals; ++i)
+            for (int i = 0; i < setup.decimals; ++i)
                 s.scale *= 10;
-            s.step = std::max<int64_t>(1, std::llround(spec.step * double(s.scale)));
-            const int64_t price = std::max<int64_t>(s.step, std::llround(spec.price * double(s.scale)) / s.step * s.step);
+            s.step = std::max<int64_t>(1, std::llround(setup.step * double(s.scale)));
+            const int64_t price = std::max<int64_t>(s.step, std::llround(setup.price * double(s.scale)) / s.step * s.step);
             s.prevPrice = s.fair = s.last = price;
             securityByKey.insert(s.key, int(securities.size()));
             securities.push_back(s);
@@ -592,7 +592,7 @@ struct CMarket::Impl {
 
     void SeedBook(Security& s)
     {
-        if (s.spec.volatility <= 0)
+        if (s.setup.volatility <= 0)
             return;
         for (int level = 1; level <= 8; ++level) {
             s.book.bids[s.last - level * s.step].push_back(Entry{0, Uniform(1, 40) * level});
@@ -621,21 +621,21 @@ struct CMarket::Impl {
         }
         int id = 1;
         for (const Security& s : securities) {
-            if (s.spec.board != QLatin1String("TQBR"))
+            if (s.setup.board != QLatin1String("TQBR"))
                 continue;
-            Put(T("ISSUES"), Rec(*T("ISSUES")).S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).S("ISSUECODE", s.spec.code + QStringLiteral("-01"))
-                                 .S("ISSUENUMBER", QStringLiteral("1-01-%1-A").arg(10000 + id * 37, 5, 10, QLatin1Char('0'))).S("SHORTNAME", s.spec.shortName));
-            Put(T("LIQUID_SECURITIES"), Rec(*T("LIQUID_SECURITIES")).S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).S("SHORTNAME", s.spec.shortName)
-                                            .S("SECNAME", s.spec.name).S("STATUS", QStringLiteral("A")).I("CATEGORY", 1 + id % 3)
+            Put(T("ISSUES"), Rec(*T("ISSUES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("ISSUECODE", s.setup.code + QStringLiteral("-01"))
+                                 .S("ISSUENUMBER", QStringLiteral("1-01-%1-A").arg(10000 + id * 37, 5, 10, QLatin1Char('0'))).S("SHORTNAME", s.setup.shortName));
+            Put(T("LIQUID_SECURITIES"), Rec(*T("LIQUID_SECURITIES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("SHORTNAME", s.setup.shortName)
+                                            .S("SECNAME", s.setup.name).S("STATUS", QStringLiteral("A")).I("CATEGORY", 1 + id % 3)
                                             .I("DISABLESHORTING", id % 4 == 0 ? 1 : 0).I("SHORTINGLIMIT", 1000 * id)
                                             .I("D_LONG_BROKER", 15 + id % 10).I("D_SHORT_BROKER", 20 + id % 10)
                                             .F("DISCOUNTL0", 150 + 10 * (id % 5), 3).F("DISCOUNTH0", 300 + 10 * (id % 5), 3));
-            Put(T("ASSETS"), Rec(*T("ASSETS")).S("ASSET", s.spec.code).S("SHORTNAME", s.spec.shortName).S("NAME", s.spec.name).S("ASSETTYPE", QStringLiteral("S"))
-                                 .I("DECIMALS", s.spec.decimals).D("FACEVALUE", 1).S("ISCURR", QStringLiteral("N"))
+            Put(T("ASSETS"), Rec(*T("ASSETS")).S("ASSET", s.setup.code).S("SHORTNAME", s.setup.shortName).S("NAME", s.setup.name).S("ASSETTYPE", QStringLiteral("S"))
+                                 .I("DECIMALS", s.setup.decimals).D("FACEVALUE", 1).S("ISCURR", QStringLiteral("N"))
                                  .F("DISCOUNT_L", 150 + 10 * (id % 5), 3).F("DISCOUNT_H", 300 + 10 * (id % 5), 3));
-            Put(T("RISK_RATES"), Rec(*T("RISK_RATES")).S("SECCODE", s.spec.code).I("SESSIONID", 1).I("INSTTYPE", 1).F("PRICE", s.last, s.spec.decimals)
+            Put(T("RISK_RATES"), Rec(*T("RISK_RATES")).S("SECCODE", s.setup.code).I("SESSIONID", 1).I("INSTTYPE", 1).F("PRICE", s.last, s.setup.decimals)
                                      .F("RATEUP", 1200 + 50 * (id % 7), 4).F("RATEDOWN", 1100 + 50 * (id % 7), 4).I("TIME", Now()));
-            Put(T("IND_RISK_RATES"), Rec(*T("IND_RISK_RATES")).I("ID", id).S("SECCODE", s.spec.code).S("MARKETID", QStringLiteral("FOND"))
+            Put(T("IND_RISK_RATES"), Rec(*T("IND_RISK_RATES")).I("ID", id).S("SECCODE", s.setup.code).S("MARKETID", QStringLiteral("FOND"))
                                          .S("ISIN", QStringLiteral("VL%1").arg(id, 10, 10, QLatin1Char('0'))).S("CURRENCYID", QStringLiteral("RUB"))
                                          .D("DISCOUNT_L", 0.15 + 0.01 * (id % 5)).D("DISCOUNT_H", 0.3 + 0.01 * (id % 5)).D("DISCOUNT_SYM", 0.2).I("TRADEDATE", Now()));
             ++id;
@@ -676,7 +676,7 @@ struct CMarket::Impl {
     int SecurityOn(const QString& board, int n) const
     {
         for (size_t i = 0; i < securities.size(); ++i)
-            if (securities[i].spec.board == board && n-- == 0)
+            if (securities[i].setup.board == board && n-- == 0)
                 return int(i);
         return -1;
     }
@@ -690,15 +690,15 @@ struct CMarket::Impl {
     QString HomeBoard(const QString& code) const
     {
         for (const Security& s : securities)
-            if (s.spec.code == code)
-                return s.spec.board;
+            if (s.setup.code == code)
+                return s.setup.board;
         return {};
     }
 
     const Security* FirstByCode(const QString& code) const
     {
         for (const Security& s : securities)
-            if (s.spec.code == code)
+            if (s.setup.code == code)
                 return &s;
         return nullptr;
     }
@@ -715,7 +715,7 @@ struct CMarket::Impl {
             if (!s)
                 continue;
             Holding& h = a.holdings[it.key()];
-            h.open = h.current = it.value() * s->spec.lot;
+            h.open = h.current = it.value() * s->setup.lot;
             h.cost = Money(*s, s->last, it.value());
         }
         accounts[u.clientId] = a;
@@ -751,11 +751,11 @@ struct CMarket::Impl {
         for (const auto& [p, l] : b.offers)
             offerDepthT += depth(l);
         Rec r(*T("SECURITIES"));
-        r.S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).S("SHORTNAME", s.spec.shortName).S("SECNAME", s.spec.name)
-            .S("LATNAME", s.spec.name).S("STATUS", QStringLiteral("A")).S("TRADINGSTATUS", s.spec.volatility > 0 ? QStringLiteral("T") : QStringLiteral("N"))
-            .S("MARKETCODE", QStringLiteral("FNDT")).S("TYPE", s.spec.bond ? QStringLiteral("3") : QStringLiteral("1")).I("LOTSIZE", s.spec.lot)
-            .I("MINSTEP", s.step).D("FACEVALUE", s.spec.bond ? 1000.0 : 1.0).S("FACEUNIT", QStringLiteral("SUR"))
-            .S("CURRENCYID", QStringLiteral("SUR")).I("DECIMALS", s.spec.decimals).S("ISIN", QStringLiteral("VL00") + s.spec.code.left(8))
+        r.S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("SHORTNAME", s.setup.shortName).S("SECNAME", s.setup.name)
+            .S("LATNAME", s.setup.name).S("STATUS", QStringLiteral("A")).S("TRADINGSTATUS", s.setup.volatility > 0 ? QStringLiteral("T") : QStringLiteral("N"))
+            .S("MARKETCODE", QStringLiteral("FNDT")).S("TYPE", s.setup.bond ? QStringLiteral("3") : QStringLiteral("1")).I("LOTSIZE", s.setup.lot)
+            .I("MINSTEP", s.step).D("FACEVALUE", s.setup.bond ? 1000.0 : 1.0).S("FACEUNIT", QStringLiteral("SUR"))
+            .S("CURRENCYID", QStringLiteral("SUR")).I("DECIMALS", s.setup.decimals).S("ISIN", QStringLiteral("VL00") + s.setup.code.left(8))
             .S("SETTLECODE", QStringLiteral("T0")).I("BID", bid).I("BIDDEPTH", b.bids.empty() ? 0 : depth(b.bids.rbegin()->second))
             .I("BIDDEPTHT", bidDepthT).I("NUMBIDS", int64_t(b.bids.size())).I("OFFER", offer)
             .I("OFFERDEPTH", b.offers.empty() ? 0 : depth(b.offers.begin()->second)).I("OFFERDEPTHT", offerDepthT)
@@ -764,15 +764,15 @@ struct CMarket::Impl {
             .I("PREVPRICE", s.prevPrice).I("CLOSEPRICE", 0).I("WAPRICE", s.volume ? s.value / std::max<int64_t>(1, s.volume) : s.prevPrice)
             .I("PREVWAPRICE", s.prevPrice).I("MARKETPRICE", s.prevPrice).I("NUMTRADES", s.numTrades).I("VOLTODAY", s.volume)
             .I("VALTODAY", s.value).I("VALUE", s.value).I("TIME", s.lastTime).I("PREVDATE", startMs / 1000 - 86400);
-        if (s.spec.bond) {
+        if (s.setup.bond) {
             r.I("ACCRUEDINT", 1234).I("YIELD", 845).I("COUPONVALUE", 3540).I("NEXTCOUPON", startMs / 1000 + 86400 * 60)
                 .I("MATDATE", startMs / 1000 + 86400 * 900).I("ISSUESIZE", 5000000);
         }
         Put(T("SECURITIES"), r);
-        if (s.spec.board == QLatin1String("CETS")) {
-            Put(T("CROSSRATES"), Rec(*T("CROSSRATES")).S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).S("SHORTNAME", s.spec.shortName)
-                                     .S("SECNAME", s.spec.name).S("STATUS", QStringLiteral("A")).I("DECIMALS", s.spec.decimals)
-                                     .I("LOTSIZE", s.spec.lot).I("MINSTEP", s.step).I("BID", bid).I("OFFER", offer).I("LAST", s.last)
+        if (s.setup.board == QLatin1String("CETS")) {
+            Put(T("CROSSRATES"), Rec(*T("CROSSRATES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("SHORTNAME", s.setup.shortName)
+                                     .S("SECNAME", s.setup.name).S("STATUS", QStringLiteral("A")).I("DECIMALS", s.setup.decimals)
+                                     .I("LOTSIZE", s.setup.lot).I("MINSTEP", s.step).I("BID", bid).I("OFFER", offer).I("LAST", s.last)
                                      .I("CHANGE", s.last - s.prevPrice).I("TIME", s.lastTime));
         }
         s.dirty = false;
@@ -783,8 +783,8 @@ struct CMarket::Impl {
         const Security& s = securities[size_t(o.sec)];
         Put(T("ORDERS"), Rec(*T("ORDERS")).I("ORDERNO", o.no).I("ORDERTIME", o.time).S("STATUS", o.status).S("BUYSELL", o.side)
                              .S("MKTLIMIT", o.mktLimit).S("SPLITFLAG", o.splitFlag).S("IMMCANCEL", o.immCancel)
-                             .S("ACCOUNT", o.account).S("USERID", o.login).S("FIRMID", o.firm).S("SECBOARD", s.spec.board)
-                             .S("SECCODE", s.spec.code).I("PRICE", o.price).I("QUANTITY", o.quantity).I("BALANCE", o.balance)
+                             .S("ACCOUNT", o.account).S("USERID", o.login).S("FIRMID", o.firm).S("SECBOARD", s.setup.board)
+                             .S("SECCODE", s.setup.code).I("PRICE", o.price).I("QUANTITY", o.quantity).I("BALANCE", o.balance)
                              .I("HIDDEN", o.hidden).I("VALUE", ExchangeValue(s, o.price, o.quantity)).S("BROKERREF", o.brokerRef)
                              .S("EXTREF", o.extRef).S("ENTERTYPE", o.enterType).S("SETTLECODE", QStringLiteral("T0"))
                              .I("WITHDRAWTIME", o.withdrawTime).I("UPDATETIME", o.updateTime),
@@ -796,7 +796,7 @@ struct CMarket::Impl {
         const Security& s = securities[size_t(o.sec)];
         Put(T("STOPORDERS"), Rec(*T("STOPORDERS")).I("ORDERNO", o.no).I("ORDERTIME", o.time).S("STATUS", o.status).S("BUYSELL", o.side)
                                  .S("MKTLIMIT", o.mktLimit).S("IMMCANCEL", o.immCancel).S("ACCOUNT", o.account).S("USERID", o.login)
-                                 .S("FIRMID", o.firm).S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).I("PRICE", o.price)
+                                 .S("FIRMID", o.firm).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).I("PRICE", o.price)
                                  .I("ALERTPRICE", o.alertPrice).I("QUANTITY", o.quantity).I("BALANCE", o.status == QLatin1String("O") ? o.quantity : 0)
                                  .S("STOPTYPE", o.stopType).I("ENDTIME", o.endTime).I("WITHDRAWTIME", o.withdrawTime)
                                  .S("BROKERREF", o.brokerRef).S("EXTREF", o.extRef),
@@ -808,7 +808,7 @@ struct CMarket::Impl {
         const Security& s = securities[size_t(d.sec)];
         Put(T("NEGDEALS"), Rec(*T("NEGDEALS")).I("ORDERNO", d.no).I("ORDERTIME", d.time).S("STATUS", d.status).S("BUYSELL", d.side)
                                .S("ACCOUNT", d.account).S("USERID", d.login).S("FIRMID", d.firm).S("CPFIRMID", d.cpFirm)
-                               .S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).I("PRICE", d.price).I("QUANTITY", d.quantity)
+                               .S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).I("PRICE", d.price).I("QUANTITY", d.quantity)
                                .S("MATCHREF", d.matchRef).S("SETTLECODE", d.settleCode).S("BROKERREF", d.brokerRef)
                                .S("EXTREF", d.extRef).I("PRICE2", d.price2).I("REPORATE", d.repoRate).I("REPOTERM", d.repoTerm)
                                .I("REPOVALUE", ExchangeValue(s, d.price, d.quantity)),
@@ -830,7 +830,7 @@ struct CMarket::Impl {
             else {
                 sellMoney += money;
                 if (sellPieces)
-                    (*sellPieces)[s.spec.code] += o.balance * s.spec.lot;
+                    (*sellPieces)[s.setup.code] += o.balance * s.setup.lot;
             }
         }
     }
@@ -852,14 +852,14 @@ struct CMarket::Impl {
             const Security* s = FirstByCode(code);
             if (!s)
                 continue;
-            const int64_t lots = h.current / s->spec.lot;
+            const int64_t lots = h.current / s->setup.lot;
             const int64_t value = Money(*s, s->last, lots);
             portfolio += value;
             Put(T("FIRM_HOLDING_TOTAL"), Rec(*T("FIRM_HOLDING_TOTAL")).S("TRDACCID", u.account).S("SECCODE", code).I("CLIENTID", u.clientId)
-                                             .S("FIRMID", u.firm).S("SECBOARD", s->spec.board).S("DEPOID", u.depoAccount)
+                                             .S("FIRMID", u.firm).S("SECBOARD", s->setup.board).S("DEPOID", u.depoAccount)
                                              .I("OPENBAL", h.open).I("CURENTPOS", h.current).I("OUTSTANDINGBUY", 0).I("OUTSTANDINGSELL", 0)
                                              .I("TODAYBUY", h.todayBuy).I("TODAYSELL", h.todaySell)
-                                             .I("AVRPOSNPRICE", lots > 0 ? int64_t(__int128(h.cost) * s->scale / 100 / (lots * s->spec.lot)) : 0)
+                                             .I("AVRPOSNPRICE", lots > 0 ? int64_t(__int128(h.cost) * s->scale / 100 / (lots * s->setup.lot)) : 0)
                                              .I("POSITIONVALUE", value),
                 owner);
             Put(T("CLR_POSITIONS"), Rec(*T("CLR_POSITIONS")).S("ENTITYID", u.firm).S("SECCODE", code).I("SESSIONID", 1).I("ENTITYTYPE", 1)
@@ -965,12 +965,12 @@ struct CMarket::Impl {
         s.low = std::min(s.low, fill.price);
         s.lastQty = fill.quantity;
         s.numTrades += 1;
-        s.volume += fill.quantity * s.spec.lot;
+        s.volume += fill.quantity * s.setup.lot;
         s.value += ExchangeValue(s, fill.price, fill.quantity);
         s.lastTime = now;
         s.dirty = true;
-        Put(T("ALL_TRADES"), Rec(*T("ALL_TRADES")).I("TRADENO", tradeNo).I("TRADETIME", now).S("SECBOARD", s.spec.board)
-                                 .S("SECCODE", s.spec.code).I("PRICE", fill.price).I("QUANTITY", fill.quantity)
+        Put(T("ALL_TRADES"), Rec(*T("ALL_TRADES")).I("TRADENO", tradeNo).I("TRADETIME", now).S("SECBOARD", s.setup.board)
+                                 .S("SECCODE", s.setup.code).I("PRICE", fill.price).I("QUANTITY", fill.quantity)
                                  .I("VALUE", ExchangeValue(s, fill.price, fill.quantity)).S("BUYSELL", aggressorSide)
                                  .S("SETTLECODE", QStringLiteral("T0")));
         UpdateBars(s, fill.price, fill.quantity);
@@ -1001,14 +1001,14 @@ struct CMarket::Impl {
         const int64_t money = Money(s, price, quantity);
         const int64_t fee = Commission(money);
         Put(T("TRADES"), Rec(*T("TRADES")).I("TRADENO", tradeNo).S("BUYSELL", o.side).I("ORDERNO", o.no).I("TRADETIME", Now())
-                             .S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).I("PRICE", price).I("QUANTITY", quantity)
+                             .S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).I("PRICE", price).I("QUANTITY", quantity)
                              .I("VALUE", ExchangeValue(s, price, quantity)).S("ACCOUNT", o.account).S("USERID", o.login)
                              .S("FIRMID", o.firm).S("BROKERREF", o.brokerRef).S("EXTREF", o.extRef)
                              .S("SETTLECODE", QStringLiteral("T0")).I("SETTLEDATE", 0).I("COMMISSION", fee),
             o.owner);
         Put(T("REPORTS"), Rec(*T("REPORTS")).I("REPORTNO", nextReportNo++).I("REPORTDATE", Now() / 86400 * 86400).I("REPORTTIME", Now())
                               .S("REPORTTYPE", QStringLiteral("T")).S("REPORTKIND", o.side).S("STATUS", QStringLiteral("C"))
-                              .S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).S("TRDACCID", o.account).S("FIRMID", o.firm)
+                              .S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("TRDACCID", o.account).S("FIRMID", o.firm)
                               .S("USERID", o.login).S("CPFIRMID", QLatin1String(kOtherFirm)).I("QUANTITY", quantity)
                               .I("VALUE", ExchangeValue(s, price, quantity)).I("COMMISSION", fee),
             o.owner);
@@ -1016,8 +1016,8 @@ struct CMarket::Impl {
         if (it == accounts.end())
             return;
         Account& a = it->second;
-        Holding& h = a.holdings[s.spec.code];
-        const int64_t pieces = quantity * s.spec.lot;
+        Holding& h = a.holdings[s.setup.code];
+        const int64_t pieces = quantity * s.setup.lot;
         if (o.side == QLatin1String("B")) {
             a.money -= money + fee;
             h.current += pieces;
@@ -1050,8 +1050,8 @@ struct CMarket::Impl {
             b.high = std::max(b.high, p);
             b.low = std::min(b.low, p);
             b.close = p;
-            b.volume += double(quantity * s.spec.lot);
-            Put(T(table), Rec(*T(table)).I("RECID", b.recId).S("TICKER", s.spec.code).I("PERIOD", period).I("TIME", b.time)
+            b.volume += double(quantity * s.setup.lot);
+            Put(T(table), Rec(*T(table)).I("RECID", b.recId).S("TICKER", s.setup.code).I("PERIOD", period).I("TIME", b.time)
                               .D("OPEN", b.open).D("HIGH", b.high).D("LOW", b.low).D("CLOSE", b.close).D("VOLUME", b.volume));
         };
         touch(intraday, "HISTORY", barStart, 5, (barStart - startMs / 1000) / 300 + 1000);
@@ -1063,7 +1063,7 @@ struct CMarket::Impl {
     {
         for (size_t i = 0; i < securities.size(); ++i) {
             const Security& s = securities[i];
-            if (s.spec.volatility <= 0)
+            if (s.setup.volatility <= 0)
                 continue;
             double close = double(s.prevPrice) / double(s.scale);
             const int64_t dayStart = startMs / 1000 / 86400 * 86400;
@@ -1071,9 +1071,9 @@ struct CMarket::Impl {
                 const double open = close * (1 + double(Uniform(-150, 150)) / 10000);
                 const double high = std::max(open, close) * (1 + double(Uniform(0, 120)) / 10000);
                 const double low = std::min(open, close) * (1 - double(Uniform(0, 120)) / 10000);
-                Put(T("HISTORY_DAILY"), Rec(*T("HISTORY_DAILY")).I("RECID", int64_t(i) * 1000000 + 100 - d).S("TICKER", s.spec.code)
+                Put(T("HISTORY_DAILY"), Rec(*T("HISTORY_DAILY")).I("RECID", int64_t(i) * 1000000 + 100 - d).S("TICKER", s.setup.code)
                                             .I("PERIOD", 1440).I("TIME", dayStart - int64_t(d) * 86400).D("OPEN", open).D("HIGH", high)
-                                            .D("LOW", low).D("CLOSE", close).D("VOLUME", double(Uniform(1000, 90000) * s.spec.lot)));
+                                            .D("LOW", low).D("CLOSE", close).D("VOLUME", double(Uniform(1000, 90000) * s.setup.lot)));
                 close = open;
             }
         }
@@ -1151,7 +1151,7 @@ struct CMarket::Impl {
     void Participate(int sec)
     {
         Security& s = securities[size_t(sec)];
-        const int vol = s.spec.volatility;
+        const int vol = s.setup.volatility;
         s.fair = std::max<int64_t>(s.step * 5, s.fair + Uniform(-vol, vol) * s.step);
         const int64_t bid = s.book.bids.empty() ? s.fair - s.step : s.book.bids.rbegin()->first;
         const int64_t offer = s.book.offers.empty() ? s.fair + s.step : s.book.offers.begin()->first;
@@ -1200,16 +1200,16 @@ struct CMarket::Impl {
     {
         std::vector<int> shares;
         for (size_t i = 0; i < securities.size(); ++i)
-            if (securities[i].spec.board == QLatin1String("TQBR"))
+            if (securities[i].setup.board == QLatin1String("TQBR"))
                 shares.push_back(int(i));
         if (shares.empty())
             return;
         const Security& s = securities[size_t(shares[size_t(Uniform(0, int64_t(shares.size()) - 1))])];
         const char* subject = kNewsSubjects[Uniform(0, int64_t(std::size(kNewsSubjects)) - 1)];
-        const QString title = QString::fromLatin1(subject).arg(s.spec.name);
+        const QString title = QString::fromLatin1(subject).arg(s.setup.name);
         Put(T("NEWS"), Rec(*T("NEWS")).I("NEWSNO", nextNewsNo++).I("TIME", Now()).S("SOURCE", QStringLiteral("Vormlink Wire"))
                            .S("SUBJECT", title).S("CONTENTTYPE", QStringLiteral("T"))
-                           .S("BODY", title + QStringLiteral(". The company's shares last traded at %1.").arg(double(s.last) / double(s.scale), 0, 'f', s.spec.decimals)));
+                           .S("BODY", title + QStringLiteral(". The company's shares last traded at %1.").arg(double(s.last) / double(s.scale), 0, 'f', s.setup.decimals)));
     }
 
     void PostMessage(const QString& from, const QString& to, int toClient, const QString& text, int fromClient, int replyTo,
@@ -1222,8 +1222,8 @@ struct CMarket::Impl {
 
     void UpdateIndexes()
     {
-        const QList<IndexSpec> indexes = scenario.indexes.isEmpty() ? DemoIndexes() : scenario.indexes;
-        for (const IndexSpec& x : indexes) {
+        const QList<IndexSetup> indexes = scenario.indexes.isEmpty() ? DemoIndexes() : scenario.indexes;
+        for (const IndexSetup& x : indexes) {
             double sum = 0;
             int count = 0;
             for (const QString& code : x.members) {
@@ -1247,7 +1247,7 @@ struct CMarket::Impl {
         ++steps;
         std::vector<int> active;
         for (size_t i = 0; i < securities.size(); ++i)
-            if (securities[i].spec.volatility > 0)
+            if (securities[i].setup.volatility > 0)
                 active.push_back(int(i));
         if (!active.empty()) {
             const int moves = std::max<int>(1, int(active.size()) / 6);
@@ -1456,7 +1456,7 @@ struct CMarket::Impl {
             out.message = QStringLiteral("Bad quantity \"%1\"").arg(f.value(QStringLiteral("QUANTITY")).trimmed());
             return false;
         }
-        if (!ParsePrice(f.value(QLatin1String(priceField)), s.spec.decimals, price) || price < 0) {
+        if (!ParsePrice(f.value(QLatin1String(priceField)), s.setup.decimals, price) || price < 0) {
             out.result = kRejected;
             out.message = QStringLiteral("Bad price \"%1\"").arg(f.value(QLatin1String(priceField)).trimmed());
             return false;
@@ -1499,11 +1499,11 @@ struct CMarket::Impl {
                 return false;
             }
         } else {
-            const auto h = a.holdings.find(s.spec.code);
-            const int64_t have = (h == a.holdings.end() ? 0 : h->second.current) - sellPieces[s.spec.code];
-            if (quantity * s.spec.lot > have) {
+            const auto h = a.holdings.find(s.setup.code);
+            const int64_t have = (h == a.holdings.end() ? 0 : h->second.current) - sellPieces[s.setup.code];
+            if (quantity * s.setup.lot > have) {
                 out.result = kRejected;
-                out.message = QStringLiteral("Insufficient securities: %1 pieces of %2 are free").arg(std::max<int64_t>(0, have)).arg(s.spec.code);
+                out.message = QStringLiteral("Insufficient securities: %1 pieces of %2 are free").arg(std::max<int64_t>(0, have)).arg(s.setup.code);
                 return false;
             }
         }
@@ -1518,16 +1518,16 @@ struct CMarket::Impl {
         if (!OrderBasics(f, sec, side, price, quantity, out))
             return;
         Security& s = securities[size_t(sec)];
-        const bool ccpBoard = s.spec.board == QLatin1String("EQRP");
+        const bool ccpBoard = s.setup.board == QLatin1String("EQRP");
         if (ccp != ccpBoard) {
             out.result = kRejected;
-            out.message = ccp ? QStringLiteral("Repo orders go to board EQRP, not %1").arg(s.spec.board)
-                              : QStringLiteral("Board %1 takes repo orders only").arg(s.spec.board);
+            out.message = ccp ? QStringLiteral("Repo orders go to board EQRP, not %1").arg(s.setup.board)
+                              : QStringLiteral("Board %1 takes repo orders only").arg(s.setup.board);
             return;
         }
-        if (s.spec.volatility <= 0 && !ccp) {
+        if (s.setup.volatility <= 0 && !ccp) {
             out.result = kRejected;
-            out.message = QStringLiteral("Board %1 takes negotiated deals only").arg(s.spec.board);
+            out.message = QStringLiteral("Board %1 takes negotiated deals only").arg(s.setup.board);
             return;
         }
         const QString mktLimit = f.value(QStringLiteral("MKTLIMIT")).trimmed();
@@ -1582,14 +1582,14 @@ struct CMarket::Impl {
             return;
         const Security& s = securities[size_t(sec)];
         int64_t alert = 0;
-        if (!ParsePrice(f.value(QStringLiteral("ALERTPRICE")), s.spec.decimals, alert) || alert <= 0) {
+        if (!ParsePrice(f.value(QStringLiteral("ALERTPRICE")), s.setup.decimals, alert) || alert <= 0) {
             out.result = kRejected;
             out.message = QStringLiteral("A stop order needs an alert price");
             return;
         }
-        if (s.spec.volatility <= 0) {
+        if (s.setup.volatility <= 0) {
             out.result = kRejected;
-            out.message = QStringLiteral("Stop orders are not taken on board %1").arg(s.spec.board);
+            out.message = QStringLiteral("Stop orders are not taken on board %1").arg(s.setup.board);
             return;
         }
         StopOrder st;
@@ -1678,7 +1678,7 @@ struct CMarket::Impl {
         for (auto& [no, o] : orders) {
             const Security& s = securities[size_t(o.sec)];
             if (o.owner != a.user.clientId || o.status != QLatin1String("O") || !Matches(f, "BUYSELL", o.side) ||
-                !Matches(f, "ACCOUNT", o.account) || !Matches(f, "SECBOARD", s.spec.board) || !Matches(f, "SECCODE", s.spec.code))
+                !Matches(f, "ACCOUNT", o.account) || !Matches(f, "SECBOARD", s.setup.board) || !Matches(f, "SECCODE", s.setup.code))
                 continue;
             Withdraw(o);
             ++count;
@@ -1723,7 +1723,7 @@ struct CMarket::Impl {
         for (auto& [no, st] : stops) {
             const Security& s = securities[size_t(st.sec)];
             if (st.owner != a.user.clientId || st.status != QLatin1String("O") || !Matches(f, "BUYSELL", st.side) ||
-                !Matches(f, "ACCOUNT", st.account) || !Matches(f, "SECBOARD", s.spec.board) || !Matches(f, "SECCODE", s.spec.code))
+                !Matches(f, "ACCOUNT", st.account) || !Matches(f, "SECBOARD", s.setup.board) || !Matches(f, "SECCODE", s.setup.code))
                 continue;
             st.status = QStringLiteral("W");
             st.withdrawTime = Now();
@@ -1743,11 +1743,11 @@ struct CMarket::Impl {
             return;
         const Security& s = securities[size_t(sec)];
         const bool repo = name != QLatin1String("NEGDEAL");
-        const bool repoBoard = s.spec.board == QLatin1String("RPMA") || s.spec.board == QLatin1String("RPST") ||
-                               s.spec.board == QLatin1String("EQRP");
-        if (s.spec.volatility > 0 || (repo && !repoBoard)) {
+        const bool repoBoard = s.setup.board == QLatin1String("RPMA") || s.setup.board == QLatin1String("RPST") ||
+                               s.setup.board == QLatin1String("EQRP");
+        if (s.setup.volatility > 0 || (repo && !repoBoard)) {
             out.result = kRejected;
-            out.message = QStringLiteral("Board %1 does not take %2").arg(s.spec.board, name);
+            out.message = QStringLiteral("Board %1 does not take %2").arg(s.setup.board, name);
             return;
         }
         Deal d;
@@ -1763,7 +1763,7 @@ struct CMarket::Impl {
         d.side = side;
         d.price = price;
         d.quantity = quantity;
-        ParsePrice(f.value(QStringLiteral("PRICE2")), s.spec.decimals, d.price2);
+        ParsePrice(f.value(QStringLiteral("PRICE2")), s.setup.decimals, d.price2);
         ParsePrice(f.value(QStringLiteral("REPORATE")), 2, d.repoRate);
         ParseCount(f.value(QStringLiteral("REPOTERM")), d.repoTerm);
         d.matchRef = f.value(QStringLiteral("MATCHREF")).trimmed();
@@ -1804,8 +1804,8 @@ struct CMarket::Impl {
             // The deal's trade shows in the trade tables like any other.
             Security& traded = securities[size_t(sec)];
             const int64_t tradeNo = nextTradeNo++;
-            Put(T("ALL_TRADES"), Rec(*T("ALL_TRADES")).I("TRADENO", tradeNo).I("TRADETIME", Now()).S("SECBOARD", traded.spec.board)
-                                     .S("SECCODE", traded.spec.code).I("PRICE", d.price).I("QUANTITY", d.quantity)
+            Put(T("ALL_TRADES"), Rec(*T("ALL_TRADES")).I("TRADENO", tradeNo).I("TRADETIME", Now()).S("SECBOARD", traded.setup.board)
+                                     .S("SECCODE", traded.setup.code).I("PRICE", d.price).I("QUANTITY", d.quantity)
                                      .I("VALUE", ExchangeValue(traded, d.price, d.quantity)).S("BUYSELL", d.side)
                                      .S("SETTLECODE", d.settleCode));
             OwnTrade(o, tradeNo, d.price, d.quantity);
@@ -1964,7 +1964,7 @@ struct CMarket::Impl {
         bool busy = h != a.holdings.end() && h->second.current != 0;
         for (const auto& [no, o] : orders)
             busy = busy || (o.owner == a.user.clientId && o.status == QLatin1String("O") &&
-                            securities[size_t(o.sec)].spec.code == code);
+                            securities[size_t(o.sec)].setup.code == code);
         if (busy) {
             out.result = kRejected;
             out.message = QStringLiteral("Instrument %1 is in use: it has a position or active orders").arg(code);
@@ -2169,7 +2169,7 @@ bool CMarket::OpenTable(const QString& name, const QString& params, int clientId
     version = m.version;
     if (name == QLatin1String("ORDERBOOK")) {
         const int sec = m.BookOf(params);
-        if (sec < 0 || m.securities[size_t(sec)].spec.volatility <= 0) {
+        if (sec < 0 || m.securities[size_t(sec)].setup.volatility <= 0) {
             error = QStringLiteral("No order book for %1").arg(params.trimmed());
             return false;
         }
@@ -2194,7 +2194,7 @@ bool CMarket::OpenTable(const QString& name, const QString& params, int clientId
         for (int i = 0; i < extraRows; ++i) {
             const Security& s = m.securities[size_t(i) % m.securities.size()];
             Impl::AppendRow(body, Rec(t).I("TRADENO", 100000000 + i).I("TRADETIME", m.Now() - 3600 + i % 3600)
-                                      .S("SECBOARD", s.spec.board).S("SECCODE", s.spec.code).I("PRICE", s.last)
+                                      .S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).I("PRICE", s.last)
                                       .I("QUANTITY", 1 + i % 50).S("BUYSELL", i % 2 ? QStringLiteral("B") : QStringLiteral("S")).Bytes());
             ++rows;
         }

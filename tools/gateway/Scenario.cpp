@@ -11,10 +11,10 @@ namespace gateway {
 
 namespace {
 
-SecuritySpec Share(const char* code, const char* name, const char* shortName, double price, int lot, int volatility = 3,
+SecuritySetup Share(const char* code, const char* name, const char* shortName, double price, int lot, int volatility = 3,
                    const char* board = "TQBR")
 {
-    SecuritySpec s;
+    SecuritySetup s;
     s.board = QString::fromLatin1(board);
     s.code = QString::fromLatin1(code);
     s.name = QString::fromLatin1(name);
@@ -25,9 +25,9 @@ SecuritySpec Share(const char* code, const char* name, const char* shortName, do
     return s;
 }
 
-SecuritySpec Bond(const char* code, const char* name, const char* shortName, double price)
+SecuritySetup Bond(const char* code, const char* name, const char* shortName, double price)
 {
-    SecuritySpec s = Share(code, name, shortName, price, 1, 1, "TQOB");
+    SecuritySetup s = Share(code, name, shortName, price, 1, 1, "TQOB");
     s.bond = true;
     s.step = 0.01;
     return s;
@@ -128,7 +128,7 @@ constexpr double kMaxMoney = 1e15;
 
 } // namespace
 
-QList<MarketSpec> DemoMarkets()
+QList<MarketSetup> DemoMarkets()
 {
     return {{QStringLiteral("FOND"), QStringLiteral("Shares and bonds")},
             {QStringLiteral("RPS"), QStringLiteral("Negotiated deals")},
@@ -137,7 +137,7 @@ QList<MarketSpec> DemoMarkets()
             {QStringLiteral("CURR"), QStringLiteral("Currency")}};
 }
 
-QList<BoardSpec> DemoBoards()
+QList<BoardSetup> DemoBoards()
 {
     return {{QStringLiteral("TQBR"), QStringLiteral("Shares"), QStringLiteral("FOND")},
             {QStringLiteral("TQOB"), QStringLiteral("Bonds"), QStringLiteral("FOND")},
@@ -148,9 +148,9 @@ QList<BoardSpec> DemoBoards()
             {QStringLiteral("CETS"), QStringLiteral("Currency"), QStringLiteral("CURR")}};
 }
 
-QList<SecuritySpec> DemoSecurities()
+QList<SecuritySetup> DemoSecurities()
 {
-    QList<SecuritySpec> s = {
+    QList<SecuritySetup> s = {
         Share("BRVK", "Brenvik Shipyards", "Brenvik", 412.60, 10),
         Share("KRLN", "Karelin Timber", "Karelin", 87.35, 100),
         Share("NRDS", "Nordsalt Mining", "Nordsalt", 1534.00, 1, 4),
@@ -178,12 +178,12 @@ QList<SecuritySpec> DemoSecurities()
     };
     // The same shares on the repo and negotiated-deal boards: they trade only
     // through the transactions of those boards.
-    QList<SecuritySpec> extra;
+    QList<SecuritySetup> extra;
     for (const char* board : {"EQRP", "PTEQ", "RPMA", "RPST"}) {
-        for (const SecuritySpec& base : s) {
+        for (const SecuritySetup& base : s) {
             if (base.code == QLatin1String("BRVK") || base.code == QLatin1String("NRDS") ||
                 base.code == QLatin1String("TLMR") || base.code == QLatin1String("MRDN")) {
-                SecuritySpec copy = base;
+                SecuritySetup copy = base;
                 copy.board = QString::fromLatin1(board);
                 copy.volatility = 0;
                 extra.append(copy);
@@ -191,15 +191,15 @@ QList<SecuritySpec> DemoSecurities()
         }
     }
     s += extra;
-    SecuritySpec usd = Share("USD000UTSTOM", "US dollar, next day", "USDRUB_TOM", 91.2350, 1000, 2, "CETS");
+    SecuritySetup usd = Share("USD000UTSTOM", "US dollar, next day", "USDRUB_TOM", 91.2350, 1000, 2, "CETS");
     usd.decimals = 4;
     usd.step = 0.0025;
-    SecuritySpec eur = Share("EUR_RUB__TOM", "Euro, next day", "EURRUB_TOM", 98.6200, 1000, 2, "CETS");
+    SecuritySetup eur = Share("EUR_RUB__TOM", "Euro, next day", "EURRUB_TOM", 98.6200, 1000, 2, "CETS");
     eur.decimals = 4;
     eur.step = 0.0025;
     s += {usd, eur};
     // Prices with three decimals need them.
-    for (SecuritySpec& x : s) {
+    for (SecuritySetup& x : s) {
         if (x.code == QLatin1String("VLTR") || x.code == QLatin1String("MRDN") || x.code == QLatin1String("GRNT")) {
             x.decimals = 3;
             x.step = 0.005;
@@ -208,7 +208,7 @@ QList<SecuritySpec> DemoSecurities()
     return s;
 }
 
-QList<IndexSpec> DemoIndexes()
+QList<IndexSetup> DemoIndexes()
 {
     return {{QStringLiteral("VMX"), QStringLiteral("Vormlink market index"),
              {QStringLiteral("BRVK"), QStringLiteral("KRLN"), QStringLiteral("NRDS"), QStringLiteral("VLTR"),
@@ -312,15 +312,15 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QString where = QStringLiteral("markets[%1]").arg(i);
             const QJsonObject m = list.at(i).toObject();
-            MarketSpec spec;
+            MarketSetup setup;
             if (!CheckKeys(m, {QStringLiteral("id"), QStringLiteral("name")}, where, error) ||
-                !ReadText(m, "id", spec.id, where, error) || !ReadText(m, "name", spec.name, where, error))
+                !ReadText(m, "id", setup.id, where, error) || !ReadText(m, "name", setup.name, where, error))
                 return false;
-            if (spec.id.isEmpty() || spec.id.size() > 4) {
+            if (setup.id.isEmpty() || setup.id.size() > 4) {
                 error = where + QStringLiteral(": \"id\" must be 1 to 4 characters");
                 return false;
             }
-            s.markets.append(spec);
+            s.markets.append(setup);
         }
     }
     if (!ReadArray(o, "boards", list, present, error))
@@ -330,16 +330,16 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QString where = QStringLiteral("boards[%1]").arg(i);
             const QJsonObject b = list.at(i).toObject();
-            BoardSpec spec;
+            BoardSetup setup;
             if (!CheckKeys(b, {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("market")}, where, error) ||
-                !ReadText(b, "id", spec.id, where, error) || !ReadText(b, "name", spec.name, where, error) ||
-                !ReadText(b, "market", spec.market, where, error))
+                !ReadText(b, "id", setup.id, where, error) || !ReadText(b, "name", setup.name, where, error) ||
+                !ReadText(b, "market", setup.market, where, error))
                 return false;
-            if (spec.id.isEmpty() || spec.id.size() > 4) {
+            if (setup.id.isEmpty() || setup.id.size() > 4) {
                 error = where + QStringLiteral(": \"id\" must be 1 to 4 characters");
                 return false;
             }
-            s.boards.append(spec);
+            s.boards.append(setup);
         }
     }
     if (!ReadArray(o, "securities", list, present, error))
@@ -349,28 +349,28 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QString where = QStringLiteral("securities[%1]").arg(i);
             const QJsonObject x = list.at(i).toObject();
-            SecuritySpec spec;
+            SecuritySetup setup;
             if (!CheckKeys(x, {QStringLiteral("board"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("short"),
                                QStringLiteral("price"), QStringLiteral("decimals"), QStringLiteral("step"),
                                QStringLiteral("lot"), QStringLiteral("bond"), QStringLiteral("volatility")},
                            where, error) ||
-                !ReadText(x, "board", spec.board, where, error) || !ReadText(x, "code", spec.code, where, error) ||
-                !ReadText(x, "name", spec.name, where, error) || !ReadText(x, "short", spec.shortName, where, error) ||
-                !ReadNumber(x, "price", spec.price, where, error, 0.0001, 1e7) ||
-                !ReadNumber(x, "decimals", spec.decimals, where, error, 0, 6) ||
-                !ReadNumber(x, "step", spec.step, where, error, 1e-6, 1e6) ||
-                !ReadNumber(x, "lot", spec.lot, where, error, 1, 1e6) || !ReadBool(x, "bond", spec.bond, where, error) ||
-                !ReadNumber(x, "volatility", spec.volatility, where, error, 0, 100))
+                !ReadText(x, "board", setup.board, where, error) || !ReadText(x, "code", setup.code, where, error) ||
+                !ReadText(x, "name", setup.name, where, error) || !ReadText(x, "short", setup.shortName, where, error) ||
+                !ReadNumber(x, "price", setup.price, where, error, 0.0001, 1e7) ||
+                !ReadNumber(x, "decimals", setup.decimals, where, error, 0, 6) ||
+                !ReadNumber(x, "step", setup.step, where, error, 1e-6, 1e6) ||
+                !ReadNumber(x, "lot", setup.lot, where, error, 1, 1e6) || !ReadBool(x, "bond", setup.bond, where, error) ||
+                !ReadNumber(x, "volatility", setup.volatility, where, error, 0, 100))
                 return false;
-            if (spec.code.isEmpty() || spec.code.size() > 12 || spec.board.isEmpty() || spec.board.size() > 4) {
+            if (setup.code.isEmpty() || setup.code.size() > 12 || setup.board.isEmpty() || setup.board.size() > 4) {
                 error = where + QStringLiteral(": \"board\" (1 to 4 characters) and \"code\" (1 to 12) are required");
                 return false;
             }
-            if (spec.shortName.isEmpty())
-                spec.shortName = spec.code;
-            if (spec.name.isEmpty())
-                spec.name = spec.shortName;
-            s.securities.append(spec);
+            if (setup.shortName.isEmpty())
+                setup.shortName = setup.code;
+            if (setup.name.isEmpty())
+                setup.name = setup.shortName;
+            s.securities.append(setup);
         }
     }
     if (!ReadArray(o, "indexes", list, present, error))
@@ -380,17 +380,17 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
         for (qsizetype i = 0; i < list.size(); ++i) {
             const QString where = QStringLiteral("indexes[%1]").arg(i);
             const QJsonObject x = list.at(i).toObject();
-            IndexSpec spec;
+            IndexSetup setup;
             if (!CheckKeys(x, {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("members")}, where, error) ||
-                !ReadText(x, "code", spec.code, where, error) || !ReadText(x, "name", spec.name, where, error))
+                !ReadText(x, "code", setup.code, where, error) || !ReadText(x, "name", setup.name, where, error))
                 return false;
             for (const QJsonValue& m : x.value(QLatin1String("members")).toArray())
-                spec.members.append(m.toString());
-            if (spec.code.isEmpty() || spec.code.size() > 12) {
+                setup.members.append(m.toString());
+            if (setup.code.isEmpty() || setup.code.size() > 12) {
                 error = where + QStringLiteral(": \"code\" must be 1 to 12 characters");
                 return false;
             }
-            s.indexes.append(spec);
+            s.indexes.append(setup);
         }
     }
     if (!ReadArray(o, "users", list, present, error))
@@ -472,15 +472,15 @@ QByteArray ScenarioToJson(const Scenario& s)
         resources[it.key()] = it.value();
     o[QStringLiteral("resources")] = resources;
     QJsonArray markets;
-    for (const MarketSpec& m : s.markets.isEmpty() ? DemoMarkets() : s.markets)
+    for (const MarketSetup& m : s.markets.isEmpty() ? DemoMarkets() : s.markets)
         markets.append(QJsonObject{{QStringLiteral("id"), m.id}, {QStringLiteral("name"), m.name}});
     o[QStringLiteral("markets")] = markets;
     QJsonArray boards;
-    for (const BoardSpec& b : s.boards.isEmpty() ? DemoBoards() : s.boards)
+    for (const BoardSetup& b : s.boards.isEmpty() ? DemoBoards() : s.boards)
         boards.append(QJsonObject{{QStringLiteral("id"), b.id}, {QStringLiteral("name"), b.name}, {QStringLiteral("market"), b.market}});
     o[QStringLiteral("boards")] = boards;
     QJsonArray securities;
-    for (const SecuritySpec& x : s.securities.isEmpty() ? DemoSecurities() : s.securities)
+    for (const SecuritySetup& x : s.securities.isEmpty() ? DemoSecurities() : s.securities)
         securities.append(QJsonObject{{QStringLiteral("board"), x.board}, {QStringLiteral("code"), x.code},
                                       {QStringLiteral("name"), x.name}, {QStringLiteral("short"), x.shortName},
                                       {QStringLiteral("price"), x.price}, {QStringLiteral("decimals"), x.decimals},
@@ -488,7 +488,7 @@ QByteArray ScenarioToJson(const Scenario& s)
                                       {QStringLiteral("bond"), x.bond}, {QStringLiteral("volatility"), x.volatility}});
     o[QStringLiteral("securities")] = securities;
     QJsonArray indexes;
-    for (const IndexSpec& x : s.indexes.isEmpty() ? DemoIndexes() : s.indexes)
+    for (const IndexSetup& x : s.indexes.isEmpty() ? DemoIndexes() : s.indexes)
         indexes.append(QJsonObject{{QStringLiteral("code"), x.code}, {QStringLiteral("name"), x.name},
                                    {QStringLiteral("members"), QJsonArray::fromStringList(x.members)}});
     o[QStringLiteral("indexes")] = indexes;

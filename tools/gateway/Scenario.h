@@ -42,18 +42,18 @@ struct User {
     QMap<QString, int64_t> holdings;                   // security code -> opening position in lots
 };
 
-struct MarketSpec {
+struct MarketSetup {
     QString id;
     QString name;
 };
 
-struct BoardSpec {
+struct BoardSetup {
     QString id;
     QString name;
     QString market;
 };
 
-struct SecuritySpec {
+struct SecuritySetup {
     QString board;
     QString code;
     QString name;
@@ -66,7 +66,7 @@ struct SecuritySpec {
     int volatility = 3;      // typical move per trade, in steps
 };
 
-struct IndexSpec {
+struct IndexSetup {
     QString code;
     QString name;
     QStringList members;     // security codes on the first board that has them
@@ -94,10 +94,10 @@ struct Scenario {
     bool verbose = false;   // log lines also go to standard error
 
     // The market. Empty lists take the demo's.
-    QList<MarketSpec> markets;
-    QList<BoardSpec> boards;
-    QList<SecuritySpec> securities;
-    QList<IndexSpec> indexes;
+    QList<MarketSetup> markets;
+    QList<BoardSetup> boards;
+    QList<SecuritySetup> securities;
+    QList<IndexSetup> indexes;
     QDate date;              // the trading day; invalid: today
     // Market steps per second of wall time (0: the clock does not drive
     // the market), and steps per refresh request (the deterministic mode).
@@ -118,9 +118,9 @@ bool LoadScenarioFile(const QString& path, Scenario& scenario, QString& error);
 QByteArray ScenarioToJson(const Scenario& scenario);
 
 // The demo market's lists, used where a scenario leaves one empty.
-QList<MarketSpec> DemoMarkets();
-QList<BoardSpec> DemoBoards();
-QList<SecuritySpec> DemoSecurities();
-QList<IndexSpec> DemoIndexes();
+QList<MarketSetup> DemoMarkets();
+QList<BoardSetup> DemoBoards();
+QList<SecuritySetup> DemoSecurities();
+QList<IndexSetup> DemoIndexes();
 
 } // namespace gateway

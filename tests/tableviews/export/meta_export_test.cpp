@@ -7,7 +7,7 @@
 
 namespace {
 
-struct TradeSpec {
+struct TradeInput {
     QTime time;
     int32_t price;
     int64_t quantity;
@@ -29,10 +29,10 @@ protected:
         slot.m_nConvVolumeType = 0;
     }
 
-    void Trades(const std::vector<TradeSpec>& trades)
+    void Trades(const std::vector<TradeInput>& trades)
     {
         slot.m_ALL_TRADES.RemoveAllRows();
-        for (const TradeSpec& t : trades) {
+        for (const TradeInput& t : trades) {
             CLBaseTrade* row = AddTrade<CLBaseTrade>(slot.m_ALL_TRADES, "TQBR", t.code, "B", t.time, t.price,
                                                      t.quantity, t.value);
             ASSERT_EQ(row->m_nKind, CLBaseTrade::kKind);
@@ -76,7 +76,7 @@ TEST_F(MetaExport, TradesBecomeBarsWithFlatBarsBetween)
     const struct {
         const char* what;
         int minutes;
-        std::vector<TradeSpec> trades;
+        std::vector<TradeInput> trades;
         QStringList bars;
     } cases[] = {
         {"flat bars carry the close",
