@@ -1,6 +1,7 @@
 #include "resources/ResourceImages.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPoint>
 
 namespace {
@@ -35,6 +36,24 @@ QPixmap LoadResBitmap(int id)
 QPixmap LoadResIcon(int id)
 {
     return Load("icon", id);
+}
+
+QList<QPixmap> LoadResImageStrip(int id, int imageWidth, QRgb transparent)
+{
+    QList<QPixmap> images;
+    const QPixmap strip = LoadResBitmap(id);
+    if (strip.isNull() || imageWidth <= 0)
+        return images;
+    QImage image = strip.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == (transparent & 0x00FFFFFF))
+                line[x] = 0;
+    }
+    for (int x = 0; x + imageWidth <= image.width(); x += imageWidth)
+        images.append(QPixmap::fromImage(image.copy(x, 0, imageWidth, image.height())));
+    return images;
 }
 
 bool HasResCursor(int id)

@@ -391,10 +391,10 @@ void CFieldChooserDlg::SetFieldWidth(int row, int width)
     if (!table || !table->m_fields.At(index))
         return;
     const int clamped = std::clamp(width, 0, 255);
-    const CTableListModel* model = m_pView->Model();
+    CTableListModel* model = m_pView->Model();
     for (int h = 0; h < model->HeaderColumnCount(); ++h)
         if (model->HeaderColumnKey(h) == index)
-            m_pView->List()->setColumnWidth(h, clamped);
+            model->SetHeaderColumnWidth(h, clamped);
     table->m_fields[size_t(index)].width = clamped;
     Fill(false);
 }

@@ -68,6 +68,12 @@ bool SetHeaderProperty(QTableView* list, unsigned property, quint32 value)
     return ex && ex->GetFlatHeader()->SetProperty(property, value);
 }
 
+void SetHeaderImages(QTableView* list, const QList<QPixmap>& images)
+{
+    if (CListCtrlEx* ex = Ex(list))
+        ex->GetFlatHeader()->SetImageList(images);
+}
+
 int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column)
 {
     CListCtrlEx* ex = Ex(list);

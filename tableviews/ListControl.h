@@ -2,6 +2,8 @@
 // The table window's list control (CListCtrlEx) behind plain functions. The
 // control's header types and the table model's sink types share names, so
 // the files that work with replicas reach the control only through here.
+#include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QtGlobal>
 
@@ -23,6 +25,7 @@ uint32_t GetBkColor(QTableView* list);
 void SetDraggableGridLines(QTableView* list, bool on);
 void SetSortArrow(QTableView* list, int column, bool ascending);
 bool SetHeaderProperty(QTableView* list, unsigned property, quint32 value);
+void SetHeaderImages(QTableView* list, const QList<QPixmap>& images);
 // The row under a viewport point (-1 none) and its column.
 int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column);
 void FitColumnToContents(QTableView* list, int column);

@@ -5,6 +5,7 @@
 #include "core/LogTrace.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/Profile.h"
+#include "resources/ResourceImages.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/BoardRows.h"
@@ -242,6 +243,8 @@ bool CMteView::OnInitialUpdate()
     }
     m_pList->horizontalHeader()->setSectionsMovable(true);
     listctl::SetHeaderProperty(m_pList, 1, 4);
+    // The header's pictures for columns that show an image in place of a caption.
+    listctl::SetHeaderImages(m_pList, LoadResImageStrip(1008, 15));
 
     ApplyDisplayOptions();
     m_pReplica->AttachView(m_pModel.get());

@@ -1,5 +1,7 @@
 #include "tableviews/TableListModel.h"
 
+#include "controls/ListRoles.h"
+
 #include "tablemodel/Columns.h"
 #include "tablemodel/TableBase.h"
 #include "tables/Item.h"
@@ -8,6 +10,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -142,11 +145,13 @@ QVariant CTableListModel::headerData(int section, Qt::Orientation orientation, i
     }
     default:
         // The header's own roles: the key is the column's descriptor index.
-        if (role == Qt::UserRole + 0x100)
+        if (role == HeaderKeyRole)
             return column.key;
-        if (role == Qt::UserRole + 0x101)
+        if (role == HeaderFormatRole)
             return column.format;
-        if (role == Qt::UserRole + 0x103)
+        if (role == HeaderImageRole && (column.format & HDF_IMAGE))
+            return column.image;
+        if (role == HeaderTipRole)
             return column.caption;
         return {};
     }
@@ -178,9 +183,25 @@ int CTableListModel::InsertHeaderColumn(int index, const HeaderItem& item)
         const int visual = header->visualIndex(index);
         if (visual >= 0 && visual != index)
             header->moveSection(visual, index);
-        header->resizeSection(index, std::max(item.width, 0));
     }
+    SetHeaderColumnWidth(index, item.width);
     return index;
+}
+
+namespace {
+
+// The item view draws a cell's text inside a margin on either side.
+int CellMargins(const QTableView* view)
+{
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+} // namespace
+
+void CTableListModel::SetHeaderColumnWidth(int index, int width)
+{
+    if (QTableView* view = ViewOf(m_list))
+        view->horizontalHeader()->resizeSection(index, width > 0 ? width + CellMargins(view) : 0);
 }
 
 bool CTableListModel::DeleteHeaderColumn(int index)
@@ -199,7 +220,7 @@ int CTableListModel::HeaderColumnWidth(int index) const
     if (index < 0 || index >= int(m_columns.size()))
         return -1;
     if (QTableView* view = ViewOf(m_list))
-        return view->horizontalHeader()->sectionSize(index);
+        return std::max(view->horizontalHeader()->sectionSize(index) - CellMargins(view), 0);
     return m_columns[size_t(index)].width;
 }
 

@@ -68,6 +68,9 @@ public:
     int InsertHeaderColumn(int index, const HeaderItem& item) override;
     bool DeleteHeaderColumn(int index) override;
     int HeaderColumnWidth(int index) const override;
+    // Widths are the text's room; the view adds the cell's margins, so a
+    // width read back is the one stored and columns fit what they were sized for.
+    void SetHeaderColumnWidth(int index, int width);
     int HeaderColumnKey(int index) const override;
     int HeaderColumnOrder(int index) const override;
     bool SetHeaderColumnOrder(int index, int order) override;

@@ -101,10 +101,10 @@ TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("300"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(view->List()->columnWidth(HeaderOf(view, plainField)), 255);
+    EXPECT_EQ(view->Model()->HeaderColumnWidth(HeaderOf(view, plainField)), 255);
     EXPECT_EQ(list->GetItemText(chooser->RowOfField(plainField), CFieldChooserDlg::ColWidth), QStringLiteral("255"));
     chooser->SetFieldWidth(chooser->RowOfField(plainField), -5);
-    EXPECT_EQ(view->List()->columnWidth(HeaderOf(view, plainField)), 0);
+    EXPECT_EQ(view->List()->columnWidth(HeaderOf(view, plainField)), 0) << "a width of nothing hides the text and its margins";
     chooser->SetFieldWidth(chooser->RowOfField(plainField), 80);
 
     // Sorting by a field from the chooser sorts the table.

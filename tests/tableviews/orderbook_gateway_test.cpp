@@ -9,12 +9,15 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
+#include "controls/FlatHeaderCtrl.h"
+#include "controls/ListCtrlEx.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 
 #include <QMdiArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -69,6 +72,18 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     book->resize(360, 420);
     PumpEvents(100);
     SaveScreenshot(book, QStringLiteral("tableviews_orderbook_window"));
+    // Columns are made as wide as their texts: no price is cut short.
+    QTableView* list = view->List();
+    // The view keeps a margin on either side of a cell's text, and a grid line;
+    // advances are rounded, so a text fits only with room to spare.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1)
+                        + (list->showGrid() ? 1 : 0);
+    const QFontMetrics cells(list->font());
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        for (int c = 0; c < list->model()->columnCount(); ++c) {
+            const QString text = list->model()->index(r, c).data().toString();
+            EXPECT_LT(cells.horizontalAdvance(text) + margins, list->columnWidth(c)) << text.toStdString();
+        }
 
     // X switches Extended Data and asks the gateway for the book again; Ctrl+X does not.
     const int closesBefore = CloseRequests();
@@ -122,6 +137,22 @@ TEST_F(OrderbookWindows, ClosingTheLastWindowOfATableClosesItAtTheGateway)
     ASSERT_TRUE(PumpUntil([&] { return Slot0().IsTableOpened(int32_t(Slot0().m_ORDERS.m_nListId)); }, 15000));
     ASSERT_TRUE(PumpUntil([&] { return orders->View()->Title().endsWith(u')'); }));
     SaveScreenshot(orders, QStringLiteral("tableviews_orders_window"));
+    // Columns that show a picture in place of a caption (the order state, buy
+    // or sell) get one from the header's strip, so their headers are not blank.
+    auto* list = qobject_cast<CListCtrlEx*>(orders->View()->List());
+    ASSERT_NE(list, nullptr);
+    CFlatHeaderCtrl* header = list->GetFlatHeader();
+    int pictured = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        FlatHeaderItem item = header->GetItem(c);
+        if (!(item.format & HeaderFmtImage) || (item.format & HeaderFmtString))
+            continue;
+        ++pictured;
+        const int withImage = header->GetItemWidth(item, false);
+        item.image = -1;
+        EXPECT_GT(withImage, header->GetItemWidth(item, false)) << "column " << c << " draws no picture";
+    }
+    EXPECT_GE(pictured, 2);
 
     // A second window of the table (as a restore may make) keeps it open when one closes.
     App().SetCurrentSlot(m_nSlot);
