@@ -305,6 +305,15 @@ bool CMainFrame::CreateToolBars()
     return true;
 }
 
+namespace {
+
+// The widest texts the date and clock panes show: two-digit days, months and
+// hours, so the panes never cut the last digit off.
+constexpr const char* kDateSample = "00.00.0000";
+constexpr const char* kTimeSample = "00:00:00";
+
+} // namespace
+
 bool CMainFrame::CreateStatusBar()
 {
     m_pStatusBar = new CPaneStatusBar(this);
@@ -323,8 +332,8 @@ bool CMainFrame::CreateStatusBar()
     m_pStatusBar->SetPaneInfo(4, 35001, 0, iconWidth);
     m_pStatusBar->SetPaneInfo(5, 35004, 0, iconWidth);
     m_pStatusBar->SetPaneInfo(6, 35005, 0, iconWidth);
-    m_pStatusBar->SetPaneInfo(7, 35008, 0, width("8.08.2008"));
-    m_pStatusBar->SetPaneInfo(8, 35007, 0, width("0:00:00"));
+    m_pStatusBar->SetPaneInfo(7, 35008, 0, width(kDateSample));
+    m_pStatusBar->SetPaneInfo(8, 35007, 0, width(kTimeSample));
     m_pStatusBar->SetPaneText(0, CPaneStatusBar::IdleMessage());
     for (size_t i = 0; i < m_icons.size(); ++i) {
         auto* icon = new CStatusStatic;
@@ -688,7 +697,7 @@ void CMainFrame::UpdateDatePanes()
     if (!m_pStatusBar)
         return;
     const QFontMetrics fm(m_pStatusBar->font());
-    const int dateWidth = fm.horizontalAdvance(QStringLiteral("8.08.2008"));
+    const int dateWidth = fm.horizontalAdvance(QString::fromLatin1(kDateSample));
     m_pStatusBar->SetPaneInfo(3, 35003, 0, dateWidth);
     if (m_app.m_settings.showSysDate)
         m_pStatusBar->SetPaneInfo(7, 35008, 0, dateWidth);

@@ -13,6 +13,7 @@
 #include "tests/support/Screenshot.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QTest>
 #include <QToolBar>
@@ -57,6 +58,17 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     for (int i = 0; i < Frame().PaneBar()->GetCount(); ++i)
         panes.push_back(Frame().PaneBar()->GetItemID(i));
     EXPECT_EQ(panes, (std::vector<int>{0, 35002, 35000, 35003, 35001, 35004, 35005, 35008, 35007}));
+    // The date and clock panes hold their widest texts without cutting a digit.
+    const QFontMetrics paneFont(Frame().PaneBar()->font());
+    auto paneWidth = [this](int paneId) {
+        int id = 0;
+        unsigned style = 0;
+        int width = -1;
+        Frame().PaneBar()->GetPaneInfo(Frame().PaneIndexOf(paneId), id, style, width);
+        return width;
+    };
+    EXPECT_GE(paneWidth(35008), paneFont.horizontalAdvance(QStringLiteral("28.12.2026")));
+    EXPECT_GE(paneWidth(35007), paneFont.horizontalAdvance(QStringLiteral("23:58:58")));
 
     CComboBoxAuto* selector = Frame().SlotCombo();
     ASSERT_NE(selector, nullptr);
