@@ -1,6 +1,10 @@
 #include "tools/gateway/Catalog.h"
 
+#include <QByteArray>
 #include <QHash>
+
+#include <algorithm>
+#include <iterator>
 
 namespace gateway {
 
@@ -23,6 +27,104 @@ enum : int32_t {
     kTime64 = 0x25,     // seconds since 1970, eight bytes
 };
 
+// Readable captions of the fields windows show by default, as an exchange
+// would send them; any other field is captioned by its name.
+struct FieldCaption {
+    const char* name;
+    const char* caption;
+};
+constexpr FieldCaption kFieldCaptions[] = {
+    {"ACCOUNT", "Account"},
+    {"ASSET", "Asset"},
+    {"BALANCE", "Balance"},
+    {"BID", "Bid"},
+    {"BIDDEPTH", "Bid Depth"},
+    {"BIDDEPTHT", "Total Bids"},
+    {"BOARDID", "Board"},
+    {"BOARDNAME", "Board Name"},
+    {"BROKERREF", "Reference"},
+    {"BUYSELL", "B/S"},
+    {"CHANGE", "Change"},
+    {"CHANGEP", "Change %"},
+    {"CLIENTCODE", "Client"},
+    {"CLOSEPRICE", "Close"},
+    {"CURRCODE", "Currency"},
+    {"CURRENCY", "Currency"},
+    {"CURRENCYID", "Currency"},
+    {"CURRENCYNAME", "Currency Name"},
+    {"CURRENTPOS", "Current"},
+    {"DATE", "Date"},
+    {"DECIMALS", "Dec."},
+    {"DESCRIPTION", "Description"},
+    {"EXECTYPE", "Execution"},
+    {"EXTREF", "Ext. Ref."},
+    {"FACEUNIT", "Face Unit"},
+    {"FACEVALUE", "Face Value"},
+    {"FIRMID", "Firm"},
+    {"FIRMNAME", "Firm Name"},
+    {"FROMUSER", "From"},
+    {"HIGH", "High"},
+    {"HIGHBID", "High Bid"},
+    {"ISIN", "ISIN"},
+    {"LAST", "Last"},
+    {"LATNAME", "Latin Name"},
+    {"LOTSIZE", "Lot"},
+    {"LOW", "Low"},
+    {"LOWOFFER", "Low Offer"},
+    {"MARKETCODE", "Market"},
+    {"MARKETID", "Market"},
+    {"MARKETNAME", "Market Name"},
+    {"MINSTEP", "Step"},
+    {"MSGTEXT", "Text"},
+    {"MSGTIME", "Time"},
+    {"NUMBIDS", "Bids"},
+    {"NUMOFFERS", "Offers"},
+    {"NUMTRADES", "Trades"},
+    {"OFFER", "Offer"},
+    {"OFFERDEPTH", "Offer Depth"},
+    {"OFFERDEPTHT", "Total Offers"},
+    {"OPEN", "Open"},
+    {"OPENBAL", "Opening"},
+    {"ORDERNO", "Order No"},
+    {"ORDERTIME", "Time"},
+    {"PREVWAPRICE", "Prev. Avg."},
+    {"PRICE", "Price"},
+    {"QTY", "Last Qty"},
+    {"QUANTITY", "Qty"},
+    {"REMARKS", "Remarks"},
+    {"SECBOARD", "Board"},
+    {"SECCODE", "Code"},
+    {"SECNAME", "Name"},
+    {"SETTLECODE", "Settlement"},
+    {"SETTLEDATE", "Settle Date"},
+    {"SHORTNAME", "Short Name"},
+    {"STATUS", "Status"},
+    {"SUBJECT", "Subject"},
+    {"TIME", "Time"},
+    {"TRADENO", "Trade No"},
+    {"TRADETIME", "Time"},
+    {"TRADINGSTATUS", "Trading"},
+    {"TRDACCID", "Trade Account"},
+    {"TYPE", "Type"},
+    {"URGENCY", "Urgency"},
+    {"USERID", "User"},
+    {"USERNAME", "User Name"},
+    {"VALTODAY", "Value Today"},
+    {"VALUE", "Value"},
+    {"VOLTODAY", "Volume Today"},
+    {"WAPRICE", "Avg. Price"},
+};
+
+QString CaptionOf(const QString& name)
+{
+    const QByteArray key = name.toLatin1();
+    const auto it = std::lower_bound(std::begin(kFieldCaptions), std::end(kFieldCaptions), key,
+                                     [](const FieldCaption& c, const QByteArray& k) { return qstrcmp(c.name, k) < 0; });
+    if (it != std::end(kFieldCaptions) && key == it->name)
+        return QString::fromLatin1(it->caption);
+    return name;
+}
+
 // One field written as NAME:KIND[width][*][@EnumType]. Kinds: T text,
 // N integer text, P decimal text (both for parameter texts), b byte, i 32-bit,
 // l 64-bit, t 64-bit time, d double, f fixed point. '*' marks a key field.
@@ -31,7 +133,7 @@ FieldDescription ParseField(const QString& text)
     FieldDescription f;
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     f.name = text.left(colon);
-    f.caption = f.name;
+    f.caption = CaptionOf(f.name);
     QString rest = text.mid(colon + 1);
     if (const qsizetype at = rest.indexOf(QLatin1Char('@')); at >= 0) {
         f.enumType = rest.mid(at + 1);
