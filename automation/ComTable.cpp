@@ -215,3 +215,27 @@ int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const s
     }
     return SFE_OK;
 }
+
+int32_t ActivateNamedTable(int slotIndex, const QString& name, const QString& params, const QString& fieldNames)
+{
+    CComTable binding;
+    binding.Init(slotIndex, name, params, fieldNames);
+    const QString table = binding.m_strName;
+    const QString tableParams = binding.m_strParams;
+    const int32_t code = binding.Open(table, tableParams);
+    if (code == SFE_OK)
+        return SFE_TABLEALREADYACTIVATED;
+    if (code == SFE_TABLENOTACTIVATED)
+        return binding.Activate(table, tableParams);
+    return code;
+}
+
+int32_t DeactivateNamedTable(int slotIndex, const QString& name, const QString& params, const QString& fieldNames)
+{
+    CComTable binding;
+    binding.Init(slotIndex, name, params, fieldNames);
+    const QString table = binding.m_strName;
+    const QString tableParams = binding.m_strParams;
+    const int32_t code = binding.Open(table, tableParams);
+    return code == SFE_OK ? binding.Close(table, tableParams) : code;
+}

@@ -140,3 +140,11 @@ private:
 // binding waits for the table to open (it was not open yet).
 int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist,
                      bool* waits = nullptr);
+
+// What a client's ActivateTable and DeactivateTable ask of a table it names
+// on a slot, through a binding of their own (Init with `fieldNames`):
+// activating a table already open gives SFE_TABLEALREADYACTIVATED, one not
+// opened yet is activated; deactivating closes an open one. The code of the
+// first failing step, SFE_OK otherwise.
+int32_t ActivateNamedTable(int slotIndex, const QString& name, const QString& params, const QString& fieldNames);
+int32_t DeactivateNamedTable(int slotIndex, const QString& name, const QString& params, const QString& fieldNames);

@@ -552,15 +552,7 @@ HResult CSlotFace::ActivateTable(int32_t SlotID, const QString& Name, const QStr
         *pRetCode = SFE_WRONGSLOTID;
         return S_OK;
     }
-    CComTable binding;
-    binding.Init(SlotID, NotNull(Name), NotNull(Params), QStringLiteral("*"));
-    const QString name = binding.m_strName;
-    int32_t code = binding.Open(name, QString(binding.m_strParams));
-    if (code == SFE_OK)
-        code = SFE_TABLEALREADYACTIVATED;
-    else if (code == SFE_TABLENOTACTIVATED)
-        code = binding.Activate(name, QString(binding.m_strParams));
-    *pRetCode = code;
+    *pRetCode = ActivateNamedTable(SlotID, NotNull(Name), NotNull(Params), QStringLiteral("*"));
     return S_OK;
 }
 
@@ -575,14 +567,7 @@ HResult CSlotFace::DeactivateTable(int32_t SlotID, const QString& Name, const QS
         *pRetCode = SFE_WRONGSLOTID;
         return S_OK;
     }
-    CComTable binding;
-    binding.Init(SlotID, NotNull(Name), NotNull(Params), QStringLiteral("*"));
-    const QString name = binding.m_strName;
-    const QString params = binding.m_strParams;
-    int32_t code = binding.Open(name, params);
-    if (code == SFE_OK)
-        code = binding.Close(name, params);
-    *pRetCode = code;
+    *pRetCode = DeactivateNamedTable(SlotID, NotNull(Name), NotNull(Params), QStringLiteral("*"));
     return S_OK;
 }
 

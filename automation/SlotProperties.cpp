@@ -47,15 +47,21 @@ void CSlotProperties::RefreshSlot(CRequestSocket& session, bool titles)
     }
 }
 
-HResult CSlotProperties::GetText(int32_t SlotID, QString* pVal, QString CRequestSocket::*member)
+template <typename T, typename Get>
+HResult CSlotProperties::Read(int32_t SlotID, T* pVal, Get get) const
 {
     if (!pVal)
         return E_POINTER;
     CRequestSocket* s = SessionOf(SlotID);
     if (!s)
         return S_FALSE;
-    *pVal = NotNull(s->*member);
+    *pVal = get(*s);
     return S_OK;
+}
+
+HResult CSlotProperties::GetText(int32_t SlotID, QString* pVal, QString CRequestSocket::*member)
+{
+    return Read(SlotID, pVal, [member](const CRequestSocket& s) { return NotNull(s.*member); });
 }
 
 HResult CSlotProperties::PutText(int32_t SlotID, const QString& newVal, QString CRequestSocket::*member, const char* name)
@@ -134,13 +140,7 @@ HResult CSlotProperties::put_Login(int32_t SlotID, const QString& newVal)
 
 HResult CSlotProperties::get_Protected(int32_t SlotID, int16_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bSecureConnection != 0);
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return AsFlag(s.m_bSecureConnection != 0); });
 }
 
 HResult CSlotProperties::put_Protected(int32_t SlotID, int16_t newVal)
@@ -167,13 +167,7 @@ HResult CSlotProperties::put_KeyName(int32_t SlotID, const QString& newVal)
 
 HResult CSlotProperties::get_State(int32_t SlotID, QString* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = NotNull(s->StatusText());
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return NotNull(s.StatusText()); });
 }
 
 HResult CSlotProperties::get_ServerVersion(int32_t SlotID, QString* pVal)
@@ -199,13 +193,7 @@ HResult CSlotProperties::PutTimer(int32_t SlotID, int32_t newVal, int CRequestSo
 
 HResult CSlotProperties::get_Timer1(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nPeriod1;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nPeriod1; });
 }
 
 HResult CSlotProperties::put_Timer1(int32_t SlotID, int32_t newVal)
@@ -215,13 +203,7 @@ HResult CSlotProperties::put_Timer1(int32_t SlotID, int32_t newVal)
 
 HResult CSlotProperties::get_Timer2(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nPeriod2;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nPeriod2; });
 }
 
 HResult CSlotProperties::put_Timer2(int32_t SlotID, int32_t newVal)
@@ -231,13 +213,8 @@ HResult CSlotProperties::put_Timer2(int32_t SlotID, int32_t newVal)
 
 HResult CSlotProperties::get_NoResponseTimeout(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_bNoResponseReconnect ? s->m_nNoResponseReconnect : 0;
-    return S_OK;
+    return Read(SlotID, pVal,
+                [](const CRequestSocket& s) { return s.m_bNoResponseReconnect ? s.m_nNoResponseReconnect : 0; });
 }
 
 HResult CSlotProperties::put_NoResponseTimeout(int32_t SlotID, int32_t newVal)
@@ -257,13 +234,7 @@ HResult CSlotProperties::put_NoResponseTimeout(int32_t SlotID, int32_t newVal)
 
 HResult CSlotProperties::get_LockedRefresh(int32_t SlotID, int16_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bLockedRefresh != 0);
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return AsFlag(s.m_bLockedRefresh != 0); });
 }
 
 HResult CSlotProperties::put_LockedRefresh(int32_t SlotID, int16_t newVal)
@@ -278,13 +249,7 @@ HResult CSlotProperties::put_LockedRefresh(int32_t SlotID, int16_t newVal)
 
 HResult CSlotProperties::get_SlotVisible(int32_t SlotID, int16_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = AsFlag(s->m_bWindowsShown != 0);
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return AsFlag(s.m_bWindowsShown != 0); });
 }
 
 HResult CSlotProperties::put_SlotVisible(int32_t SlotID, int16_t newVal)
@@ -301,13 +266,7 @@ HResult CSlotProperties::put_SlotVisible(int32_t SlotID, int16_t newVal)
 
 HResult CSlotProperties::get_SessionID(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nSessionID;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nSessionID; });
 }
 
 HResult CSlotProperties::get_BrokerRef(int32_t SlotID, QString* pVal)
@@ -322,13 +281,7 @@ HResult CSlotProperties::get_ServerType(int32_t SlotID, QString* pVal)
 
 HResult CSlotProperties::get_SystemTime(int32_t SlotID, Variant* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nServerTimeValue);
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return TimeToVariantDate(s.m_nServerTimeValue); });
 }
 
 HResult CSlotProperties::get_Filter1(int32_t SlotID, QString* pVal)
@@ -371,63 +324,43 @@ HResult CSlotProperties::put_Period(int32_t SlotID, const QString& newVal)
     return PutText(SlotID, newVal, &CRequestSocket::m_strPeriod, "Period");
 }
 
-HResult CSlotProperties::get_StartTime(int32_t SlotID, Variant* pVal)
+HResult CSlotProperties::PutTime(int32_t SlotID, const Variant& newVal, int64_t CRequestSocket::*member,
+                                 const char* name)
 {
-    if (!pVal)
-        return E_POINTER;
     CRequestSocket* s = SessionOf(SlotID);
     if (!s)
         return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nStartTime);
+    const TimeValue time = VariantToTime(newVal);
+    if (time == s->*member)
+        return S_OK;
+    s->*member = time;
+    Changed(SlotID, name, newVal);
     return S_OK;
+}
+
+HResult CSlotProperties::get_StartTime(int32_t SlotID, Variant* pVal)
+{
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return TimeToVariantDate(s.m_nStartTime); });
 }
 
 HResult CSlotProperties::put_StartTime(int32_t SlotID, const Variant& newVal)
 {
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const TimeValue time = VariantToTime(newVal);
-    if (time == s->m_nStartTime)
-        return S_OK;
-    s->m_nStartTime = time;
-    Changed(SlotID, "StartTime", newVal);
-    return S_OK;
+    return PutTime(SlotID, newVal, &CRequestSocket::m_nStartTime, "StartTime");
 }
 
 HResult CSlotProperties::get_EndTime(int32_t SlotID, Variant* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = TimeToVariantDate(s->m_nEndTime);
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return TimeToVariantDate(s.m_nEndTime); });
 }
 
 HResult CSlotProperties::put_EndTime(int32_t SlotID, const Variant& newVal)
 {
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    const TimeValue time = VariantToTime(newVal);
-    if (time == s->m_nEndTime)
-        return S_OK;
-    s->m_nEndTime = time;
-    Changed(SlotID, "EndTime", newVal);
-    return S_OK;
+    return PutTime(SlotID, newVal, &CRequestSocket::m_nEndTime, "EndTime");
 }
 
 HResult CSlotProperties::get_Depth(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nDepth;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nDepth; });
 }
 
 HResult CSlotProperties::put_Depth(int32_t SlotID, int32_t newVal)
@@ -454,35 +387,18 @@ HResult CSlotProperties::put_Description(int32_t SlotID, const QString& newVal)
 
 HResult CSlotProperties::get_Subscribed(int32_t SlotID, int16_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = int16_t(uint16_t(uint32_t(s->m_bSubscribed) & 0xFFFFu));
-    return S_OK;
+    return Read(SlotID, pVal,
+                [](const CRequestSocket& s) { return int16_t(uint16_t(uint32_t(s.m_bSubscribed) & 0xFFFFu)); });
 }
 
 HResult CSlotProperties::get_ServerTimeZone(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nTimeZoneHours;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nTimeZoneHours; });
 }
 
 HResult CSlotProperties::get_MaxOrderbookSize(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nMaxOrderbookSize;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nMaxOrderbookSize; });
 }
 
 HResult CSlotProperties::put_MaxOrderbookSize(int32_t SlotID, int32_t newVal)
@@ -499,35 +415,17 @@ HResult CSlotProperties::put_MaxOrderbookSize(int32_t SlotID, int32_t newVal)
 
 HResult CSlotProperties::get_IcebergSupport(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nIcebergSupport;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nIcebergSupport; });
 }
 
 HResult CSlotProperties::get_IcebergMaxHiddenRatio(int32_t SlotID, int32_t* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_nIcebergMaxHiddenRatio;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_nIcebergMaxHiddenRatio; });
 }
 
 HResult CSlotProperties::get_IcebergMinVisibleValue(int32_t SlotID, double* pVal)
 {
-    if (!pVal)
-        return E_POINTER;
-    CRequestSocket* s = SessionOf(SlotID);
-    if (!s)
-        return S_FALSE;
-    *pVal = s->m_dIcebergMinVisibleValue;
-    return S_OK;
+    return Read(SlotID, pVal, [](const CRequestSocket& s) { return s.m_dIcebergMinVisibleValue; });
 }
 
 HResult CSlotProperties::SelectTimer(int32_t SlotID, int32_t TimerNo, int32_t* pRetCode)

@@ -95,7 +95,12 @@ private:
     // Renews the slot's connection manager row (which raises Update) and,
     // with `titles`, the titles of its windows.
     void RefreshSlot(CRequestSocket& session, bool titles);
+    // What every getter does around reading its value: a missing out pointer
+    // is E_POINTER, an unknown slot S_FALSE.
+    template <typename T, typename Get>
+    HResult Read(int32_t SlotID, T* pVal, Get get) const;
     HResult GetText(int32_t SlotID, QString* pVal, QString CRequestSocket::*member);
+    HResult PutTime(int32_t SlotID, const Variant& newVal, int64_t CRequestSocket::*member, const char* name);
     HResult PutText(int32_t SlotID, const QString& newVal, QString CRequestSocket::*member, const char* name);
     HResult PutTimer(int32_t SlotID, int32_t newVal, int CRequestSocket::*member, const char* name);
 };

@@ -419,15 +419,7 @@ HResult CSlotTable::Activate(int32_t SlotID, const QString& Name, const QString&
         *pRetCode = SFE_WRONGSLOTID;
         return S_OK;
     }
-    CComTable binding;
-    binding.Init(SlotID, NotNull(Name), NotNull(Params), m_table.m_strFieldNames);
-    const QString name = binding.m_strName;
-    int32_t code = binding.Open(name, QString(binding.m_strParams));
-    if (code == SFE_OK)
-        code = SFE_TABLEALREADYACTIVATED;
-    else if (code == SFE_TABLENOTACTIVATED)
-        code = binding.Activate(name, QString(binding.m_strParams));
-    *pRetCode = code;
+    *pRetCode = ActivateNamedTable(SlotID, NotNull(Name), NotNull(Params), m_table.m_strFieldNames);
     return S_OK;
 }
 
@@ -442,14 +434,7 @@ HResult CSlotTable::Deactivate(int32_t SlotID, const QString& Name, const QStrin
         *pRetCode = SFE_WRONGSLOTID;
         return S_OK;
     }
-    CComTable binding;
-    binding.Init(SlotID, NotNull(Name), NotNull(Params), m_table.m_strFieldNames);
-    const QString name = binding.m_strName;
-    const QString params = binding.m_strParams;
-    int32_t code = binding.Open(name, params);
-    if (code == SFE_OK)
-        code = binding.Close(name, params);
-    *pRetCode = code;
+    *pRetCode = DeactivateNamedTable(SlotID, NotNull(Name), NotNull(Params), m_table.m_strFieldNames);
     return S_OK;
 }
 
