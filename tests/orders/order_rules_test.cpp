@@ -36,6 +36,12 @@ struct ExpressionCase {
     int32_t expected;
 };
 
+// Names the case by its text in the test list rather than by its bytes.
+void PrintTo(const ExpressionCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class PriceExpressionTest : public testing::TestWithParam<ExpressionCase> {
 protected:
     PinnedEnvironment env;
