@@ -6,6 +6,9 @@
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "session/SocketThread.h"
+#include "tables/rows/AccountRows.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
 
 namespace {
@@ -111,6 +114,31 @@ void CSessionSlot::SetCurrentSecurity(const QString& market, const QString& boar
     m_session.m_strMarketID = market;
     m_session.m_strCurrentBoardID = board;
     m_session.m_strCurrentSecCode = code;
+}
+
+const CLAccount* CSessionSlot::FindTradeAccount(const QString& account)
+{
+    return m_session.FindTradeAccount(account);
+}
+
+const CLOrder* CSessionSlot::FindOrderByNumber(int64_t number)
+{
+    return m_session.FindOrderByNumber(number);
+}
+
+const CLStopOrder* CSessionSlot::FindStopOrder(int64_t number)
+{
+    return m_session.FindStopOrder(number);
+}
+
+const CLMessage* CSessionSlot::FindMessage(int32_t number)
+{
+    return m_session.FindMessage(number);
+}
+
+const CLNews* CSessionSlot::FindNews(int32_t number)
+{
+    return m_session.FindNews(number);
 }
 
 int CSessionSlot::CloseTableWindows(const QString& tableName, const QString& params)

@@ -35,6 +35,12 @@ public:
     bool PrecisePositions() const override;
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override;
     int CloseTableWindows(const QString& tableName, const QString& params) override;
+    // The session's own finders (the order number through its key map).
+    const CLAccount* FindTradeAccount(const QString& account) override;
+    const CLOrder* FindOrderByNumber(int64_t number) override;
+    const CLStopOrder* FindStopOrder(int64_t number) override;
+    const CLMessage* FindMessage(int32_t number) override;
+    const CLNews* FindNews(int32_t number) override;
 
 private:
     CRequestSocket& m_session;
