@@ -11,6 +11,8 @@
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kOrderbookCode = 7;
@@ -164,14 +166,22 @@ IAutomationSlot* CSessionSlots::GetSlot(int index)
 
 // --- Refresh mode ----------------------------------------------------------------------------
 
+int PollInterval(const CRequestSocket& session)
+{
+    // Clients may store any period; the worker still waits at least as long
+    // as loaded settings allow, so 0 or less never makes it spin.
+    constexpr int kMinPeriodMs = 30;
+    if (session.m_bSlowRefresh)
+        return std::max(kMinPeriodMs, session.m_nPeriod2);
+    if (session.m_bFastRefresh)
+        return std::max(kMinPeriodMs, session.m_nPeriod1);
+    return -1;
+}
+
 void ApplyRefreshMode(CRequestSocket& session)
 {
-    int interval = -1;
-    if (session.m_bSlowRefresh)
-        interval = session.m_nPeriod2;
-    else if (session.m_bFastRefresh)
-        interval = session.m_nPeriod1;
-    else
+    const int interval = PollInterval(session);
+    if (interval == -1)
         session.SetRefreshState(0);
     if (CSocketThread* worker = session.Worker()) {
         worker->m_nPollInterval = interval;

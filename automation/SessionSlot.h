@@ -69,6 +69,9 @@ private:
 // polling, and the slot's refresh indicator goes out); a running worker is
 // told at once.
 void ApplyRefreshMode(CRequestSocket& session);
+// The interval it applies: the selected timer's period, never below 30 ms
+// whatever a client stored, or -1.
+int PollInterval(const CRequestSocket& session);
 
 // The slot's status values for a status-field list, in list order, typed as
 // clients receive them (IDs and Connects 32-bit, traffic 64-bit, the rest
