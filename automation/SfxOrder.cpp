@@ -257,8 +257,9 @@ HResult CSfxOrder::GetCustom(const SfxProperty& property, Variant* value)
         if (!slot)
             return S_FALSE;
         // Each number from the start of what is left, then everything up to
-        // the next blank, comma, semicolon or tab dropped.
-        const int64_t offset = slot->OrdersOffset();
+        // the next blank, comma, semicolon or tab dropped. Stop-order
+        // numbers are the gateway's own, as everywhere else.
+        const int64_t offset = r.OrderClass == QLatin1String("S") ? 0 : slot->OrdersOffset();
         const QByteArray text = m_strNumbers.toLatin1();
         const char* p = text.constData();
         const char* const end = p + text.size();

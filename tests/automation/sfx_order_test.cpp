@@ -129,6 +129,10 @@ TEST_F(SfxOrderTest, NumbersAreThePositiveNumbersOfTheLastAddsReply)
         order->m_strNumbers = QString::fromLatin1(c.text);
         EXPECT_EQ(Get(*order, "Numbers"), c.numbers) << c.text;
     }
+    // A stop order's numbers are shown as the gateway gave them.
+    order->m_record.OrderClass = QStringLiteral("S");
+    order->m_strNumbers = QStringLiteral("123,456");
+    EXPECT_EQ(Get(*order, "Numbers"), Variant::FromArray({Variant::I8(123), Variant::I8(456)}));
     EXPECT_EQ(Put(*order, "Numbers", Variant()), DISP_E_MEMBERNOTFOUND);
     order->m_nSlotID = 9;
     Variant untouched = Variant::I4(1);
