@@ -93,11 +93,13 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
         }
         // The references the continuations hold are dropped on the
         // user-interface thread, where they were taken.
-        OnUiThread([slotIndex, executed, finish = std::move(finish), then = std::move(then), promise] {
+        OnUiThread([target, slotIndex, executed, finish = std::move(finish), then = std::move(then), promise] {
             SfeReply reply;
             reply.sent = true;
             reply.result = executed->result;
-            finish(SlotOf(slotIndex), *executed, reply);
+            // The slot it ran on, unless the slot array changed meanwhile.
+            IAutomationSlot* now = SlotOf(slotIndex);
+            finish(now == target ? now : nullptr, *executed, reply);
             if (then)
                 then(reply);
             promise->addResult(reply);

@@ -11,6 +11,12 @@
 // check failed, finished by the user-interface thread's event loop otherwise.
 // A transaction that reached the gateway reports the gateway's result code
 // and reply text instead of an SFE code.
+//
+// A caller that answers a remote client (a D-Bus method) keeps the client's
+// message, answers it later, and watches the future on the user-interface
+// thread (QFutureWatcher, or then() with a context object living there).
+// Out-values that a method of the type library has beside its code and text
+// are fields of the reply (orderNo, orderNo1, orderNo2).
 #include "platform/automation/HResult.h"
 
 #include <QFuture>
