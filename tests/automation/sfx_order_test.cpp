@@ -1,14 +1,18 @@
 // The order record object (its defaults, the order number as clients see it,
 // the optional values, the reply's numbers, Load, and the sending methods)
 // and the message and news record objects.
+#include "automation/ComEventSwitches.h"
 #include "automation/SfeResult.h"
 #include "automation/SfxObjects.h"
+#include "core/EventList.h"
 #include "platform/automation/ObjectFactory.h"
 #include "support/TradingTerminal.h"
 #include "support/VariantPrinter.h"
 #include "tests/core/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
+
+#include <QMutexLocker>
 
 namespace {
 
@@ -31,6 +35,22 @@ Variant Get(CSfxRecord& object, const char* name)
 HResult Put(CSfxRecord& object, const char* name, const Variant& value)
 {
     return object.PutProperty(QString::fromLatin1(name), value);
+}
+
+// The texts of the event records written since construction.
+QStringList LinesSince(size_t start)
+{
+    QMutexLocker lock(&EventListLock);
+    QStringList lines;
+    for (size_t i = start; i < EventList.size(); ++i)
+        lines.append(EventList[i]->EVENT);
+    return lines;
+}
+
+size_t LogSize()
+{
+    QMutexLocker lock(&EventListLock);
+    return EventList.size();
 }
 
 class SfxOrderTest : public testing::Test {
@@ -329,6 +349,55 @@ TEST_F(SfxOrderTest, NewsLoadsTheFirstOfItsNumberAndCannotBeChanged)
     EXPECT_EQ(code, SFE_METHODNOTSUPPORTED);
     EXPECT_EQ(news->Add(nullptr, &text, &code), E_POINTER);
     EXPECT_EQ(SfxMemberCount(news->Properties(), 4), 18);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SfxOrderTest, TheSendingMethodsLogWhatTheySendAndWhatCameBackUnderTheMethodSwitch)
+{
+    t.slot->ordersOffset = 1000;
+    ObjectRef<CSfxOrder> order = Make<CSfxOrder>();
+    order->m_record.ACCOUNT = QStringLiteral("ACC1");
+    order->m_record.SECBOARD = QStringLiteral("TQBR");
+    order->m_record.SECCODE = QStringLiteral("SBER");
+    order->m_record.BROKERREF = QStringLiteral("R1");
+    order->m_record.QUANTITY = 10;
+    order->m_dPrice = 12.5;
+
+    // Off: nothing is written.
+    size_t start = LogSize();
+    fake::Await(order->Add());
+    EXPECT_TRUE(LinesSince(start).filter(QStringLiteral("SfxOrder")).isEmpty());
+
+    SetComSwitch(ComSwitch::Common, 1);
+    start = LogSize();
+    t.slot->Script({42, QStringLiteral("Accepted"), QString()});
+    fake::Await(order->Add());
+    t.slot->Script({-18, QStringLiteral("Refused"), QString()});
+    fake::Await(order->Delete());
+    order->m_record.OrderClass = QStringLiteral("S");
+    order->m_record.ORDERNO = 77;
+    order->m_record.STOPTYPE = QStringLiteral("L");
+    order->m_dAlertPrice = 12;
+    t.slot->Script({0, QStringLiteral("Done"), QString()});
+    fake::Await(order->Activate());
+    order->m_record.BUYSELL = QStringLiteral("X");
+    fake::Await(order->Add());  // refused by its checks: still logged
+    SetComSwitch(ComSwitch::Common, 0);
+    EXPECT_EQ(LinesSince(start).filter(QStringLiteral("SfxOrder")),
+              (QStringList{
+                  "0: SfxOrder::Add (Buy  TQBR.SBER, Price=12.50, Quantity=10, Hidden=0, BR='R1')",
+                  "0: SfxOrder::Add Finished (OrderNo=1042, ResultMsg='Accepted', RetCode=0)",
+                  "0: SfxOrder::Delete (OrderNo=1042)",
+                  "0: SfxOrder::Delete Finished (OrderNo=1042, ResultMsg='Refused', RetCode=-18)",
+                  "0: SfxOrder::ActivateStop (OrderNo=1077)",
+                  "0: SfxOrder::ActivateStop Finished (OrderNo=1077, ResultMsg='Done', RetCode=0)",
+                  "0: SfxOrder::AddStopLoss (???  TQBR.SBER, Price=12.50, AlertPrice=12.00, Quantity=10, BR='R1')",
+                  QStringLiteral("0: SfxOrder::AddStopLoss Finished (OrderNo=0, ResultMsg='%1', RetCode=19)")
+                      .arg(GetSfeMessage(SFE_WRONGBUYSELL)),
+              }));
 }
 
 } // namespace
