@@ -468,10 +468,19 @@ public:
     {
         opened << QStringLiteral("%1|%2|%3|%4").arg(slot).arg(security.SECBOARD, security.SECCODE).arg(space);
     }
+    // The editor takes the first security out of the personal list.
+    bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>& copies) override
+    {
+        edited = int(copies.size());
+        if (!copies.empty())
+            copies.front()->m_bPersonal = copies.front()->m_bPersonal ? 0 : 1;
+        return true;
+    }
     QStringList opened;
+    int edited = -1;
 };
 
-TEST_F(OrderCommands, OpenChartReachesTheChartWindowsThroughTheirHost)
+TEST_F(OrderCommands, ChartAndPropertiesCommandsReachTheirHost)
 {
     ASSERT_TRUE(StartReady());
     CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
@@ -487,6 +496,15 @@ TEST_F(OrderCommands, OpenChartReachesTheChartWindowsThroughTheirHost)
     EXPECT_EQ(host.opened[0], QStringLiteral("0|%1|%2|").arg(s->SECBOARD, s->SECCODE) + host.opened[0].section(u'|', 3));
     SelectRows(view, {0, 1});
     EXPECT_FALSE(Enabled(view, 34025)) << "one security at a time";
+
+    // Security Properties edits copies; only what changed is stored.
+    const int before = s->m_bPersonal;
+    ASSERT_TRUE(Enabled(view, 34119));
+    RunViewCommand(*view, 34119);
+    EXPECT_EQ(host.edited, 2);
+    EXPECT_EQ(s->m_bPersonal, before ? 0 : 1);
+    EXPECT_EQ(AppProfile()->GetProfileInt(QStringLiteral("PersonalLists\\SECURITIES\\00"), s->SECBOARD + s->SECCODE, -1),
+              s->m_bPersonal);
     SetSecurityCommandsHost(previous);
 }
 
