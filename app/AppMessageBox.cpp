@@ -24,12 +24,16 @@ int PlatformBox(QWidget* owner, const AppBox& box)
     }
     if (box.buttons == BoxButtons::YesNo)
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    else if (box.buttons == BoxButtons::OkCancel)
+        dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     else
         dialog.setStandardButtons(QMessageBox::Ok);
     ApplyModalDialogOpacity(&dialog);
     const int answer = dialog.exec();
     if (box.buttons == BoxButtons::YesNo)
         return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
+    if (box.buttons == BoxButtons::OkCancel)
+        return answer == QMessageBox::Ok ? kAnswerOk : kAnswerCancel;
     return kAnswerOk;
 }
 

@@ -10,8 +10,8 @@
 
 class QWidget;
 
-enum class BoxButtons { Ok, YesNo };
-enum BoxAnswer : int { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
+enum class BoxButtons { Ok, YesNo, OkCancel };
+enum BoxAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
 
 struct AppBox {
     QString caption;

@@ -108,7 +108,8 @@ const std::vector<MenuDef>& MainMenu()
         {"&Resources", {{33044, "<EMPTY>"}}},
         {"&Help",
          {{57667, "&Help Topics"}, {0, nullptr}, {33960, "Home &Page"}, {34120, "&Feedback..."},
-          {37300, "Check for Updates"}}},
+          {37300, "Check for Updates"}, {0, nullptr}, {39000, "English"}, {39001, "Russian"}, {0, nullptr},
+          {57664, "&About..."}}},
     };
     return menus;
 }

@@ -175,6 +175,7 @@ public:
     void GreyConnectCommands() override;
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
+    void RestoreChartWindows() override;
 
     CChildFrameBase* ActiveChildFrame() const;
 

@@ -221,6 +221,7 @@ bool CVormlinkApp::InitInstanceSteps()
     m_pMainFrame = std::make_unique<CMainFrame>(*this);
     if (!m_pMainFrame->Create())
         return false;
+    AddShellCommands();
     SetSessionHost(m_pMainFrame.get());
     SetSlotArray(this);
 

@@ -122,6 +122,33 @@ public:
     QString ProgramName() const { return m_strProgramName; }
     QString HelpFilePath() const { return m_strHelpPath; }
 
+    // --- Lock, help, language, About, charts and the settings dialogs --------------------
+    // (TerminalLock.cpp, HelpCommands.cpp, ChartCommands.cpp, AppDialogs.cpp)
+    void OnLock();
+    void ApplyLockState();
+    void LockTableHeaders(bool lock);
+    bool HasLockPassword() const;
+    void ShowHelpTopic(const QString& page);
+    void ShowIndicatorHelpTopic(const QString& page);
+    void SwitchLanguage(const QString& language);
+    bool IsRussianLoaded() const { return m_strLanguageMark == QLatin1String("(rus)"); }
+    void OnAbout();
+    void OpenPlotWindow(int visible);
+    void OpenHistoryChartWindow();
+    int OpenChartWindow(bool visible);
+    void CloseChartWindow(const QString& name);
+    void NameChartWindow(CChildFrameBase* frame, int number);
+    static QString GetChartKey(const QString& name);
+    void OpenSavedChart(const QString& name);
+    void RestoreChartWindows();
+    // Runs the options sheet for the slot from the page; true on OK.
+    bool RunOptionsSheet(QWidget* parent, int slot, int firstPage);
+    bool RunMainProperties(QWidget* parent);
+    // The MetaStock source of the next history chart window.
+    int m_bMetastock = 0;
+    QString m_strMetastockFolder;
+    QByteArray m_masterRecord = QByteArray(100, '\0');
+
     // The commands of the application object (table, order and slot
     // commands) and of the frame share one table.
     CCommandTable& Commands() { return m_commands; }
@@ -145,6 +172,8 @@ private:
     void CreateSlots(int64_t count);
     void AddTableCommands();
     void AddOtherCommands();
+    void AddShellCommands();
+    void AddChartCommands();
     void ToggleTable(const QString& table, int activationCode);
     void ToggleOrderbook();
     void UpdateTableCommand(CmdState& state, const QString& table);

@@ -75,6 +75,11 @@ public:
     int MaxEventsSize() const override { return App() ? App()->m_settings.maxEventsSize : m_nMaxEventsSize; }
     QWidget* MainWindow() const override { return Frame(); }
     void ShellOpen(const QString& target) override { ::ShellOpen(target); }
+    bool RunOptionsSheet(int slot, int captionId, int startPage) override
+    {
+        (void)captionId;   // the sheet's caption is always "Options"
+        return App() && App()->RunOptionsSheet(Frame(), slot, startPage);
+    }
 
 private:
     static CVormlinkApp* App() { return CVormlinkApp::Instance(); }

@@ -1,0 +1,208 @@
+// Help pages, the interface-language commands and the About box.
+#include "app/AboutDlg.h"
+#include "app/AppMessageBox.h"
+#include "app/HelpWindow.h"
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
+#include "controls/ControlSettings.h"
+#include "core/Version.h"
+#include "platform/Profile.h"
+#include "resources/ResourceImages.h"
+#include "resources/strings/StringTable.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<CHelpWindow> g_helpWindow;
+const QString kTopicSeparator = QStringLiteral("::/R/");
+
+} // namespace
+
+// --- Help ----------------------------------------------------------------------------------------
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Vormlink Help"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+    m_pBrowser = new QTextBrowser(this);
+    m_pBrowser->setObjectName(QStringLiteral("HelpBrowser"));
+    m_pBrowser->setOpenExternalLinks(false);
+    m_pBrowser->setSearchPaths({QStringLiteral(":/help")});
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(m_pBrowser);
+    resize(640, 520);
+}
+
+bool CHelpWindow::ShowPage(const QString& page)
+{
+    m_strPage = page;
+    const qsizetype hash = page.indexOf(QLatin1Char('#'));
+    const QString file = hash < 0 ? page : page.left(hash);
+    // Only pages below the help folder: a name climbing out of it is no page.
+    m_bFound = !file.isEmpty() && !file.contains(QStringLiteral("..")) && QFile::exists(QStringLiteral(":/help/") + file);
+    if (m_bFound) {
+        QUrl url(QStringLiteral("qrc:/help/") + file);
+        if (hash >= 0)
+            url.setFragment(page.mid(hash + 1));
+        m_pBrowser->setSource(url);
+        if (hash >= 0)
+            m_pBrowser->scrollToAnchor(page.mid(hash + 1));
+    } else {
+        m_pBrowser->setHtml(QStringLiteral("<html><body><h2>Page not found</h2><p>The help page \"%1\" was not found.</p>"
+                                           "<p><a href=\"mainL.htm\">Contents</a></p></body></html>")
+                                .arg(page.toHtmlEscaped()));
+    }
+    return m_bFound;
+}
+
+CHelpWindow* HelpWindow()
+{
+    return g_helpWindow;
+}
+
+QString HelpTopicPage(const QString& topic)
+{
+    const qsizetype at = topic.indexOf(kTopicSeparator);
+    return at < 0 ? topic : topic.mid(at + kTopicSeparator.size());
+}
+
+static void ShowHelpWindow(const QString& topic)
+{
+    if (!g_helpWindow) {
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        g_helpWindow = new CHelpWindow(app ? app->MainFrame() : nullptr);
+        g_helpWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    g_helpWindow->ShowPage(HelpTopicPage(topic));
+    g_helpWindow->show();
+    g_helpWindow->raise();
+}
+
+void CVormlinkApp::ShowHelpTopic(const QString& page)
+{
+    ShowHelpWindow(QStringLiteral("%1::/R/%2").arg(m_strHelpPath, page));
+}
+
+void CVormlinkApp::ShowIndicatorHelpTopic(const QString& page)
+{
+    ShowHelpWindow(QStringLiteral("%1::/R/inds/%2").arg(m_strHelpPath, page));
+}
+
+// --- Language ------------------------------------------------------------------------------------
+
+void CVormlinkApp::SwitchLanguage(const QString& language)
+{
+    if (ShowAppBox(m_pMainFrame.get(), {AppTitle(), LoadResString(2020), BoxButtons::YesNo, HostIcon::Question})
+        != kAnswerYes)
+        return;
+    if (m_profile) {
+        m_profile->WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("Language"), language);
+        m_profile->Flush();
+    }
+    CloseAllSlotWindows();
+    m_bRestart = 1;
+    if (CMainFrame* frame = m_pMainFrame.get())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+}
+
+// --- About ---------------------------------------------------------------------------------------
+
+QString AboutVersionText(uint32_t major, uint32_t minor, uint32_t revision)
+{
+    QString text = QString::asprintf("%s %u.%u.%u.%03d", qPrintable(LoadResString(1006)), major, minor, revision, 40)
+                       .trimmed();
+    text.replace(QStringLiteral("Vormlink"), QStringLiteral("ZEZODA"));
+    return text + QStringLiteral(" x64");
+}
+
+CAboutDlg::CAboutDlg(int slot, QWidget* parent) : QDialog(parent), m_nSlot(slot)
+{
+    setObjectName(QStringLiteral("AboutDlg"));
+    setWindowTitle(QStringLiteral("About"));
+    auto label = [this](int id, const QString& text) {
+        auto* l = new QLabel(text, this);
+        if (id)
+            l->setObjectName(QStringLiteral("ctl%1").arg(id));
+        return l;
+    };
+    m_pIcon = label(IDC_ICON, QString());
+    m_pVersion = label(IDC_VERSION, QStringLiteral("Vormlink Client 6.0"));
+    auto* required = label(IDC_REQUIRED, QStringLiteral("5.5 or higher"));
+    m_pCurrent = label(IDC_CURRENT, QString());
+    m_pNote = label(IDC_NOTE, QString());
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ctl1"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(label(0, QStringLiteral("Required Common Controls version:")), 0, 0);
+    grid->addWidget(required, 0, 1);
+    grid->addWidget(label(0, QStringLiteral("Current Common Controls version:")), 1, 0);
+    grid->addWidget(m_pCurrent, 1, 1);
+    auto* text = new QVBoxLayout;
+    text->addWidget(m_pVersion);
+    text->addLayout(grid);
+    text->addWidget(m_pNote);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pIcon, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    top->addLayout(text, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addLayout(buttons);
+    OnInitDialog();
+}
+
+CAboutDlg::~CAboutDlg()
+{
+    if (CVormlinkApp* app = CVormlinkApp::Instance()) {
+        app->SetCurrentSlot(m_nSlot);
+        if (CMainFrame* frame = app->MainFrame())
+            frame->FillSlotCombo();
+    }
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    ApplyModalDialogOpacity(this);
+    // The program's own file always carries the program's version.
+    m_pVersion->setText(AboutVersionText(VersionMajor, VersionMinor, VersionRevision));
+    m_pNote->setText(QString());
+    // The system has no common controls library to read a version from.
+    m_strCommonControls = QStringLiteral("Not valid");
+    DoDataExchange(false);
+    m_pIcon->setPixmap(LoadResIcon(128).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return true;
+}
+
+void CAboutDlg::DoDataExchange(bool save)
+{
+    if (save)
+        m_strCommonControls = m_pCurrent->text();
+    else
+        m_pCurrent->setText(m_strCommonControls);
+}
+
+void CVormlinkApp::OnAbout()
+{
+    CAboutDlg dialog(CurrentSlot(), m_pMainFrame.get());
+    dialog.exec();
+}

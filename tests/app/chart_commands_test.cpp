@@ -1,0 +1,224 @@
+// The plot, chart and structure openers and commands, and the saved
+// real-time chart windows.
+#include "support/ShellFixture.h"
+
+#include "app/ChartCommands.h"
+#include "session/RequestSocket.h"
+#include "tests/support/Screenshot.h"
+
+#include <QLabel>
+#include <QMdiArea>
+
+namespace {
+
+// What a chart folder would register: a frame that records how it was made.
+struct Made {
+    QString kind, name, caption;
+    int slot;
+    QByteArray record;
+    QString folder;
+    int metastock;
+};
+std::vector<Made> g_made;
+
+class CRecordingFrame : public CChildFrameBase {
+public:
+    CRecordingFrame(int slot, const PendingWindowParams& params, QMdiArea* area) : CChildFrameBase(slot, params)
+    {
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        g_made.push_back({params.kind, params.settingsName, params.caption, slot, app->m_masterRecord,
+                          app->m_strMetastockFolder, app->m_bMetastock});
+        setWidget(new QLabel(params.kind + u' ' + params.settingsName));
+        setWindowTitle(params.caption.isEmpty() ? params.kind : params.caption);
+        area->addSubWindow(this);
+        resize(260, 160);
+    }
+};
+
+class ChartCommands : public CShellFixture {
+protected:
+    void SetUp() override
+    {
+        CShellFixture::SetUp();
+        g_made.clear();
+        for (const char* kind : {kKindPlot, kKindChart, kKindRealTimeChart})
+            RegisterWindowFactory(QString::fromLatin1(kind), [](QMdiArea* area, int slot, const PendingWindowParams& params)
+                                                                 -> CChildFrameBase* { return new CRecordingFrame(slot, params, area); });
+        Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
+    }
+    void TearDown() override
+    {
+        CShellFixture::TearDown();
+        for (const char* kind : {kKindPlot, kKindChart, kKindRealTimeChart})
+            RegisterWindowFactory(QString::fromLatin1(kind), {});
+        SetMetaStockDataDialogHook({});
+    }
+    void SaveChart(CProfile& p, const QString& name, const char* caption, int zorder)
+    {
+        const QString key = QStringLiteral("Charts2\\Global\\") + name;
+        if (caption)
+            p.WriteProfileString(key, QStringLiteral("Caption"), QString::fromLatin1(caption));
+        p.WriteProfileInt(key, QStringLiteral("ZOrder"), zorder);
+        p.WriteProfileInt(key, QStringLiteral("x0"), 10);
+    }
+    QStringList MadeNames() const
+    {
+        QStringList names;
+        for (const Made& m : g_made)
+            names << m.name + u'=' + m.caption;
+        return names;
+    }
+    void MakeReady(int slot, bool allTrades)
+    {
+        CRequestSocket* s = App().GetSlot(slot);
+        s->m_bClosed = 0;
+        s->m_bLoggedIn = 1;
+        s->m_nState = SS_READY;
+        if (allTrades)
+            s->m_openTables.push_back(std::make_unique<TABLEHANDLE>(0, &s->m_ALL_TRADES, 6, QStringLiteral("ALL_TRADES"),
+                                                                    QString(), kNoTableLimit, 0, 0, 0, 0));
+    }
+};
+
+TEST_F(ChartCommands, SavedChartsReopenInTheirOrderUpToTheCountAndNeedACaption)
+{
+    struct Case {
+        int count;
+        QStringList opened;
+    };
+    const Case cases[] = {{2, {QStringLiteral("Second=Bonds"), QStringLiteral("First=Shares")}},
+                          {1, {QStringLiteral("Second=Bonds")}},
+                          {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        g_made.clear();
+        Prepare([this, &c](CProfile& p) {
+            p.WriteProfileInt(QStringLiteral("Charts2\\Global"), QStringLiteral("Charts"), c.count);
+            SaveChart(p, QStringLiteral("First"), "Shares", 1);
+            SaveChart(p, QStringLiteral("Second"), "Bonds", 0);
+            SaveChart(p, QStringLiteral("Nameless"), nullptr, 0);   // no caption: never reopened
+        });
+        ASSERT_TRUE(Start());
+        App().RestoreChartWindows();
+        EXPECT_EQ(MadeNames(), c.opened);
+        for (const Made& m : g_made) {
+            EXPECT_EQ(m.kind, QString::fromLatin1(kKindRealTimeChart));
+            EXPECT_EQ(m.slot, -1) << "a real-time chart belongs to no slot";
+        }
+        if (c.count == 2)
+            SaveScreenshot(&Frame(), QStringLiteral("app_restored_charts"));
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+}
+
+TEST_F(ChartCommands, ChartWindowsAreCountedNamedAndClosedByName)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(App().OpenChartWindow(true), 1);
+    App().Pending().settingsName = QStringLiteral("Spot");
+    EXPECT_EQ(App().OpenChartWindow(true), 2);
+    App().Pending().settingsName = QStringLiteral("Spot");
+    EXPECT_EQ(App().OpenChartWindow(false), 3);
+    ASSERT_EQ(g_made.size(), 3u);
+    EXPECT_TRUE(App().Pending().settingsName.isEmpty()) << "the pending name is used once";
+
+    CChildFrameBase* spot = App().MainFrame()->FindChartFrame(QStringLiteral("Spot"));
+    ASSERT_NE(spot, nullptr);
+    spot->setWindowTitle(QStringLiteral("Spot prices"));
+    App().NameChartWindow(spot, 4);
+    AppProfile()->Flush();
+    auto profile = ReadProfile();
+    EXPECT_EQ(profile->GetProfileString(QStringLiteral("Charts2\\Global\\Chart4"), QStringLiteral("Caption"), QString()),
+              QStringLiteral("Spot prices"));
+    EXPECT_TRUE(profile->HasEntry(QStringLiteral("Charts2\\Global\\Chart4"), QStringLiteral("WP")));
+
+    // Both windows named "Spot" close, once the posted closes are handled.
+    App().CloseChartWindow(QStringLiteral("Spot"));
+    EXPECT_NE(App().MainFrame()->FindChartFrame(QStringLiteral("Spot")), nullptr) << "closing is posted";
+    EXPECT_TRUE(PumpUntil([&] { return !App().MainFrame()->FindChartFrame(QStringLiteral("Spot")); }));
+    int charts = 0;
+    for (CChildFrameBase* frame : ChildFrames())
+        charts += frame->WindowKind() == QLatin1String(kKindRealTimeChart);
+    EXPECT_EQ(charts, 1);
+    App().CloseChartWindow(QStringLiteral("none"));
+    PumpEvents();
+    EXPECT_EQ(int(ChildFrames().size()), 1);
+}
+
+TEST_F(ChartCommands, PlotOpensThenHidesAndShowsItsWindowsInTurn)
+{
+    ASSERT_TRUE(Start());
+    MakeReady(0, false);
+    EXPECT_TRUE(App().Commands().Execute(33953));
+    EXPECT_TRUE(g_made.empty()) << "no ALL_TRADES entry: nothing";
+
+    MakeReady(1, true);
+    App().SetCurrentSlot(1);
+    App().m_bMetastock = 1;
+    ASSERT_TRUE(App().Commands().Execute(33953));
+    ASSERT_EQ(g_made.size(), 1u);
+    EXPECT_EQ(g_made[0].kind, QString::fromLatin1(kKindPlot));
+    EXPECT_EQ(g_made[0].slot, 1);
+    CChildFrameBase* plot = FindTableFrames(1, QString::fromLatin1(kKindPlot)).value(0);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_TRUE(App().Commands().State(33953).checked);
+    const bool expected[] = {false, true, false};
+    for (bool visible : expected) {
+        ASSERT_TRUE(App().Commands().Execute(33953));
+        EXPECT_EQ(plot->isVisible(), visible);
+        EXPECT_EQ(App().Commands().State(33953).checked, visible);
+    }
+    EXPECT_EQ(g_made.size(), 1u);
+}
+
+TEST_F(ChartCommands, MetaStockDataOpensOneHistoryChartPerSecurity)
+{
+    ASSERT_TRUE(Start());
+    std::vector<QByteArray> records;
+    for (char c : {'A', 'B', 'C'})
+        records.push_back(QByteArray(100, c));
+    bool ok = false;
+    SetMetaStockDataDialogHook([&](QWidget*, int slot, MetaStockSelection& selection) {
+        EXPECT_EQ(slot, 0);
+        selection.folder = QStringLiteral("/data/ms");
+        selection.records = records;
+        return ok;
+    });
+    ASSERT_TRUE(App().Commands().Execute(33957));
+    EXPECT_TRUE(g_made.empty()) << "Cancel changes nothing";
+    EXPECT_EQ(App().m_bMetastock, 0);
+    ok = true;
+    ASSERT_TRUE(App().Commands().Execute(33957));
+    ASSERT_EQ(g_made.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_made[i].kind, QString::fromLatin1(kKindChart));
+        EXPECT_EQ(g_made[i].record, records[i]);
+        EXPECT_EQ(g_made[i].folder, QStringLiteral("/data/ms"));
+        EXPECT_EQ(g_made[i].metastock, 1);
+    }
+}
+
+TEST_F(ChartCommands, NewSecurityIsNeverEnabledAndStructureWaitsForReady)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(App().Commands().State(33958).enabled);
+    EXPECT_FALSE(App().Commands().State(32957).enabled);
+    MakeReady(0, false);
+    EXPECT_FALSE(App().Commands().State(33958).enabled);
+    App().GetSlot(0)->m_bRight15 = 1;
+    EXPECT_FALSE(App().Commands().State(32957).enabled) << "the server withholds the structure";
+    App().GetSlot(0)->m_bRight15 = 0;
+    ASSERT_TRUE(App().Commands().State(32957).enabled);
+    ASSERT_TRUE(App().Commands().Execute(32957));
+    CChildFrameBase* structure = nullptr;
+    for (CChildFrameBase* frame : ChildFrames())
+        if (frame->WindowKind() == QLatin1String(kKindMain))
+            structure = frame;
+    ASSERT_NE(structure, nullptr);
+    EXPECT_EQ(structure->SlotIndex(), 0);
+    EXPECT_TRUE(structure->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Help pages in the one help window, the interface-language commands and
+// the About box.
+#include "support/ModalScript.h"
+#include "support/ShellFixture.h"
+
+#include "app/AboutDlg.h"
+#include "app/HelpWindow.h"
+#include "app/Options.h"
+#include "controls/ControlSettings.h"
+#include "tests/support/Screenshot.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <cmath>
+
+namespace {
+
+class HelpAbout : public CShellFixture {
+protected:
+    void SetUp() override
+    {
+        CShellFixture::SetUp();
+        Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
+    }
+    int Alpha(QWidget* w) const { return int(std::lround(w->windowOpacity() * 255)); }
+};
+
+TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(App().Commands().Execute(57667));
+    CHelpWindow* window = HelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->CurrentPage(), QStringLiteral("mainL.htm"));
+    EXPECT_TRUE(window->PageFound());
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Vormlink Help")));
+    SaveScreenshot(window, QStringLiteral("app_help_contents"));
+
+    // The Help button of the sheet shows the active page's topic, at its anchor.
+    {
+        COptions sheet(0, 2008, &Frame(), 5);
+        sheet.show();
+        QTest::mouseClick(Ctl<QPushButton>(&sheet, COptions::IDHELP), Qt::LeftButton);
+        EXPECT_EQ(HelpWindow(), window) << "one window, reused";
+        EXPECT_EQ(window->CurrentPage(), QStringLiteral("nastr.htm#bloc"));
+        EXPECT_TRUE(window->PageFound());
+        EXPECT_EQ(window->Browser()->source().fragment(), QStringLiteral("bloc"));
+        sheet.Tabs()->setCurrentIndex(0);
+        QTest::mouseClick(Ctl<QPushButton>(&sheet, COptions::IDHELP), Qt::LeftButton);
+        EXPECT_EQ(window->CurrentPage(), QStringLiteral("nastr.htm#con"));
+        SaveScreenshot(window, QStringLiteral("app_help_options_connection"));
+    }
+
+    // Indicator pages lie under "inds/"; a page the program lacks says so.
+    App().ShowIndicatorHelpTopic(QStringLiteral("rsi.htm"));
+    EXPECT_EQ(window->CurrentPage(), QStringLiteral("inds/rsi.htm"));
+    EXPECT_FALSE(window->PageFound());
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("not found")));
+    // A name climbing out of the help folder is no page either.
+    App().ShowHelpTopic(QStringLiteral("../strings/en/app.txt"));
+    EXPECT_FALSE(window->PageFound());
+    App().ShowHelpTopic(QStringLiteral("main_props.htm"));
+    EXPECT_TRUE(window->PageFound());
+}
+
+TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(App().Commands().State(39000).enabled);
+    EXPECT_TRUE(App().Commands().State(39000).checked) << "English at start";
+    EXPECT_FALSE(App().Commands().State(39001).enabled) << "no Russian resources were loaded";
+    EXPECT_FALSE(App().Commands().Execute(39001));
+
+    m_nBoxAnswer = 7;   // No
+    ASSERT_TRUE(App().Commands().Execute(39000));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("You are about to change the interface language.")));
+    EXPECT_FALSE(ReadProfile()->HasEntry(QStringLiteral("Initialization"), QStringLiteral("Language")));
+    EXPECT_EQ(App().m_bRestart, 0);
+
+    // Yes on the language already in use still restarts.
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
+    m_nBoxAnswer = 6;
+    ASSERT_TRUE(App().Commands().Execute(39000));
+    EXPECT_EQ(ReadProfile()->GetProfileString(QStringLiteral("Initialization"), QStringLiteral("Language"), QString()),
+              QStringLiteral("ENU"));
+    EXPECT_EQ(App().m_bRestart, 1);
+    EXPECT_FALSE(closed) << "the close is posted, not sent";
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
+    App().m_bRestart = 0;   // no second program from a test
+}
+
+TEST_F(HelpAbout, AboutShowsTheVersionTranslucentAndGivesTheSlotBack)
+{
+    EXPECT_EQ(AboutVersionText(6, 0, 427), QStringLiteral("ZEZODA Client 6.0.427.040 x64"));
+    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("ModalDialogsOpacity"), 50); });
+    ASSERT_TRUE(Start());
+    App().SetCurrentSlot(3);
+    {
+        CAboutDlg about(App().CurrentSlot(), &Frame());
+        about.show();
+        EXPECT_EQ(Alpha(&about), 127);
+        EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().endsWith(QStringLiteral(" x64")));
+        EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().startsWith(QStringLiteral("ZEZODA Client ")));
+        EXPECT_EQ(Ctl<QLabel>(&about, CAboutDlg::IDC_CURRENT)->text(), QStringLiteral("Not valid"));
+        EXPECT_FALSE(Ctl<QLabel>(&about, CAboutDlg::IDC_ICON)->pixmap().isNull());
+        SaveScreenshot(&about, QStringLiteral("app_about"));
+        App().SetCurrentSlot(7);
+    }
+    EXPECT_EQ(App().CurrentSlot(), 3);
+
+    // The command shows it modally; opaque at 100.
+    SetModalDialogsOpacity(100);
+    int alpha = -1;
+    WhenModal([&alpha, this](QWidget* dialog) {
+        alpha = Alpha(dialog);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("AboutDlg"));
+        QTest::mouseClick(Ctl<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    EXPECT_TRUE(App().Commands().Execute(57664));
+    EXPECT_EQ(alpha, 255);
+}
+
+} // namespace
