@@ -200,10 +200,14 @@ CSelectSecCode::CSelectSecCode(int slot, int depository, bool crossBoard, QWidge
     auto* left = new QGridLayout;
     left->addWidget(new QLabel(QStringLiteral("Slot:"), this), 0, 0);
     left->addWidget(m_slot, 0, 1);
-    left->addWidget(new QLabel(QStringLiteral("&Boards:"), this), 1, 0);
+    auto* boardsLabel = new QLabel(QStringLiteral("&Boards:"), this);
+    boardsLabel->setBuddy(m_boardFilter);
+    left->addWidget(boardsLabel, 1, 0);
     left->addWidget(m_boardFilter, 1, 1);
     left->addWidget(m_boards, 2, 0, 1, 2);
-    left->addWidget(new QLabel(QStringLiteral("&Securities:"), this), 3, 0);
+    auto* securitiesLabel = new QLabel(QStringLiteral("&Securities:"), this);
+    securitiesLabel->setBuddy(m_codeFilter);
+    left->addWidget(securitiesLabel, 3, 0);
     left->addWidget(m_codeFilter, 3, 1);
     left->addWidget(m_securities, 4, 0, 1, 2);
     auto* counters = new QHBoxLayout;
