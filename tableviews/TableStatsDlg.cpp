@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -74,6 +75,7 @@ CTableStatsDlg::CTableStatsDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { ShowTableWindow(); });
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
 
     CProfile* profile = AppProfile();
     if (!profile || !RestoreWindowPlacement(kSection, this))
@@ -156,6 +158,71 @@ void CTableStatsDlg::UpdateStats(bool rebuild)
             }
             m_rows = std::move(next);
         }
+        SortRows(*s);
+    }
+    Redraw();
+}
+
+void CTableStatsDlg::SortRows(const CRequestSocket& s)
+{
+    // Keys are read once, under the caller's read lock.
+    struct Keyed {
+        TABLESTATROW row;
+        QString text;
+        int64_t number = 0;
+    };
+    std::vector<Keyed> keyed;
+    for (const TABLESTATROW& row : m_rows) {
+        Keyed k{row, QString(), 0};
+        if (const TABLEHANDLE* entry = EntryOf(s, row.uid); entry && entry->replica) {
+            const CTableBase& replica = *entry->replica;
+            switch (m_nSortColumn) {
+            case ColTable: k.text = replica.GetTableCaption(); break;
+            case ColType:
+                k.text = QString(entry->openAtStart ? QStringLiteral("S") : QString())
+                         + (entry->flagR ? QStringLiteral("R") : QString())
+                         + (entry->refresh ? QStringLiteral("U") : QString());
+                break;
+            case ColBytes: k.number = replica.m_nTotalBytes; break;
+            case ColChange: k.number = row.bytesChange; break;
+            case ColRows: k.number = replica.GetCount(); break;
+            case ColChangedRows: k.number = row.receivedRowsChange; break;
+            case ColAutoSave: k.number = replica.AutoExport ? 1 : 0; break;
+            default: break;
+            }
+        }
+        keyed.push_back(std::move(k));
+    }
+    const int column = m_nSortColumn;
+    const int dir = column < 0 ? 0 : m_nSortDir;
+    std::stable_sort(keyed.begin(), keyed.end(), [column, dir](const Keyed& a, const Keyed& b) {
+        if (dir == 0)
+            return a.row.uid < b.row.uid;
+        int c = 0;
+        if (column == ColTable || column == ColType)
+            c = QString::compare(a.text, b.text, Qt::CaseInsensitive);
+        else
+            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        return dir > 0 ? c < 0 : c > 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_rows[i] = keyed[i].row;
+    m_list->SetSortColumn(dir == 0 ? -1 : column, dir > 0);
+}
+
+void CTableStatsDlg::OnColumnClick(int column)
+{
+    if (column == m_nSortColumn) {
+        m_nSortDir = m_nSortDir == 1 ? -1 : m_nSortDir == -1 ? 0 : 1;
+        if (m_nSortDir == 0)
+            m_nSortColumn = -1;
+    } else {
+        m_nSortColumn = column;
+        m_nSortDir = 1;
+    }
+    if (CRequestSocket* s = Session()) {
+        CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
+        SortRows(*s);
     }
     Redraw();
 }

@@ -47,6 +47,12 @@ public:
     bool Highlighted(int row, int column) const;
     CListCtrlEx* List() const { return m_list; }
 
+    // A click on a heading: that column ascending, then descending, then
+    // unsorted (the order in which the tables were opened).
+    void OnColumnClick(int column);
+    int SortColumn() const { return m_nSortColumn; }
+    int SortDirection() const { return m_nSortDir; }
+
     bool m_bHideEmptyRows = false;
     bool m_bHighlightChanges = true;
 
@@ -62,9 +68,12 @@ private:
     void UpdateTitle();
     void ShowTableWindow();
     void ChangeOpacity(int step);
+    void SortRows(const CRequestSocket& s);
 
     CRequestSocket* m_pSession = nullptr;
     CListCtrlEx* m_list = nullptr;
     std::vector<TABLESTATROW> m_rows;
     int m_nOpacity = 100;
+    int m_nSortColumn = -1;
+    int m_nSortDir = 0;   // 1 ascending, -1 descending, 0 unsorted
 };

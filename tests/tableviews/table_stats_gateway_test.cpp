@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,25 @@ TEST_F(TableStats, ChangesStartAtZeroAndFollowTheBytesReceived)
     EXPECT_EQ(dlg.Row(later.row).rowsChange, 0);
     EXPECT_FALSE(dlg.Highlighted(later.row, CTableStatsDlg::ColRows)) << "the row count did not move";
     EXPECT_TRUE(dlg.windowTitle().startsWith(QStringLiteral("Demo: Table Statistics (")));
+
+    // Headings sort: ascending, descending, then the opening order again.
+    auto bytesOrder = [&] {
+        const QHash<QString, Shown> shown = ShownTables(dlg, s);
+        std::vector<int64_t> bytes(size_t(dlg.RowCount()));
+        for (const Shown& t : shown)
+            bytes[size_t(t.row)] = t.bytes;
+        return bytes;
+    };
+    dlg.OnColumnClick(CTableStatsDlg::ColBytes);
+    std::vector<int64_t> bytes = bytesOrder();
+    EXPECT_TRUE(std::is_sorted(bytes.begin(), bytes.end()));
+    dlg.OnColumnClick(CTableStatsDlg::ColBytes);
+    bytes = bytesOrder();
+    EXPECT_TRUE(std::is_sorted(bytes.rbegin(), bytes.rend()));
+    dlg.OnColumnClick(CTableStatsDlg::ColBytes);
+    EXPECT_EQ(dlg.SortColumn(), -1);
+    for (int r = 1; r < dlg.RowCount(); ++r)
+        EXPECT_LT(dlg.Row(r - 1).uid, dlg.Row(r).uid);
     dlg.show();
     PumpEvents(50);
     EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats")).isEmpty());
