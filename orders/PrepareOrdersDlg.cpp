@@ -512,6 +512,9 @@ void CPrepareOrdersDlg::EditItem(bool address, CPreparedOrder* item)
         if (!stopMode)
             order.ALERTPRICE = 0;
     } else {
+        // A new order starts from the slot's current security and stop type.
+        order.SECBOARD = m_session.m_strCurrentBoardID;
+        order.SECCODE = m_session.m_strCurrentSecCode;
         order.STOPTYPE = m_session.m_strCurrentStopType;
     }
     if (!m_editor(this, address, item != nullptr, order, stopMode))

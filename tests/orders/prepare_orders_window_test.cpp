@@ -9,7 +9,10 @@
 
 #include "controls/ListCtrlEx.h"
 #include "core/Cp1251.h"
+#include "controls/NumEdit.h"
 #include "orders/PrepareOrdersDlg.h"
+#include "orders/PreparedOrderEditor.h"
+#include "tables/rows/BoardRows.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tools/gateway/LocalGateway.h"
@@ -318,6 +321,101 @@ TEST_F(PrepareOrdersWindow, ClosingTheSessionDuringARunEndsItSafely)
     EXPECT_TRUE(m_session.m_preparedOrders.empty());
     EXPECT_EQ(dlg->RowCount(), 0);
     EXPECT_FALSE(dlg->Activating());
+}
+
+// Answers the next modal order window: the amount typed, then OK. A window
+// that stays open after OK is cancelled, so that no test waits for a user.
+void AnswerOrderWindow(const QString& amount, bool& answered)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, amount, &answered] {
+        auto* w = dynamic_cast<COrderDlg1*>(QApplication::activeModalWidget());
+        if (!w) {
+            if (++*tries > 100)
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        EXPECT_FALSE(SaveScreenshot(w, QStringLiteral("prepare_orders_order_window")).isEmpty());
+        CNumEdit* edit = Ctl<CNumEdit>(w, 1113);
+        edit->selectAll();
+        QTest::keyClicks(edit, amount);
+        CNumEdit* price = Ctl<CNumEdit>(w, 1115);
+        price->selectAll();
+        QTest::keyClicks(price, QStringLiteral("120"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(w, QStringLiteral("prepare_orders_order_window_filled")).isEmpty());
+        QTest::mouseClick(Ctl<QPushButton>(w, 1), Qt::LeftButton);
+        answered = !w->isVisible();
+        if (w->isVisible())
+            w->reject();
+    });
+    timer->start(50);
+}
+
+TEST_F(PrepareOrdersWindow, NormalAndChangeGoThroughThePrepareOnlyOrderWindow)
+{
+    RecordingSender sender;
+    auto* board = new CLBoard();
+    board->BOARDID = QStringLiteral("TQBR");
+    board->MARKETID = QStringLiteral("FOND");
+    m_session.m_BOARDS.AddTail(board);
+    m_session.m_strCurrentBoardID = QStringLiteral("TQBR");
+    m_session.m_strCurrentSecCode = QStringLiteral("SBER");
+    OrderWindowContext context;
+    context.session = GatewaySession();
+    context.slotCaption = QStringLiteral("demo");
+    context.brokerRef = QStringLiteral("demo/local");
+    context.server = QStringLiteral("MICEX");
+    context.tradeAccounts = {QStringLiteral("L01-00000F00")};
+    context.boards.push_back(board);
+    for (CItem* item : m_session.m_SECURITIES) {
+        auto* s = dynamic_cast<CLSecurity*>(item);
+        s->MARKETCODE = QStringLiteral("FOND");
+        s->BID = s->OFFER = 12000;
+        context.securities.push_back(s);
+    }
+    context.sender = &sender;
+    std::vector<QString> boxes;
+    const OrderBoxHandler previous = SetOrderBoxHandler(
+        [&](QWidget*, const QString&, const QString& text, OrderBoxIcon) { boxes.push_back(text); });
+    auto dlg = Open(sender);
+    dlg->SetEditor(OrderWindowEditor([&] { return context; }));
+
+    bool answered = false;
+    AnswerOrderWindow(QStringLiteral("7"), answered);
+    QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1501), Qt::LeftButton);
+    ASSERT_TRUE(answered) << (boxes.empty() ? std::string() : boxes.back().toStdString());
+    ASSERT_EQ(dlg->RowCount(), 1);
+    CPreparedOrder* item = dlg->RowItem(0);
+    EXPECT_EQ(item->OrderClass, QStringLiteral("N"));
+    EXPECT_EQ(item->Status, QStringLiteral("O"));
+    EXPECT_EQ(item->ENTERTYPE, QStringLiteral("P"));
+    EXPECT_EQ(item->SECCODE, QStringLiteral("SBER"));
+    EXPECT_EQ(item->ShortName, QStringLiteral("Sberbank"));
+    EXPECT_EQ(item->QUANTITY, 7);
+    EXPECT_EQ(item->BALANCE, 7);
+    EXPECT_EQ(item->PriceDecimals, 2);
+    EXPECT_EQ(item->PRICE, 12000);
+
+    // Change takes the window's order back into the same item, ready again.
+    item->Status = QStringLiteral("E");
+    item->Result = QStringLiteral("Refused");
+    dlg->SelectRows({0});
+    answered = false;
+    AnswerOrderWindow(QStringLiteral("9"), answered);
+    QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1502), Qt::LeftButton);
+    ASSERT_TRUE(answered) << (boxes.empty() ? std::string() : boxes.back().toStdString());
+    ASSERT_EQ(dlg->RowCount(), 1);
+    EXPECT_EQ(dlg->RowItem(0), item);
+    EXPECT_EQ(item->QUANTITY, 9);
+    EXPECT_EQ(item->Status, QStringLiteral("O"));
+    EXPECT_TRUE(item->Result.isEmpty());
+    EXPECT_TRUE(sender.sent.empty()) << "prepared, never sent";
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    SetOrderBoxHandler(previous);
 }
 
 TEST_F(PrepareOrdersWindow, SettingsKeepModesAndANegativeDelayAsZero)
