@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
+#include "session/PreparedOrdersNotice.h"
 #include "session/SessionAutomation.h"
 #include "session/SessionHost.h"
 #include "session/SessionTrace.h"
@@ -291,6 +292,7 @@ void CRequestSocket::CloseSession(int openedBy)
         m_nConnection = -1;
     SetState(SS_DISCONNECTED);
     FireDisconnected(1);
+    NotifyPreparedOrdersFreeing(*this);
     m_preparedOrders.clear();
     ClearAllReplicas();
     {

@@ -324,6 +324,10 @@ public:
     int64_t AuxValue64_4 = 0;
     CLBoard* BoardRow = nullptr;          // the board row of SECBOARD, not owned
     int32_t IsCrossRate = 0;              // 0 for a SECURITIES row, 1 for a CROSSRATES row
+    // Marks of the instruments-in-use dialog, kept in the row so that they
+    // outlast its lists: 0x04 to add, 0x08 to remove, 0x10 sent, 0x20 failed.
+    uint8_t InstrumentState = 0;
+    QString InstrumentResult;             // reply of the last INSTRUMENT_ADD or INSTRUMENT_DELETE
     QString KeyText;                      // the security key text stored by the table model when the row is new
     int32_t ERRORCOUNT = 0;               // error count
     int64_t DIVIDENDVALUE = 0;            // dividend value

@@ -415,7 +415,7 @@ std::vector<TransactionDescription> BuildTransactions(Iface iface)
             "URGENCY:T1 USERIDTO:N10 FIRMIDTO:N10 MESSAGENO:N10 MESSAGE:T200"));
         t.push_back(MakeTransaction("MESSAGE_DELETE", "Delete a message", "MESSAGENO:N10"));
         t.push_back(MakeTransaction("REGISTER_PLAYER", "Register a player",
-            "LOGIN:T20 PASSWORD:T20 FULLNAME:T40 NICKNAME:T20 DOCUMENT:T20 SERIES:T10 NUMBER:T20 EMAIL:T40 "
+            "LOGIN:T20 PASSWORD:T32 FULLNAME:T40 NICKNAME:T20 DOCUMENT:T20 SERIES:T10 NUMBER:T20 EMAIL:T40 "
             "CATEGORY:N5"));
     }
     return t;
