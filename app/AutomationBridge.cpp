@@ -100,6 +100,8 @@ IAutomationSlot* CAutomationBridge::GetSlot(int index)
     auto& adapter = m_adapters[size_t(index)];
     // A slot destroyed and made again (the slot count changed) gets a new adapter.
     if (!adapter || m_adapted[size_t(index)] != session) {
+        if (adapter)
+            m_retired.push_back(std::move(adapter));
         adapter = std::make_unique<CAutomationSlotAdapter>(*session);
         m_adapted[size_t(index)] = session;
     }

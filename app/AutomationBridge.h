@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CRequestSocket;
 class CVormlinkApp;
@@ -54,4 +55,7 @@ private:
     CVormlinkApp& m_app;
     std::array<std::unique_ptr<CAutomationSlotAdapter>, 100> m_adapters;
     std::array<CRequestSocket*, 100> m_adapted{};
+    // Adapters of slots that were made again: a transaction on the pool may
+    // still hold one, so they are kept until the bridge goes.
+    std::vector<std::unique_ptr<CAutomationSlotAdapter>> m_retired;
 };

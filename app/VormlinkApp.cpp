@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
 #include "automation/ComEventSwitches.h"
+#include "automation/Transactions.h"
 #include "controls/ControlSettings.h"
 #include "core/EventList.h"
 #include "core/LogSettings.h"
@@ -116,6 +117,9 @@ CVormlinkApp::~CVormlinkApp()
 {
     // Workers first, while the host they post to still exists; then the
     // seams that point into this object; the frame last.
+    // Automation transactions still on the pool use the slots: let them end.
+    WaitForAutomationTransactions(5000);
+    m_retiredSlots.clear();
     for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it)
         it->reset();
     if (GetSlotArray() == this)
@@ -424,7 +428,8 @@ void CVormlinkApp::SetMaxSlots(int64_t count)
     const int64_t old = m_nMaxSlots;
     m_nMaxSlots = std::min(old, count);   // lookups stop at the smaller count first
     for (int64_t i = count; i < old; ++i)
-        m_slots[size_t(i)].reset();
+        if (m_slots[size_t(i)])
+            m_retiredSlots.push_back(std::move(m_slots[size_t(i)]));
     CreateSlots(count);
     for (int64_t i = old; i < count; ++i)
         m_slots[size_t(i)]->LoadSettings();

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CAutomationBridge;
 class CChildFrameBase;
@@ -181,6 +182,10 @@ private:
     AppStartOptions m_options;
     std::unique_ptr<CProfile> m_profile;
     std::array<std::unique_ptr<CRequestSocket>, kSlotStorage> m_slots;
+    // Slots removed by lowering the slot count live on until exit: a worker
+    // that missed its stop time-limit, or an automation transaction still
+    // running on the pool, may yet use them.
+    std::vector<std::unique_ptr<CRequestSocket>> m_retiredSlots;
     int64_t m_nMaxSlots = 32;
     std::atomic<int> m_nCurrentSlot{0};
     int m_nSpaceCount = 0;

@@ -96,6 +96,11 @@ TEST_F(MainProps, SlotCountIsClampedAndRaisingLoadsTheNewSlotsInPlace)
         EXPECT_EQ(App().SlotCount(), c.count) << c.typed;
         EXPECT_EQ(App().m_settings.maxSlots, c.count) << c.typed;
     }
+    // A worker past its stop time-limit or a transaction on the automation
+    // pool may still hold a removed slot: it must outlive the lowering.
+    EXPECT_NE(App().GetSlot(5), before[5]);
+    EXPECT_EQ(before[5]->m_nSlot, 5);
+    EXPECT_EQ(before[5]->GetState(), SS_DISCONNECTED);
     SaveScreenshot(&dialog, QStringLiteral("app_main_properties"));
 }
 
