@@ -1,5 +1,9 @@
 #include "app/ChildFrames.h"
 
+#include "app/VormlinkApp.h"
+#include "session/RequestSocket.h"
+
+#include <QCloseEvent>
 #include <QWidget>
 
 namespace {
@@ -17,9 +21,13 @@ CChildFrameBase::CChildFrameBase(int slot, const PendingWindowParams& params, QW
     , m_nSlot(slot)
     , m_strKind(params.kind.isEmpty() ? QString::fromLatin1(kKindMain) : params.kind)
     , m_strName(params.settingsName.isEmpty() ? m_strKind : params.settingsName)
+    , m_strBoard(params.board)
+    , m_strCode(params.code)
     , m_nData(params.data)
     , m_bShown(params.visible != 0)
 {
+    if (m_strKind == QLatin1String(kKindPlot))
+        m_strSecurity = params.code;
     setAttribute(Qt::WA_DeleteOnClose);
     Registry().append(this);
 }
@@ -44,6 +52,20 @@ void CChildFrameBase::RepaintView()
 {
     if (QWidget* view = widget())
         view->repaint();
+}
+
+void CChildFrameBase::ActivateSlot()
+{
+    if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->GetSlot(m_nSlot))
+        app->SetCurrentSlot(m_nSlot);
+}
+
+void CChildFrameBase::closeEvent(QCloseEvent* event)
+{
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    if (CRequestSocket* s = app && m_nSlot >= 0 ? app->GetSlot(m_nSlot) : nullptr; s && !s->m_bClosing.load())
+        s->SaveWindowState(m_strKind, 1, m_strSecurity);
+    QMdiSubWindow::closeEvent(event);
 }
 
 const QList<CChildFrameBase*>& ChildFrames()

@@ -27,6 +27,9 @@ public:
     // The security key of an order-book window; empty for others.
     QString SecurityKey() const { return m_strSecurity; }
     void SetSecurityKey(const QString& key) { m_strSecurity = key; }
+    // The board and code of a security window (real-time charts).
+    QString SecurityBoard() const { return m_strBoard; }
+    QString SecurityCode() const { return m_strCode; }
     QString SettingsName() const { return m_strName; }
     int64_t DataWord() const { return m_nData; }
     int Space() const { return m_nSpace; }
@@ -45,12 +48,24 @@ public:
     virtual void SaveWindowState() {}
     // History chart windows of their own data stay open when their slot closes.
     virtual bool KeepsOwnData() const { return false; }
+    // A message of the slot to the window's view (WM_SLOT_DATALOADED,
+    // WM_METASTOCK_SECURITYADDED); a view that has no use for it ignores it.
+    virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // The window's slot becomes the current one.
+    virtual void ActivateSlot();
+
+protected:
+    // The user's closing of a window is recorded for the next start of its
+    // slot, unless the slot is closing its windows itself.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     int m_nSlot;
     QString m_strKind;
     QString m_strName;
     QString m_strSecurity;
+    QString m_strBoard;
+    QString m_strCode;
     int64_t m_nData = 0;
     int m_nSpace = 0;
     bool m_bShown = true;

@@ -1040,18 +1040,6 @@ void CMainFrame::ShowSlotWindows(int slot, bool show)
     m_app.UpdateWindowVisibility();
 }
 
-int CMainFrame::RaiseSlotWindows(int slot)
-{
-    int raised = 0;
-    for (CChildFrameBase* frame : ChildFrames()) {
-        if (frame->SlotIndex() != slot || !frame->isVisible())
-            continue;
-        frame->raise();
-        ++raised;
-    }
-    return raised;
-}
-
 void CMainFrame::CloseSlotTableWindows(int slot)
 {
     for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
@@ -1076,12 +1064,6 @@ void CMainFrame::SaveAllWindowStates(int slot)
             frame->SaveWindowState();
 }
 
-void CMainFrame::RestoreOrderbookWindows(int slot)
-{
-    if (const SlotHook hook = FindSlotHook(QStringLiteral("RestoreOrderbookWindows")))
-        hook(slot);
-}
-
 void CMainFrame::OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)
 {
     PendingWindowParams& pending = m_app.Pending();
@@ -1089,17 +1071,14 @@ void CMainFrame::OpenTableWindow(int slot, const QString& tableName, int visible
     pending.kind = tableName;
     pending.visible = visible;
     if (CChildFrameBase* frame = m_app.OpenTableWindowForSlot(slot)) {
+        // A negative space: the window joins the current one.
+        if (spaceId < 0)
+            spaceId = m_app.m_settings.currentSpace;
         frame->SetSpace(spaceId);
         if (!m_app.IsSpaceShown(spaceId))
             frame->hide();
     }
     pending.kind.clear();
-}
-
-void CMainFrame::RestorePlotWindows(int slot)
-{
-    if (const SlotHook hook = FindSlotHook(QStringLiteral("RestorePlotWindows")))
-        hook(slot);
 }
 
 bool CMainFrame::IsClosingForUpdate() const

@@ -156,9 +156,21 @@ public:
     void ForgetFocusedFrame() override;
     void DetachFieldChooser() override;
     void SaveAllWindowStates(int slot) override;
-    void RestoreOrderbookWindows(int slot) override;
     void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) override;
-    void RestorePlotWindows(int slot) override;
+    // The slot's windows as the session sees them (SlotWindowHost.cpp).
+    std::vector<SlotWindowInfo> SlotWindows(int slot) const override;
+    void CloseSlotWindow(quintptr id) override;
+    void ActivateSlotWindow(quintptr id) override;
+    void ShowSlotWindow(quintptr id, bool show) override;
+    void MoveSlotWindow(quintptr id, const QPoint& screenPoint) override;
+    void SetSlotWindowSpace(quintptr id, int space) override;
+    void ReshowSlotWindow(quintptr id) override;
+    void RefreshFieldChooser() override { RebindFieldChooser(); }
+    void OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code, bool positioned,
+                            const QPoint& screenPoint, int visible) override;
+    void SetCurrentSpace(int space) override;
+    void FlashMainWindow() override;
+    void SendToViews(int slot, int message, int wparam, int lparam) override;
     void RepaintDocuments() override { RedrawAllViews(); }
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
@@ -176,6 +188,9 @@ public:
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
+    void SendToAllViews(int message, int wparam, int lparam) override;
+    void OfferUpgrade(int slot) override;
+    void CheckForUpdatesFromSlot(int slot) override;
 
     CChildFrameBase* ActiveChildFrame() const;
 
@@ -234,4 +249,6 @@ private:
     bool m_bClosed = false;
     bool m_bFilling = false;
     bool m_bStartingCursor = false;
+    // The window flashes in the task bar until it is activated.
+    bool m_bFlashing = false;
 };

@@ -12,6 +12,7 @@
 #include "session/SlotArray.h"
 #include "session/SlotMessageHandler.h"
 #include "session/SocketThread.h"
+#include "tables/rows/Security.h"
 
 #include <QCoreApplication>
 
@@ -109,6 +110,13 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     case WM_SLOT_LISTCHANGED:
         m_ui.FillSlotCombo();
         return;
+    case WM_METASTOCK_SECURITYADDED:
+        m_ui.SendToAllViews(message, slot, value);
+        return;
+    case WM_CURSLOT_ORDERBOOK:
+    case WM_CURSLOT_PLOT:
+        OnCurrentSlotSecurity(message, payload.get());
+        return;
     default:
         break;
     }
@@ -143,7 +151,20 @@ void CRelay::Dispatch(SlotMessageEvent& m)
             OnPingInfo(*s, record->m_object->SOURCE, record->m_object->EVENT);
         break;
     case WM_SLOT_CHECKUPDATES:
-        m_ui.CheckForUpdates();
+        m_ui.CheckForUpdatesFromSlot(slot);
+        break;
+    case WM_SLOT_CLOSETABLEWINDOWS:
+        if (const CTableBase* replica = s->FindReplicaByReference(value))
+            s->CloseTableWindows(replica->m_strTableName, replica->m_strParams);
+        s->m_handshake[4].Set();
+        break;
+    case WM_SLOT_SHOWORDERBOOK:
+        if (const auto* text = dynamic_cast<const CTextPayload*>(payload.get()))
+            s->ShowOrderbook(text->m_text, -1, 0, 0, 0, 1, -1);
+        s->m_handshake[5].Set();
+        break;
+    case WM_SLOT_NEWMESSAGES:
+        s->CheckNewMessages();
         break;
     case WM_SLOT_PASSWORDEXPIRY:
         OnPasswordExpiry(*s, value);
@@ -161,6 +182,24 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     default:
         break;
     }
+}
+
+void CRelay::OnCurrentSlotSecurity(int message, const CSlotPayload* payload)
+{
+    const auto* request = dynamic_cast<const COrderbookPayload*>(payload);
+    CRequestSocket* s = GetSlot(m_ui.CurrentSlot());
+    if (!request || !request->m_object || !s)
+        return;
+    CLSecurity* security = s->FindSecurity(request->m_object->m_sBoard, request->m_object->m_sCode, false);
+    if (!security)
+        return;
+    if (message == WM_CURSLOT_PLOT) {
+        s->OpenPlotWindow(security, 1, -1);
+        return;
+    }
+    const QString params = s->SecurityVariant(*security);
+    if (!params.isEmpty())
+        s->ShowOrderbook(params, -1, 0, 0, 0, 1, -1);
 }
 
 void CRelay::OnLoginPane(CRequestSocket& s)

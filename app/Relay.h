@@ -19,6 +19,7 @@
 #include <memory>
 
 class CRequestSocket;
+class CSlotPayload;
 
 class IRelayUi {
 public:
@@ -59,6 +60,10 @@ public:
     // The upgrade offered at login.
     virtual void OfferUpgrade(int slot) { (void)slot; }
     virtual void OpenHistoryChartForMetaStock() {}
+    // A message to the view of every child window of every slot.
+    virtual void SendToAllViews(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // WM_SLOT_CHECKUPDATES of a slot that exists.
+    virtual void CheckForUpdatesFromSlot(int slot) { (void)slot; CheckForUpdates(); }
     virtual void RestoreChartWindows() {}
 };
 
@@ -76,6 +81,9 @@ public:
 private:
     void OnStatusText(SlotMessageEvent& m);
     void OnLoginPane(CRequestSocket& s);
+    // WM_CURSLOT_ORDERBOOK and WM_CURSLOT_PLOT: the security's window in
+    // the current slot.
+    void OnCurrentSlotSecurity(int message, const CSlotPayload* payload);
     void OnAccessDenied(CRequestSocket& s, int reason);
     void OnSecurityError(CRequestSocket& s, const QString& text);
     void OnPasswordExpiry(CRequestSocket& s, int days);

@@ -25,6 +25,8 @@ struct PendingWindowParams {
     QString settingsName;       // a real-time chart's settings name
     QString caption;            // a real-time chart's caption
     int64_t data = 0;           // handed to the frame unchanged
+    QString board;              // a security window's board and security code
+    QString code;
     int visible = 1;
     int viewPercent = -1;       // 0-100 when given
     int positionGiven = 0;
@@ -107,8 +109,8 @@ using CommandHook = std::function<void(QWidget* owner, int slot)>;
 void RegisterCommandHook(int commandId, CommandHook hook);
 CommandHook FindCommandHook(int commandId);
 
-// Steps of a slot's restore that window folders carry out once all its
-// tables are open: "RestoreOrderbookWindows", "RestorePlotWindows".
+// Steps of the shell that window folders carry out for a slot:
+// "NewVersion" (a gateway offered a newer terminal at login).
 using SlotHook = std::function<void(int slot)>;
 void RegisterSlotHook(const QString& name, SlotHook hook);
 SlotHook FindSlotHook(const QString& name);

@@ -272,6 +272,7 @@ bool CVormlinkApp::InitInstanceSteps()
     ReadModes(profile, m_settings);
     Trace(QStringLiteral("Heap mode %1: the system allocator keeps its own heaps.").arg(m_settings.useLFH));
     g_nResourcesRefreshPeriod = m_settings.resourcesRefreshPeriod;
+    g_bAutoCheckForUpdates = m_settings.autoCheckForUpdates;
 
     // 27. Slot settings and the selector.
     LoadAllSlotSettings();

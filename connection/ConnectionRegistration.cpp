@@ -1,7 +1,7 @@
 // This folder's part of the shell: its tool windows, the session's dialogs,
 // the response box that stands for the shell's message boxes, the host that
-// reads the application's settings, and the commands that open the slot collection editor, registered with the
-// shell's registries during static initialisation.
+// reads the application's settings, and the commands that open the slot collection editor, check for updates
+// and send feedback, registered with the shell's registries during static initialisation.
 #include "connection/ConnectionDialogs.h"
 
 #if __has_include("app/ShellRegistry.h")
@@ -13,6 +13,7 @@
 #include "connection/ConnectionHost.h"
 #include "connection/EventViewerDlg.h"
 #include "connection/SlotCollectionEditor.h"
+#include "connection/UpdaterShell.h"
 
 namespace {
 
@@ -88,6 +89,18 @@ private:
 
 CShellConnectionHost g_shellHost;
 
+// The update check and the feedback form with the main window as parent.
+class CShellUpdaterShell : public IUpdaterShell {
+public:
+    QWidget* MainWindow() const override
+    {
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        return app ? app->MainFrame() : nullptr;
+    }
+};
+
+CShellUpdaterShell g_updaterShell;
+
 } // namespace
 
 void RegisterConnectionWindows()
@@ -102,6 +115,10 @@ void RegisterConnectionWindows()
     SetNewSessionDialogHook(RunNewSessionDialog);
     SetResponseBoxHook(ShowResponseBox);
     RegisterCommandHook(39003, [](QWidget* owner, int) { OpenSlotCollectionEditor(owner); });
+    // "Check for Updates" also answers WM_SLOT_CHECKUPDATES through the shell.
+    SetUpdaterShell(&g_updaterShell);
+    RegisterCommandHook(37300, [](QWidget*, int) { CheckForUpdates(UpdaterShell()); });
+    RegisterCommandHook(34120, [](QWidget*, int) { RunFeedbackDialog(UpdaterShell()); });
 }
 
 namespace {

@@ -24,6 +24,21 @@ QString EscapeName(const QString& name)
     }
     return out;
 }
+QString UnescapeName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QStringView code = QStringView(name).mid(i, 3);
+        if (code == QLatin1String("%25") || code == QLatin1String("%2F") || code == QLatin1String("%5C")) {
+            out += code == QLatin1String("%25") ? QLatin1Char('%') : code == QLatin1String("%2F") ? QLatin1Char('/') : QLatin1Char('\\');
+            i += 2;
+        } else {
+            out += name.at(i);
+        }
+    }
+    return out;
+}
 } // namespace
 
 CProfile::CProfile(const QString& filePath)
@@ -102,6 +117,28 @@ void CProfile::DeleteProfileEntry(const QString& section, const QString& entry)
 bool CProfile::HasEntry(const QString& section, const QString& entry) const
 {
     return m_settings->contains(KeyOf(section, entry));
+}
+
+bool CProfile::HasSection(const QString& section) const
+{
+    QString group = KeyOf(section, QString());
+    group.chop(1);
+    m_settings->beginGroup(group);
+    const bool any = !m_settings->childKeys().isEmpty() || !m_settings->childGroups().isEmpty();
+    m_settings->endGroup();
+    return any;
+}
+
+QStringList CProfile::SubSections(const QString& section) const
+{
+    QString group = KeyOf(section, QString());
+    group.chop(1);
+    m_settings->beginGroup(group);
+    QStringList names = m_settings->childGroups();
+    m_settings->endGroup();
+    for (QString& name : names)
+        name = UnescapeName(name);
+    return names;
 }
 
 void CProfile::Flush() { m_settings->sync(); }

@@ -6,6 +6,7 @@
 // character (they are often built from data, like a security key).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -31,6 +32,10 @@ public:
     // Removes one entry, or the whole section when entry is empty.
     void DeleteProfileEntry(const QString& section, const QString& entry = QString());
     bool HasEntry(const QString& section, const QString& entry) const;
+    // The section holds an entry or a subsection.
+    bool HasSection(const QString& section) const;
+    // The names of the section's subsections, as the callers wrote them.
+    QStringList SubSections(const QString& section) const;
 
     void Flush();
     QString FilePath() const;

@@ -247,6 +247,7 @@ void CRequestSocket::UpdateStatusBar()
     SetStatusText(textId ? LoadResString(textId) : QString());
     SetStatusPane(kPaneResponseTime, QString());
     SetRefreshState(icon);
+    UpdateLoginPane();
 }
 
 void CRequestSocket::UpdateConnectionRow()

@@ -16,6 +16,7 @@
 #include "core/iface/MicexIface.h"
 #include "platform/Event.h"
 #include "session/OpenTables.h"
+#include "session/SessionHost.h"
 #include "session/WebResources.h"
 #include "tablemodel/SecuritiesList.h"
 #include "tablemodel/TableBase.h"
@@ -24,6 +25,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -57,6 +60,8 @@ class CLMessage;
 class CLNews;
 class CLTariffPlan;
 class CMicexField;
+class CMicexEnumType;
+class CItem;
 class CTableList;
 class IExportSheet;
 
@@ -90,6 +95,9 @@ enum StatusPane : int {
 // Set the first time any slot's login is offered a newer terminal; never
 // cleared while the process runs (the main frame sets it too).
 extern std::atomic<int> g_bUpgradeOffered;
+// The application's "AutoCheckForUpdates": an UPDATE_INFO row offering a
+// newer installer starts the update check by itself.
+extern std::atomic<int> g_bAutoCheckForUpdates;
 
 class CRequestSocket : public ITableSession, public IRowNotices {
 public:
@@ -318,6 +326,95 @@ public:
     CTableBase* CreateOrderbookReplica(const CParams& request);
     // Key of a table's start-up window state (under the start section).
     QString GetStartDocumentKey(const QString& tableName, const QString& suffix, const QString& security) const;
+
+    // --- Table windows of the slot (SlotWindows.cpp; user interface thread) ---------------
+    // Key of a table window's state under the slot's own section; the
+    // security text counts for order books and charts only.
+    QString GetDocumentKey(const QString& tableName, const QString& suffix, const QString& security) const;
+    // The windows' "IsVisible", "Closed" and "SpaceID" when "SaveOnClose" is
+    // on. A closing order book names its security: the slot's other order
+    // books keep their records.
+    void SaveWindowState(const QString& tableName, int closed, const QString& security = QString());
+    void SaveAllWindowStates();
+    void SavePlotWindows();
+    // Reopens the order books and charts saved for the slot; a security the
+    // gateway removed closes its window instead.
+    void RestoreOrderbookWindows();
+    void RestorePlotWindows();
+    // Forgets saved order books that hold no window position.
+    void DeleteEmptyOrderbookKeys();
+    int HasTableWindow(const QString& tableName, const QString& security) const;
+    // Closes the first matching window: 1, or 0 when none matched.
+    int CloseTableWindows(const QString& tableName, const QString& security);
+    int IsTableWindowActive(const QString& tableName, const QString& security) const;
+    // The first window of the slot showing the table (and, for order books
+    // and charts, exactly that security); false when none.
+    bool GetTableWindow(const QString& tableName, const QString& security, bool visibleOnly,
+                        SlotWindowInfo* window = nullptr) const;
+    void ReshowTableWindow(const QString& tableName, const QString& security);
+    // The shown flag of a table name, or null for a name without one.
+    int* GetTableCounter(const QString& tableName);
+    // Shows and raises, or hides, the slot's windows of the table; without
+    // one, opens one.
+    void ShowTableWindows(const QString& tableName, bool show);
+    // Shows, raises and activates the first window of the table showing the
+    // security; false when there is none.
+    bool ActivateTableWindow(const QString& tableName, const QString& security,
+                             SlotWindowInfo* window = nullptr);
+    int CountTableWindows(const QString& tableName, const QString& params) const;
+    // Opens or activates the order book of a security (its parameter text)
+    // with its window; a negative space keeps the current one.
+    void ShowOrderbook(const QString& params, int depth, int positioned, int x, int y, int visible, int space);
+    // Makes sure the order book of a security is open, without a window.
+    void ActivateOrderbook(const QString& params, const QString& board, const QString& code, int depth);
+    // Opens or activates the real-time chart window of a security.
+    void OpenPlotWindow(const CLSecurity* security, int visible, int space);
+    // A new broadcast message shows the messages window.
+    void CheckNewMessages();
+    // Who is logged in on the current slot, in pane 35003 (posted when off
+    // the user interface thread).
+    void UpdateLoginPane();
+    // The relay of WM_SLOT_DATALOADED after a block was applied.
+    void NotifyDataLoaded(int code, int tableCode) override;
+    // The update check of the table model's UPDATE_INFO rows.
+    bool AutoCheckForUpdates() const override { return g_bAutoCheckForUpdates.load() != 0; }
+    QString ProgramBuildText() const override;
+    void PostCheckUpdates() override;
+    // Raises the slot's windows above those of other slots; how many moved.
+    int RaiseSlotWindows();
+    // The order-book parameter text of the security; "" when the broker
+    // server's description cannot build one.
+    QString SecurityVariant(const CLSecurity& security) const;
+    // The security whose order-book parameter text this is, or null.
+    CLSecurity* FindSecurityByVariant(const QString& params) const;
+
+    // --- Trading helpers (TradingHelpers.cpp; user interface thread) --------------------------
+    QString FormatEnumValue(const QString& typeName, const QString& code) const;
+    const CMicexEnumType* FindMteFieldEnum(const QString& transaction, const QString& field) const;
+    const CMicexEnumType* FindClientFieldEnum(const QString& transaction, const QString& field) const;
+    int GetEnumValueIndex(const QString& transaction, const QString& field, const QString& value) const;
+    QString FormatMteFieldValue(const QString& transaction, const QString& field, int position) const;
+    CLSecurity* GetCurrencySecurity(const QString& currency) const;
+    double GetCurrencyRate(const QString& currency) const override;
+    QString GetCurrencyName(const QString& currency) const override;
+    CItem* FindOwnOrder(CLOrder* order) const;
+    int RemoveOwnOrder(CLOrder* order);
+    int IsBrokerRefAllowed(const QString& reference) const;
+    void SetDefaultTradeAccount();
+    int64_t GetBuysAvailable(const CLHolding* holding) const;
+    int64_t GetSellsAvailable(const CLHolding* holding) const;
+    int64_t GetMaxLotsByMoney(const CLHolding* row) override { return GetBuysAvailable(row); }
+    int64_t GetMaxLotsByMargin(const CLHolding* row) override { return GetSellsAvailable(row); }
+
+    // --- Quote export (QuoteExport.cpp; user interface thread) ---------------------------------
+    // Connects the live export of the marked securities (switch "Metastock"),
+    // or disconnects it when the switch is off: 1, or 0 when it cannot start.
+    int ExportQuotesToExcel();
+    void ExportMarkedQuotes();
+    void ExportQuoteRow(CLSecurity& security, int row);
+    int WriteExcelCell(int column, int row, const QString& text, int bold, int colour);
+    // The file the export rewrites: "ExcelFile", relative names in the data folder.
+    QString QuoteExportPath() const;
 
     // --- Worker messages: user interface side (SlotMessageHandler.cpp) ----------------
     bool OnTableOpenedData(CTableDataPayload* payload);
@@ -559,6 +656,21 @@ public:
     QString m_strExcelFile, m_strExcelBook, m_strExcelSheet;
     int m_nExcelUpperRow = 0, m_nExcelLeftColumn = 0;
     QString m_strSecBoard, m_strSecCode, m_strSymbol;
+    // The cells of the live quote export by (row, column), written out as a
+    // whole workbook after each change, and each security's NUMTRADES and
+    // VOLTODAY at its last export.
+    struct ExportCell {
+        QString text;
+        int bold = 0;
+        int colour = 0;
+    };
+    QMap<QPair<int, int>, ExportCell> m_exportCells;
+    struct ExportMemory {
+        int32_t numTrades = 0;
+        int64_t volToday = 0;
+    };
+    QHash<QString, ExportMemory> m_exportMemory;   // by board and code
+    int m_bExportDirty = 0;
     int m_nMinutesPerBar = 1, m_nVolumeType = 1, m_nConvVolumeType = 1, m_nConvertSelection = 0;
 
     // Traffic counters: the worker adds to them, the connection manager reads.

@@ -12,9 +12,11 @@
 // CallOnUiThread (below), a blocking queued call that also gives up when the
 // worker is asked to stop.
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CEvent;
 class IClock;
@@ -32,6 +34,21 @@ struct ConnectDialogValues {
 };
 
 enum class HostIcon { Information, Error, Warning, Question };
+
+// One child window of a slot as the session sees it: what its frame shows
+// and an id by which the session asks the host to act on it. The id stays
+// valid only until the next window operation of the host.
+struct SlotWindowInfo {
+    quintptr id = 0;
+    QString registeredName;   // the kind it was registered with: a table name, "PLOT", ...
+    QString tableName;        // the table it shows; empty for other windows
+    QString security;         // order books: the parameter text; real-time charts: the code
+    QString board;            // real-time charts: board and security code
+    QString code;
+    bool visible = false;
+    int space = 0;
+    bool active = false;      // the active child of the main window
+};
 
 enum class NewSessionChoice { Reconnect, Disconnect, Cancel };
 
@@ -104,13 +121,43 @@ public:
     // Forgets the last focused child frame and detaches the column chooser.
     virtual void ForgetFocusedFrame() {}
     virtual void DetachFieldChooser() {}
-    // Restoring a slot once all its tables are open: the order-book
-    // windows saved for it; one table window (its table was activated) with
-    // the saved visibility and space; the real-time chart windows.
-    virtual void RestoreOrderbookWindows(int slot) { (void)slot; }
+    // Opens one table window of the slot (its table was activated) with
+    // the given visibility and space (a negative space: the current one).
     virtual void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)
     { (void)slot; (void)tableName; (void)visible; (void)spaceId; }
-    virtual void RestorePlotWindows(int slot) { (void)slot; }
+    // The slot's windows in the order of the child-window registry.
+    virtual std::vector<SlotWindowInfo> SlotWindows(int slot) const { (void)slot; return {}; }
+    // Acting on one window of SlotWindows: closing it (synchronously);
+    // showing it, bringing it to the top and activating it; showing and
+    // raising or hiding it with the flag stored as its shown flag; moving
+    // its top-left corner to a screen point without resizing it; giving it
+    // a space (the windows' visibility follows the shown spaces); showing
+    // it again with its saved show command.
+    virtual void CloseSlotWindow(quintptr id) { (void)id; }
+    virtual void ActivateSlotWindow(quintptr id) { (void)id; }
+    virtual void ShowSlotWindow(quintptr id, bool show) { (void)id; (void)show; }
+    virtual void MoveSlotWindow(quintptr id, const QPoint& screenPoint) { (void)id; (void)screenPoint; }
+    virtual void SetSlotWindowSpace(quintptr id, int space) { (void)id; (void)space; }
+    virtual void ReshowSlotWindow(quintptr id) { (void)id; }
+    // The topmost visible child window binds the column chooser; without
+    // one the chooser is unbound.
+    virtual void RefreshFieldChooser() {}
+    // A new window of a security: an order book ("ORDERBOOK", positioned
+    // at the screen point when asked) or a real-time chart ("PLOT").
+    virtual void OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code,
+                                    bool positioned, const QPoint& screenPoint, int visible)
+    { (void)slot; (void)kind; (void)board; (void)code; (void)positioned; (void)screenPoint; (void)visible; }
+    // The workspace space new windows join.
+    virtual void SetCurrentSpace(int space) { (void)space; }
+    // Flashes the main window's taskbar entry until it comes to the front,
+    // when it is not the active application window.
+    virtual void FlashMainWindow() {}
+    // Pane 35003 as wide as the text.
+    virtual void FitLoginPane(const QString& text) { (void)text; }
+    // A message to the slot's table and chart views and its registered
+    // dialogs (WM_SLOT_DATALOADED after a block was applied).
+    virtual void SendToViews(int slot, int message, int wparam, int lparam)
+    { (void)slot; (void)message; (void)wparam; (void)lparam; }
     // Writes the states of the slot's windows (the session is ready).
     virtual void SaveAllWindowStates(int slot) { (void)slot; }
     // Repaints the table and chart views after the time display changed.

@@ -326,6 +326,7 @@ void CRequestSocket::CloseSession(int openedBy)
     }
     // The quote export ends with the session.
     m_nMetastock = 0;
+    ExportQuotesToExcel();
     if (host)
         host->UpdateTableStats(1);
     ++m_nChangeCount;
@@ -360,6 +361,7 @@ void CRequestSocket::ClearLogin()
     m_bSavePassword = 0;
     m_strLogin.clear();
     CloseSession(0);
+    DeleteEmptyOrderbookKeys();
     m_strCaption.clear();
     m_strServer.clear();
     m_nMarketId = 0;

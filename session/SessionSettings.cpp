@@ -192,6 +192,10 @@ void CRequestSocket::LoadSettings()
     const CSection colors(profile, SlotSection("Colors\\"));
     m_nBkgUserVolatility = colors.Int("BkgUserVolatility", 0xC0FFFF);
 
+    if (m_nMetastock != 0)
+        if (ISessionHost* host = GetSessionHost(); host && host->IsUiThread())
+            ExportQuotesToExcel();
+
     // An empty status line, the connection manager's row, the slot selector.
     if (ISessionHost* host = GetSessionHost(); host && host->IsUiThread()) {
         SetStatusText(QString());
@@ -302,9 +306,11 @@ void CRequestSocket::SaveSettings()
     const CSection colors(profile, SlotSection("Colors\\"));
     colors.Write("BkgUserVolatility", m_nBkgUserVolatility);
 
-    if (m_nState.load() == SS_READY)
+    if (m_nState.load() == SS_READY) {
+        SaveAllWindowStates();
         if (ISessionHost* host = GetSessionHost())
             host->SaveAllWindowStates(m_nSlot);
+    }
 }
 
 // --- Per-security values ----------------------------------------------------------------

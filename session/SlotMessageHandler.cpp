@@ -240,10 +240,12 @@ int CRequestSocket::ParseGroupTables_(const CDataArray* data, int64_t roundStart
                 if (entry->reference == reference)
                     entry->lastOpenOk = ok;
     }
+    SetDefaultTradeAccount();
     ISessionHost* host = GetSessionHost();
     if (updated > 0 && host)
         host->UpdateTableStats(0);
     UpdateProgress(8, updated, roundStartNs);
+    CheckNewMessages();
     RunAutoExportsOnce();
     return result;
 }
@@ -312,8 +314,7 @@ void CRequestSocket::OnAllTablesOpened()
             continue;
         const QString name = table->m_strName;
         if (name == QLatin1String("ORDERBOOK")) {
-            if (host)
-                host->RestoreOrderbookWindows(m_nSlot);
+            RestoreOrderbookWindows();
             continue;
         }
         const QString key = GetStartDocumentKey(name, QString(), QString());
@@ -329,8 +330,7 @@ void CRequestSocket::OnAllTablesOpened()
         if (ActivateHandle(table->m_nTableCode, QString(), kNoTableLimit, 1) && host)
             host->OpenTableWindow(m_nSlot, name, visible, spaceId);
     }
-    if (host)
-        host->RestorePlotWindows(m_nSlot);
+    RestorePlotWindows();
 
     m_strCurrentBoardID = board;
     m_strCurrentSecCode = code;

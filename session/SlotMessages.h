@@ -98,8 +98,8 @@ enum SlotMessageId : int {
 };
 
 // Numbers kept free in this family: nothing posts them and no handler needs
-// them (1245, 1272, 1285, 1286, 1287, 1629, 1630, 1631).
-inline constexpr int kReservedSlotMessages[] = {1245, 1272, 1285, 1286, 1287, 1629, 1630, 1631};
+// them (1245, 1272, 1629, 1630, 1631).
+inline constexpr int kReservedSlotMessages[] = {1245, 1272, 1629, 1630, 1631};
 
 // Message to the connection manager window: redraw the row of a slot.
 inline constexpr int WM_CONN_REDRAWSLOT = 1131;

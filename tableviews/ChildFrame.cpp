@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "resources/ResourceImages.h"
 #include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
 #include "tables/MteList.h"
 #include "tables/rows/Security.h"
 #include "tableviews/BottomReView.h"
@@ -222,7 +223,10 @@ bool CChildFrame::BuildClient()
             m_nWidths[i] = std::clamp(p->GetProfileInt(start, QString::fromLatin1(names[i]), defaults[i]), 20, 600);
     }
     if (table == QLatin1String("ORDERBOOK")) {
-        const PendingOrderbook pending = TakePendingOrderbook(SlotIndex());
+        PendingOrderbook pending = TakePendingOrderbook(SlotIndex());
+        // A book the session opens names its security in the window parameters.
+        if (pending.code.isEmpty())
+            pending = PendingOrderbook{SecurityBoard(), SecurityCode()};
         CLSecurity* security = s->FindSecurity(pending.board, pending.code, false);
         if (!security)
             return false;
@@ -477,6 +481,14 @@ void CChildFrame::ActivateSlot()
         app->MainFrame()->UpdateFrameTitle(this);
         app->MainFrame()->RefreshLayout();
     }
+}
+
+void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
+{
+    (void)wparam;
+    (void)lparam;
+    if (message == WM_SLOT_DATALOADED && m_pView)
+        m_pView->UpdateTitle();
 }
 
 QString CChildFrame::DocumentTitle() const

@@ -77,7 +77,9 @@ public:
     void DockBar(int side);
     void RestoreWindowState();
     void SaveWindowState() override;
-    void ActivateSlot();
+    void ActivateSlot() override;
+    // After a block of the slot was applied the title follows the rows.
+    void OnSlotNotice(int message, int wparam, int lparam) override;
 
     // --- CChildFrameBase ---
     QString DocumentTitle() const override;

@@ -12,7 +12,13 @@
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 
+#include "session/WebResources.h"
+#include "tables/rows/Security.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+
+#include <array>
 
 namespace {
 
@@ -50,6 +56,8 @@ public:
     void GreyConnectCommands() override { ++m_nGreyed; }
     void DisconnectAll() override { ++m_nDisconnectAll; }
     void CheckForUpdates() override { ++m_nUpdateChecks; }
+    void SendToAllViews(int message, int wparam, int lparam) override { m_viewMessages.push_back({message, wparam, lparam}); }
+    void OfferUpgrade(int slot) override { m_offers.push_back(slot); }
     // ISessionHost.
     QObject* MessageTarget() override { return reinterpret_cast<QObject*>(m_relay); }
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return ++m_nConnectDialogs, false; }
@@ -59,6 +67,8 @@ public:
     CRelay*& m_relay;
     std::function<void()> m_onBox;
     int m_nCurrent = 0;
+    std::vector<std::array<int, 3>> m_viewMessages;
+    std::vector<int> m_offers;
     std::vector<int> m_icons, m_requestIcons, m_transferIcons, m_closedWindows, m_descriptionRows;
     QHash<int, QString> m_panes;
     QString m_messagePane, m_fitted;
@@ -328,6 +338,62 @@ TEST_F(Relay, RefreshReplyOfAClosedSessionIsSkippedButReleasesTheWorker)
     Send(WM_SLOT_REFRESHDATA, 2, 0, std::move(refresh));
     EXPECT_EQ(s.m_nRefreshInFlight.load(), 0);
     EXPECT_EQ(s.GetState(), SS_DISCONNECTED);
+}
+
+TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
+{
+    // An order book asked for by its key: the replica is made (no security
+    // row, so no window) and the waiting sender is released.
+    Send(WM_SLOT_SHOWORDERBOOK, 1, 0, std::make_unique<CTextPayload>(QStringLiteral("TQBRSBER    ")));
+    EXPECT_NE(Slot(1).FindOrderbookTable(QStringLiteral("TQBRSBER    ")), nullptr);
+    EXPECT_TRUE(Slot(1).m_handshake[5].Wait(0));
+    // Without a key: nothing but the handshake.
+    Send(WM_SLOT_SHOWORDERBOOK, 2);
+    EXPECT_TRUE(Slot(2).m_orderbooks.empty());
+    EXPECT_TRUE(Slot(2).m_handshake[5].Wait(0));
+    // Closing the windows of a replica that is gone still answers.
+    Send(WM_SLOT_CLOSETABLEWINDOWS, 1, 123456);
+    EXPECT_TRUE(Slot(1).m_handshake[4].Wait(0));
+    // A security window of the current slot needs the security.
+    auto request = [](const char* code) {
+        return std::make_unique<COrderbookPayload>(
+            std::make_unique<CParams>(QString(), QStringLiteral("TQBR"), QString::fromLatin1(code)));
+    };
+    Send(WM_CURSLOT_ORDERBOOK, 0, 0, request("NONE"));
+    Send(WM_CURSLOT_PLOT, 0, 0, request("NONE"));
+    EXPECT_TRUE(Slot(0).m_orderbooks.empty());
+    // Every view hears of a security added to the history data.
+    Send(WM_METASTOCK_SECURITYADDED, 7, 9);
+    EXPECT_EQ(m_screen.m_viewMessages, (std::vector<std::array<int, 3>>{{WM_METASTOCK_SECURITYADDED, 7, 9}}));
+}
+
+TEST_F(Relay, UpdateChecksAndOffersComeOnlyForExistingSlots)
+{
+    Send(WM_SLOT_CHECKUPDATES, 2);
+    EXPECT_EQ(m_screen.m_nUpdateChecks, 1);
+    Send(WM_SLOT_CHECKUPDATES, 50);
+    EXPECT_EQ(m_screen.m_nUpdateChecks, 1);
+    Send(WM_SLOT_NEWVERSION, 3);
+    Send(WM_SLOT_NEWVERSION, 77);
+    EXPECT_EQ(m_screen.m_offers, std::vector<int>{3});
+}
+
+TEST_F(Relay, ANewWebResourcesAddressReloadsTheMenuAtOnce)
+{
+    g_nResourcesRefreshPeriod = 10;
+    CRequestSocket& s = Slot(1);
+    s.m_webResources.push_back(RES_MENU_ITEM{});
+    s.m_nWebResourcesLoaded = QDateTime::currentSecsSinceEpoch();
+    // A refresh within the period keeps the menu ...
+    s.LoadWebResources(false);
+    ASSERT_EQ(s.m_webResources.size(), 1u);
+    // ... the announced address does not wait for it.
+    auto record = std::make_unique<CLEventEx>();
+    record->SOURCE = QStringLiteral("WebResources");
+    record->EVENT = QStringLiteral("ftp://resources.invalid/");
+    Send(WM_SLOT_PINGINFO, 1, 0, std::make_unique<CObjectPayload<CLEventEx>>(std::move(record)));
+    EXPECT_EQ(s.m_strWebResources, QStringLiteral("ftp://resources.invalid/"));
+    EXPECT_TRUE(s.m_webResources.empty());
 }
 
 } // namespace

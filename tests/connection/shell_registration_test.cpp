@@ -1,6 +1,7 @@
 // What this folder gives the shell: the two tool windows (the manager as the
 // rows the shell repaints), the session's three dialogs, the response box and
-// the command that opens the slot collection editor.
+// the commands that open the slot collection editor, check for updates and
+// send feedback.
 #include "support/ConnectionEnv.h"
 
 #include "app/ShellRegistry.h"
@@ -11,6 +12,8 @@
 #include "connection/NewPasswordDlg.h"
 #include "connection/NoticeDialogs.h"
 #include "connection/SlotCollectionEditor.h"
+#include "connection/UpdaterShell.h"
+#include "connection/web/FeedbackDlg.h"
 #include "session/RequestSocket.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,37 @@ TEST(ShellRegistrationTest, TheSessionsDialogsAndTheEditorCommandOpenOurDialogs)
                                                typeid(CNewSessionDlg).name(), typeid(CResponseBox).name(),
                                                typeid(CSlotCollectionEditor).name()};
     EXPECT_EQ(shown, expected);
+}
+
+// The update check and the feedback form as the shell's commands run them:
+// through the updater shell in place at the time.
+class CRecordingShell : public IUpdaterShell {
+public:
+    void ShowNoUpdates(const QString& caption) override { m_notices << caption; }
+    int RunModal(QDialog& dialog) override
+    {
+        m_dialogs.push_back(typeid(dialog).name());
+        return QDialog::Rejected;
+    }
+    QStringList m_notices;
+    std::vector<std::string> m_dialogs;
+};
+
+TEST(ShellRegistrationTest, UpdateAndFeedbackCommandsRunTheUpdaterOfTheShell)
+{
+    RegisterConnectionWindows();
+    CConnectionEnv env(2);
+    CRecordingShell shell;
+    SetUpdaterShell(&shell);
+    const CommandHook check = FindCommandHook(37300);
+    const CommandHook feedback = FindCommandHook(34120);
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(feedback);
+    check(nullptr, 0);
+    EXPECT_EQ(shell.m_notices.size(), 1) << "no slot offers anything";
+    feedback(nullptr, 1);
+    EXPECT_EQ(shell.m_dialogs, std::vector<std::string>{typeid(CFeedbackDlg).name()});
+    SetUpdaterShell(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// The live quote export of a slot: the header row when it starts, one row
+// per marked security rewritten only after new trades changed its day
+// volume, unnumbered rows placed after the largest number, and the file on
+// disk holding what the last SECURITIES block brought.
+#include "support/SessionHarness.h"
+
+#include "core/iface/MicexCodes.h"
+#include "tables/rows/Security.h"
+#include "tests/support/XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace {
+
+class QuoteExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_s.m_strExcelFile = QStringLiteral("quotes.xlsx");
+        m_s.m_nExcelUpperRow = 1;   // the header in row 2, securities below
+        m_s.m_nExcelLeftColumn = 1; // from column B
+        m_s.m_nVolumeType = 0;
+    }
+    CLSecurity* Mark(const char* code, int row, int last, int64_t volume, int trades)
+    {
+        auto* s = new CLSecurity();
+        s->SECBOARD = QStringLiteral("TQBR");
+        s->SECCODE = QString::fromLatin1(code);
+        s->SHORTNAME = QString::fromLatin1(code).toLower();
+        s->PersonalExport = 1;
+        s->PersonalRow = row;
+        s->DECIMALS = 2;
+        s->LOTSIZE = 10;
+        s->LOTDIVIDER = 1;
+        s->LAST = last;
+        s->PREVPRICE = 1000;
+        s->VOLTODAY = volume;
+        s->QTY = 3;
+        s->NUMTRADES = trades;
+        m_s.m_SECURITIES.AddTail(s);
+        return s;
+    }
+    xlsx::Workbook Read()
+    {
+        xlsx::Workbook book;
+        QString error;
+        EXPECT_TRUE(book.Load(m_env.DataPath(QStringLiteral("quotes.xlsx")), &error)) << error.toStdString();
+        return book;
+    }
+
+    CSessionEnvironment m_env;
+    CRequestSocket& m_s = m_env.Slot(1);
+};
+
+TEST_F(QuoteExport, TheFileHoldsTheMarkedSecuritiesAfterEachRefresh)
+{
+    EXPECT_EQ(m_s.ExportQuotesToExcel(), 1) << "off: nothing to connect";
+    EXPECT_FALSE(QFileInfo::exists(m_env.DataPath(QStringLiteral("quotes.xlsx"))));
+
+    m_s.m_nMetastock = 1;
+    ASSERT_EQ(m_s.ExportQuotesToExcel(), 1);
+    {
+        const xlsx::Workbook book = Read();
+        const char* header[] = {"SecName", "Last", "VolToday", "Volume", "Time"};
+        for (int c = 0; c < 5; ++c) {
+            const QString ref = QString(QChar(u'B' + c)) + QStringLiteral("2");
+            EXPECT_EQ(book.Text(ref), QLatin1String(header[c]));
+            EXPECT_TRUE(book.StyleOf(ref).bold) << ref.toStdString();
+        }
+    }
+
+    CLSecurity* sber = Mark("SBER", 3, 1250, 5000, 10);
+    Mark("GAZP", 0, 900, 700, 4);
+    Mark("LKOH", 7, 1000, 300, 2);
+    CLSecurity* mgnt = Mark("MGNT", 0, 0, 100, 1);
+    m_s.NotifyDataLoaded(0, TableCode::SECURITIES);
+    {
+        const xlsx::Workbook book = Read();
+        // Offsets 3, 8 (after the largest, 7), 7 and 9 below the header.
+        EXPECT_EQ(book.Text(QStringLiteral("B5")), QStringLiteral("sber"));
+        EXPECT_EQ(book.StyleOf(QStringLiteral("B5")).colour.right(6).toUpper(), QStringLiteral("0000FF"))
+            << "the name is blue";
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("C5")), 12.5);
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("D5")), 500.0) << "the day's volume in lots";
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("E5")), 3.0);
+        EXPECT_TRUE(book.Has(QStringLiteral("F5")));
+        EXPECT_EQ(book.Text(QStringLiteral("B10")), QStringLiteral("gazp"));
+        EXPECT_EQ(book.Text(QStringLiteral("B9")), QStringLiteral("lkoh"));
+        EXPECT_EQ(book.Text(QStringLiteral("B11")), QStringLiteral("mgnt"));
+        EXPECT_FALSE(book.Has(QStringLiteral("C11"))) << "no last price, no figures";
+    }
+
+    // Second refresh: SBER traded, LKOH's trades grew but not its volume,
+    // MGNT's symbol was set.
+    sber->LAST = 1300;
+    sber->VOLTODAY = 5200;
+    sber->NUMTRADES = 11;
+    CLSecurity* lkoh = static_cast<CLSecurity*>(m_s.m_SECURITIES.GetAt(2));
+    lkoh->LAST = 1111;
+    lkoh->NUMTRADES = 3;
+    mgnt->PersonalSymbol = QStringLiteral("  Magnit");
+    m_s.NotifyDataLoaded(1, TableCode::SECURITIES);
+    {
+        const xlsx::Workbook book = Read();
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("C5")), 13.0);
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("D5")), 520.0);
+        EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("C9")), 10.0) << "volume unchanged: the row stays";
+        EXPECT_EQ(book.Text(QStringLiteral("B11")), QStringLiteral("mgnt")) << "no new trades: the row stays";
+    }
+
+    // A zero lot size leaves the volume in lots blank instead of failing.
+    sber->LOTSIZE = 0;
+    sber->VOLTODAY = 6000;
+    sber->NUMTRADES = 12;
+    m_s.NotifyDataLoaded(1, TableCode::SECURITIES);
+    EXPECT_TRUE(Read().Text(QStringLiteral("D5")).isEmpty());
+
+    // Closing the session ends the export; the file stays as it was.
+    m_s.m_nMetastock = 0;
+    EXPECT_EQ(m_s.ExportQuotesToExcel(), 1);
+    EXPECT_EQ(m_s.WriteExcelCell(0, 0, QStringLiteral("x"), 0, 0), 0);
+}
+
+TEST_F(QuoteExport, AnExportWithoutAFileDoesNotStart)
+{
+    m_s.m_strExcelFile.clear();
+    m_s.m_nMetastock = 1;
+    EXPECT_EQ(m_s.ExportQuotesToExcel(), 0);
+    EXPECT_EQ(m_s.m_nMetastock, 0);
+}
+
+} // namespace

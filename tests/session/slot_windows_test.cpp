@@ -1,0 +1,344 @@
+// A slot's side of its windows, against a host that keeps a list of windows:
+// the document sections and keys, which records saving writes and where,
+// restoring the saved order books (a removed security closes its window
+// instead), the lookups that close one window at a time, the messages
+// window that opens itself for a new message, the login pane and the
+// data-loaded notice.
+#include "support/Replicas.h"
+#include "support/SessionHarness.h"
+
+#include "core/iface/MicexCodes.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Security.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CWindowHost : public CFakeHost {
+public:
+    struct Window {
+        int slot = 0;
+        SlotWindowInfo info;
+    };
+    std::vector<SlotWindowInfo> SlotWindows(int slot) const override
+    {
+        std::vector<SlotWindowInfo> list;
+        for (const Window& w : m_windows)
+            if (w.slot == slot)
+                list.push_back(w.info);
+        return list;
+    }
+    void CloseSlotWindow(quintptr id) override
+    {
+        m_closed.push_back(Name(id));
+        std::erase_if(m_windows, [id](const Window& w) { return w.info.id == id; });
+    }
+    void ActivateSlotWindow(quintptr id) override { m_activated.push_back(Name(id)); }
+    void ShowSlotWindow(quintptr id, bool show) override { m_shown.push_back(Name(id) + (show ? "+" : "-")); }
+    void ReshowSlotWindow(quintptr id) override { m_reshown.push_back(Name(id)); }
+    void SetSlotWindowSpace(quintptr id, int space) override { m_spaces.push_back(Name(id) + "@" + std::to_string(space)); }
+    void OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code, bool positioned,
+                            const QPoint& screenPoint, int visible) override
+    {
+        (void)positioned;
+        (void)screenPoint;
+        m_opened.push_back((kind + u':' + board + code.trimmed() + u':' + QString::number(visible)).toStdString());
+        Window w;
+        w.slot = slot;
+        w.info.id = ++m_nNextId;
+        w.info.registeredName = kind;
+        w.info.tableName = kind == QLatin1String("ORDERBOOK") ? kind : QString();
+        // A book's frame shows its parameter text, a chart's its code.
+        w.info.security = kind == QLatin1String("ORDERBOOK") && m_securityOf ? m_securityOf(board, code) : code;
+        w.info.board = board;
+        w.info.code = code;
+        w.info.visible = visible != 0;
+        w.info.space = m_nSpace;
+        m_windows.push_back(w);
+    }
+    void SetCurrentSpace(int space) override { m_nSpace = space; }
+    void FlashMainWindow() override { ++m_nFlashes; }
+    void FitLoginPane(const QString& text) override { m_fitted.append(text); }
+    void SendToViews(int slot, int message, int wparam, int lparam) override
+    {
+        m_sent.push_back({slot, message, wparam, lparam});
+    }
+
+    quintptr Add(int slot, const QString& name, const QString& security = QString(), bool visible = true, int space = 0)
+    {
+        Window w;
+        w.slot = slot;
+        w.info.id = ++m_nNextId;
+        w.info.registeredName = name;
+        w.info.tableName = name == QLatin1String("PLOT") ? QString() : name;
+        w.info.security = security;
+        w.info.visible = visible;
+        w.info.space = space;
+        m_windows.push_back(w);
+        return w.info.id;
+    }
+    std::string Name(quintptr id) const
+    {
+        for (const Window& w : m_windows)
+            if (w.info.id == id)
+                return (w.info.registeredName + (w.info.security.isEmpty() ? QString() : u'/' + w.info.security.trimmed()))
+                    .toStdString();
+        return "?";
+    }
+
+    std::function<QString(const QString& board, const QString& code)> m_securityOf;
+    std::vector<Window> m_windows;
+    quintptr m_nNextId = 0;
+    int m_nSpace = 0;
+    int m_nFlashes = 0;
+    QStringList m_fitted;
+    std::vector<std::string> m_closed, m_activated, m_shown, m_reshown, m_spaces, m_opened;
+    std::vector<std::array<int, 4>> m_sent;
+};
+
+class SlotWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSessionHost(&m_host);
+        LoadGatewayIface(gateway::Iface::Broker, m_s.m_brokerIface);
+        LoadGatewayIface(gateway::Iface::Exchange, m_s.m_exchangeIface);
+        m_host.m_securityOf = [this](const QString& board, const QString& code) {
+            for (CItem* item : m_s.m_SECURITIES)
+                if (auto* row = static_cast<CLSecurity*>(item); row->SECBOARD == board && row->SECCODE == code)
+                    return m_s.SecurityVariant(*row);
+            return QString();
+        };
+    }
+    void TearDown() override { SetSessionHost(&m_env.m_host); }
+
+    CProfile& Profile() { return *m_env.m_profile; }
+    void LoadSections(int start, bool socketWritten = true)
+    {
+        if (socketWritten)
+            Profile().WriteProfileInt(QStringLiteral("Documents\\03"), QStringLiteral("Socket"), 3);
+        m_s.m_nStartSection = start;
+        m_s.LoadDocumentSections();
+    }
+    CLSecurity* AddSecurity(const char* board, const char* code, uint8_t state = 0)
+    {
+        auto* row = new CLSecurity();
+        row->SECBOARD = QString::fromLatin1(board);
+        row->SECCODE = QString::fromLatin1(code);
+        row->m_nState = state;
+        m_s.m_SECURITIES.AddTail(row);
+        return row;
+    }
+    int Read(const QString& section, const char* entry, int fallback = -99)
+    {
+        return Profile().GetProfileInt(section, QString::fromLatin1(entry), fallback);
+    }
+
+    CSessionEnvironment m_env;
+    CRequestSocket& m_s = m_env.Slot(3);
+    CWindowHost m_host;
+};
+
+TEST_F(SlotWindows, SectionsFollowTheStartSettingAndKeysTakeTheSecurityOnlyForBooksAndCharts)
+{
+    struct Case {
+        int start;
+        const char* own;
+        const char* startSection;
+    };
+    for (const Case& c : {Case{-2, "Documents\\03", "Documents\\03"}, Case{-1, "Documents\\03", "Documents"},
+                          Case{7, "Documents\\03", "Documents\\07"}}) {
+        LoadSections(c.start);
+        EXPECT_EQ(m_s.m_strDocSection, QLatin1String(c.own)) << c.start;
+        EXPECT_EQ(m_s.m_strStartDocSection, QLatin1String(c.startSection)) << c.start;
+    }
+    EXPECT_EQ(m_s.GetDocumentKey(QStringLiteral("ORDERBOOK"), QString(), QStringLiteral("  TQBRSBER  ")),
+              QStringLiteral("Documents\\03\\ORDERBOOK\\TQBRSBER"));
+    EXPECT_EQ(m_s.GetDocumentKey(QStringLiteral("ORDERS"), QStringLiteral("Columns"), QStringLiteral("TQBRSBER")),
+              QStringLiteral("Documents\\03\\ORDERS\\Columns"));
+    EXPECT_EQ(m_s.GetDocumentKey(QStringLiteral("PLOT"), QStringLiteral("x"), QStringLiteral("SBER")),
+              QStringLiteral("Documents\\03\\PLOT\\SBER\\x"));
+
+    // A slot whose section was never marked keeps its windows in the common
+    // section for this run, and marks it for the next.
+    Profile().DeleteProfileEntry(QStringLiteral("Documents\\03"));
+    LoadSections(-2, false);
+    EXPECT_EQ(m_s.m_strDocSection, QStringLiteral("Documents"));
+    EXPECT_EQ(Read(QStringLiteral("Documents\\03"), "Socket"), 3);
+}
+
+TEST_F(SlotWindows, SavingWritesEachBookUnderItsSecurityAndAClosingBookOnlyItsOwn)
+{
+    LoadSections(-2);
+    const QString book = QStringLiteral("Documents\\03\\ORDERBOOK");
+    m_host.Add(3, QStringLiteral("ORDERBOOK"), QStringLiteral("TQBRSBER  "), true, 2);
+    m_host.Add(3, QStringLiteral("ORDERBOOK"), QStringLiteral("TQBRGAZP  "), false, 0);
+    m_host.Add(4, QStringLiteral("ORDERBOOK"), QStringLiteral("TQBRLKOH  "), true, 0);   // another slot's
+    m_host.Add(3, QStringLiteral("SECURITIES"), QString(), true, 5);
+
+    m_s.SaveWindowState(QStringLiteral("ORDERBOOK"), 0);
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRSBER"), "IsVisible"), 1);
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRSBER"), "Closed"), 0);
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRSBER"), "SpaceID"), 2);
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRGAZP"), "IsVisible"), 0);
+    EXPECT_FALSE(Profile().HasSection(book + QStringLiteral("\\TQBRLKOH")));
+    EXPECT_FALSE(Profile().HasEntry(book, QStringLiteral("Closed"))) << "books write under their securities only";
+
+    // The user closes one book: the other keeps its record.
+    m_s.SaveWindowState(QStringLiteral("ORDERBOOK"), 1, QStringLiteral("TQBRSBER  "));
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRSBER"), "Closed"), 1);
+    EXPECT_EQ(Read(book + QStringLiteral("\\TQBRGAZP"), "Closed"), 0);
+
+    m_s.SaveWindowState(QStringLiteral("SECURITIES"), 0);
+    EXPECT_EQ(Read(QStringLiteral("Documents\\03\\SECURITIES"), "SpaceID"), 5);
+    m_s.SaveWindowState(QStringLiteral("TRADES"), 0);
+    EXPECT_EQ(Read(QStringLiteral("Documents\\03\\TRADES"), "IsVisible"), 0);
+    EXPECT_EQ(Read(QStringLiteral("Documents\\03\\TRADES"), "Closed"), 1);
+    EXPECT_EQ(Read(QStringLiteral("Documents\\03\\TRADES"), "SpaceID"), 0);
+
+    m_s.m_bSaveOnClose = 0;
+    m_s.SaveWindowState(QStringLiteral("NEWS"), 0);
+    EXPECT_FALSE(Profile().HasSection(QStringLiteral("Documents\\03\\NEWS")));
+}
+
+TEST_F(SlotWindows, RestoringOpensSavedBooksAndClosesThoseOfRemovedSecurities)
+{
+    LoadSections(-2);
+    CLSecurity* sber = AddSecurity("TQBR", "SBER");
+    CLSecurity* gazp = AddSecurity("TQBR", "GAZP");
+    CLSecurity* gone = AddSecurity("TQBR", "LKOH", kStateDeleted);
+    AddSecurity("TQBR", "MGNT");
+    const QString pSber = m_s.SecurityVariant(*sber);
+    const QString pGazp = m_s.SecurityVariant(*gazp);
+    const QString pGone = m_s.SecurityVariant(*gone);
+    ASSERT_FALSE(pSber.isEmpty());
+    const QString base = QStringLiteral("Documents\\03\\ORDERBOOK\\");
+    auto save = [&](const QString& p, int visible, int closed, int space, int depth) {
+        const QString key = base + p.trimmed();
+        Profile().WriteProfileInt(key, QStringLiteral("IsVisible"), visible);
+        Profile().WriteProfileInt(key, QStringLiteral("Closed"), closed);
+        Profile().WriteProfileInt(key, QStringLiteral("SpaceID"), space);
+        if (depth)
+            Profile().WriteProfileInt(key, QStringLiteral("MaxSize"), depth);
+    };
+    save(pSber, 1, 0, 3, 5);
+    save(pGazp, 1, 1, 0, 0);   // closed by the user
+    save(pGone, 1, 0, 0, 0);
+    m_host.Add(3, QStringLiteral("ORDERBOOK"), pGone);
+
+    m_s.RestoreOrderbookWindows();
+    EXPECT_EQ(m_host.m_closed, std::vector<std::string>{"ORDERBOOK/" + pGone.trimmed().toStdString()});
+    EXPECT_EQ(m_host.m_opened, std::vector<std::string>{"ORDERBOOK:TQBRSBER:1"});
+    EXPECT_EQ(m_host.m_nSpace, 3) << "the saved space became the current one";
+    ASSERT_NE(m_s.FindOrderbookTable(pSber), nullptr);
+    EXPECT_EQ(m_s.FindOrderbookTable(pGazp), nullptr);
+    // The book's entry waits for the worker with the saved depth.
+    std::lock_guard guard(m_s.m_tableChangesLock);
+    ASSERT_EQ(m_s.m_tableChanges.size(), 1u);
+    EXPECT_EQ(m_s.m_tableChanges.front().entry->maxSize, 5);
+    EXPECT_EQ(m_s.m_strCurrentSecCode, QStringLiteral("MGNT")) << "the walk leaves the last visited row current";
+}
+
+TEST_F(SlotWindows, ShowingABookTwiceActivatesItsWindowAndDepthFallsBackToTheDefaults)
+{
+    LoadSections(-2);
+    CLSecurity* sber = AddSecurity("TQBR", "SBER");
+    const QString p = m_s.SecurityVariant(*sber);
+    Profile().WriteProfileInt(QStringLiteral("Documents\\03\\ORDERBOOK\\_Default"), QStringLiteral("MaxSize"), 7);
+    m_s.ShowOrderbook(p, 99, 0, 0, 0, 1, -1);
+    {
+        std::lock_guard guard(m_s.m_tableChangesLock);
+        ASSERT_EQ(m_s.m_tableChanges.size(), 1u);
+        EXPECT_EQ(m_s.m_tableChanges.front().entry->maxSize, 7) << "a new book takes the saved default, not the argument";
+    }
+    EXPECT_EQ(m_host.m_opened.size(), 1u);
+    m_s.ShowOrderbook(p, 99, 0, 0, 0, 1, 4);
+    EXPECT_EQ(m_host.m_opened.size(), 1u) << "the window it has is activated";
+    EXPECT_EQ(m_host.m_activated, std::vector<std::string>{"ORDERBOOK/TQBRSBER"});
+    EXPECT_EQ(m_host.m_spaces, std::vector<std::string>{"ORDERBOOK/TQBRSBER@4"});
+    EXPECT_EQ(m_s.m_orderbooks.size(), 1u);
+}
+
+TEST_F(SlotWindows, LookupsMatchByNameAndForBooksAndChartsBySecurity)
+{
+    m_host.Add(3, QStringLiteral("TRADES"));
+    m_host.Add(3, QStringLiteral("TRADES"));
+    m_host.Add(3, QStringLiteral("ORDERBOOK"), QStringLiteral("A"));
+    m_host.Add(5, QStringLiteral("NEWS"));
+    EXPECT_EQ(m_s.HasTableWindow(QStringLiteral("TRADES"), QStringLiteral("whatever")), 1);
+    EXPECT_EQ(m_s.HasTableWindow(QStringLiteral("ORDERBOOK"), QStringLiteral("B")), 0);
+    EXPECT_EQ(m_s.HasTableWindow(QStringLiteral("ORDERBOOK"), QString()), 1);
+    EXPECT_EQ(m_s.HasTableWindow(QStringLiteral("NEWS"), QString()), 0) << "another slot's window";
+    EXPECT_EQ(m_s.CountTableWindows(QStringLiteral("TRADES"), QString()), 2);
+
+    EXPECT_EQ(m_s.CloseTableWindows(QStringLiteral("TRADES"), QString()), 1);
+    EXPECT_EQ(m_s.CountTableWindows(QStringLiteral("TRADES"), QString()), 1) << "one window per call";
+    EXPECT_EQ(m_s.CloseTableWindows(QStringLiteral("ORDERBOOK"), QStringLiteral("B")), 0);
+
+    // A table without a window of this slot gets one, even when other
+    // slots show it.
+    m_s.ShowTableWindows(QStringLiteral("NEWS"), true);
+    EXPECT_EQ(m_host.m_tableWindows, QStringList{QStringLiteral("NEWS")});
+    m_s.ShowTableWindows(QStringLiteral("TRADES"), false);
+    EXPECT_EQ(m_host.m_shown, std::vector<std::string>{"TRADES-"});
+
+    EXPECT_NE(m_s.GetTableCounter(QStringLiteral("LIQUID_SECURITIES")), nullptr);
+    EXPECT_EQ(m_s.GetTableCounter(QStringLiteral("ASSETS")), nullptr);
+}
+
+TEST_F(SlotWindows, ANewMessageOpensTheMessagesWindowOnce)
+{
+    BindReplica(m_s.m_BCMESSAGES, m_s.m_brokerIface, QStringLiteral("BCMESSAGES"));
+    m_s.m_BCMESSAGES.m_nLastMessageNo = 12;
+    m_s.m_BCMESSAGES.m_bUrgentMessage = 1;
+    m_s.CheckNewMessages();
+    EXPECT_EQ(m_host.m_tableWindows, QStringList{QStringLiteral("BCMESSAGES")});
+    EXPECT_EQ(m_s.m_nLastMessageNo, 12);
+    EXPECT_EQ(m_s.m_BCMESSAGES.m_bUrgentMessage, 0);
+    EXPECT_EQ(m_host.m_nFlashes, 1);
+
+    // No newer row: nothing, even with the flag set again.
+    m_s.m_BCMESSAGES.m_bUrgentMessage = 1;
+    m_s.CheckNewMessages();
+    EXPECT_EQ(m_host.m_tableWindows.size(), 1);
+
+    // A newer one with a window present shows that window.
+    m_host.Add(3, QStringLiteral("BCMESSAGES"), QString(), false);
+    m_s.m_BCMESSAGES.m_nLastMessageNo = 13;
+    m_s.CheckNewMessages();
+    EXPECT_EQ(m_host.m_tableWindows.size(), 1);
+    EXPECT_EQ(m_host.m_shown, std::vector<std::string>{"BCMESSAGES+"});
+    EXPECT_EQ(m_host.m_activated, std::vector<std::string>{"BCMESSAGES"});
+}
+
+TEST_F(SlotWindows, LoginPaneNamesTheBrokerReferenceOrTheLogin)
+{
+    m_host.m_nCurrentSlot = 3;
+    m_s.m_strLogin = QStringLiteral("demo");
+    m_s.m_bLoggedIn = 1;
+    m_s.UpdateLoginPane();
+    EXPECT_EQ(m_host.m_panes.value(kPaneLogin), QStringLiteral("[demo]"));
+    m_s.m_strBrokerRef = QStringLiteral("C01/x");
+    m_s.UpdateLoginPane();
+    EXPECT_EQ(m_host.m_panes.value(kPaneLogin), QStringLiteral("C01"));
+    EXPECT_EQ(m_host.m_fitted, (QStringList{QStringLiteral("[demo]"), QStringLiteral("C01")}));
+    m_s.m_bLoggedIn = 0;
+    m_s.UpdateLoginPane();
+    EXPECT_EQ(m_host.m_panes.value(kPaneLogin), QString());
+    // Another slot's pane is not this slot's business.
+    m_host.m_nCurrentSlot = 4;
+    m_s.m_bLoggedIn = 1;
+    m_s.UpdateLoginPane();
+    EXPECT_EQ(m_host.m_panes.value(kPaneLogin), QString());
+}
+
+TEST_F(SlotWindows, DataLoadedReachesTheSlotsViews)
+{
+    m_s.NotifyDataLoaded(1, TableCode::ALL_TRADES);
+    ASSERT_EQ(m_host.m_sent.size(), 1u);
+    EXPECT_EQ(m_host.m_sent[0], (std::array<int, 4>{3, WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}));
+}
+
+} // namespace
