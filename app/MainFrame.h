@@ -160,6 +160,12 @@ public:
     void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) override;
     void RestorePlotWindows(int slot) override;
     void RepaintDocuments() override { RedrawAllViews(); }
+    // The table windows' folder carries the automatic exports out.
+    void RunAutoExports() override
+    {
+        if (const SlotHook hook = FindSlotHook(QStringLiteral("RunAutoExports")))
+            hook(-1);
+    }
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
     QString LanguageMarker() const override;

@@ -16,10 +16,12 @@
 #include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FieldChooserDlg.h"
+#include "tableviews/FilterCommands.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -1128,7 +1130,10 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint)
         add(viewcmd::BestBuyInCenter, QStringLiteral("Best Buy In Center"), true);
         add(viewcmd::BestSellInCenter, QStringLiteral("Best Sell In Center"), true);
         menu.addSeparator();
-    } else {
+    } else if (AddFilterMenu(*this, menu)) {
+        menu.addSeparator();
+    }
+    if (!Is(m_strTable, "ORDERBOOK")) {
         add(viewcmd::SortAscending, QStringLiteral("Sort &Ascending"));
         add(viewcmd::SortDescending, QStringLiteral("Sort Descending"));
         add(viewcmd::SetUnsorted, QStringLiteral("Set Unsorted"));
@@ -1140,7 +1145,7 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint)
     add(viewcmd::ColumnHeader, QStringLiteral("Column Header"), true);
     add(viewcmd::Gridlines, QStringLiteral("Gridlines"), true);
     if (QAction* chosen = menu.exec(globalPoint))
-        OnCommand(chosen->data().toInt());
+        RunViewCommand(*this, chosen->data().toInt());
 }
 
 // --- Display options ---------------------------------------------------------------------------
