@@ -501,8 +501,10 @@ COrderbookOptions::COrderbookOptions(int slot, CTableBase* table, CMteView* view
     m_pApplyToAll = new QCheckBox(QStringLiteral("Apply To All"), this);
     m_pApplyToAll->setObjectName(QStringLiteral("ctl%1").arg(IDC_APPLYTOALL));
     m_pApplyToAll->setVisible(IsBook(m_strTable));
-    bottom->addWidget(m_pAutoApply);
-    bottom->addWidget(m_pApplyToAll);
+    for (QCheckBox* box : {m_pAutoApply, m_pApplyToAll}) {
+        box->setMinimumWidth(box->sizeHint().width());
+        bottom->addWidget(box);
+    }
     bottom->addStretch(1);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setObjectName(QStringLiteral("ctl1"));
@@ -524,7 +526,7 @@ COrderbookOptions::COrderbookOptions(int slot, CTableBase* table, CMteView* view
     connect(m_pAutoApply, &QCheckBox::toggled, this, [this](bool on) { m_bAutoApply = on; });
     connect(m_pApplyToAll, &QCheckBox::clicked, this, [this] { SetModified(true); });
     connect(m_pGrid, &CPropertyGrid::PropertyChanged, this, &COrderbookOptions::OnPropertyChanged);
-    resize(440, 480);
+    resize(480, 480);
 }
 
 COrderbookOptions::~COrderbookOptions()
