@@ -14,6 +14,8 @@ class CVormlinkApp;
 class CAutomationSlotAdapter : public IAutomationSlot {
 public:
     explicit CAutomationSlotAdapter(CRequestSocket& session) : m_s(session) {}
+    // The session itself: slot properties and transactions go through it.
+    CRequestSocket* Session() const override { return &m_s; }
     int SlotNumber() const override;
     int SessionState() const override;
     bool IsConnected() const override;

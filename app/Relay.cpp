@@ -149,8 +149,10 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         OnPasswordExpiry(*s, value);
         break;
     case WM_SLOT_OWNORDERS:
-        if (CTableBase* book = s->FindReplicaByReference(value))
-            book->RefreshView(false, true);
+        // The session names the replica by its table code (a slot has one
+        // ORDERS and one STOPORDERS replica).
+        if (CTableBase* replica = s->GetTableById(int32_t(value), QString()))
+            replica->RefreshView(false, true);
         break;
     case WM_TABLE_REFRESHVIEW:
         if (CTableBase* replica = s->FindReplicaByReference(value))

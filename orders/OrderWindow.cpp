@@ -954,15 +954,20 @@ TimeValue COrderDlg1::Now() const
     return m_ctx.now ? m_ctx.now() : TimeValue(QDateTime::currentSecsSinceEpoch());
 }
 
-void COrderDlg1::ShowBox(const QString& caption, const QString& text, OrderBoxIcon icon)
+void ShowOrderBox(QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon)
 {
     if (BoxHandler()) {
-        BoxHandler()(this, caption, text, icon);
+        BoxHandler()(owner, caption, text, icon);
         return;
     }
     QMessageBox box(icon == OrderBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
-                    QMessageBox::Ok, this);
+                    QMessageBox::Ok, owner);
     box.exec();
+}
+
+void COrderDlg1::ShowBox(const QString& caption, const QString& text, OrderBoxIcon icon)
+{
+    ShowOrderBox(this, caption, text, icon);
 }
 
 OrderExecution COrderDlg1::Execute(const QString& transaction)

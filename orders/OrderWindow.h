@@ -76,6 +76,8 @@ using OrderBoxHandler =
 // Replaces the handler; an empty one restores the platform box. Returns the
 // handler that was in use.
 OrderBoxHandler SetOrderBoxHandler(OrderBoxHandler handler);
+// Shows a box through the handler in use (the platform box without one).
+void ShowOrderBox(QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon);
 
 class COrderDlg1 : public QDialog {
 public:

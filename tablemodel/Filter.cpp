@@ -110,7 +110,8 @@ bool CTableBase::PassesOwnClient(const QString& brokerRef, bool* applied) const
         return true;
     if (applied)
         *applied = true;
-    return BeforeFirstSlash(brokerRef) == BeforeFirstSlash(own);
+    // Orders entered from the terminal carry the client code upper-cased.
+    return BeforeFirstSlash(brokerRef).compare(BeforeFirstSlash(own), Qt::CaseInsensitive) == 0;
 }
 
 QString CTableBase::ClientValue(const QString& brokerRef) const

@@ -5,6 +5,7 @@
 #include "tableviews/FilterSelectors.h"
 #include "tableviews/MteView.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -227,30 +228,12 @@ const std::vector<FilterMenu>& FilterMenus()
     return menus;
 }
 
-const FilterMenu* ContextFilterMenu(const QString& table)
+QMenu* CreateFilterPopup(CMteView& view, const FilterMenu& popup, QWidget* parent)
 {
-    QString popup = table;
-    if (table == QLatin1String("FIRM_HOLDING_TOTAL") || table == QLatin1String("CLR_POSITIONS")
-        || table == QLatin1String("TRANSFERS"))
-        popup = QStringLiteral("HOLDING");
-    // The client, event, key and position popups are never inserted.
-    for (const char* never : {"SVR_CLIENTS", "EVENTS", "KEYS", "POSITIONS"})
-        if (popup == QLatin1String(never))
-            return nullptr;
-    for (const FilterMenu& m : FilterMenus())
-        if (popup == QLatin1String(m.table))
-            return &m;
-    return nullptr;
-}
-
-bool AddFilterMenu(CMteView& view, QMenu& menu)
-{
-    const FilterMenu* popup = ContextFilterMenu(view.TableName());
-    if (!popup)
-        return false;
-    QMenu* sub = menu.addMenu(QStringLiteral("Filter"));
-    sub->setObjectName(QStringLiteral("FilterMenu"));
-    for (const FilterMenuItem& item : popup->items) {
+    auto* sub = new QMenu(parent);
+    sub->setTitle(QStringLiteral("Filter"));
+    sub->setObjectName(QStringLiteral("Filter") + QLatin1String(popup.table));
+    for (const FilterMenuItem& item : popup.items) {
         if (item.id == 0) {
             sub->addSeparator();
             continue;
@@ -263,7 +246,7 @@ bool AddFilterMenu(CMteView& view, QMenu& menu)
         a->setChecked(checked);
         a->setEnabled(enabled);
     }
-    return true;
+    return sub;
 }
 
 int* FilterSwitch(CTableBase& table, int id)
@@ -348,6 +331,11 @@ namespace {
 
 // The switches join every table window's commands.
 const bool registered = [] {
+    for (const FilterMenu& popup : FilterMenus()) {
+        const FilterMenu* p = &popup;
+        RegisterViewPopup(QStringLiteral("Filter") + QLatin1String(popup.table),
+                          [p](CMteView& view, QWidget* parent) { return CreateFilterPopup(view, *p, parent); });
+    }
     for (const Switch& s : Switches())
         RegisterViewCommand(
             s.id, [id = s.id](CMteView& view) { RunFilterCommand(view, id); },

@@ -1,8 +1,9 @@
 #pragma once
 // The filter switches of table windows: each command flips one switch of the
 // table's filter record, re-filters the list and shows the new count in the
-// title. The "Filter" popups of the context menus list the switches each
-// table offers, one popup per table, in a fixed order.
+// title. The "Filter" popups list the switches each table offers, one popup
+// per table, in a fixed order; the context menus borrow them by the name
+// "Filter" + the popup's table.
 #include <QString>
 
 #include <vector>
@@ -10,6 +11,7 @@
 class CMteView;
 class CTableBase;
 class QMenu;
+class QWidget;
 
 // Command ids of the filter switches.
 namespace filtercmd {
@@ -51,12 +53,8 @@ struct FilterMenu {
 
 // The fourteen popups, in their order; each ends with a separator and "No Filter".
 const std::vector<FilterMenu>& FilterMenus();
-// The popup a window of the table inserts into its context menu (holdings,
-// clearing positions and transfers share one), or null when it has none.
-const FilterMenu* ContextFilterMenu(const QString& table);
-// Adds the window's "Filter" popup with its items' current states; false
-// when the table has none.
-bool AddFilterMenu(CMteView& view, QMenu& menu);
+// A popup of the switches with their current states, owned by `parent`.
+QMenu* CreateFilterPopup(CMteView& view, const FilterMenu& popup, QWidget* parent);
 
 // The switch field of a filter command in the replica, or null for an id
 // that is no switch.

@@ -16,12 +16,12 @@
 #include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FieldChooserDlg.h"
-#include "tableviews/FilterCommands.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -611,6 +611,10 @@ bool CMteView::HeaderEvent(QEvent* event)
     if (app && app->IsScreenLocked() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (mouse && mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress) {
+        ShowContextMenu(mouse->globalPosition().toPoint(), header->logicalIndexAt(mouse->position().toPoint()));
+        return true;
+    }
     if (!mouse || mouse->button() != Qt::LeftButton)
         return false;
     const QPoint p = mouse->position().toPoint();
@@ -1097,53 +1101,28 @@ bool CMteView::RunCommand(int id)
     }
 }
 
-void CMteView::ShowContextMenu(const QPoint& globalPoint)
+void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
 {
     const CVormlinkApp* app = App();
     if (app && app->IsScreenLocked())
         return;
+    if (m_pDragImage) {
+        CancelDrag();
+        return;
+    }
+    // The column and the field under the click.
+    m_nContextColumn = headerColumn;
+    m_nContextField = 0;
+    if (headerColumn < 0) {
+        int column = -1;
+        const QPoint p = m_pList->viewport()->mapFromGlobal(globalPoint);
+        const int row = listctl::SubItemHitTest(m_pList, p, &column);
+        if (row >= 0 && m_pList->selectionModel()->isRowSelected(row, QModelIndex()))
+            if (const BASEFIELD* field = m_pModel->FieldAt(column))
+                m_nContextField = field->id;
+    }
     QMenu menu(this);
-    auto add = [&](int id, const QString& text, bool checkable = false) {
-        QAction* a = menu.addAction(text);
-        a->setData(id);
-        a->setEnabled(IsCommandEnabled(id));
-        if (checkable) {
-            a->setCheckable(true);
-            a->setChecked(IsCommandChecked(id));
-        }
-        return a;
-    };
-    if (Is(m_strTable, "SECURITIES")) {
-        add(viewcmd::Select, QStringLiteral("Open Orderbook"));
-        add(viewcmd::MarkRows, QStringLiteral("Mark Rows"));
-        menu.addSeparator();
-    }
-    if (Is(m_strTable, "BCMESSAGES")) {
-        add(viewcmd::ReplyToAuthor, QStringLiteral("Reply to Author..."));
-        menu.addSeparator();
-    }
-    if (Is(m_strTable, "ORDERBOOK")) {
-        add(viewcmd::TechDetail, QStringLiteral("Two columns"), true);
-        add(viewcmd::ReverseOrder, QStringLiteral("Reverse Order"), true);
-        add(viewcmd::ExtendedData, QStringLiteral("Extended Data"), true);
-        add(viewcmd::AggregatedData, QStringLiteral("Aggregated Data"), true);
-        add(viewcmd::BestBuyInCenter, QStringLiteral("Best Buy In Center"), true);
-        add(viewcmd::BestSellInCenter, QStringLiteral("Best Sell In Center"), true);
-        menu.addSeparator();
-    } else if (AddFilterMenu(*this, menu)) {
-        menu.addSeparator();
-    }
-    if (!Is(m_strTable, "ORDERBOOK")) {
-        add(viewcmd::SortAscending, QStringLiteral("Sort &Ascending"));
-        add(viewcmd::SortDescending, QStringLiteral("Sort Descending"));
-        add(viewcmd::SetUnsorted, QStringLiteral("Set Unsorted"));
-    }
-    add(viewcmd::Hide, QStringLiteral("Hide"));
-    add(viewcmd::RestoreColumns, QStringLiteral("Restore Columns"));
-    add(viewcmd::ResizeToFit, QStringLiteral("Resize To Fit"));
-    menu.addSeparator();
-    add(viewcmd::ColumnHeader, QStringLiteral("Column Header"), true);
-    add(viewcmd::Gridlines, QStringLiteral("Gridlines"), true);
+    BuildViewContextMenu(*this, menu, headerColumn);
     if (QAction* chosen = menu.exec(globalPoint))
         RunViewCommand(*this, chosen->data().toInt());
 }

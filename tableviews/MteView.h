@@ -130,6 +130,13 @@ public:
 
     // The header column under the last left press, and its field id.
     int ContextColumn() const { return m_nContextColumn; }
+    // The field under the last click in a selected row (0: none).
+    int64_t ContextField() const { return m_nContextField; }
+    void SetContextColumn(int column, int64_t field)
+    {
+        m_nContextColumn = column;
+        m_nContextField = field;
+    }
     int NewestRow() const { return m_nNewestRow; }
     void TrackContextColumn(const QPoint& viewportPoint);
 
@@ -162,7 +169,7 @@ private:
     bool Terminated() const;
     bool TradingDisabled() const;
     void OnTimer();
-    void ShowContextMenu(const QPoint& globalPoint);
+    void ShowContextMenu(const QPoint& globalPoint, int headerColumn = -1);
     void OnHeaderClicked(int column);
     void ApplyDisplayOptions();
     void ReloadLayout(bool clearRows);

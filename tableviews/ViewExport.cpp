@@ -9,12 +9,14 @@
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 #include "tableviews/export/TableExport.h"
 #include "tableviews/export/dialogs/ConvertDataDlg.h"
 #include "tableviews/export/dialogs/ExportFileDialog.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
@@ -161,6 +163,20 @@ const bool registered = [] {
             checked = false;
         });
     RegisterSlotHook(QStringLiteral("RunAutoExports"), [](int) { RunAllAutoExports(); });
+    // The report popup of TRADES windows.
+    RegisterViewPopup(QStringLiteral("Report"), [](CMteView& view, QWidget* parent) {
+        auto* sub = new QMenu(parent);
+        sub->setObjectName(QStringLiteral("Report"));
+        for (const auto& [id, text] : {std::pair{int(exportcmd::FullReport), "Full Report"},
+                                       std::pair{int(exportcmd::FilteredReport), "Filtered Report"}}) {
+            QAction* a = sub->addAction(QString::fromLatin1(text));
+            a->setData(id);
+            bool enabled = false, checked = false;
+            ViewCommandState(view, id, enabled, checked);
+            a->setEnabled(enabled);
+        }
+        return sub;
+    });
     return true;
 }();
 

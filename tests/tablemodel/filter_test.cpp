@@ -97,6 +97,10 @@ TEST_F(Filter, OwnClientRestrictionAndNegotiatedDealOrigins)
     session.seesOtherClients = false;
     o->BROKERREF = QStringLiteral("C1/other");
     EXPECT_TRUE(t.FilterRow(o.get())) << "the same client, another comment";
+    session.brokerRef = QStringLiteral("c1/desk");
+    o->BROKERREF = QStringLiteral("C1/");
+    EXPECT_TRUE(t.FilterRow(o.get())) << "entered orders carry the client code upper-cased";
+    session.brokerRef = QStringLiteral("C1/desk");
 
     struct Case {
         int own, offered;

@@ -11,6 +11,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 #include "tableviews/ViewExport.h"
 #include "tableviews/export/TableExport.h"
 #include "tableviews/export/dialogs/ExportFileDialog.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +92,15 @@ TEST_F(ExportCommands, ReportsBelongToTradesWindowsAndConvertDataToOneSecurity)
     EXPECT_TRUE(enabled);
     State(*trades->View(), exportcmd::FilteredReport, enabled, checked);
     EXPECT_TRUE(enabled);
+    // The window's context menu offers both in its "Report" popup.
+    QMenu menu;
+    BuildViewContextMenu(*trades->View(), menu, -1);
+    QMenu* report = menu.findChild<QMenu*>(QStringLiteral("Report"));
+    ASSERT_NE(report, nullptr);
+    QStringList items;
+    for (QAction* a : report->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Full Report"), QStringLiteral("Filtered Report")}));
 
     CChildFrame* all = OpenTable(QStringLiteral("ALL_TRADES"));
     ASSERT_NE(all, nullptr);

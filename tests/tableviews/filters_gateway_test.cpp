@@ -16,6 +16,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -79,23 +80,6 @@ TEST(FilterMenus, FourteenPopupsHoldTheirItemsInOrder)
     for (const FilterMenuItem& item : menus[12].items)
         currencies += item.id >= filtercmd::USD && item.id <= filtercmd::SLV;
     EXPECT_EQ(currencies, 13);
-}
-
-TEST(FilterMenus, WindowsInsertTheirTablesPopupAndNeverTheClientKeyOrPositionOnes)
-{
-    const struct {
-        const char* table;
-        const char* popup;  // null: none
-    } cases[] = {
-        {"ORDERS", "ORDERS"},      {"SECURITIES", "SECURITIES"}, {"FIRM_HOLDING_TOTAL", "HOLDING"},
-        {"CLR_POSITIONS", "HOLDING"}, {"TRANSFERS", "HOLDING"},  {"CROSSRATES", "CROSSRATES"},
-        {"SVR_CLIENTS", nullptr},  {"EVENTS", nullptr},          {"KEYS", nullptr},
-        {"POSITIONS", nullptr},    {"NEWS", nullptr},            {"ORDERBOOK", nullptr},
-    };
-    for (const auto& c : cases) {
-        const FilterMenu* m = ContextFilterMenu(QString::fromLatin1(c.table));
-        EXPECT_STREQ(m ? m->table : nullptr, c.popup) << c.table;
-    }
 }
 
 class FilterWindows : public CTableFixture {
@@ -218,8 +202,8 @@ TEST_F(FilterWindows, NoFilterGreysTheSwitchesAndSelectorsAndOffRestoresThem)
 
     // The popup of the context menu shows the same states.
     QMenu menu;
-    ASSERT_TRUE(AddFilterMenu(*view, menu));
-    QMenu* popup = menu.findChild<QMenu*>(QStringLiteral("FilterMenu"));
+    BuildViewContextMenu(*view, menu, -1);
+    QMenu* popup = menu.findChild<QMenu*>(QStringLiteral("FilterSECURITIES"));
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->title(), QStringLiteral("Filter"));
     int checkedItems = 0;

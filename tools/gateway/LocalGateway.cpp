@@ -723,7 +723,14 @@ void CLocalGateway::HandleTransaction(const Request& request, const std::shared_
             return;
         }
     }
-    if (Take(m_faults.refuseTransactions)) {
+    bool passes = false;
+    if (m_faults.refuseTransactions.load() > 0) {
+        int pass = m_faults.refuseTransactionsAfter.load();
+        while (pass > 0 && !m_faults.refuseTransactionsAfter.compare_exchange_weak(pass, pass - 1)) {
+        }
+        passes = pass > 0;
+    }
+    if (!passes && Take(m_faults.refuseTransactions)) {
         reply.result = m_faults.refuseTransactionCode.load();
         reply.data = WideToCp1251(m_faults.RefusalText());
         finish();

@@ -52,6 +52,8 @@ struct Faults {
     std::atomic<bool> refuseReconnects{false};  // answer reconnects with an unknown code: the client stays out
     std::atomic<int> refuseTransactions{0}; // refuse the next transactions with the code and text below
     std::atomic<int64_t> refuseTransactionCode{-18};
+    // Transactions that pass before the refusals above start.
+    std::atomic<int> refuseTransactionsAfter{0};
     // The text of refused transactions; set it before refuseTransactions.
     void SetRefusalText(const QString& text) { std::lock_guard guard(lock); refusalText = text; }
     QString RefusalText() const { std::lock_guard guard(lock); return refusalText; }

@@ -608,6 +608,9 @@ struct CMarket::Impl {
         Put(T("SETTLECODES"), Rec(*T("SETTLECODES")).S("SETTLECODE", QStringLiteral("T0")).S("DESCRIPTION", QStringLiteral("Same day")).I("SETTLEDATE", dayNumber(today)));
         Put(T("SETTLECODES"), Rec(*T("SETTLECODES")).S("SETTLECODE", QStringLiteral("Y2")).S("DESCRIPTION", QStringLiteral("Two days")).I("SETTLEDATE", dayNumber(today.addDays(2))));
         Put(T("SETTLECODES"), Rec(*T("SETTLECODES")).S("SETTLECODE", QStringLiteral("B30")).S("DESCRIPTION", QStringLiteral("Thirty days")).I("SETTLEDATE", dayNumber(today.addDays(30))));
+        // The repo codes: each settlement kind of a deal board admits its own.
+        for (const char* code : {"R0", "R1", "Rb", "RX1", "S0", "SX", "Z0", "Y0", "Y1"})
+            Put(T("SETTLECODES"), Rec(*T("SETTLECODES")).S("SETTLECODE", QLatin1String(code)).S("DESCRIPTION", QStringLiteral("Repo")).I("SETTLEDATE", dayNumber(today)));
         for (const auto& [code, name] : {std::pair{"RUB", "Rouble"}, std::pair{"USD", "US dollar"}, std::pair{"EUR", "Euro"}})
             Put(T("CURRENCY"), Rec(*T("CURRENCY")).S("CURRCODE", QLatin1String(code)).S("CURRENCYNAME", QLatin1String(name)).S("ASSET", QLatin1String(code)));
         for (const auto& [id, text] : {std::pair{"1", "Structured bond"}, std::pair{"2", "Complex product with a derivative"},
@@ -1822,7 +1825,11 @@ struct CMarket::Impl {
         int64_t no = 0;
         ParseCount(f.value(QStringLiteral("ORDERNO")), no);
         const auto it = deals.find(no);
-        if (it == deals.end() || it->second.owner != a.user.clientId) {
+        // The sender withdraws its deal; the firm a deal is offered to (or
+        // anyone, for a deal offered to all) rejects it.
+        const bool offered = it != deals.end() && it->second.owner != a.user.clientId &&
+                             (it->second.cpFirm.isEmpty() || it->second.cpFirm == a.user.firm);
+        if (it == deals.end() || (it->second.owner != a.user.clientId && !offered)) {
             out.result = kRejected;
             out.message = QStringLiteral("Deal %1 not found").arg(no);
             return;
@@ -1835,7 +1842,7 @@ struct CMarket::Impl {
         it->second.status = QStringLiteral("W");
         PutDeal(it->second);
         out.result = 0;
-        out.message = QStringLiteral("Deal %1 withdrawn").arg(no);
+        out.message = offered ? QStringLiteral("Deal %1 rejected").arg(no) : QStringLiteral("Deal %1 withdrawn").arg(no);
     }
 
     void DoMoveOrders(const QHash<QString, QString>& f, Account& a, TransactionOutcome& out)

@@ -1,0 +1,511 @@
+// Trading from table windows against the local gateway: the context menus
+// of each table with their defaults, the order window opened on an order
+// book's quote, an order entered from the ORDERS window and withdrawn from
+// it, stop orders removed and activated with their reports, the volatility
+// of a mixed selection, and the chart command reaching its host.
+#include "support/TableFixture.h"
+
+#include "controls/NumEdit.h"
+#include "core/ScaledDecimal.h"
+#include "core/iface/MicexIface.h"
+#include "orders/OrderWindow.h"
+#include "orders/VolatilityDlg.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Quote.h"
+#include "tables/rows/Security.h"
+#include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/OrderCommands.h"
+#include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include <map>
+#include <set>
+
+namespace {
+
+template <class W>
+W* Ctl(QWidget* window, int id)
+{
+    return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
+}
+
+void SelectRows(CMteView* view, const std::set<int>& rows)
+{
+    QItemSelectionModel* selection = view->List()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+        selection->select(view->List()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.empty())
+        selection->setCurrentIndex(view->List()->model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
+}
+
+bool Enabled(CMteView* view, int id)
+{
+    bool enabled = false, checked = false;
+    ViewCommandState(*view, id, enabled, checked);
+    return enabled;
+}
+
+QStringList MenuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu.actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+struct Box {
+    QString caption;
+    QString text;
+    int icon;
+};
+
+class OrderCommands : public CTableFixture {
+protected:
+    void SetUp() override
+    {
+        CTableFixture::SetUp();
+        m_previousBoxes = SetCommandBoxHandler([this](QWidget*, const QString& caption, const QString& text, int icon,
+                                                      int buttons) {
+            m_commandBoxes.push_back({caption, text, icon});
+            return (buttons & QMessageBox::Yes) ? m_answer : int(QMessageBox::Ok);
+        });
+        m_previousOrderBoxes = SetOrderBoxHandler([this](QWidget*, const QString& caption, const QString& text,
+                                                         OrderBoxIcon) { m_orderBoxes << caption + u'|' + text; });
+    }
+    void TearDown() override
+    {
+        SetOrderDialogRunner({});
+        SetCommandBoxHandler(m_previousBoxes);
+        SetOrderBoxHandler(m_previousOrderBoxes);
+        CTableFixture::TearDown();
+    }
+
+    CLSecurity* Security(const QString& board, const QString& code)
+    {
+        return Slot0().FindSecurity(board, code, false);
+    }
+
+    QString PriceText(const CLSecurity& s, int64_t value) { return FormatScaled(value, s.DECIMALS, false, false); }
+
+    // The parameter text of a transaction of a description, fields by name.
+    static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
+    {
+        const CMicexMessage* t = iface.FindTransaction(name);
+        QString text;
+        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
+            const CMicexField* f = t->GetInFields().GetAt(i);
+            const auto it = values.find(f->m_strName);
+            const QString v = it == values.end() ? QString() : it->second;
+            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
+                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+        }
+        return text;
+    }
+
+    // A stop order far from the market, entered through the slot; its number.
+    int64_t PlaceStopOrder()
+    {
+        CRequestSocket& s = Slot0();
+        const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+        if (!security)
+            return -1;
+        const QString far = PriceText(*security, int64_t(security->LAST) * 3);
+        QString reply, numbers;
+        return s.ExecuteTransaction(QStringLiteral("STOPORDER"),
+                                    Params(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                           {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
+                                            {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
+                                            {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),
+                                    reply, numbers);
+    }
+
+    // The row of the view whose ORDERNO is the number; -1 when none.
+    static int RowOfOrder(CMteView* view, int64_t number)
+    {
+        for (int i = 0; i < view->Model()->rowCount(); ++i)
+            if (auto* o = dynamic_cast<CLOrder*>(view->Model()->RowAt(i)); o && o->ORDERNO == number)
+                return i;
+        return -1;
+    }
+    static QString StatusOf(CMteView* view, int64_t number)
+    {
+        const int row = RowOfOrder(view, number);
+        auto* o = row >= 0 ? dynamic_cast<CLOrder*>(view->Model()->RowAt(row)) : nullptr;
+        return o ? o->STATUS : QString();
+    }
+
+    CChildFrame* OpenBook(const QString& code)
+    {
+        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+        CTableListModel* model = view->Model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
+                model->SelectItem(i);
+                QTest::keyClick(view->List(), Qt::Key_Return);
+                PumpEvents(20);
+                break;
+            }
+        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
+            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
+                return book;
+        return nullptr;
+    }
+
+    std::vector<Box> m_commandBoxes;
+    QStringList m_orderBoxes;
+    int m_answer = QMessageBox::Yes;
+    CommandBoxHandler m_previousBoxes;
+    OrderBoxHandler m_previousOrderBoxes;
+};
+
+TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
+    CTableListModel* model = securities->Model();
+    int ccpRow = -1, shareRow = -1;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+        if (s && s->SECBOARD == QLatin1String("EQRP") && ccpRow < 0)
+            ccpRow = i;
+        if (s && s->SECBOARD == QLatin1String("TQBR") && shareRow < 0)
+            shareRow = i;
+    }
+    ASSERT_GE(ccpRow, 0);
+    ASSERT_GE(shareRow, 0);
+    SelectRows(securities, {ccpRow});
+    EXPECT_FALSE(Enabled(securities, 36000)) << "a CCP order board takes only CCP repo orders";
+    EXPECT_TRUE(Enabled(securities, 36023));
+    SelectRows(securities, {shareRow});
+    EXPECT_TRUE(Enabled(securities, 36000));
+    EXPECT_FALSE(Enabled(securities, 36023));
+    EXPECT_FALSE(Enabled(securities, 36022)) << "Move Orders stands greyed";
+    {
+        QMenu menu;
+        BuildViewContextMenu(*securities, menu, -1);
+        const QStringList texts = MenuTexts(menu);
+        for (const char* item : {"Open Orderbook    ", "Add Buy Order", "Add Sell Order", "Open Chart", "Security Properties..."})
+            EXPECT_TRUE(texts.contains(QLatin1String(item))) << item;
+        ASSERT_NE(menu.defaultAction(), nullptr);
+        EXPECT_EQ(menu.defaultAction()->text(), QStringLiteral("Open Orderbook    "));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Volatility..."))) << "only on the options market";
+    }
+
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    {
+        QMenu menu;
+        BuildViewContextMenu(*orders->View(), menu, -1);
+        const QStringList texts = MenuTexts(menu);
+        EXPECT_EQ(texts.mid(0, 5), QStringList({QStringLiteral("Add Buy Order"), QStringLiteral("Add Sell Order"),
+                                               QStringLiteral("Change Order    "), QStringLiteral("Remove One Order"),
+                                               QStringLiteral("Remove Orders...")}));
+        ASSERT_NE(menu.defaultAction(), nullptr);
+        EXPECT_EQ(menu.defaultAction()->text(), QStringLiteral("Change Order    "));
+        EXPECT_FALSE(menu.defaultAction()->isEnabled()) << "no order selected";
+    }
+
+    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    ASSERT_NE(book, nullptr);
+    CMteView* view = book->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
+    int bid = -1;
+    for (int i = 0; i < view->Model()->rowCount() && bid < 0; ++i)
+        if (auto* q = dynamic_cast<CLQuotation*>(view->Model()->RowAt(i)); q && q->BUYSELL == QLatin1String("B"))
+            bid = i;
+    ASSERT_GE(bid, 0);
+    SelectRows(view, {bid});
+    {
+        QMenu menu;
+        BuildViewContextMenu(*view, menu, -1);
+        ASSERT_NE(menu.defaultAction(), nullptr);
+        EXPECT_EQ(menu.defaultAction()->text(), QStringLiteral("Add Sell Order")) << "a bid is met by a sell";
+    }
+    {
+        // A right click on the book's header: no sorting, but the hide item.
+        QMenu menu;
+        BuildViewContextMenu(*view, menu, 1);
+        const QStringList texts = MenuTexts(menu);
+        EXPECT_TRUE(texts.filter(QStringLiteral("Sort by")).isEmpty());
+        EXPECT_EQ(texts.filter(QStringLiteral("Hide \"")).size(), 1);
+    }
+}
+
+TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
+    ASSERT_NE(book, nullptr);
+    CMteView* view = book->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
+    int offer = -1;
+    for (int i = 0; i < view->Model()->rowCount() && offer < 0; ++i)
+        if (auto* q = dynamic_cast<CLQuotation*>(view->Model()->RowAt(i)); q && q->BUYSELL == QLatin1String("S") && q->QUANTITY > 0)
+            offer = i;
+    ASSERT_GE(offer, 0);
+    const CLQuotation quote = *dynamic_cast<CLQuotation*>(view->Model()->RowAt(offer));
+    SelectRows(view, {offer});
+
+    QString title, amount, price;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        dialog.show();
+        title = dialog.windowTitle();
+        amount = Ctl<CNumEdit>(&dialog, 1113)->text();
+        price = Ctl<CNumEdit>(&dialog, 1115)->text();
+        const QString side = title.contains(QStringLiteral("Buy")) ? QStringLiteral("buy") : QStringLiteral("sell");
+        EXPECT_FALSE(SaveScreenshot(&dialog, QStringLiteral("order_commands_add_on_offer_") + side).isEmpty());
+        dialog.reject();
+        return dialog.result();
+    });
+    RunViewCommand(*view, 36000);
+    EXPECT_EQ(title, QStringLiteral("Demo: Add Order (Buy)"));
+    EXPECT_EQ(amount, QString::number(quote.QUANTITY));
+    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("KRLN"));
+    ASSERT_NE(security, nullptr);
+    EXPECT_EQ(price, FormatScaled(quote.PRICE, security->DECIMALS, true, true));
+
+    RunViewCommand(*view, 36006);
+    EXPECT_EQ(title, QStringLiteral("Demo: Add Order (Sell)")) << "Add Sell Order keeps its own side";
+    EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
+}
+
+TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CRequestSocket& s = Slot0();
+    s.m_strCurrentBoardID = QStringLiteral("TQBR");
+    s.m_strCurrentSecCode = QStringLiteral("BRVK");
+    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+    ASSERT_NE(security, nullptr);
+    ASSERT_GT(security->OFFER, 100);
+
+    // A limited buy below the best offer waits in the queue.
+    auto enter = [&](int64_t price) {
+        SetOrderDialogRunner([&, price](QDialog& dialog) {
+            dialog.show();
+            auto* edit = Ctl<CNumEdit>(&dialog, 1115);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, PriceText(*security, price));
+            auto* condition = Ctl<QComboBox>(&dialog, 1031);
+            const int queue = condition->findText(QStringLiteral("Put in queue"));
+            condition->setCurrentIndex(queue);
+            emit condition->activated(queue);
+            QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+            return dialog.result();
+        });
+        const int before = int(m_gate.Journal().size());
+        RunViewCommand(*view, 36007);
+        const QList<gateway::JournalEntry> journal = m_gate.Journal();
+        return journal.size() == before + 1 ? journal.back() : gateway::JournalEntry();
+    };
+    const gateway::JournalEntry resting = enter(security->OFFER - 100);
+    ASSERT_EQ(resting.name, QStringLiteral("ORDER"));
+    EXPECT_EQ(resting.iface, QStringLiteral("exchange"));
+    EXPECT_EQ(resting.Field(QStringLiteral("ACCOUNT")), QStringLiteral("L01-00000F00"));
+    ASSERT_GT(resting.result, 0) << resting.replyText.toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("O"); }, 15000))
+        << "the ORDERS window shows the order after a refresh";
+    SelectRows(view, {RowOfOrder(view, resting.result)});
+    ASSERT_TRUE(Enabled(view, 36002));
+    ASSERT_TRUE(Enabled(view, 36001));
+    s.m_bNotifyWhenRemoved = 1;
+    RunViewCommand(*view, 36002);
+    const gateway::JournalEntry withdrawal = m_gate.Journal().back();
+    EXPECT_EQ(withdrawal.name, QStringLiteral("WD_ORDER_BY_NUMBER"));
+    EXPECT_EQ(withdrawal.iface, QStringLiteral("broker")) << "withdrawn through the broker-server description";
+    EXPECT_EQ(withdrawal.Field(QStringLiteral("ORDERNO")).toLongLong(), resting.result);
+    ASSERT_FALSE(m_commandBoxes.empty());
+    EXPECT_EQ(m_commandBoxes.back().caption, QStringLiteral("Information"));
+    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("W"); }, 15000));
+
+    // A crossing buy trades at once: its row is matched and cannot be removed.
+    const gateway::JournalEntry crossing = enter(security->OFFER + 500);
+    ASSERT_GT(crossing.result, 0);
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, crossing.result) == QLatin1String("M"); }, 15000));
+    SelectRows(view, {RowOfOrder(view, crossing.result)});
+    EXPECT_FALSE(Enabled(view, 36002));
+    EXPECT_FALSE(Enabled(view, 36001));
+}
+
+TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("STOPORDERS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CRequestSocket& s = Slot0();
+    const int64_t a = PlaceStopOrder(), b = PlaceStopOrder(), c = PlaceStopOrder();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(c, 0);
+    QString reply, numbers;
+    ASSERT_GE(s.ExecuteTransaction(QStringLiteral("STOPORDER_ACTIVATE"),
+                                   Params(s.m_brokerIface, QStringLiteral("STOPORDER_ACTIVATE"), {{"ORDERNO", QString::number(b)}}),
+                                   reply, numbers),
+              0);
+    ASSERT_TRUE(PumpUntil([&] {
+        return StatusOf(view, a) == QLatin1String("O") && StatusOf(view, b) == QLatin1String("M")
+               && StatusOf(view, c) == QLatin1String("O");
+    }, 15000));
+
+    SelectRows(view, {RowOfOrder(view, a), RowOfOrder(view, b), RowOfOrder(view, c)});
+    ASSERT_TRUE(Enabled(view, 36013));
+    const int before = int(m_gate.Journal().size());
+    m_answer = QMessageBox::No;
+    RunViewCommand(*view, 36013);
+    EXPECT_EQ(int(m_gate.Journal().size()), before) << "No sends nothing";
+    ASSERT_EQ(m_commandBoxes.size(), 1u);
+    EXPECT_EQ(m_commandBoxes[0].text, QStringLiteral("Selected for removing: 2. Continue?"));
+
+    m_answer = QMessageBox::Yes;
+    RunViewCommand(*view, 36013);
+    QList<gateway::JournalEntry> journal = m_gate.Journal();
+    ASSERT_EQ(int(journal.size()), before + 2);
+    EXPECT_EQ(journal[before].name, QStringLiteral("WD_STOPORDER_BY_NUMBER"));
+    EXPECT_EQ(journal[before].iface, QStringLiteral("broker"));
+    const Box removal = m_commandBoxes.back();
+    EXPECT_EQ(removal.caption, QStringLiteral("Removing Result"));
+    EXPECT_EQ(removal.icon, int(QMessageBox::Information));
+    EXPECT_TRUE(removal.text.startsWith(QStringLiteral("1. Stop-order #%1: ").arg(a))) << removal.text.toStdString();
+    EXPECT_TRUE(removal.text.contains(QStringLiteral("\r\n2. Stop-order #%1: ").arg(c))) << removal.text.toStdString();
+    EXPECT_EQ(removal.text.count(QStringLiteral("\r\n")), 2);
+
+    // Two more, activated; the gateway answers the second with a positive code.
+    const int64_t d = PlaceStopOrder(), e = PlaceStopOrder();
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, d) == QLatin1String("O") && StatusOf(view, e) == QLatin1String("O"); }, 15000));
+    SelectRows(view, {RowOfOrder(view, d), RowOfOrder(view, e)});
+    m_gate.GetFaults().refuseTransactionCode = 3;
+    m_gate.GetFaults().refuseTransactionsAfter = 1;
+    m_gate.GetFaults().refuseTransactions = 1;
+    RunViewCommand(*view, 36016);
+    journal = m_gate.Journal();
+    EXPECT_EQ(journal.back().name, QStringLiteral("STOPORDER_ACTIVATE"));
+    const Box activation = m_commandBoxes.back();
+    EXPECT_EQ(activation.caption, QStringLiteral("Activation Result"));
+    EXPECT_EQ(activation.icon, int(QMessageBox::Information)) << "a positive answer is no refusal";
+    const QStringList lines = activation.text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << activation.text.toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("***")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. Stop-order #%1: ***").arg(e))) << lines[1].toStdString();
+}
+
+TEST_F(OrderCommands, VolatilityOfAMixedSelectionIsWrittenForEachSecurity)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() >= 3; }));
+    std::vector<CLSecurity*> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(dynamic_cast<CLSecurity*>(view->Model()->RowAt(i)));
+    ASSERT_TRUE(rows[0] && rows[1] && rows[2]);
+    rows[0]->UserVolatilityOn = 1;
+    rows[0]->UserVolatility = 1250;
+    rows[1]->UserVolatilityOn = 1;
+    rows[1]->UserVolatility = 800;
+    rows[2]->UserVolatilityOn = 0;
+    SelectRows(view, {0, 1, 2});
+    ASSERT_TRUE(Enabled(view, 32790));
+
+    int source = -1;
+    QString shown;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        auto* dlg = dynamic_cast<CVolatilityDlg*>(&dialog);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dialog.show();
+        source = dlg->m_nSource;
+        shown = Ctl<QLineEdit>(&dialog, 1641)->text();
+        EXPECT_FALSE(Ctl<QRadioButton>(&dialog, 1639)->isChecked());
+        EXPECT_FALSE(Ctl<QRadioButton>(&dialog, 1640)->isChecked());
+        QTest::mouseClick(Ctl<QRadioButton>(&dialog, 1640), Qt::LeftButton);
+        auto* edit = Ctl<QLineEdit>(&dialog, 1641);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("3.5"));
+        dialog.accept();
+        return dialog.result();
+    });
+    RunViewCommand(*view, 32790);
+    EXPECT_EQ(source, 2) << "some use their own volatility, some do not";
+    EXPECT_EQ(shown, QString()) << "their values differ";
+    const QString section = QStringLiteral("PersonalLists\\SECURITIES\\00");
+    CProfile* profile = AppProfile();
+    ASSERT_NE(profile, nullptr);
+    for (CLSecurity* row : rows) {
+        EXPECT_EQ(row->UserVolatilityOn, 1);
+        EXPECT_EQ(row->UserVolatility, 350);
+        const QString key = row->SECBOARD + row->SECCODE;
+        EXPECT_EQ(profile->GetProfileInt(section, key + QStringLiteral("_UserVolatility"), -1), 1);
+        EXPECT_EQ(profile->GetProfileInt(section, key + QStringLiteral("_UserVolatilityValue"), -1), 350);
+    }
+}
+
+class FakeChartHost : public ISecurityCommandsHost {
+public:
+    void OpenPlotWindow(int slot, const CLSecurity& security, int space) override
+    {
+        opened << QStringLiteral("%1|%2|%3|%4").arg(slot).arg(security.SECBOARD, security.SECCODE).arg(space);
+    }
+    // The editor takes the first security out of the personal list.
+    bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>& copies) override
+    {
+        edited = int(copies.size());
+        if (!copies.empty())
+            copies.front()->m_bPersonal = copies.front()->m_bPersonal ? 0 : 1;
+        return true;
+    }
+    QStringList opened;
+    int edited = -1;
+};
+
+TEST_F(OrderCommands, ChartAndPropertiesCommandsReachTheirHost)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() >= 1; }));
+    SelectRows(view, {0});
+    EXPECT_FALSE(Enabled(view, 34025)) << "no chart windows to open";
+    FakeChartHost host;
+    ISecurityCommandsHost* previous = SetSecurityCommandsHost(&host);
+    ASSERT_TRUE(Enabled(view, 34025));
+    RunViewCommand(*view, 34025);
+    auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(0));
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(host.opened[0], QStringLiteral("0|%1|%2|").arg(s->SECBOARD, s->SECCODE) + host.opened[0].section(u'|', 3));
+    SelectRows(view, {0, 1});
+    EXPECT_FALSE(Enabled(view, 34025)) << "one security at a time";
+
+    // Security Properties edits copies; only what changed is stored.
+    const int before = s->m_bPersonal;
+    ASSERT_TRUE(Enabled(view, 34119));
+    RunViewCommand(*view, 34119);
+    EXPECT_EQ(host.edited, 2);
+    EXPECT_EQ(s->m_bPersonal, before ? 0 : 1);
+    EXPECT_EQ(AppProfile()->GetProfileInt(QStringLiteral("PersonalLists\\SECURITIES\\00"), s->SECBOARD + s->SECCODE, -1),
+              s->m_bPersonal);
+    SetSecurityCommandsHost(previous);
+}
+
+} // namespace
