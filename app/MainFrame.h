@@ -172,6 +172,12 @@ public:
     void FlashMainWindow() override;
     void SendToViews(int slot, int message, int wparam, int lparam) override;
     void RepaintDocuments() override { RedrawAllViews(); }
+    // The table windows' folder carries the automatic exports out.
+    void RunAutoExports() override
+    {
+        if (const SlotHook hook = FindSlotHook(QStringLiteral("RunAutoExports")))
+            hook(-1);
+    }
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
     QString LanguageMarker() const override;

@@ -261,6 +261,15 @@ public:
     // Client codes met in order and trade rows.
     QSet<QString> m_clientCodes;
     int FilterMyTrades = 0, FilterIn = 0, FilterOut = 0, FilterLocal = 0;
+    // Switches of the client, key, position and connection windows: kept and
+    // shown checked, the row test does not read them (the connection ones go
+    // into the table's request instead).
+    int FilterEnableSubRef = 1, FilterDirectAccess = 1, FilterRemoteAdmin = 1, FilterDisabled = 1, FilterViewOnly = 1,
+        FilterFirmAdmin = 1, FilterMT = 1, FilterML = 1, FilterMX = 1, FilterPlain = 1, FilterControlAccount = 0;
+    int FilterKeyActive = 1, FilterKeyCompromised = 0, FilterKeyExpired = 0, FilterKeySuspended = 0;
+    int FilterNormal = 1, FilterRestriction = 1, FilterMarginCall = 1, FilterEnforcedClosure = 1, FilterUndefined = 1,
+        FilterNone = 1;
+    int ShowConnections = 0, ShowDeadConnections = 0, ShowSuspendedConnections = 0;
     int m_nNewOrders = 0;
     int m_nNewTrades = 0;
     uint8_t ShowMicroseconds = 0;

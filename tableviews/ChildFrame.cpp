@@ -3,6 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
+#include "tableviews/FilterSelectors.h"
+#include "tableviews/ViewExport.h"
 #include "controls/SplitterFrame.h"
 #include "controls/ToolBarEx.h"
 #include "controls/WindowPlacement.h"
@@ -285,6 +287,8 @@ bool CChildFrame::BuildClient()
     });
     if (!m_pView->OnInitialUpdate())
         return false;
+    AttachFilterSelectors(*m_pView);
+    AttachViewExport(*m_pView);
     setWindowTitle(m_pView->Title());
     return true;
 }

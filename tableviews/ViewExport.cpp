@@ -1,0 +1,183 @@
+#include "tableviews/ViewExport.h"
+
+#include "app/ChildFrames.h"
+#include "app/ShellRegistry.h"
+#include "controls/MessageBox.h"
+#include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
+#include "tablemodel/TableBase.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
+#include "tableviews/export/TableExport.h"
+#include "tableviews/export/dialogs/ConvertDataDlg.h"
+#include "tableviews/export/dialogs/ExportFileDialog.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
+
+namespace {
+
+// The window as the writers see it, and the user interface they report to.
+class CViewExport : public QObject, public IExportView, public IExportHost {
+public:
+    explicit CViewExport(CMteView& view) : QObject(&view), m_view(&view), m_exporter(*this, *this)
+    {
+        setObjectName(QStringLiteral("viewExport"));
+    }
+
+    CTableExport& Exporter() { return m_exporter; }
+
+    // --- IExportView ---
+    CTableBase* Table() const override { return m_view ? m_view->Replica() : nullptr; }
+    CRequestSocket* Slot() const override { return m_view ? m_view->Slot() : nullptr; }
+    int SlotIndex() const override { return m_view ? m_view->SlotIndex() : -1; }
+    QString TableName() const override { return m_view ? m_view->TableName() : QString(); }
+    bool IsItemSelected(int item) const override
+    {
+        const QTableView* list = m_view ? m_view->List() : nullptr;
+        const QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        return selection && selection->isRowSelected(item, QModelIndex());
+    }
+    int SelectedCount() const override { return m_view ? m_view->GetSelectedCount() : 0; }
+    bool GetCellColors(int item, int position, CELLCOLOR& colours) const override
+    {
+        CTableBase* table = Table();
+        return table && ReplicaCellColors(*table, item, position, colours);
+    }
+
+    // --- IExportHost ---
+    void MessageBox(const QString& text, const QString& caption) override
+    {
+        (void)caption;
+        MessageBoxOk(m_view, text);
+    }
+    void PostAutoExport(int value, int slot) override
+    {
+        (void)slot;
+        if (const CRequestSocket* s = Slot())
+            s->PostMessage(kSlotAutoExportMessage, value);
+    }
+    int PumpMessages() override
+    {
+        QCoreApplication::processEvents();
+        return 1;
+    }
+    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
+
+private:
+    QPointer<CMteView> m_view;
+    CTableExport m_exporter;
+};
+
+CViewExport* Find(CMteView& view)
+{
+    return view.findChild<CViewExport*>(QStringLiteral("viewExport"), Qt::FindDirectChildrenOnly);
+}
+
+bool Terminated(CMteView& view)
+{
+    const CRequestSocket* s = view.Slot();
+    return !s || s->m_bClosed.load() != 0;
+}
+
+} // namespace
+
+CTableExport* ViewExporter(CMteView& view)
+{
+    if (!view.Replica())
+        return nullptr;
+    CViewExport* e = Find(view);
+    if (!e)
+        e = new CViewExport(view);
+    return &e->Exporter();
+}
+
+void AttachViewExport(CMteView& view)
+{
+    if (CTableExport* exporter = ViewExporter(view))
+        exporter->LoadExportSettings();
+}
+
+void RunAllAutoExports()
+{
+    for (CChildFrameBase* base : ChildFrames()) {
+        auto* frame = qobject_cast<CChildFrame*>(base);
+        CMteView* view = frame ? frame->View() : nullptr;
+        if (!view || !view->Replica())
+            continue;
+        if (CViewExport* e = Find(*view))
+            e->Exporter().RunAutoExport();
+    }
+}
+
+namespace {
+
+const bool registered = [] {
+    RegisterViewCommand(
+        exportcmd::SaveTable,
+        [](CMteView& view) {
+            if (CTableExport* e = ViewExporter(view))
+                RunSaveTableDialog(*e, view.SlotIndex(), &view);
+        },
+        [](CMteView& view, bool& enabled, bool& checked) {
+            enabled = !Terminated(view);
+            CTableExport* e = view.Replica() ? ViewExporter(view) : nullptr;
+            checked = e && e->AutoExport != 0;
+        });
+    auto reportState = [](CMteView& view, bool& enabled, bool& checked) {
+        CTableExport* e = ViewExporter(view);
+        enabled = e && !e->IsExportBusy() && view.TableName() == QLatin1String("TRADES");
+        checked = false;
+    };
+    RegisterViewCommand(
+        exportcmd::FullReport,
+        [](CMteView& view) {
+            if (CTableExport* e = ViewExporter(view))
+                RunTradeReportDialog(*e, view.SlotIndex(), false, &view);
+        },
+        reportState);
+    RegisterViewCommand(
+        exportcmd::FilteredReport,
+        [](CMteView& view) {
+            if (CTableExport* e = ViewExporter(view))
+                RunTradeReportDialog(*e, view.SlotIndex(), true, &view);
+        },
+        reportState);
+    RegisterViewCommand(
+        exportcmd::ConvertData,
+        [](CMteView& view) {
+            if (CTableExport* e = ViewExporter(view))
+                RunConvertDataDialog(*e, view.SlotIndex(), &view);
+        },
+        [](CMteView& view, bool& enabled, bool& checked) {
+            const CTableBase* t = view.Replica();
+            enabled = t && !Terminated(view) && t->Items().Count() > 0 && !t->FilterBoardID.isEmpty()
+                      && !t->FilterSecCode.isEmpty() && !t->ShowAll;
+            checked = false;
+        });
+    RegisterSlotHook(QStringLiteral("RunAutoExports"), [](int) { RunAllAutoExports(); });
+    // The report popup of TRADES windows.
+    RegisterViewPopup(QStringLiteral("Report"), [](CMteView& view, QWidget* parent) {
+        auto* sub = new QMenu(parent);
+        sub->setObjectName(QStringLiteral("Report"));
+        for (const auto& [id, text] : {std::pair{int(exportcmd::FullReport), "Full Report"},
+                                       std::pair{int(exportcmd::FilteredReport), "Filtered Report"}}) {
+            QAction* a = sub->addAction(QString::fromLatin1(text));
+            a->setData(id);
+            bool enabled = false, checked = false;
+            ViewCommandState(view, id, enabled, checked);
+            a->setEnabled(enabled);
+        }
+        return sub;
+    });
+    return true;
+}();
+
+} // namespace

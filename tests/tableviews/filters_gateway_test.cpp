@@ -1,0 +1,370 @@
+// The filter switches and selectors of table windows against the local
+// gateway: the popups of each table with their items, switches that
+// re-filter and count anew, cross rates kept by currency and settlement,
+// No Filter greying the rest, and the board and security selectors with
+// their wildcard rules and market lists.
+#include "support/TableFixture.h"
+
+#include "controls/ComboBoxAuto.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/TableBase.h"
+#include "tables/rows/Security.h"
+#include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/FilterCommands.h"
+#include "tableviews/FilterSelectors.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
+
+#include <QMenu>
+#include <QTableView>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// The popups as the menu resource holds them; "/" is a separator.
+const std::vector<std::pair<const char*, QStringList>>& ExpectedPopups()
+{
+    static const std::vector<std::pair<const char*, QStringList>> popups = {
+        {"ORDERS", {"Active", "Partial", "Executed", "Removed", "Buy", "Sell", "/", "Cleared", "Unconfirmed", "Denied",
+                    "Failed", "/", "Previous", "/", "Futures", "Options", "T+4", "Main Spot", "/", "No Filter"}},
+        {"TRADES", {"Buy", "Sell", "/", "Previous", "/", "Futures", "Options", "T+4", "Main Spot", "/", "No Filter"}},
+        {"SECURITIES", {"Checked", "Trades Number > 0", "Bid > 0", "Offer > 0", "/", "Futures", "Options", "T+4",
+                        "Main Spot", "/", "Today", "Tomorrow", "/", "No Filter"}},
+        {"HOLDING", {"Non-Zero", "/", "Futures", "Options", "T+4", "Main Spot", "/", "No Filter"}},
+        {"SVR_CLIENTS", {"Plain", "Enable SubRef", "Direct Access", "Remote Admin", "Disabled", "View Only",
+                         "Firm Admin", "MT", "ML", "MX", "Control Account", "/", "No Filter"}},
+        {"ALL_TRADES",
+         {"Checked", "My Trades", "/", "Previous", "/", "Futures", "Options", "T+4", "Main Spot", "/", "No Filter"}},
+        {"STOPORDERS", {"Inactive", "Stop Loss", "Take Profit", "/", "Activated", "Removed", "Rejected", "Expired", "/",
+                        "Buy", "Sell", "/", "Futures", "Options", "T+4", "Main Spot", "/", "No Filter"}},
+        {"INDEXES", {"Checked", "/", "No Filter"}},
+        {"NEGDEALS", {"Active", "Executed", "Removed", "Buy", "Sell", "/", "Input", "Output", "Local", "/", "Cleared",
+                      "Unconfirmed", "Denied", "Failed", "/", "Previous", "/", "Futures", "Options", "T+4", "Main Spot",
+                      "/", "No Filter"}},
+        {"EVENTS", {"No Filter"}},
+        {"KEYS", {"Active", "Compromised", "Expired", "Suspended", "/", "No Filter"}},
+        {"POSITIONS", {"Normal", "Restriction", "Margin Call", "Enforced Closure", "Undefined", "None", "/", "No Filter"}},
+        {"CROSSRATES", {"Checked", "Trades Number > 0", "Bid > 0", "Offer > 0", "/", "United States Dollar", "Euro",
+                        "Pound Sterling", "Swiss Franc", "Japanese Yen", "Chinese Yuan", "Hong Kong Dollar",
+                        "Turkish Lira", "Ukrainian Hryvnia", "Belarusian ruble", "Kazakhstani Tenge", "Gold", "Silver",
+                        "/", "Today", "Tomorrow", "/", "No Filter"}},
+        {"ASSETS", {"Shares", "Bonds", "Currency", "/", "No Filter"}},
+    };
+    return popups;
+}
+
+TEST(FilterMenus, FourteenPopupsHoldTheirItemsInOrder)
+{
+    const std::vector<FilterMenu>& menus = FilterMenus();
+    const std::vector<int> ids = FilterCommandIds();
+    ASSERT_EQ(menus.size(), 14u);
+    ASSERT_EQ(ExpectedPopups().size(), 14u);
+    for (size_t i = 0; i < menus.size(); ++i) {
+        EXPECT_STREQ(menus[i].table, ExpectedPopups()[i].first);
+        QStringList items;
+        for (const FilterMenuItem& item : menus[i].items) {
+            items << (item.id == 0 ? QStringLiteral("/") : QString::fromLatin1(item.text));
+            // Every item is a switch the windows carry out.
+            if (item.id != 0)
+                EXPECT_EQ(std::count(ids.begin(), ids.end(), item.id), 1) << item.text;
+        }
+        EXPECT_EQ(items, ExpectedPopups()[i].second) << menus[i].table;
+    }
+    // The cross-rate popup offers the thirteen currencies.
+    int currencies = 0;
+    for (const FilterMenuItem& item : menus[12].items)
+        currencies += item.id >= filtercmd::USD && item.id <= filtercmd::SLV;
+    EXPECT_EQ(currencies, 13);
+}
+
+class FilterWindows : public CTableFixture {
+protected:
+    CMteView* Securities()
+    {
+        CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+        return frame ? frame->View() : nullptr;
+    }
+    static bool Enabled(CMteView& view, int id)
+    {
+        bool enabled = false, checked = false;
+        ViewCommandState(view, id, enabled, checked);
+        return enabled;
+    }
+    static bool Checked(CMteView& view, int id)
+    {
+        bool enabled = false, checked = false;
+        ViewCommandState(view, id, enabled, checked);
+        return checked;
+    }
+    // The replica's rows that pass, counted at the same moment as the list.
+    static int CountRows(CMteView& view, const std::function<bool(const CLSecurity&)>& pass)
+    {
+        int n = 0;
+        const CTableList& rows = *view.Replica();
+        for (qsizetype i = 0; i < rows.GetCount(); ++i)
+            if (auto* s = dynamic_cast<const CLSecurity*>(rows.GetAt(i)); s && s->IsVisible() && pass(*s))
+                ++n;
+        return n;
+    }
+    static QString TitleCount(CMteView& view)
+    {
+        return QStringLiteral("(%1/%2)").arg(view.Model()->rowCount()).arg(view.Replica()->GetCount());
+    }
+    static QStringList ComboItems(QComboBox* combo)
+    {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(FilterWindows, ActivitySwitchesCombineByOrAndTheTitleCountFollows)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    CTableBase& t = *view->Replica();
+    // Start from every activity switch off.
+    for (int id : {filtercmd::NonZero, filtercmd::Bid, filtercmd::Offer})
+        if (Checked(*view, id))
+            RunViewCommand(*view, id);
+    ASSERT_FALSE(t.FilterNonZero || t.FilterBid || t.FilterOffer);
+    const int all = view->Model()->rowCount();
+    EXPECT_EQ(all, CountRows(*view, [](const CLSecurity&) { return true; }));
+
+    RunViewCommand(*view, filtercmd::NonZero);
+    EXPECT_EQ(t.FilterNonZero, 1);
+    EXPECT_TRUE(Checked(*view, filtercmd::NonZero));
+    const int traded = view->Model()->rowCount();
+    EXPECT_EQ(traded, CountRows(*view, [](const CLSecurity& s) { return s.NUMTRADES >= 1; }));
+    EXPECT_TRUE(view->Title().endsWith(TitleCount(*view))) << view->Title().toStdString();
+
+    // Bid > 0 widens the list: a security with trades or a bid shows.
+    RunViewCommand(*view, filtercmd::Bid);
+    const int tradedOrBid = view->Model()->rowCount();
+    EXPECT_EQ(tradedOrBid, CountRows(*view, [](const CLSecurity& s) { return s.NUMTRADES >= 1 || s.BID >= 1; }));
+    EXPECT_GE(tradedOrBid, traded);
+    EXPECT_TRUE(view->Title().endsWith(TitleCount(*view)));
+
+    // Switches the row test does not read flip, re-filter and keep the rows.
+    for (int id : {34055, 34069, 34127}) {
+        int* field = FilterSwitch(t, id);
+        ASSERT_NE(field, nullptr);
+        const int before = *field;
+        const int rows = view->Model()->rowCount();
+        RunViewCommand(*view, id);
+        EXPECT_EQ(*field, before ? 0 : 1) << id;
+        EXPECT_EQ(view->Model()->rowCount(), rows) << id;
+    }
+    SaveScreenshot(TableFrame(QStringLiteral("SECURITIES")), QStringLiteral("tableviews_securities_filtered"));
+}
+
+TEST_F(FilterWindows, NoFilterGreysTheSwitchesAndSelectorsAndOffRestoresThem)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_TRUE(frame->BoardFilter() && frame->SecurityFilter());
+    CTableBase& t = *view->Replica();
+    t.FilterChecked = 1;
+    t.FilterFutures = 1;
+    EXPECT_TRUE(frame->BoardFilter()->isEnabled());
+    RunViewCommand(*view, filtercmd::NoFilter);
+    EXPECT_EQ(t.ShowAll, 1);
+    EXPECT_EQ(view->Model()->rowCount(), CountRows(*view, [](const CLSecurity&) { return true; }));
+    for (int id : FilterCommandIds()) {
+        const bool stays = id == filtercmd::NoFilter || id == filtercmd::NewRowSearch || id >= 59636;
+        EXPECT_EQ(Enabled(*view, id), stays) << id;
+    }
+    EXPECT_FALSE(frame->BoardFilter()->isEnabled());
+    EXPECT_FALSE(frame->SecurityFilter()->isEnabled());
+    // New Row Search still switches.
+    const int findNew = t.FindNewRow;
+    RunViewCommand(*view, filtercmd::NewRowSearch);
+    EXPECT_NE(t.FindNewRow, findNew);
+    // A greyed switch does not run.
+    RunViewCommand(*view, filtercmd::Checked);
+    EXPECT_EQ(t.FilterChecked, 1);
+
+    RunViewCommand(*view, filtercmd::NoFilter);
+    EXPECT_EQ(t.ShowAll, 0);
+    EXPECT_TRUE(frame->BoardFilter()->isEnabled());
+    EXPECT_TRUE(Enabled(*view, filtercmd::Checked));
+    EXPECT_TRUE(Checked(*view, filtercmd::Checked));
+    EXPECT_TRUE(Checked(*view, filtercmd::Futures));
+
+    // The popup of the context menu shows the same states.
+    QMenu menu;
+    BuildViewContextMenu(*view, menu, -1);
+    QMenu* popup = menu.findChild<QMenu*>(QStringLiteral("FilterSECURITIES"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title(), QStringLiteral("Filter"));
+    int checkedItems = 0;
+    for (QAction* a : popup->actions())
+        if (a->data().toInt() == filtercmd::Checked || a->data().toInt() == filtercmd::Futures)
+            checkedItems += a->isChecked();
+    EXPECT_EQ(checkedItems, 2);
+}
+
+TEST_F(FilterWindows, CrossRatesKeepTheSwitchedCurrenciesAndSettlements)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("CROSSRATES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Replica()->GetCount() >= 2; }, 15000));
+    CTableBase& t = *view->Replica();
+    if (t.FilterNonZero)
+        RunViewCommand(*view, filtercmd::NonZero);
+    // A new window: dollars for tomorrow only.
+    ASSERT_GT(view->Model()->rowCount(), 0);
+    for (int row = 0; row < view->Model()->rowCount(); ++row) {
+        auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(row));
+        ASSERT_NE(s, nullptr);
+        const QString name = s->SHORTNAME.trimmed();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("USD"))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QStringLiteral("TOM")) || name.endsWith(QStringLiteral("TMS"))) << name.toStdString();
+    }
+    EXPECT_LT(view->Model()->rowCount(), int(t.GetCount())) << "the euro row stays out";
+    // Today and Tomorrow are offered in every cross-rate window, not in a
+    // securities window of another market.
+    EXPECT_TRUE(Enabled(*view, filtercmd::Today));
+    EXPECT_FALSE(Enabled(*Securities(), filtercmd::Today));
+
+    RunViewCommand(*view, 34246);  // Euro
+    EXPECT_EQ(view->Model()->rowCount(), int(t.GetCount()));
+    RunViewCommand(*view, filtercmd::USD);
+    RunViewCommand(*view, 34246);
+    EXPECT_EQ(view->Model()->rowCount(), 0) << "every currency off";
+    EXPECT_TRUE(view->Title().endsWith(QStringLiteral("(0/%1)").arg(t.GetCount()))) << view->Title().toStdString();
+}
+
+TEST_F(FilterWindows, BoardSelectorKeepsBoardsByWildcardOrByName)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_TRUE(view && frame);
+    QComboBox* boards = frame->findChild<QComboBox*>(QStringLiteral("ctl34013"));
+    QComboBox* codes = frame->findChild<QComboBox*>(QStringLiteral("ctl34014"));
+    ASSERT_TRUE(boards && codes);
+    CTableBase& t = *view->Replica();
+    if (t.FilterNonZero)
+        RunViewCommand(*view, filtercmd::NonZero);
+    FillBoardsFilter(*view);
+    EXPECT_EQ(boards->itemText(0), QStringLiteral("*"));
+    EXPECT_TRUE(ComboItems(boards).contains(QStringLiteral("TQOB")));
+
+    auto boardsShown = [&] {
+        QSet<QString> shown;
+        for (int row = 0; row < view->Model()->rowCount(); ++row)
+            if (auto* s = dynamic_cast<CLSecurity*>(view->Model()->RowAt(row)))
+                shown.insert(s->SECBOARD.trimmed());
+        return shown;
+    };
+    boards->setEditText(QStringLiteral("TQ*"));
+    EXPECT_EQ(t.FilterBoardID, QStringLiteral("TQ*"));
+    EXPECT_EQ(boardsShown(), (QSet<QString>{QStringLiteral("TQBR"), QStringLiteral("TQOB")}));
+    // The security list follows the boards.
+    EXPECT_EQ(codes->count(), 1 + view->Model()->rowCount());
+    SaveScreenshot(frame, QStringLiteral("tableviews_board_filter"));
+
+    boards->setEditText(QStringLiteral("*"));
+    EXPECT_TRUE(t.FilterBoardID.isEmpty());
+    EXPECT_GT(boardsShown().size(), 2);
+
+    // Without wildcards the text is a list of names; "-" takes one out.
+    t.FilterBoardsWc = 0;
+    boards->setEditText(QStringLiteral("TQBR -TQOB"));
+    EXPECT_EQ(boardsShown(), QSet<QString>{QStringLiteral("TQBR")});
+    boards->setEditText(QStringLiteral("TQ*"));
+    EXPECT_EQ(view->Model()->rowCount(), 0) << "no board is named TQ*";
+
+    // Choosing the first item clears the filter.
+    boards->setCurrentIndex(0);
+    emit boards->activated(0);
+    EXPECT_TRUE(t.FilterBoardID.isEmpty());
+}
+
+TEST_F(FilterWindows, SecurityListNamesCodesWithoutNamesAndMarksExports)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    CRequestSocket& s = Slot0();
+    CTableBase& t = *view->Replica();
+    t.FilterNonZero = 0;
+    t.FilterBoardID = QStringLiteral("TQBR");
+    auto find = [&](const char* code) -> CLSecurity* {
+        for (qsizetype i = 0; i < s.m_SECURITIES.GetCount(); ++i)
+            if (auto* sec = dynamic_cast<CLSecurity*>(s.m_SECURITIES.GetAt(i));
+                sec && sec->SECBOARD.trimmed() == QLatin1String("TQBR") && sec->SECCODE.trimmed() == QLatin1String(code))
+                return sec;
+        return nullptr;
+    };
+    CLSecurity* brvk = find("BRVK");
+    CLSecurity* krln = find("KRLN");
+    ASSERT_TRUE(brvk && krln);
+    brvk->PersonalExport = 1;
+    const QString shortName = krln->SHORTNAME;
+    krln->SHORTNAME.clear();
+    const std::vector<SelectorEntry> entries = SecCodeFilterEntries(s, t, QStringLiteral("SECURITIES"));
+    krln->SHORTNAME = shortName;
+    brvk->PersonalExport = 0;
+    QStringList texts;
+    for (const SelectorEntry& e : entries) {
+        texts << e.text;
+        EXPECT_NE(e.row, nullptr);
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Brenvik [exp]"))) << texts.join(u',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("[KRLN]"))) << texts.join(u',').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("GovLn26011"))) << "a bond of another board";
+}
+
+TEST_F(FilterWindows, OrdersWindowOffersTheBoardsOfItsMarketsOnly)
+{
+    ASSERT_TRUE(StartReady());
+    Slot0().m_strOrderMarkets = QStringLiteral(" fond,CURR,MIX,FNDT ");
+    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(frame, nullptr);
+    QComboBox* boards = frame->findChild<QComboBox*>(QStringLiteral("ctl34013"));
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(ComboItems(boards), (QStringList{QStringLiteral("*"), QStringLiteral("TQBR"), QStringLiteral("TQOB"),
+                                               QStringLiteral("EQRP"), QStringLiteral("CETS")}));
+    // The broker-reference selector offers only "*"; typing filters.
+    QComboBox* refs = frame->findChild<QComboBox*>(QStringLiteral("ctl34022"));
+    ASSERT_NE(refs, nullptr);
+    EXPECT_EQ(ComboItems(refs), QStringList{QStringLiteral("*")});
+    refs->setEditText(QStringLiteral("C01"));
+    EXPECT_EQ(frame->View()->Replica()->m_strClientFilter, QStringLiteral("C01"));
+}
+
+TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
+{
+    ASSERT_TRUE(StartReady());
+    CRequestSocket& s = Slot0();
+    CTableBase& positions = s.m_POSITIONS;
+    positions.CurrCode = QStringLiteral("RUB");
+    auto texts = [&] {
+        QStringList list;
+        for (const SelectorEntry& e : CurrencySelectorEntries(s, positions))
+            list << e.text + (e.selected ? QStringLiteral("*") : QString());
+        return list;
+    };
+    const QStringList first = texts();
+    ASSERT_GE(first.size(), 2);
+    EXPECT_EQ(first.at(0), QStringLiteral("(default)"));
+    EXPECT_EQ(first.at(1), QStringLiteral("RUB*"));
+    EXPECT_EQ(texts(), first);
+    positions.CurrCode.clear();
+    EXPECT_EQ(texts().at(0), QStringLiteral("(default)*"));
+}
+
+} // namespace
