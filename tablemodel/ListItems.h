@@ -71,6 +71,12 @@ public:
     // row-to-item index, one notice tells the view. `order` must be a
     // permutation of 0..Count()-1 (anything else is ignored).
     void Reorder(const std::vector<int>& order);
+    // Items from SortedPrefix() on, taken in the order `tail` gives (item
+    // indexes, each of them once), go before prefix item `before[i]`
+    // (non-decreasing; SortedPrefix() for the end). One pass moves the items;
+    // the row index is mended on demand from the first moved item on; one
+    // notice tells the view. Anything inconsistent is ignored.
+    void MergeSortedTail(const std::vector<int>& tail, const std::vector<int>& before);
     // Items 0..SortedPrefix()-1 are still in the order the last sort gave
     // them: since then items were only appended or removed.
     int SortedPrefix() const { return std::min(m_sortedPrefix, Count()); }
