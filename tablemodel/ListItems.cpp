@@ -5,6 +5,8 @@
 namespace {
 // Below this many trimmed slots the array is not compacted.
 constexpr size_t kCompactMin = 1024;
+// Rows sought along the moved items before the whole index is rebuilt.
+constexpr int kScansBeforeRebuild = 4;
 } // namespace
 
 void CListItems::SetSink(IListSink* sink)
@@ -38,6 +40,18 @@ int CListItems::IndexOf(const CItem* row) const
             return int(physical - int64_t(m_head));
         if (m_dirtyFrom == SIZE_MAX)
             break;
+        // A few rows are sought faster along the moved part than the whole
+        // index is rebuilt; many call for the rebuild.
+        if (m_nScans < kScansBeforeRebuild) {
+            ++m_nScans;
+            const auto from = m_items.begin() + qsizetype(std::max(m_dirtyFrom, m_head));
+            const auto found = std::find(from, m_items.end(), row);
+            if (found == m_items.end())
+                return -1;
+            const size_t where = size_t(found - m_items.begin());
+            m_pos.insert(row, m_base + int64_t(where));
+            return int(where - m_head);
+        }
         Rebuild();
     }
     return -1;
@@ -48,6 +62,7 @@ void CListItems::Rebuild() const
     for (size_t i = std::max(m_dirtyFrom, m_head); i < m_items.size(); ++i)
         m_pos.insert(m_items[i], m_base + int64_t(i));
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
 }
 
 int CListItems::Append(CItem* row)
@@ -191,6 +206,7 @@ void CListItems::RemoveAll()
     m_base = 0;
     m_pos.clear();
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
     m_sortedPrefix = 0;
     m_sinkCount = 0;
     m_pendingTrim = 0;
@@ -329,6 +345,7 @@ void CListItems::Reorder(const std::vector<int>& order)
     for (size_t i = 0; i < m_items.size(); ++i)
         m_pos.insert(m_items[i], m_base + int64_t(i));
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
     m_sortedPrefix = n;
     if (m_sink && n > 0)
         m_sink->ItemsReordered();
@@ -361,7 +378,10 @@ void CListItems::MergeSortedTail(const std::vector<int>& tail, const std::vector
         const size_t upTo = size_t(before[i]) - first;
         while (from < upTo)
             m_items[out++] = moved[from++];
-        m_items[out++] = moved[prefixLeft + size_t(tail[i] - prefix)];
+        // The new items' own places are known: finding them costs no rebuild.
+        CItem* row = moved[prefixLeft + size_t(tail[i] - prefix)];
+        m_pos.insert(row, m_base + int64_t(out));
+        m_items[out++] = row;
     }
     while (from < prefixLeft)
         m_items[out++] = moved[from++];

@@ -101,6 +101,7 @@ private:
     int64_t m_base = 0;       // absolute position of m_items[0]
     mutable QHash<const CItem*, int64_t> m_pos;
     mutable size_t m_dirtyFrom = SIZE_MAX;  // physical index from which m_pos may be wrong
+    mutable int m_nScans = 0;              // rows sought without the index since it was right
 
     IListSink* m_sink = nullptr;
     bool m_batching = false;
