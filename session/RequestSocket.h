@@ -535,6 +535,7 @@ public:
     QString m_strPassword;                 // as typed into the connect dialog
     QString m_strBrokerRef, m_strBrokerRefClient, m_strBrokerRefComment;
     QString m_strBrokerID, m_strTariffID, m_strDefTrdAccID;
+    QString m_strSelTrdAcc;                // the trade account picked in a TRDACC window; empty none
     QByteArray m_passwordDigest{16, '\0'};
     QString m_strRefusalMessage;           // "Message" of a refused login
     QString m_strMessage;                  // "Message" of an accepted login

@@ -340,6 +340,13 @@ void CTableBase::SaveColumns()
 {
     if (!m_pSession || !m_pSession->SaveOnClose())
         return;
+    WriteColumns();
+}
+
+void CTableBase::WriteColumns()
+{
+    if (!m_pSession)
+        return;
     const QString key = ColumnsKey(false);
     for (BASEFIELD& f : m_fields) {
         f.visible = 0;

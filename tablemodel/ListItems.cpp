@@ -5,6 +5,8 @@
 namespace {
 // Below this many trimmed slots the array is not compacted.
 constexpr size_t kCompactMin = 1024;
+// Rows sought along the moved items before the whole index is rebuilt.
+constexpr int kScansBeforeRebuild = 4;
 } // namespace
 
 void CListItems::SetSink(IListSink* sink)
@@ -29,13 +31,27 @@ int CListItems::IndexOf(const CItem* row) const
         return -1;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto it = m_pos.constFind(row);
-        if (it != m_pos.constEnd()) {
-            const int64_t physical = it.value() - m_base;
-            if (physical >= int64_t(m_head) && physical < int64_t(m_items.size()) && m_items[size_t(physical)] == row)
-                return int(physical - int64_t(m_head));
-        }
+        // Every item's row has an entry, if perhaps an old one: a row
+        // without one has no item, and a new row costs no rebuild.
+        if (it == m_pos.constEnd())
+            return -1;
+        const int64_t physical = it.value() - m_base;
+        if (physical >= int64_t(m_head) && physical < int64_t(m_items.size()) && m_items[size_t(physical)] == row)
+            return int(physical - int64_t(m_head));
         if (m_dirtyFrom == SIZE_MAX)
             break;
+        // A few rows are sought faster along the moved part than the whole
+        // index is rebuilt; many call for the rebuild.
+        if (m_nScans < kScansBeforeRebuild) {
+            ++m_nScans;
+            const auto from = m_items.begin() + qsizetype(std::max(m_dirtyFrom, m_head));
+            const auto found = std::find(from, m_items.end(), row);
+            if (found == m_items.end())
+                return -1;
+            const size_t where = size_t(found - m_items.begin());
+            m_pos.insert(row, m_base + int64_t(where));
+            return int(where - m_head);
+        }
         Rebuild();
     }
     return -1;
@@ -46,6 +62,7 @@ void CListItems::Rebuild() const
     for (size_t i = std::max(m_dirtyFrom, m_head); i < m_items.size(); ++i)
         m_pos.insert(m_items[i], m_base + int64_t(i));
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
 }
 
 int CListItems::Append(CItem* row)
@@ -189,6 +206,7 @@ void CListItems::RemoveAll()
     m_base = 0;
     m_pos.clear();
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
     m_sortedPrefix = 0;
     m_sinkCount = 0;
     m_pendingTrim = 0;
@@ -327,7 +345,48 @@ void CListItems::Reorder(const std::vector<int>& order)
     for (size_t i = 0; i < m_items.size(); ++i)
         m_pos.insert(m_items[i], m_base + int64_t(i));
     m_dirtyFrom = SIZE_MAX;
+    m_nScans = 0;
     m_sortedPrefix = n;
     if (m_sink && n > 0)
+        m_sink->ItemsReordered();
+}
+
+void CListItems::MergeSortedTail(const std::vector<int>& tail, const std::vector<int>& before)
+{
+    Flush();
+    const int n = Count();
+    const int prefix = SortedPrefix();
+    if (tail.size() != before.size() || int(tail.size()) != n - prefix || tail.empty())
+        return;
+    std::vector<char> taken(tail.size(), 0);
+    int last = 0;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const int t = tail[i];
+        const int b = before[i];
+        if (t < prefix || t >= n || taken[size_t(t - prefix)] || b < last || b > prefix)
+            return;
+        taken[size_t(t - prefix)] = 1;
+        last = b;
+    }
+    // Only the part from the first insertion on moves.
+    const size_t first = size_t(before.front());
+    std::vector<CItem*> moved(m_items.begin() + qsizetype(m_head + first), m_items.end());
+    size_t out = m_head + first;
+    size_t from = 0;   // next prefix item of `moved`
+    const size_t prefixLeft = size_t(prefix) - first;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const size_t upTo = size_t(before[i]) - first;
+        while (from < upTo)
+            m_items[out++] = moved[from++];
+        // The new items' own places are known: finding them costs no rebuild.
+        CItem* row = moved[prefixLeft + size_t(tail[i] - prefix)];
+        m_pos.insert(row, m_base + int64_t(out));
+        m_items[out++] = row;
+    }
+    while (from < prefixLeft)
+        m_items[out++] = moved[from++];
+    MarkDirty(m_head + first);
+    m_sortedPrefix = n;
+    if (m_sink)
         m_sink->ItemsReordered();
 }

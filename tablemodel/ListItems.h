@@ -71,6 +71,12 @@ public:
     // row-to-item index, one notice tells the view. `order` must be a
     // permutation of 0..Count()-1 (anything else is ignored).
     void Reorder(const std::vector<int>& order);
+    // Items from SortedPrefix() on, taken in the order `tail` gives (item
+    // indexes, each of them once), go before prefix item `before[i]`
+    // (non-decreasing; SortedPrefix() for the end). One pass moves the items;
+    // the row index is mended on demand from the first moved item on; one
+    // notice tells the view. Anything inconsistent is ignored.
+    void MergeSortedTail(const std::vector<int>& tail, const std::vector<int>& before);
     // Items 0..SortedPrefix()-1 are still in the order the last sort gave
     // them: since then items were only appended or removed.
     int SortedPrefix() const { return std::min(m_sortedPrefix, Count()); }
@@ -95,6 +101,7 @@ private:
     int64_t m_base = 0;       // absolute position of m_items[0]
     mutable QHash<const CItem*, int64_t> m_pos;
     mutable size_t m_dirtyFrom = SIZE_MAX;  // physical index from which m_pos may be wrong
+    mutable int m_nScans = 0;              // rows sought without the index since it was right
 
     IListSink* m_sink = nullptr;
     bool m_batching = false;

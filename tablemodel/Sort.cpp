@@ -384,34 +384,73 @@ void CTableBase::Sort()
         m_sortScratch.reset(new SortScratch);
     std::vector<SortKey>& keys = m_sortScratch->keys;
     std::vector<QString>& texts = m_sortScratch->texts;
-    keys.resize(size_t(n));
     const bool textual = kind == KeyKind::Text;
-    texts.assign(textual ? size_t(n) : 0, QString());
-    QString unused;
-    for (int i = 0; i < n; ++i)
-        maker.Make(m_items.RowAt(i), keys[size_t(i)], textual ? texts[size_t(i)] : unused);
     static const QString kNoText;
     const bool descending = m_nSortDir == -1;
-    const auto less = [&](int x, int y) {
-        const int c = Compare(kind, keys[size_t(x)], textual ? texts[size_t(x)] : kNoText, keys[size_t(y)],
-                              textual ? texts[size_t(y)] : kNoText);
+    const auto before = [&](const SortKey& x, const QString& xText, const SortKey& y, const QString& yText) {
+        const int c = Compare(kind, x, textual ? xText : kNoText, y, textual ? yText : kNoText);
         return descending ? c > 0 : c < 0;
     };
 
     const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
+    // Keys of the items from `from` on.
+    const auto makeKeys = [&](int from) {
+        const int count = n - from;
+        keys.resize(size_t(count));
+        texts.assign(textual ? size_t(count) : 0, QString());
+        QString unused;
+        for (int i = 0; i < count; ++i)
+            maker.Make(m_items.RowAt(from + i), keys[size_t(i)], textual ? texts[size_t(i)] : unused);
+    };
+    const auto less = [&](int x, int y) {
+        return before(keys[size_t(x)], textual ? texts[size_t(x)] : kNoText, keys[size_t(y)],
+                      textual ? texts[size_t(y)] : kNoText);
+    };
     std::vector<int>& order = m_sortScratch->order;
-    order.resize(size_t(n));
-    std::iota(order.begin(), order.end(), 0);
     if (m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0) {
         if (prefix >= n)
             return;  // nothing new since the last sort
-        std::stable_sort(order.begin() + prefix, order.end(), less);
-        std::inplace_merge(order.begin(), order.begin() + prefix, order.end(), less);
-    } else {
+        // Only rows were added: the new items are sorted among themselves
+        // and each finds its place in the sorted ones by a binary search, so
+        // a block costs its own rows and a few keys per row, not the table.
+        makeKeys(prefix);
+        const int added = n - prefix;
+        order.resize(size_t(added));
+        std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), less);
+        std::vector<int> tail(static_cast<size_t>(added));
+        std::vector<int> places(static_cast<size_t>(added));
+        SortKey probe;
+        QString probeText;
+        int low = 0;
+        for (int k = 0; k < added; ++k) {
+            const int t = order[size_t(k)];
+            const QString& text = textual ? texts[size_t(t)] : kNoText;
+            // After every sorted item it does not go before: equal keys keep
+            // the older rows first, as a full stable sort would.
+            int l = low;
+            int h = prefix;
+            while (l < h) {
+                const int mid = l + (h - l) / 2;
+                maker.Make(m_items.RowAt(mid), probe, probeText);
+                if (before(keys[size_t(t)], text, probe, probeText))
+                    h = mid;
+                else
+                    l = mid + 1;
+            }
+            tail[size_t(k)] = prefix + t;
+            places[size_t(k)] = l;
+            low = l;
+        }
+        m_items.MergeSortedTail(tail, places);
+    } else {
+        makeKeys(0);
+        order.resize(size_t(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), less);
+        m_items.Reorder(order);
     }
-    m_items.Reorder(order);
     texts.clear();
     m_lastSort = signature;
     m_bSortedOnce = true;

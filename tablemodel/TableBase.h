@@ -134,6 +134,9 @@ public:
     // Copies the header's widths, orders and visibility back and saves the
     // layout (when the slot saves on close).
     void SaveColumns();
+    // The same whatever the slot's SaveOnClose says: a closing window keeps
+    // its columns even where it keeps none of its other settings.
+    void WriteColumns();
     // Shows array column `column` at header order `order`; its header index,
     // -1 when it was visible or could not be inserted.
     int ShowColumn(int column, int order);

@@ -80,7 +80,7 @@ std::vector<BarButton> BarButtons(const QString& table)
     if (table == QLatin1String("BCMESSAGES"))
         return {{36008, "Send"}, {36009, "Reply"}, {36020, "Forward"}, {36010, "Delete"}, sep, newRow};
     if (table == QLatin1String("NEWS"))
-        return {newRow, sep, {34040, "Plain Text"}};
+        return {newRow, sep, {34040, "Plain Text"}, {34039, "Set Font"}};
     if (OneOf(table, {"POSITIONS"}))
         return {currency, sep, header};
     if (table == QLatin1String("RISK_INFO"))

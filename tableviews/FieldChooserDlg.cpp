@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
+#include "controls/FlatHeaderCtrl.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/ListModel.h"
 #include "controls/WindowPlacement.h"
@@ -13,6 +14,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -21,6 +23,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +74,18 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     m_pList->LoadColumns(kSection);
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
+    // While a field is dragged over the first or last visible row the list
+    // scrolls a row every 100 ms.
+    m_pScrollUp = new QTimer(this);
+    m_pScrollUp->setInterval(100);
+    connect(m_pScrollUp, &QTimer::timeout, this, [this] {
+        m_pList->verticalScrollBar()->setValue(m_pList->verticalScrollBar()->value() - 1);
+    });
+    m_pScrollDown = new QTimer(this);
+    m_pScrollDown->setInterval(100);
+    connect(m_pScrollDown, &QTimer::timeout, this, [this] {
+        m_pList->verticalScrollBar()->setValue(m_pList->verticalScrollBar()->value() + 1);
+    });
     connect(m_pWindows, &QComboBox::activated, this, [this](int index) {
         auto* view = reinterpret_cast<CMteView*>(m_pWindows->itemData(index).value<quintptr>());
         for (CChildFrameBase* frame : ChildFrames()) {
@@ -109,6 +126,7 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
 
 CFieldChooserDlg::~CFieldChooserDlg()
 {
+    EndFieldDrag();
     if (CProfile* profile = AppProfile()) {
         profile->WriteProfileInt(kSection, QStringLiteral("SortList"), m_nListOrder);
         SaveWindowPlacement(kSection, this);
@@ -126,6 +144,8 @@ CTableBase* CFieldChooserDlg::Table() const
 void CFieldChooserDlg::SetView(CMteView* view)
 {
     CommitEditor(false);
+    if (m_bDragging)
+        EndFieldDrag();
     if (!view || !view->Replica()) {
         m_pView = nullptr;
         setWindowTitle(kCaption);
@@ -514,6 +534,42 @@ bool CFieldChooserDlg::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_pList && event->type() == QEvent::KeyPress)
         return HandleKey(static_cast<QKeyEvent*>(event));
+    if (watched == m_pList->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            m_bDragArmed = mouse->button() == Qt::LeftButton && m_pList->indexAt(mouse->position().toPoint()).isValid();
+            m_ptDragStart = mouse->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_bDragging) {
+                MoveFieldDrag(mouse->globalPosition().toPoint());
+                return true;
+            }
+            if (!m_bDragArmed || !(mouse->buttons() & Qt::LeftButton)
+                || (mouse->position().toPoint() - m_ptDragStart).manhattanLength() < QApplication::startDragDistance())
+                break;
+            m_bDragArmed = false;
+            const QModelIndex index = m_pList->indexAt(m_ptDragStart);
+            if (index.isValid() && BeginFieldDrag(index.row())) {
+                MoveFieldDrag(mouse->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            m_bDragArmed = false;
+            if (!m_bDragging)
+                break;
+            DropField(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_pList->indexAt(mouse->position().toPoint());
@@ -561,6 +617,230 @@ void CFieldChooserDlg::closeEvent(QCloseEvent* event)
     // Closing only hides it: the main window keeps it for its whole life.
     hide();
     event->ignore();
+}
+
+// --- Dragging a field into the table's header -------------------------------------------------------
+
+CFVDropWnd::CFVDropWnd(const QColor& colour)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                           | Qt::WindowTransparentForInput),
+      m_colour(colour)
+{
+    setObjectName(QStringLiteral("fvDropWnd"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setEnabled(false);
+}
+
+bool CFVDropWnd::Create(int width)
+{
+    if (width < 11)
+        return false;
+    resize(width, 11);
+    const QPolygon left({QPoint(0, 10), QPoint(5, 5), QPoint(0, 0)});
+    const QPolygon right({QPoint(width, 0), QPoint(width - 5, 5), QPoint(width, 10)});
+    setMask(QRegion(left).united(QRegion(right)));
+    return true;
+}
+
+void CFVDropWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 11), m_colour);
+}
+
+CFlatHeaderCtrl* CFieldChooserDlg::Header() const
+{
+    auto* list = m_pView ? qobject_cast<CListCtrlEx*>(m_pView->List()) : nullptr;
+    return list ? list->GetFlatHeader() : nullptr;
+}
+
+int CFieldChooserDlg::HeaderColumnOfField(int field) const
+{
+    if (!m_pView)
+        return -1;
+    const CTableListModel* model = m_pView->Model();
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        if (model->HeaderColumnKey(h) == field)
+            return h;
+    return -1;
+}
+
+int CFieldChooserDlg::FixedColumns() const
+{
+    // The mark column and its kin lead the header and stay where they are.
+    if (!m_pView)
+        return 0;
+    const CTableListModel* model = m_pView->Model();
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        if (const BASEFIELD* f = model->FieldAt(h); f && IsSpecial(f->id))
+            return 1;
+    return 0;
+}
+
+bool CFieldChooserDlg::BeginFieldDrag(int row)
+{
+    DestroyDragImage();
+    CTableBase* table = Table();
+    CFlatHeaderCtrl* header = Header();
+    const int field = FieldOfRow(row);
+    const BASEFIELD* f = table ? table->m_fields.At(field) : nullptr;
+    if (!f || !header)
+        return false;
+    m_bDragging = true;
+    m_nDragField = field;
+    // The field's caption follows the pointer as a header item would look.
+    FlatHeaderItem record;
+    record.text = (f->caption.isEmpty() ? f->fieldName : f->caption).left(159) + QLatin1Char(' ');
+    const QFontMetrics metrics(m_pList->font());
+    const QSize size(metrics.horizontalAdvance(record.text) + 2 * header->Spacing(), header->height());
+    record.width = size.width();
+    auto* image = new CFHDragWnd;
+    image->setObjectName(QStringLiteral("fieldDragImage"));
+    image->Create(QRect(mapToGlobal(QPoint(0, 0)), size), header, -1, record);
+    m_pDragImage = image;
+    m_rcList = QRect(m_pList->mapToGlobal(QPoint(0, 0)), m_pList->size());
+    m_nHeaderDrop = -1;
+    m_pList->viewport()->grabMouse();
+    return true;
+}
+
+void CFieldChooserDlg::MoveFieldDrag(const QPoint& globalPoint)
+{
+    if (!m_bDragging)
+        return;
+    QWidget* viewport = m_pList->viewport();
+    const int row = m_pList->rowAt(viewport->mapFromGlobal(globalPoint).y());
+    const int top = m_pList->rowAt(0);
+    const int bottom = m_pList->rowAt(viewport->height() - 1);
+    if (row >= 0 && row == top && row > 0)
+        m_pScrollUp->start();
+    else
+        m_pScrollUp->stop();
+    if (row >= 0 && row == bottom && row < m_pList->GetItemCount() - 1)
+        m_pScrollDown->start();
+    else
+        m_pScrollDown->stop();
+    CFlatHeaderCtrl* header = Header();
+    if (m_rcList.contains(globalPoint)) {
+        if (m_nListOrder == OrderByPosition)
+            ShowDropMarker(globalPoint);
+        else
+            delete m_pDropMarker.data();
+        if (header)
+            header->SetHotDivider(-1);
+    } else {
+        delete m_pDropMarker.data();
+        m_nHeaderDrop = header ? header->SetHotDividerAt(globalPoint) : -1;
+    }
+    if (m_pDragImage) {
+        m_pDragImage->move(globalPoint + QPoint(8, 8));
+        m_pDragImage->raise();
+    }
+}
+
+void CFieldChooserDlg::ShowDropMarker(const QPoint& globalPoint)
+{
+    QWidget* viewport = m_pList->viewport();
+    const int y = viewport->mapFromGlobal(globalPoint).y();
+    const int row = m_pList->rowAt(y);
+    int edge;
+    if (row >= 0) {
+        edge = m_pList->rowViewportPosition(row);
+    } else {
+        // Below the last row the marker lies under it.
+        const int last = m_pList->GetItemCount() - 1;
+        const int lastBottom = last >= 0 ? m_pList->rowViewportPosition(last) + m_pList->rowHeight(last) : -1;
+        if (last < 0 || y < lastBottom) {
+            delete m_pDropMarker.data();
+            return;
+        }
+        edge = lastBottom;
+    }
+    const int width = std::min(m_pList->horizontalHeader()->length(), viewport->width());
+    if (!m_pDropMarker) {
+        m_pDropMarker = new CFVDropWnd(QColor(255, 0, 0));
+        if (!m_pDropMarker->Create(width)) {
+            delete m_pDropMarker.data();
+            return;
+        }
+    } else if (m_pDropMarker->width() != width) {
+        m_pDropMarker->Create(width);
+    }
+    m_pDropMarker->move(viewport->mapToGlobal(QPoint(0, edge - 6)));
+    m_pDropMarker->show();
+    m_pDropMarker->raise();
+}
+
+void CFieldChooserDlg::DropField(const QPoint& globalPoint)
+{
+    if (!m_bDragging)
+        return;
+    m_pList->viewport()->releaseMouse();
+    m_bDragging = false;
+    CTableBase* table = Table();
+    const int fixed = FixedColumns();
+    const BASEFIELD* f = table ? table->m_fields.At(m_nDragField) : nullptr;
+    if (f && !IsSpecial(f->id) && m_nDragField >= fixed) {
+        const int field = m_nDragField;
+        const int header = HeaderColumnOfField(field);
+        const int from = header >= 0 ? m_pView->Model()->HeaderColumnOrder(header) : -1;
+        const int to = m_nHeaderDrop;
+        // The column leaves its place first: a divider right of it lies one further left then.
+        const int place = from >= 0 && from < to ? to - 1 : to;
+        bool changed = false;
+        if (m_rcList.contains(globalPoint)) {
+            if (m_nListOrder == OrderByPosition && to >= fixed && place != from && place >= fixed) {
+                if (header >= 0)
+                    table->HideColumn(header);
+                table->ShowColumn(field, place);
+                changed = true;
+            }
+        } else if (to < fixed) {
+            if (header >= 0)
+                changed = table->HideColumn(header);
+        } else {
+            if (header >= 0)
+                table->HideColumn(header);
+            table->ShowColumn(field, place);
+            changed = true;
+        }
+        if (changed) {
+            Fill(false);
+            if (const int row = RowOfField(field); row >= 0) {
+                m_pList->clearSelection();
+                m_pList->selectRow(row);
+                m_pList->scrollTo(m_pList->model()->index(row, 0));
+            }
+            if (m_pView)
+                m_pView->UpdateTitle();
+        }
+    }
+    EndFieldDrag();
+}
+
+void CFieldChooserDlg::EndFieldDrag()
+{
+    if (m_bDragging) {
+        m_pList->viewport()->releaseMouse();
+        m_bDragging = false;
+    }
+    if (CFlatHeaderCtrl* header = Header())
+        header->SetHotDivider(-1);
+    delete m_pDropMarker.data();
+    DestroyDragImage();
+    if (m_pScrollUp)
+        m_pScrollUp->stop();
+    if (m_pScrollDown)
+        m_pScrollDown->stop();
+    m_nDragField = -1;
+}
+
+void CFieldChooserDlg::DestroyDragImage()
+{
+    if (m_pDragImage)
+        m_pDragImage->close();
+    m_pDragImage = nullptr;
 }
 
 void NotifyFieldChooser(CMteView* view)

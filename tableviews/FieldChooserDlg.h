@@ -12,10 +12,14 @@
 #include "tableviews/ViewCommands.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QPointer>
 
+class CFHDragWnd;
+class CFlatHeaderCtrl;
 class CListCtrlEx;
 class CMteView;
+class QTimer;
 class CTableBase;
 class QComboBox;
 class QLineEdit;
@@ -23,6 +27,22 @@ class QLineEdit;
 
 // The chooser shows the view's columns anew when it is bound to it.
 void NotifyFieldChooser(CMteView* view);
+
+// The marker of the drop place inside the field list while a field is
+// dragged: two red arrowheads pointing at each other across a list row.
+class CFVDropWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CFVDropWnd(const QColor& colour);
+    // Sizes it `width` pixels wide and 11 high and gives it its shape.
+    bool Create(int width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_colour;
+};
 
 class CFieldChooserDlg : public QDialog, public IFieldChooserBinding, public IToolWindowView {
     Q_OBJECT
@@ -60,6 +80,18 @@ public:
     void ChangeOpacity(int step);
     int Opacity() const { return m_nOpacity; }
 
+    // Dragging a field (the list row) into the table's header, by screen
+    // points; the mouse of the field list drives them.
+    bool BeginFieldDrag(int row);
+    void MoveFieldDrag(const QPoint& globalPoint);
+    void DropField(const QPoint& globalPoint);
+    bool IsDraggingField() const { return m_bDragging; }
+    // The divider of the table header last reported during the drag, -1 none.
+    int HeaderDropPosition() const { return m_nHeaderDrop; }
+    CFVDropWnd* DropMarker() const { return m_pDropMarker; }
+    // No drag picture outlives its drag.
+    void DestroyDragImage();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -86,4 +118,20 @@ private:
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
     bool m_bFilling = false;
+    // Field drag.
+    CFlatHeaderCtrl* Header() const;
+    int FixedColumns() const;
+    int HeaderColumnOfField(int field) const;
+    void ShowDropMarker(const QPoint& globalPoint);
+    void EndFieldDrag();
+    bool m_bDragArmed = false;
+    QPoint m_ptDragStart;
+    bool m_bDragging = false;
+    int m_nDragField = -1;
+    int m_nHeaderDrop = -1;
+    QRect m_rcList;
+    QPointer<CFHDragWnd> m_pDragImage;
+    QPointer<CFVDropWnd> m_pDropMarker;
+    QTimer* m_pScrollUp = nullptr;
+    QTimer* m_pScrollDown = nullptr;
 };

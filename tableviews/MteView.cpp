@@ -8,6 +8,7 @@
 #include "resources/ResourceImages.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/MessageRows.h"
 #include "tables/rows/Quote.h"
@@ -16,6 +17,7 @@
 #include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FieldChooserDlg.h"
+#include "tableviews/HeaderDragOut.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/Orderbooks.h"
@@ -157,6 +159,13 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
     m_pList->setContextMenuPolicy(Qt::NoContextMenu);
+    // Installed before the view's own filter, which so sees the header's
+    // events first: a locked terminal swallows a press before a drag starts.
+    m_pHeaderDrag = new CHeaderDragOut(m_pList->horizontalHeader());
+    connect(m_pHeaderDrag, &CHeaderDragOut::DragEnded, this, [this](int section, bool out) {
+        if (out)
+            DragColumnOut(section);
+    });
     m_pList->horizontalHeader()->viewport()->installEventFilter(this);
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int, int) {
@@ -245,7 +254,11 @@ bool CMteView::OnInitialUpdate()
     }
     m_pList->horizontalHeader()->setSectionsMovable(true);
     listctl::SetHeaderProperty(m_pList, 1, 4);
-    // The header's pictures for columns that show an image in place of a caption.
+    listctl::SetHeaderProperty(m_pList, 8, 5050);
+    listctl::SetHeaderProperty(m_pList, 4, 203);
+    m_pHeaderDrag->SetProperty(CHeaderDragOut::PropertyNoDropCursor, 203);
+    // The header's pictures for columns that show an image in place of a
+    // caption; tables with state pictures change both strips with the font.
     listctl::SetHeaderImages(m_pList, LoadResImageStrip(1008, 15));
 
     ApplyDisplayOptions();
@@ -388,7 +401,7 @@ void CMteView::OnDestroy()
                 WriteViewSettings(*profile, m_keys, m_strTable, s->m_nMarketId == 5, m_options, *m_pReplica);
             }
         }
-        m_pReplica->SaveColumns();
+        m_pReplica->WriteColumns();
         if (const CVormlinkApp* app = App(); app && (app->m_settings.mainAllEvents2 || app->m_settings.mainLock))
             LogTrace(QStringLiteral("**W4** CloseTable"));
         // The last window of the table closes it at the gateway.
@@ -413,6 +426,7 @@ void CMteView::OnDestroy()
     }
     if (m_pReplica && m_pReplica->View() == m_pModel.get())
         m_pReplica->DetachView();
+    m_pHeaderDrag->SetProperty(CHeaderDragOut::PropertyDropTarget, 0);
     m_pModel->SetReplica(nullptr);
     m_pReplica = nullptr;
     m_bBound = false;
@@ -604,32 +618,16 @@ bool CMteView::IsOrdersListAt(const QPoint& global) const
 
 bool CMteView::HeaderEvent(QEvent* event)
 {
-    // The header reports no drop outside it: a column released well below
-    // or above the header after a drag is dragged out.
-    QHeaderView* header = m_pList->horizontalHeader();
+    // A column dropped outside the header is reported by the drag-out
+    // watcher; here only the lock holds the header still.
     const CVormlinkApp* app = App();
     if (app && app->IsScreenLocked() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
         return true;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (mouse && mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress) {
+        QHeaderView* header = m_pList->horizontalHeader();
         ShowContextMenu(mouse->globalPosition().toPoint(), header->logicalIndexAt(mouse->position().toPoint()));
         return true;
-    }
-    if (!mouse || mouse->button() != Qt::LeftButton)
-        return false;
-    const QPoint p = mouse->position().toPoint();
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_nHeaderPressed = header->logicalIndexAt(p);
-        m_ptHeaderPress = p;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const int pressed = m_nHeaderPressed;
-        m_nHeaderPressed = -1;
-        const bool dragged = (p - m_ptHeaderPress).manhattanLength() >= QApplication::startDragDistance();
-        const bool outside = p.y() < -header->height() || p.y() > 2 * header->height();
-        if (pressed >= 0 && dragged && outside) {
-            DragColumnOut(pressed);
-            return true;
-        }
     }
     return false;
 }
@@ -736,6 +734,7 @@ void CMteView::TogglePersonalRow(int item)
     m_pModel->InvalidateItem(item);
     if (m_pReplica->FilterChecked)
         m_pReplica->RefreshView(true, true);
+    PostListsChanged(m_nSlot, m_nTableCode);
 }
 
 void CMteView::TogglePersonalSelected()
@@ -755,6 +754,7 @@ void CMteView::TogglePersonalSelected()
     }
     if (m_pReplica->FilterChecked)
         m_pReplica->RefreshView(true, true);
+    PostListsChanged(m_nSlot, m_nTableCode);
 }
 
 void CMteView::ToggleHotRow(int item)
@@ -809,6 +809,11 @@ void CMteView::ActivateRow(int code, const QPoint& point)
         return;
     CLSecurity* security = nullptr;
     switch (m_nTableCode) {
+    case TableCode::TRDACC:
+        // Picking the selected account again lets it go.
+        if (const auto* account = dynamic_cast<const CLAccount*>(row.get()))
+            s->m_strSelTrdAcc = s->m_strSelTrdAcc == account->TRDACCID ? QString() : account->TRDACCID;
+        return;
     case TableCode::SECURITIES: {
         security = dynamic_cast<CLSecurity*>(row.get());
         int column = -1;
@@ -936,6 +941,7 @@ bool CMteView::IsCommandEnabled(int id) const
     case viewcmd::BestSellInCenter:
     case viewcmd::ResizeToFit:
     case viewcmd::PlainText:
+    case viewcmd::SetFont:
         return true;
     default:
         return false;
@@ -1080,6 +1086,9 @@ bool CMteView::RunCommand(int id)
         m_options.BottomFixedPitch = !m_options.BottomFixedPitch;
         UpdateBottomPane();
         return true;
+    case viewcmd::SetFont:
+        OnSetBottomFont();
+        return true;
     case viewcmd::ReplyToAuthor: {
         if (!IsCommandEnabled(id))
             return true;
@@ -1202,6 +1211,7 @@ void CMteView::ApplyFontOptions(const QByteArray& logFont, bool useSystemFont)
         }
     }
     m_pList->setFont(font);
+    ApplyImageStrips(font);
     m_pList->viewport()->update();
     if (m_pBottom)
         UpdateBottomPane();
@@ -1275,6 +1285,9 @@ void CMteView::FillTextPane()
     const QColor text = palette().color(QPalette::WindowText);
     m_pBottom->setUpdatesEnabled(false);
     m_pBottom->clear();
+    QFont paneFont(m_options.BottomFaceName);
+    paneFont.setPointSizeF(m_options.BottomHeight > 0 ? m_options.BottomHeight / 10.0 : 9.0);
+    m_pBottom->document()->setDefaultFont(paneFont);
     if (auto* message = dynamic_cast<CLMessage*>(row.get())) {
         m_pBottom->AppendText(QStringLiteral("From: "), text, false, true, fixed);
         m_pBottom->AppendText(message->FROMUSER + QStringLiteral("  "), text, false, false, fixed);

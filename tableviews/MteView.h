@@ -10,18 +10,21 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ViewSettings.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CChildFrame;
 class CRequestSocket;
 class CTableBase;
 class CTableListModel;
 class CBottomReView;
+class CHeaderDragOut;
 class CItem;
 class CMicexMessage;
 class QTableView;
@@ -61,6 +64,16 @@ enum : int {
 // The replica a table name binds to in the slot, or null (tables no window
 // shows); ORDERBOOK binds by the security's request text.
 CTableBase* BindingReplica(CRequestSocket& slot, const QString& table, const QString& securityKey);
+
+// Tells every table window of the slot, once the current event is through,
+// that the personal or hot lists of a table changed.
+void PostListsChanged(int slot, int tableCode);
+
+// The font dialog of "Set Font": the chosen font, nothing when cancelled.
+class CMteView;
+using BottomFontPicker = std::function<std::optional<QFont>(CMteView* view, const QFont& initial)>;
+// Tests answer the dialog themselves; an empty picker restores the dialog.
+void SetBottomFontPicker(BottomFontPicker picker);
 
 class CMteView : public QWidget {
     Q_OBJECT
@@ -113,6 +126,10 @@ public:
     void ToggleHotRow(int item);
     void SortOrderbook();
     void UpdateBottomPane();
+    // The personal or hot lists of a table of the slot changed.
+    void OnListsChanged(int tableCode);
+    // "Set Font" of the bottom pane.
+    void OnSetBottomFont();
 
     // --- Display options ---
     void SetHeader(bool on);
@@ -125,6 +142,8 @@ public:
     void SetBkgColor(COLORREF colour);
     void ApplyFontOptions(const QByteArray& logFont, bool useSystemFont);
     void UpdateSystemMenu();
+    // The row and header pictures for the list font's height.
+    void ApplyImageStrips(const QFont& font);
     // The text colour the list uses now.
     COLORREF ResolvedTextColour() const { return m_crResolvedText; }
 
@@ -149,6 +168,8 @@ public:
     // Ends a row drag without a drop (a key, the frame's cancel).
     void CancelDrag();
     bool IsDraggingRows() const { return m_pDragImage != nullptr; }
+    // The header's drag-out watcher (IsDraggedOut, properties 4 and 5).
+    CHeaderDragOut* HeaderDrag() const { return m_pHeaderDrag; }
     // The column chooser shows this view's columns anew (once, after the change).
     void NotifyColumnsChanged();
 
@@ -203,8 +224,7 @@ private:
     bool m_bChooserPending = false;
     // The row id of the newest message or news item while it is shown as new; -1 none.
     int m_nNewestRow = -1;
-    int m_nHeaderPressed = -1;
-    QPoint m_ptHeaderPress;
+    CHeaderDragOut* m_pHeaderDrag = nullptr;
     // Row drag: armed by a press, started by a move past the drag distance.
     bool m_bDragArmed = false;
     QPoint m_ptDragStart;

@@ -115,17 +115,38 @@ QVariant CTableListModel::data(const QModelIndex& index, int role) const
         return ToColor(LookOf(index.row(), index.column(), item).text);
     case Qt::BackgroundRole:
         return ToColor(LookOf(index.row(), index.column(), item).background);
+    case Qt::DecorationRole: {
+        if (m_rowImages.isEmpty())
+            return {};
+        const int image = LookOf(index.row(), index.column(), item).image;
+        if (image < 0 || image >= m_rowImages.size())
+            return {};
+        return m_rowImages[image];
+    }
     case Qt::CheckStateRole: {
         // The check box of the CHECKED column is the row's personal mark;
-        // the list draws check boxes in its first column only.
+        // the list draws check boxes in its first column only. With a row
+        // strip the strip's picture is the box.
         const BASEFIELD* field = FieldAt(index.column());
-        if (index.column() != 0 || !field || field->id != OwnColumn::CHECKED)
+        if (!m_rowImages.isEmpty() || index.column() != 0 || !field || field->id != OwnColumn::CHECKED)
             return {};
         return item->m_bPersonal ? Qt::Checked : Qt::Unchecked;
     }
     default:
         return {};
     }
+}
+
+void CTableListModel::SetRowImages(const QList<QPixmap>& images)
+{
+    m_rowImages = images;
+    InvalidateAll();
+}
+
+int CTableListModel::ImageAt(int row, int column) const
+{
+    CItem* item = RowAt(row);
+    return item ? LookOf(row, column, item).image : -1;
 }
 
 QVariant CTableListModel::headerData(int section, Qt::Orientation orientation, int role) const

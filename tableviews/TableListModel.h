@@ -10,6 +10,8 @@
 #include "tablemodel/ListSink.h"
 
 #include <QAbstractTableModel>
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -107,6 +109,12 @@ public:
     // background colours, 0x00BBGGRR) and whether the selection stays
     // visible without the focus.
     void SetBaseColours(COLORREF text, COLORREF background);
+    // The pictures the replica's image indexes pick for cells (the row image
+    // strip); where a strip is set it also draws the mark column's box.
+    void SetRowImages(const QList<QPixmap>& images);
+    bool HasRowImages() const { return !m_rowImages.isEmpty(); }
+    // The replica's image index of a cell, -1 none.
+    int ImageAt(int row, int column) const;
     void SetShowSelAlways(bool on) { m_bShowSelAlways = on; }
 
 private:
@@ -134,4 +142,5 @@ private:
     std::function<void(int, bool)> m_sortArrow;
     std::function<void(int, int)> m_insertObserver;
     mutable CellLook m_look;
+    QList<QPixmap> m_rowImages;
 };

@@ -48,6 +48,7 @@ struct ViewOptions {
     // Bottom pane.
     QString BottomFaceName = QStringLiteral("MS Sans Serif");
     int BottomCharSet = 0;
+    int BottomHeight = 0;   // tenths of a point, 0 the pane's own size; never saved
     int BottomFixedPitch = 0;
     // Export.
     int AutoExport = 0;

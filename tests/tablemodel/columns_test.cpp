@@ -228,13 +228,16 @@ TEST_F(Columns, SavedLayoutComesBackAndHiddenColumnsKeepTheirWidth)
     again.SetSession(nullptr);
 }
 
-TEST_F(Columns, NothingIsSavedWhenTheSlotSavesNothing)
+TEST_F(Columns, SaveOnCloseOffSavesNothingButAClosingWindowWritesItsLayout)
 {
     Open("USERS");
     table.ReloadColumns(0);
     session.saveOnClose = false;
     table.SaveColumns();
     EXPECT_FALSE(Profile().HasEntry(QStringLiteral("Documents\\00\\USERS\\Columns\\USERID"), QStringLiteral("Visible")));
+    // A closing window writes its layout all the same.
+    table.WriteColumns();
+    EXPECT_TRUE(Profile().HasEntry(QStringLiteral("Documents\\00\\USERS\\Columns\\USERID"), QStringLiteral("Visible")));
 }
 
 TEST_F(Columns, ShowingAndHidingMoveTheSortColumnWithItsField)

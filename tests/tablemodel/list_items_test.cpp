@@ -1,6 +1,7 @@
 // The visible-row list: item lookup by row stays right through appends, trims
-// of the top, deletes in the middle, re-pointing and sorts, and the view is
-// told each block's appends and trims once, consistently with what it shows.
+// of the top, deletes in the middle, re-pointing, sorts and merges of the
+// rows added since a sort, and the view is told each block's appends and
+// trims once, consistently with what it shows.
 #include "support/Model.h"
 
 #include "tablemodel/ListItems.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -76,6 +78,27 @@ TEST(ListItems, LookupMatchesAPlainListThroughEveryKindOfChange)
                 const int i = int(rng() % expected.size());
                 items.SetRowAt(i, pool[nextRow]);
                 expected[size_t(i)] = pool[nextRow++];
+            } else if (op < 97 && items.SortedPrefix() < items.Count()) {
+                // The items added since the last sort go between the sorted ones.
+                const int prefix = items.SortedPrefix();
+                std::vector<int> tail(size_t(items.Count() - prefix));
+                std::iota(tail.begin(), tail.end(), prefix);
+                std::shuffle(tail.begin(), tail.end(), rng);
+                std::vector<int> places;
+                for (size_t k = 0; k < tail.size(); ++k)
+                    places.push_back(int(rng() % (prefix + 1)));
+                std::sort(places.begin(), places.end());
+                std::vector<CItem*> merged;
+                size_t k = 0;
+                for (int i = 0; i <= prefix; ++i) {
+                    for (; k < tail.size() && places[k] == i; ++k)
+                        merged.push_back(expected[size_t(tail[k])]);
+                    if (i < prefix)
+                        merged.push_back(expected[size_t(i)]);
+                }
+                items.MergeSortedTail(tail, places);
+                expected = merged;
+                ASSERT_EQ(items.SortedPrefix(), items.Count());
             } else if (!expected.empty()) {
                 const auto byIdDown = [](const CItem* a, const CItem* b) { return a->m_nId > b->m_nId; };
                 items.Sort(byIdDown);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using model::HeaderSink;
@@ -55,7 +57,7 @@ protected:
         securities.SetSession(nullptr);
     }
 
-    void Add(std::initializer_list<Trade> rows)
+    void Add(const std::vector<Trade>& rows)
     {
         BlockWriter w(model::Table(*iface, "ALL_TRADES"), false);
         for (const Trade& t : rows)
@@ -137,6 +139,28 @@ TEST_F(Sorting, AppendedRowsMergeIntoTheSortedOnes)
     // An update moves its row: a full sort.
     Add({{1, 1, 100}});
     EXPECT_EQ(Shown(), (std::vector<int64_t>{1, 5, 2, 4, 7, 6, 3}));
+}
+
+TEST_F(Sorting, BlockAfterBlockMergedGivesWhatAFullSortGives)
+{
+    // Few distinct prices: many ties, which must keep the older rows first.
+    std::mt19937 rng(11);
+    int64_t no = 1;
+    for (int direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        trades.SetSort(Column("PRICE"), direction);
+        for (int block = 0; block < 20; ++block) {
+            std::vector<Trade> rows;
+            for (int i = 0; i < 25; ++i)
+                rows.push_back({no++, 1 + int(rng() % 2), 100 + int(rng() % 40)});
+            Add(rows);
+        }
+        const std::vector<int64_t> merged = Shown();
+        ASSERT_EQ(merged.size(), size_t(no - 1));
+        trades.SetSort(-1, 0);
+        trades.SetSort(Column("PRICE"), direction);
+        EXPECT_EQ(Shown(), merged);
+    }
 }
 
 TEST_F(Sorting, SortedCappedTableDropsItsOldestRows)

@@ -163,6 +163,8 @@ TEST_F(ReplyDialog, SendsTheReplyBeforeClosingAndKeepsItWhenRefused)
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("ctl1214"))->text(), number);
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("ctl1215"))->text(), QStringLiteral("EXCHANGE"));
         EXPECT_FALSE(send->isEnabled());
+        reply->setPlainText(QStringLiteral("r"));
+        EXPECT_TRUE(send->isEnabled());
         reply->setPlainText(QString(kMaxReplyLength, QLatin1Char('r')));
         EXPECT_TRUE(send->isEnabled());
         reply->setPlainText(QString(kMaxReplyLength + 1, QLatin1Char('r')));

@@ -200,11 +200,17 @@ TEST_F(SavedWindows, StoredSplitAndFiltersAreReadAndSaveOnCloseOffKeepsThem)
     // With SaveOnClose off the filter switch is not kept; the columns are.
     view->Replica()->FilterChecked = 1;
     const int columns = view->Model()->HeaderColumnCount();
+    const QString dropped = view->Replica()->GetColumnName(columns - 1);
+    const QString kept = view->Replica()->GetColumnName(0);
+    ASSERT_FALSE(dropped.isEmpty());
     ASSERT_TRUE(view->DragColumnOut(columns - 1));
     frame->close();
     PumpEvents(100);
     std::unique_ptr<CProfile> profile = ReadProfile();
     EXPECT_EQ(profile->GetProfileInt(QStringLiteral("Documents\\00\\SECURITIES"), QStringLiteral("FilterChecked"), -1), 0);
+    const QString columnsKey = QStringLiteral("Documents\\00\\SECURITIES\\Columns\\");
+    EXPECT_EQ(profile->GetProfileInt(columnsKey + dropped, QStringLiteral("Visible"), -1), 0);
+    EXPECT_EQ(profile->GetProfileInt(columnsKey + kept, QStringLiteral("Visible"), -1), 1);
     EXPECT_EQ(profile->GetProfileString(QStringLiteral("Documents\\00\\SECURITIES"), QStringLiteral("BottomHeight2"), QString()),
               QStringLiteral("150"));
 }
