@@ -15,6 +15,7 @@ class CAutomationSlotAdapter : public IAutomationSlot {
 public:
     explicit CAutomationSlotAdapter(CRequestSocket& session) : m_s(session) {}
     int SlotNumber() const override;
+    CRequestSocket* Session() const override { return &m_s; }
     int SessionState() const override;
     bool IsConnected() const override;
     CTableList* GetTableById(int32_t tableCode, const QString& params) override;

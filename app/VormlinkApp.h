@@ -23,6 +23,7 @@
 #include <memory>
 
 class CAutomationBridge;
+class CAutomationServerHost;
 class CChildFrameBase;
 class CMainFrame;
 class CProfile;
@@ -170,4 +171,5 @@ private:
     QHash<int, QList<QPointer<QWidget>>> m_slotWindows;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CAutomationBridge> m_automation;
+    std::unique_ptr<CAutomationServerHost> m_automationServer;
 };
