@@ -14,8 +14,9 @@ class CVormlinkApp;
 class CAutomationSlotAdapter : public IAutomationSlot {
 public:
     explicit CAutomationSlotAdapter(CRequestSocket& session) : m_s(session) {}
-    int SlotNumber() const override;
+    // The session itself: slot properties and transactions go through it.
     CRequestSocket* Session() const override { return &m_s; }
+    int SlotNumber() const override;
     int SessionState() const override;
     bool IsConnected() const override;
     CTableList* GetTableById(int32_t tableCode, const QString& params) override;

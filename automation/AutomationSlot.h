@@ -7,7 +7,12 @@
 #include <cstdint>
 
 class CTableList;
+class CLAccount;
 class CLSecurity;
+class CLOrder;
+class CLStopOrder;
+class CLMessage;
+class CLNews;
 class CMicexIface;
 class CRequestSocket;
 
@@ -74,4 +79,32 @@ public:
     // book, when a parameter text is given, only one of that security);
     // 1 when one was closed, 0 when there was none.
     virtual int CloseTableWindows(const QString& tableName, const QString& params) = 0;
+
+    // --- Transactions ----------------------------------------------------------------
+    // What the transaction methods of clients look up and send. The lookups
+    // walk the replicas GetTableById gives unless a slot knows better.
+    // The exchange's interface description; null before it is loaded.
+    virtual const CMicexIface* ExchangeIface() const;
+    // The first TRDACC row of that account text, compared exactly; removed
+    // rows count.
+    virtual const CLAccount* FindTradeAccount(const QString& account);
+    // The first ORDERS or STOPORDERS row of that number that is neither
+    // removed nor hidden.
+    virtual const CLOrder* FindOrderByNumber(int64_t number);
+    virtual const CLStopOrder* FindStopOrder(int64_t number);
+    // The first BCMESSAGES or NEWS row of that number that is neither removed
+    // nor hidden, in list order.
+    virtual const CLMessage* FindMessage(int32_t number);
+    virtual const CLNews* FindNews(int32_t number);
+    // Runs one transaction and waits for its reply: the gateway's result
+    // (or the session's own negative codes), its text and its "Numbers"
+    // header. Called on a thread of the transaction pool, never on the
+    // user-interface thread; everything else here runs on that thread.
+    // Without a session: -99 "Thread Error".
+    virtual int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText,
+                                       QString& numbers);
+    // The user's own order just accepted, entered into the ORDERS or
+    // STOPORDERS replica; and one just withdrawn, marked so. 1 when handled.
+    virtual int AddOwnOrder(const CLOrder& order, const QString& numbers);
+    virtual int RemoveOwnOrder(const CLOrder& order);
 };

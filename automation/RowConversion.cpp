@@ -157,6 +157,9 @@ void FillSecurity(const CComTable& binding, const CLSecurity& row, CSfxSecurity&
 void FillOrder(const CComTable&, const CLOrder& row, CSfxOrder& object)
 {
     object.CopyFromRow(row, TradeScale(row.SecurityRow));
+    // An ORDERS row is an ordinary order whatever mark it carries, so that
+    // the client can withdraw the object it was handed.
+    object.m_record.OrderClass = QStringLiteral("N");
 }
 
 void FillTrade(const CComTable&, const CLBaseTrade& row, CSfxTrade& object)

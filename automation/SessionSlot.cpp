@@ -6,7 +6,12 @@
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "session/SocketThread.h"
+#include "tables/rows/AccountRows.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +118,31 @@ void CSessionSlot::SetCurrentSecurity(const QString& market, const QString& boar
     m_session.m_strCurrentSecCode = code;
 }
 
+const CLAccount* CSessionSlot::FindTradeAccount(const QString& account)
+{
+    return m_session.FindTradeAccount(account);
+}
+
+const CLOrder* CSessionSlot::FindOrderByNumber(int64_t number)
+{
+    return m_session.FindOrderByNumber(number);
+}
+
+const CLStopOrder* CSessionSlot::FindStopOrder(int64_t number)
+{
+    return m_session.FindStopOrder(number);
+}
+
+const CLMessage* CSessionSlot::FindMessage(int32_t number)
+{
+    return m_session.FindMessage(number);
+}
+
+const CLNews* CSessionSlot::FindNews(int32_t number)
+{
+    return m_session.FindNews(number);
+}
+
 int CSessionSlot::CloseTableWindows(const QString& tableName, const QString& params)
 {
     IAutomationHost* host = GetAutomationHost();
@@ -136,14 +166,22 @@ IAutomationSlot* CSessionSlots::GetSlot(int index)
 
 // --- Refresh mode ----------------------------------------------------------------------------
 
+int PollInterval(const CRequestSocket& session)
+{
+    // Clients may store any period; the worker still waits at least as long
+    // as loaded settings allow, so 0 or less never makes it spin.
+    constexpr int kMinPeriodMs = 30;
+    if (session.m_bSlowRefresh)
+        return std::max(kMinPeriodMs, session.m_nPeriod2);
+    if (session.m_bFastRefresh)
+        return std::max(kMinPeriodMs, session.m_nPeriod1);
+    return -1;
+}
+
 void ApplyRefreshMode(CRequestSocket& session)
 {
-    int interval = -1;
-    if (session.m_bSlowRefresh)
-        interval = session.m_nPeriod2;
-    else if (session.m_bFastRefresh)
-        interval = session.m_nPeriod1;
-    else
+    const int interval = PollInterval(session);
+    if (interval == -1)
         session.SetRefreshState(0);
     if (CSocketThread* worker = session.Worker()) {
         worker->m_nPollInterval = interval;

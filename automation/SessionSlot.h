@@ -35,6 +35,12 @@ public:
     bool PrecisePositions() const override;
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override;
     int CloseTableWindows(const QString& tableName, const QString& params) override;
+    // The session's own finders (the order number through its key map).
+    const CLAccount* FindTradeAccount(const QString& account) override;
+    const CLOrder* FindOrderByNumber(int64_t number) override;
+    const CLStopOrder* FindStopOrder(int64_t number) override;
+    const CLMessage* FindMessage(int32_t number) override;
+    const CLNews* FindNews(int32_t number) override;
 
 private:
     CRequestSocket& m_session;
@@ -63,6 +69,9 @@ private:
 // polling, and the slot's refresh indicator goes out); a running worker is
 // told at once.
 void ApplyRefreshMode(CRequestSocket& session);
+// The interval it applies: the selected timer's period, never below 30 ms
+// whatever a client stored, or -1.
+int PollInterval(const CRequestSocket& session);
 
 // The slot's status values for a status-field list, in list order, typed as
 // clients receive them (IDs and Connects 32-bit, traffic 64-bit, the rest

@@ -342,6 +342,8 @@ HResult CSfxRecord::GetProperty(const SfxProperty& p, Variant* value)
 {
     if (!value)
         return E_POINTER;
+    if (p.family == SfxFamily::Custom)
+        return GetCustom(p, value);
     HResult hr = S_OK;
     if (IsText(p.family)) {
         QString text;
@@ -378,6 +380,8 @@ HResult CSfxRecord::PutProperty(const SfxProperty& p, const Variant& value)
 {
     if (p.readOnly)
         return DISP_E_MEMBERNOTFOUND;
+    if (p.family == SfxFamily::Custom)
+        return PutCustom(p, value);
     if (IsText(p.family)) {
         const QString* text = value.If<QString>();
         return text ? PutText(p.dispid, *text) : DISP_E_TYPEMISMATCH;
@@ -403,6 +407,16 @@ HResult CSfxRecord::PutProperty(const SfxProperty& p, const Variant& value)
     default:
         return PutInt64(p.dispid, n);
     }
+}
+
+HResult CSfxRecord::GetCustom(const SfxProperty&, Variant*)
+{
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HResult CSfxRecord::PutCustom(const SfxProperty&, const Variant&)
+{
+    return DISP_E_MEMBERNOTFOUND;
 }
 
 IAutomationSlot* CSfxRecord::Slot() const
@@ -678,31 +692,4 @@ void CSfxTrade::CopyFromRow(const CLBaseTrade& row, double scale)
     m_dRepoValue = row.REPOVALUE / scale;
     m_dRepo2Value = row.REPO2VALUE / scale;
     m_dStartDiscount = row.STARTDISCOUNT / scale;
-}
-
-// ---- Order --------------------------------------------------------------------------------
-
-CSfxOrder::CSfxOrder()
-{
-    // An order record starts at the current time for order entry; a record
-    // object's copy starts empty.
-    m_record.ORDERTIME = 0;
-}
-
-void CSfxOrder::CopyFromRow(const CLOrder& row, double scale)
-{
-    m_record = row;
-    m_dPrice = row.PRICE / scale;
-    m_dPrice2 = row.PRICE2 / scale;
-    m_dValue = row.VALUE / scale;
-    m_dAccruedInt = row.ACCRUEDINT / scale;
-    m_dRepoRate = row.REPORATE / scale;
-    m_dRefundRate = row.REFUNDRATE / 100.0;
-    m_dRepoOrderValue = row.ORDERVALUE / 100.0;
-    m_dRepoValue = row.REPOVALUE / scale;
-    m_dRepo2Value = row.REPO2VALUE / scale;
-    m_dStartDiscount = row.STARTDISCOUNT / scale;
-    m_dLowerDiscount = row.LOWERDISCOUNT / scale;
-    m_dUpperDiscount = row.UPPERDISCOUNT / scale;
-    m_dAlertPrice = row.ALERTPRICE / scale;
 }

@@ -10,6 +10,7 @@
 // reach it; Load replaces the copy from the replica. Record objects take no
 // lock: they are called on the user-interface thread, which owns the replicas.
 #include "automation/SfxProperties.h"
+#include "automation/Transactions.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
 #include "tables/rows/AccountRows.h"
@@ -81,6 +82,9 @@ public:
     HResult PutProperty(QStringView name, const Variant& value);
     HResult GetProperty(const SfxProperty& property, Variant* value);
     HResult PutProperty(const SfxProperty& property, const Variant& value);
+    // The Custom properties of a class; DISP_E_MEMBERNOTFOUND unless it has some.
+    virtual HResult GetCustom(const SfxProperty& property, Variant* value);
+    virtual HResult PutCustom(const SfxProperty& property, const Variant& value);
 
     int32_t m_nSlotID = 0;
 
@@ -235,17 +239,45 @@ public:
 };
 
 // ---- Order (ORDERS, STOPORDERS) ----------------------------------------------------
-// The data and the filling from a row; the order's members are another layer's.
+// An ordinary order (OrderMode "N") or a stop order ("S"). The record holds
+// the exchange's numbers; an ordinary order's number as clients see it
+// carries the slot's OrdersOffset. Prices, amounts and rates are the
+// object's own doubles beside the record; eight decimal values and RepoTerm
+// are optional: given when the record's text mark beside them is not empty.
+// The sending methods answer through a future (Transactions.h).
 
 class CSfxOrder : public CSfxRecord {
 public:
     CSfxOrder();
     const char* ClassName() const override { return "SfxOrder"; }
-    std::span<const SfxProperty> Properties() const override { return {}; }
+    std::span<const SfxProperty> Properties() const override;
+    // The new object's modes: "N", "B", "L", "S", " ", "P", repo price type
+    // "1", BlockSecurities "N".
+    HResult FinalConstruct() override;
+    // OrderNo, the optional values and Numbers.
+    HResult GetCustom(const SfxProperty& property, Variant* value) override;
+    HResult PutCustom(const SfxProperty& property, const Variant& value) override;
 
     // The order row, then the thirteen doubles: prices and amounts by the
     // scale, RefundRate and RepoOrderValue by 100.
     void CopyFromRow(const CLOrder& row, double scale);
+
+    // Copies the order (ordinary or stop, by OrderMode) of the record's
+    // number from the slot's replica: 1 no slot, 24 not found (S_FALSE);
+    // 9 when its security is missing (S_OK, the doubles kept); else 0.
+    HResult Load(int32_t* pRetCode);
+    // Enters the order or stop order: 1 no slot, 9 no security, 18 another
+    // mode; then the transaction's checks and result. orderNo of the reply
+    // is the new number as the client sees it.
+    SfeFuture Add();
+    HResult Change(int64_t* pOrderNo, QString* pResultMsg, int32_t* pRetCode);
+    SfeFuture Delete();
+    // Stop orders only (18 otherwise).
+    SfeFuture Activate();
+    // Uses the object's SlotID only; orderNo1 and orderNo2 of the reply are
+    // the numbers handed back.
+    SfeFuture MoveOrders(int32_t Mode, int64_t OrderNo1, double Price1, int32_t Amount1, const QString& ExtRef1,
+                         int64_t OrderNo2, double Price2, int32_t Amount2, const QString& ExtRef2);
 
     CLOrder m_record;
     double m_dPrice = 0;
@@ -265,13 +297,30 @@ public:
     QString m_strNumbers;
 };
 
+// The optional values as clients write and read them: a number (any integer
+// kind, or R8) stores its value and the mark ("%.12g", or "%d" for the
+// integer form), anything else 0 and an empty mark; a value whose mark is
+// empty reads as an empty text.
+void VariantToOptionalDouble(const Variant& value, double& number, QString& mark);
+void VariantToOptionalInt(const Variant& value, int32_t& number, QString& mark);
+Variant OptionalDoubleToVariant(double number, const QString& mark);
+Variant OptionalIntToVariant(int32_t number, const QString& mark);
+
 // ---- Message and news ----------------------------------------------------------------
-// The data and the filling from a row; their members are another layer's.
 
 class CSfxMessage : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxMessage"; }
-    std::span<const SfxProperty> Properties() const override { return {}; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // Copies the first visible BCMESSAGES row of MessageNo.
+    HResult Load(int32_t* pRetCode);
+    HResult Send(int32_t* pMessageNo, QString* pResultMsg, int32_t* pRetCode);
+    // Answers the message MessageNo names with the copy's urgency and text
+    // (MESSAGE_SEND): 1 no slot (hr S_FALSE), 15, 33, 24; then the
+    // transaction's own result and text.
+    SfeFuture Reply();
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
 
     CLMessage m_record;
 };
@@ -279,7 +328,13 @@ public:
 class CSfxNews : public CSfxRecord {
 public:
     const char* ClassName() const override { return "SfxNews"; }
-    std::span<const SfxProperty> Properties() const override { return {}; }
+    std::span<const SfxProperty> Properties() const override;
+
+    // Copies the first visible NEWS row of NewsNo.
+    HResult Load(int32_t* pRetCode);
+    HResult Add(int32_t* pNewsNo, QString* pResultMsg, int32_t* pRetCode);
+    HResult Change(int32_t* pNewsNo, QString* pResultMsg, int32_t* pRetCode);
+    HResult Delete(QString* pResultMsg, int32_t* pRetCode);
 
     CLNews m_record;
 };

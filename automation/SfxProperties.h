@@ -29,6 +29,7 @@ enum class SfxFamily : uint8_t {
     RecordDouble,   // a double of the record
     DerivedDouble,  // a double the object keeps beside the record
     Date,           // automation date over a time value
+    Custom,         // served by the class itself (GetCustom, PutCustom): values with rules of their own
 };
 
 struct SfxProperty {
@@ -122,6 +123,8 @@ constexpr bool Suits()
     case SfxFamily::RecordDouble:
     case SfxFamily::DerivedDouble:
         return T == MemberType::F64;
+    case SfxFamily::Custom:
+        return T == MemberType::None;
     }
     return false;
 }
@@ -147,4 +150,17 @@ constexpr SfxProperty PropAt(const char* name, int32_t dispid, bool readOnly = f
     constexpr MemberType type = sfx_detail::TypeOf<T>();
     static_assert(sfx_detail::Suits<F, type>(), "the member does not suit the family");
     return SfxProperty{name, dispid, F, type, readOnly, &sfx_detail::ElementAt<Index, Path...>};
+}
+
+namespace sfx_detail {
+inline void* NoMember(CSfxRecord&)
+{
+    return nullptr;
+}
+} // namespace sfx_detail
+
+// A property the class serves itself: its value lives in no single member.
+constexpr SfxProperty CustomProp(const char* name, int32_t dispid, bool readOnly = false)
+{
+    return SfxProperty{name, dispid, SfxFamily::Custom, MemberType::None, readOnly, &sfx_detail::NoMember};
 }

@@ -12,6 +12,7 @@
 #include "automation/SlotEvents.h"
 #include "automation/SlotProperties.h"
 #include "automation/TableCatalog.h"
+#include "automation/Transactions.h"
 #include "platform/automation/AutomationObject.h"
 
 #include <QString>
@@ -144,6 +145,46 @@ public:
     HResult AddNews(const QString& ContentType, const QString& Source, const QString& Subject, const QString& Body,
                     int32_t* pNewsNo, QString* pResultMsg, int32_t* pRetCode);
     HResult DeleteNews(int32_t NewsNo, QString* pResultMsg, int32_t* pRetCode);
+    HResult ChangeNews(int32_t NewsNo, const QString& ContentType, const QString& Source, const QString& Subject,
+                       const QString& Body, QString* pResultMsg, int32_t* pRetCode);
+    HResult ChangeClientMoney(int32_t Mode, const QString& Account, double Money, double Pledge,
+                              double LiquidityRate, double GuaranteeFactor, QString* pResultMsg, int32_t* pRetCode);
+    // Not built: E_NOTIMPL and nothing else.
+    HResult GetFirm(const QString& FirmID, Variant* pvarFirm);
+    HResult GetClient(int32_t ClientID, Variant* pvarClient);
+    HResult GetClientByLogin(const QString& Login, Variant* pvarClient);
+    HResult GetPositions(const QString& Account, const QString& SecCode, Variant* pvarPositions);
+    // A new news object holding the first visible NEWS row of that number;
+    // S_FALSE for no slot or no such row.
+    HResult GetNews(int32_t NewsNo, Variant* pvarNews);
+
+    // --- Orders (Transactions.h: checked here, sent from the pool) ----------------------
+    SfeFuture AddOrder(const QString& Account, const QString& BuySell, const QString& MktLimit,
+                       const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                       const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                       int32_t Amount, const QString& BrokerRef, const QString& ExtRef);
+    SfeFuture AddIcebergOrder(const QString& Account, const QString& BuySell, const QString& MktLimit,
+                              const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                              const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                              int32_t Amount, int32_t Hidden, const QString& BrokerRef, const QString& ExtRef);
+    SfeFuture AddStopOrder(const QString& Account, const QString& BuySell, const QString& MktLimit,
+                           const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                           const QString& SecBoard, const QString& SecCode, const QString& IssueCode,
+                           const QString& StopType, const Variant& EndTime, double AlertPrice, double Price,
+                           int32_t Amount, const QString& BrokerRef, const QString& ExtRef);
+    // No slot: hr S_FALSE and nothing else.
+    SfeFuture DeleteOrder(int64_t OrderNo);
+    // Stop-order numbers carry no offset.
+    SfeFuture DeleteStopOrder(int64_t OrderNo);
+    SfeFuture ActivateStopOrder(int64_t OrderNo);
+    // orderNo1 and orderNo2 of the reply are the numbers handed back: both 0
+    // unless the move was done.
+    SfeFuture MoveOrders(int32_t Mode, int64_t OrderNo1, double Price1, int32_t Amount1, const QString& ExtRef1,
+                         int64_t OrderNo2, double Price2, int32_t Amount2, const QString& ExtRef2);
+    // A new order object holding the ORDERS row of the number (less the
+    // offset) and its prices; S_FALSE for no slot, no such order or no
+    // security of it.
+    HResult GetOrder(int64_t OrderNo, Variant* pOrder);
 
 private:
     void Changed(int32_t SlotID, const char* name, const Variant& value) override;

@@ -18,6 +18,7 @@
 #include "automation/SlotEvents.h"
 #include "automation/SlotProperties.h"
 #include "automation/TableCatalog.h"
+#include "automation/Transactions.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
 
@@ -100,6 +101,30 @@ public:
     HResult put_TableFieldNames(int32_t SlotID, int32_t TableID, const QString& newVal);
     HResult get_UseSfx(int32_t SlotID, int32_t TableID, int16_t* pVal);
     HResult put_UseSfx(int32_t SlotID, int32_t TableID, int16_t newVal);
+
+    // --- Transactions --------------------------------------------------------------------
+    // Checked here, sent from the transaction pool, finished on this thread
+    // (Transactions.h). Prices are scaled by the security's decimals.
+    SfeFuture AddOrder(int32_t SlotID, const QString& Account, const QString& BuySell, const QString& MktLimit,
+                       const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                       const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                       int32_t Amount, const QString& BrokerRef, const QString& ExtRef);
+    SfeFuture AddIcebergOrder(int32_t SlotID, const QString& Account, const QString& BuySell, const QString& MktLimit,
+                              const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                              const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                              int32_t Amount, int32_t Hidden, const QString& BrokerRef, const QString& ExtRef);
+    // A SlotID of no slot: hr S_FALSE and nothing else.
+    SfeFuture DeleteOrder(int32_t SlotID, int64_t OrderNo);
+    // orderNo1 and orderNo2 of the reply are the numbers handed back.
+    SfeFuture MoveOrders(int32_t SlotID, int32_t Mode, int64_t OrderNo1, double Price1, int32_t Amount1,
+                         const QString& ExtRef1, int64_t OrderNo2, double Price2, int32_t Amount2,
+                         const QString& ExtRef2);
+    // News cannot be changed from here, whatever the SlotID.
+    HResult AddNews(int32_t SlotID, const QString& ContentType, const QString& Source, const QString& Subject,
+                    const QString& Body, int32_t* pNewsNo, QString* pResultMsg, int32_t* pRetCode);
+    HResult ChangeNews(int32_t SlotID, int32_t NewsNo, const QString& ContentType, const QString& Source,
+                       const QString& Subject, const QString& Body, QString* pResultMsg, int32_t* pRetCode);
+    HResult DeleteNews(int32_t SlotID, int32_t NewsNo, QString* pResultMsg, int32_t* pRetCode);
 
     // --- Notifications ---------------------------------------------------------------------
     // What the session's notices do to this object. The session's notifier

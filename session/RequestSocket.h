@@ -210,6 +210,13 @@ public:
     // Enters an order or stop order just sent as the user's own; 1 when
     // handled, 0 for no record, another TYPE or an unbound replica.
     int AddOwnOrder(const CLOrder* order, const QString& numbers);
+    // The ORDERS ("N") or STOPORDERS ("S") row of the record's number that
+    // is neither removed nor hidden, or null (OwnOrderRemoval.cpp).
+    CItem* FindOwnOrder(const CLOrder* order) const;
+    // Marks the user's own order of the record's number withdrawn ("A"
+    // becomes "W") before the gateway's next data says so; 1 when the lookup
+    // was made, 0 for no record, another TYPE or an unbound replica.
+    int RemoveOwnOrder(const CLOrder* order);
 
     // --- Reconnect and password change (Reconnect.cpp; user interface thread) --------
     void OnNewClientSession();

@@ -52,6 +52,37 @@ void CDBusNode::Emit(const char* name, const QVariantList& args)
     m_server.Connection().send(signal);
 }
 
+void CDBusNode::Answer(SfeFuture future, ReplyForm form)
+{
+    if (!calledFromDBus())
+        return;
+    setDelayedReply(true);
+    QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    future.then(&m_server, [call, bus, form](const SfeReply& reply) {
+        QDBusMessage answer;
+        if (Failed(reply.hr)) {
+            answer = call.createErrorReply(DBusErrorName(reply.hr),
+                                           QStringLiteral("0x%1").arg(uint32_t(reply.hr), 8, 16, QLatin1Char('0')));
+        } else {
+            QVariantList values;
+            switch (form) {
+            case ReplyForm::Plain:
+                values = {reply.resultMsg, int(reply.retCode)};
+                break;
+            case ReplyForm::Order:
+                values = {qlonglong(reply.orderNo), reply.resultMsg, int(reply.retCode)};
+                break;
+            case ReplyForm::Move:
+                values = {reply.resultMsg, int(reply.retCode), qlonglong(reply.orderNo1), qlonglong(reply.orderNo2)};
+                break;
+            }
+            answer = call.createReply(values);
+        }
+        bus.send(answer);
+    });
+}
+
 QVariant CDBusNode::EventValue(const Variant& value)
 {
     return QVariant::fromValue(QDBusVariant(m_server.ToDBus(value, m_owner, true)));

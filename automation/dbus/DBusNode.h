@@ -9,6 +9,7 @@
 //
 // Nodes live on the user-interface thread, where the bus connection
 // delivers calls and the automation objects fire their events.
+#include "automation/Transactions.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
 
@@ -70,6 +71,13 @@ public:
     using QDBusContext::connection;
 
 protected:
+    // How a transaction's reply answers the call: (ResultMsg, RetCode);
+    // (OrderNo, ResultMsg, RetCode); (ResultMsg, RetCode, OrderNo1, OrderNo2).
+    enum class ReplyForm { Plain, Order, Move };
+    // Answers the running call once the transaction is done, without
+    // waiting for it: the reply is delayed, and sent from the user-interface
+    // thread when the future finishes (even if the node is gone by then).
+    void Answer(SfeFuture future, ReplyForm form);
     // Values out of a call: objects are exported for the owner.
     QDBusVariant Out(const Variant& value);
     // Values into a call; a number marks a date where the member expects one.

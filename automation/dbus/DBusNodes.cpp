@@ -965,6 +965,85 @@ int CDBusSlotFaceNode::SetUseSfx(int SlotID, int TableID, bool newVal)
     return int(hr);
 }
 
+QString CDBusSlotFaceNode::AddOrder(int SlotID, const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->AddOrder(int32_t(SlotID), Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode, IssueCode, Price, int32_t(Amount), BrokerRef, ExtRef), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotFaceNode::AddIcebergOrder(int SlotID, const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, int Hidden, const QString &BrokerRef, const QString &ExtRef, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->AddIcebergOrder(int32_t(SlotID), Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode, IssueCode, Price, int32_t(Amount), int32_t(Hidden), BrokerRef, ExtRef), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotFaceNode::DeleteOrder(int SlotID, qlonglong OrderNo, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->DeleteOrder(int32_t(SlotID), int64_t(OrderNo)), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotFaceNode::MoveOrders(int SlotID, int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->MoveOrders(int32_t(SlotID), int32_t(Mode), int64_t(OrderNo1), Price1, int32_t(Amount1), ExtRef1, int64_t(OrderNo2), Price2, int32_t(Amount2), ExtRef2), ReplyForm::Move);
+    (void)RetCode;  // answered with the delayed reply
+    (void)NewOrderNo1;  // answered with the delayed reply
+    (void)NewOrderNo2;  // answered with the delayed reply
+    return {};
+}
+
+int CDBusSlotFaceNode::AddNews(int SlotID, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    int32_t o_pNewsNo = 0;
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->AddNews(int32_t(SlotID), ContentType, Source, Subject, Body, &o_pNewsNo, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    ResultMsg = o_pResultMsg;
+    RetCode = int(o_pRetCode);
+    return int(o_pNewsNo);
+}
+
+QString CDBusSlotFaceNode::ChangeNews(int SlotID, int NewsNo, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->ChangeNews(int32_t(SlotID), int32_t(NewsNo), ContentType, Source, Subject, Body, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
+}
+
+QString CDBusSlotFaceNode::DeleteNews(int SlotID, int NewsNo, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->DeleteNews(int32_t(SlotID), int32_t(NewsNo), &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
+}
+
 namespace {
 
 class CSlotFaceSink : public ISlotFaceEvents {
@@ -1333,6 +1412,163 @@ QString CDBusSlotNode::DeleteNews(int NewsNo, int &RetCode)
         return {};
     RetCode = int(o_pRetCode);
     return o_pResultMsg;
+}
+
+QString CDBusSlotNode::ChangeNews(int NewsNo, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->ChangeNews(int32_t(NewsNo), ContentType, Source, Subject, Body, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
+}
+
+QString CDBusSlotNode::ChangeClientMoney(int Mode, const QString &Account, double Money, double Pledge, double LiquidityRate, double GuaranteeFactor, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->ChangeClientMoney(int32_t(Mode), Account, Money, Pledge, LiquidityRate, GuaranteeFactor, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
+}
+
+QDBusVariant CDBusSlotNode::GetFirm(const QString &FirmID)
+{
+    if (!Admit())
+        return {};
+    Variant o_pvarFirm;
+    const HResult hr = Obj()->GetFirm(FirmID, &o_pvarFirm);
+    if (!Check(hr))
+        return {};
+    return Out(o_pvarFirm);
+}
+
+QDBusVariant CDBusSlotNode::GetClient(int ClientID)
+{
+    if (!Admit())
+        return {};
+    Variant o_pvarClient;
+    const HResult hr = Obj()->GetClient(int32_t(ClientID), &o_pvarClient);
+    if (!Check(hr))
+        return {};
+    return Out(o_pvarClient);
+}
+
+QDBusVariant CDBusSlotNode::GetClientByLogin(const QString &Login)
+{
+    if (!Admit())
+        return {};
+    Variant o_pvarClient;
+    const HResult hr = Obj()->GetClientByLogin(Login, &o_pvarClient);
+    if (!Check(hr))
+        return {};
+    return Out(o_pvarClient);
+}
+
+QDBusVariant CDBusSlotNode::GetPositions(const QString &Account, const QString &SecCode)
+{
+    if (!Admit())
+        return {};
+    Variant o_pvarPositions;
+    const HResult hr = Obj()->GetPositions(Account, SecCode, &o_pvarPositions);
+    if (!Check(hr))
+        return {};
+    return Out(o_pvarPositions);
+}
+
+QDBusVariant CDBusSlotNode::GetNews(int NewsNo)
+{
+    if (!Admit())
+        return {};
+    Variant o_pvarNews;
+    const HResult hr = Obj()->GetNews(int32_t(NewsNo), &o_pvarNews);
+    if (!Check(hr))
+        return {};
+    return Out(o_pvarNews);
+}
+
+QString CDBusSlotNode::AddOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->AddOrder(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode, IssueCode, Price, int32_t(Amount), BrokerRef, ExtRef), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::AddIcebergOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, int Hidden, const QString &BrokerRef, const QString &ExtRef, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->AddIcebergOrder(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode, IssueCode, Price, int32_t(Amount), int32_t(Hidden), BrokerRef, ExtRef), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::AddStopOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, const QString &StopType, const QDBusVariant &EndTime, double AlertPrice, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->AddStopOrder(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode, IssueCode, StopType, In(EndTime, true), AlertPrice, Price, int32_t(Amount), BrokerRef, ExtRef), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::DeleteOrder(qlonglong OrderNo, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->DeleteOrder(int64_t(OrderNo)), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::DeleteStopOrder(qlonglong OrderNo, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->DeleteStopOrder(int64_t(OrderNo)), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::ActivateStopOrder(qlonglong OrderNo, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->ActivateStopOrder(int64_t(OrderNo)), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSlotNode::MoveOrders(int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->MoveOrders(int32_t(Mode), int64_t(OrderNo1), Price1, int32_t(Amount1), ExtRef1, int64_t(OrderNo2), Price2, int32_t(Amount2), ExtRef2), ReplyForm::Move);
+    (void)RetCode;  // answered with the delayed reply
+    (void)NewOrderNo1;  // answered with the delayed reply
+    (void)NewOrderNo2;  // answered with the delayed reply
+    return {};
+}
+
+QDBusVariant CDBusSlotNode::GetOrder(qlonglong OrderNo)
+{
+    if (!Admit())
+        return {};
+    Variant o_pOrder;
+    const HResult hr = Obj()->GetOrder(int64_t(OrderNo), &o_pOrder);
+    if (!Check(hr))
+        return {};
+    return Out(o_pOrder);
 }
 
 QStringList CDBusSlotNode::PropertyNames() const
@@ -2345,6 +2581,71 @@ CDBusSfxOrderNode::CDBusSfxOrderNode(CDBusServer& server, ObjectRef<AutomationOb
     new CDBusSfxOrderAdaptor(this);
 }
 
+int CDBusSfxOrderNode::Load()
+{
+    if (!Admit())
+        return {};
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Load(&o_pRetCode);
+    if (!Check(hr))
+        return {};
+    return int(o_pRetCode);
+}
+
+qlonglong CDBusSfxOrderNode::Add(QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->Add(), ReplyForm::Order);
+    (void)ResultMsg;  // answered with the delayed reply
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+qlonglong CDBusSfxOrderNode::Change(QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    int64_t o_pOrderNo = 0;
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Change(&o_pOrderNo, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    ResultMsg = o_pResultMsg;
+    RetCode = int(o_pRetCode);
+    return qlonglong(o_pOrderNo);
+}
+
+QString CDBusSfxOrderNode::Delete(int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->Delete(), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSfxOrderNode::Activate(int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->Activate(), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSfxOrderNode::MoveOrders(int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->MoveOrders(int32_t(Mode), int64_t(OrderNo1), Price1, int32_t(Amount1), ExtRef1, int64_t(OrderNo2), Price2, int32_t(Amount2), ExtRef2), ReplyForm::Move);
+    (void)RetCode;  // answered with the delayed reply
+    (void)NewOrderNo1;  // answered with the delayed reply
+    (void)NewOrderNo2;  // answered with the delayed reply
+    return {};
+}
+
 // ---- SfxTrade --------------------------------------------------------------
 
 CDBusSfxTradeNode::CDBusSfxTradeNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner, const QString& path)
@@ -2378,6 +2679,54 @@ CDBusSfxMessageNode::CDBusSfxMessageNode(CDBusServer& server, ObjectRef<Automati
     : CDBusRecordNode(server, std::move(object), owner, path)
 {
     new CDBusSfxMessageAdaptor(this);
+}
+
+int CDBusSfxMessageNode::Load()
+{
+    if (!Admit())
+        return {};
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Load(&o_pRetCode);
+    if (!Check(hr))
+        return {};
+    return int(o_pRetCode);
+}
+
+int CDBusSfxMessageNode::Send(QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    int32_t o_pMessageNo = 0;
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Send(&o_pMessageNo, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    ResultMsg = o_pResultMsg;
+    RetCode = int(o_pRetCode);
+    return int(o_pMessageNo);
+}
+
+QString CDBusSfxMessageNode::Reply(int &RetCode)
+{
+    if (!Admit())
+        return {};
+    Answer(Obj()->Reply(), ReplyForm::Plain);
+    (void)RetCode;  // answered with the delayed reply
+    return {};
+}
+
+QString CDBusSfxMessageNode::Delete(int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Delete(&o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
 }
 
 // ---- SfxFirm ---------------------------------------------------------------
@@ -2615,4 +2964,58 @@ CDBusSfxNewsNode::CDBusSfxNewsNode(CDBusServer& server, ObjectRef<AutomationObje
     : CDBusRecordNode(server, std::move(object), owner, path)
 {
     new CDBusSfxNewsAdaptor(this);
+}
+
+int CDBusSfxNewsNode::Load()
+{
+    if (!Admit())
+        return {};
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Load(&o_pRetCode);
+    if (!Check(hr))
+        return {};
+    return int(o_pRetCode);
+}
+
+int CDBusSfxNewsNode::Add(QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    int32_t o_pNewsNo = 0;
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Add(&o_pNewsNo, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    ResultMsg = o_pResultMsg;
+    RetCode = int(o_pRetCode);
+    return int(o_pNewsNo);
+}
+
+int CDBusSfxNewsNode::Change(QString &ResultMsg, int &RetCode)
+{
+    if (!Admit())
+        return {};
+    int32_t o_pNewsNo = 0;
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Change(&o_pNewsNo, &o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    ResultMsg = o_pResultMsg;
+    RetCode = int(o_pRetCode);
+    return int(o_pNewsNo);
+}
+
+QString CDBusSfxNewsNode::Delete(int &RetCode)
+{
+    if (!Admit())
+        return {};
+    QString o_pResultMsg;
+    int32_t o_pRetCode = 0;
+    const HResult hr = Obj()->Delete(&o_pResultMsg, &o_pRetCode);
+    if (!Check(hr))
+        return {};
+    RetCode = int(o_pRetCode);
+    return o_pResultMsg;
 }

@@ -105,6 +105,13 @@ public:
     int SetTableFieldNames(int SlotID, int TableID, const QString &newVal);
     int GetUseSfx(int SlotID, int TableID, bool &value);
     int SetUseSfx(int SlotID, int TableID, bool newVal);
+    QString AddOrder(int SlotID, const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode);
+    QString AddIcebergOrder(int SlotID, const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, int Hidden, const QString &BrokerRef, const QString &ExtRef, int &RetCode);
+    QString DeleteOrder(int SlotID, qlonglong OrderNo, int &RetCode);
+    QString MoveOrders(int SlotID, int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2);
+    int AddNews(int SlotID, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, QString &ResultMsg, int &RetCode);
+    QString ChangeNews(int SlotID, int NewsNo, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, int &RetCode);
+    QString DeleteNews(int SlotID, int NewsNo, int &RetCode);
 private:
     CSlotFace* Obj() const { return static_cast<CSlotFace*>(Object()); }
 };
@@ -138,6 +145,21 @@ public:
     QString DeleteClient(int ClientID, int &RetCode);
     int AddNews(const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, QString &ResultMsg, int &RetCode);
     QString DeleteNews(int NewsNo, int &RetCode);
+    QString ChangeNews(int NewsNo, const QString &ContentType, const QString &Source, const QString &Subject, const QString &Body, int &RetCode);
+    QString ChangeClientMoney(int Mode, const QString &Account, double Money, double Pledge, double LiquidityRate, double GuaranteeFactor, int &RetCode);
+    QDBusVariant GetFirm(const QString &FirmID);
+    QDBusVariant GetClient(int ClientID);
+    QDBusVariant GetClientByLogin(const QString &Login);
+    QDBusVariant GetPositions(const QString &Account, const QString &SecCode);
+    QDBusVariant GetNews(int NewsNo);
+    QString AddOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode);
+    QString AddIcebergOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, double Price, int Amount, int Hidden, const QString &BrokerRef, const QString &ExtRef, int &RetCode);
+    QString AddStopOrder(const QString &Account, const QString &BuySell, const QString &MktLimit, const QString &SplitFlag, const QString &ImmCancel, const QString &EnterType, const QString &SecBoard, const QString &SecCode, const QString &IssueCode, const QString &StopType, const QDBusVariant &EndTime, double AlertPrice, double Price, int Amount, const QString &BrokerRef, const QString &ExtRef, int &RetCode);
+    QString DeleteOrder(qlonglong OrderNo, int &RetCode);
+    QString DeleteStopOrder(qlonglong OrderNo, int &RetCode);
+    QString ActivateStopOrder(qlonglong OrderNo, int &RetCode);
+    QString MoveOrders(int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2);
+    QDBusVariant GetOrder(qlonglong OrderNo);
 private:
     CSlot* Obj() const { return static_cast<CSlot*>(Object()); }
 };
@@ -219,6 +241,12 @@ public:
     CDBusSfxOrderNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner, const QString& path);
     QString Interface() const override { return QStringLiteral("org.vormlink.Terminal.SfxOrder"); }
 
+    int Load();
+    qlonglong Add(QString &ResultMsg, int &RetCode);
+    qlonglong Change(QString &ResultMsg, int &RetCode);
+    QString Delete(int &RetCode);
+    QString Activate(int &RetCode);
+    QString MoveOrders(int Mode, qlonglong OrderNo1, double Price1, int Amount1, const QString &ExtRef1, qlonglong OrderNo2, double Price2, int Amount2, const QString &ExtRef2, int &RetCode, qlonglong &NewOrderNo1, qlonglong &NewOrderNo2);
 private:
     CSfxOrder* Obj() const { return static_cast<CSfxOrder*>(Object()); }
 };
@@ -247,6 +275,10 @@ public:
     CDBusSfxMessageNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner, const QString& path);
     QString Interface() const override { return QStringLiteral("org.vormlink.Terminal.SfxMessage"); }
 
+    int Load();
+    int Send(QString &ResultMsg, int &RetCode);
+    QString Reply(int &RetCode);
+    QString Delete(int &RetCode);
 private:
     CSfxMessage* Obj() const { return static_cast<CSfxMessage*>(Object()); }
 };
@@ -316,6 +348,10 @@ public:
     CDBusSfxNewsNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner, const QString& path);
     QString Interface() const override { return QStringLiteral("org.vormlink.Terminal.SfxNews"); }
 
+    int Load();
+    int Add(QString &ResultMsg, int &RetCode);
+    int Change(QString &ResultMsg, int &RetCode);
+    QString Delete(int &RetCode);
 private:
     CSfxNews* Obj() const { return static_cast<CSfxNews*>(Object()); }
 };

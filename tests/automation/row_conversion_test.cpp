@@ -282,6 +282,7 @@ TEST_F(RowConversionTest, RecordsCopyTheRowAndKeepItsPricesAsDoubles)
     const auto& o = static_cast<const CSfxOrder&>(*object);
     EXPECT_EQ(o.m_nSlotID, 2);
     EXPECT_EQ(o.m_record.ORDERNO, 77);
+    EXPECT_EQ(o.m_record.OrderClass, QStringLiteral("N")) << "an ordinary order, to be withdrawn as one";
     EXPECT_EQ(o.m_dPrice, 123.45);
     EXPECT_EQ(o.m_dRefundRate, 2.5);
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 
 using namespace bus;
@@ -378,6 +379,84 @@ TEST_F(ServerTest, ObjectsAnswerOnlyTheirOwnerAndGoWithIt)
     other.kill();
     other.waitForFinished(5000);
     EXPECT_TRUE(WaitUntil([&] { return !children().contains(theirs.section(QLatin1Char('/'), -1)); }, 10000));
+}
+
+TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOthers)
+{
+    auto first = NewFace();
+    auto second = NewFace();
+    Ready(*first, 1);
+    // A buy well below the market, on the price step, so that it stays in the book.
+    QString board, code;
+    double price = 0;
+    for (const auto& row : s_gateway->Market().Rows(QStringLiteral("SECURITIES"))) {
+        const int64_t last = row.value(QStringLiteral("LAST")).toLongLong();
+        const int64_t step = qMax<int64_t>(1, row.value(QStringLiteral("MINSTEP")).toLongLong());
+        const int64_t bid = last / 2 / step * step;
+        if (bid <= 0)
+            continue;
+        board = row.value(QStringLiteral("SECBOARD"));
+        code = row.value(QStringLiteral("SECCODE"));
+        price = double(bid) / std::pow(10.0, row.value(QStringLiteral("DECIMALS")).toInt());
+        break;
+    }
+    ASSERT_FALSE(code.isEmpty());
+    const QString account = s_gateway->GetScenario().users.front().account;
+    auto buy = [&](Face& face, int amount, const QString& ref) {
+        return face.proxy->AddOrder(1, account, QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("S"),
+                                    QStringLiteral(" "), QStringLiteral("P"), board, code, QString(), price, amount,
+                                    QString(), ref);
+    };
+
+    const int journalled = int(s_gateway->Journal().size());
+    QDBusPendingReply<QString, int> order = buy(*first, 3, QStringLiteral("BUS1"));
+    ASSERT_TRUE(Done(order));
+    ASSERT_EQ(order.argumentAt<1>(), 0) << order.argumentAt<0>().toStdString();
+    ASSERT_EQ(int(s_gateway->Journal().size()), journalled + 1);
+    const gateway::JournalEntry entry = s_gateway->Journal().back();
+    EXPECT_EQ(entry.name, QStringLiteral("ORDER"));
+    EXPECT_EQ(entry.Field(QStringLiteral("ACCOUNT")), account);
+    EXPECT_EQ(entry.Field(QStringLiteral("SECCODE")), code);
+    EXPECT_EQ(entry.Field(QStringLiteral("QUANTITY")).toLongLong(), 3);
+    EXPECT_EQ(entry.Field(QStringLiteral("EXTREF")), QStringLiteral("BUS1"));
+
+    // The client sees the order's number plus the session's offset.
+    QDBusPendingReply<int> orders = first->proxy->OpenTable2(1, QStringLiteral("ORDERS"), QString(), QStringLiteral("OrderNo"), 0);
+    ASSERT_TRUE(Done(orders));
+    ASSERT_GT(orders.value(), 0);
+    const qlonglong expected = qlonglong(entry.result) + kOrdersOffset;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const Signal& s : first->events.seen)
+                if ((s.name == QLatin1String("AddRow") || s.name == QLatin1String("UpdateRow")) && s.args.size() == 5
+                    && s.args[2].toInt() == orders.value() && !Items(s.args[4]).isEmpty()
+                    && Items(s.args[4]).first().toLongLong() == expected)
+                    return true;
+            return false;
+        },
+        20000))
+        << expected;
+
+    // Two clients order on one slot while the gateway takes its time: the
+    // replies wait for the gateway, and a third call is answered meanwhile.
+    s_gateway->GetFaults().transactionDelayMs = 1500;
+    QDBusPendingReply<QString, int> slow = buy(*first, 1, QStringLiteral("BUS2"));
+    Pump(200);
+    QDBusPendingReply<QString, int> refused = buy(*second, 1, QStringLiteral("BUS3"));
+    QElapsedTimer meanwhile;
+    meanwhile.start();
+    ASSERT_TRUE(Done(second->proxy->GetMaxSlotID()));
+    EXPECT_LT(meanwhile.elapsed(), 1000);
+    EXPECT_FALSE(slow.isFinished());
+    ASSERT_TRUE(Done(slow));
+    ASSERT_TRUE(Done(refused));
+    s_gateway->GetFaults().transactionDelayMs = 0;
+    EXPECT_EQ(slow.argumentAt<1>(), 0) << slow.argumentAt<0>().toStdString();
+    // The second is either refused as outstanding behind the first, or sent
+    // after it; either way it is answered and nothing is lost.
+    const int second_code = refused.argumentAt<1>();
+    EXPECT_TRUE(second_code == 0 || second_code == -100) << refused.argumentAt<0>().toStdString();
+    EXPECT_EQ(int(s_gateway->Journal().size()), journalled + (second_code == 0 ? 3 : 2));
 }
 
 TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)

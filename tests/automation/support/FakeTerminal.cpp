@@ -1,6 +1,7 @@
 #include "support/FakeTerminal.h"
 
 #include "core/TextHelpers.h"
+#include "tables/rows/Order.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -64,6 +65,51 @@ const CLSecurity* Slot::FindSecurity(const QString& board, const QString& code)
 {
     const CLSecurity* row = m_securities.FindSecurity(board, code);
     return row && row->IsVisible() ? row : nullptr;
+}
+
+int64_t Slot::ExecuteTransaction(const QString& name, const QString& params, QString& resultText, QString& numbers)
+{
+    std::lock_guard lock(m_seamLock);
+    m_sent.append(name + u'|' + params);
+    m_sentOn.push_back(QThread::currentThread());
+    ScriptedReply answer = reply;
+    if (!m_script.empty()) {
+        answer = m_script.front();
+        m_script.pop_front();
+    }
+    resultText = answer.text;
+    numbers = answer.numbers;
+    return answer.result;
+}
+
+int Slot::AddOwnOrder(const CLOrder& order, const QString& numbers)
+{
+    ownOrders.append(QStringLiteral("add %1 %2 |%3|").arg(order.OrderClass).arg(order.ORDERNO).arg(numbers));
+    return 1;
+}
+
+int Slot::RemoveOwnOrder(const CLOrder& order)
+{
+    ownOrders.append(QStringLiteral("remove %1 %2").arg(order.OrderClass).arg(order.ORDERNO));
+    return 1;
+}
+
+void Slot::Script(const ScriptedReply& next)
+{
+    std::lock_guard lock(m_seamLock);
+    m_script.push_back(next);
+}
+
+QStringList Slot::Sent() const
+{
+    std::lock_guard lock(m_seamLock);
+    return m_sent;
+}
+
+std::vector<const QThread*> Slot::SentOn() const
+{
+    std::lock_guard lock(m_seamLock);
+    return m_sentOn;
 }
 
 Replica& Slot::AddReplica(const char* tableName, const QString& params)

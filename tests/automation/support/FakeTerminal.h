@@ -11,8 +11,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
+#include <deque>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <vector>
@@ -44,7 +47,18 @@ public:
         requestOptions[&replica] = options;
     }
     const CLSecurity* FindSecurity(const QString& board, const QString& code) override;
-    const CMicexIface* BrokerIface() const override { return brokerIfaceLoaded ? &m_iface : nullptr; }
+    const CMicexIface* BrokerIface() const override
+    {
+        return brokerIfaceLoaded ? (brokerIface ? brokerIface : &m_iface) : nullptr;
+    }
+    const CMicexIface* ExchangeIface() const override { return exchangeIface ? exchangeIface : &m_iface; }
+    // The transaction seam: every call is recorded as "NAME|params" with the
+    // thread it ran on, and answered by the next scripted reply (else by
+    // `reply`).
+    int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText,
+                               QString& numbers) override;
+    int AddOwnOrder(const CLOrder& order, const QString& numbers) override;
+    int RemoveOwnOrder(const CLOrder& order) override;
     int64_t OrdersOffset() const override { return ordersOffset; }
     bool PrecisePositions() const override { return precisePositions; }
     void SetCurrentSecurity(const QString& market, const QString& board, const QString& code) override
@@ -72,8 +86,24 @@ public:
     // Securities rows of any fields of the description, replacing the rows.
     void LoadSecurityValues(const std::vector<testkit::RowValues>& rows);
 
+    struct ScriptedReply {
+        int64_t result = 0;
+        QString text;
+        QString numbers;
+    };
+    void Script(const ScriptedReply& next);
+    QStringList Sent() const;
+    std::vector<const QThread*> SentOn() const;
+
     bool connected = true;
     bool brokerIfaceLoaded = true;
+    // Descriptions of the transactions; the slot's own one when not set.
+    const CMicexIface* exchangeIface = nullptr;
+    const CMicexIface* brokerIface = nullptr;
+    ScriptedReply reply;
+    // What the own-order calls were given: "add N 12345 |numbers|",
+    // "remove S 77".
+    QStringList ownOrders;
     int64_t ordersOffset = 0;
     bool precisePositions = false;
     std::set<const CTableList*> opened;
@@ -82,6 +112,10 @@ public:
     QStringList closedWindows;
 
 private:
+    mutable std::mutex m_seamLock;
+    std::deque<ScriptedReply> m_script;
+    QStringList m_sent;
+    std::vector<const QThread*> m_sentOn;
     int m_number;
     const CMicexIface& m_iface;
     CMappedList<CLSecurity> m_securities;

@@ -1,0 +1,102 @@
+// The transaction methods of the client entry object.
+#include "automation/SlotFace.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/AutomationSlot.h"
+#include "automation/OrderEntry.h"
+#include "automation/SfeResult.h"
+#include "tables/rows/Order.h"
+
+namespace {
+
+IAutomationSlot* SlotAt(int32_t index)
+{
+    IAutomationHost* host = GetAutomationHost();
+    return host ? host->GetSlot(index) : nullptr;
+}
+
+ClientOrderArgs OrderArgs(const QString& Account, const QString& BuySell, const QString& MktLimit,
+                          const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                          const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                          int64_t Amount, const QString& BrokerRef, const QString& ExtRef)
+{
+    ClientOrderArgs a;
+    a.account = Account;
+    a.buySell = BuySell;
+    a.mktLimit = MktLimit;
+    a.splitFlag = SplitFlag;
+    a.immCancel = ImmCancel;
+    a.enterType = EnterType;
+    a.secBoard = SecBoard;
+    a.secCode = SecCode;
+    a.issueCode = IssueCode;
+    a.price = Price;
+    a.amount = Amount;
+    a.brokerRef = BrokerRef;
+    a.extRef = ExtRef;
+    return a;
+}
+
+} // namespace
+
+SfeFuture CSlotFace::AddOrder(int32_t SlotID, const QString& Account, const QString& BuySell, const QString& MktLimit,
+                              const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                              const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
+                              int32_t Amount, const QString& BrokerRef, const QString& ExtRef)
+{
+    return SendClientOrder(SlotID,
+                           OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+                                     IssueCode, Price, Amount, BrokerRef, ExtRef),
+                           false);
+}
+
+SfeFuture CSlotFace::AddIcebergOrder(int32_t SlotID, const QString& Account, const QString& BuySell,
+                                     const QString& MktLimit, const QString& SplitFlag, const QString& ImmCancel,
+                                     const QString& EnterType, const QString& SecBoard, const QString& SecCode,
+                                     const QString& IssueCode, double Price, int32_t Amount, int32_t Hidden,
+                                     const QString& BrokerRef, const QString& ExtRef)
+{
+    ClientOrderArgs args = OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+                                     IssueCode, Price, Amount, BrokerRef, ExtRef);
+    args.hidden = Hidden;
+    return SendClientOrder(SlotID, args, false);
+}
+
+SfeFuture CSlotFace::DeleteOrder(int32_t SlotID, int64_t OrderNo)
+{
+    IAutomationSlot* slot = SlotAt(SlotID);
+    if (!slot) {
+        SfeReply reply;
+        reply.hr = S_FALSE;
+        return ReadySfeReply(reply);
+    }
+    CLOrder order;
+    order.ORDERNO = ClientToExchangeOrderNo(OrderNo, slot->OrdersOffset());
+    return SendDeleteOrderTransaction(SlotID, order);
+}
+
+SfeFuture CSlotFace::MoveOrders(int32_t SlotID, int32_t Mode, int64_t OrderNo1, double Price1, int32_t Amount1,
+                                const QString& ExtRef1, int64_t OrderNo2, double Price2, int32_t Amount2,
+                                const QString& ExtRef2)
+{
+    return SendClientMove(SlotID, ClientMoveArgs{Mode, OrderNo1, Price1, Amount1, ExtRef1, OrderNo2, Price2, Amount2,
+                                                 ExtRef2},
+                          false);
+}
+
+HResult CSlotFace::AddNews(int32_t, const QString&, const QString&, const QString&, const QString&, int32_t* pNewsNo,
+                           QString* pResultMsg, int32_t* pRetCode)
+{
+    return MethodNotSupported(pNewsNo, pResultMsg, pRetCode);
+}
+
+HResult CSlotFace::ChangeNews(int32_t, int32_t, const QString&, const QString&, const QString&, const QString&,
+                              QString* pResultMsg, int32_t* pRetCode)
+{
+    return MethodNotSupported(pResultMsg, pRetCode);
+}
+
+HResult CSlotFace::DeleteNews(int32_t, int32_t, QString* pResultMsg, int32_t* pRetCode)
+{
+    return MethodNotSupported(pResultMsg, pRetCode);
+}

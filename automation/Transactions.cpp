@@ -1,0 +1,384 @@
+#include "automation/Transactions.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/AutomationSlot.h"
+#include "automation/SfeResult.h"
+#include "core/iface/MicexCodes.h"
+#include "core/iface/MicexIface.h"
+#include "platform/Exceptions.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Pair.h"
+#include "tables/rows/TransactionParams.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace TC = TableCode;
+
+namespace {
+
+// A few threads are plenty: each slot runs one transaction at a time.
+constexpr int kPoolThreads = 4;
+
+QThreadPool& TransactionPool()
+{
+    // Never destroyed: a transaction still waiting for its gateway when the
+    // process ends must not be waited for by a static destructor.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(kPoolThreads);
+        return p;
+    }();
+    return *pool;
+}
+
+IAutomationSlot* SlotOf(int32_t index)
+{
+    IAutomationHost* host = GetAutomationHost();
+    return host ? host->GetSlot(index) : nullptr;
+}
+
+// Runs the function on the user-interface thread (the application's), later.
+void OnUiThread(std::function<void()> function)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        function();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
+}
+
+// The gateway's answer as ExecuteTransaction gives it.
+struct Executed {
+    int64_t result = 0;
+    QString text;
+    QString numbers;
+};
+
+// How a routine ends once its transaction was executed: on the
+// user-interface thread, with the slot looked up again (null when it is gone).
+using Finish = std::function<void(IAutomationSlot* slot, const Executed& executed, SfeReply& reply)>;
+
+SfeFuture Finished(SfeReply reply, const SfeContinuation& then)
+{
+    if (then)
+        then(reply);
+    return ReadySfeReply(reply);
+}
+
+// The transaction on the pool; finish and then on the user-interface thread.
+SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params, Finish finish,
+                  SfeContinuation then)
+{
+    auto promise = std::make_shared<QPromise<SfeReply>>();
+    SfeFuture future = promise->future();
+    promise->start();
+    // Looked up here, on the user-interface thread: a slot's adapter stays
+    // valid as long as the slot array, which outlives every transaction.
+    IAutomationSlot* target = SlotOf(slotIndex);
+    TransactionPool().start([target, slotIndex, name, params, finish = std::move(finish), then = std::move(then),
+                             promise]() mutable {
+        auto executed = std::make_shared<Executed>();
+        if (target) {
+            executed->result = target->ExecuteTransaction(name, params, executed->text, executed->numbers);
+        } else {
+            executed->result = -99;
+            executed->text = QStringLiteral("Thread Error");
+        }
+        // The references the continuations hold are dropped on the
+        // user-interface thread, where they were taken.
+        OnUiThread([target, slotIndex, executed, finish = std::move(finish), then = std::move(then), promise] {
+            SfeReply reply;
+            reply.sent = true;
+            reply.result = executed->result;
+            // The slot it ran on, unless the slot array changed meanwhile.
+            IAutomationSlot* now = SlotOf(slotIndex);
+            finish(now == target ? now : nullptr, *executed, reply);
+            if (then)
+                then(reply);
+            promise->addResult(reply);
+            promise->finish();
+        });
+    });
+    return future;
+}
+
+// The parameter text, or the reason it cannot be built (a text longer than
+// its field): such a transaction is not sent, and answers as the order
+// dialogs do, -99 with the reason.
+bool BuildParams(const CMicexIface& iface, int32_t code, const CItem& record, QString& params, SfeReply& failure)
+{
+    try {
+        params = BuildTransactionParams(iface, code, record, 0);
+    } catch (const CInvalidArgException& error) {
+        failure.retCode = -99;
+        failure.resultMsg = error.GetErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool HasEnumCode(const CMicexIface* iface, const char* type, const QString& value)
+{
+    return iface && iface->FindEnumValue(QString::fromLatin1(type), value) != nullptr;
+}
+
+bool HasTransaction(const CMicexIface* iface, int32_t code)
+{
+    return iface && iface->FindTransactionById(code) != nullptr;
+}
+
+// The enumerated fields of a new order or stop order, in their order of
+// checking; 0 when all pass.
+int32_t CheckOrderEnums(const CMicexIface* iface, const CLOrder& o)
+{
+    if (!HasEnumCode(iface, "TBuySell", o.BUYSELL))
+        return SFE_WRONGBUYSELL;
+    if (!HasEnumCode(iface, "TMktLimit", o.MKTLIMIT))
+        return SFE_WRONGMKTLIMIT;
+    if (!HasEnumCode(iface, "TSplitFlag", o.SPLITFLAG))
+        return SFE_WRONGSPLITFLAG;
+    if (!HasEnumCode(iface, "TImmCancel", o.IMMCANCEL))
+        return SFE_WRONGIMMCANCEL;
+    if (!HasEnumCode(iface, "TEntryType", o.ENTERTYPE))
+        return SFE_WRONGENTERTYPE;
+    return SFE_OK;
+}
+
+int64_t PlusOffset(int64_t number, int64_t offset)
+{
+    int64_t shown = 0;
+    if (__builtin_add_overflow(number, offset, &shown))
+        return std::numeric_limits<int64_t>::max();
+    return shown;
+}
+
+// The transaction's own result and text, not an SFE code.
+void TakeResult(const Executed& executed, SfeReply& reply)
+{
+    reply.retCode = executed.result < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                    : executed.result > std::numeric_limits<int32_t>::max()
+                        ? std::numeric_limits<int32_t>::max()
+                        : int32_t(executed.result);
+    reply.resultMsg = executed.text;
+    reply.numbers = executed.numbers;
+}
+
+// A new order or stop order once executed: a result of 0 or more is the
+// order's number and the order is the user's own at once; a positive one is
+// what the client sees (plus the offset for an ordinary order).
+Finish EnterOwnOrder(CLOrder order, const char* orderClass, bool withOffset)
+{
+    return [order, orderClass, withOffset](IAutomationSlot* slot, const Executed& executed, SfeReply& reply) mutable {
+        TakeResult(executed, reply);
+        const int64_t r = executed.result;
+        if (r >= 0 && slot) {
+            order.ORDERNO = r;
+            order.OrderClass = QString::fromLatin1(orderClass);
+            slot->AddOwnOrder(order, executed.numbers);
+        }
+        if (r > 0) {
+            reply.orderNo = withOffset && slot ? PlusOffset(r, slot->OrdersOffset()) : r;
+            reply.retCode = SFE_OK;
+        } else {
+            reply.orderNo = 0;
+        }
+    };
+}
+
+Finish MarkWithdrawn(CLOrder order, const char* orderClass)
+{
+    return [order, orderClass](IAutomationSlot* slot, const Executed& executed, SfeReply& reply) mutable {
+        TakeResult(executed, reply);
+        if (executed.result >= 0 && slot) {
+            order.OrderClass = QString::fromLatin1(orderClass);
+            slot->RemoveOwnOrder(order);
+        }
+    };
+}
+
+void ResultOnly(IAutomationSlot*, const Executed& executed, SfeReply& reply)
+{
+    TakeResult(executed, reply);
+}
+
+// The checks of a withdrawal or activation by number; 0 when they pass.
+int32_t CheckNumbered(IAutomationSlot& slot, const CMicexIface* iface, int32_t code, const CLOrder& order,
+                      bool stopOrder)
+{
+    if (!HasTransaction(iface, code))
+        return SFE_TRANSNOTIMPLEMENTED;
+    if (order.ORDERNO <= 0)
+        return SFE_WRONGNUMBER;
+    if (stopOrder && !slot.FindStopOrder(order.ORDERNO))
+        return SFE_OBJECTNOTFOUND;
+    return SFE_OK;
+}
+
+SfeFuture SendNumbered(int32_t slotIndex, const CLOrder& order, int32_t code, const char* name, bool stopOrder,
+                       Finish finish, SfeContinuation then)
+{
+    IAutomationSlot* slot = SlotOf(slotIndex);
+    if (!slot)
+        return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
+    const CMicexIface* iface = stopOrder ? slot->BrokerIface() : slot->ExchangeIface();
+    if (const int32_t failed = CheckNumbered(*slot, iface, code, order, stopOrder))
+        return Finished(SfeCodeReply(failed), then);
+    QString params;
+    SfeReply failure;
+    if (!BuildParams(*iface, code, order, params, failure))
+        return Finished(failure, then);
+    return Execute(slotIndex, QString::fromLatin1(name), params, std::move(finish), std::move(then));
+}
+
+} // namespace
+
+SfeFuture ReadySfeReply(const SfeReply& reply)
+{
+    QPromise<SfeReply> promise;
+    SfeFuture future = promise.future();
+    promise.start();
+    promise.addResult(reply);
+    promise.finish();
+    return future;
+}
+
+SfeReply SfeCodeReply(int32_t code, HResult hr)
+{
+    SfeReply reply;
+    reply.hr = hr;
+    SetSfeResult(code, &reply.retCode, &reply.resultMsg);
+    return reply;
+}
+
+SfeFuture SendOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
+{
+    IAutomationSlot* slot = SlotOf(slotIndex);
+    if (!slot)
+        return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
+    const CMicexIface* iface = slot->ExchangeIface();
+    if (!HasTransaction(iface, TC::ORDER))
+        return Finished(SfeCodeReply(SFE_TRANSNOTIMPLEMENTED), then);
+    if (!slot->FindTradeAccount(order.ACCOUNT))
+        return Finished(SfeCodeReply(SFE_WRONGACCOUNTID), then);
+    if (!slot->FindSecurity(order.SECBOARD, order.SECCODE))
+        return Finished(SfeCodeReply(SFE_WRONGSECURITY), then);
+    if (const int32_t failed = CheckOrderEnums(iface, order))
+        return Finished(SfeCodeReply(failed), then);
+    if (!order.MARKETMAKER.isEmpty() && !HasEnumCode(iface, "TYesNo", order.MARKETMAKER)
+        && !HasEnumCode(iface, "TBoolChar", order.MARKETMAKER))
+        return Finished(SfeCodeReply(SFE_WRONGMARKETMAKER), then);
+    if (order.QUANTITY <= 0)
+        return Finished(SfeCodeReply(SFE_WRONGQUANTITY), then);
+    if (order.HIDDEN < 0)
+        return Finished(SfeCodeReply(SFE_WRONGHIDDEN), then);
+    QString params;
+    SfeReply failure;
+    if (!BuildParams(*iface, TC::ORDER, order, params, failure))
+        return Finished(failure, then);
+    return Execute(slotIndex, QStringLiteral("ORDER"), params, EnterOwnOrder(order, "N", true), std::move(then));
+}
+
+SfeFuture SendStopOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
+{
+    IAutomationSlot* slot = SlotOf(slotIndex);
+    if (!slot)
+        return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
+    // Stop orders are the broker server's: its description has the
+    // transaction, its enumerations and its parameter layout.
+    const CMicexIface* iface = slot->BrokerIface();
+    if (!HasTransaction(iface, TC::STOPORDER))
+        return Finished(SfeCodeReply(SFE_TRANSNOTIMPLEMENTED), then);
+    if (!slot->FindTradeAccount(order.ACCOUNT))
+        return Finished(SfeCodeReply(SFE_WRONGACCOUNTID), then);
+    if (!slot->FindSecurity(order.SECBOARD, order.SECCODE))
+        return Finished(SfeCodeReply(SFE_WRONGSECURITY), then);
+    if (const int32_t failed = CheckOrderEnums(iface, order))
+        return Finished(SfeCodeReply(failed), then);
+    if (!HasEnumCode(iface, "TStopType", order.STOPTYPE))
+        return Finished(SfeCodeReply(SFE_WRONGSTOPTYPE), then);
+    if (order.QUANTITY <= 0)
+        return Finished(SfeCodeReply(SFE_WRONGQUANTITY), then);
+    QString params;
+    SfeReply failure;
+    if (!BuildParams(*iface, TC::STOPORDER, order, params, failure))
+        return Finished(failure, then);
+    return Execute(slotIndex, QStringLiteral("STOPORDER"), params, EnterOwnOrder(order, "S", false),
+                   std::move(then));
+}
+
+SfeFuture SendDeleteOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
+{
+    return SendNumbered(slotIndex, order, TC::WD_ORDER_BY_NUMBER, "WD_ORDER_BY_NUMBER", false,
+                        MarkWithdrawn(order, "N"), std::move(then));
+}
+
+SfeFuture SendDeleteStopOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
+{
+    return SendNumbered(slotIndex, order, TC::WD_STOPORDER_BY_NUMBER, "WD_STOPORDER_BY_NUMBER", true,
+                        MarkWithdrawn(order, "S"), std::move(then));
+}
+
+SfeFuture SendActivateStopOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
+{
+    return SendNumbered(slotIndex, order, TC::STOPORDER_ACTIVATE, "STOPORDER_ACTIVATE", true, ResultOnly,
+                        std::move(then));
+}
+
+SfeFuture SendMoveOrdersTransaction(int32_t slotIndex, const CLPair& pair, SfeContinuation then)
+{
+    IAutomationSlot* slot = SlotOf(slotIndex);
+    if (!slot)
+        return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
+    const CMicexIface* iface = slot->ExchangeIface();
+    if (!HasTransaction(iface, TC::MOVE_ORDERS))
+        return Finished(SfeCodeReply(SFE_TRANSNOTIMPLEMENTED), then);
+    if (pair.ORDERNO <= 0 || pair.ORDERNO2 < 0)
+        return Finished(SfeCodeReply(SFE_WRONGNUMBER), then);
+    if (pair.QUANTITY < 0 || pair.QUANTITY2 < 0)
+        return Finished(SfeCodeReply(SFE_WRONGQUANTITY), then);
+    QString params;
+    SfeReply failure;
+    if (!BuildParams(*iface, TC::MOVE_ORDERS, pair, params, failure))
+        return Finished(failure, then);
+    return Execute(slotIndex, QStringLiteral("MOVE_ORDERS"), params, ResultOnly, std::move(then));
+}
+
+SfeFuture SendPreparedTransaction(int32_t slotIndex, const QString& name, const QString& params,
+                                  SfeContinuation then)
+{
+    return Execute(slotIndex, name, params, ResultOnly, std::move(then));
+}
+
+int64_t ClientToExchangeOrderNo(int64_t clientNumber, int64_t offset)
+{
+    if (clientNumber <= 0)
+        return 0;
+    int64_t number = 0;
+    if (__builtin_sub_overflow(clientNumber, offset, &number))
+        return std::numeric_limits<int64_t>::min();
+    return number;
+}
+
+void ReadMovedNumbers(const QString& numbers, int64_t offset, int64_t& orderNo1, int64_t& orderNo2)
+{
+    const QByteArray bytes = numbers.toLatin1();
+    auto read = [offset](const char* text) {
+        const int64_t n = std::strtoll(text, nullptr, 10);
+        return n > 0 ? PlusOffset(n, offset) : n;
+    };
+    orderNo1 = read(bytes.constData());
+    const qsizetype comma = bytes.indexOf(',');
+    orderNo2 = comma < 0 ? 0 : read(bytes.constData() + comma + 1);
+}
+
+bool WaitForAutomationTransactions(int timeoutMs)
+{
+    return TransactionPool().waitForDone(timeoutMs);
+}
