@@ -402,6 +402,7 @@ TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOther
     }
     ASSERT_FALSE(code.isEmpty());
     const QString account = s_gateway->GetScenario().users.front().account;
+    const QString& account_ = account;
     auto buy = [&](Face& face, int amount, const QString& ref) {
         return face.proxy->AddOrder(1, account, QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("S"),
                                     QStringLiteral(" "), QStringLiteral("P"), board, code, QString(), price, amount,
@@ -419,6 +420,27 @@ TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOther
     EXPECT_EQ(entry.Field(QStringLiteral("SECCODE")), code);
     EXPECT_EQ(entry.Field(QStringLiteral("QUANTITY")).toLongLong(), 3);
     EXPECT_EQ(entry.Field(QStringLiteral("EXTREF")), QStringLiteral("BUS1"));
+
+    // Orders the checks refuse reach no gateway: an unknown account with a
+    // bad side is refused for the account first, then a quantity of 0 and a
+    // negative hidden quantity.
+    {
+        const int before = int(s_gateway->Journal().size());
+        QDBusPendingReply<QString, int> account = first->proxy->AddOrder(
+            1, QStringLiteral("NOSUCHACCOUNT"), QStringLiteral("X"), QStringLiteral("L"), QStringLiteral("S"),
+            QStringLiteral(" "), QStringLiteral("P"), board, code, QString(), price, 1, QString(), QString());
+        QDBusPendingReply<QString, int> quantity = buy(*first, 0, QStringLiteral("BUS0"));
+        QDBusPendingReply<QString, int> hidden = first->proxy->AddIcebergOrder(
+            1, account_, QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("S"), QStringLiteral(" "),
+            QStringLiteral("P"), board, code, QString(), price, 2, -1, QString(), QString());
+        ASSERT_TRUE(Done(account));
+        ASSERT_TRUE(Done(quantity));
+        ASSERT_TRUE(Done(hidden));
+        EXPECT_EQ(account.argumentAt<1>(), 8) << account.argumentAt<0>().toStdString();
+        EXPECT_EQ(quantity.argumentAt<1>(), 31) << quantity.argumentAt<0>().toStdString();
+        EXPECT_EQ(hidden.argumentAt<1>(), 35) << hidden.argumentAt<0>().toStdString();
+        EXPECT_EQ(int(s_gateway->Journal().size()), before);
+    }
 
     // The client sees the order's number plus the session's offset.
     QDBusPendingReply<int> orders = first->proxy->OpenTable2(1, QStringLiteral("ORDERS"), QString(), QStringLiteral("OrderNo"), 0);
