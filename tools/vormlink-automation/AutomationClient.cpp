@@ -166,11 +166,22 @@ int ShowTable(int slot, const QString& name, const QString& params, const QStrin
     int result = 0;
     bool ended = false;
     // The client entry object is this tool's own: every table event is ours.
+    // The field names come first, from the format event or, should a row
+    // come before it, from the table's field list.
+    bool header = false;
     QObject::connect(&face, &VlSlotFaceProxy::TableFormat,
                      [&](int, int, int, const QDBusVariant& names, const QDBusVariant&) {
-                         Print(out, Row(names).join(QLatin1Char('\t')));
+                         if (!header)
+                             Print(out, Row(names).join(QLatin1Char('\t')));
+                         header = true;
                      });
-    QObject::connect(&face, &VlSlotFaceProxy::AddRow, [&](int, int, int, int, const QDBusVariant& row) {
+    QObject::connect(&face, &VlSlotFaceProxy::AddRow, [&](int, int slotId, int tableId, int, const QDBusVariant& row) {
+        if (!header) {
+            QDBusPendingReply<int, QString> names = face.GetTableFieldNames(slotId, tableId);
+            names.waitForFinished();
+            Print(out, names.argumentAt<1>().split(QLatin1Char(','), Qt::SkipEmptyParts).join(QLatin1Char('\t')));
+            header = true;
+        }
         Print(out, Row(row).join(QLatin1Char('\t')));
     });
     QObject::connect(&face, &VlSlotFaceProxy::UpdateRow, [&](int, int, int, int, const QDBusVariant& row) {
