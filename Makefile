@@ -38,7 +38,9 @@ run: deps
 bench: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS)
-	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] && "$$b"; done
+	@# The automation server's benchmark needs a session bus of its own.
+	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] || continue; \
+		case "$$b" in *dbus*) sh tests/automation/dbus/run-under-bus.sh "$$b";; *) "$$b";; esac; done
 
 # Not part of `make test`: the threaded suites under ThreadSanitizer.
 tsan: deps

@@ -3,6 +3,7 @@
 
 #include "app/AppMessageBox.h"
 #include "app/AutomationBridge.h"
+#include "app/AutomationServerHost.h"
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -75,7 +76,8 @@ bool HasSwitch(const QStringList& arguments, std::initializer_list<const char*> 
     for (const QString& argument : arguments) {
         if (argument.size() < 2 || (argument[0] != QLatin1Char('-') && argument[0] != QLatin1Char('/')))
             continue;
-        const QString name = argument.mid(1);
+        // "--name" as well as "-name" and "/name".
+        const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
         for (const char* candidate : names)
             if (name.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
                 return true;
@@ -117,6 +119,7 @@ CVormlinkApp::~CVormlinkApp()
 {
     // Workers first, while the host they post to still exists; then the
     // seams that point into this object; the frame last.
+    m_automationServer.reset();
     // Automation transactions still on the pool use the slots: let them end.
     WaitForAutomationTransactions(5000);
     m_retiredSlots.clear();
@@ -212,10 +215,17 @@ bool CVormlinkApp::InitInstanceSteps()
     const bool unregister = HasSwitch(args, {"Unregister", "Unregserver"});
     const bool registerServer = HasSwitch(args, {"Register", "Regserver"});
     if (unregister || registerServer) {
-        // The automation server is found through the session bus by name;
-        // there is nothing to enter into or remove from a registry.
-        LogTrace(unregister ? QStringLiteral("*: Automation server unregistered.")
-                            : QStringLiteral("*: Automation server registered."));
+        // The bus finds the server by its activation file.
+        QString error;
+        const bool done = unregister ? CAutomationServerHost::Unregister(&error)
+                                     : CAutomationServerHost::Register(QCoreApplication::applicationFilePath(), &error);
+        if (done)
+            LogTrace(unregister ? QStringLiteral("*: Automation server unregistered.")
+                                : QStringLiteral("*: Automation server registered."));
+        else
+            LogTrace(QStringLiteral("*: **Error** %1 %2: %3")
+                         .arg(unregister ? QStringLiteral("Unregistering") : QStringLiteral("Registering"),
+                              CAutomationServerHost::ServiceFilePath(), error));
         return false;
     }
 
@@ -238,6 +248,9 @@ bool CVormlinkApp::InitInstanceSteps()
         for (int i = 0; i < SlotCount(); ++i)
             m_slots[size_t(i)]->m_bAutomationConnect = 1;
     }
+    m_automationServer = std::make_unique<CAutomationServerHost>();
+    if (!m_automationServer->Start(m_bAutomationStart))
+        return false;
 
     // 20. Window placement.
     const int showCommand = m_pMainFrame->ApplyStartPlacement(m_options.screen);
@@ -371,7 +384,8 @@ void CVormlinkApp::ApplySettingsToLayers()
 
 int CVormlinkApp::ExitInstance()
 {
-    // 1. No class objects to revoke: the automation server leaves the bus with the process.
+    // 1. The automation server leaves the bus; its clients' objects go with it.
+    m_automationServer.reset();
     // 2. Only after a completed start.
     if (m_bInitialized && m_profile) {
         m_settings.currentSlot = CurrentSlot();

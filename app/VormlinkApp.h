@@ -24,6 +24,7 @@
 #include <vector>
 
 class CAutomationBridge;
+class CAutomationServerHost;
 class CChildFrameBase;
 class CMainFrame;
 class CProfile;
@@ -204,4 +205,5 @@ private:
     QHash<int, QList<QPointer<QWidget>>> m_slotWindows;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CAutomationBridge> m_automation;
+    std::unique_ptr<CAutomationServerHost> m_automationServer;
 };

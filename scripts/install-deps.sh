@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config ccache
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev dbus-daemon
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcrypto++-dev libtinyxml-dev libssl-dev
   libcurl4-openssl-dev libxlsxwriter-dev

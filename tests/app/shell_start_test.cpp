@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QToolBar>
 
@@ -124,11 +125,15 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
 
 TEST_F(ShellStart, RegisterAndUnregisterEndTheStartWithoutAWindowOrSettings)
 {
-    for (const char* argument : {"/Register", "-Unregserver", "/regserver"}) {
+    // Registering writes the bus's activation file; keep it in the test's folder.
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString service = m_dir.filePath(QStringLiteral("data/dbus-1/services/org.vormlink.Terminal.service"));
+    for (const char* argument : {"/Register", "-Unregserver", "--register", "/regserver"}) {
         SCOPED_TRACE(argument);
         m_options.arguments = QStringList{QString::fromLatin1(argument)};
         EXPECT_FALSE(Start());
         EXPECT_EQ(App().MainFrame(), nullptr);
+        EXPECT_EQ(QFile::exists(service), !QByteArray(argument).contains("Unreg")) << service.toStdString();
         App().ExitInstance();
         m_app.reset();
     }
@@ -140,11 +145,31 @@ TEST_F(ShellStart, RegisterAndUnregisterEndTheStartWithoutAWindowOrSettings)
 
 TEST_F(ShellStart, AStartForAutomationShowsTheFrameWithEverySlotMarked)
 {
+    // An automation start serves on the session bus: a private one here.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
     m_options.arguments = QStringList{QStringLiteral("-Embedding")};
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Frame().isVisible());
     for (int i = 0; i < App().SlotCount(); ++i)
         EXPECT_EQ(App().GetSlot(i)->m_bAutomationConnect.load(), 1) << i;
+    App().ExitInstance();
+    m_bStopped = true;
+    bus.kill();
+    bus.waitForFinished(5000);
+}
+
+TEST_F(ShellStart, AStartForAutomationWithoutASessionBusFails)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vormlink-test-bus");
+    m_options.arguments = QStringList{QStringLiteral("--automation")};
+    EXPECT_FALSE(Start());
+    App().ExitInstance();
+    m_bStopped = true;
 }
 
 TEST_F(ShellStart, ResourceLibraryOfAnotherVersionEndsTheStartAndWritesOnlyTheLanguage)

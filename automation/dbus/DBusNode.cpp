@@ -1,0 +1,309 @@
+#include "automation/dbus/DBusNode.h"
+
+#include "automation/SfxObjects.h"
+#include "automation/dbus/ContractText.h"
+#include "automation/dbus/DBusServer.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QMetaClassInfo>
+
+CDBusNode::CDBusNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner,
+                     const QString& path)
+    : m_server(server), m_object(std::move(object)), m_owner(owner), m_path(path)
+{
+    new CDBusPropertiesAdaptor(this);
+    new CDBusIntrospectAdaptor(this);
+}
+
+CDBusNode::~CDBusNode()
+{
+    if (m_unadvise && m_object)
+        m_unadvise(*m_object, m_cookie);
+}
+
+void CDBusNode::SetCookie(uint32_t cookie, std::function<void(AutomationObject&, uint32_t)> unadvise)
+{
+    m_cookie = cookie;
+    m_unadvise = std::move(unadvise);
+}
+
+bool CDBusNode::Admit()
+{
+    if (!calledFromDBus() || message().service() == m_owner)
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("%1 belongs to another client").arg(m_path));
+    return false;
+}
+
+bool CDBusNode::Check(HResult hr)
+{
+    if (Succeeded(hr))
+        return true;
+    if (calledFromDBus())
+        sendErrorReply(DBusErrorName(hr), QStringLiteral("0x%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0')));
+    return false;
+}
+
+void CDBusNode::Emit(const char* name, const QVariantList& args)
+{
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(m_owner, m_path, Interface(), QString::fromLatin1(name));
+    signal.setArguments(args);
+    m_server.Connection().send(signal);
+}
+
+void CDBusNode::Answer(SfeFuture future, ReplyForm form)
+{
+    if (!calledFromDBus())
+        return;
+    setDelayedReply(true);
+    QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    future.then(&m_server, [call, bus, form](const SfeReply& reply) {
+        QDBusMessage answer;
+        if (Failed(reply.hr)) {
+            answer = call.createErrorReply(DBusErrorName(reply.hr),
+                                           QStringLiteral("0x%1").arg(uint32_t(reply.hr), 8, 16, QLatin1Char('0')));
+        } else {
+            QVariantList values;
+            switch (form) {
+            case ReplyForm::Plain:
+                values = {reply.resultMsg, int(reply.retCode)};
+                break;
+            case ReplyForm::Order:
+                values = {qlonglong(reply.orderNo), reply.resultMsg, int(reply.retCode)};
+                break;
+            case ReplyForm::Move:
+                values = {reply.resultMsg, int(reply.retCode), qlonglong(reply.orderNo1), qlonglong(reply.orderNo2)};
+                break;
+            }
+            answer = call.createReply(values);
+        }
+        bus.send(answer);
+    });
+}
+
+QVariant CDBusNode::EventValue(const Variant& value)
+{
+    return QVariant::fromValue(QDBusVariant(m_server.ToDBus(value, m_owner, true)));
+}
+
+QDBusVariant CDBusNode::Out(const Variant& value)
+{
+    return QDBusVariant(m_server.ToDBus(value, m_owner, false));
+}
+
+Variant CDBusNode::In(const QDBusVariant& value, bool date)
+{
+    return m_server.FromDBus(value.variant(), m_owner, date);
+}
+
+Variant CDBusNode::InValue(const QVariant& value, bool date)
+{
+    return m_server.FromDBus(value, m_owner, date);
+}
+
+namespace {
+
+QVariant Unwrapped(const QVariant& value)
+{
+    QVariant v = value;
+    while (v.userType() == qMetaTypeId<QDBusVariant>())
+        v = qvariant_cast<QDBusVariant>(v).variant();
+    return v;
+}
+
+bool IsInteger(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CDBusNode::Take(const QVariant& value, QString& out)
+{
+    const QVariant v = Unwrapped(value);
+    if (v.userType() != QMetaType::QString)
+        return false;
+    out = v.toString();
+    return true;
+}
+
+bool CDBusNode::Take(const QVariant& value, int32_t& out)
+{
+    const QVariant v = Unwrapped(value);
+    if (!IsInteger(v))
+        return false;
+    const qlonglong n = v.toLongLong();
+    if (n < INT32_MIN || n > INT32_MAX)
+        return false;
+    out = int32_t(n);
+    return true;
+}
+
+bool CDBusNode::Take(const QVariant& value, int16_t& out)
+{
+    const QVariant v = Unwrapped(value);
+    if (v.userType() == QMetaType::Bool) {
+        out = AsBool(v.toBool());
+        return true;
+    }
+    if (!IsInteger(v))
+        return false;
+    out = v.toLongLong() != 0 ? int16_t(-1) : int16_t(0);
+    return true;
+}
+
+bool CDBusNode::Take(const QVariant& value, int64_t& out)
+{
+    const QVariant v = Unwrapped(value);
+    if (!IsInteger(v))
+        return false;
+    out = v.toLongLong();
+    return true;
+}
+
+bool CDBusNode::Take(const QVariant& value, double& out)
+{
+    const QVariant v = Unwrapped(value);
+    if (v.userType() != QMetaType::Double && !IsInteger(v))
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+HResult CDBusNode::GetProperty(const QString& name, QVariant& value)
+{
+    (void)name;
+    (void)value;
+    return kNoMember;
+}
+
+HResult CDBusNode::SetProperty(const QString& name, const QVariant& value)
+{
+    (void)name;
+    (void)value;
+    return kNoMember;
+}
+
+// ---- Record objects ------------------------------------------------------------
+
+QStringList CDBusRecordNode::PropertyNames() const
+{
+    QStringList names;
+    if (auto* record = dynamic_cast<CSfxRecord*>(Object())) {
+        for (const SfxProperty& property : record->Properties())
+            names.push_back(QString::fromLatin1(property.name));
+    }
+    return names;
+}
+
+HResult CDBusRecordNode::GetProperty(const QString& name, QVariant& value)
+{
+    auto* record = dynamic_cast<CSfxRecord*>(Object());
+    const SfxProperty* property = record ? record->FindProperty(name) : nullptr;
+    if (!property)
+        return kNoMember;
+    Variant v;
+    const HResult hr = record->GetProperty(*property, &v);
+    if (Failed(hr))
+        return hr;
+    // A date property reads as its day count; no date is day 0.
+    if (property->family == SfxFamily::Date && v.IsEmpty())
+        v = Variant::R8(0);
+    value = m_server.ToDBus(v, Owner(), false);
+    return hr;
+}
+
+HResult CDBusRecordNode::SetProperty(const QString& name, const QVariant& value)
+{
+    auto* record = dynamic_cast<CSfxRecord*>(Object());
+    const SfxProperty* property = record ? record->FindProperty(name) : nullptr;
+    if (!property)
+        return kNoMember;
+    if (property->readOnly)
+        return kReadOnly;
+    Variant v = InValue(value, property->family == SfxFamily::Date);
+    // Day 0 is no date.
+    if (property->family == SfxFamily::Date && v.If<Variant::DateValue>() && v.If<Variant::DateValue>()->days == 0)
+        v.Clear();
+    const HResult hr = record->PutProperty(*property, v);
+    return hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW ? E_INVALIDARG : hr;
+}
+
+// ---- org.freedesktop.DBus.Introspectable ------------------------------------------
+
+CDBusIntrospectAdaptor::CDBusIntrospectAdaptor(CDBusNode* node) : QDBusAbstractAdaptor(node) {}
+
+QString CDBusIntrospectAdaptor::Introspect()
+{
+    auto* node = static_cast<CDBusNode*>(parent());
+    const QString prefix = QStringLiteral("org.vormlink.Terminal.");
+    QString xml = ContractXml(node->Interface().mid(prefix.size()));
+    const QString standard = QString::fromUtf8(
+        metaObject()->classInfo(metaObject()->indexOfClassInfo("D-Bus Introspection")).value())
+        + QString::fromUtf8(CDBusPropertiesAdaptor::staticMetaObject
+                                .classInfo(CDBusPropertiesAdaptor::staticMetaObject.indexOfClassInfo("D-Bus Introspection"))
+                                .value());
+    const qsizetype end = xml.lastIndexOf(QLatin1String("</node>"));
+    if (end >= 0)
+        xml.insert(end, standard);
+    return xml;
+}
+
+// ---- org.freedesktop.DBus.Properties ---------------------------------------------
+
+CDBusPropertiesAdaptor::CDBusPropertiesAdaptor(CDBusNode* node) : QDBusAbstractAdaptor(node) {}
+
+bool CDBusPropertiesAdaptor::Mine(const QString& interfaceName)
+{
+    if (!Node()->Admit())
+        return false;
+    if (!interfaceName.isEmpty() && interfaceName != Node()->Interface()) {
+        Node()->sendErrorReply(QDBusError::UnknownInterface, interfaceName);
+        return false;
+    }
+    return true;
+}
+
+QDBusVariant CDBusPropertiesAdaptor::Get(const QString& interfaceName, const QString& propertyName)
+{
+    if (!Mine(interfaceName))
+        return {};
+    QVariant value;
+    const HResult hr = Node()->GetProperty(propertyName, value);
+    if (!Node()->Check(hr))
+        return {};
+    return QDBusVariant(value);
+}
+
+void CDBusPropertiesAdaptor::Set(const QString& interfaceName, const QString& propertyName, const QDBusVariant& value)
+{
+    if (!Mine(interfaceName))
+        return;
+    Node()->Check(Node()->SetProperty(propertyName, value.variant()));
+}
+
+QVariantMap CDBusPropertiesAdaptor::GetAll(const QString& interfaceName)
+{
+    QVariantMap values;
+    if (!Mine(interfaceName))
+        return values;
+    for (const QString& name : Node()->PropertyNames()) {
+        QVariant value;
+        if (Succeeded(Node()->GetProperty(name, value)))
+            values.insert(name, value);
+    }
+    return values;
+}

@@ -1,0 +1,355 @@
+#include "automation/dbus/DBusServer.h"
+
+#include "automation/AutomationClasses.h"
+#include "automation/SfxObjects.h"
+#include "automation/Slot.h"
+#include "automation/SlotFace.h"
+#include "automation/dbus/DBusNodes.h"
+#include "automation/dbus/factoryadaptor.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMetaType>
+#include <QDBusServiceWatcher>
+
+namespace {
+
+template <class Node>
+std::unique_ptr<CDBusNode> Make(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner,
+                                const QString& path)
+{
+    return std::make_unique<Node>(server, std::move(object), owner, path);
+}
+
+using NodeMaker = std::unique_ptr<CDBusNode> (*)(CDBusServer&, ObjectRef<AutomationObject>, const QString&,
+                                                 const QString&);
+
+NodeMaker MakerOf(const QString& className)
+{
+    static const QHash<QString, NodeMaker> makers = {
+        {QStringLiteral("SlotFace"), &Make<CDBusSlotFaceNode>},
+        {QStringLiteral("Slot"), &Make<CDBusSlotNode>},
+        {QStringLiteral("Slots"), &Make<CDBusSlotsNode>},
+        {QStringLiteral("SlotTable"), &Make<CDBusSlotTableNode>},
+        {QStringLiteral("SlotTables"), &Make<CDBusSlotTablesNode>},
+        {QStringLiteral("SfxBoard"), &Make<CDBusSfxBoardNode>},
+        {QStringLiteral("SfxSecurity"), &Make<CDBusSfxSecurityNode>},
+        {QStringLiteral("SfxOrder"), &Make<CDBusSfxOrderNode>},
+        {QStringLiteral("SfxTrade"), &Make<CDBusSfxTradeNode>},
+        {QStringLiteral("SfxIndex"), &Make<CDBusSfxIndexNode>},
+        {QStringLiteral("SfxMessage"), &Make<CDBusSfxMessageNode>},
+        {QStringLiteral("SfxFirm"), &Make<CDBusSfxFirmNode>},
+        {QStringLiteral("SfxClient"), &Make<CDBusSfxClientNode>},
+        {QStringLiteral("SfxPositions"), &Make<CDBusSfxPositionsNode>},
+        {QStringLiteral("SfxLSecurity"), &Make<CDBusSfxLSecurityNode>},
+        {QStringLiteral("SfxDefaultBind"), &Make<CDBusSfxDefaultBindNode>},
+        {QStringLiteral("SfxNews"), &Make<CDBusSfxNewsNode>},
+    };
+    return makers.value(className, nullptr);
+}
+
+QVariantList EmptyArray()
+{
+    return QVariantList();
+}
+
+} // namespace
+
+QString DBusErrorName(HResult hr)
+{
+    switch (hr) {
+    case E_INVALIDARG:
+        return QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    case E_NOTIMPL:
+        return QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
+    case E_OUTOFMEMORY:
+        return QStringLiteral("org.freedesktop.DBus.Error.NoMemory");
+    case CDBusNode::kNoMember:
+        return QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
+    case CDBusNode::kReadOnly:
+        return QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly");
+    default:
+        return QStringLiteral("org.freedesktop.DBus.Error.Failed");
+    }
+}
+
+CDBusServer::CDBusServer(QDBusConnection connection, QObject* parent)
+    : QObject(parent), m_connection(std::move(connection))
+{
+    new CDBusFactoryAdaptor(this);
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_connection);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& owner) {
+        // Queued: the owner may be gone in the middle of one of our own calls.
+        QMetaObject::invokeMethod(this, [this, owner] { OwnerGone(owner); }, Qt::QueuedConnection);
+    });
+}
+
+CDBusServer::~CDBusServer()
+{
+    m_nodes.clear();
+    if (m_started) {
+        m_connection.unregisterObject(QString::fromLatin1(kRootPath));
+        if (m_nameTaken)
+            m_connection.unregisterService(QString::fromLatin1(kServiceName));
+    }
+}
+
+bool CDBusServer::Start(QString* error)
+{
+    if (!m_connection.isConnected()) {
+        if (error)
+            *error = m_connection.lastError().message().isEmpty() ? QStringLiteral("no session bus")
+                                                                  : m_connection.lastError().message();
+        return false;
+    }
+    if (!m_connection.registerObject(QString::fromLatin1(kRootPath), this, QDBusConnection::ExportAdaptors)) {
+        if (error)
+            *error = QStringLiteral("the object path %1 is in use").arg(QString::fromLatin1(kRootPath));
+        return false;
+    }
+    // Not queued behind another owner: an automation start must know at once.
+    QDBusConnectionInterface* bus = m_connection.interface();
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus ? bus->registerService(QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
+                                   QDBusConnectionInterface::DontAllowReplacement)
+            : QDBusReply<QDBusConnectionInterface::RegisterServiceReply>();
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        if (error)
+            *error = reply.isValid() ? QStringLiteral("the name %1 is taken").arg(QString::fromLatin1(kServiceName))
+                                     : reply.error().message();
+        m_connection.unregisterObject(QString::fromLatin1(kRootPath));
+        return false;
+    }
+    m_nameTaken = true;
+    m_started = true;
+    return true;
+}
+
+QString CDBusServer::NewPath(AutomationObject& object)
+{
+    const QString cls = QString::fromLatin1(object.ClassName());
+    QString id;
+    if (auto* face = dynamic_cast<CSlotFace*>(&object))
+        id = QString::number(face->OpenID());
+    else if (auto* slot = dynamic_cast<CSlot*>(&object))
+        id = QString::number(slot->OpenID());
+    QString path = QString::fromLatin1(kRootPath) + QLatin1Char('/') + cls + QLatin1Char('/');
+    // A slot object handed to a second client gets a path of its own.
+    if (id.isEmpty() || m_nodes.count(path + id))
+        id = (id.isEmpty() ? QString() : id + QLatin1Char('_')) + QString::number(++m_serials[cls]);
+    return path + id;
+}
+
+QString CDBusServer::Export(const ObjectRef<AutomationObject>& object, const QString& owner)
+{
+    if (!object)
+        return QString();
+    for (const auto& [path, node] : m_nodes) {
+        if (node->Object() == object.get() && node->Owner() == owner)
+            return path;
+    }
+    const NodeMaker make = MakerOf(QString::fromLatin1(object->ClassName()));
+    if (!make)
+        return QString();
+    const QString path = NewPath(*object);
+    std::unique_ptr<CDBusNode> node = make(*this, object, owner, path);
+    if (!m_connection.registerObject(path, node.get(), QDBusConnection::ExportAdaptors))
+        return QString();
+    node->Advise();
+    m_watcher->addWatchedService(owner);
+    m_nodes.emplace(path, std::move(node));
+    return path;
+}
+
+AutomationObject* CDBusServer::Find(const QString& path, const QString& owner) const
+{
+    const auto it = m_nodes.find(path);
+    if (it == m_nodes.end() || it->second->Owner() != owner)
+        return nullptr;
+    return it->second->Object();
+}
+
+bool CDBusServer::Release(const QString& path, const QString& owner)
+{
+    const auto it = m_nodes.find(path);
+    if (it == m_nodes.end() || it->second->Owner() != owner)
+        return false;
+    std::unique_ptr<CDBusNode> node = std::move(it->second);
+    m_nodes.erase(it);
+    m_connection.unregisterObject(path);
+    node.reset();  // drops the event connection and the owner's reference
+    return true;
+}
+
+void CDBusServer::ReleaseAll(const QString& owner)
+{
+    std::vector<QString> paths;
+    for (const auto& [path, node] : m_nodes) {
+        if (node->Owner() == owner)
+            paths.push_back(path);
+    }
+    // The newest first: collections and records before the objects that made them.
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        Release(*it, owner);
+    m_watcher->removeWatchedService(owner);
+}
+
+void CDBusServer::OwnerGone(const QString& owner)
+{
+    ReleaseAll(owner);
+}
+
+QDBusObjectPath CDBusServer::CreateObject(const QString& progId)
+{
+    const QString owner = calledFromDBus() ? message().service() : QString();
+    ObjectRef<AutomationObject> object;
+    const HResult hr = AutomationFactory().CreateInstance(progId, &object);
+    if (Failed(hr) || !object) {
+        const QString name = hr == REGDB_E_CLASSNOTREG ? QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")
+                                                       : DBusErrorName(Failed(hr) ? hr : E_FAIL);
+        if (calledFromDBus())
+            sendErrorReply(name, QStringLiteral("%1: cannot be created (0x%2)")
+                                     .arg(progId)
+                                     .arg(uint32_t(hr), 8, 16, QLatin1Char('0')));
+        return QDBusObjectPath();
+    }
+    const QString path = Export(object, owner);
+    if (path.isEmpty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::Failed, QStringLiteral("%1: cannot be exported").arg(progId));
+        return QDBusObjectPath();
+    }
+    return QDBusObjectPath(path);
+}
+
+void CDBusServer::Release(const QDBusObjectPath& object)
+{
+    const QString owner = calledFromDBus() ? message().service() : QString();
+    if (Release(object.path(), owner))
+        return;
+    if (calledFromDBus()) {
+        if (m_nodes.count(object.path()))
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("%1 is not yours").arg(object.path()));
+        else
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("%1 is no object").arg(object.path()));
+    }
+}
+
+QVariantMap CDBusServer::RecordValues(AutomationObject& object)
+{
+    QVariantMap values;
+    values.insert(QStringLiteral("Class"), QString::fromLatin1(object.ClassName()));
+    auto* record = dynamic_cast<CSfxRecord*>(&object);
+    if (!record)
+        return values;
+    for (const SfxProperty& property : record->Properties()) {
+        Variant value;
+        if (Succeeded(record->GetProperty(property, &value)))
+            values.insert(QString::fromLatin1(property.name), ToDBus(value, QString(), true));
+    }
+    return values;
+}
+
+QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool byValue)
+{
+    switch (value.Type()) {
+    case VarType::Empty:
+        return EmptyArray();
+    case VarType::I2:
+        return QVariant::fromValue(short(*value.If<int16_t>()));
+    case VarType::I4:
+        return QVariant::fromValue(int(*value.If<int32_t>()));
+    case VarType::I8:
+        return QVariant::fromValue(qlonglong(*value.If<int64_t>()));
+    case VarType::R8:
+        return QVariant::fromValue(*value.If<double>());
+    case VarType::Date:
+        return QVariant::fromValue(value.If<Variant::DateValue>()->days);
+    case VarType::BStr: {
+        const QString& text = *value.If<QString>();
+        return QVariant::fromValue(text.isNull() ? QString(QLatin1String("")) : text);
+    }
+    case VarType::Bool:
+        return QVariant::fromValue(*value.If<bool>());
+    case VarType::UI1:
+        return QVariant::fromValue(uchar(*value.If<uint8_t>()));
+    case VarType::ArrayOfVariant: {
+        QVariantList items;
+        const Variant::Array& array = *value.Items();
+        items.reserve(qsizetype(array.size()));
+        for (const Variant& item : array)
+            items.push_back(QVariant::fromValue(QDBusVariant(ToDBus(item, owner, byValue))));
+        return items;
+    }
+    case VarType::Dispatch: {
+        const ObjectRef<AutomationObject>& object = *value.If<ObjectRef<AutomationObject>>();
+        if (!object)
+            return EmptyArray();
+        if (byValue && dynamic_cast<CSfxRecord*>(object.get()))
+            return RecordValues(*object);
+        const QString path = Export(object, owner);
+        return path.isEmpty() ? QVariant(EmptyArray()) : QVariant::fromValue(QDBusObjectPath(path));
+    }
+    case VarType::Unknown:
+        return EmptyArray();
+    }
+    return EmptyArray();
+}
+
+Variant CDBusServer::FromDBus(const QVariant& in, const QString& owner, bool date) const
+{
+    QVariant value = in;
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
+        if (argument.currentType() == QDBusArgument::ArrayType) {
+            Variant::Array items;
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                QDBusVariant item;
+                argument >> item;
+                items.push_back(FromDBus(item.variant(), owner, date));
+            }
+            argument.endArray();
+            return items.empty() ? Variant() : Variant::FromArray(std::move(items));
+        }
+        return Variant();
+    }
+    switch (value.userType()) {
+    case QMetaType::Int:
+        return Variant::I4(value.toInt());
+    case QMetaType::UInt:
+        return Variant::I4(int32_t(value.toUInt()));
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Variant::I2(int16_t(value.toInt()));
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Variant::I8(value.toLongLong());
+    case QMetaType::Double:
+        return date ? Variant::Date(value.toDouble()) : Variant::R8(value.toDouble());
+    case QMetaType::Bool:
+        return Variant::Bool(value.toBool());
+    case QMetaType::UChar:
+        return Variant::UI1(uint8_t(value.toUInt()));
+    case QMetaType::QString:
+        return Variant::Text(value.toString());
+    case QMetaType::QVariantList: {
+        Variant::Array items;
+        for (const QVariant& item : value.toList())
+            items.push_back(FromDBus(item, owner, date));
+        return items.empty() ? Variant() : Variant::FromArray(std::move(items));
+    }
+    default:
+        break;
+    }
+    if (value.userType() == qMetaTypeId<QDBusObjectPath>()) {
+        AutomationObject* object = Find(qvariant_cast<QDBusObjectPath>(value).path(), owner);
+        return object ? Variant::Object(ObjectRef<AutomationObject>(object)) : Variant::NullUnknownValue();
+    }
+    return Variant();
+}

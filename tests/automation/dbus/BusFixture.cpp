@@ -1,0 +1,259 @@
+#include "BusFixture.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace bus {
+
+QDBusConnection Bus()
+{
+    return QDBusConnection::sessionBus();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+void Recorder::Listen(const QString& path, const QString& iface, const QStringList& names)
+{
+    for (const QString& name : names)
+        Bus().connect(kService, path, iface, name, this, SLOT(Take(QDBusMessage)));
+}
+
+void Recorder::Take(const QDBusMessage& message)
+{
+    seen.push_back(Signal{message.path(), message.member(), message.arguments()});
+}
+
+QStringList Recorder::Names() const
+{
+    QStringList names;
+    for (const Signal& s : seen)
+        names.push_back(s.name);
+    return names;
+}
+
+int Recorder::Count(const QString& name) const
+{
+    return int(std::count_if(seen.begin(), seen.end(), [&](const Signal& s) { return s.name == name; }));
+}
+
+const Signal* Recorder::Last(const QString& name) const
+{
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+        if (it->name == name)
+            return &*it;
+    }
+    return nullptr;
+}
+
+QVariant Plain(const QVariant& in)
+{
+    QVariant value = in;
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return value;
+    const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
+    if (argument.currentType() == QDBusArgument::MapType) {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            QString key;
+            QDBusVariant item;
+            argument.beginMapEntry();
+            argument >> key >> item;
+            argument.endMapEntry();
+            map.insert(key, Plain(item.variant()));
+        }
+        argument.endMap();
+        return map;
+    }
+    if (argument.currentType() == QDBusArgument::ArrayType) {
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QDBusVariant item;
+            argument >> item;
+            list.push_back(Plain(item.variant()));
+        }
+        argument.endArray();
+        return list;
+    }
+    return value;
+}
+
+QVariantList Items(const QVariant& value)
+{
+    return Plain(value).toList();
+}
+
+std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset)
+{
+    gateway::Scenario scenario = gateway::Scenario::Demo();
+    scenario.loginHeaders[QStringLiteral("OrdersOffset")] = QString::number(ordersOffset);
+    scenario.loginHeaders[QStringLiteral("PrecisePositions")] = QStringLiteral("1");
+    auto gateway = std::make_unique<gateway::CLocalGateway>(scenario);
+    QString error;
+    if (!gateway->Start(0, QStringLiteral("127.0.0.1"), &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    return gateway;
+}
+
+QString ProfilePath()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Brenvik Software/vormlink 2.0/Vormlink.ini");
+}
+
+void WriteProfile(int port)
+{
+    const QString path = ProfilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[Initialization]\n"
+                              "00\\SlotCaption=Zero\n00\\RemoteServer=127.0.0.1\n00\\RemotePort=%1\n00\\Login=demo\n"
+                              "01\\SlotCaption=One\n01\\RemoteServer=127.0.0.1\n01\\RemotePort=%1\n01\\Login=demo\n")
+                   .arg(port)
+                   .toUtf8());
+}
+
+bool NameOwned()
+{
+    QDBusConnectionInterface* iface = Bus().interface();
+    if (!iface)
+        return false;
+    const QDBusReply<bool> reply = iface->isServiceRegistered(kService);
+    return reply.isValid() && reply.value();
+}
+
+Terminal::~Terminal()
+{
+    Stop();
+}
+
+bool Terminal::Start(const QStringList& arguments)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start(QStringLiteral(VL_TERMINAL_BIN), arguments);
+    if (!m_process->waitForStarted(10000))
+        return false;
+    return WaitUntil([this] { return NameOwned() || !Running(); }, 40000) && NameOwned();
+}
+
+int Terminal::RunToEnd(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VL_TERMINAL_BIN), arguments);
+    if (!process.waitForFinished(40000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitCode();
+}
+
+void Terminal::Stop()
+{
+    if (!Running())
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(15000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+namespace {
+
+// Elements under <interface name=...> as lines "kind name type direction access".
+QStringList Members(QXmlStreamReader& reader)
+{
+    QStringList lines;
+    int depth = 1;
+    while (depth > 0 && !reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const auto a = reader.attributes();
+            lines.push_back(QStringLiteral("%1%2 name=%3 type=%4 direction=%5 access=%6")
+                                .arg(QString(depth - 2, QLatin1Char(' ')), reader.name().toString(),
+                                     a.value(QLatin1String("name")).toString(), a.value(QLatin1String("type")).toString(),
+                                     a.value(QLatin1String("direction")).toString(),
+                                     a.value(QLatin1String("access")).toString()));
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    // Qt adds type annotations of its own; they are no part of the contract.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.trimmed().startsWith(QLatin1String("annotation")); }),
+                lines.end());
+    return lines;
+}
+
+} // namespace
+
+QString InterfaceOf(const QString& xml, const QString& name)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("interface")
+            && reader.attributes().value(QLatin1String("name")) == name)
+            return (QStringList{QStringLiteral("interface ") + name} + Members(reader)).join(QLatin1Char('\n'));
+    }
+    return QString();
+}
+
+QString ContractFile(const QString& className)
+{
+    QFile file(QStringLiteral(VL_CONTRACT_DIR "/org.vormlink.Terminal.%1.xml").arg(className));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString Introspect(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                       QStringLiteral("Introspect"));
+    const QDBusMessage reply = Bus().call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QString();
+    return reply.arguments().first().toString();
+}
+
+} // namespace bus

@@ -1,0 +1,94 @@
+#pragma once
+// What the suites of the automation server share: the local gateway in this
+// process, a terminal process on the private bus with slots 00 and 01
+// pointed at the gateway, signals recorded in arrival order, bounded waits,
+// and the contract files.
+#include "tools/gateway/LocalGateway.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bus {
+
+inline const QString kService = QStringLiteral("org.vormlink.Terminal");
+inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
+
+QDBusConnection Bus();
+
+// Pumps events until `done` holds or `ms` pass; the last answer of `done`.
+bool WaitUntil(const std::function<bool()>& done, int ms);
+// Pumps events for that long.
+void Pump(int ms);
+
+// One signal as it arrived.
+struct Signal {
+    QString path;
+    QString name;
+    QVariantList args;
+};
+
+// Records the signals of the named members of an interface at a path.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    void Listen(const QString& path, const QString& iface, const QStringList& names);
+    // The names of the signals in arrival order.
+    QStringList Names() const;
+    int Count(const QString& name) const;
+    const Signal* Last(const QString& name) const;
+    void Clear() { seen.clear(); }
+    std::vector<Signal> seen;
+
+public Q_SLOTS:
+    void Take(const QDBusMessage& message);
+};
+
+// The values of an av (as a D-Bus variant or argument), unwrapped.
+QVariantList Items(const QVariant& value);
+// A value unwrapped from its variant (a{sv} becomes a QVariantMap).
+QVariant Plain(const QVariant& value);
+
+// The gateway of the suites' terminal: the demo market, its login giving
+// OrdersOffset `ordersOffset`.
+std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset);
+
+// The profile of the terminal: slots 00 and 01 at the gateway as "demo".
+QString ProfilePath();
+void WriteProfile(int port);
+
+// A terminal process. Start waits until it owns the name (bounded).
+class Terminal {
+public:
+    ~Terminal();
+    bool Start(const QStringList& arguments = {});
+    // Runs a start that ends by itself (--register ...); its exit code.
+    static int RunToEnd(const QStringList& arguments);
+    // Ends it: the client's CloseApp if given a face path, else a signal.
+    void Stop();
+    bool Running() const { return m_process && m_process->state() != QProcess::NotRunning; }
+    QProcess* Process() { return m_process.get(); }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+bool NameOwned();
+
+// The <interface> element of the name in an introspection text or contract
+// file, normalised (members and arguments with their attributes, sorted
+// attribute order), or empty when absent.
+QString InterfaceOf(const QString& xml, const QString& name);
+QString ContractFile(const QString& className);
+QString Introspect(const QString& path);
+
+} // namespace bus

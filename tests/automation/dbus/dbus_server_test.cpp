@@ -1,0 +1,561 @@
+// The automation server on a private session bus, as clients see it: one
+// terminal process serves the suite, the local gateway runs in this process,
+// clients call through the proxies generated from the contract. The last
+// test ends that terminal and has the bus start one by activation.
+#include "BusFixture.h"
+
+#include "automation/dbus/factoryproxy.h"
+#include "automation/dbus/slotfaceproxy.h"
+#include "automation/dbus/slotproxy.h"
+#include "automation/dbus/slottableproxy.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+
+using namespace bus;
+
+namespace {
+
+constexpr int64_t kOrdersOffset = 500000;
+
+const QStringList kFaceSignals = {
+    QStringLiteral("Ping"), QStringLiteral("Opened"), QStringLiteral("Closed"), QStringLiteral("PropertyChanged"),
+    QStringLiteral("Connected"), QStringLiteral("Disconnected"), QStringLiteral("Synchronized"),
+    QStringLiteral("Format"), QStringLiteral("Update"), QStringLiteral("Error"), QStringLiteral("TableOpened"),
+    QStringLiteral("TableClosed"), QStringLiteral("TablePropertyChanged"), QStringLiteral("TableFormat"),
+    QStringLiteral("ClearTable"), QStringLiteral("AddRow"), QStringLiteral("UpdateRow"), QStringLiteral("DeleteRow"),
+    QStringLiteral("ReplBegin"), QStringLiteral("ReplEnd"), QStringLiteral("TableError")};
+
+// The classes clients create, as the contract names them.
+const QStringList kClasses = {
+    QStringLiteral("SfxBoard"), QStringLiteral("SfxSecurity"), QStringLiteral("SfxOrder"), QStringLiteral("SfxTrade"),
+    QStringLiteral("SfxIndex"), QStringLiteral("SfxMessage"), QStringLiteral("SfxNews"), QStringLiteral("SfxFirm"),
+    QStringLiteral("SfxPositions"), QStringLiteral("SfxClient"), QStringLiteral("SlotTable"), QStringLiteral("SlotTables"),
+    QStringLiteral("Slot"), QStringLiteral("Slots"), QStringLiteral("SlotFace"), QStringLiteral("SfxDefaultBind"),
+    QStringLiteral("SfxLSecurity")};
+
+template <class Reply>
+bool Done(Reply&& reply)
+{
+    reply.waitForFinished();
+    if (reply.isError())
+        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
+    return !reply.isError();
+}
+
+// A client entry object of this test's connection with its events recorded.
+struct Face {
+    QString path;
+    std::unique_ptr<VlSlotFaceProxy> proxy;
+    Recorder events;
+    // The table events of one TableID, in order.
+    QStringList TableEvents(int tableId) const
+    {
+        QStringList names;
+        for (const Signal& s : events.seen) {
+            if (s.args.size() >= 3 && s.name != QLatin1String("PropertyChanged") && s.name != QLatin1String("Update")
+                && s.name != QLatin1String("Format") && s.args[2].toInt() == tableId)
+                names.push_back(s.name);
+        }
+        return names;
+    }
+};
+
+class ServerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_gateway = StartGateway(kOrdersOffset).release();
+        ASSERT_NE(s_gateway, nullptr);
+        WriteProfile(s_gateway->Port());
+        s_terminal = new Terminal;
+        ASSERT_TRUE(s_terminal->Start()) << "the terminal did not take the name";
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_terminal;
+        s_terminal = nullptr;
+        if (s_gateway)
+            s_gateway->Stop();
+        delete s_gateway;
+        s_gateway = nullptr;
+    }
+    void TearDown() override
+    {
+        for (const QString& path : m_created)
+            m_factory.Release(QDBusObjectPath(path)).waitForFinished();
+    }
+
+    QString Create(const QString& progId)
+    {
+        QDBusPendingReply<QDBusObjectPath> reply = m_factory.CreateObject(progId);
+        if (!Done(reply))
+            return QString();
+        m_created.push_back(reply.value().path());
+        return reply.value().path();
+    }
+    std::unique_ptr<Face> NewFace()
+    {
+        auto face = std::make_unique<Face>();
+        face->path = Create(QStringLiteral("Vormlink.SlotFace.1"));
+        face->events.Listen(face->path, QStringLiteral("org.vormlink.Terminal.SlotFace"), kFaceSignals);
+        face->proxy = std::make_unique<VlSlotFaceProxy>(kService, face->path, Bus());
+        face->proxy->setTimeout(30000);
+        return face;
+    }
+    // Slot 1 connected and ready, through the face (which opens it).
+    void Ready(Face& face, int slot)
+    {
+        QDBusPendingReply<int> opened = face.proxy->Open(slot);
+        ASSERT_TRUE(Done(opened));
+        QDBusPendingReply<QString, int> connect = face.proxy->Connect(slot, QStringLiteral("127.0.0.1"),
+                                                                      QStringLiteral("demo"), QStringLiteral("demo"));
+        ASSERT_TRUE(Done(connect));
+        if (connect.argumentAt<1>() == 4)
+            return;  // ready already
+        ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return face.events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
+    }
+
+    static gateway::CLocalGateway* s_gateway;
+    static Terminal* s_terminal;
+    VlFactoryProxy m_factory{kService, kRoot, Bus()};
+    QStringList m_created;
+};
+
+gateway::CLocalGateway* ServerTest::s_gateway = nullptr;
+Terminal* ServerTest::s_terminal = nullptr;
+
+TEST_F(ServerTest, EveryClassIsCreatedAndIntrospectsAsTheContract)
+{
+    ASSERT_TRUE(NameOwned());
+    const QString factory = QStringLiteral("org.vormlink.Terminal.Factory");
+    EXPECT_EQ(InterfaceOf(Introspect(kRoot), factory), InterfaceOf(ContractFile(QStringLiteral("Factory")), factory));
+    for (const QString& cls : kClasses) {
+        SCOPED_TRACE(cls.toStdString());
+        const QString versioned = Create(QStringLiteral("Vormlink.%1.1").arg(cls));
+        const QString plain = Create(QStringLiteral("vormlink.%1").arg(cls));
+        ASSERT_FALSE(versioned.isEmpty());
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_NE(versioned, plain);
+        EXPECT_TRUE(versioned.startsWith(kRoot + QLatin1Char('/') + cls + QLatin1Char('/'))) << versioned.toStdString();
+        const QString iface = QStringLiteral("org.vormlink.Terminal.") + cls;
+        const QString contract = InterfaceOf(ContractFile(cls), iface);
+        ASSERT_FALSE(contract.isEmpty());
+        EXPECT_EQ(InterfaceOf(Introspect(versioned), iface), contract);
+    }
+    for (const QString& progId : {QStringLiteral("Vormlink.SlotBox.1"), QStringLiteral("Vormlink.SlotBox")}) {
+        QDBusPendingReply<QDBusObjectPath> box = m_factory.CreateObject(progId);
+        box.waitForFinished();
+        EXPECT_EQ(box.error().type(), QDBusError::NotSupported) << progId.toStdString();
+    }
+    QDBusPendingReply<QDBusObjectPath> unknown = m_factory.CreateObject(QStringLiteral("Vormlink.Nothing.1"));
+    unknown.waitForFinished();
+    EXPECT_EQ(unknown.error().type(), QDBusError::InvalidArgs);
+}
+
+TEST_F(ServerTest, OpenIdsAreNotReusedAfterRelease)
+{
+    auto first = NewFace();
+    QDBusPendingReply<int, int> id1 = first->proxy->GetOpenID();
+    ASSERT_TRUE(Done(id1));
+    EXPECT_TRUE(first->path.endsWith(QLatin1Char('/') + QString::number(id1.argumentAt<1>())));
+    ASSERT_TRUE(Done(m_factory.Release(QDBusObjectPath(first->path))));
+    m_created.removeAll(first->path);
+    // A released object is gone: its path answers nothing any more.
+    QDBusPendingReply<int, int> gone = first->proxy->GetOpenID();
+    gone.waitForFinished();
+    EXPECT_TRUE(gone.isError());
+
+    auto second = NewFace();
+    QDBusPendingReply<int, int> id2 = second->proxy->GetOpenID();
+    ASSERT_TRUE(Done(id2));
+    EXPECT_GT(id2.argumentAt<1>(), id1.argumentAt<1>());
+    EXPECT_NE(second->path, first->path);
+}
+
+TEST_F(ServerTest, SlotPropertiesAnswerResultAndValueAndTellChanges)
+{
+    auto face = NewFace();
+    QDBusPendingReply<int, int> max = face->proxy->GetMaxSlotID();
+    ASSERT_TRUE(Done(max));
+    QDBusPendingReply<int, QString> none = face->proxy->GetCaption(max.argumentAt<1>() + 1);
+    ASSERT_TRUE(Done(none));
+    EXPECT_EQ(none.argumentAt<0>(), 1);
+
+    QDBusPendingReply<int> put = face->proxy->SetCaption(0, QStringLiteral("  A  "));
+    ASSERT_TRUE(Done(put));
+    EXPECT_EQ(put.value(), 0);
+    // The event precedes the reply: it is here once the queue is read.
+    QCoreApplication::processEvents();
+    const Signal* changed = face->events.Last(QStringLiteral("PropertyChanged"));
+    ASSERT_NE(changed, nullptr);
+    ASSERT_EQ(changed->args.size(), 4);
+    EXPECT_EQ(changed->args[1].toInt(), 0);
+    EXPECT_EQ(changed->args[2].toString(), QStringLiteral("Caption"));
+    EXPECT_EQ(Plain(changed->args[3]).toString(), QStringLiteral("  A  "));
+    QDBusPendingReply<int, QString> caption = face->proxy->GetCaption(0);
+    ASSERT_TRUE(Done(caption));
+    EXPECT_EQ(caption.argumentAt<1>(), QStringLiteral("A"));
+
+    face->events.Clear();
+    ASSERT_TRUE(Done(face->proxy->SetCaption(0, QStringLiteral("A"))));
+    Pump(300);
+    EXPECT_EQ(face->events.Count(QStringLiteral("PropertyChanged")), 0);
+    ASSERT_TRUE(Done(face->proxy->SetCaption(0, QStringLiteral("Zero"))));
+}
+
+TEST_F(ServerTest, ConnectWritesTheConnectionButNoPasswordAndReportsReadiness)
+{
+    auto face = NewFace();
+    ASSERT_TRUE(Done(face->proxy->Open(1)));
+    QDBusPendingReply<QString, int> connect =
+        face->proxy->Connect(1, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(Done(connect));
+    ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Update")) > 0; }, 10000));
+    const QStringList names = face->events.Names();
+    ASSERT_TRUE(names.contains(QStringLiteral("Connected")));
+    EXPECT_LT(names.indexOf(QStringLiteral("Connected")), names.indexOf(QStringLiteral("Synchronized")));
+    const Signal* connected = face->events.Last(QStringLiteral("Connected"));
+    EXPECT_EQ(connected->args[1].toInt(), 1);
+    EXPECT_EQ(connected->args[2].toInt(), 0);
+
+    // The connection values reach the profile; the password does not.
+    QStringList keys;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QSettings profile(ProfilePath(), QSettings::IniFormat);
+            profile.beginGroup(QStringLiteral("Initialization/01"));
+            keys = profile.childKeys();
+            return keys.contains(QStringLiteral("PublicKeyName"));
+        },
+        10000));
+    for (const char* key : {"RemoteServer", "RemotePort", "Login", "SecureConnection", "PublicKeyName"})
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
+    EXPECT_FALSE(keys.contains(QStringLiteral("Pass")));
+
+    QDBusPendingReply<QString, int> again =
+        face->proxy->Connect(1, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(Done(again));
+    EXPECT_EQ(again.argumentAt<1>(), 4);
+}
+
+TEST_F(ServerTest, AnOpenTableReplicatesThenChangesUntilClosed)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    face->events.Clear();
+    QDBusPendingReply<int> opened = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, false);
+    ASSERT_TRUE(Done(opened));
+    const int table = opened.value();
+    ASSERT_GT(table, 0);
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("ReplEnd")); }, 20000));
+    const int rows = int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size());
+    ASSERT_GT(rows, 0);
+    QStringList expected = {QStringLiteral("TableOpened"), QStringLiteral("TableFormat"), QStringLiteral("ClearTable"),
+                            QStringLiteral("ReplBegin")};
+    for (int i = 0; i < rows; ++i)
+        expected.push_back(QStringLiteral("AddRow"));
+    expected.push_back(QStringLiteral("ReplEnd"));
+    EXPECT_EQ(face->TableEvents(table), expected);
+    const Signal* format = face->events.Last(QStringLiteral("TableFormat"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_TRUE(Items(format->args[3]).contains(QStringLiteral("SecCode")));
+
+    // A change at the gateway reaches the client.
+    s_gateway->Market().Step(5);
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("UpdateRow")); }, 20000));
+
+    QDBusPendingReply<int> closed = face->proxy->CloseTable(1, table);
+    ASSERT_TRUE(Done(closed));
+    EXPECT_EQ(closed.value(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(face->TableEvents(table).last(), QStringLiteral("TableClosed"));
+    const int seen = int(face->TableEvents(table).size());
+    s_gateway->Market().Step(5);
+    Pump(1500);
+    EXPECT_EQ(int(face->TableEvents(table).size()), seen);
+}
+
+TEST_F(ServerTest, RecordRowsTravelByValue)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    QDBusPendingReply<int> opened = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, true);
+    ASSERT_TRUE(Done(opened));
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("AddRow")) > 0; }, 20000));
+    const QVariantMap row = Plain(face->events.Last(QStringLiteral("AddRow"))->args[4]).toMap();
+    EXPECT_EQ(row.value(QStringLiteral("Class")).toString(), QStringLiteral("SfxSecurity"));
+    EXPECT_FALSE(row.value(QStringLiteral("SecCode")).toString().isEmpty());
+    EXPECT_EQ(row.value(QStringLiteral("SlotID")).toInt(), 1);
+}
+
+TEST_F(ServerTest, TableObjectOnADisconnectedSlotReportsError)
+{
+    const QString path = Create(QStringLiteral("Vormlink.SlotTable.1"));
+    Recorder events;
+    events.Listen(path, QStringLiteral("org.vormlink.Terminal.SlotTable"), {QStringLiteral("Error")});
+    VlSlotTableProxy table(kService, path, Bus());
+    QDBusPendingReply<int> opened = table.Open(0, QStringLiteral("SECURITIES"), QString());
+    ASSERT_TRUE(Done(opened));
+    EXPECT_EQ(opened.value(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return events.Count(QStringLiteral("Error")) > 0; }, 5000));
+    const Signal* error = events.Last(QStringLiteral("Error"));
+    ASSERT_EQ(error->args.size(), 3);
+    EXPECT_EQ(error->args[0].toInt(), 0);
+    EXPECT_EQ(error->args[1].toInt(), 3);
+    EXPECT_FALSE(error->args[2].toString().isEmpty());
+    // Table properties go through the bus's property interface.
+    EXPECT_EQ(table.property("FieldNames").toString(), QStringLiteral("*"));
+    table.setProperty("Filter1", QStringLiteral("abc"));
+    EXPECT_EQ(table.property("Filter1").toString(), QStringLiteral("abc"));
+}
+
+TEST_F(ServerTest, ObjectsAnswerOnlyTheirOwnerAndGoWithIt)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    const auto children = [] {
+        QStringList names;
+        const QString xml = Introspect(kRoot + QStringLiteral("/SlotFace"));
+        const QRegularExpression node(QStringLiteral("<node name=\"([0-9_]+)\""));
+        for (auto it = node.globalMatch(xml); it.hasNext();)
+            names.push_back(it.next().captured(1));
+        return names;
+    };
+    const QStringList before = children();
+    QProcess other;
+    other.setStandardOutputFile(QProcess::nullDevice());
+    other.start(QStringLiteral(VL_AUTOMATION_TOOL),
+                {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"), QStringLiteral("--follow")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString theirs;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const QString& name : children())
+                if (!before.contains(name))
+                    theirs = kRoot + QStringLiteral("/SlotFace/") + name;
+            return !theirs.isEmpty();
+        },
+        20000));
+    VlSlotFaceProxy stranger(kService, theirs, Bus());
+    QDBusPendingReply<int, int> denied = stranger.GetOpenID();
+    denied.waitForFinished();
+    EXPECT_EQ(denied.error().type(), QDBusError::AccessDenied);
+    QDBusPendingReply<> release = m_factory.Release(QDBusObjectPath(theirs));
+    release.waitForFinished();
+    EXPECT_EQ(release.error().type(), QDBusError::AccessDenied);
+
+    // A client that stops reading stalls neither the terminal nor us: every
+    // row of a fresh table reaches us while it sleeps.
+    ::kill(pid_t(other.processId()), SIGSTOP);
+    s_gateway->Market().Step(20);
+    face->events.Clear();
+    QDBusPendingReply<int> opened = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, false);
+    ASSERT_TRUE(Done(opened));
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(opened.value()).contains(QStringLiteral("ReplEnd")); }, 20000));
+    EXPECT_EQ(face->TableEvents(opened.value()).count(QStringLiteral("AddRow")),
+              int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
+    QElapsedTimer roundTrip;
+    roundTrip.start();
+    ASSERT_TRUE(Done(face->proxy->GetMaxSlotID()));
+    EXPECT_LT(roundTrip.elapsed(), 2000);
+
+    // Killed, its objects are released.
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_TRUE(WaitUntil([&] { return !children().contains(theirs.section(QLatin1Char('/'), -1)); }, 10000));
+}
+
+TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOthers)
+{
+    auto first = NewFace();
+    auto second = NewFace();
+    Ready(*first, 1);
+    // A buy well below the market, on the price step, so that it stays in the book.
+    QString board, code;
+    double price = 0;
+    for (const auto& row : s_gateway->Market().Rows(QStringLiteral("SECURITIES"))) {
+        const int64_t last = row.value(QStringLiteral("LAST")).toLongLong();
+        const int64_t step = qMax<int64_t>(1, row.value(QStringLiteral("MINSTEP")).toLongLong());
+        const int64_t bid = last / 2 / step * step;
+        if (bid <= 0)
+            continue;
+        board = row.value(QStringLiteral("SECBOARD"));
+        code = row.value(QStringLiteral("SECCODE"));
+        price = double(bid) / std::pow(10.0, row.value(QStringLiteral("DECIMALS")).toInt());
+        break;
+    }
+    ASSERT_FALSE(code.isEmpty());
+    const QString account = s_gateway->GetScenario().users.front().account;
+    const QString& account_ = account;
+    auto buy = [&](Face& face, int amount, const QString& ref) {
+        return face.proxy->AddOrder(1, account, QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("S"),
+                                    QStringLiteral(" "), QStringLiteral("P"), board, code, QString(), price, amount,
+                                    QString(), ref);
+    };
+
+    const int journalled = int(s_gateway->Journal().size());
+    QDBusPendingReply<QString, int> order = buy(*first, 3, QStringLiteral("BUS1"));
+    ASSERT_TRUE(Done(order));
+    ASSERT_EQ(order.argumentAt<1>(), 0) << order.argumentAt<0>().toStdString();
+    ASSERT_EQ(int(s_gateway->Journal().size()), journalled + 1);
+    const gateway::JournalEntry entry = s_gateway->Journal().back();
+    EXPECT_EQ(entry.name, QStringLiteral("ORDER"));
+    EXPECT_EQ(entry.Field(QStringLiteral("ACCOUNT")), account);
+    EXPECT_EQ(entry.Field(QStringLiteral("SECCODE")), code);
+    EXPECT_EQ(entry.Field(QStringLiteral("QUANTITY")).toLongLong(), 3);
+    EXPECT_EQ(entry.Field(QStringLiteral("EXTREF")), QStringLiteral("BUS1"));
+
+    // Orders the checks refuse reach no gateway: an unknown account with a
+    // bad side is refused for the account first, then a quantity of 0 and a
+    // negative hidden quantity.
+    {
+        const int before = int(s_gateway->Journal().size());
+        QDBusPendingReply<QString, int> account = first->proxy->AddOrder(
+            1, QStringLiteral("NOSUCHACCOUNT"), QStringLiteral("X"), QStringLiteral("L"), QStringLiteral("S"),
+            QStringLiteral(" "), QStringLiteral("P"), board, code, QString(), price, 1, QString(), QString());
+        QDBusPendingReply<QString, int> quantity = buy(*first, 0, QStringLiteral("BUS0"));
+        QDBusPendingReply<QString, int> hidden = first->proxy->AddIcebergOrder(
+            1, account_, QStringLiteral("B"), QStringLiteral("L"), QStringLiteral("S"), QStringLiteral(" "),
+            QStringLiteral("P"), board, code, QString(), price, 2, -1, QString(), QString());
+        ASSERT_TRUE(Done(account));
+        ASSERT_TRUE(Done(quantity));
+        ASSERT_TRUE(Done(hidden));
+        EXPECT_EQ(account.argumentAt<1>(), 8) << account.argumentAt<0>().toStdString();
+        EXPECT_EQ(quantity.argumentAt<1>(), 31) << quantity.argumentAt<0>().toStdString();
+        EXPECT_EQ(hidden.argumentAt<1>(), 35) << hidden.argumentAt<0>().toStdString();
+        EXPECT_EQ(int(s_gateway->Journal().size()), before);
+    }
+
+    // The client sees the order's number plus the session's offset.
+    QDBusPendingReply<int> orders = first->proxy->OpenTable2(1, QStringLiteral("ORDERS"), QString(), QStringLiteral("OrderNo"), 0);
+    ASSERT_TRUE(Done(orders));
+    ASSERT_GT(orders.value(), 0);
+    const qlonglong expected = qlonglong(entry.result) + kOrdersOffset;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const Signal& s : first->events.seen)
+                if ((s.name == QLatin1String("AddRow") || s.name == QLatin1String("UpdateRow")) && s.args.size() == 5
+                    && s.args[2].toInt() == orders.value() && !Items(s.args[4]).isEmpty()
+                    && Items(s.args[4]).first().toLongLong() == expected)
+                    return true;
+            return false;
+        },
+        20000))
+        << expected;
+
+    // Two clients order on one slot while the gateway takes its time: the
+    // replies wait for the gateway, and a third call is answered meanwhile.
+    s_gateway->GetFaults().transactionDelayMs = 1500;
+    QDBusPendingReply<QString, int> slow = buy(*first, 1, QStringLiteral("BUS2"));
+    Pump(200);
+    QDBusPendingReply<QString, int> refused = buy(*second, 1, QStringLiteral("BUS3"));
+    QElapsedTimer meanwhile;
+    meanwhile.start();
+    ASSERT_TRUE(Done(second->proxy->GetMaxSlotID()));
+    EXPECT_LT(meanwhile.elapsed(), 1000);
+    EXPECT_FALSE(slow.isFinished());
+    ASSERT_TRUE(Done(slow));
+    ASSERT_TRUE(Done(refused));
+    s_gateway->GetFaults().transactionDelayMs = 0;
+    EXPECT_EQ(slow.argumentAt<1>(), 0) << slow.argumentAt<0>().toStdString();
+    // The second is either refused as outstanding behind the first, or sent
+    // after it; either way it is answered and nothing is lost.
+    const int second_code = refused.argumentAt<1>();
+    EXPECT_TRUE(second_code == 0 || second_code == -100) << refused.argumentAt<0>().toStdString();
+    EXPECT_EQ(int(s_gateway->Journal().size()), journalled + (second_code == 0 ? 3 : 2));
+}
+
+TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    QProcess tool;
+    tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("slots")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QDBusPendingReply<int, int> max = face->proxy->GetMaxSlotID();
+    ASSERT_TRUE(Done(max));
+    ASSERT_EQ(lines.size(), max.argumentAt<1>() + 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0\tZero\t")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\tOne\t")));
+
+    tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"),
+                                                    QStringLiteral("--fields"), QStringLiteral("SecBoard,SecCode")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList table = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(table[0], QStringLiteral("SecBoard\tSecCode"));
+    EXPECT_EQ(table.size() - 1, int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
+    if (table.size() > 1)
+        EXPECT_EQ(table[1].count(QLatin1Char('\t')), 1);
+}
+
+// Last: ends the suite's terminal.
+TEST_F(ServerTest, RegisteredTheBusStartsATerminalForAClient)
+{
+    const QString file = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/dbus-1/services/org.vormlink.Terminal.service");
+    // Both starts end at once (the program does not run on).
+    Terminal::RunToEnd({QStringLiteral("--register")});
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    written.close();
+    EXPECT_TRUE(text.contains(QStringLiteral("Name=org.vormlink.Terminal\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=%1 --automation\n").arg(QStringLiteral(VL_TERMINAL_BIN))));
+    Terminal::RunToEnd({QStringLiteral("--unregister")});
+    EXPECT_FALSE(QFile::exists(file));
+    Terminal::RunToEnd({QStringLiteral("--register")});
+    ASSERT_TRUE(QFile::exists(file));
+
+    {
+        auto face = NewFace();
+        m_created.clear();  // the terminal takes them with it
+        ASSERT_TRUE(Done(face->proxy->CloseApp()));
+    }
+    ASSERT_TRUE(s_terminal->Process()->waitForFinished(30000));
+    ASSERT_TRUE(WaitUntil([] { return !NameOwned(); }, 10000));
+
+    // Nothing runs: the call starts a terminal, whose slots do not connect.
+    m_factory.setTimeout(90000);
+    const QString path = Create(QStringLiteral("Vormlink.SlotFace.1"));
+    ASSERT_FALSE(path.isEmpty());
+    m_created.clear();
+    VlSlotFaceProxy face(kService, path, Bus());
+    QDBusPendingReply<QDBusVariant> slot = face.GetSlot(0);
+    ASSERT_TRUE(Done(slot));
+    VlSlotProxy slotObject(kService, qvariant_cast<QDBusObjectPath>(slot.value().variant()).path(), Bus());
+    Pump(1000);
+    QDBusPendingReply<int> state = slotObject.GetCurrentState();
+    ASSERT_TRUE(Done(state));
+    EXPECT_EQ(state.value(), 0);
+    ASSERT_TRUE(Done(face.CloseApp()));
+    EXPECT_TRUE(WaitUntil([] { return !NameOwned(); }, 30000));
+    Terminal::RunToEnd({QStringLiteral("--unregister")});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
