@@ -83,7 +83,7 @@ COptionsPageEvents::COptionsPageEvents(int slot, QWidget* parent) : COptionsPage
     m_pSize = new QLineEdit(this);
     m_pSize->setObjectName(QStringLiteral("ctl%1").arg(IDC_MAX_EVENTS_SIZE));
     m_pSize->setFixedWidth(70);
-    m_pSizeSpin = new CUpDown(this);
+    m_pSizeSpin = new CStepUpDown(this);
     m_pSizeSpin->setObjectName(QStringLiteral("ctl%1").arg(IDC_MAX_EVENTS_SPIN));
 
     auto* log = new QGroupBox(QStringLiteral("Client log"), this);
@@ -141,7 +141,7 @@ COptionsPageEvents::COptionsPageEvents(int slot, QWidget* parent) : COptionsPage
             connect(m_pSwitch[i], &QCheckBox::clicked, this, [this] { SetModified(true); });
     connect(m_pFolder, &QLineEdit::textEdited, this, [this] { SetModified(true); });
     connect(m_pSize, &QLineEdit::textEdited, this, [this] { SetModified(true); });
-    connect(m_pSizeSpin, &CUpDown::Stepped, this, [this](int delta) {
+    connect(m_pSizeSpin, &CStepUpDown::Stepped, this, [this](int delta) {
         m_pSize->setText(QString::number(std::max(LeadingNumber(m_pSize->text()) + delta, 0)));
         SetModified(true);
     });

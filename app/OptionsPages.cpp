@@ -50,15 +50,15 @@ QLineEdit* MakeEdit(QWidget* parent, int id, int width = 70)
     return edit;
 }
 
-CUpDown* MakeSpin(QWidget* parent, int id)
+CStepUpDown* MakeSpin(QWidget* parent, int id)
 {
-    auto* spin = new CUpDown(parent);
+    auto* spin = new CStepUpDown(parent);
     spin->setObjectName(QStringLiteral("ctl%1").arg(id));
     return spin;
 }
 
 // An edit with its up-down and a unit text, in one row.
-QWidget* NumberRow(QLineEdit* edit, CUpDown* spin, const QString& unit = QString())
+QWidget* NumberRow(QLineEdit* edit, CStepUpDown* spin, const QString& unit = QString())
 {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -85,7 +85,7 @@ CComboBoxAuto* MakeSlotSelector(QWidget* parent, int id)
 
 // --- Shared pieces -----------------------------------------------------------------------------
 
-CUpDown::CUpDown(QWidget* parent) : QWidget(parent)
+CStepUpDown::CStepUpDown(QWidget* parent) : QWidget(parent)
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -225,10 +225,10 @@ COptionsPage1::COptionsPage1(int slot, QWidget* parent) : COptionsPage(slot, par
             DoDataExchange(true);
             ApplyEnabling();
         });
-    connect(remoteSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pRemotePort, d); });
-    connect(baseSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pBasePort, d); });
-    connect(m_pWarnSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pWarnSeconds, d); });
-    connect(m_pReconnectSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pReconnectSeconds, d); });
+    connect(remoteSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pRemotePort, d); });
+    connect(baseSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pBasePort, d); });
+    connect(m_pWarnSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pWarnSeconds, d); });
+    connect(m_pReconnectSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pReconnectSeconds, d); });
     connect(deleteEntry, &QPushButton::clicked, this, [this] {
         const int index = m_pServer->findText(m_pServer->currentText(), Qt::MatchFixedString);
         if (index < 0)
@@ -540,13 +540,13 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
         cg->addWidget(new QLabel(QStringLiteral("Visible tail size:")), i, 1);
         cg->addWidget(NumberRow(m_pLast[i], spin), i, 2);
         QLineEdit* edit = m_pLast[i];
-        connect(spin, &CUpDown::Stepped, this, [this, edit](int d) { OnStep(edit, d, kPlain); });
+        connect(spin, &CStepUpDown::Stepped, this, [this, edit](int d) { OnStep(edit, d, kPlain); });
     }
     m_pMaxOrderbook = MakeEdit(caches, IDC_MAX_ORDERBOOK);
     auto* bookSpin = MakeSpin(caches, IDC_MAX_ORDERBOOK_SPIN);
     cg->addWidget(new QLabel(QStringLiteral("Max orderbook size (for all orderbook tables):")), 3, 0, 1, 2);
     cg->addWidget(NumberRow(m_pMaxOrderbook, bookSpin), 3, 2);
-    connect(bookSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pMaxOrderbook, d, kPlain); });
+    connect(bookSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pMaxOrderbook, d, kPlain); });
 
     m_pMarkOwn = MakeCheck(this, IDC_MARK_OWN_TRADES, QStringLiteral("Mark own trades"));
     m_pBackground = MakeCheck(this, IDC_ORDERS_IN_BACKGROUND, QStringLiteral("Orders in backgound mode"));
@@ -569,8 +569,8 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
     bg->addWidget(m_pBeepTrades, 1, 0);
     bg->addWidget(NumberRow(m_pTradesFreq, tradesSpin, QStringLiteral("Hz")), 1, 1);
     bg->addWidget(testTrades, 1, 2);
-    connect(ordersSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pOrdersFreq, d, kPlain); });
-    connect(tradesSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pTradesFreq, d, kPlain); });
+    connect(ordersSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pOrdersFreq, d, kPlain); });
+    connect(tradesSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pTradesFreq, d, kPlain); });
     connect(testOrders, &QPushButton::clicked, this, &COptionsPage2::OnTestBeepOrders);
     connect(testTrades, &QPushButton::clicked, this, &COptionsPage2::OnTestBeepTrades);
 
@@ -589,8 +589,8 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
     tg->addWidget(new QLabel(QStringLiteral("Timer 2 (Refresh):")), 1, 0);
     tg->addWidget(NumberRow(m_pPeriod2, spin2, QStringLiteral("ms")), 1, 1);
     tg->addWidget(m_pLockedRefresh, 2, 0, 1, 2);
-    connect(spin1, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pPeriod1, d, kPeriod); });
-    connect(spin2, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pPeriod2, d, kPeriod); });
+    connect(spin1, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pPeriod1, d, kPeriod); });
+    connect(spin2, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pPeriod2, d, kPeriod); });
 
     auto* zone = new QGroupBox(QStringLiteral("Time"), this);
     auto* zg = new QGridLayout(zone);
@@ -605,7 +605,7 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
     zg->addWidget(new QLabel(QStringLiteral("Time Zone Offset:")), 1, 0);
     zg->addWidget(NumberRow(m_pOffset, offsetSpin, QStringLiteral("h")), 1, 1);
     zg->addWidget(m_pCurrentDateOnly, 2, 0, 1, 2);
-    connect(offsetSpin, &CUpDown::Stepped, this, [this](int d) { OnStep(m_pOffset, d, kSigned); });
+    connect(offsetSpin, &CStepUpDown::Stepped, this, [this](int d) { OnStep(m_pOffset, d, kSigned); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Slot:")));

@@ -16,10 +16,10 @@ class QToolButton;
 // Two arrow buttons beside a number edit; each press reports one step up
 // (+1) or down (-1). They have no position of their own, so they never
 // reach an end.
-class CUpDown : public QWidget {
+class CStepUpDown : public QWidget {
     Q_OBJECT
 public:
-    explicit CUpDown(QWidget* parent = nullptr);
+    explicit CStepUpDown(QWidget* parent = nullptr);
     void Step(int delta) { emit Stepped(delta); }
     QToolButton* UpButton() const { return m_pUp; }
     QToolButton* DownButton() const { return m_pDown; }
@@ -95,8 +95,8 @@ private:
     QPushButton* m_pBrowse = nullptr;
     QLineEdit* m_pWarnSeconds = nullptr;
     QLineEdit* m_pReconnectSeconds = nullptr;
-    CUpDown* m_pWarnSpin = nullptr;
-    CUpDown* m_pReconnectSpin = nullptr;
+    CStepUpDown* m_pWarnSpin = nullptr;
+    CStepUpDown* m_pReconnectSpin = nullptr;
     QCheckBox* m_pConnectAtStart = nullptr;
     QCheckBox* m_pSavePassword = nullptr;
     QCheckBox* m_pSecure = nullptr;
@@ -217,5 +217,5 @@ private:
     QCheckBox* m_pSwitch[kSwitchCount] = {};
     QCheckBox* m_pLimit = nullptr;
     QLineEdit* m_pSize = nullptr;
-    CUpDown* m_pSizeSpin = nullptr;
+    CStepUpDown* m_pSizeSpin = nullptr;
 };

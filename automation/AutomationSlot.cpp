@@ -86,5 +86,8 @@ int IAutomationSlot::AddOwnOrder(const CLOrder& order, const QString& numbers)
 int IAutomationSlot::RemoveOwnOrder(const CLOrder& order)
 {
     CRequestSocket* session = Session();
-    return session ? session->RemoveOwnOrder(&order) : 0;
+    if (!session)
+        return 0;
+    CLOrder record = order;
+    return session->RemoveOwnOrder(&record);
 }

@@ -473,10 +473,8 @@ void CInstrumentsDlg::OfferReload()
     const int32_t all = 0x7FFFFFFF;
     if (m_nRemovals > 0)
         m_session.ReloadTable(9, QString(), all);
-    if (ISessionHost* host = GetSessionHost()) {
-        host->RestoreOrderbookWindows(m_session.m_nSlot);
-        host->RestorePlotWindows(m_session.m_nSlot);
-    }
+    m_session.RestoreOrderbookWindows();
+    m_session.RestorePlotWindows();
     for (int32_t table : {4, 107, 5, 6})
         m_session.ReloadTable(table, QString(), all);
     m_session.CountVisibleRows(m_session.m_SECURITIES);

@@ -12,16 +12,18 @@ constexpr uint8_t kStateOwnOrder = 0x20;
 
 } // namespace
 
-CItem* CRequestSocket::FindOwnOrder(const CLOrder* order) const
+CItem* CRequestSocket::FindOwnOrder(CLOrder* order) const
 {
     if (!order)
         return nullptr;
     const CTableBase* replica = nullptr;
     if (order->OrderClass == QLatin1String("N"))
         replica = &m_ORDERS;
-    else if (order->OrderClass == QLatin1String("S"))
+    else if (order->OrderClass == QLatin1String("S")) {
         replica = &m_STOPORDERS;
-    else
+        // The record is read as a stop order from here on, found or not.
+        order->m_nKind = CLStopOrder::kKind;
+    } else
         return nullptr;
     CLOrder probe;
     probe.ORDERNO = order->ORDERNO;
@@ -32,7 +34,7 @@ CItem* CRequestSocket::FindOwnOrder(const CLOrder* order) const
     return row && row->IsVisible() ? row : nullptr;
 }
 
-int CRequestSocket::RemoveOwnOrder(const CLOrder* order)
+int CRequestSocket::RemoveOwnOrder(CLOrder* order)
 {
     if (!order)
         return 0;

@@ -215,16 +215,18 @@ public:
     // or the exchange failed), -100 (another transaction is outstanding),
     // -710 (signing failed); `resultText` and `numbers` as the reply gave.
     int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText, QString& numbers);
+    // The text of -100, the answer while another transaction of the slot is outstanding.
+    static QString TransactionBusyText();
     // Enters an order or stop order just sent as the user's own; 1 when
     // handled, 0 for no record, another TYPE or an unbound replica.
     int AddOwnOrder(const CLOrder* order, const QString& numbers);
     // The ORDERS ("N") or STOPORDERS ("S") row of the record's number that
     // is neither removed nor hidden, or null (OwnOrderRemoval.cpp).
-    CItem* FindOwnOrder(const CLOrder* order) const;
+    CItem* FindOwnOrder(CLOrder* order) const;
     // Marks the user's own order of the record's number withdrawn ("A"
     // becomes "W") before the gateway's next data says so; 1 when the lookup
     // was made, 0 for no record, another TYPE or an unbound replica.
-    int RemoveOwnOrder(const CLOrder* order);
+    int RemoveOwnOrder(CLOrder* order);
 
     // --- Reconnect and password change (Reconnect.cpp; user interface thread) --------
     void OnNewClientSession();
@@ -397,8 +399,6 @@ public:
     CLSecurity* GetCurrencySecurity(const QString& currency) const;
     double GetCurrencyRate(const QString& currency) const override;
     QString GetCurrencyName(const QString& currency) const override;
-    CItem* FindOwnOrder(CLOrder* order) const;
-    int RemoveOwnOrder(CLOrder* order);
     int IsBrokerRefAllowed(const QString& reference) const;
     void SetDefaultTradeAccount();
     int64_t GetBuysAvailable(const CLHolding* holding) const;

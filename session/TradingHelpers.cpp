@@ -128,47 +128,6 @@ QString CRequestSocket::GetCurrencyName(const QString& currency) const
 
 // --- Own orders -------------------------------------------------------------------------------------------
 
-CItem* CRequestSocket::FindOwnOrder(CLOrder* order) const
-{
-    if (!order)
-        return nullptr;
-    const CTableBase* replica = nullptr;
-    if (order->OrderClass == QLatin1String("N")) {
-        replica = &m_ORDERS;
-    } else if (order->OrderClass == QLatin1String("S")) {
-        replica = &m_STOPORDERS;
-        order->m_nKind = 107;
-    } else {
-        return nullptr;
-    }
-    CLOrder probe;
-    probe.ORDERNO = order->ORDERNO;
-    CItem* row = replica->FindRowByKey(replica->BuildOrderKey(probe));
-    return row && row->IsVisible() ? row : nullptr;
-}
-
-int CRequestSocket::RemoveOwnOrder(CLOrder* order)
-{
-    if (!order)
-        return 0;
-    CTableBase* replica = nullptr;
-    if (order->OrderClass == QLatin1String("N"))
-        replica = &m_ORDERS;
-    else if (order->OrderClass == QLatin1String("S"))
-        replica = &m_STOPORDERS;
-    if (!replica || !replica->m_pTable)
-        return 0;
-    QMutexLocker lock(&replica->m_cs);
-    CItem* row = FindOwnOrder(order);
-    auto* own = dynamic_cast<CLOrder*>(row);
-    if (own && own->STATUS == QLatin1String("A")) {
-        own->STATUS = QStringLiteral("W");
-        own->m_nState &= uint8_t(~0x20);
-        PostMessage(WM_SLOT_OWNORDERS, replica->m_nTableCode);
-    }
-    return 1;
-}
-
 int CRequestSocket::IsBrokerRefAllowed(const QString& reference) const
 {
     if (m_bRight15 && m_bDisableSubtrading && !m_strBrokerRef.isEmpty())

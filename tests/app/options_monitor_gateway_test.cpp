@@ -85,7 +85,7 @@ protected:
     {
         return m_sheet->MonitorPage().findChild<T*>(QStringLiteral("ctl%1").arg(id));
     }
-    void Step(int spinId, int delta) { Ctl<CUpDown>(spinId)->Step(delta); }
+    void Step(int spinId, int delta) { Ctl<CStepUpDown>(spinId)->Step(delta); }
     void Apply() { QTest::mouseClick(m_sheet->ApplyButton(), Qt::LeftButton); }
 
     gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
