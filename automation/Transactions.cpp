@@ -6,6 +6,7 @@
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
 #include "platform/Exceptions.h"
+#include "session/RequestSocket.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Pair.h"
 #include "tables/rows/TransactionParams.h"
@@ -14,6 +15,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -73,9 +75,34 @@ SfeFuture Finished(SfeReply reply, const SfeContinuation& then)
 }
 
 // The transaction on the pool; finish and then on the user-interface thread.
+// Transactions of each slot handed to the pool and not yet finished; read
+// and written on the user-interface thread only.
+std::array<int, 100> g_outstanding{};
+
+int* OutstandingOf(int32_t slotIndex)
+{
+    return slotIndex >= 0 && size_t(slotIndex) < g_outstanding.size() ? &g_outstanding[size_t(slotIndex)] : nullptr;
+}
+
 SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params, Finish finish,
                   SfeContinuation then)
 {
+    // A client's call arriving while another client's transaction on this
+    // slot is outstanding is refused as the session refuses a second one,
+    // not queued behind it (it would wait without a time limit).
+    int* outstanding = OutstandingOf(slotIndex);
+    if (outstanding && *outstanding > 0) {
+        Executed busy;
+        busy.result = -100;
+        busy.text = CRequestSocket::TransactionBusyText();
+        SfeReply reply;
+        reply.sent = true;
+        reply.result = busy.result;
+        finish(SlotOf(slotIndex), busy, reply);
+        return Finished(reply, then);
+    }
+    if (outstanding)
+        ++*outstanding;
     auto promise = std::make_shared<QPromise<SfeReply>>();
     SfeFuture future = promise->future();
     promise->start();
@@ -94,6 +121,8 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
         // The references the continuations hold are dropped on the
         // user-interface thread, where they were taken.
         OnUiThread([target, slotIndex, executed, finish = std::move(finish), then = std::move(then), promise] {
+            if (int* count = OutstandingOf(slotIndex); count && *count > 0)
+                --*count;
             SfeReply reply;
             reply.sent = true;
             reply.result = executed->result;

@@ -172,7 +172,7 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
         return finish();
     }
     if (m_nTransactions.load() > 0) {
-        resultText = QString::fromLatin1(kBusyText);
+        resultText = TransactionBusyText();
         return -100;
     }
 
@@ -242,6 +242,11 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
     }
     lock.unlock();
     return finish();
+}
+
+QString CRequestSocket::TransactionBusyText()
+{
+    return QString::fromLatin1(kBusyText);
 }
 
 int CRequestSocket::AddOwnOrder(const CLOrder* order, const QString& numbers)

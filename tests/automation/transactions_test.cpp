@@ -171,6 +171,25 @@ TEST_F(TransactionsTest, ANewOrderRunsOffTheUiThreadAndComesBackWithItsNumberPlu
     EXPECT_EQ(t.slot->ownOrders.last(), QStringLiteral("add N 0 |5,6|"));
 }
 
+TEST_F(TransactionsTest, ASecondTransactionOnASlotWhileOneIsOutstandingIsRefusedUnsent)
+{
+    t.slot->Script({12345, QStringLiteral("Order accepted"), QStringLiteral("12345")});
+    const SfeFuture first = SendOrderTransaction(0, GoodOrder());
+    const SfeFuture second = SendOrderTransaction(0, GoodOrder());
+    ASSERT_TRUE(second.isFinished()) << "refused at once, not queued behind the first";
+    const SfeReply refused = second.result();
+    EXPECT_EQ(refused.retCode, -100);
+    EXPECT_EQ(refused.orderNo, 0);
+    EXPECT_EQ(refused.resultMsg, QStringLiteral("The previous transaction is not completed yet"));
+    EXPECT_EQ(fake::Await(first).retCode, 0);
+    EXPECT_EQ(t.slot->SentOn().size(), 1u);
+    EXPECT_EQ(t.slot->ownOrders.size(), 1);
+    // Once the first has finished the slot takes the next one.
+    t.slot->Script({12346, QStringLiteral("Order accepted"), QStringLiteral("12346")});
+    EXPECT_EQ(fake::Await(SendOrderTransaction(0, GoodOrder())).retCode, 0);
+    EXPECT_EQ(t.slot->SentOn().size(), 2u);
+}
+
 TEST_F(TransactionsTest, StopOrdersAreTheBrokerServersAndCarryNoOffset)
 {
     t.slot->ordersOffset = 1000000;

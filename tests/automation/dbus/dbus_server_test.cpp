@@ -474,11 +474,10 @@ TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOther
     ASSERT_TRUE(Done(refused));
     s_gateway->GetFaults().transactionDelayMs = 0;
     EXPECT_EQ(slow.argumentAt<1>(), 0) << slow.argumentAt<0>().toStdString();
-    // The second is either refused as outstanding behind the first, or sent
-    // after it; either way it is answered and nothing is lost.
-    const int second_code = refused.argumentAt<1>();
-    EXPECT_TRUE(second_code == 0 || second_code == -100) << refused.argumentAt<0>().toStdString();
-    EXPECT_EQ(int(s_gateway->Journal().size()), journalled + (second_code == 0 ? 3 : 2));
+    // The second is refused as outstanding behind the first, unsent.
+    EXPECT_EQ(refused.argumentAt<1>(), -100) << refused.argumentAt<0>().toStdString();
+    EXPECT_EQ(refused.argumentAt<0>(), QStringLiteral("The previous transaction is not completed yet"));
+    EXPECT_EQ(int(s_gateway->Journal().size()), journalled + 2);
 }
 
 TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
