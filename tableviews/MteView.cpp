@@ -2,6 +2,7 @@
 
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
+#include "controls/ToolBarEx.h"
 #include "core/LogTrace.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/Profile.h"
@@ -931,6 +932,8 @@ bool CMteView::IsCommandEnabled(int id) const
         return Is(m_strTable, "BCMESSAGES") && GetSelectedCount() == 1 && !TradingDisabled();
     case viewcmd::RefreshTable:
         return false;
+    case viewcmd::Toolbar:
+        return m_pFrame && m_pFrame->FilterBar();
     case viewcmd::ColumnHeader:
     case viewcmd::Gridlines:
     case viewcmd::RestoreColumns:
@@ -971,6 +974,8 @@ bool CMteView::IsCommandChecked(int id) const
         return m_pReplica && m_pReplica->FindBestSell;
     case viewcmd::PlainText:
         return m_options.BottomFixedPitch != 0;
+    case viewcmd::Toolbar:
+        return m_pFrame && m_pFrame->FilterBar() && m_pFrame->FilterBar()->isVisible();
     default:
         return false;
     }
@@ -1025,6 +1030,10 @@ bool CMteView::RunCommand(int id)
         return true;
     case viewcmd::ColumnHeader:
         SetHeader(!m_options.Header);
+        return true;
+    case viewcmd::Toolbar:
+        if (m_pFrame && m_pFrame->FilterBar())
+            m_pFrame->ShowFilterBar(!m_pFrame->FilterBar()->isVisible());
         return true;
     case viewcmd::Gridlines:
         SetGrid(!m_options.Grid);

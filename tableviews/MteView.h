@@ -57,6 +57,8 @@ enum : int {
     AggregatedData = 34077,
     TableProperties = 34078,
     RefreshTable = 34000,
+    SaveTable = 32772,
+    Toolbar = 32777,
     ReplyToAuthor = 36009,
 };
 }

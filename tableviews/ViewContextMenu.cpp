@@ -271,9 +271,11 @@ void BuildViewContextMenu(CMteView& view, QMenu& menu, int headerColumn)
         menu.setDefaultAction(defaultItem);
 
     // The work items of every window.
+    m.Add(viewcmd::SaveTable, QStringLiteral("Save Table..."));
     m.Add(viewcmd::RestoreColumns, QStringLiteral("Restore Columns"));
     m.Add(viewcmd::ResizeToFit, QStringLiteral("Resize To Fit"));
     m.Separator();
+    m.Add(viewcmd::Toolbar, QStringLiteral("Toolbar"));
     m.Add(viewcmd::ColumnHeader, QStringLiteral("Column Header"));
     m.Add(viewcmd::Gridlines, QStringLiteral("Gridlines"));
     m.Separator();

@@ -7,6 +7,7 @@
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tests/support/Screenshot.h"
+#include "controls/ToolBarEx.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
@@ -112,6 +113,42 @@ TEST_F(ExportCommands, ReportsBelongToTradesWindowsAndConvertDataToOneSecurity)
     view->Replica()->FilterSecCode = QStringLiteral("Brenvik");
     State(*view, exportcmd::ConvertData, enabled, checked);
     EXPECT_TRUE(enabled);
+}
+
+TEST_F(ExportCommands, TheWorkItemsOfTheContextMenuSaveTheTableAndToggleTheBar)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    CMteView* view = frame->View();
+    QMenu menu;
+    BuildViewContextMenu(*view, menu, -1);
+    QStringList work;
+    bool started = false;
+    for (QAction* a : menu.actions()) {
+        started = started || a->text() == QStringLiteral("Save Table...");
+        if (started)
+            work << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    ASSERT_GE(work.size(), 8) << work.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(work.mid(0, 8), (QStringList{QStringLiteral("Save Table..."), QStringLiteral("Restore Columns"),
+                                           QStringLiteral("Resize To Fit"), QStringLiteral("-"), QStringLiteral("Toolbar"),
+                                           QStringLiteral("Column Header"), QStringLiteral("Gridlines"), QStringLiteral("-")}));
+    const QAction* save = menu.actions()[menu.actions().size() - work.size()];
+    EXPECT_TRUE(save->isEnabled());
+
+    // "Toolbar" hides the filter bar and shows it again, checked while shown.
+    ASSERT_NE(frame->FilterBar(), nullptr);
+    const bool shown = frame->FilterBar()->isVisible();
+    bool enabled = false, checked = false;
+    State(*view, viewcmd::Toolbar, enabled, checked);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(checked, shown);
+    RunViewCommand(*view, viewcmd::Toolbar);
+    EXPECT_EQ(frame->FilterBar()->isVisible(), !shown);
+    State(*view, viewcmd::Toolbar, enabled, checked);
+    EXPECT_EQ(checked, !shown);
+    RunViewCommand(*view, viewcmd::Toolbar);
+    EXPECT_EQ(frame->FilterBar()->isVisible(), shown);
 }
 
 TEST_F(ExportCommands, AutomaticExportRewritesTheFileAfterARefresh)
