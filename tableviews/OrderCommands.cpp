@@ -73,6 +73,7 @@ enum CommandId : int {
     kRemoveGraph = 34085,
     kSetVolatility = 32790,
     kSecurityProperties = 34119,
+    kExportSettings = 32876,
 };
 
 ISecurityCommandsHost*& Host()
@@ -586,6 +587,26 @@ void SetVolatility(CMteView& view)
     view.SetShowSelAlways(showSelection);
 }
 
+// The selected security becomes the one the slot's export settings name,
+// and the sheet opens on its export page.
+void ExportSettings(CMteView& view)
+{
+    CRequestSocket* s = view.Slot();
+    CVormlinkApp* app = App();
+    if (!s || !app || !Is(view.TableName(), "SECURITIES"))
+        return;
+    for (CItem* row : SelectedRows(view)) {
+        if (const auto* security = dynamic_cast<const CLSecurity*>(row)) {
+            s->m_strSecBoard = security->SECBOARD;
+            s->m_strSecCode = security->SECCODE;
+            break;
+        }
+    }
+    constexpr int kExportPage = 4;
+    app->m_settings.optionsPage = kExportPage;
+    app->RunOptionsSheet(&view, view.SlotIndex(), kExportPage);
+}
+
 void SecurityProperties(CMteView& view)
 {
     CRequestSocket* s = view.Slot();
@@ -720,6 +741,10 @@ const CShellRegistrar registrar([] {
     RegisterViewCommand(kSetVolatility, SetVolatility, [](CMteView& v, bool& e, bool& c) {
         const CRequestSocket* s = v.Slot();
         Enable(e, c, s && !s->m_bClosed.load() && Is(v.TableName(), "SECURITIES") && v.GetSelectedCount() > 0);
+    });
+    RegisterViewCommand(kExportSettings, ExportSettings, [](CMteView& v, bool& e, bool& c) {
+        const CRequestSocket* s = v.Slot();
+        Enable(e, c, s && !s->m_bClosed.load());
     });
     RegisterViewCommand(kSecurityProperties, SecurityProperties, [](CMteView& v, bool& e, bool& c) {
         Enable(e, c, Host() && (Is(v.TableName(), "SECURITIES") || Is(v.TableName(), "ORDERBOOK")));

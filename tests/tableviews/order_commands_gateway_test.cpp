@@ -5,6 +5,8 @@
 // of a mixed selection, and the chart command reaching its host.
 #include "support/TableFixture.h"
 
+#include "app/Options.h"
+#include "app/VormlinkApp.h"
 #include "controls/NumEdit.h"
 #include "core/ScaledDecimal.h"
 #include "core/iface/MicexIface.h"
@@ -32,6 +34,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <set>
@@ -506,6 +509,35 @@ TEST_F(OrderCommands, ChartAndPropertiesCommandsReachTheirHost)
     EXPECT_EQ(AppProfile()->GetProfileInt(QStringLiteral("PersonalLists\\SECURITIES\\00"), s->SECBOARD + s->SECCODE, -1),
               s->m_bPersonal);
     SetSecurityCommandsHost(previous);
+}
+
+TEST_F(OrderCommands, ExportSettingsNameTheSelectedSecurityAndOpenTheSheetOnItsExportPage)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() >= 2; }));
+    SelectRows(view, {1});
+    const auto* chosen = dynamic_cast<CLSecurity*>(view->Model()->RowAt(1));
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(Enabled(view, 32876));
+
+    int page = -1, slot = -1;
+    bool sawSheet = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* sheet = dynamic_cast<COptions*>(QApplication::activeModalWidget())) {
+            sawSheet = true;
+            page = sheet->ActiveIndex();
+            slot = sheet->Slot();
+            sheet->reject();
+        }
+    });
+    RunViewCommand(*view, 32876);
+    EXPECT_TRUE(sawSheet);
+    EXPECT_EQ(page, 4);
+    EXPECT_EQ(slot, view->SlotIndex());
+    EXPECT_EQ(view->Slot()->m_strSecBoard, chosen->SECBOARD);
+    EXPECT_EQ(view->Slot()->m_strSecCode, chosen->SECCODE);
+    EXPECT_EQ(App().m_settings.optionsPage, 4);
 }
 
 } // namespace
