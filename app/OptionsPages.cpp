@@ -746,8 +746,11 @@ bool COptionsPage2::OnOK()
     const int markOwn = m_pMarkOwn->isChecked() ? 1 : 0;
     if (markOwn != s->m_bMarkOwnTrades) {
         s->m_bMarkOwnTrades = uint8_t(markOwn);
-        for (CChildFrameBase* frame : FindTableFrames(m_nSlot, QStringLiteral("TRADES")))
-            frame->RepaintView();
+        // The all-trades table marks the rows it also finds among the user's trades.
+        s->m_ALL_TRADES.m_pTrades = markOwn ? &s->m_TRADES : nullptr;
+        for (const char* table : {"TRADES", "ALL_TRADES"})
+            for (CChildFrameBase* frame : FindTableFrames(m_nSlot, QString::fromLatin1(table)))
+                frame->RepaintView();
     }
     // 3. Tails.
     struct Tail {

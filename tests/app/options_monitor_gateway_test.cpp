@@ -164,4 +164,19 @@ TEST_F(MonitorPage, TradesCacheSwitchesClearAndRewriteItsFileAndTailsRebuildOnly
     m_sheet.reset();
 }
 
+TEST_F(MonitorPage, MarkOwnTradesMakesTheTradesTableTheMarkerOfAllTrades)
+{
+    m_sheet = std::make_unique<COptions>(0, 2008, &Frame(), 1);
+    m_sheet->show();
+    auto* mark = Ctl<QCheckBox>(COptionsPage2::IDC_MARK_OWN_TRADES);
+    ASSERT_NE(mark, nullptr);
+    for (bool on : {!mark->isChecked(), mark->isChecked()}) {
+        QTest::mouseClick(mark, Qt::LeftButton);
+        Apply();
+        EXPECT_EQ(m_slot->m_bMarkOwnTrades, on ? 1 : 0);
+        EXPECT_EQ(m_slot->m_ALL_TRADES.m_pTrades, on ? &m_slot->m_TRADES : nullptr);
+    }
+    m_sheet.reset();
+}
+
 } // namespace
