@@ -56,6 +56,18 @@ const QDate kOleEpoch(1899, 12, 30);
 
 } // namespace
 
+std::mutex& HistoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString HistoryServer(const AppSettings& settings)
+{
+    std::lock_guard guard(HistoryLock());
+    return settings.historyServer;
+}
+
 int64_t ClampMaxSlots(uint32_t stored)
 {
     if (stored == 0)
@@ -102,7 +114,10 @@ void ReadAppValues(const CProfile& p, AppSettings& s)
     s.autoCheckForUpdates = p.GetProfileInt(kInit, QStringLiteral("AutoCheckForUpdates"), 1);
     s.signOrders = p.GetProfileInt(kInit, QStringLiteral("SignOrders"), 0);
     s.certificateFileName = p.GetProfileString(kInit, QStringLiteral("CertificateFileName"));
-    s.historyServer = p.GetProfileString(kInit, QStringLiteral("HistoryServer"), s.historyServer);
+    {
+        std::lock_guard guard(HistoryLock());
+        s.historyServer = p.GetProfileString(kInit, QStringLiteral("HistoryServer"), s.historyServer);
+    }
 }
 
 void ReadSecurity(const CProfile& p, AppSettings& s)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 
 class CProfile;
 
@@ -66,6 +67,12 @@ struct AppSettings {
     int limitEventsSize = 0;
     int maxEventsSize = 100;
 };
+
+// Guards the history-data server value and the charts' history loading:
+// loaders read the value on their own threads while the properties change it.
+std::mutex& HistoryLock();
+// The history-data server, read under the history lock.
+QString HistoryServer(const AppSettings& settings);
 
 // The slot count a stored "MaxSlots" gives: read as an unsigned word, 0 gives
 // 1 and anything above 100 (a stored negative number included) gives 100.

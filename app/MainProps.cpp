@@ -435,7 +435,10 @@ void CMainProps::Apply()
         app->m_signing.SetupOrderSigning();
     }
     // 16.
-    s.historyServer = m_work.historyServer;
+    {
+        std::lock_guard guard(HistoryLock());
+        s.historyServer = m_work.historyServer;
+    }
     // 17.
     m_pGrid->AcceptChanges();
     m_pGrid->viewport()->update();

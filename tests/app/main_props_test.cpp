@@ -3,6 +3,7 @@
 // Load From Default and the lock password.
 #include "support/ShellFixture.h"
 
+#include "app/AppSettings.h"
 #include "app/MainProps.h"
 #include "controls/ComboBoxAuto.h"
 #include "controls/ControlSettings.h"
@@ -13,10 +14,14 @@
 #include "tools/gateway/LocalGateway.h"
 #include "tools/gateway/Market.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -102,6 +107,30 @@ TEST_F(MainProps, SlotCountIsClampedAndRaisingLoadsTheNewSlotsInPlace)
     EXPECT_EQ(before[5]->m_nSlot, 5);
     EXPECT_EQ(before[5]->GetState(), SS_DISCONNECTED);
     SaveScreenshot(&dialog, QStringLiteral("app_main_properties"));
+}
+
+TEST_F(MainProps, TheHistoryServerChangesOnlyUnderTheHistoryLock)
+{
+    ASSERT_TRUE(Start());
+    CMainProps dialog(&Frame());
+    dialog.show();
+    EditText(dialog, 2373, QStringLiteral("history.example:7000"));
+    // A chart loader on another thread holds the lock for a while: Apply
+    // waits for it instead of changing the value under the loader.
+    std::promise<void> held;
+    std::thread loader([&] {
+        std::lock_guard guard(HistoryLock());
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    held.get_future().wait();
+    QElapsedTimer timer;
+    timer.start();
+    dialog.Apply();
+    const qint64 waited = timer.elapsed();
+    loader.join();
+    EXPECT_GE(waited, 200);
+    EXPECT_EQ(HistoryServer(App().m_settings), QStringLiteral("history.example:7000"));
 }
 
 TEST_F(MainProps, ModalOpacityIsAtLeastHalfForThisDialogAndAsSetForLaterOnes)
