@@ -12,7 +12,9 @@
 #include "controls/NumEdit.h"
 #include "orders/PrepareOrdersDlg.h"
 #include "orders/PreparedOrderEditor.h"
+#include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Settlement.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tools/gateway/LocalGateway.h"
@@ -21,11 +23,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -416,6 +420,157 @@ TEST_F(PrepareOrdersWindow, NormalAndChangeGoThroughThePrepareOnlyOrderWindow)
     EXPECT_TRUE(sender.sent.empty()) << "prepared, never sent";
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
     SetOrderBoxHandler(previous);
+}
+
+// Answers the next modal deal window: the direction and amount chosen,
+// then OK; cancelled when OK leaves it open. `shown` receives the amount
+// the window opened with.
+void AnswerDealWindow(bool sell, const QString& amount, QString& shown, bool& answered)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, sell, amount, &shown, &answered] {
+        auto* w = dynamic_cast<COrderDlg2*>(QApplication::activeModalWidget());
+        if (!w) {
+            if (++*tries > 100)
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        auto* edit = Ctl<QLineEdit>(w, 1113);
+        shown = edit->text();
+        QTest::mouseClick(Ctl<QRadioButton>(w, sell ? 1020 : 1019), Qt::LeftButton);
+        // The counterparty is typed only where the window has none yet.
+        auto* firm = Ctl<QComboBox>(w, 1124);
+        if (firm->currentText().isEmpty())
+            QTest::keyClicks(firm->lineEdit(), QStringLiteral("Lindqvist"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, amount);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(w, QStringLiteral("prepare_orders_deal_window")).isEmpty());
+        QTest::mouseClick(Ctl<QPushButton>(w, 1), Qt::LeftButton);
+        answered = !w->isVisible();
+        if (w->isVisible())
+            w->reject();
+    });
+    timer->start(50);
+}
+
+TEST_F(PrepareOrdersWindow, AddressAndChangingAnAddressRowGoThroughThePrepareOnlyDealWindow)
+{
+    gateway::CLocalGateway gate;
+    ASSERT_TRUE(gate.Start(0));
+    GatewaySender sender(gate);
+    ASSERT_TRUE(sender.Connected());
+    // The deal window sees the gateway's market; the session knows the
+    // deal's security for the row's decimals and short name.
+    std::vector<std::unique_ptr<CLBoard>> boards;
+    std::vector<std::unique_ptr<CLSecurity>> securities;
+    std::vector<std::unique_ptr<CLFirm>> firms;
+    std::vector<std::unique_ptr<CLSettleCode>> codes;
+    gateway::CMarket& market = gate.Market();
+    for (const auto& row : market.Rows(QStringLiteral("BOARDS"))) {
+        boards.push_back(std::make_unique<CLBoard>());
+        boards.back()->BOARDID = row.value(QStringLiteral("BOARDID"));
+        boards.back()->MARKETID = row.value(QStringLiteral("MARKETID"));
+    }
+    for (const auto& row : market.Rows(QStringLiteral("SECURITIES"))) {
+        securities.push_back(std::make_unique<CLSecurity>(
+            MakeSecurity(row.value(QStringLiteral("SECBOARD")), row.value(QStringLiteral("SECCODE")),
+                         row.value(QStringLiteral("DECIMALS")).toInt())));
+        securities.back()->SHORTNAME = row.value(QStringLiteral("SHORTNAME"));
+        securities.back()->MARKETCODE = row.value(QStringLiteral("MARKETCODE"));
+        securities.back()->LAST = row.value(QStringLiteral("LAST")).toInt();
+        if (securities.back()->SECBOARD == QLatin1String("PTEQ") && securities.back()->SECCODE == QLatin1String("BRVK"))
+            m_session.m_SECURITIES.AddTail(new CLSecurity(*securities.back()));
+    }
+    for (const auto& row : market.Rows(QStringLiteral("FIRMS"))) {
+        firms.push_back(std::make_unique<CLFirm>());
+        firms.back()->FIRMID = row.value(QStringLiteral("FIRMID"));
+        firms.back()->FIRMNAME = row.value(QStringLiteral("FIRMNAME"));
+    }
+    for (const auto& row : market.Rows(QStringLiteral("SETTLECODES"))) {
+        codes.push_back(std::make_unique<CLSettleCode>());
+        codes.back()->SETTLECODE = row.value(QStringLiteral("SETTLECODE"));
+    }
+    DealWindowContext deal;
+    deal.slot = m_session.m_nSlot;
+    deal.session = GatewaySession();
+    deal.slotCaption = QStringLiteral("demo");
+    deal.brokerRef = QStringLiteral("demo/local");
+    deal.tradeAccounts = {QStringLiteral("L01-00000F00")};
+    for (const auto& b : boards)
+        deal.boards.push_back(b.get());
+    for (const auto& s : securities)
+        deal.securities.push_back(s.get());
+    for (const auto& f : firms)
+        deal.firms.push_back(f.get());
+    for (const auto& c : codes)
+        deal.settleCodes.push_back(c.get());
+    deal.sender = &sender;
+    m_session.m_strCurrentBoardID = QStringLiteral("PTEQ");
+    m_session.m_strCurrentSecCode = QStringLiteral("BRVK");
+    std::vector<QString> boxes;
+    const OrderBoxHandler previous = SetOrderBoxHandler(
+        [&](QWidget*, const QString&, const QString& text, OrderBoxIcon) { boxes.push_back(text); });
+    auto dlg = Open(sender);
+    dlg->SetEditor(OrderWindowEditor({}, [&] { return deal; }));
+
+    bool answered = false;
+    QString shown;
+    AnswerDealWindow(true, QStringLiteral("5"), shown, answered);
+    QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1503), Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(dlg->RowCount(), 1) << (boxes.empty() ? std::string() : boxes.back().toStdString());
+    CPreparedOrder* item = dlg->RowItem(0);
+    EXPECT_EQ(item->OrderClass, QStringLiteral("A"));
+    EXPECT_EQ(item->Status, QStringLiteral("O"));
+    EXPECT_EQ(item->ENTERTYPE, QStringLiteral("P"));
+    EXPECT_EQ(item->SECBOARD, QStringLiteral("PTEQ"));
+    EXPECT_EQ(item->SECCODE, QStringLiteral("BRVK"));
+    EXPECT_EQ(item->ShortName, QStringLiteral("Brenvik"));
+    EXPECT_EQ(item->BUYSELL, QStringLiteral("S"));
+    EXPECT_EQ(item->QUANTITY, 5);
+    EXPECT_EQ(item->BALANCE, 5);
+    EXPECT_EQ(item->CPFIRMID, QStringLiteral("MC0098"));
+    EXPECT_TRUE(gate.Journal().isEmpty()) << "prepared, never sent";
+    Shot(dlg.get(), QStringLiteral("prepare_orders_address_added"));
+
+    // Changing the "A" row opens the deal window on it; the row stays an
+    // address order, ready again.
+    item->Status = QStringLiteral("E");
+    item->Result = QStringLiteral("Refused");
+    dlg->SelectRows({0});
+    answered = false;
+    AnswerDealWindow(true, QStringLiteral("8"), shown, answered);
+    QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1502), Qt::LeftButton);
+    ASSERT_TRUE(answered) << (boxes.empty() ? std::string() : boxes.back().toStdString());
+    EXPECT_EQ(shown, QStringLiteral("5")) << "the window opened on the row";
+    ASSERT_EQ(dlg->RowCount(), 1);
+    EXPECT_EQ(dlg->RowItem(0), item);
+    EXPECT_EQ(item->OrderClass, QStringLiteral("A"));
+    EXPECT_EQ(item->QUANTITY, 8);
+    EXPECT_EQ(item->CPFIRMID, QStringLiteral("MC0098")) << "kept from the row";
+    EXPECT_EQ(item->BALANCE, 8);
+    EXPECT_EQ(item->BUYSELL, QStringLiteral("S"));
+    EXPECT_EQ(item->Status, QStringLiteral("O"));
+    EXPECT_TRUE(item->Result.isEmpty());
+    EXPECT_TRUE(gate.Journal().isEmpty()) << "prepared, never sent";
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+
+    // The row the window built is one the exchange takes.
+    dlg->SelectRows({0});
+    QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1), Qt::LeftButton);
+    const QList<gateway::JournalEntry> journal = gate.Journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].name, QStringLiteral("NEGDEAL"));
+    EXPECT_EQ(journal[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 8);
+    EXPECT_EQ(journal[0].Field(QStringLiteral("BUYSELL")), QStringLiteral("S"));
+    EXPECT_EQ(item->Status, QStringLiteral("M")) << item->Result.toStdString();
+    SetOrderBoxHandler(previous);
+    gate.Stop();
 }
 
 TEST_F(PrepareOrdersWindow, SettingsKeepModesAndANegativeDelayAsZero)

@@ -6,6 +6,7 @@
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/support/Screenshot.h"
 
+#include "controls/ControlSettings.h"
 #include "orders/RegisterPlayerDlg.h"
 #include "orders/TransactionBox.h"
 #include "session/RequestSocket.h"
@@ -142,6 +143,33 @@ TEST_F(RegisterPlayerWindow, ARefusalKeepsTheWindowAndTheTextsComeBack)
     EXPECT_EQ(Ctl<QLineEdit>(again.get(), 1274)->text(), QStringLiteral("me@example.org"));
     EXPECT_TRUE(Ctl<QLineEdit>(again.get(), 1045)->text().isEmpty());
     EXPECT_EQ(Ctl<QComboBox>(again.get(), 1271)->currentIndex(), 2);
+}
+
+TEST_F(RegisterPlayerWindow, ANewSessionOfItsSlotClosesItAsCancelled)
+{
+    // The windows the slot's new session closes, as the application keeps them.
+    std::vector<std::pair<int, QWidget*>> slotWindows;
+    SetSlotWindowHooks(
+        [&](int slot, QWidget* w) {
+            slotWindows.emplace_back(slot, w);
+            return true;
+        },
+        [&](int slot, QWidget* w) { std::erase(slotWindows, std::pair<int, QWidget*>(slot, w)); });
+    m_session.m_nSlot = 2;
+    {
+        auto dlg = Open();
+        Ctl<QComboBox>(dlg.get(), 1271)->setCurrentIndex(1);
+        Ctl<QLineEdit>(dlg.get(), 1044)->setText(QStringLiteral("pending"));
+        ASSERT_EQ(slotWindows.size(), 1u);
+        EXPECT_EQ(slotWindows[0], (std::pair<int, QWidget*>(2, dlg.get())));
+        for (const auto& [slot, w] : std::vector(slotWindows))
+            w->close();
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), QDialog::Rejected);
+        EXPECT_TRUE(m_gate.Journal().isEmpty()) << "closing registers no one";
+    }
+    EXPECT_TRUE(slotWindows.empty());
+    SetSlotWindowHooks(nullptr, nullptr);
 }
 
 } // namespace

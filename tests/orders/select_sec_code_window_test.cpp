@@ -5,6 +5,7 @@
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/support/Screenshot.h"
 
+#include "controls/ControlSettings.h"
 #include "controls/ListCtrlEx.h"
 #include "orders/SelectSecCode.h"
 #include "platform/Profile.h"
@@ -184,6 +185,35 @@ TEST_F(PickerWindow, SlotZeroAndNoSlotShareTheDefaultSection)
     EXPECT_EQ(Ctl<QLineEdit>(&picker, 1698)->text(), QStringLiteral("TQ*"));
     EXPECT_EQ(picker.Boards()->GetItemCount(), 0) << "slot 0 has no session here";
     EXPECT_FALSE(Ctl<QPushButton>(&picker, 1)->isEnabled());
+}
+
+TEST_F(PickerWindow, ANewSessionOfItsSlotClosesItAsCancel)
+{
+    // The windows the slot's new session closes, as the application keeps them.
+    std::vector<std::pair<int, QWidget*>> slotWindows;
+    SetSlotWindowHooks(
+        [&](int slot, QWidget* w) {
+            slotWindows.emplace_back(slot, w);
+            return true;
+        },
+        [&](int slot, QWidget* w) { std::erase(slotWindows, std::pair<int, QWidget*>(slot, w)); });
+    {
+        CSelectSecCode picker(1, 0, false);
+        picker.show();
+        QCoreApplication::processEvents();
+        SelectRows(picker.Boards(), {0});
+        SelectRows(picker.SecurityList(), {0});
+        ASSERT_TRUE(Ctl<QPushButton>(&picker, 1)->isEnabled());
+        ASSERT_EQ(slotWindows.size(), 1u);
+        EXPECT_EQ(slotWindows[0], (std::pair<int, QWidget*>(1, &picker)));
+        for (const auto& [slot, w] : std::vector(slotWindows))
+            w->close();
+        EXPECT_FALSE(picker.isVisible());
+        EXPECT_EQ(picker.result(), QDialog::Rejected);
+        EXPECT_TRUE(picker.m_result.empty()) << "nothing picked";
+    }
+    EXPECT_TRUE(slotWindows.empty());
+    SetSlotWindowHooks(nullptr, nullptr);
 }
 
 } // namespace
