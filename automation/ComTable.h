@@ -111,6 +111,9 @@ public:
     int32_t m_nTableCode = 0;
     int32_t m_bPending = 0;
     int32_t m_bActive = 0;
+    // Set once the client has the binding's format: row and table notices
+    // reach it only from then on, whatever runs between its opening and that.
+    int32_t m_bAnnounced = 0;
     IAutomationSlot* m_pSession = nullptr;  // the slot's session; lives as long as the slot
     CTableList* m_pReplica = nullptr;       // owned by the session
 

@@ -147,7 +147,7 @@ std::vector<std::shared_ptr<CComTable>> CSlotFace::MatchingActive(int slot, int 
         return out;
     QMutexLocker lock(&m_cs);
     for (const auto& b : s->tables) {
-        if (b->m_bActive && b->m_nSlotIndex == slot && b->m_nTableCode == tableCode
+        if (b->m_bActive && b->m_bAnnounced && b->m_nSlotIndex == slot && b->m_nTableCode == tableCode
             && (b->m_strParams.isEmpty() || b->m_strParams == params))
             out.push_back(b);
     }
@@ -859,8 +859,10 @@ void CSlotFace::OnTableOpened(int slot, CTableList& replica)
         QMutexLocker lock(&m_cs);
         if (PerSlot* s = Slot(slot)) {
             for (const auto& b : s->tables) {
-                if (b->MatchesReplica(slot, replica) && b->AttachToReplica(&replica))
+                if (b->MatchesReplica(slot, replica) && b->AttachToReplica(&replica)) {
+                    b->m_bAnnounced = 0;
                     announced.push_back(b);
+                }
             }
         }
     }
@@ -871,6 +873,14 @@ void CSlotFace::OnTableOpened(int slot, CTableList& replica)
         if (!IsLive(slot, b.get()))
             continue;
         NotifyTableFormat(b.get());
+        {
+            // Bindings announced in one go are all active at once, but a
+            // notice raised from a handler of an earlier event (or dispatched
+            // by an earlier binding's free replication) must not reach this
+            // one before its format; its own walk sends the rows it missed.
+            QMutexLocker lock(&m_cs);
+            b->m_bAnnounced = 1;
+        }
         if (!IsLive(slot, b.get()))
             continue;
         m_events.Fire_ClearTable(m_nOpenID, slot, b->m_nTableID);

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -359,6 +362,65 @@ TEST_F(SlotFaceTablesTest, ReleasingTheObjectDropsItsBindingsSilently)
     term.notices.FireAddRow(0, 3, QString(), securities->GetAt(0));
     term.notices.FireTableClosed(0, 3, QString());
     EXPECT_TRUE(sink->Lines().isEmpty());
+}
+
+// Runs a step once, from the handler of the first TableOpened: what a client
+// or the session's notice walk may do while the announcement is under way.
+class OpenedHookSink : public fake::FaceSink {
+public:
+    void TableOpened(int32_t OpenID, int32_t SlotID, int32_t TableID) override
+    {
+        fake::FaceSink::TableOpened(OpenID, SlotID, TableID);
+        if (auto step = std::exchange(onOpened, nullptr))
+            step();
+    }
+    std::function<void()> onOpened;
+};
+
+TEST(SlotFaceAnnouncementTest, ARowNoticeDuringTheAnnouncementReachesNoTableBeforeItsFormat)
+{
+    fake::SessionTerminal term{2};
+    term.Session(0).m_bConnected = 1;
+    CTableBase& securities = term.Bind(0, "SECURITIES");
+    term.Apply(securities, {fake::Security("TQBR", "SBER", "Sber", 12345), fake::Security("TQBR", "GAZP", "Gazprom", 16050)},
+               true);
+    ObjectRef<CSlotFace> face;
+    ASSERT_EQ(CreateObject(face), S_OK);
+    const auto sink = std::make_shared<OpenedHookSink>();
+    uint32_t cookie = 0;
+    ASSERT_EQ(face->Advise(sink, &cookie), S_OK);
+    int32_t code = -1;
+    ASSERT_EQ(face->Open(0, &code), S_OK);
+
+    // Two tables on the one open replica, both waiting for the same
+    // announcement; a row notice comes in between the first event and the
+    // formats, for the first table as much as for the second.
+    int32_t first = 0;
+    int32_t second = 0;
+    ASSERT_EQ(face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode"), 0, &first), S_OK);
+    ASSERT_EQ(face->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("Last"), 0, &second), S_OK);
+    sink->Clear();
+    sink->onOpened = [&] { term.notices.FireAddRow(0, securities.m_nTableCode, QString(), securities.GetAt(0)); };
+    // The announcement the opening posted, as the main window gets to it.
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().count(QStringLiteral("ReplEnd")) == 2; }, 2000));
+
+    for (const int32_t table : {first, second}) {
+        const QString id = QString::number(table);
+        QStringList names;
+        for (const QString& line : sink->Lines()) {
+            const QStringList args = line.section(u'(', 1).split(QRegularExpression(QStringLiteral("[,)]")));
+            if (args.value(2) == id)
+                names.append(line.section(u'(', 0, 0));
+        }
+        EXPECT_EQ(names, (QStringList{"TableOpened", "TableFormat", "ClearTable", "ReplBegin", "AddRow", "AddRow",
+                                      "ReplEnd"}))
+            << "table " << table;
+    }
+
+    // Once announced, the tables get the session's row notices.
+    sink->Clear();
+    term.notices.FireUpdateRow(0, securities.m_nTableCode, QString(), securities.GetAt(1));
+    EXPECT_EQ(sink->Names(), (QStringList{"UpdateRow", "UpdateRow"}));
 }
 
 } // namespace
