@@ -465,6 +465,8 @@ public:
     QString BrokerRef() const override { return m_strBrokerRef; }
     QString BaseBoards() const override { return m_strBaseBoards; }
     int MarketNumber() const override { return m_nMarketId; }
+    // The login's "Server": "MICEX_CUR" is the currency market.
+    QString MarketName() const override { return m_strServerName; }
     bool SeesOtherPositions() const override { return m_bRight2 != 0; }
     void MapBaseBoard(const QString& code, const QString& board) override { m_codeToBoard.insert(code, board); }
     void LoadUserVolatility(CLSecurity* row) override;

@@ -367,4 +367,88 @@ TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
     EXPECT_EQ(texts().at(0), QStringLiteral("(default)*"));
 }
 
+// A slot on the currency market, where a same-day dollar trades beside the
+// next-day one.
+class CurrencyMarketWindows : public FilterWindows {
+protected:
+    void SetUp() override
+    {
+        gateway::Scenario scenario = gateway::Scenario::Demo();
+        scenario.loginHeaders[QStringLiteral("Server")] = QStringLiteral("MICEX_CUR");
+        if (scenario.securities.isEmpty())
+            scenario.securities = gateway::DemoSecurities();
+        for (const gateway::SecuritySetup& usd : std::as_const(scenario.securities)) {
+            if (usd.code != QLatin1String("USD000UTSTOM"))
+                continue;
+            gateway::SecuritySetup today = usd;
+            today.code = QStringLiteral("USD000UTSTOD");
+            today.name = QStringLiteral("US dollar, same day");
+            today.shortName = QStringLiteral("USDRUB_TOD");
+            scenario.securities.append(today);
+            break;
+        }
+        m_gate.ChangeScenario(std::move(scenario));
+        FilterWindows::SetUp();
+    }
+    static QStringList ShortNames(CMteView& view)
+    {
+        QStringList names;
+        for (int row = 0; row < view.Model()->rowCount(); ++row)
+            if (auto* s = dynamic_cast<CLSecurity*>(view.Model()->RowAt(row)))
+                names << s->SHORTNAME.trimmed();
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(CurrencyMarketWindows, SecuritiesFollowTheSettlementSwitches)
+{
+    ASSERT_TRUE(StartReady());
+    EXPECT_EQ(Slot0().MarketName(), QStringLiteral("MICEX_CUR"));
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    CTableBase& t = *view->Replica();
+    // Only the settlement switches decide which rows show.
+    t.FilterBoardID.clear();
+    t.FilterSecCode.clear();
+    for (int id : {filtercmd::NonZero, filtercmd::Bid, filtercmd::Offer})
+        if (Checked(*view, id))
+            RunViewCommand(*view, id);
+    EXPECT_TRUE(Enabled(*view, filtercmd::Today));
+    EXPECT_TRUE(Enabled(*view, filtercmd::Tomorrow));
+
+    const QString usdTod = QStringLiteral("USDRUB_TOD"), usdTom = QStringLiteral("USDRUB_TOM"),
+                  eurTom = QStringLiteral("EURRUB_TOM");
+    const struct {
+        bool today, tomorrow;
+        QStringList rows;
+    } cases[] = {
+        {true, true, {eurTom, usdTod, usdTom}},
+        {false, true, {eurTom, usdTom}},
+        {true, false, {usdTod}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("Today %1, Tomorrow %2").arg(c.today).arg(c.tomorrow).toStdString());
+        if (Checked(*view, filtercmd::Today) != c.today)
+            RunViewCommand(*view, filtercmd::Today);
+        if (Checked(*view, filtercmd::Tomorrow) != c.tomorrow)
+            RunViewCommand(*view, filtercmd::Tomorrow);
+        ASSERT_EQ(t.FilterTOD, int(c.today));
+        ASSERT_EQ(t.FilterTOM, int(c.tomorrow));
+        // Shares, whose names carry no settlement code, stay out throughout.
+        EXPECT_EQ(ShortNames(*view), c.rows);
+        EXPECT_TRUE(view->Title().endsWith(QStringLiteral("(%1/%2)").arg(c.rows.size()).arg(t.GetCount())))
+            << view->Title().toStdString();
+        // The security selector offers the same settlements.
+        QStringList offered;
+        for (const SelectorEntry& e : SecCodeFilterEntries(Slot0(), t, QStringLiteral("SECURITIES")))
+            offered << e.text;
+        offered.sort();
+        EXPECT_EQ(offered, c.rows);
+        if (c.today && c.tomorrow)
+            SaveScreenshot(TableFrame(QStringLiteral("SECURITIES")), QStringLiteral("tableviews_currency_securities_filtered"));
+    }
+}
+
 } // namespace

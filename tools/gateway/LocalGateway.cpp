@@ -154,6 +154,14 @@ CLocalGateway::CLocalGateway(Scenario scenario, const QString& privateKeyHex)
     }
 }
 
+void CLocalGateway::ChangeScenario(Scenario scenario)
+{
+    if (IsRunning())
+        return;
+    m_scenario = std::move(scenario);
+    m_market = std::make_unique<CMarket>(m_scenario);
+}
+
 CLocalGateway::~CLocalGateway()
 {
     Stop();

@@ -104,6 +104,8 @@ public:
     QString PublicKeyHex() const { return m_publicKeyHex; }
     Faults& GetFaults() { return m_faults; }
     const Scenario& GetScenario() const { return m_scenario; }
+    // Replaces the scenario and its market; only before Start.
+    void ChangeScenario(Scenario scenario);
 
     // The gateway's current session id; a change makes every terminal start
     // a new session.
