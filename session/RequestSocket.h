@@ -467,6 +467,12 @@ public:
     int MarketNumber() const override { return m_nMarketId; }
     // The login's "Server": "MICEX_CUR" is the currency market.
     QString MarketName() const override { return m_strServerName; }
+    bool SaveOnClose() const override { return m_bSaveOnClose != 0; }
+    int64_t OrdersOffset() const override { return m_nOrdersOffset; }
+    QString CcpNegDealBoards() const override { return m_strCcpNegDealBoards; }
+    uint32_t BkgUserVolatility() const override { return uint32_t(m_nBkgUserVolatility); }
+    QString DocumentSection() const override;
+    QString StartDocumentSection() const override;
     bool SeesOtherPositions() const override { return m_bRight2 != 0; }
     void MapBaseBoard(const QString& code, const QString& board) override { m_codeToBoard.insert(code, board); }
     void LoadUserVolatility(CLSecurity* row) override;

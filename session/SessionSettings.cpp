@@ -225,6 +225,17 @@ void CRequestSocket::LoadDocumentSections()
                                                                      QLatin1Char('0'));
 }
 
+// Before the sections are loaded the table model's own rule names them.
+QString CRequestSocket::DocumentSection() const
+{
+    return m_strDocSection.isEmpty() ? ITableSession::DocumentSection() : m_strDocSection;
+}
+
+QString CRequestSocket::StartDocumentSection() const
+{
+    return m_strStartDocSection.isEmpty() ? DocumentSection() : m_strStartDocSection;
+}
+
 void CRequestSocket::SaveSettings()
 {
     CProfile* profile = AppProfile();

@@ -157,3 +157,26 @@ TEST(SessionObject, AWorkersCallRunsOnTheUiThreadOrGivesUpWhenStopped)
 }
 
 } // namespace
+
+// The table model reads the slot's own settings through its session
+// interface; left to the interface's defaults, a window would save on close
+// with SaveOnClose off and show order numbers without the slot's offset.
+TEST(SessionObject, TheTableModelSeesTheSlotsOwnSettings)
+{
+    CSessionEnvironment env;
+    CRequestSocket& s = env.Slot(3);
+    const ITableSession& table = s;
+    EXPECT_EQ(table.DocumentSection(), QStringLiteral("Documents\\03")) << "before the sections are loaded";
+    s.m_bSaveOnClose = 0;
+    s.m_nOrdersOffset = 5000;
+    s.m_strCcpNegDealBoards = QStringLiteral("AAAA");
+    s.m_nBkgUserVolatility = 0x123456;
+    EXPECT_FALSE(table.SaveOnClose());
+    EXPECT_EQ(table.OrdersOffset(), 5000);
+    EXPECT_EQ(table.CcpNegDealBoards(), QStringLiteral("AAAA"));
+    EXPECT_EQ(table.BkgUserVolatility(), 0x123456u);
+    s.m_strDocSection = QStringLiteral("Documents");
+    s.m_strStartDocSection = QStringLiteral("Documents\\07");
+    EXPECT_EQ(table.DocumentSection(), QStringLiteral("Documents"));
+    EXPECT_EQ(table.StartDocumentSection(), QStringLiteral("Documents\\07"));
+}
