@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,8 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -652,8 +656,15 @@ void COptionsPage2::DoDataExchange(bool save)
 
 void COptionsPage2::OnInitDialog()
 {
-    for (int id : {4261, 4262, 4263})
+    int widest = 0;
+    const QFontMetrics metrics(m_pTimeZone->font());
+    for (int id : {4261, 4262, 4263}) {
         m_pTimeZone->addItem(LoadResString(id));
+        widest = std::max(widest, metrics.horizontalAdvance(m_pTimeZone->itemText(m_pTimeZone->count() - 1)));
+    }
+    // The items arrive after the page was laid out: room for the widest of
+    // them and the drop-down arrow, so none is cut.
+    m_pTimeZone->setMinimumWidth(widest + 2 * m_pTimeZone->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     LoadSlot();
     FillSlotSelector(m_pSlot);
 }
