@@ -15,3 +15,9 @@ void SetAutomationHost(IAutomationHost* host)
 {
     s_host.store(host, std::memory_order_release);
 }
+
+IAutomationSlot* AutomationSlotAt(int32_t index)
+{
+    IAutomationHost* host = GetAutomationHost();
+    return host ? host->GetSlot(index) : nullptr;
+}

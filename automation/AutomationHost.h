@@ -64,3 +64,5 @@ public:
 // The process's host; null until the application (or a test) sets one. Not owned.
 IAutomationHost* GetAutomationHost();
 void SetAutomationHost(IAutomationHost* host);
+// The host's slot at the index; null without a host or such a slot.
+IAutomationSlot* AutomationSlotAt(int32_t index);

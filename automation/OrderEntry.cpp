@@ -28,6 +28,28 @@ int32_t SecurityScale(const CLSecurity& security)
     return scale;
 }
 
+ClientOrderArgs MakeClientOrderArgs(const QString& Account, const QString& BuySell, const QString& MktLimit,
+                                    const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
+                                    const QString& SecBoard, const QString& SecCode, const QString& IssueCode,
+                                    double Price, int64_t Amount, const QString& BrokerRef, const QString& ExtRef)
+{
+    ClientOrderArgs a;
+    a.account = Account;
+    a.buySell = BuySell;
+    a.mktLimit = MktLimit;
+    a.splitFlag = SplitFlag;
+    a.immCancel = ImmCancel;
+    a.enterType = EnterType;
+    a.secBoard = SecBoard;
+    a.secCode = SecCode;
+    a.issueCode = IssueCode;
+    a.price = Price;
+    a.amount = Amount;
+    a.brokerRef = BrokerRef;
+    a.extRef = ExtRef;
+    return a;
+}
+
 void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale, bool stopOrder)
 {
     order.ACCOUNT = NotNull(args.account);
@@ -53,8 +75,7 @@ void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale,
 
 SfeFuture SendClientOrder(int32_t slotIndex, const ClientOrderArgs& args, bool stopOrder)
 {
-    IAutomationHost* host = GetAutomationHost();
-    IAutomationSlot* slot = host ? host->GetSlot(slotIndex) : nullptr;
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return ReadySfeReply(SfeCodeReply(SFE_WRONGSLOTID));
     const CLSecurity* security = slot->FindSecurity(NotNull(args.secBoard), NotNull(args.secCode));
@@ -70,8 +91,7 @@ SfeFuture SendClientOrder(int32_t slotIndex, const ClientOrderArgs& args, bool s
 
 SfeFuture SendClientMove(int32_t slotIndex, const ClientMoveArgs& args, bool onlyWhenDone)
 {
-    IAutomationHost* host = GetAutomationHost();
-    IAutomationSlot* slot = host ? host->GetSlot(slotIndex) : nullptr;
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot) {
         SfeReply reply = SfeCodeReply(SFE_WRONGSLOTID);
         reply.orderNo1 = args.orderNo1;
@@ -94,8 +114,7 @@ SfeFuture SendClientMove(int32_t slotIndex, const ClientMoveArgs& args, bool onl
             reply.orderNo1 = reply.orderNo2 = 0;
             return;
         }
-        IAutomationHost* host = GetAutomationHost();
-        IAutomationSlot* slot = host ? host->GetSlot(slotIndex) : nullptr;
+        IAutomationSlot* slot = AutomationSlotAt(slotIndex);
         ReadMovedNumbers(reply.numbers, slot ? slot->OrdersOffset() : 0, reply.orderNo1, reply.orderNo2);
     });
 }

@@ -38,6 +38,12 @@ struct ClientOrderArgs {
     double alertPrice = 0;
 };
 
+// The arguments of an order method, in the order the methods take them.
+ClientOrderArgs MakeClientOrderArgs(const QString& account, const QString& buySell, const QString& mktLimit,
+                                    const QString& splitFlag, const QString& immCancel, const QString& enterType,
+                                    const QString& secBoard, const QString& secCode, const QString& issueCode,
+                                    double price, int64_t amount, const QString& brokerRef, const QString& extRef);
+
 // The new order of the arguments, its prices scaled (half away from zero);
 // a null text is the empty text.
 void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale, bool stopOrder);

@@ -224,7 +224,6 @@ Variant SlotStatusFormats(std::span<const COMFIELD> fields)
 
 CRequestSocket* AutomationSession(int index)
 {
-    IAutomationHost* host = GetAutomationHost();
-    IAutomationSlot* slot = host ? host->GetSlot(index) : nullptr;
+    IAutomationSlot* slot = AutomationSlotAt(index);
     return slot ? slot->Session() : nullptr;
 }

@@ -7,45 +7,13 @@
 #include "automation/SfeResult.h"
 #include "tables/rows/Order.h"
 
-namespace {
-
-IAutomationSlot* SlotAt(int32_t index)
-{
-    IAutomationHost* host = GetAutomationHost();
-    return host ? host->GetSlot(index) : nullptr;
-}
-
-ClientOrderArgs OrderArgs(const QString& Account, const QString& BuySell, const QString& MktLimit,
-                          const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
-                          const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
-                          int64_t Amount, const QString& BrokerRef, const QString& ExtRef)
-{
-    ClientOrderArgs a;
-    a.account = Account;
-    a.buySell = BuySell;
-    a.mktLimit = MktLimit;
-    a.splitFlag = SplitFlag;
-    a.immCancel = ImmCancel;
-    a.enterType = EnterType;
-    a.secBoard = SecBoard;
-    a.secCode = SecCode;
-    a.issueCode = IssueCode;
-    a.price = Price;
-    a.amount = Amount;
-    a.brokerRef = BrokerRef;
-    a.extRef = ExtRef;
-    return a;
-}
-
-} // namespace
-
 SfeFuture CSlotFace::AddOrder(int32_t SlotID, const QString& Account, const QString& BuySell, const QString& MktLimit,
                               const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
                               const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
                               int32_t Amount, const QString& BrokerRef, const QString& ExtRef)
 {
     return SendClientOrder(SlotID,
-                           OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+                           MakeClientOrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
                                      IssueCode, Price, Amount, BrokerRef, ExtRef),
                            false);
 }
@@ -56,7 +24,7 @@ SfeFuture CSlotFace::AddIcebergOrder(int32_t SlotID, const QString& Account, con
                                      const QString& IssueCode, double Price, int32_t Amount, int32_t Hidden,
                                      const QString& BrokerRef, const QString& ExtRef)
 {
-    ClientOrderArgs args = OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+    ClientOrderArgs args = MakeClientOrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
                                      IssueCode, Price, Amount, BrokerRef, ExtRef);
     args.hidden = Hidden;
     return SendClientOrder(SlotID, args, false);
@@ -64,7 +32,7 @@ SfeFuture CSlotFace::AddIcebergOrder(int32_t SlotID, const QString& Account, con
 
 SfeFuture CSlotFace::DeleteOrder(int32_t SlotID, int64_t OrderNo)
 {
-    IAutomationSlot* slot = SlotAt(SlotID);
+    IAutomationSlot* slot = AutomationSlotAt(SlotID);
     if (!slot) {
         SfeReply reply;
         reply.hr = S_FALSE;

@@ -9,38 +9,6 @@
 #include "platform/automation/ObjectFactory.h"
 #include "tables/rows/Order.h"
 
-namespace {
-
-IAutomationSlot* SlotAt(int32_t index)
-{
-    IAutomationHost* host = GetAutomationHost();
-    return host ? host->GetSlot(index) : nullptr;
-}
-
-ClientOrderArgs OrderArgs(const QString& Account, const QString& BuySell, const QString& MktLimit,
-                          const QString& SplitFlag, const QString& ImmCancel, const QString& EnterType,
-                          const QString& SecBoard, const QString& SecCode, const QString& IssueCode, double Price,
-                          int64_t Amount, const QString& BrokerRef, const QString& ExtRef)
-{
-    ClientOrderArgs a;
-    a.account = Account;
-    a.buySell = BuySell;
-    a.mktLimit = MktLimit;
-    a.splitFlag = SplitFlag;
-    a.immCancel = ImmCancel;
-    a.enterType = EnterType;
-    a.secBoard = SecBoard;
-    a.secCode = SecCode;
-    a.issueCode = IssueCode;
-    a.price = Price;
-    a.amount = Amount;
-    a.brokerRef = BrokerRef;
-    a.extRef = ExtRef;
-    return a;
-}
-
-} // namespace
-
 HResult CSlot::ChangeNews(int32_t, const QString&, const QString&, const QString&, const QString&,
                           QString* pResultMsg, int32_t* pRetCode)
 {
@@ -77,7 +45,7 @@ HResult CSlot::GetNews(int32_t NewsNo, Variant* pvarNews)
 {
     if (!pvarNews)
         return E_POINTER;
-    IAutomationSlot* slot = SlotAt(SlotID());
+    IAutomationSlot* slot = AutomationSlotAt(SlotID());
     const CLNews* row = slot ? slot->FindNews(NewsNo) : nullptr;
     if (!row)
         return S_FALSE;
@@ -97,7 +65,7 @@ SfeFuture CSlot::AddOrder(const QString& Account, const QString& BuySell, const 
                           int32_t Amount, const QString& BrokerRef, const QString& ExtRef)
 {
     return SendClientOrder(SlotID(),
-                           OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+                           MakeClientOrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
                                      IssueCode, Price, Amount, BrokerRef, ExtRef),
                            false);
 }
@@ -108,7 +76,7 @@ SfeFuture CSlot::AddIcebergOrder(const QString& Account, const QString& BuySell,
                                  double Price, int32_t Amount, int32_t Hidden, const QString& BrokerRef,
                                  const QString& ExtRef)
 {
-    ClientOrderArgs args = OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+    ClientOrderArgs args = MakeClientOrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
                                      IssueCode, Price, Amount, BrokerRef, ExtRef);
     args.hidden = Hidden;
     return SendClientOrder(SlotID(), args, false);
@@ -120,7 +88,7 @@ SfeFuture CSlot::AddStopOrder(const QString& Account, const QString& BuySell, co
                               const QString& StopType, const Variant& EndTime, double AlertPrice, double Price,
                               int32_t Amount, const QString& BrokerRef, const QString& ExtRef)
 {
-    ClientOrderArgs args = OrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
+    ClientOrderArgs args = MakeClientOrderArgs(Account, BuySell, MktLimit, SplitFlag, ImmCancel, EnterType, SecBoard, SecCode,
                                      IssueCode, Price, Amount, BrokerRef, ExtRef);
     args.stopType = StopType;
     args.endTime = EndTime;
@@ -130,7 +98,7 @@ SfeFuture CSlot::AddStopOrder(const QString& Account, const QString& BuySell, co
 
 SfeFuture CSlot::DeleteOrder(int64_t OrderNo)
 {
-    IAutomationSlot* slot = SlotAt(SlotID());
+    IAutomationSlot* slot = AutomationSlotAt(SlotID());
     if (!slot) {
         SfeReply reply;
         reply.hr = S_FALSE;
@@ -167,7 +135,7 @@ HResult CSlot::GetOrder(int64_t OrderNo, Variant* pOrder)
 {
     if (!pOrder)
         return E_POINTER;
-    IAutomationSlot* slot = SlotAt(SlotID());
+    IAutomationSlot* slot = AutomationSlotAt(SlotID());
     if (!slot)
         return S_FALSE;
     const CLOrder* row = slot->FindOrderByNumber(ClientToExchangeOrderNo(OrderNo, slot->OrdersOffset()));

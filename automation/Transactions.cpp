@@ -39,12 +39,6 @@ QThreadPool& TransactionPool()
     return *pool;
 }
 
-IAutomationSlot* SlotOf(int32_t index)
-{
-    IAutomationHost* host = GetAutomationHost();
-    return host ? host->GetSlot(index) : nullptr;
-}
-
 // Runs the function on the user-interface thread (the application's), later.
 void OnUiThread(std::function<void()> function)
 {
@@ -98,7 +92,7 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
         SfeReply reply;
         reply.sent = true;
         reply.result = busy.result;
-        finish(SlotOf(slotIndex), busy, reply);
+        finish(AutomationSlotAt(slotIndex), busy, reply);
         return Finished(reply, then);
     }
     if (outstanding)
@@ -108,7 +102,7 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
     promise->start();
     // Looked up here, on the user-interface thread: a slot's adapter stays
     // valid as long as the slot array, which outlives every transaction.
-    IAutomationSlot* target = SlotOf(slotIndex);
+    IAutomationSlot* target = AutomationSlotAt(slotIndex);
     TransactionPool().start([target, slotIndex, name, params, finish = std::move(finish), then = std::move(then),
                              promise]() mutable {
         auto executed = std::make_shared<Executed>();
@@ -127,7 +121,7 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
             reply.sent = true;
             reply.result = executed->result;
             // The slot it ran on, unless the slot array changed meanwhile.
-            IAutomationSlot* now = SlotOf(slotIndex);
+            IAutomationSlot* now = AutomationSlotAt(slotIndex);
             finish(now == target ? now : nullptr, *executed, reply);
             if (then)
                 then(reply);
@@ -253,7 +247,7 @@ int32_t CheckNumbered(IAutomationSlot& slot, const CMicexIface* iface, int32_t c
 SfeFuture SendNumbered(int32_t slotIndex, const CLOrder& order, int32_t code, const char* name, bool stopOrder,
                        Finish finish, SfeContinuation then)
 {
-    IAutomationSlot* slot = SlotOf(slotIndex);
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
     const CMicexIface* iface = stopOrder ? slot->BrokerIface() : slot->ExchangeIface();
@@ -288,7 +282,7 @@ SfeReply SfeCodeReply(int32_t code, HResult hr)
 
 SfeFuture SendOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
 {
-    IAutomationSlot* slot = SlotOf(slotIndex);
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
     const CMicexIface* iface = slot->ExchangeIface();
@@ -316,7 +310,7 @@ SfeFuture SendOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeConti
 
 SfeFuture SendStopOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeContinuation then)
 {
-    IAutomationSlot* slot = SlotOf(slotIndex);
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
     // Stop orders are the broker server's: its description has the
@@ -362,7 +356,7 @@ SfeFuture SendActivateStopOrderTransaction(int32_t slotIndex, const CLOrder& ord
 
 SfeFuture SendMoveOrdersTransaction(int32_t slotIndex, const CLPair& pair, SfeContinuation then)
 {
-    IAutomationSlot* slot = SlotOf(slotIndex);
+    IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return Finished(SfeCodeReply(SFE_WRONGSLOTID), then);
     const CMicexIface* iface = slot->ExchangeIface();

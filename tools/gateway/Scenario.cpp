@@ -224,7 +224,8 @@ QList<IndexSetup> DemoIndexes()
 
 QList<User> DefaultUsers()
 {
-    User demo{QStringLiteral("demo"), QStringLiteral("demo")};
+    User demo;
+    demo.login = demo.password = QStringLiteral("demo");
     demo.holdings = {{QStringLiteral("BRVK"), 50}, {QStringLiteral("NRDS"), 20}, {QStringLiteral("MRDN"), 30},
                      {QStringLiteral("GVB26011"), 100}};
     return {demo};
@@ -233,7 +234,8 @@ QList<User> DefaultUsers()
 Scenario Scenario::Demo()
 {
     Scenario s;
-    User second{QStringLiteral("trader2"), QStringLiteral("trader2")};
+    User second;
+    second.login = second.password = QStringLiteral("trader2");
     second.clientId = 2;
     second.firm = QStringLiteral("MC0002");
     second.firmId = 2;
