@@ -82,35 +82,13 @@ std::unique_ptr<QMenu> CConnStatsDlg::BuildContextMenu(const QPoint& globalPoint
     InsertHeaderSortItems(m, m_pList, m_pList->HeaderHitTest(globalPoint));
     InsertVisibilityMenu(columns, m_pList, resize);
 
-    const auto connectAll = [this](QMenu* into, const auto& self) -> void {
-        for (QAction* action : into->actions()) {
-            if (action->menu())
-                self(action->menu(), self);
-            else if (CommandId(action) != 0)
-                connect(action, &QAction::triggered, this, [this, id = CommandId(action)] { OnCommand(id); });
-        }
-    };
-    connectAll(m, connectAll);
+    ConnectMenuCommands(m, this, [this](int id) { OnCommand(id); });
     return menu;
 }
 
 void CConnStatsDlg::UpdateMenu(QMenu* menu)
 {
-    if (!menu)
-        return;
-    for (QAction* action : menu->actions()) {
-        if (action->menu()) {
-            UpdateMenu(action->menu());
-            continue;
-        }
-        const int id = CommandId(action);
-        if (id == 0)
-            continue;
-        bool checked = false;
-        action->setEnabled(IsCommandEnabled(id, &checked));
-        if (action->isCheckable())
-            action->setChecked(checked);
-    }
+    UpdateMenuCommands(menu, [this](int id, bool* checked) { return IsCommandEnabled(id, checked); });
 }
 
 bool CConnStatsDlg::IsCommandEnabled(int id, bool* checked, bool* radio)

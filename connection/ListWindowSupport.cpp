@@ -238,3 +238,34 @@ int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString
     }
     return width;
 }
+
+void ConnectMenuCommands(QMenu* menu, QObject* context, const std::function<void(int id)>& run)
+{
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            ConnectMenuCommands(action->menu(), context, run);
+        else if (const int id = CommandId(action); id != 0)
+            QObject::connect(action, &QAction::triggered, context, [run, id] { run(id); });
+    }
+}
+
+void UpdateMenuCommands(QMenu* menu, const std::function<bool(int id, bool* checked)>& state)
+{
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            UpdateMenuCommands(action->menu(), state);
+            continue;
+        }
+        const int id = CommandId(action);
+        if (id == 0)
+            continue;
+        bool checked = false;
+        action->setEnabled(state(id, &checked));
+        if (action->isCheckable())
+            action->setChecked(checked);
+    }
+}

@@ -109,3 +109,10 @@ QAction* FindCommand(QMenu* menu, int id);
 
 // The images of a bitmap strip of `width`-pixel pictures, white transparent.
 QList<QPixmap> LoadImageStrip(int bitmapId, int width);
+
+// Runs `run` with the command id of every item of the menu and its pop-ups
+// that has one, when the item is chosen.
+void ConnectMenuCommands(QMenu* menu, QObject* context, const std::function<void(int id)>& run);
+// Enables and checks every command item of the menu and its pop-ups as
+// `state` answers (enabled, and the check mark through `checked`).
+void UpdateMenuCommands(QMenu* menu, const std::function<bool(int id, bool* checked)>& state);
