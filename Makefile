@@ -9,6 +9,10 @@ TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Paths relative to the checkout and no build folder in the hash, so that a second
+# checkout of the tree (a worktree) reuses the objects of the first.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs in `make fuzz`; FUZZ_TARGETS picks some.
