@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "app/MainFrame.h"
+#include "app/OptionsPageMetastock.h"
 #include "app/OptionsPages.h"
 #include "app/TerminalLock.h"
 #include "app/VormlinkApp.h"
@@ -91,7 +92,7 @@ COptions::COptions(int slot, int captionId, QWidget* parent, int firstPage)
                m_pMonitor,
                new CEmptyOptionsPage(slot, 2, QString::fromLatin1(kPages[2].help)),
                new CEmptyOptionsPage(slot, 3, QString::fromLatin1(kPages[3].help)),
-               new CEmptyOptionsPage(slot, 4, QString::fromLatin1(kPages[4].help)),
+               new COptionsPageMetastock(slot),
                m_pSecurity,
                m_pEvents};
 

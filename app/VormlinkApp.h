@@ -146,6 +146,12 @@ public:
     // Runs the options sheet for the slot from the page; true on OK.
     bool RunOptionsSheet(QWidget* parent, int slot, int firstPage);
     bool RunMainProperties(QWidget* parent);
+    // The workbook of a slot's live quote export (MetaExportWorkbook.cpp):
+    // true when one was chosen and exists or was created, with `path`
+    // replaced by its full path.
+    bool ChooseMetaExportWorkbook(QString& path);
+    // Writes an empty workbook at the path; false after a message.
+    bool CreateExcelWorkbook(const QString& path);
     // The MetaStock source of the next history chart window.
     int m_bMetastock = 0;
     QString m_strMetastockFolder;

@@ -28,8 +28,9 @@ void ShowExportError(const QString& caption, const QString& text)
         host->ShowMessageBox(caption, text, HostIcon::Error);
 }
 
-// Writes the cells, row by row, into a new workbook saved as `path`.
-void WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestSocket::ExportCell>& cells)
+// Writes the cells, row by row, into a new workbook saved as `path`; the
+// name of the sheet that holds them.
+QString WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestSocket::ExportCell>& cells)
 {
     CExcelApplication app;
     if (!app.Create())
@@ -47,9 +48,11 @@ void WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestSock
         for (auto it = cells.cbegin(); it != cells.cend(); ++it)
             sheet.SetCellAt(it.key().second, it.key().first, it.value().text, QString(), it.value().bold,
                             uint32_t(it.value().colour), QString());
+        const QString sheetName = sheet.GetName();
         book.SaveCopyAs(Variant::Text(path));
         book.SetSaved(true);
         app.Quit();
+        return sheetName;
     } catch (...) {
         try {
             book.SetSaved(true);
@@ -91,23 +94,15 @@ int CRequestSocket::ExportQuotesToExcel()
     for (int i = 0; i < 5; ++i)
         WriteExcelCell(m_nExcelLeftColumn + i, m_nExcelUpperRow, QString::fromLatin1(header[i]), 1, 0);
     try {
-        WriteWorkbook(path, m_exportCells);
+        // The names the options show: the workbook is its file, the quotes
+        // are on its first sheet.
+        m_strExcelSheet = WriteWorkbook(path, m_exportCells);
+        m_strExcelBook = QFileInfo(path).fileName();
         m_bExportDirty = 0;
-    } catch (const COleException& e) {
-        m_nMetastock = 0;
-        ShowExportError(QStringLiteral("COleException"),
-                        QString::asprintf("COleException. SCODE: %08lx.", static_cast<unsigned long>(uint32_t(e.m_sc))));
-        return 0;
-    } catch (const COleDispatchException& e) {
-        m_nMetastock = 0;
-        ShowExportError(QStringLiteral("COleDispatchException"),
-                        QString::asprintf("COleDispatchException. SCODE: %08lx, Description: \"%s\".",
-                                          static_cast<unsigned long>(uint32_t(e.m_scError)),
-                                          e.m_strDescription.toLocal8Bit().constData()));
-        return 0;
     } catch (...) {
         m_nMetastock = 0;
-        ShowExportError(QStringLiteral("Excel Error"), QStringLiteral("Excel application cannot be started."));
+        const OleFailureText failure = DescribeOleFailure(QStringLiteral("Excel application cannot be started."));
+        ShowExportError(failure.caption, failure.text);
         return 0;
     }
     return 1;

@@ -41,3 +41,27 @@ inline constexpr SCODE kDispException = SCODE(0x80020009u);
 {
     throw COleDispatchException(QStringLiteral("Not supported"), 0, kDispException);
 }
+
+// How a failed call that created or drove a workbook is reported: called
+// inside a catch block, the caption and text that name the exception being
+// handled; any other exception is an "Excel Error" with `otherText`.
+struct OleFailureText {
+    QString caption;
+    QString text;
+};
+inline OleFailureText DescribeOleFailure(const QString& otherText)
+{
+    try {
+        throw;
+    } catch (const COleException& e) {
+        return {QStringLiteral("COleException"),
+                QString::asprintf("COleException. SCODE: %08lx.", static_cast<unsigned long>(uint32_t(e.m_sc)))};
+    } catch (const COleDispatchException& e) {
+        return {QStringLiteral("COleDispatchException"),
+                QString::asprintf("COleDispatchException. SCODE: %08lx, Description: \"%s\".",
+                                  static_cast<unsigned long>(uint32_t(e.m_scError)),
+                                  e.m_strDescription.toLocal8Bit().constData())};
+    } catch (...) {
+        return {QStringLiteral("Excel Error"), otherText};
+    }
+}
