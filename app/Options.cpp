@@ -51,6 +51,15 @@ void COptionsPage::FillSlotSelector(QComboBox* combo)
     combo->setCurrentIndex(selected);
 }
 
+bool COptionsPage::TakeSlot(int slot)
+{
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    if (!app || !app->GetSlot(slot) || slot == m_nSlot)
+        return false;
+    m_nSlot = slot;
+    return true;
+}
+
 CEmptyOptionsPage::CEmptyOptionsPage(int slot, int index, const QString& helpTopic, QWidget* parent)
     : COptionsPage(slot, parent), m_nIndex(index), m_strHelp(helpTopic)
 {

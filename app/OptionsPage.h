@@ -43,6 +43,9 @@ protected:
     // Fills a slot selector ("%02u" items for 0 to MaxSlots-1) and selects
     // the page's slot.
     void FillSlotSelector(QComboBox* combo);
+    // A slot chosen in the selector becomes the page's; false when it is
+    // the page's already or names no slot.
+    bool TakeSlot(int slot);
 
     int m_nSlot;
     COptions* m_pSheet = nullptr;

@@ -377,10 +377,8 @@ void COptionsPageMetastock::OnBrowse()
 
 void COptionsPageMetastock::OnSlotChosen(int slot)
 {
-    const CVormlinkApp* app = CVormlinkApp::Instance();
-    if (!app || !app->GetSlot(slot) || slot == m_nSlot)
+    if (!TakeSlot(slot))
         return;
-    m_nSlot = slot;
     LoadSlot();
     FillBoards();
     FillSecurities();
@@ -429,27 +427,15 @@ void COptionsPageMetastock::PostListsChanged()
 
 void COptionsPageMetastock::OnSet()
 {
-    CRequestSocket* s = Session();
-    CLSecurity* row = Instrument();
-    if (!s || !row)
-        return;
-    DoDataExchange(true);
-    if (!ConfirmWhileExporting()) {
-        m_bExport = row->PersonalExport ? 1 : 0;
-        DoDataExchange(false);
-        return;
-    }
-    row->PersonalSymbol = m_strSymbol;
-    row->PersonalRow = LeadingNumber(m_strRowNumber);
-    row->PersonalExport = 1;
-    s->SavePersonalListEntry(*row);
-    ApplyEnabling();
-    PostListsChanged();
-    FillSecurities();
-    ApplyEnabling();
+    ChangeEntry(true);
 }
 
 void COptionsPageMetastock::OnClear()
+{
+    ChangeEntry(false);
+}
+
+void COptionsPageMetastock::ChangeEntry(bool set)
 {
     CRequestSocket* s = Session();
     CLSecurity* row = Instrument();
@@ -461,12 +447,16 @@ void COptionsPageMetastock::OnClear()
         DoDataExchange(false);
         return;
     }
-    row->PersonalExport = 0;
-    m_bExport = 0;
+    // "Set" puts the security on the sheet with the typed symbol and row;
+    // "Clear" takes it off and keeps both for the next time.
+    if (set) {
+        row->PersonalSymbol = m_strSymbol;
+        row->PersonalRow = LeadingNumber(m_strRowNumber);
+    }
+    row->PersonalExport = set ? 1 : 0;
     s->SavePersonalListEntry(*row);
-    DoDataExchange(false);
-    ApplyEnabling();
     PostListsChanged();
+    // The list marks the exported securities.
     FillSecurities();
     ApplyEnabling();
 }

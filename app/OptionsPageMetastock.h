@@ -77,6 +77,8 @@ private:
     void ApplyEnabling();
     // While the slot's export runs, the question whether to change it anyway.
     bool ConfirmWhileExporting();
+    // "Set" (true) or "Clear" of the security's entry.
+    void ChangeEntry(bool set);
     void OnStep(QLineEdit* edit, int delta, bool marksModified);
     void OnSlotChosen(int slot);
     void OnBoardChosen();

@@ -372,11 +372,8 @@ void COptionsPage1::OnStep(QLineEdit* edit, int delta)
 
 void COptionsPage1::OnSlotChosen(int slot)
 {
-    const CVormlinkApp* app = CVormlinkApp::Instance();
-    if (!app || !app->GetSlot(slot) || slot == m_nSlot)
-        return;
-    m_nSlot = slot;
-    LoadSlot();
+    if (TakeSlot(slot))
+        LoadSlot();
 }
 
 void COptionsPage1::OnBrowseKey()
@@ -640,12 +637,8 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
         connect(box, &QCheckBox::clicked, this, modified);
     connect(m_pTimeZone, &QComboBox::activated, this, modified);
     connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        const int slot = m_pSlot->itemData(index).toInt();
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        if (app && app->GetSlot(slot) && slot != m_nSlot) {
-            m_nSlot = slot;
+        if (TakeSlot(m_pSlot->itemData(index).toInt()))
             LoadSlot();
-        }
     });
 }
 

@@ -125,10 +125,12 @@ TEST_F(MetaExportWorkbook, CancelDeclinedCreationAndAFailedCreationRememberNothi
     const Case cases[] = {
         {"cancel", QString(), kAnswerYes, nullptr},
         {"creation declined", Folder() + QStringLiteral("/Declined.xlsx"), kAnswerNo, "This file does not exist."},
-        // Nobody may create files in /proc, not even root.
-        {"creation failed", QStringLiteral("/proc/vormlink-quotes.xlsx"), kAnswerYes,
+        // A link into a folder that does not exist: the name is free, but
+        // nothing can be written there (whoever runs the test).
+        {"creation failed", Folder() + QStringLiteral("/Broken.xlsx"), kAnswerYes,
          "COleException|COleException. SCODE: 80004005."},
     };
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("missing/Broken.xlsx")), Folder() + QStringLiteral("/Broken.xlsx")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
