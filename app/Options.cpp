@@ -1,8 +1,8 @@
 #include "app/Options.h"
 
 #include "app/MainFrame.h"
-#include "app/OptionsPageMetastock.h"
 #include "app/OptionsPages.h"
+#include "app/OptionsPageMetastock.h"
 #include "app/TerminalLock.h"
 #include "app/VormlinkApp.h"
 #include "controls/ControlSettings.h"
@@ -51,13 +51,22 @@ void COptionsPage::FillSlotSelector(QComboBox* combo)
     combo->setCurrentIndex(selected);
 }
 
-bool COptionsPage::TakeSlot(int slot)
+void COptionsPage::WatchSlotSelector(QComboBox* combo, std::function<void()> load)
 {
-    const CVormlinkApp* app = CVormlinkApp::Instance();
-    if (!app || !app->GetSlot(slot) || slot == m_nSlot)
-        return false;
-    m_nSlot = slot;
-    return true;
+    connect(combo, &QComboBox::activated, this, [this, combo, load = std::move(load)](int index) {
+        const int slot = combo->itemData(index).toInt();
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        if (app && app->GetSlot(slot) && slot != m_nSlot) {
+            m_nSlot = slot;
+            load();
+        }
+    });
+}
+
+CRequestSocket* COptionsPage::SlotSession() const
+{
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    return app ? app->GetSlot(m_nSlot) : nullptr;
 }
 
 CEmptyOptionsPage::CEmptyOptionsPage(int slot, int index, const QString& helpTopic, QWidget* parent)

@@ -6,7 +6,6 @@
 
 #include "app/AppMessageBox.h"
 #include "app/OptionsPages.h"
-#include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
 #include "controls/WindowUtils.h"
@@ -15,6 +14,7 @@
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 
@@ -199,24 +199,21 @@ COptionsPageMetastock::COptionsPageMetastock(int slot, QWidget* parent) : COptio
     connect(m_pSet, &QPushButton::clicked, this, &COptionsPageMetastock::OnSet);
     connect(m_pClear, &QPushButton::clicked, this, &COptionsPageMetastock::OnClear);
     // Fills send no signals: only the user's choices arrive here, by
-    // selection or by typing that changes the selection.
-    connect(m_pSlot, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            OnSlotChosen(m_pSlot->itemData(index).toInt());
+    // selection or by typing that changes the selection. Another slot
+    // drops the unapplied values of this one.
+    WatchSlotSelector(m_pSlot, [this] {
+        LoadSlot();
+        FillBoards();
+        FillSecurities();
+        ApplyEnabling();
     });
     connect(m_pBoard, &QComboBox::currentIndexChanged, this, &COptionsPageMetastock::OnBoardChosen);
     connect(m_pSecurity, &QComboBox::currentIndexChanged, this, &COptionsPageMetastock::OnSecurityChosen);
 }
 
-CRequestSocket* COptionsPageMetastock::Session() const
-{
-    const CVormlinkApp* app = CVormlinkApp::Instance();
-    return app ? app->GetSlot(m_nSlot) : nullptr;
-}
-
 CLSecurity* COptionsPageMetastock::Instrument() const
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     return s && m_bHasInstrument ? s->FindSecurity(m_strInstrumentBoard, m_strInstrumentCode, false) : nullptr;
 }
 
@@ -275,7 +272,7 @@ void COptionsPageMetastock::DoDataExchange(bool save)
 
 void COptionsPageMetastock::LoadSlot()
 {
-    const CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     if (!s)
         return;
     m_bActive = s->m_nMetastock != 0 ? 1 : 0;
@@ -290,19 +287,19 @@ void COptionsPageMetastock::LoadSlot()
     m_nVolumeType = s->m_nVolumeType;
     m_strBoard = s->m_strSecBoard;
     m_strCode = s->m_strSecCode;
-    SetInstrument(const_cast<CRequestSocket*>(s)->FindSecurity(m_strBoard, m_strCode, false));
+    SetInstrument(s->FindSecurity(m_strBoard, m_strCode, false));
     DoDataExchange(false);
 }
 
 void COptionsPageMetastock::FillBoards()
 {
-    if (CRequestSocket* s = Session())
+    if (CRequestSocket* s = SlotSession())
         FillBoardCombo<CLBoard>(m_pBoard, s->m_BOARDS, QString(), m_strBoard);
 }
 
 void COptionsPageMetastock::FillSecurities()
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     if (!s)
         return;
     SetInstrument(FillSecurityCombo<CLSecurity>(m_pSecurity, s->m_SECURITIES, s->m_strMarketID, m_strBoard, m_strCode));
@@ -321,7 +318,7 @@ void COptionsPageMetastock::OnInitDialog()
 void COptionsPageMetastock::ApplyEnabling()
 {
     DoDataExchange(true);
-    const CRequestSocket* s = Session();
+    const CRequestSocket* s = SlotSession();
     const bool ready = s && s->GetState() == SS_READY;
     const CLSecurity* row = Instrument();
     const bool entry = row && ready;
@@ -346,7 +343,7 @@ void COptionsPageMetastock::ApplyEnabling()
 
 bool COptionsPageMetastock::ConfirmWhileExporting()
 {
-    const CRequestSocket* s = Session();
+    const CRequestSocket* s = SlotSession();
     if (!s || s->m_nMetastock == 0)
         return true;
     return ShowAppBox(this, {LoadResString(4009), LoadResString(2014), BoxButtons::YesNo, HostIcon::Question})
@@ -373,16 +370,6 @@ void COptionsPageMetastock::OnBrowse()
     m_strFile = path;
     SetModified(true);
     DoDataExchange(false);
-}
-
-void COptionsPageMetastock::OnSlotChosen(int slot)
-{
-    if (!TakeSlot(slot))
-        return;
-    LoadSlot();
-    FillBoards();
-    FillSecurities();
-    ApplyEnabling();
 }
 
 void COptionsPageMetastock::OnBoardChosen()
@@ -437,7 +424,7 @@ void COptionsPageMetastock::OnClear()
 
 void COptionsPageMetastock::ChangeEntry(bool set)
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     CLSecurity* row = Instrument();
     if (!s || !row)
         return;
@@ -463,7 +450,7 @@ void COptionsPageMetastock::ChangeEntry(bool set)
 
 bool COptionsPageMetastock::OnOK()
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     if (!s)
         return true;
     DoDataExchange(true);

@@ -65,7 +65,6 @@ public:
     QString m_strSymbol, m_strRowNumber;
 
 private:
-    CRequestSocket* Session() const;
     // The security the entry edits: the row the security list chose, found
     // again by its board and code (rows come and go with the data).
     CLSecurity* Instrument() const;
@@ -80,7 +79,6 @@ private:
     // "Set" (true) or "Clear" of the security's entry.
     void ChangeEntry(bool set);
     void OnStep(QLineEdit* edit, int delta, bool marksModified);
-    void OnSlotChosen(int slot);
     void OnBoardChosen();
     void OnSecurityChosen();
     void PostListsChanged();

@@ -372,8 +372,11 @@ void COptionsPage1::OnStep(QLineEdit* edit, int delta)
 
 void COptionsPage1::OnSlotChosen(int slot)
 {
-    if (TakeSlot(slot))
-        LoadSlot();
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    if (!app || !app->GetSlot(slot) || slot == m_nSlot)
+        return;
+    m_nSlot = slot;
+    LoadSlot();
 }
 
 void COptionsPage1::OnBrowseKey()
@@ -637,8 +640,12 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
         connect(box, &QCheckBox::clicked, this, modified);
     connect(m_pTimeZone, &QComboBox::activated, this, modified);
     connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        if (TakeSlot(m_pSlot->itemData(index).toInt()))
+        const int slot = m_pSlot->itemData(index).toInt();
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        if (app && app->GetSlot(slot) && slot != m_nSlot) {
+            m_nSlot = slot;
             LoadSlot();
+        }
     });
 }
 

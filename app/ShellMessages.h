@@ -14,9 +14,6 @@ enum ShellMessageId : int {
     WM_METASTOCK_SECURITYADDED = 1624,
     WM_CURSLOT_ORDERBOOK = 5122,
     WM_CURSLOT_PLOT = 5123,
-    // To a slot's table views: the personal or hot lists of a table changed
-    // (value: its table code, 0 for the export entries of securities).
-    WM_VIEW_LISTSCHANGED = 5137,
     WM_SLOT_FTPPROGRESS = 5139,
     WM_SLOT_AUTOEXPORT = 5141,
     WM_OPEN_METASTOCK_CHART = 5143,

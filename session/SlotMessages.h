@@ -95,6 +95,10 @@ enum SlotMessageId : int {
     WM_SLOT_CONNECTING = 5125,
     WM_SLOT_RECONNECTING = 5126,
     WM_SLOT_NEWSESSION = 5127,      // value: the gateway's new session id
+    // To the slot's table views: the personal or hot lists of a table
+    // changed (second value: its table code; 0 for the export entries of
+    // securities).
+    WM_VIEW_LISTSCHANGED = 5137,
 };
 
 // Numbers kept free in this family: nothing posts them and no handler needs

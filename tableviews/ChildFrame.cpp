@@ -1,7 +1,6 @@
 #include "tableviews/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
 #include "tableviews/FilterSelectors.h"
@@ -491,10 +490,11 @@ void CChildFrame::ActivateSlot()
 void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
 {
     (void)wparam;
+    (void)lparam;
+    if (message == WM_VIEW_LISTSCHANGED && m_pView)
+        m_pView->OnListsChanged(lparam);
     if (message == WM_SLOT_DATALOADED && m_pView)
         m_pView->UpdateTitle();
-    else if (message == WM_VIEW_LISTSCHANGED && m_pView)
-        m_pView->OnListsChanged(lparam);
 }
 
 QString CChildFrame::DocumentTitle() const

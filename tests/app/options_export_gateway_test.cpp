@@ -10,11 +10,11 @@
 #include "app/Options.h"
 #include "app/OptionsPageMetastock.h"
 #include "app/OptionsPages.h"
-#include "app/ShellMessages.h"
 #include "controls/ComboBoxAuto.h"
 #include "platform/DataFolder.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
 #include "tools/gateway/LocalGateway.h"
@@ -315,7 +315,9 @@ TEST_F(ExportPageTwoSlots, AnotherSlotShowsItsOwnBoardsAndSecurities)
     Type(Ctl(Page::IDC_UPPER_ROW), QStringLiteral("3"));
 
     auto* slot = Ctl<CComboBoxAuto>(Page::IDC_SLOT);
-    slot->setCurrentIndex(slot->findData(1));
+    const int other = slot->findData(1);
+    slot->setCurrentIndex(other);
+    emit slot->activated(other);
     EXPECT_EQ(m_page->Slot(), 1);
     EXPECT_EQ(Items(Page::IDC_BOARD), (QStringList{QStringLiteral("*"), QStringLiteral("XTST")}));
     EXPECT_EQ(Items(Page::IDC_SECURITY).size(), 1);
