@@ -5,6 +5,7 @@
 #include "app/OptionsPageMetastock.h"
 
 #include "app/AppMessageBox.h"
+#include "app/ChildFrames.h"
 #include "app/OptionsPages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
@@ -13,7 +14,6 @@
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
-#include "session/SessionHost.h"
 #include "session/SlotMessages.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
@@ -404,11 +404,13 @@ void COptionsPageMetastock::OnSecurityChosen()
 
 void COptionsPageMetastock::PostListsChanged()
 {
-    // Posted: the views react once this click is through.
+    // Posted: the views react once this click is through, each frame
+    // looked up again then, as one may close meanwhile.
     const int slot = m_nSlot;
     QTimer::singleShot(0, QCoreApplication::instance(), [slot] {
-        if (ISessionHost* host = GetSessionHost())
-            host->SendToViews(slot, WM_VIEW_LISTSCHANGED, 0, 0);
+        for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
+            if (frame->SlotIndex() == slot && ChildFrames().contains(frame))
+                frame->OnSlotNotice(WM_VIEW_LISTSCHANGED, 0, 0);
     });
 }
 
