@@ -42,6 +42,8 @@ protected:
             ASSERT_NE(dialog, nullptr);
             m_seenFolder = dialog->directory().absolutePath();
             m_seenFilter = dialog->selectedNameFilter();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                m_seenName = name->text();
             if (!screenshot.isEmpty())
                 SaveScreenshot(dialog, screenshot);
             if (file.isEmpty()) {
@@ -63,6 +65,7 @@ protected:
 
     QString m_seenFolder;
     QString m_seenFilter;
+    QString m_seenName;
 };
 
 TEST_F(MetaExportWorkbook, ANewNameBecomesAnEmptyWorkbookAndItsFolderIsRemembered)
@@ -84,6 +87,9 @@ TEST_F(MetaExportWorkbook, ANewNameBecomesAnEmptyWorkbookAndItsFolderIsRemembere
     // The relative default folder is the data folder, where relative export
     // files live; the type offered first names no program.
     EXPECT_EQ(m_seenFilter, QStringLiteral("Workbooks (*.xlsx)"));
+    // The stored name is proposed in its own case, as the workbook the
+    // export writes for it.
+    EXPECT_EQ(m_seenName, QStringLiteral("Export00.xlsx"));
     EXPECT_EQ(QDir(m_seenFolder).canonicalPath(), QDir(m_dir.filePath(QStringLiteral("data"))).canonicalPath());
 
     // The name without its type gets ".xlsx"; the dialog opens in the folder remembered.
