@@ -143,6 +143,11 @@ CComboBoxAuto* CurrencyCombo(const CMteView& v)
     CChildFrame* f = FrameOf(v);
     return f ? f->CurrencySelector() : nullptr;
 }
+CComboBoxAuto* ShiftsCombo(const CMteView& v)
+{
+    CChildFrame* f = FrameOf(v);
+    return f ? f->ShiftsFilter() : nullptr;
+}
 
 } // namespace
 
@@ -372,6 +377,25 @@ void FillSecCodeFilter(CMteView& view)
     FillSelector(combo, SecCodeFilterEntries(*slot, *t, view.TableName()), t->FilterSecCode, true);
 }
 
+std::vector<SelectorEntry> ShiftsFilterEntries(const CTableBase& table)
+{
+    std::vector<SelectorEntry> out;
+    for (const char* shift : {"m1", "0", "1", "2", "3"}) {
+        const QString text = QString::fromLatin1(shift);
+        out.push_back({text, nullptr, text == table.m_strShiftFilter});
+    }
+    return out;
+}
+
+void FillShiftsFilter(CMteView& view)
+{
+    CComboBoxAuto* combo = ShiftsCombo(view);
+    CTableBase* t = view.Replica();
+    if (!combo || !t)
+        return;
+    FillSelector(combo, ShiftsFilterEntries(*t), t->m_strShiftFilter, true);
+}
+
 void FillBrokerRefsFilter(CMteView& view)
 {
     CComboBoxAuto* combo = BrokerRefCombo(view);
@@ -406,7 +430,7 @@ void UpdateFilterSelectors(CMteView& view)
     const CTableBase* t = view.Replica();
     const bool enabled = t && !t->ShowAll;
     for (QComboBox* combo : {static_cast<QComboBox*>(f->BoardFilter()), static_cast<QComboBox*>(f->SecurityFilter()),
-                             static_cast<QComboBox*>(f->BrokerRefFilter())})
+                             static_cast<QComboBox*>(f->BrokerRefFilter()), static_cast<QComboBox*>(f->ShiftsFilter())})
         if (combo)
             combo->setEnabled(enabled);
 }
@@ -450,6 +474,26 @@ void OnSecCodesFilterSelEndOk(CMteView& view)
     if (!combo || !t)
         return;
     t->FilterSecCode = StarIsEmpty(ChosenText(combo));
+    Refilter(view);
+}
+
+void OnShiftsFilterEditChange(CMteView& view)
+{
+    CComboBoxAuto* combo = ShiftsCombo(view);
+    CTableBase* t = view.Replica();
+    if (!combo || !t)
+        return;
+    t->m_strShiftFilter = StarIsEmpty(combo->currentText());
+    Refilter(view);
+}
+
+void OnShiftsFilterSelEndOk(CMteView& view)
+{
+    CComboBoxAuto* combo = ShiftsCombo(view);
+    CTableBase* t = view.Replica();
+    if (!combo || !t)
+        return;
+    t->m_strShiftFilter = StarIsEmpty(ChosenText(combo));
     Refilter(view);
 }
 
@@ -507,6 +551,10 @@ void AttachFilterSelectors(CMteView& view)
         QObject::connect(c, &QComboBox::editTextChanged, v, [v] { OnBrokerRefsFilterEditChange(*v); });
         QObject::connect(c, &QComboBox::activated, v, [v] { OnBrokerRefsFilterSelEndOk(*v); });
     }
+    if (CComboBoxAuto* c = f->ShiftsFilter()) {
+        QObject::connect(c, &QComboBox::editTextChanged, v, [v] { OnShiftsFilterEditChange(*v); });
+        QObject::connect(c, &QComboBox::activated, v, [v] { OnShiftsFilterSelEndOk(*v); });
+    }
     if (CComboBoxAuto* c = f->CurrencySelector()) {
         QObject::connect(c, &QComboBox::activated, v, [v] { OnCurrencySelEndOk(*v); });
         c->installEventFilter(new DropDownFiller(v, c));
@@ -514,6 +562,7 @@ void AttachFilterSelectors(CMteView& view)
     FillBoardsFilter(view);
     FillSecCodeFilter(view);
     FillBrokerRefsFilter(view);
+    FillShiftsFilter(view);
     FillCurrencySelector(view);
     UpdateFilterSelectors(view);
 }
@@ -530,6 +579,8 @@ void FilterComboState(CMteView& view, bool& enabled, bool& checked)
 const bool registered = [] {
     RegisterViewCommand(34013, [](CMteView& v) { OnBoardsFilterEditChange(v); }, FilterComboState);
     RegisterViewCommand(34014, [](CMteView& v) { OnSecCodesFilterEditChange(v); }, FilterComboState);
+    // The futures-codes selector takes input and filters nothing.
+    RegisterViewCommand(kFuturesCodesFilter, [](CMteView&) {}, FilterComboState);
     return true;
 }();
 
