@@ -27,6 +27,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -347,8 +349,18 @@ void CChildFrame::CreateFilterBar()
     const QString t = table;
     if (OneOf(t, {"ORDERS", "NEGDEALS", "STOPORDERS", "TRADES"}))
         m_pBrokerRefFilter = insert(kBrokerRefFilter, "Broker Refs Filter", m_nWidths[2], true);
-    if (OneOf(t, {"POSITIONS", "SVR_CLIENTS"}))
+    if (OneOf(t, {"POSITIONS", "SVR_CLIENTS"})) {
         m_pCurrencySelector = insert(kCurrencySelector, "Currency Selector", m_nWidths[3], false);
+        // A list without an edit field shows its first item whole.
+        if (CComboBoxAuto* c = m_pCurrencySelector) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            const QSize text(c->fontMetrics().horizontalAdvance(QStringLiteral("(default)")), c->fontMetrics().height());
+            const int needed = c->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, c).width();
+            if (c->width() < needed)
+                c->setFixedWidth(needed);
+        }
+    }
     if (OneOf(t, {"LIQUID_SECURITIES", "IND_RISK_RATES"}))
         m_pSecurityFilter = insert(kSecurityFilter, "Security Codes Filter", m_nWidths[1], true);
     if (OneOf(t, {"FIRM_HOLDING_TOTAL", "CLR_POSITIONS", "TRANSFERS", "RISK_RATES", "SECURITIES", "CROSSRATES", "ORDERS",

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
@@ -200,13 +201,27 @@ public:
     DropDownFiller(CMteView* view, QObject* parent) : QObject(parent), m_view(view) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type t = event->type();
-        if (m_view && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick))
+        if (m_view && OpensList(*event))
             FillCurrencySelector(*m_view);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A click, or a key that drops a list without an edit field down.
+    static bool OpensList(const QEvent& event)
+    {
+        const QEvent::Type t = event.type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
+            return true;
+        if (t != QEvent::KeyPress)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        const bool alt = key.modifiers() & Qt::AltModifier;
+        return key.key() == Qt::Key_F4 || key.key() == Qt::Key_Space
+               || (alt && (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up));
+    }
+
+
     QPointer<CMteView> m_view;
 };
 

@@ -21,6 +21,7 @@
 
 #include <QMenu>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -433,6 +434,34 @@ TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
     EXPECT_EQ(texts(), first);
     positions.CurrCode.clear();
     EXPECT_EQ(texts().at(0), QStringLiteral("(default)*"));
+
+    // The window's selector fills its list whenever it drops down, by the
+    // mouse or the keyboard; the first item clears the code.
+    CChildFrame* frame = OpenTable(QStringLiteral("POSITIONS"));
+    ASSERT_NE(frame, nullptr);
+    QComboBox* currency = frame->findChild<QComboBox*>(QStringLiteral("ctl34305"));
+    ASSERT_NE(currency, nullptr);
+    EXPECT_FALSE(currency->isEditable());
+    positions.CurrCode = QStringLiteral("RUB");
+    QStringList shown;
+    for (int round = 0; round < 2; ++round) {
+        currency->clear();
+        if (round == 0)
+            QTest::mouseClick(currency, Qt::LeftButton);
+        else
+            QTest::keyClick(currency, Qt::Key_F4);
+        currency->hidePopup();
+        EXPECT_EQ(currency->currentText(), QStringLiteral("RUB")) << round;
+        if (round == 0)
+            shown = ComboItems(currency);
+        else
+            EXPECT_EQ(ComboItems(currency), shown) << "the same items each time";
+    }
+    EXPECT_EQ(shown.value(0), QStringLiteral("(default)"));
+    currency->setCurrentIndex(0);
+    emit currency->activated(0);
+    EXPECT_TRUE(positions.CurrCode.isEmpty());
+    SaveScreenshot(frame, QStringLiteral("tableviews_positions_currency"));
 }
 
 // A slot on the currency market, where a same-day dollar trades beside the
