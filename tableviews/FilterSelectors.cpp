@@ -450,66 +450,51 @@ void UpdateFilterSelectors(CMteView& view)
             combo->setEnabled(enabled);
 }
 
-void OnBoardsFilterEditChange(CMteView& view)
+namespace {
+
+// Typing (`chosen` false) or choosing in a text selector stores its text,
+// "*" as the empty one; the boards also narrow the security list.
+void StoreSelectorText(CMteView& view, CComboBoxAuto* combo, QString CTableBase::*field, bool chosen)
 {
-    CComboBoxAuto* combo = BoardCombo(view);
     CTableBase* t = view.Replica();
     if (!combo || !t)
         return;
-    t->FilterBoardID = StarIsEmpty(combo->currentText());
-    FillSecCodeFilter(view);
+    t->*field = StarIsEmpty(chosen ? ChosenText(combo) : combo->currentText());
+    if (field == &CTableBase::FilterBoardID)
+        FillSecCodeFilter(view);
     Refilter(view);
+}
+
+} // namespace
+
+void OnBoardsFilterEditChange(CMteView& view)
+{
+    StoreSelectorText(view, BoardCombo(view), &CTableBase::FilterBoardID, false);
 }
 
 void OnBoardsFilterSelEndOk(CMteView& view)
 {
-    CComboBoxAuto* combo = BoardCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterBoardID = StarIsEmpty(ChosenText(combo));
-    FillSecCodeFilter(view);
-    Refilter(view);
+    StoreSelectorText(view, BoardCombo(view), &CTableBase::FilterBoardID, true);
 }
 
 void OnSecCodesFilterEditChange(CMteView& view)
 {
-    CComboBoxAuto* combo = SecurityCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterSecCode = StarIsEmpty(combo->currentText());
-    Refilter(view);
+    StoreSelectorText(view, SecurityCombo(view), &CTableBase::FilterSecCode, false);
 }
 
 void OnSecCodesFilterSelEndOk(CMteView& view)
 {
-    CComboBoxAuto* combo = SecurityCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterSecCode = StarIsEmpty(ChosenText(combo));
-    Refilter(view);
+    StoreSelectorText(view, SecurityCombo(view), &CTableBase::FilterSecCode, true);
 }
 
 void OnShiftsFilterEditChange(CMteView& view)
 {
-    CComboBoxAuto* combo = ShiftsCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->m_strShiftFilter = StarIsEmpty(combo->currentText());
-    Refilter(view);
+    StoreSelectorText(view, ShiftsCombo(view), &CTableBase::m_strShiftFilter, false);
 }
 
 void OnShiftsFilterSelEndOk(CMteView& view)
 {
-    CComboBoxAuto* combo = ShiftsCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->m_strShiftFilter = StarIsEmpty(ChosenText(combo));
-    Refilter(view);
+    StoreSelectorText(view, ShiftsCombo(view), &CTableBase::m_strShiftFilter, true);
 }
 
 void OnBrokerRefsFilterEditChange(CMteView& view)
