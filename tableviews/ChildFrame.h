@@ -61,6 +61,7 @@ public:
     CComboBoxAuto* SecurityFilter() const { return m_pSecurityFilter; }
     CComboBoxAuto* BrokerRefFilter() const { return m_pBrokerRefFilter; }
     CComboBoxAuto* CurrencySelector() const { return m_pCurrencySelector; }
+    CComboBoxAuto* ShiftsFilter() const { return m_pShiftsFilter; }
     CSplitterFrame* Splitter() const { return m_pSplitter; }
     CBottomReView* BottomPane() const { return m_pBottom; }
     QWidget* ChartPane() const { return m_pChartPane; }
@@ -101,6 +102,9 @@ protected:
 private:
     void CreateFilterBar();
     void UpdateBarActions();
+    // "Table Properties..." (and for an order book "Security Properties...")
+    // after the system menu's own items.
+    void AddSystemMenuItems();
     void ApplySplit();
 
     QMainWindow* m_pInner = nullptr;
@@ -110,6 +114,7 @@ private:
     CComboBoxAuto* m_pSecurityFilter = nullptr;
     CComboBoxAuto* m_pBrokerRefFilter = nullptr;
     CComboBoxAuto* m_pCurrencySelector = nullptr;
+    CComboBoxAuto* m_pShiftsFilter = nullptr;
     CSplitterFrame* m_pSplitter = nullptr;
     QPointer<CBottomReView> m_pBottom;
     QPointer<QWidget> m_pChartPane;
