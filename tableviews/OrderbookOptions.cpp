@@ -1078,6 +1078,12 @@ void RunTableProperties(CMteView& view)
     CTableBase* table = view.Replica();
     if (!table || !GetSlot(view.SlotIndex()))
         return;
+    // The older style edits the window's table on the options sheet's Tables page.
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (app && !app->m_settings.newOptionsStyle) {
+        app->RunOptionsSheet(&view, view.SlotIndex(), 2, view.TableName());
+        return;
+    }
     COrderbookOptions dialog(view.SlotIndex(), table, &view, nullptr);
     dialog.DoModal();
 }
