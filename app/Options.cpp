@@ -52,6 +52,24 @@ void COptionsPage::FillSlotSelector(QComboBox* combo)
     combo->setCurrentIndex(selected);
 }
 
+void COptionsPage::WatchSlotSelector(QComboBox* combo, std::function<void()> load)
+{
+    connect(combo, &QComboBox::activated, this, [this, combo, load = std::move(load)](int index) {
+        const int slot = combo->itemData(index).toInt();
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        if (app && app->GetSlot(slot) && slot != m_nSlot) {
+            m_nSlot = slot;
+            load();
+        }
+    });
+}
+
+CRequestSocket* COptionsPage::SlotSession() const
+{
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    return app ? app->GetSlot(m_nSlot) : nullptr;
+}
+
 CEmptyOptionsPage::CEmptyOptionsPage(int slot, int index, const QString& helpTopic, QWidget* parent)
     : COptionsPage(slot, parent), m_nIndex(index), m_strHelp(helpTopic)
 {

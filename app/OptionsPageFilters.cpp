@@ -32,7 +32,8 @@ struct ListInfo {
     QString CRequestSocket::*value;
 };
 const ListInfo kLists[4] = {
-    {COptionsPageFilters::IDC_ORDER_MARKETS, "Markets for Regular Orders:", "OrderMarkets", &CRequestSocket::m_strOrderMarkets},
+    {COptionsPageFilters::IDC_ORDER_MARKETS, "Markets for Regular Orders:", "OrderMarkets",
+     &CRequestSocket::m_strOrderMarkets},
     {COptionsPageFilters::IDC_NEG_DEAL_MARKETS, "Markets for Address Orders:", "NegDealMarkets",
      &CRequestSocket::m_strNegDealMarkets},
     {COptionsPageFilters::IDC_CCP_ORDER_BOARDS, "Boards for Regular CCP Orders:", "CcpOrderBoards",
@@ -53,12 +54,6 @@ void CheckIndex(QButtonGroup* group, int index)
 {
     if (QAbstractButton* button = group->button(index))
         button->setChecked(true);
-}
-
-CRequestSocket* SlotOf(int slot)
-{
-    CVormlinkApp* app = CVormlinkApp::Instance();
-    return app ? app->GetSlot(slot) : nullptr;
 }
 
 } // namespace
@@ -87,7 +82,8 @@ COptionsPageFilters::COptionsPageFilters(int slot, QWidget* parent) : COptionsPa
     ig->addWidget(AddRadio(m_pMktLimit, initial, IDC_LIMITED, QStringLiteral("Limited:")), 0, 3);
     m_pOrderType = new QComboBox(initial);
     m_pOrderType->setObjectName(QStringLiteral("ctl%1").arg(IDC_ORDER_TYPE));
-    m_pOrderType->addItems({QStringLiteral("Add To Queue"), QStringLiteral("Execute Now"), QStringLiteral("Withdraw Rest")});
+    m_pOrderType->addItems(
+        {QStringLiteral("Add To Queue"), QStringLiteral("Execute Now"), QStringLiteral("Withdraw Rest")});
     m_pOrderType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ig->addWidget(m_pOrderType, 0, 4);
     ig->addWidget(new QLabel(QStringLiteral("Amount:")), 1, 0);
@@ -139,13 +135,7 @@ COptionsPageFilters::COptionsPageFilters(int slot, QWidget* parent) : COptionsPa
     connect(m_pMktLimit, &QButtonGroup::idClicked, this, choice);
     connect(m_pAmount, &QButtonGroup::idClicked, this, choice);
     connect(m_pFixedSpin, &CStepUpDown::Stepped, this, &COptionsPageFilters::OnStep);
-    connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        const int slot = m_pSlot->itemData(index).toInt();
-        if (SlotOf(slot) && slot != m_nSlot) {
-            m_nSlot = slot;
-            LoadSlot();
-        }
-    });
+    WatchSlotSelector(m_pSlot, [this] { LoadSlot(); });
 }
 
 void COptionsPageFilters::DoDataExchange(bool save)
@@ -188,7 +178,7 @@ void COptionsPageFilters::OnInitDialog()
 
 void COptionsPageFilters::LoadSlot()
 {
-    const CRequestSocket* s = SlotOf(m_nSlot);
+    const CRequestSocket* s = SlotSession();
     if (!s)
         return;
     m_strOrderMarkets = s->m_strOrderMarkets;
@@ -224,7 +214,7 @@ void COptionsPageFilters::OnStep(int delta)
 
 bool COptionsPageFilters::OnOK()
 {
-    CRequestSocket* s = SlotOf(m_nSlot);
+    CRequestSocket* s = SlotSession();
     if (!s)
         return true;
     DoDataExchange(true);

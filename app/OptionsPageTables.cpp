@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <span>
 #include <cstdlib>
 
 namespace {
@@ -63,6 +64,27 @@ bool ColoredRowsByDefault(const QString& table)
             return true;
     return false;
 }
+
+// The values of a table's look in the profile: those an open window stores
+// itself when it closes, then the two the page always stores.
+struct StoredValue {
+    const char* name;
+    int TableDisplayOptions::*member;
+};
+constexpr StoredValue kWindowValues[] = {{"Grid", &TableDisplayOptions::Grid},
+                                         {"DragGrid", &TableDisplayOptions::DragGrid},
+                                         {"ColoredRows", &TableDisplayOptions::ColoredRows},
+                                         {"FastRedraw", &TableDisplayOptions::FastRedraw},
+                                         {"DoubleBuffering", &TableDisplayOptions::DoubleBuffering}};
+constexpr StoredValue kFontValues[] = {{"UseSystemFont", &TableDisplayOptions::UseSystemFont},
+                                       {"ShowSystemMenu", &TableDisplayOptions::ShowSystemMenu}};
+struct StoredColour {
+    const char* name;
+    ColorRef TableDisplayOptions::*member;
+};
+constexpr StoredColour kColours[] = {{"GridColor", &TableDisplayOptions::GridColor},
+                                     {"TextColor", &TableDisplayOptions::TextColor},
+                                     {"BkgColor", &TableDisplayOptions::BkgColor}};
 
 CColorButton* MakeColour(QWidget* parent, int id, ColorRef automatic)
 {
@@ -219,23 +241,10 @@ COptionsPageTables::COptionsPageTables(int slot, QWidget* parent) : COptionsPage
     connect(m_pChange, &QPushButton::clicked, this, &COptionsPageTables::OnChangeFont);
     connect(m_pSaveOnClose, &QCheckBox::clicked, this, [this] { SetModified(true); });
     connect(m_pStart, &QComboBox::activated, this, [this] { SetModified(true); });
-    connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        const int slot = m_pSlot->itemData(index).toInt();
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        if (app && app->GetSlot(slot) && slot != m_nSlot) {
-            m_nSlot = slot;
-            LoadSlot();
-        }
-    });
+    WatchSlotSelector(m_pSlot, [this] { LoadSlot(); });
 }
 
 COptionsPageTables::~COptionsPageTables() = default;
-
-CRequestSocket* COptionsPageTables::Session() const
-{
-    CVormlinkApp* app = CVormlinkApp::Instance();
-    return app ? app->GetSlot(m_nSlot) : nullptr;
-}
 
 void COptionsPageTables::DoDataExchange(bool save)
 {
@@ -250,7 +259,7 @@ void COptionsPageTables::OnInitDialog()
 
 void COptionsPageTables::LoadSlot()
 {
-    const CRequestSocket* s = Session();
+    const CRequestSocket* s = SlotSession();
     m_bLoading = true;
     m_pSaveOnClose->setChecked(s && s->m_bSaveOnClose);
     m_bLoading = false;
@@ -265,7 +274,7 @@ void COptionsPageTables::FillStartCombo()
     m_pStart->clear();
     m_pStart->addItem(QStringLiteral("Default"), -1);
     const CVormlinkApp* app = CVormlinkApp::Instance();
-    const CRequestSocket* s = Session();
+    const CRequestSocket* s = SlotSession();
     for (int i = 0; app && i < app->SlotCount(); ++i)
         m_pStart->addItem(FormatUInt02(uint32_t(i)), i);
     m_pStart->setCurrentIndex(s ? m_pStart->findData(s->m_nStartSection) : -1);
@@ -278,7 +287,7 @@ void COptionsPageTables::FillTables()
     m_pList->clear();
     m_records.clear();
 
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     if (s) {
         QStringList open;
         {
@@ -344,25 +353,17 @@ void COptionsPageTables::FillRecord(CTableOptions& record) const
     d.TextColor = system.windowText;
     d.BkgColor = system.window;
     d.LF = LogFontFromFont(font());
-    const CRequestSocket* s = Session();
+    const CRequestSocket* s = SlotSession();
     const CProfile* p = AppProfile();
     if (!s || !p)
         return;
     const QString key = s->GetStartDocumentKey(record.m_strName, QString(), QString());
-    auto read = [&](const char* name, int& value) { value = p->GetProfileInt(key, QString::fromLatin1(name), value); };
-    auto readColour = [&](const char* name, ColorRef& value) {
-        value = ColorRef(p->GetProfileInt(key, QString::fromLatin1(name), int(value)));
-    };
-    read("Grid", d.Grid);
-    read("DragGrid", d.DragGrid);
-    read("ColoredRows", d.ColoredRows);
-    read("FastRedraw", d.FastRedraw);
-    read("DoubleBuffering", d.DoubleBuffering);
-    read("UseSystemFont", d.UseSystemFont);
-    read("ShowSystemMenu", d.ShowSystemMenu);
-    readColour("GridColor", d.GridColor);
-    readColour("TextColor", d.TextColor);
-    readColour("BkgColor", d.BkgColor);
+    using Values = std::span<const StoredValue>;
+    for (Values values : {Values(kWindowValues), Values(kFontValues)})
+        for (const StoredValue& v : values)
+            d.*v.member = p->GetProfileInt(key, QString::fromLatin1(v.name), d.*v.member);
+    for (const StoredColour& c : kColours)
+        d.*c.member = ColorRef(p->GetProfileInt(key, QString::fromLatin1(c.name), int(d.*c.member)));
     // Only a whole font record counts.
     QByteArray lf;
     if (p->GetProfileBinary(key, QStringLiteral("LF"), lf) && lf.size() == kLogFontSize)
@@ -464,7 +465,7 @@ void COptionsPageTables::OnChangeFont()
 
 void COptionsPageTables::ApplyRecord(CTableOptions& record) const
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     const QList<CChildFrameBase*> frames = FindTableFrames(m_nSlot, record.m_strName);
     for (CChildFrameBase* frame : frames)
         frame->SetDisplayOptions(record.m_display);
@@ -476,24 +477,20 @@ void COptionsPageTables::ApplyRecord(CTableOptions& record) const
     auto write = [&](const char* name, int value) { p->WriteProfileInt(key, QString::fromLatin1(name), value); };
     // An open window stores the rest of its look itself when it closes.
     if (frames.isEmpty()) {
-        write("Grid", d.Grid);
-        write("DragGrid", d.DragGrid);
-        write("ColoredRows", d.ColoredRows);
-        write("FastRedraw", d.FastRedraw);
-        write("DoubleBuffering", d.DoubleBuffering);
-        write("GridColor", int(d.GridColor));
-        write("TextColor", int(d.TextColor));
-        write("BkgColor", int(d.BkgColor));
+        for (const StoredValue& v : kWindowValues)
+            write(v.name, d.*v.member);
+        for (const StoredColour& c : kColours)
+            write(c.name, int(d.*c.member));
     }
     if (d.LF.size() == kLogFontSize)
         p->WriteProfileBinary(key, QStringLiteral("LF"), d.LF);
-    write("UseSystemFont", d.UseSystemFont);
-    write("ShowSystemMenu", d.ShowSystemMenu);
+    for (const StoredValue& v : kFontValues)
+        write(v.name, d.*v.member);
 }
 
 bool COptionsPageTables::OnOK()
 {
-    CRequestSocket* s = Session();
+    CRequestSocket* s = SlotSession();
     CProfile* p = AppProfile();
     // 1. The selected records, in list order.
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {

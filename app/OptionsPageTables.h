@@ -94,7 +94,6 @@ private:
     enum Flag { kGrid, kDragGrid, kColoredRows, kFastRedraw, kDoubleBuffering, kSystemFont, kFlagCount };
     static int TableDisplayOptions::*FlagMember(int flag);
 
-    CRequestSocket* Session() const;
     void LoadSlot();
     void FillStartCombo();
     void FillTables();

@@ -639,14 +639,7 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
     for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::clicked, this, modified);
     connect(m_pTimeZone, &QComboBox::activated, this, modified);
-    connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        const int slot = m_pSlot->itemData(index).toInt();
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        if (app && app->GetSlot(slot) && slot != m_nSlot) {
-            m_nSlot = slot;
-            LoadSlot();
-        }
-    });
+    WatchSlotSelector(m_pSlot, [this] { LoadSlot(); });
 }
 
 void COptionsPage2::DoDataExchange(bool save)

@@ -149,10 +149,12 @@ TEST_F(OrdersPage, ListsAreStoredAsTypedAndTheSessionAddsItsOwnMarkets)
     Click(Page::IDC_ORDER_END);
     Click(Page::IDC_NOTIFY_REMOVED);
     Apply();
-    const QString section = QStringLiteral("Filters\\00");
-    EXPECT_EQ(AppProfile()->GetProfileString(section, QStringLiteral("OrderMarkets"), QString()), QStringLiteral("FOND,CURR"));
-    EXPECT_EQ(AppProfile()->GetProfileString(section, QStringLiteral("NegDealMarkets"), QStringLiteral("x")), QString());
-    EXPECT_EQ(AppProfile()->GetProfileString(section, QStringLiteral("CcpOrderBoards"), QString()), QStringLiteral("EQRP"));
+    auto text = [](const char* key) {
+        return AppProfile()->GetProfileString(QStringLiteral("Filters\\00"), QString::fromLatin1(key), QStringLiteral("?"));
+    };
+    EXPECT_EQ(text("OrderMarkets"), QStringLiteral("FOND,CURR"));
+    EXPECT_EQ(text("NegDealMarkets"), QString());
+    EXPECT_EQ(text("CcpOrderBoards"), QStringLiteral("EQRP"));
     EXPECT_EQ(m_slot->m_strOrderMarkets, QStringLiteral("FOND,CURR"));
     EXPECT_EQ(Stored("OrderEndTimeEnabled"), 1);
     EXPECT_EQ(Stored("NotifyWhenAdded"), 1);

@@ -253,7 +253,8 @@ TEST_F(TablesPage, TheTradesWindowsOptionsSelectTradesAndOkRemembersIt)
         QTreeWidgetItem* current = page.List()->currentItem();
         ASSERT_NE(current, nullptr);
         EXPECT_TRUE(current->isSelected());
-        EXPECT_EQ(page.Records()[current->data(0, Qt::UserRole).toULongLong()]->m_strName, QStringLiteral("TRADES"));
+        const size_t index = current->data(0, Qt::UserRole).toULongLong();
+        EXPECT_EQ(page.Records()[index]->m_strName, QStringLiteral("TRADES"));
         EXPECT_EQ(page.List()->selectedItems().size(), 1);
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
     });
@@ -283,8 +284,11 @@ TEST_F(TablesPage, OnlyAWholeFontRecordIsTakenAndItsSizeIsShownInPoints)
     m_sheet.reset();
     const QByteArray short91 = Record(QStringLiteral("Courier"), -20).left(91);
     const QByteArray whole = Record(QStringLiteral("Arial"), -13);
-    AppProfile()->WriteProfileBinary(s.GetStartDocumentKey(windowless[0], QString(), QString()), QStringLiteral("LF"), short91);
-    AppProfile()->WriteProfileBinary(s.GetStartDocumentKey(windowless[1], QString(), QString()), QStringLiteral("LF"), whole);
+    auto store = [&](const QString& table, const QByteArray& record) {
+        AppProfile()->WriteProfileBinary(s.GetStartDocumentKey(table, QString(), QString()), QStringLiteral("LF"), record);
+    };
+    store(windowless[0], short91);
+    store(windowless[1], whole);
 
     Page& page = Open();
     const QScreen* screen = QGuiApplication::primaryScreen();
