@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+struct TableDisplayOptions;
+
 class CChildFrameBase : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -53,6 +55,11 @@ public:
     virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
     // The window's slot becomes the current one.
     virtual void ActivateSlot();
+    // The look of a table window; false for windows that have none.
+    virtual bool GetDisplayOptions(TableDisplayOptions& options) const { (void)options; return false; }
+    // Applies the look at once. A font other than the window's turns its
+    // system font off, in `options` too.
+    virtual void SetDisplayOptions(TableDisplayOptions& options) { (void)options; }
 
 protected:
     // The user's closing of a window is recorded for the next start of its

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class COptions;
+class CRequestSocket;
 class QComboBox;
 
 class COptionsPage : public QWidget {
@@ -43,6 +46,11 @@ protected:
     // Fills a slot selector ("%02u" items for 0 to MaxSlots-1) and selects
     // the page's slot.
     void FillSlotSelector(QComboBox* combo);
+    // A slot chosen in the selector that is not the page's becomes the
+    // page's slot, and `load` shows its values (unapplied ones are dropped).
+    void WatchSlotSelector(QComboBox* combo, std::function<void()> load);
+    // The session of the page's slot; null when the slot does not exist.
+    CRequestSocket* SlotSession() const;
 
     int m_nSlot;
     COptions* m_pSheet = nullptr;

@@ -131,6 +131,9 @@ public:
     int SaveFixedAmount(const CLSecurity& security);
     // The profile sections of this slot ("Initialization\03" for slot 3).
     QString SlotSection(const char* base) const;
+    // The initial order kind of a new order: the "Type:" choice when it is
+    // "From Previous" (0) or "Market" (1), else 2 + the limited order's type.
+    static int InitialOrderKind(int mktLimit, int orderType) { return mktLimit < 2 ? mktLimit : orderType + 2; }
 
     // --- Credentials (worker thread) ---------------------------------------------
     int LoadPublicKey();

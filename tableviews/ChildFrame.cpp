@@ -1,6 +1,7 @@
 #include "tableviews/ChildFrame.h"
 
 #include "app/MainFrame.h"
+#include "app/TableDisplayOptions.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
 #include "tableviews/FilterSelectors.h"
@@ -17,6 +18,7 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChartPane.h"
 #include "tableviews/MteView.h"
+#include "tableviews/OrderbookOptions.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/ViewCommands.h"
 
@@ -566,6 +568,49 @@ void CChildFrame::RepaintView()
     if (m_pView)
         m_pView->update();
     CChildFrameBase::RepaintView();
+}
+
+bool CChildFrame::GetDisplayOptions(TableDisplayOptions& options) const
+{
+    if (!m_pView || !m_pView->Replica())
+        return false;
+    const TableOptionValues v = ReadTableOptions(SlotIndex(), m_pView->TableCode(), *m_pView->Replica(), m_pView);
+    options.Grid = v.Grid;
+    options.DragGrid = v.DragGrid;
+    options.ColoredRows = v.ColoredRows;
+    options.FastRedraw = v.FastRedraw;
+    options.DoubleBuffering = v.DoubleBuffering;
+    options.UseSystemFont = v.UseSystemFont;
+    options.LF = v.LF;
+    options.ShowSystemMenu = v.ShowSystemMenu;
+    options.GridColor = v.GridColor;
+    options.TextColor = v.TextColor;
+    options.BkgColor = v.BkgColor;
+    return true;
+}
+
+void CChildFrame::SetDisplayOptions(TableDisplayOptions& options)
+{
+    if (!m_pView || !m_pView->Replica())
+        return;
+    // The table properties' own rules apply the look: only what differs
+    // changes, and a font of its own ends the system font.
+    CTableBase& table = *m_pView->Replica();
+    TableOptionValues v = ReadTableOptions(SlotIndex(), m_pView->TableCode(), table, m_pView);
+    v.Grid = options.Grid;
+    v.DragGrid = options.DragGrid;
+    v.ColoredRows = options.ColoredRows;
+    v.FastRedraw = options.FastRedraw;
+    v.DoubleBuffering = options.DoubleBuffering;
+    v.UseSystemFont = options.UseSystemFont;
+    if (options.LF.size() == kLogFontSize)
+        v.LF = options.LF;
+    v.ShowSystemMenu = options.ShowSystemMenu;
+    v.GridColor = options.GridColor;
+    v.TextColor = options.TextColor;
+    v.BkgColor = options.BkgColor;
+    ApplyTableOptions(v, SlotIndex(), m_pView->TableCode(), table, m_pView);
+    options.UseSystemFont = m_pView->Options().UseSystemFont;
 }
 
 void CChildFrame::OnSplitterMoved(int secondRowHeight)

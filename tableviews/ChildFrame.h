@@ -86,6 +86,8 @@ public:
     QString DocumentTitle() const override;
     void RefreshFieldChooser() override;
     void RepaintView() override;
+    bool GetDisplayOptions(TableDisplayOptions& options) const override;
+    void SetDisplayOptions(TableDisplayOptions& options) override;
 
     // Ctrl+T, B, L, R dock the bar on a side (or toggle it there), Ctrl+F
     // brings it back; true when the key was one of them.

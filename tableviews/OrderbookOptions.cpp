@@ -1079,11 +1079,11 @@ void RunTableProperties(CMteView& view)
     CTableBase* table = view.Replica();
     if (!table || !GetSlot(view.SlotIndex()))
         return;
+    // The older style edits the window's table on the options sheet's Tables page.
     CVormlinkApp* app = CVormlinkApp::Instance();
-    // The old options style edits tables on the options sheet's tables page.
     if (app && !app->m_settings.newOptionsStyle) {
         constexpr int kTablesPage = 2;
-        app->RunOptionsSheet(app->MainFrame(), view.SlotIndex(), kTablesPage);
+        app->RunOptionsSheet(&view, view.SlotIndex(), kTablesPage, view.TableName());
         return;
     }
     COrderbookOptions dialog(view.SlotIndex(), table, &view, nullptr);
