@@ -4,6 +4,8 @@
 #include "app/VormlinkApp.h"
 #include "controls/FlatHeaderCtrl.h"
 #include "controls/ListCtrlEx.h"
+#include "controls/ColorRef.h"
+#include "core/iface/MicexCodes.h"
 #include "controls/ListModel.h"
 #include "controls/WindowPlacement.h"
 #include "platform/Profile.h"
@@ -41,6 +43,41 @@ CVormlinkApp* App()
     return CVormlinkApp::Instance();
 }
 
+// The mean of two colours of the palette, component by component.
+QColor BlendSysColors(const QPalette& palette, QPalette::ColorGroup firstGroup, QPalette::ColorRole first,
+                      QPalette::ColorRole second)
+{
+    const QColor a = palette.color(firstGroup, first);
+    const QColor b = palette.color(QPalette::Active, second);
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+// The caption cell of a field says how it comes: blue when received, a
+// faint grey when not; the program's own columns in the text colour, the
+// always-received ones orange and the key red.
+LVCellColors CaptionColours(const BASEFIELD& f, const QPalette& palette, bool orderbook, bool aggregated)
+{
+    LVCellColors colours;
+    colours.crText = f.loaded ? RgbRef(0, 0, 0xFF)
+                              : RefFromColor(BlendSysColors(palette, QPalette::Disabled, QPalette::Text, QPalette::Base));
+    if (f.own)
+        colours.crText = RefFromColor(palette.color(QPalette::Active, QPalette::Text));
+    if (f.alwaysLoaded)
+        colours.crText = RgbRef(0xFF, 0xA0, 0);
+    if (f.key)
+        colours.crText = RgbRef(0xFF, 0, 0);
+    colours.crBack = ColorAutomatic;
+    if (orderbook) {
+        // The fields that differ between plain and aggregated books stand out.
+        const int32_t id = f.FieldId();
+        const bool plainOnly = id == 1673 || id == 1674 || id == 1675;
+        const bool aggregatedOnly = id == 39 || id == 49 || id == 50;
+        if ((plainOnly && !aggregated) || (aggregatedOnly && aggregated))
+            colours.crBack = RgbRef(0xFF, 0xFF, 0xC0);
+    }
+    return colours;
+}
+
 } // namespace
 
 CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
@@ -55,6 +92,7 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(m_pWindows);
     m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("ctl1462"));
+    m_pList->m_bPerCellColors = true;
     m_pList->SetGridLines(true);
     m_pList->m_bDraggableGridlines = true;
     layout->addWidget(m_pList, 1);
@@ -254,6 +292,8 @@ void CFieldChooserDlg::UpdateRow(int row)
         sort = table->m_nSortDir > 0 ? QStringLiteral("Ascending") : QStringLiteral("Descending");
     m_pList->SetItemText(row, ColSort, sort);
     m_pList->SetItemText(row, ColName, f->caption.isEmpty() ? f->fieldName : f->caption);
+    m_pList->SetCellColors(row, ColName,
+                           CaptionColours(*f, m_pList->palette(), m_pView->TableCode() == TableCode::ORDERBOOK, table->Extended2 != 0));
     m_pList->SetItemText(row, ColPosition, header >= 0 ? QString::number(model->HeaderColumnOrder(header)) : QString());
     int width = header >= 0 ? model->HeaderColumnWidth(header) : 0;
     m_pList->SetItemText(row, ColWidth, header >= 0 ? QString::number(width > 0 ? width : 40) : QString());

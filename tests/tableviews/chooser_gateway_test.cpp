@@ -4,6 +4,7 @@
 #include "support/TableFixture.h"
 
 #include "controls/ListCtrlEx.h"
+#include "controls/ColorRef.h"
 #include "controls/ListModel.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/Columns.h"
@@ -129,6 +130,24 @@ TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
     clickCell(specialField, 6);
     EXPECT_GE(HeaderOf(view, specialField), 0);
     EXPECT_EQ(imageOf(chooser->RowOfField(specialField)), specialImage);
+
+    // The caption cell says how a field comes: red the key, blue a received field.
+    auto captionText = [&](int r) {
+        LVCellColors colours;
+        return list->GetCellColors(r, CFieldChooserDlg::ColName, colours) ? colours.crText : ColorNone;
+    };
+    int keyRow = -1, receivedRow = -1;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        const BASEFIELD* f = table->m_fields.At(chooser->FieldOfRow(r));
+        if (f->key && keyRow < 0)
+            keyRow = r;
+        else if (!f->key && !f->own && !f->alwaysLoaded && f->loaded && receivedRow < 0)
+            receivedRow = r;
+    }
+    ASSERT_GE(keyRow, 0);
+    ASSERT_GE(receivedRow, 0);
+    EXPECT_EQ(captionText(keyRow), RgbRef(0xFF, 0, 0));
+    EXPECT_EQ(captionText(receivedRow), RgbRef(0, 0, 0xFF));
 
     // A typed width of 300 sets 255.
     const int row = chooser->RowOfField(plainField);
