@@ -174,7 +174,12 @@ TEST_F(ViewInteraction, ALockedScreenLetsOnlyPauseThrough)
     EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
     // LockView hides every text, not the rows.
     EXPECT_EQ(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
-    App().SetLocked(false);
+    // Pause passes the window and reaches the Lock command: unlocked.
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    view->List()->setFocus();
+    QTest::keyClick(view->List(), Qt::Key_Pause);
+    EXPECT_FALSE(App().IsLocked());
     EXPECT_NE(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
 }
 
