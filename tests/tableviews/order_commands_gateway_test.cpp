@@ -348,6 +348,7 @@ TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
     ASSERT_GT(crossing.result, 0);
     ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, crossing.result) == QLatin1String("M"); }, 15000));
     SelectRows(view, {RowOfOrder(view, crossing.result)});
+    SaveScreenshot(frame, QStringLiteral("tableviews_orders_window_with_orders"));
     EXPECT_FALSE(Enabled(view, 36002));
     EXPECT_FALSE(Enabled(view, 36001));
 }
