@@ -70,6 +70,33 @@ protected:
         Send(viewport, QEvent::MouseButtonRelease, start + offset, Qt::NoButton);
         PumpEvents(30);
     }
+    // The column chooser shown beside a large main window, bound to the
+    // SECURITIES window.
+    CFieldChooserDlg* ShowChooser()
+    {
+        Frame().move(0, 0);
+        Frame().resize(1000, 700);
+        auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+        if (!chooser)
+            return nullptr;
+        App().Commands().Execute(32908);
+        TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
+        chooser->move(720, 380);
+        chooser->resize(260, 300);
+        PumpEvents(50);
+        return chooser;
+    }
+    // The chooser's first row of a hidden field of the table's own (not the
+    // mark column's), -1 when none.
+    static int HiddenFieldRow(CFieldChooserDlg* chooser, const CMteView* view)
+    {
+        const CListCtrlEx* list = chooser->FieldList();
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (const BASEFIELD* f = view->Replica()->m_fields.At(chooser->FieldOfRow(r));
+                f && f->id < 4000 && HeaderOf(view, chooser->FieldOfRow(r)) < 0)
+                return r;
+        return -1;
+    }
 };
 
 TEST_F(ColumnDrags, AColumnDroppedOutsideTheHeaderIsHiddenButNeverTheLast)
@@ -109,28 +136,15 @@ TEST_F(ColumnDrags, AColumnDroppedOutsideTheHeaderIsHiddenButNeverTheLast)
 TEST_F(ColumnDrags, AFieldDraggedFromTheChooserLandsAtTheHeadersDropPlace)
 {
     ASSERT_TRUE(StartReady());
-    Frame().move(0, 0);
-    Frame().resize(1000, 700);
     CMteView* view = Securities();
     ASSERT_NE(view, nullptr);
-    auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+    CFieldChooserDlg* chooser = ShowChooser();
     ASSERT_NE(chooser, nullptr);
-    App().Commands().Execute(32908);
-    TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
-    chooser->move(720, 380);
-    chooser->resize(260, 300);
-    PumpEvents(50);
     ASSERT_EQ(chooser->BoundView(), view);
     CListCtrlEx* list = chooser->FieldList();
     CTableBase* table = view->Replica();
 
-    // A hidden field of its own kind (not the mark column's).
-    int hiddenRow = -1;
-    for (int r = 0; r < list->GetItemCount() && hiddenRow < 0; ++r) {
-        const BASEFIELD* f = table->m_fields.At(chooser->FieldOfRow(r));
-        if (f && f->id < 4000 && HeaderOf(view, chooser->FieldOfRow(r)) < 0)
-            hiddenRow = r;
-    }
+    const int hiddenRow = HiddenFieldRow(chooser, view);
     ASSERT_GE(hiddenRow, 0);
     const int field = chooser->FieldOfRow(hiddenRow);
     QHeaderView* header = view->List()->horizontalHeader();
@@ -203,26 +217,16 @@ QWidget* TopLevel(const char* name)
 TEST_F(ColumnDrags, DragsWhoseReleaseIsLostEndWithoutADropAndLeaveNothingBehind)
 {
     ASSERT_TRUE(StartReady());
-    Frame().move(0, 0);
-    Frame().resize(1000, 700);
     CMteView* view = Securities();
     ASSERT_NE(view, nullptr);
-    auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+    CFieldChooserDlg* chooser = ShowChooser();
     ASSERT_NE(chooser, nullptr);
-    App().Commands().Execute(32908);
-    TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
-    chooser->move(720, 380);
-    PumpEvents(50);
     CListCtrlEx* list = chooser->FieldList();
     const int columns = view->Model()->HeaderColumnCount();
 
     // A field drag: the main window drops the picture at the first move
     // without the button, the chooser then ends the drag; nothing lands.
-    int hiddenRow = -1;
-    for (int r = 0; r < list->GetItemCount() && hiddenRow < 0; ++r)
-        if (const BASEFIELD* f = view->Replica()->m_fields.At(chooser->FieldOfRow(r));
-            f && f->id < 4000 && HeaderOf(view, chooser->FieldOfRow(r)) < 0)
-            hiddenRow = r;
+    const int hiddenRow = HiddenFieldRow(chooser, view);
     ASSERT_GE(hiddenRow, 0);
     QWidget* viewport = list->viewport();
     list->scrollTo(list->model()->index(hiddenRow, 0));
