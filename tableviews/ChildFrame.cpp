@@ -645,6 +645,15 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
     return CChildFrameBase::eventFilter(watched, event);
 }
 
+bool CChildFrame::event(QEvent* event)
+{
+    // The terminal losing the activation (another program, a modal box) is
+    // the frame's cancel mode: a row drag in progress ends without a drop.
+    if (event->type() == QEvent::WindowDeactivate && m_pView)
+        m_pView->CancelDrag();
+    return CChildFrameBase::event(event);
+}
+
 bool CChildFrame::HandleFrameKey(QKeyEvent* event)
 {
     if (!(event->modifiers() & Qt::ControlModifier) || !m_pBar)
