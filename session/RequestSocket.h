@@ -411,8 +411,8 @@ public:
     bool AutoCheckForUpdates() const override { return g_bAutoCheckForUpdates.load() != 0; }
     QString ProgramBuildText() const override;
     void PostCheckUpdates() override;
-    // What both toggles do, with the table's shown flag.
-    void ToggleWindows(const QString& tableName, int tableCode, const QString& params, int& shown);
+    // What both toggles do, with the shown flag of the table's name.
+    void ToggleWindows(const QString& tableName, int tableCode, const QString& params);
     // Raises the slot's windows above those of other slots; how many moved.
     int RaiseSlotWindows();
     // The order-book parameter text of the security; "" when the broker

@@ -540,6 +540,19 @@ bool OffersChart(const SlotWindowInfo& w)
                || w.tableName == QLatin1String("NEWS"));
 }
 
+// Every window of every slot is asked: a chart draws the order books of
+// any slot and picks the slot's by the number it is given. A window without
+// a chart is passed over; the walk goes on to the charts after it.
+void NotifyCharts(ChartNotice notice, int slot)
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : host->AllWindows())
+        if (OffersChart(w))
+            host->NotifyWindowChart(w.id, notice, slot);
+}
+
 } // namespace
 
 void CRequestSocket::NotifyDataLoaded(int code, int tableCode)
@@ -620,46 +633,32 @@ void CRequestSocket::RefreshChartOrderbooks()
     RequestChartOrderbooks();
 }
 
-// Every window of every slot is asked: a chart draws the order books of
-// any slot and picks this slot's by the number it is given. A window
-// without a chart is passed over; the walk goes on to the charts after it.
 void CRequestSocket::PostChartOrderbookRefresh()
 {
-    ISessionHost* host = UiHost();
-    if (!host)
-        return;
-    for (const SlotWindowInfo& w : host->AllWindows())
-        if (OffersChart(w))
-            host->NotifyWindowChart(w.id, ChartNotice::PostOrderbookRefresh, m_nSlot);
+    NotifyCharts(ChartNotice::PostOrderbookRefresh, m_nSlot);
 }
 
 void CRequestSocket::RequestChartOrderbooks()
 {
-    ISessionHost* host = UiHost();
-    if (!host)
-        return;
-    for (const SlotWindowInfo& w : host->AllWindows())
-        if (OffersChart(w))
-            host->NotifyWindowChart(w.id, ChartNotice::RequestOrderbooks, m_nSlot);
+    NotifyCharts(ChartNotice::RequestOrderbooks, m_nSlot);
 }
 
 // --- The View menu's table commands -----------------------------------------------------------------------
 
 void CRequestSocket::ToggleTableWindow(const QString& tableName)
 {
-    int* shown = GetTableCounter(tableName);
-    if (!shown)
-        return;
-    ToggleWindows(tableName, ResolveMessageId(tableName), QString(), *shown);
+    if (GetTableCounter(tableName))
+        ToggleWindows(tableName, ResolveMessageId(tableName), QString());
 }
 
 void CRequestSocket::ToggleReplicaWindow(CTableBase& replica)
 {
-    ToggleWindows(replica.m_strTableName, replica.m_nTableCode, replica.m_strParams,
-                  m_tableShown[replica.m_strTableName]);
+    ToggleWindows(replica.m_strTableName, replica.m_nTableCode, replica.m_strParams);
 }
 
-void CRequestSocket::ToggleWindows(const QString& tableName, int tableCode, const QString& params, int& shown)
+// The flag is looked up at each use: opening a window may add flags of
+// other tables meanwhile.
+void CRequestSocket::ToggleWindows(const QString& tableName, int tableCode, const QString& params)
 {
     if (tableCode == 0 || !ActivateHandle(tableCode, params, kNoTableLimit, 1))
         return;
@@ -672,12 +671,13 @@ void CRequestSocket::ToggleWindows(const QString& tableName, int tableCode, cons
         // The window opened shown: the next command while it is the active
         // child hides it, not a second one that shows it again.
         if (HasTableWindow(tableName, QString()))
-            shown = 1;
+            m_tableShown[tableName] = 1;
         return;
     }
     bool activeShowsTable = false;
     for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
         activeShowsTable = activeShowsTable || (w.active && w.visible && Matches(w, tableName, QString()));
-    shown = activeShowsTable ? (shown ? 0 : 1) : 1;
+    int& shown = m_tableShown[tableName];
+    shown = activeShowsTable && shown ? 0 : 1;
     ShowTableWindows(tableName, shown != 0);
 }

@@ -6,9 +6,12 @@
 #include "support/ShellFixture.h"
 
 #include "app/ShellMessages.h"
+#include "core/iface/MicexCodes.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
+#include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
+#include "tools/gateway/LocalGateway.h"
 
 #include <QMdiArea>
 
@@ -26,6 +29,31 @@ public:
         m_notices.push_back({message, wparam, lparam});
     }
     std::vector<std::array<int, 3>> m_notices;
+};
+
+// A window of any view kind that records what reaches it: notices, title
+// renewals and the notices of the real-time chart it shows.
+class CViewFrame : public CNoticeFrame {
+public:
+    CViewFrame(int slot, const PendingWindowParams& params, QMdiArea* area, SlotViewKind view, bool chartPane = false)
+        : CNoticeFrame(slot, params, area), m_view(view), m_bChartPane(chartPane)
+    {
+    }
+    SlotViewKind ViewKind() const override { return m_view; }
+    bool HasActiveChart() const override { return m_bChartPane || m_view == SlotViewKind::RealTimeChart; }
+    void UpdateViewTitle() override
+    {
+        if (m_view == SlotViewKind::Table)
+            CNoticeFrame::UpdateViewTitle();
+        else
+            ++m_nTitles;
+    }
+    void NotifyChart(ChartNotice notice, int slot) override { m_chart.push_back({int(notice), slot}); }
+
+    SlotViewKind m_view;
+    bool m_bChartPane;
+    int m_nTitles = 0;
+    std::vector<std::array<int, 2>> m_chart;
 };
 
 class SlotWindowHost : public CShellFixture {
@@ -162,6 +190,74 @@ TEST_F(SlotWindowHost, SecurityWindowsCarryTheirSecurityAndJoinTheCurrentSpace)
     EXPECT_EQ(App().GetSlot(1)->HasTableWindow(QStringLiteral("PLOT"), QStringLiteral("GAZP")), 0);
 }
 
+TEST_F(SlotWindowHost, ViewsAndChartsOfTheMdiAreaHearTheSessionByTheirKind)
+{
+    QMdiArea* area = Frame().MdiArea();
+    auto open = [area](int slot, const char* kind, SlotViewKind view, bool chartPane = false) {
+        PendingWindowParams params;
+        params.kind = QString::fromLatin1(kind);
+        params.code = QStringLiteral("SBER");
+        auto* frame = new CViewFrame(slot, params, area, view, chartPane);
+        frame->show();
+        return frame;
+    };
+    CViewFrame* table = open(1, "SECURITIES", SlotViewKind::Table, true);
+    CViewFrame* history = open(1, "CHART", SlotViewKind::HistoryChart);
+    CViewFrame* chart = open(1, "PLOT", SlotViewKind::RealTimeChart);
+    CViewFrame* otherChart = open(2, "PLOT", SlotViewKind::RealTimeChart);
+    area->tileSubWindows();
+    CRequestSocket* s = App().GetSlot(1);
+    using Notices = std::vector<std::array<int, 3>>;
+
+    s->NotifyDataLoaded(0, TableCode::SECURITIES);
+    s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED, 0, TableCode::SECURITIES},
+                                         {WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
+    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
+    EXPECT_TRUE(chart->m_notices.empty());
+
+    // A posted message arrives once the caller has returned.
+    table->m_notices.clear();
+    history->m_notices.clear();
+    s->PostToViews(WM_SLOT_DATALOADED + 100, 4, 5);
+    EXPECT_TRUE(table->m_notices.empty());
+    PumpEvents();
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED + 100, 4, 5}}));
+    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED + 100, 4, 5}}));
+    EXPECT_TRUE(chart->m_notices.empty());
+
+    // A table view renews its title on the data-loaded notice.
+    table->m_notices.clear();
+    s->UpdateWindowTitles();
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED, 1, 0}}));
+    EXPECT_EQ(history->m_nTitles, 1);
+    s->UpdateChartTitles();
+    EXPECT_EQ(history->m_nTitles, 2);
+    EXPECT_EQ(table->m_notices.size(), 1u);
+
+    // The real-time charts of every slot, and the chart pane of the
+    // securities window, hear of this slot's order books.
+    s->RefreshChartOrderbooks();
+    const std::vector<std::array<int, 2>> books{{int(ChartNotice::PostOrderbookRefresh), 1},
+                                                {int(ChartNotice::RequestOrderbooks), 1}};
+    EXPECT_EQ(chart->m_chart, books);
+    EXPECT_EQ(otherChart->m_chart, books);
+    EXPECT_EQ(table->m_chart, books);
+    EXPECT_TRUE(history->m_chart.empty());
+    CRequestSocket::RefreshChartWindows();
+    EXPECT_EQ(otherChart->m_chart.back(), (std::array<int, 2>{int(ChartNotice::ResetTitle), 2}));
+    EXPECT_EQ(table->m_chart.size(), 2u) << "a table window repaints; its chart pane keeps its caption";
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_views"));
+
+    // Only what is in the MDI area counts as a window of the slot.
+    const size_t heard = chart->m_chart.size();
+    area->removeSubWindow(chart);
+    EXPECT_EQ(Frame().SlotWindows(1).size(), 2u);
+    s->RefreshChartOrderbooks();
+    EXPECT_EQ(chart->m_chart.size(), heard);
+    delete chart;
+}
+
 TEST_F(SlotWindowHost, ANewerTerminalIsOfferedThroughTheHookOncePerRun)
 {
     std::vector<int> offers;
@@ -174,6 +270,109 @@ TEST_F(SlotWindowHost, ANewerTerminalIsOfferedThroughTheHookOncePerRun)
     RegisterSlotHook(QStringLiteral("NewVersion"), {});
     EXPECT_EQ(offers, std::vector<int>{2});
     EXPECT_EQ(g_bUpgradeOffered.load(), 1);
+}
+
+// A slot of the terminal against the local gateway, with order-book
+// windows that name their security by its order-book parameter text as the
+// table windows do.
+class SlotWindowsGateway : public CShellFixture {
+protected:
+    void SetUp() override
+    {
+        CShellFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
+        RegisterFakeTableWindows();
+        RegisterWindowFactory(QStringLiteral("ORDERBOOK"),
+                              [](QMdiArea* area, int slot, const PendingWindowParams& params) -> CChildFrameBase* {
+                                  auto* frame = new CFakeTableFrame(slot, params, area);
+                                  const CRequestSocket* s = CVormlinkApp::Instance()->GetSlot(slot);
+                                  if (const CLSecurity* row = s->m_SECURITIES.FindSecurity(params.board, params.code))
+                                      frame->SetSecurityKey(s->SecurityVariant(*row));
+                                  return frame;
+                              });
+        SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
+            values.password = values.login;
+            return true;
+        });
+        const int port = m_gate.Port();
+        Prepare([port](CProfile& p) {
+            const QString section = QStringLiteral("Initialization\\00");
+            p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
+            p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
+            p.WriteProfileString(section, QStringLiteral("Login"), QStringLiteral("demo"));
+            p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
+            p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
+        });
+    }
+    void TearDown() override
+    {
+        CShellFixture::TearDown();
+        RegisterWindowFactory(QStringLiteral("ORDERBOOK"), {});
+        SetConnectDialogHook({});
+        m_gate.Stop();
+    }
+    // Starts the terminal and waits until slot 0 has restored its windows.
+    CRequestSocket* StartReady()
+    {
+        m_app.reset();
+        m_bStopped = false;
+        if (!Start())
+            return nullptr;
+        CRequestSocket* s = App().GetSlot(0);
+        if (!PumpUntil([s] { return s->GetState() == SS_READY && s->m_bRestored.load(); }, 30000))
+            return nullptr;
+        return s;
+    }
+    QList<CChildFrameBase*> Books() { return FindTableFrames(0, QStringLiteral("ORDERBOOK")); }
+
+    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
+};
+
+TEST_F(SlotWindowsGateway, OrderBookWindowsComeBackPerSecurityAfterARestart)
+{
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(s->m_SECURITIES.GetCount(), 3);
+    QStringList params;
+    for (CItem* item : s->m_SECURITIES)
+        if (params.size() < 3)
+            params << s->SecurityVariant(*static_cast<CLSecurity*>(item));
+    for (const QString& p : params)
+        s->ShowOrderbook(p, 20, 0, 0, 0, 1, -1);
+    const QList<CChildFrameBase*> opened = Books();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0]->SecurityKey(), params[0]);
+    opened[0]->SetSpace(3);
+    // The user closes the second book; the third stays open until the end.
+    opened[1]->close();
+    PumpEvents();
+    Stop();
+
+    s = StartReady();
+    ASSERT_NE(s, nullptr);
+    QList<CChildFrameBase*> restored = Books();
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0]->SecurityKey(), params[0]);
+    EXPECT_EQ(restored[0]->Space(), 3) << "the book came back in its space";
+    EXPECT_EQ(restored[1]->SecurityKey(), params[2]);
+    EXPECT_NE(s->FindOrderbookTable(params[0]), nullptr);
+    EXPECT_EQ(s->FindOrderbookTable(params[1]), nullptr) << "a closed book is not opened again";
+    Frame().MdiArea()->tileSubWindows();
+    PumpEvents();
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_books_restored"));
+
+    // The gateway drops the first security (its row is marked deleted): the
+    // next restore closes that book's window instead of showing it.
+    CLSecurity* gone = s->FindSecurityByVariant(params[0]);
+    ASSERT_NE(gone, nullptr);
+    gone->m_nState |= kStateDeleted;
+    s->RestoreOrderbookWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    restored = Books();
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored[0]->SecurityKey(), params[2]);
+    Stop();
 }
 
 } // namespace
