@@ -9,7 +9,9 @@
 #include "core/iface/MicexCodes.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
+#include "tables/rows/MessageRows.h"
 #include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 #include "tests/support/Screenshot.h"
 #include "tools/gateway/LocalGateway.h"
 
@@ -372,6 +374,32 @@ TEST_F(SlotWindowsGateway, OrderBookWindowsComeBackPerSecurityAfterARestart)
     restored = Books();
     ASSERT_EQ(restored.size(), 1);
     EXPECT_EQ(restored[0]->SecurityKey(), params[2]);
+    Stop();
+}
+
+TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
+{
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty());
+    ASSERT_TRUE(s->ActivateHandle(TableCode::BCMESSAGES, QString(), kNoTableLimit, 1));
+    ASSERT_TRUE(PumpUntil([s] { return s->m_BCMESSAGES.GetCount() > 0; }, 20000));
+    EXPECT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty()) << "ordinary messages open nothing";
+
+    // Another user of the gateway sends an urgent message to everyone.
+    CLMessage message;
+    message.URGENCY = QStringLiteral("U");
+    message.MSGTEXT = QStringLiteral("Trading halts at noon");
+    const QString params =
+        BuildTransactionParams(s->m_brokerIface, TableCode::MESSAGE_SEND, message, 0);
+    ASSERT_FALSE(params.isEmpty());
+    const gateway::User sender = m_gate.GetScenario().users.value(1);
+    ASSERT_GE(m_gate.Market().Execute(QStringLiteral("MESSAGE_SEND"), params, sender).result, 0);
+    ASSERT_TRUE(PumpUntil([] { return FindTableFrames(0, QStringLiteral("BCMESSAGES")).size() == 1; }, 20000));
+    EXPECT_EQ(s->m_nLastMessageNo, int(s->m_BCMESSAGES.m_nLastMessageNo));
+    EXPECT_EQ(s->m_BCMESSAGES.m_bUrgentMessage, 0);
+    PumpEvents();
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_urgent_message"));
     Stop();
 }
 
