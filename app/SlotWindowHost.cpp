@@ -226,7 +226,7 @@ void CMainFrame::PostToOptionsDialog(int slot, int message, int wparam, int lpar
 
 void CMainFrame::SendToAllViews(int message, int wparam, int lparam)
 {
-    for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
+    for (CChildFrameBase* frame : MdiFrames(m_pMdi))
         frame->OnSlotNotice(message, wparam, lparam);
 }
 
@@ -237,7 +237,7 @@ int CMainFrame::RaiseSlotWindows(int slot)
     // The registered frames from the bottom of the z-order to the top.
     QList<CChildFrameBase*> order;
     for (QMdiSubWindow* window : m_pMdi->subWindowList(QMdiArea::StackingOrder))
-        if (CChildFrameBase* frame = FindChildFrame(window); frame && frame == window)
+        if (auto* frame = qobject_cast<CChildFrameBase*>(window))
             order.append(frame);
     qsizetype first = -1;
     for (qsizetype i = 0; i < order.size() && first < 0; ++i)
