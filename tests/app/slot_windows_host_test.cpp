@@ -13,11 +13,13 @@
 #include "tables/rows/Security.h"
 #include "tables/rows/TransactionParams.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/XlsxReader.h"
 #include "tools/gateway/LocalGateway.h"
 
 #include <QMdiArea>
 
 #include <array>
+#include <cmath>
 #include <QTest>
 
 namespace {
@@ -400,6 +402,65 @@ TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
     EXPECT_EQ(s->m_BCMESSAGES.m_bUrgentMessage, 0);
     PumpEvents();
     SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_urgent_message"));
+    Stop();
+}
+
+TEST_F(SlotWindowsGateway, TheQuoteFileFollowsTheGatewaysTrades)
+{
+    Prepare([](CProfile& p) {
+        const QString section = QStringLiteral("Metastock\\00");
+        p.WriteProfileInt(section, QStringLiteral("Metastock"), 1);
+        p.WriteProfileString(section, QStringLiteral("ExcelFile"), QStringLiteral("quotes.xlsx"));
+        p.WriteProfileInt(section, QStringLiteral("ExcelUpperRow"), 0);
+        p.WriteProfileInt(section, QStringLiteral("ExcelLeftColumn"), 0);
+        p.WriteProfileInt(section, QStringLiteral("VolumeType"), 1);
+    });
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("data/quotes.xlsx"));
+    auto read = [&path] {
+        xlsx::Workbook book;
+        book.Load(path);
+        return book;
+    };
+    EXPECT_EQ(read().Text(QStringLiteral("A1")), QStringLiteral("SecName")) << "the header comes with the settings";
+
+    // Every security is marked, one row each below the header.
+    std::vector<CLSecurity*> rows;
+    for (CItem* item : s->m_SECURITIES) {
+        auto* row = static_cast<CLSecurity*>(item);
+        row->PersonalExport = 1;
+        row->PersonalRow = int(rows.size()) + 1;
+        rows.push_back(row);
+    }
+    // The rows the file shows as the replica has them now; -1 when a row
+    // that traded is missing or differs.
+    auto exported = [&](QMap<QString, QString>* volumes) {
+        const xlsx::Workbook book = read();
+        int count = 0;
+        for (const CLSecurity* row : rows) {
+            if (row->NUMTRADES <= 0 || row->LAST <= 0)
+                continue;
+            const QString r = QString::number(row->PersonalRow + 1);
+            const double scale = std::pow(10.0, std::max(row->DECIMALS, 0));
+            if (book.Text(QStringLiteral("A") + r) != row->GetDisplayName()
+                || std::abs(book.Number(QStringLiteral("B") + r) - row->LAST / scale) > 1e-9
+                || book.Number(QStringLiteral("C") + r) != double(row->VOLTODAY))
+                return -1;
+            if (volumes)
+                volumes->insert(row->SECCODE, book.Text(QStringLiteral("C") + r));
+            ++count;
+        }
+        return count;
+    };
+    QMap<QString, QString> first;
+    ASSERT_TRUE(PumpUntil([&] { return exported(&first) > 0; }, 20000)) << "the first refresh fills the file";
+    QMap<QString, QString> second;
+    ASSERT_TRUE(PumpUntil([&] {
+        second.clear();
+        return exported(&second) > 0 && second != first;
+    }, 30000)) << "a later refresh with new trades rewrites their rows";
+    EXPECT_EQ(read().Text(QStringLiteral("A1")), QStringLiteral("SecName"));
     Stop();
 }
 
