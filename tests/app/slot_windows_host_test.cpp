@@ -14,7 +14,6 @@
 #include "tables/rows/TransactionParams.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/XlsxReader.h"
-#include "tools/gateway/LocalGateway.h"
 
 #include <QMdiArea>
 
@@ -279,14 +278,11 @@ TEST_F(SlotWindowHost, ANewerTerminalIsOfferedThroughTheHookOncePerRun)
 // A slot of the terminal against the local gateway, with order-book
 // windows that name their security by its order-book parameter text as the
 // table windows do.
-class SlotWindowsGateway : public CShellFixture {
+class SlotWindowsGateway : public CShellGatewayFixture {
 protected:
     void SetUp() override
     {
-        CShellFixture::SetUp();
-        QString error;
-        ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-        RegisterFakeTableWindows();
+        CShellGatewayFixture::SetUp();
         RegisterWindowFactory(QStringLiteral("ORDERBOOK"),
                               [](QMdiArea* area, int slot, const PendingWindowParams& params) -> CChildFrameBase* {
                                   auto* frame = new CFakeTableFrame(slot, params, area);
@@ -295,26 +291,12 @@ protected:
                                       frame->SetSecurityKey(s->SecurityVariant(*row));
                                   return frame;
                               });
-        SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
-            values.password = values.login;
-            return true;
-        });
-        const int port = m_gate.Port();
-        Prepare([port](CProfile& p) {
-            const QString section = QStringLiteral("Initialization\\00");
-            p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
-            p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
-            p.WriteProfileString(section, QStringLiteral("Login"), QStringLiteral("demo"));
-            p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
-            p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
-        });
+        PrepareSlots({{0, QStringLiteral("demo")}});
     }
     void TearDown() override
     {
-        CShellFixture::TearDown();
+        CShellGatewayFixture::TearDown();
         RegisterWindowFactory(QStringLiteral("ORDERBOOK"), {});
-        SetConnectDialogHook({});
-        m_gate.Stop();
     }
     // Starts the terminal and waits until slot 0 has restored its windows.
     CRequestSocket* StartReady()
@@ -329,8 +311,6 @@ protected:
         return s;
     }
     QList<CChildFrameBase*> Books() { return FindTableFrames(0, QStringLiteral("ORDERBOOK")); }
-
-    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
 };
 
 TEST_F(SlotWindowsGateway, OrderBookWindowsComeBackPerSecurityAfterARestart)
