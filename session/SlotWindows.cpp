@@ -660,7 +660,7 @@ void CRequestSocket::ToggleReplicaWindow(CTableBase& replica)
 // other tables meanwhile.
 void CRequestSocket::ToggleWindows(const QString& tableName, int tableCode, const QString& params)
 {
-    if (tableCode == 0 || !ActivateHandle(tableCode, params, kNoTableLimit, 1))
+    if (tableName.isEmpty() || tableCode == 0 || !ActivateHandle(tableCode, params, kNoTableLimit, 1))
         return;
     ISessionHost* host = UiHost();
     if (!host)
