@@ -16,6 +16,7 @@
 #include "connection/SlotCollectionEditor.h"
 #include "connection/UpdaterShell.h"
 #include "connection/update/TerminalUpgrade.h"
+#include "session/RequestSocket.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ public:
         (void)captionId;   // the sheet's caption is always "Options"
         return App() && App()->RunOptionsSheet(Frame(), slot, startPage);
     }
+    void UpdateWindowTitles(int slot) override
+    {
+        if (CRequestSocket* s = App() ? App()->GetSlot(slot) : nullptr)
+            s->UpdateWindowTitles();
+    }
+    void RefreshChartWindows() override { CRequestSocket::RefreshChartWindows(); }
 
 private:
     static CVormlinkApp* App() { return CVormlinkApp::Instance(); }
