@@ -2,6 +2,7 @@
 
 #include "app/VormlinkApp.h"
 #include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
 
 #include <QCloseEvent>
 #include <QWidget>
@@ -58,6 +59,12 @@ void CChildFrameBase::ActivateSlot()
 {
     if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->GetSlot(m_nSlot))
         app->SetCurrentSlot(m_nSlot);
+}
+
+void CChildFrameBase::UpdateViewTitle()
+{
+    if (ViewKind() == SlotViewKind::Table)
+        OnSlotNotice(WM_SLOT_DATALOADED, 1, 0);
 }
 
 void CChildFrameBase::closeEvent(QCloseEvent* event)

@@ -6,10 +6,13 @@
 // it when it is destroyed. The shell finds, shows, hides and closes a slot's
 // windows through the registry only.
 #include "app/ShellRegistry.h"
+#include "session/SessionHost.h"
 
 #include <QList>
 #include <QMdiSubWindow>
 #include <QString>
+
+struct TableDisplayOptions;
 
 class CChildFrameBase : public QMdiSubWindow {
     Q_OBJECT
@@ -53,6 +56,26 @@ public:
     virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
     // The window's slot becomes the current one.
     virtual void ActivateSlot();
+    // The look of a table window; false for windows that have none.
+    virtual bool GetDisplayOptions(TableDisplayOptions& options) const { (void)options; return false; }
+    // Applies the look at once. A font other than the window's turns its
+    // system font off, in `options` too.
+    virtual void SetDisplayOptions(TableDisplayOptions& options) { (void)options; }
+    // The kind of the window's view as the session tells views apart: a
+    // table window's is a table view.
+    virtual SlotViewKind ViewKind() const
+    {
+        return TableName().isEmpty() ? SlotViewKind::None : SlotViewKind::Table;
+    }
+    // The active view is a real-time chart: a chart window's own, or a chart
+    // pane of a table window.
+    virtual bool HasActiveChart() const { return ViewKind() == SlotViewKind::RealTimeChart; }
+    // Renews the title of the view. A table view renews it on the
+    // data-loaded notice, which is what the default hands it.
+    virtual void UpdateViewTitle();
+    // A notice to the real-time chart that is the active view; a window
+    // without one ignores it.
+    virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }
 
 protected:
     // The user's closing of a window is recorded for the next start of its

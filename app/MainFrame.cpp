@@ -656,6 +656,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
+    // A pointer moving with the left button up means no drag is going on:
+    // no drag picture of the field chooser outlives its drag.
+    if (event->type() == QEvent::MouseMove && !(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+        if (auto* chooser = dynamic_cast<IToolWindowView*>(ToolWindowOf(ToolWindow::FieldChooser)))
+            chooser->DestroyDragImage();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -157,8 +157,17 @@ public:
     void DetachFieldChooser() override;
     void SaveAllWindowStates(int slot) override;
     void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) override;
-    // The slot's windows as the session sees them (SlotWindowHost.cpp).
+    // The slot's windows as the session sees them, walked in the MDI area
+    // (SlotWindowHost.cpp).
     std::vector<SlotWindowInfo> SlotWindows(int slot) const override;
+    std::vector<SlotWindowInfo> AllWindows() const override;
+    void PostToWindowView(quintptr id, int message, int wparam, int lparam) override;
+    void SendToWindowView(quintptr id, int message, int wparam, int lparam) override;
+    void UpdateWindowViewTitle(quintptr id) override;
+    void RepaintWindowView(quintptr id) override;
+    void NotifyWindowChart(quintptr id, ChartNotice notice, int slot) override;
+    void PostToSlotDialogs(int slot, int message, int wparam, int lparam) override;
+    void PostToOptionsDialog(int slot, int message, int wparam, int lparam) override;
     void CloseSlotWindow(quintptr id) override;
     void ActivateSlotWindow(quintptr id) override;
     void ShowSlotWindow(quintptr id, bool show) override;
@@ -170,7 +179,6 @@ public:
                             const QPoint& screenPoint, int visible) override;
     void SetCurrentSpace(int space) override;
     void FlashMainWindow() override;
-    void SendToViews(int slot, int message, int wparam, int lparam) override;
     void RepaintDocuments() override { RedrawAllViews(); }
     // The table windows' folder carries the automatic exports out.
     void RunAutoExports() override

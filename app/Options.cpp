@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include "app/MainFrame.h"
+#include "app/OptionsPageFilters.h"
+#include "app/OptionsPageTables.h"
 #include "app/OptionsPages.h"
 #include "app/OptionsPageMetastock.h"
 #include "app/TerminalLock.h"
@@ -69,11 +71,6 @@ CRequestSocket* COptionsPage::SlotSession() const
     return app ? app->GetSlot(m_nSlot) : nullptr;
 }
 
-CEmptyOptionsPage::CEmptyOptionsPage(int slot, int index, const QString& helpTopic, QWidget* parent)
-    : COptionsPage(slot, parent), m_nIndex(index), m_strHelp(helpTopic)
-{
-}
-
 // --- Sheet -------------------------------------------------------------------------------------
 
 namespace {
@@ -108,8 +105,8 @@ COptions::COptions(int slot, int captionId, QWidget* parent, int firstPage)
     m_pEvents = new COptionsPageEvents(slot);
     m_pages = {m_pConnection,
                m_pMonitor,
-               new CEmptyOptionsPage(slot, 2, QString::fromLatin1(kPages[2].help)),
-               new CEmptyOptionsPage(slot, 3, QString::fromLatin1(kPages[3].help)),
+               m_pTables = new COptionsPageTables(slot),
+               m_pFilters = new COptionsPageFilters(slot),
                new COptionsPageMetastock(slot),
                m_pSecurity,
                m_pEvents};
@@ -266,11 +263,13 @@ void COptions::keyPressEvent(QKeyEvent* event)
 
 // --- Opening -----------------------------------------------------------------------------------
 
-bool CVormlinkApp::RunOptionsSheet(QWidget* parent, int slot, int firstPage)
+bool CVormlinkApp::RunOptionsSheet(QWidget* parent, int slot, int firstPage, const QString& table)
 {
     if (IsLocked() || !GetSlot(slot))
         return false;
     COptions sheet(slot, 2008, parent ? parent : MainFrame(), firstPage);
+    if (!table.isEmpty())
+        sheet.TablesPage().SetTableToSelect(table);
     m_pOptionsWindow = &sheet;
     const int result = sheet.DoModal();
     m_pOptionsWindow = nullptr;

@@ -12,6 +12,8 @@ class COptionsPage;
 class COptionsPage1;
 class COptionsPage2;
 class COptionsPageEvents;
+class COptionsPageFilters;
+class COptionsPageTables;
 class COptionsPageSecurity;
 class QPushButton;
 class QTabWidget;
@@ -37,6 +39,8 @@ public:
 
     COptionsPage1& ConnectionPage() const { return *m_pConnection; }
     COptionsPage2& MonitorPage() const { return *m_pMonitor; }
+    COptionsPageTables& TablesPage() const { return *m_pTables; }
+    COptionsPageFilters& OrdersPage() const { return *m_pFilters; }
     COptionsPageSecurity& LockPage() const { return *m_pSecurity; }
     COptionsPageEvents& EventsPage() const { return *m_pEvents; }
 
@@ -64,6 +68,8 @@ private:
     QPushButton* m_pHelp = nullptr;
     COptionsPage1* m_pConnection = nullptr;
     COptionsPage2* m_pMonitor = nullptr;
+    COptionsPageTables* m_pTables = nullptr;
+    COptionsPageFilters* m_pFilters = nullptr;
     COptionsPageSecurity* m_pSecurity = nullptr;
     COptionsPageEvents* m_pEvents = nullptr;
     std::array<COptionsPage*, kPageCount> m_pages{};

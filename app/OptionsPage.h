@@ -60,16 +60,3 @@ private:
     bool m_bModified = false;
 };
 
-// A page whose settings another part of the terminal fills in; it shows
-// nothing yet.
-class CEmptyOptionsPage : public COptionsPage {
-    Q_OBJECT
-public:
-    CEmptyOptionsPage(int slot, int index, const QString& helpTopic, QWidget* parent = nullptr);
-    int PageIndex() const override { return m_nIndex; }
-    QString HelpTopic() const override { return m_strHelp; }
-
-private:
-    int m_nIndex;
-    QString m_strHelp;
-};

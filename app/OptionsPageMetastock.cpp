@@ -5,7 +5,6 @@
 #include "app/OptionsPageMetastock.h"
 
 #include "app/AppMessageBox.h"
-#include "app/ChildFrames.h"
 #include "app/OptionsPages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -402,18 +400,6 @@ void COptionsPageMetastock::OnSecurityChosen()
     ApplyEnabling();
 }
 
-void COptionsPageMetastock::PostListsChanged()
-{
-    // Posted: the views react once this click is through, each frame
-    // looked up again then, as one may close meanwhile.
-    const int slot = m_nSlot;
-    QTimer::singleShot(0, QCoreApplication::instance(), [slot] {
-        for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
-            if (frame->SlotIndex() == slot && ChildFrames().contains(frame))
-                frame->OnSlotNotice(WM_VIEW_LISTSCHANGED, 0, 0);
-    });
-}
-
 void COptionsPageMetastock::OnSet()
 {
     ChangeEntry(true);
@@ -444,7 +430,8 @@ void COptionsPageMetastock::ChangeEntry(bool set)
     }
     row->PersonalExport = set ? 1 : 0;
     s->SavePersonalListEntry(*row);
-    PostListsChanged();
+    if (CRequestSocket* session = SlotSession())
+        session->PostToViews(WM_VIEW_LISTSCHANGED, 0, 0);
     // The list marks the exported securities.
     FillSecurities();
     ApplyEnabling();

@@ -81,7 +81,6 @@ private:
     void OnStep(QLineEdit* edit, int delta, bool marksModified);
     void OnBoardChosen();
     void OnSecurityChosen();
-    void PostListsChanged();
 
     CComboBoxAuto* m_pSlot = nullptr;
     QCheckBox* m_pActive = nullptr;

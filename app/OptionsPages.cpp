@@ -1,6 +1,7 @@
 // The Connection and Monitor pages: one slot's connection and presentation
 // settings, each page with a slot selector of its own.
 #include "app/OptionsPages.h"
+#include "app/OptionsPageControls.h"
 
 #include "app/AppMessageBox.h"
 #include "app/ChildFrames.h"
@@ -38,6 +39,8 @@ QString SlotSection(const char* prefix, int slot)
     return QString::fromLatin1(prefix) + FormatUInt02(uint32_t(slot));
 }
 
+} // namespace
+
 QCheckBox* MakeCheck(QWidget* parent, int id, const QString& text)
 {
     auto* box = new QCheckBox(text, parent);
@@ -45,7 +48,7 @@ QCheckBox* MakeCheck(QWidget* parent, int id, const QString& text)
     return box;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int id, int width = 70)
+QLineEdit* MakeEdit(QWidget* parent, int id, int width)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("ctl%1").arg(id));
@@ -61,8 +64,7 @@ CStepUpDown* MakeSpin(QWidget* parent, int id)
     return spin;
 }
 
-// An edit with its up-down and a unit text, in one row.
-QWidget* NumberRow(QLineEdit* edit, CStepUpDown* spin, const QString& unit = QString())
+QWidget* NumberRow(QLineEdit* edit, CStepUpDown* spin, const QString& unit)
 {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -84,8 +86,6 @@ CComboBoxAuto* MakeSlotSelector(QWidget* parent, int id)
     combo->setFixedWidth(80);
     return combo;
 }
-
-} // namespace
 
 // --- Shared pieces -----------------------------------------------------------------------------
 
@@ -639,14 +639,7 @@ COptionsPage2::COptionsPage2(int slot, QWidget* parent) : COptionsPage(slot, par
     for (QCheckBox* box : findChildren<QCheckBox*>())
         connect(box, &QCheckBox::clicked, this, modified);
     connect(m_pTimeZone, &QComboBox::activated, this, modified);
-    connect(m_pSlot, &QComboBox::activated, this, [this](int index) {
-        const int slot = m_pSlot->itemData(index).toInt();
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        if (app && app->GetSlot(slot) && slot != m_nSlot) {
-            m_nSlot = slot;
-            LoadSlot();
-        }
-    });
+    WatchSlotSelector(m_pSlot, [this] { LoadSlot(); });
 }
 
 void COptionsPage2::DoDataExchange(bool save)

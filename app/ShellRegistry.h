@@ -81,6 +81,8 @@ public:
     virtual ~IToolWindowView() = default;
     virtual void Unbind() {}
     virtual void Refresh(int flag) { (void)flag; }
+    // A picture that follows the pointer during a drag goes away.
+    virtual void DestroyDragImage() {}
 };
 
 // --- Dialogs the session needs -----------------------------------------------------------

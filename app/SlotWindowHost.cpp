@@ -16,27 +16,49 @@
 
 namespace {
 
-// The registered frame behind an id the session was given, or null when it
-// has gone meanwhile.
-CChildFrameBase* FrameOf(quintptr id)
+// The frames in the MDI area, in the order they joined it (the order of the
+// child-window registry).
+QList<CChildFrameBase*> MdiFrames(const QMdiArea* mdi)
 {
-    for (CChildFrameBase* frame : ChildFrames())
+    QList<CChildFrameBase*> frames;
+    if (!mdi)
+        return frames;
+    for (QMdiSubWindow* window : mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = qobject_cast<CChildFrameBase*>(window))
+            frames.append(frame);
+    return frames;
+}
+
+// The frame behind an id the session was given, or null when it has gone
+// meanwhile.
+CChildFrameBase* FrameOf(const QMdiArea* mdi, quintptr id)
+{
+    for (CChildFrameBase* frame : MdiFrames(mdi))
         if (quintptr(frame) == id)
             return frame;
     return nullptr;
 }
 
+// A dialog hears of a slot's message as the relay's messages come: the
+// slot and wparam in the message, the table of a data-loaded notice in its
+// payload.
+void PostDialogMessage(QWidget* dialog, int slot, int message, int wparam, int lparam)
+{
+    if (dialog)
+        PostSlotMessage(dialog, message, slot, wparam,
+                        message == WM_SLOT_DATALOADED ? std::make_unique<CTableCodePayload>(lparam) : nullptr);
+}
+
 } // namespace
 
-std::vector<SlotWindowInfo> CMainFrame::SlotWindows(int slot) const
+std::vector<SlotWindowInfo> CMainFrame::AllWindows() const
 {
     std::vector<SlotWindowInfo> list;
     const CChildFrameBase* active = ActiveChildFrame();
-    for (CChildFrameBase* frame : ChildFrames()) {
-        if (frame->SlotIndex() != slot)
-            continue;
+    for (CChildFrameBase* frame : MdiFrames(m_pMdi)) {
         SlotWindowInfo w;
         w.id = quintptr(frame);
+        w.slot = frame->SlotIndex();
         w.registeredName = frame->WindowKind();
         w.tableName = frame->TableName();
         w.security = frame->SecurityKey();
@@ -47,20 +69,65 @@ std::vector<SlotWindowInfo> CMainFrame::SlotWindows(int slot) const
         w.visible = !frame->isHidden();
         w.space = frame->Space();
         w.active = frame == active;
+        w.view = frame->ViewKind();
+        w.activeChart = frame->HasActiveChart();
         list.push_back(std::move(w));
     }
     return list;
 }
 
+std::vector<SlotWindowInfo> CMainFrame::SlotWindows(int slot) const
+{
+    std::vector<SlotWindowInfo> list = AllWindows();
+    std::erase_if(list, [slot](const SlotWindowInfo& w) { return w.slot != slot; });
+    return list;
+}
+
+void CMainFrame::PostToWindowView(quintptr id, int message, int wparam, int lparam)
+{
+    // The frame may be gone when the call comes round.
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
+        QMetaObject::invokeMethod(
+            frame, [frame, message, wparam, lparam] { frame->OnSlotNotice(message, wparam, lparam); },
+            Qt::QueuedConnection);
+}
+
+void CMainFrame::SendToWindowView(quintptr id, int message, int wparam, int lparam)
+{
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
+        frame->OnSlotNotice(message, wparam, lparam);
+}
+
+void CMainFrame::UpdateWindowViewTitle(quintptr id)
+{
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
+        frame->UpdateViewTitle();
+}
+
+void CMainFrame::RepaintWindowView(quintptr id)
+{
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id)) {
+        frame->update();
+        if (QWidget* view = frame->widget())
+            view->update();
+    }
+}
+
+void CMainFrame::NotifyWindowChart(quintptr id, ChartNotice notice, int slot)
+{
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
+        frame->NotifyChart(notice, slot);
+}
+
 void CMainFrame::CloseSlotWindow(quintptr id)
 {
-    if (CChildFrameBase* frame = FrameOf(id))
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
         frame->close();
 }
 
 void CMainFrame::ActivateSlotWindow(quintptr id)
 {
-    CChildFrameBase* frame = FrameOf(id);
+    CChildFrameBase* frame = FrameOf(m_pMdi, id);
     if (!frame)
         return;
     frame->SetShownFlag(true);
@@ -72,7 +139,7 @@ void CMainFrame::ActivateSlotWindow(quintptr id)
 
 void CMainFrame::ShowSlotWindow(quintptr id, bool show)
 {
-    CChildFrameBase* frame = FrameOf(id);
+    CChildFrameBase* frame = FrameOf(m_pMdi, id);
     if (!frame)
         return;
     frame->SetShownFlag(show);
@@ -86,13 +153,13 @@ void CMainFrame::ShowSlotWindow(quintptr id, bool show)
 
 void CMainFrame::MoveSlotWindow(quintptr id, const QPoint& screenPoint)
 {
-    if (CChildFrameBase* frame = FrameOf(id); frame && m_pMdi)
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id); frame && m_pMdi)
         frame->move(m_pMdi->viewport()->mapFromGlobal(screenPoint));
 }
 
 void CMainFrame::SetSlotWindowSpace(quintptr id, int space)
 {
-    if (CChildFrameBase* frame = FrameOf(id)) {
+    if (CChildFrameBase* frame = FrameOf(m_pMdi, id)) {
         frame->SetSpace(space);
         m_app.UpdateWindowVisibility();
     }
@@ -100,7 +167,7 @@ void CMainFrame::SetSlotWindowSpace(quintptr id, int space)
 
 void CMainFrame::ReshowSlotWindow(quintptr id)
 {
-    CChildFrameBase* frame = FrameOf(id);
+    CChildFrameBase* frame = FrameOf(m_pMdi, id);
     if (!frame)
         return;
     if (frame->isMinimized())
@@ -146,25 +213,20 @@ void CMainFrame::FlashMainWindow()
     QApplication::alert(this, 0);
 }
 
-void CMainFrame::SendToViews(int slot, int message, int wparam, int lparam)
+void CMainFrame::PostToSlotDialogs(int slot, int message, int wparam, int lparam)
 {
-    for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
-        if (frame->SlotIndex() == slot)
-            frame->OnSlotNotice(message, wparam, lparam);
-    auto post = [&](QWidget* target) {
-        if (target)
-            PostSlotMessage(target, message, slot, wparam,
-                            message == WM_SLOT_DATALOADED ? std::make_unique<CTableCodePayload>(lparam) : nullptr);
-    };
     for (const QPointer<QWidget>& dialog : m_app.m_slotDialogs.value(slot))
-        post(dialog.data());
-    if (message == WM_SLOT_DATALOADED)
-        post(m_app.m_pOptionsWindow.data());
+        PostDialogMessage(dialog.data(), slot, message, wparam, lparam);
+}
+
+void CMainFrame::PostToOptionsDialog(int slot, int message, int wparam, int lparam)
+{
+    PostDialogMessage(m_app.m_pOptionsWindow.data(), slot, message, wparam, lparam);
 }
 
 void CMainFrame::SendToAllViews(int message, int wparam, int lparam)
 {
-    for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
+    for (CChildFrameBase* frame : MdiFrames(m_pMdi))
         frame->OnSlotNotice(message, wparam, lparam);
 }
 
@@ -175,7 +237,7 @@ int CMainFrame::RaiseSlotWindows(int slot)
     // The registered frames from the bottom of the z-order to the top.
     QList<CChildFrameBase*> order;
     for (QMdiSubWindow* window : m_pMdi->subWindowList(QMdiArea::StackingOrder))
-        if (CChildFrameBase* frame = FindChildFrame(window); frame && frame == window)
+        if (auto* frame = qobject_cast<CChildFrameBase*>(window))
             order.append(frame);
     qsizetype first = -1;
     for (qsizetype i = 0; i < order.size() && first < 0; ++i)

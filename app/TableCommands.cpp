@@ -69,13 +69,6 @@ bool IsOpened(const CTableBase* replica)
     return replica && replica->m_bFirstBlock == 0;
 }
 
-// Marks the table wanted so the worker opens it in its next round; false
-// when the slot has no entry for it.
-bool ActivateTable(CRequestSocket& slot, int tableCode)
-{
-    return slot.ActivateHandle(tableCode, QString(), kNoTableLimit, 1);
-}
-
 bool NoTrading(const CRequestSocket& slot)
 {
     return slot.m_bRight7 != 0;
@@ -116,22 +109,14 @@ void CVormlinkApp::ToggleTable(const QString& table, int activationCode)
     CRequestSocket* slot = CurrentSession();
     if (!slot)
         return;
-    if (activationCode != 0 && !ActivateTable(*slot, activationCode))
-        return;
-    const int current = CurrentSlot();
-    if (!HasTableWindow(current, table)) {
-        OpenTableWindow(table, 0, 0, 0, 1);
-        // The window opened shown: the next use while it is active hides it.
-        if (HasTableWindow(current, table))
-            slot->m_tableShown[table] = 1;
-        return;
-    }
-    CChildFrameBase* active = m_pMainFrame ? m_pMainFrame->ActiveChildFrame() : nullptr;
-    const bool activeShowsTable =
-        active && active->isVisible() && active->SlotIndex() == current && active->WindowKind() == table;
-    int& shown = slot->m_tableShown[table];
-    shown = activeShowsTable ? !shown : 1;
-    ShowTableWindows(*this, current, table, shown != 0);
+    // The slot toggles its own windows; ALL_TRADES by its replica, a table
+    // the shown flags do not list (ASSETS) through the same steps.
+    if (table == QLatin1String("ALL_TRADES"))
+        slot->ToggleReplicaWindow(slot->m_ALL_TRADES);
+    else if (slot->GetTableCounter(table))
+        slot->ToggleTableWindow(table);
+    else
+        slot->ToggleWindows(table, activationCode, QString());
 }
 
 void CVormlinkApp::ToggleOrderbook()

@@ -144,7 +144,8 @@ public:
     void OpenSavedChart(const QString& name);
     void RestoreChartWindows();
     // Runs the options sheet for the slot from the page; true on OK.
-    bool RunOptionsSheet(QWidget* parent, int slot, int firstPage);
+    // `table`, when given, is the table the Tables page selects.
+    bool RunOptionsSheet(QWidget* parent, int slot, int firstPage, const QString& table = QString());
     bool RunMainProperties(QWidget* parent);
     // The workbook of a slot's live quote export (MetaExportWorkbook.cpp):
     // true when one was chosen and exists or was created, with `path`

@@ -60,9 +60,12 @@ function(vl_tests prefix)
     target_include_directories(${_exe} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${_exe} PRIVATE VL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
     target_precompile_headers(${_exe} REUSE_FROM vl_pch_core)
+    # Qt keeps the file dialog's last folder in the user's configuration:
+    # each suite gets a folder of its own, so that a dialog one suite leaves
+    # in an odd place (or a folder since removed) never opens in another.
     gtest_discover_tests(${_exe}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${_exe}.config")
   endforeach()
 endfunction()
 

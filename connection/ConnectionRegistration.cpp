@@ -1,7 +1,8 @@
 // This folder's part of the shell: its tool windows, the session's dialogs,
 // the response box that stands for the shell's message boxes, the host that
 // reads the application's settings, and the commands that open the slot collection editor, check for updates
-// and send feedback, registered with the shell's registries during static initialisation.
+// and send feedback, and the upgrade a gateway offers at login, registered with the shell's registries during
+// static initialisation.
 #include "connection/ConnectionDialogs.h"
 
 #if __has_include("app/ShellRegistry.h")
@@ -14,6 +15,8 @@
 #include "connection/EventViewerDlg.h"
 #include "connection/SlotCollectionEditor.h"
 #include "connection/UpdaterShell.h"
+#include "connection/update/TerminalUpgrade.h"
+#include "session/RequestSocket.h"
 
 namespace {
 
@@ -81,6 +84,12 @@ public:
         (void)captionId;   // the sheet's caption is always "Options"
         return App() && App()->RunOptionsSheet(Frame(), slot, startPage);
     }
+    void UpdateWindowTitles(int slot) override
+    {
+        if (CRequestSocket* s = App() ? App()->GetSlot(slot) : nullptr)
+            s->UpdateWindowTitles();
+    }
+    void RefreshChartWindows() override { CRequestSocket::RefreshChartWindows(); }
 
 private:
     static CVormlinkApp* App() { return CVormlinkApp::Instance(); }
@@ -96,6 +105,11 @@ public:
     {
         const CVormlinkApp* app = CVormlinkApp::Instance();
         return app ? app->MainFrame() : nullptr;
+    }
+    QString Language() const override
+    {
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        return app ? app->Language() : IUpdaterShell::Language();
     }
 };
 
@@ -119,6 +133,7 @@ void RegisterConnectionWindows()
     SetUpdaterShell(&g_updaterShell);
     RegisterCommandHook(37300, [](QWidget*, int) { CheckForUpdates(UpdaterShell()); });
     RegisterCommandHook(34120, [](QWidget*, int) { RunFeedbackDialog(UpdaterShell()); });
+    RegisterSlotHook(QStringLiteral("NewVersion"), [](int slot) { OfferTerminalUpgrade(slot, UpdaterShell()); });
 }
 
 namespace {

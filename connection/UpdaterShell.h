@@ -26,6 +26,8 @@ public:
     virtual QString BuildText() const { return QStringLiteral("150427"); }
     // The application's current slot number.
     virtual int CurrentSlot() const;
+    // The interface language ("ENU", "RUS").
+    virtual QString Language() const { return QStringLiteral("ENU"); }
     // The running program file, whose folder the backup copies from.
     virtual QString ProgramPath() const;
     // Where the program's own files are written: installers, "backup", scripts.

@@ -11,6 +11,7 @@
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/TransactionParams.h"
@@ -478,6 +479,7 @@ void CInstrumentsDlg::OfferReload()
     for (int32_t table : {4, 107, 5, 6})
         m_session.ReloadTable(table, QString(), all);
     m_session.CountVisibleRows(m_session.m_SECURITIES);
+    m_session.SendToViews(WM_VIEW_INSTRUMENTSCHANGED, 0, 0);
 }
 
 void CInstrumentsDlg::done(int result)

@@ -131,6 +131,9 @@ public:
     int SaveFixedAmount(const CLSecurity& security);
     // The profile sections of this slot ("Initialization\03" for slot 3).
     QString SlotSection(const char* base) const;
+    // The initial order kind of a new order: the "Type:" choice when it is
+    // "From Previous" (0) or "Market" (1), else 2 + the limited order's type.
+    static int InitialOrderKind(int mktLimit, int orderType) { return mktLimit < 2 ? mktLimit : orderType + 2; }
 
     // --- Credentials (worker thread) ---------------------------------------------
     int LoadPublicKey();
@@ -376,12 +379,43 @@ public:
     // Who is logged in on the current slot, in pane 35003 (posted when off
     // the user interface thread).
     void UpdateLoginPane();
-    // The relay of WM_SLOT_DATALOADED after a block was applied.
+    // The View menu's command for a table of the slot: activates the table,
+    // then opens its first window, or hides the windows while one of them
+    // is the active child and shows them otherwise. Nothing for a table
+    // without a shown flag or without an open-table entry.
+    void ToggleTableWindow(const QString& tableName);
+    // The same for the table of a replica.
+    void ToggleReplicaWindow(CTableBase& replica);
+    // The relay of WM_SLOT_DATALOADED after a block was applied: the quote
+    // export of a SECURITIES block, then the slot's views and dialogs and
+    // the options dialog.
     void NotifyDataLoaded(int code, int tableCode) override;
+    // Posted to the slot's table views and history charts.
+    void PostToViews(int message, int wparam, int lparam);
+    // Handled at once by the slot's table views; the data-loaded notice of
+    // ALL_TRADES by its history charts too.
+    void SendToViews(int message, int wparam, int lparam);
+    // Posted to the dialogs registered for the slot.
+    void PostToDialogs(int message, int wparam, int lparam);
+    // Renews the titles of the slot's table views and history charts;
+    // UpdateChartTitles those of its history charts only.
+    void UpdateWindowTitles();
+    void UpdateChartTitles();
+    // Of every slot: the real-time charts renew their captions, the table
+    // views repaint.
+    static void RefreshChartWindows();
+    // The real-time charts refresh this slot's order books they draw
+    // (PostChartOrderbookRefresh), then ask for them again
+    // (RequestChartOrderbooks).
+    void RefreshChartOrderbooks();
+    void PostChartOrderbookRefresh();
+    void RequestChartOrderbooks();
     // The update check of the table model's UPDATE_INFO rows.
     bool AutoCheckForUpdates() const override { return g_bAutoCheckForUpdates.load() != 0; }
     QString ProgramBuildText() const override;
     void PostCheckUpdates() override;
+    // What both toggles do, with the shown flag of the table's name.
+    void ToggleWindows(const QString& tableName, int tableCode, const QString& params);
     // Raises the slot's windows above those of other slots; how many moved.
     int RaiseSlotWindows();
     // The order-book parameter text of the security; "" when the broker

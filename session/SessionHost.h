@@ -35,6 +35,15 @@ struct ConnectDialogValues {
 
 enum class HostIcon { Information, Error, Warning, Question };
 
+// What a window's view is, as the session tells views apart: a table view,
+// a history chart or the host of a real-time chart; None for any other.
+enum class SlotViewKind { None, Table, HistoryChart, RealTimeChart };
+
+// What the session asks of a real-time chart: its caption renewed (and the
+// chart reset), or the order books of one slot it draws refreshed or
+// requested again.
+enum class ChartNotice { ResetTitle, PostOrderbookRefresh, RequestOrderbooks };
+
 // One child window of a slot as the session sees it: what its frame shows
 // and an id by which the session asks the host to act on it. The id stays
 // valid only until the next window operation of the host.
@@ -48,6 +57,11 @@ struct SlotWindowInfo {
     bool visible = false;
     int space = 0;
     bool active = false;      // the active child of the main window
+    int slot = -1;
+    SlotViewKind view = SlotViewKind::None;
+    // The active view of the window is a real-time chart: the chart window's
+    // own, or a chart pane of a table window.
+    bool activeChart = false;
 };
 
 enum class NewSessionChoice { Reconnect, Disconnect, Cancel };
@@ -154,9 +168,27 @@ public:
     virtual void FlashMainWindow() {}
     // Pane 35003 as wide as the text.
     virtual void FitLoginPane(const QString& text) { (void)text; }
-    // A message to the slot's table and chart views and its registered
-    // dialogs (WM_SLOT_DATALOADED after a block was applied).
-    virtual void SendToViews(int slot, int message, int wparam, int lparam)
+    // Every child window of every slot, in the order of the child-window
+    // registry.
+    virtual std::vector<SlotWindowInfo> AllWindows() const { return {}; }
+    // A message to the view of one window: posted (handled after the caller
+    // has returned) or sent (handled before this returns).
+    virtual void PostToWindowView(quintptr id, int message, int wparam, int lparam)
+    { (void)id; (void)message; (void)wparam; (void)lparam; }
+    virtual void SendToWindowView(quintptr id, int message, int wparam, int lparam)
+    { (void)id; (void)message; (void)wparam; (void)lparam; }
+    // Renews the title of the window's view.
+    virtual void UpdateWindowViewTitle(quintptr id) { (void)id; }
+    // Repaints the window's view, erasing it first.
+    virtual void RepaintWindowView(quintptr id) { (void)id; }
+    // A notice to the real-time chart that is the window's active view.
+    virtual void NotifyWindowChart(quintptr id, ChartNotice notice, int slot)
+    { (void)id; (void)notice; (void)slot; }
+    // Posts the message to the dialogs registered for the slot, and to the
+    // options dialog while it is open.
+    virtual void PostToSlotDialogs(int slot, int message, int wparam, int lparam)
+    { (void)slot; (void)message; (void)wparam; (void)lparam; }
+    virtual void PostToOptionsDialog(int slot, int message, int wparam, int lparam)
     { (void)slot; (void)message; (void)wparam; (void)lparam; }
     // Writes the states of the slot's windows (the session is ready).
     virtual void SaveAllWindowStates(int slot) { (void)slot; }

@@ -159,7 +159,7 @@ void CRequestSocket::LoadSettings()
     m_bOrderEndTimeEnabled = filters.Flag("OrderEndTimeEnabled", 0);
     m_bNotifyWhenAdded = filters.Flag("NotifyWhenAdded", 1);
     m_bNotifyWhenRemoved = filters.Flag("NotifyWhenRemoved", 1);
-    m_nInitialOrderKind = m_nInitialMktLimit < 2 ? m_nInitialMktLimit : m_nInitialOrderType + 2;
+    m_nInitialOrderKind = InitialOrderKind(m_nInitialMktLimit, m_nInitialOrderType);
 
     const CSection timer(profile, SlotSection("Timer\\"));
     m_bLockedRefresh = timer.Int("LockedRefresh", 0);

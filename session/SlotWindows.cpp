@@ -11,6 +11,7 @@
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
 #include "core/Version.h"
+#include "core/iface/CodeDictionary.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
@@ -60,10 +61,14 @@ constexpr int kDefaultDepth = 20;
 
 // --- Keys ------------------------------------------------------------------------------------------
 
-QString CRequestSocket::GetDocumentKey(const QString& tableName, const QString& suffix, const QString& security) const
+namespace {
+
+// The security text counts for the windows of one security only.
+QString DocumentKey(const QString& section, const QString& tableName, const QString& suffix,
+                    const QString& security)
 {
     const QString sub = security.trimmed();
-    QString key = m_strDocSection + QLatin1Char('\\') + tableName;
+    QString key = section + QLatin1Char('\\') + tableName;
     if (!sub.isEmpty()
         && (tableName == QLatin1String("ORDERBOOK") || tableName == QLatin1String("ORDERBOOK2")
             || tableName == QLatin1String("CHART") || tableName == QLatin1String("PLOT")))
@@ -71,6 +76,19 @@ QString CRequestSocket::GetDocumentKey(const QString& tableName, const QString& 
     if (!suffix.isEmpty())
         key += QLatin1Char('\\') + suffix;
     return key;
+}
+
+} // namespace
+
+QString CRequestSocket::GetDocumentKey(const QString& tableName, const QString& suffix, const QString& security) const
+{
+    return DocumentKey(m_strDocSection, tableName, suffix, security);
+}
+
+QString CRequestSocket::GetStartDocumentKey(const QString& tableName, const QString& suffix,
+                                            const QString& security) const
+{
+    return DocumentKey(m_strStartDocSection, tableName, suffix, security);
 }
 
 // --- Saving and restoring ---------------------------------------------------------------------------
@@ -502,12 +520,164 @@ void CRequestSocket::PostCheckUpdates()
     PostMessage(WM_SLOT_CHECKUPDATES);
 }
 
-// --- The data-loaded notice ------------------------------------------------------------------------------------
+// --- Messages, titles and repainting of the views ----------------------------------------------------------
+
+namespace {
+
+bool IsView(const SlotWindowInfo& w)
+{
+    return w.view == SlotViewKind::Table || w.view == SlotViewKind::HistoryChart;
+}
+
+// The real-time chart a window offers: a chart window's own, or the chart
+// pane that is the active view of a window of securities, messages or news.
+bool OffersChart(const SlotWindowInfo& w)
+{
+    if (w.view == SlotViewKind::RealTimeChart)
+        return true;
+    return w.view == SlotViewKind::Table && w.activeChart
+           && (w.tableName == QLatin1String("SECURITIES") || w.tableName == QLatin1String("BCMESSAGES")
+               || w.tableName == QLatin1String("NEWS"));
+}
+
+// Every window of every slot is asked: a chart draws the order books of
+// any slot and picks the slot's by the number it is given. A window without
+// a chart is passed over; the walk goes on to the charts after it.
+void NotifyCharts(ChartNotice notice, int slot)
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : host->AllWindows())
+        if (OffersChart(w))
+            host->NotifyWindowChart(w.id, notice, slot);
+}
+
+} // namespace
 
 void CRequestSocket::NotifyDataLoaded(int code, int tableCode)
 {
     if (tableCode == TableCode::SECURITIES && m_nMetastock != 0)
         ExportMarkedQuotes();
+    SendToViews(WM_SLOT_DATALOADED, code, tableCode);
+    PostToDialogs(WM_SLOT_DATALOADED, code, tableCode);
     if (ISessionHost* host = UiHost())
-        host->SendToViews(m_nSlot, WM_SLOT_DATALOADED, code, tableCode);
+        host->PostToOptionsDialog(m_nSlot, WM_SLOT_DATALOADED, code, tableCode);
+}
+
+void CRequestSocket::PostToViews(int message, int wparam, int lparam)
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
+        if (IsView(w))
+            host->PostToWindowView(w.id, message, wparam, lparam);
+}
+
+void CRequestSocket::SendToViews(int message, int wparam, int lparam)
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    // History charts draw trades: of the data-loaded notices only those of
+    // ALL_TRADES concern them.
+    const bool charts = message == WM_SLOT_DATALOADED && lparam == TableCode::ALL_TRADES;
+    for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
+        if (w.view == SlotViewKind::Table || (charts && w.view == SlotViewKind::HistoryChart))
+            host->SendToWindowView(w.id, message, wparam, lparam);
+}
+
+void CRequestSocket::PostToDialogs(int message, int wparam, int lparam)
+{
+    if (ISessionHost* host = UiHost())
+        host->PostToSlotDialogs(m_nSlot, message, wparam, lparam);
+}
+
+void CRequestSocket::UpdateWindowTitles()
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
+        if (IsView(w))
+            host->UpdateWindowViewTitle(w.id);
+}
+
+void CRequestSocket::UpdateChartTitles()
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
+        if (w.view == SlotViewKind::HistoryChart)
+            host->UpdateWindowViewTitle(w.id);
+}
+
+void CRequestSocket::RefreshChartWindows()
+{
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    for (const SlotWindowInfo& w : host->AllWindows()) {
+        if (w.view == SlotViewKind::RealTimeChart)
+            host->NotifyWindowChart(w.id, ChartNotice::ResetTitle, w.slot);
+        else if (w.view == SlotViewKind::Table)
+            host->RepaintWindowView(w.id);
+    }
+}
+
+void CRequestSocket::RefreshChartOrderbooks()
+{
+    PostChartOrderbookRefresh();
+    RequestChartOrderbooks();
+}
+
+void CRequestSocket::PostChartOrderbookRefresh()
+{
+    NotifyCharts(ChartNotice::PostOrderbookRefresh, m_nSlot);
+}
+
+void CRequestSocket::RequestChartOrderbooks()
+{
+    NotifyCharts(ChartNotice::RequestOrderbooks, m_nSlot);
+}
+
+// --- The View menu's table commands -----------------------------------------------------------------------
+
+void CRequestSocket::ToggleTableWindow(const QString& tableName)
+{
+    if (GetTableCounter(tableName))
+        ToggleWindows(tableName, ResolveMessageId(tableName), QString());
+}
+
+void CRequestSocket::ToggleReplicaWindow(CTableBase& replica)
+{
+    ToggleWindows(replica.m_strTableName, replica.m_nTableCode, replica.m_strParams);
+}
+
+// The flag is looked up at each use: opening a window may add flags of
+// other tables meanwhile.
+void CRequestSocket::ToggleWindows(const QString& tableName, int tableCode, const QString& params)
+{
+    if (tableName.isEmpty() || tableCode == 0 || !ActivateHandle(tableCode, params, kNoTableLimit, 1))
+        return;
+    ISessionHost* host = UiHost();
+    if (!host)
+        return;
+    if (!HasTableWindow(tableName, QString())) {
+        host->SetCurrentSlot(m_nSlot);
+        host->OpenTableWindow(m_nSlot, tableName, 1, -1);
+        // The window opened shown: the next command while it is the active
+        // child hides it, not a second one that shows it again.
+        if (HasTableWindow(tableName, QString()))
+            m_tableShown[tableName] = 1;
+        return;
+    }
+    bool activeShowsTable = false;
+    for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
+        activeShowsTable = activeShowsTable || (w.active && w.visible && Matches(w, tableName, QString()));
+    int& shown = m_tableShown[tableName];
+    shown = activeShowsTable && shown ? 0 : 1;
+    ShowTableWindows(tableName, shown != 0);
 }

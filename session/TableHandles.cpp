@@ -28,20 +28,6 @@ bool EntryMatches(const TABLEHANDLE& entry, int32_t tableId, const QString& para
 
 } // namespace
 
-QString CRequestSocket::GetStartDocumentKey(const QString& tableName, const QString& suffix,
-                                            const QString& security) const
-{
-    const QString sub = security.trimmed();
-    QString key = m_strStartDocSection + QLatin1Char('\\') + tableName;
-    if (!sub.isEmpty()
-        && (tableName == QLatin1String("ORDERBOOK") || tableName == QLatin1String("ORDERBOOK2")
-            || tableName == QLatin1String("CHART") || tableName == QLatin1String("PLOT")))
-        key += QLatin1Char('\\') + sub;
-    if (!suffix.isEmpty())
-        key += QLatin1Char('\\') + suffix;
-    return key;
-}
-
 QString CRequestSocket::LoadTableFields(const QString& tableName, CTableBase* replica)
 {
     const QString key = GetStartDocumentKey(tableName, QString(), QString()) + QStringLiteral("\\Columns");

@@ -1,6 +1,7 @@
 #include "tableviews/ChildFrame.h"
 
 #include "app/MainFrame.h"
+#include "app/TableDisplayOptions.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
 #include "tableviews/FilterSelectors.h"
@@ -17,6 +18,7 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChartPane.h"
 #include "tableviews/MteView.h"
+#include "tableviews/OrderbookOptions.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/ViewCommands.h"
 
@@ -26,6 +28,9 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -49,7 +54,17 @@ bool OneOf(const QString& table, std::initializer_list<const char*> names)
 }
 
 // Filter controls on the bars, by their command ids.
-enum : int { kBoardFilter = 34013, kSecurityFilter = 34014, kBrokerRefFilter = 34022, kCurrencySelector = 34305 };
+enum : int {
+    kBoardFilter = 34013,
+    kSecurityFilter = 34014,
+    kBrokerRefFilter = 34022,
+    kCurrencySelector = 34305,
+    kShiftsFilter = 34243
+};
+// The shifts selector has no width setting of its own.
+constexpr int kShiftsFilterWidth = 50;
+// Items the frame adds to its system menu.
+enum : int { kTablePropertiesItem = 34078, kSecurityPropertiesItem = 34119 };
 
 struct BarButton {
     int id;          // 0: separator
@@ -85,7 +100,9 @@ std::vector<BarButton> BarButtons(const QString& table)
         return {currency, sep, header};
     if (table == QLatin1String("RISK_INFO"))
         return {{kCurrencySelector, "Currency"}, sep, header};
-    if (OneOf(table, {"CLR_POSITIONS", "FIRM_HOLDING_TOTAL"}))
+    if (table == QLatin1String("CLR_POSITIONS"))
+        return {buy, sell, sep, nonZero, sep, board, sep, security, sep, {kShiftsFilter, "Shifts Filter"}, sep, noFilter};
+    if (table == QLatin1String("FIRM_HOLDING_TOTAL"))
         return {buy, sell, sep, nonZero, sep, board, sep, security, sep, noFilter};
     if (table == QLatin1String("RISK_RATES"))
         return {nonZero, sep, board, sep, security, sep, noFilter};
@@ -289,6 +306,7 @@ bool CChildFrame::BuildClient()
         return false;
     AttachFilterSelectors(*m_pView);
     AttachViewExport(*m_pView);
+    AddSystemMenuItems();
     setWindowTitle(m_pView->Title());
     return true;
 }
@@ -333,8 +351,18 @@ void CChildFrame::CreateFilterBar()
     const QString t = table;
     if (OneOf(t, {"ORDERS", "NEGDEALS", "STOPORDERS", "TRADES"}))
         m_pBrokerRefFilter = insert(kBrokerRefFilter, "Broker Refs Filter", m_nWidths[2], true);
-    if (OneOf(t, {"POSITIONS", "SVR_CLIENTS"}))
+    if (OneOf(t, {"POSITIONS", "SVR_CLIENTS"})) {
         m_pCurrencySelector = insert(kCurrencySelector, "Currency Selector", m_nWidths[3], false);
+        // A list without an edit field shows its first item whole.
+        if (CComboBoxAuto* c = m_pCurrencySelector) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            const QSize text(c->fontMetrics().horizontalAdvance(QStringLiteral("(default)")), c->fontMetrics().height());
+            const int needed = c->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, c).width();
+            if (c->width() < needed)
+                c->setFixedWidth(needed);
+        }
+    }
     if (OneOf(t, {"LIQUID_SECURITIES", "IND_RISK_RATES"}))
         m_pSecurityFilter = insert(kSecurityFilter, "Security Codes Filter", m_nWidths[1], true);
     if (OneOf(t, {"FIRM_HOLDING_TOTAL", "CLR_POSITIONS", "TRANSFERS", "RISK_RATES", "SECURITIES", "CROSSRATES", "ORDERS",
@@ -342,6 +370,9 @@ void CChildFrame::CreateFilterBar()
         m_pBoardFilter = insert(kBoardFilter, "Boards Filter", m_nWidths[0], true);
         m_pSecurityFilter = insert(kSecurityFilter, "Security Codes Filter", m_nWidths[1], true);
     }
+    // Clearing positions carry the shift they belong to.
+    if (t == QLatin1String("CLR_POSITIONS"))
+        m_pShiftsFilter = insert(kShiftsFilter, "Shifts Filter", kShiftsFilterWidth, true);
     m_pInner->addToolBar(Qt::TopToolBarArea, m_pBar);
     QTimer::singleShot(0, this, [this] { UpdateBarActions(); });
 }
@@ -352,7 +383,8 @@ void CChildFrame::UpdateBarActions()
         return;
     for (QAction* action : m_pBar->actions()) {
         const int id = action->data().toInt();
-        if (id <= 0 || id == kBoardFilter || id == kSecurityFilter || id == kBrokerRefFilter || id == kCurrencySelector)
+        if (id <= 0 || id == kBoardFilter || id == kSecurityFilter || id == kBrokerRefFilter || id == kCurrencySelector
+            || id == kShiftsFilter)
             continue;
         bool enabled = false, checked = false;
         ViewCommandState(*m_pView, id, enabled, checked);
@@ -360,6 +392,26 @@ void CChildFrame::UpdateBarActions()
         action->setCheckable(checked || action->isCheckable());
         action->setChecked(checked);
     }
+}
+
+void CChildFrame::AddSystemMenuItems()
+{
+    QMenu* menu = systemMenu();
+    if (!menu)
+        return;
+    auto add = [&](int id, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_pView)
+                RunViewCommand(*m_pView, id);
+        });
+    };
+    menu->addSeparator();
+    add(kTablePropertiesItem, QStringLiteral("Table Properties..."));
+    if (WindowKind() == QLatin1String("ORDERBOOK"))
+        add(kSecurityPropertiesItem, QStringLiteral("Security Properties..."));
 }
 
 int CChildFrame::BarDockState() const
@@ -495,6 +547,8 @@ void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
         m_pView->OnListsChanged(lparam);
     if (message == WM_SLOT_DATALOADED && m_pView)
         m_pView->UpdateTitle();
+    if (message == WM_VIEW_INSTRUMENTSCHANGED && m_pView)
+        FillSecCodeFilter(*m_pView);
 }
 
 QString CChildFrame::DocumentTitle() const
@@ -516,6 +570,49 @@ void CChildFrame::RepaintView()
     if (m_pView)
         m_pView->update();
     CChildFrameBase::RepaintView();
+}
+
+bool CChildFrame::GetDisplayOptions(TableDisplayOptions& options) const
+{
+    if (!m_pView || !m_pView->Replica())
+        return false;
+    const TableOptionValues v = ReadTableOptions(SlotIndex(), m_pView->TableCode(), *m_pView->Replica(), m_pView);
+    options.Grid = v.Grid;
+    options.DragGrid = v.DragGrid;
+    options.ColoredRows = v.ColoredRows;
+    options.FastRedraw = v.FastRedraw;
+    options.DoubleBuffering = v.DoubleBuffering;
+    options.UseSystemFont = v.UseSystemFont;
+    options.LF = v.LF;
+    options.ShowSystemMenu = v.ShowSystemMenu;
+    options.GridColor = v.GridColor;
+    options.TextColor = v.TextColor;
+    options.BkgColor = v.BkgColor;
+    return true;
+}
+
+void CChildFrame::SetDisplayOptions(TableDisplayOptions& options)
+{
+    if (!m_pView || !m_pView->Replica())
+        return;
+    // The table properties' own rules apply the look: only what differs
+    // changes, and a font of its own ends the system font.
+    CTableBase& table = *m_pView->Replica();
+    TableOptionValues v = ReadTableOptions(SlotIndex(), m_pView->TableCode(), table, m_pView);
+    v.Grid = options.Grid;
+    v.DragGrid = options.DragGrid;
+    v.ColoredRows = options.ColoredRows;
+    v.FastRedraw = options.FastRedraw;
+    v.DoubleBuffering = options.DoubleBuffering;
+    v.UseSystemFont = options.UseSystemFont;
+    if (options.LF.size() == kLogFontSize)
+        v.LF = options.LF;
+    v.ShowSystemMenu = options.ShowSystemMenu;
+    v.GridColor = options.GridColor;
+    v.TextColor = options.TextColor;
+    v.BkgColor = options.BkgColor;
+    ApplyTableOptions(v, SlotIndex(), m_pView->TableCode(), table, m_pView);
+    options.UseSystemFont = m_pView->Options().UseSystemFont;
 }
 
 void CChildFrame::OnSplitterMoved(int secondRowHeight)
@@ -548,6 +645,15 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_pSplitter && event->type() == QEvent::Resize)
         ApplySplit();
     return CChildFrameBase::eventFilter(watched, event);
+}
+
+bool CChildFrame::event(QEvent* event)
+{
+    // The terminal losing the activation (another program, a modal box) is
+    // the frame's cancel mode: a row drag in progress ends without a drop.
+    if (event->type() == QEvent::WindowDeactivate && m_pView)
+        m_pView->CancelDrag();
+    return CChildFrameBase::event(event);
 }
 
 bool CChildFrame::HandleFrameKey(QKeyEvent* event)

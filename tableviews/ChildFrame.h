@@ -61,6 +61,7 @@ public:
     CComboBoxAuto* SecurityFilter() const { return m_pSecurityFilter; }
     CComboBoxAuto* BrokerRefFilter() const { return m_pBrokerRefFilter; }
     CComboBoxAuto* CurrencySelector() const { return m_pCurrencySelector; }
+    CComboBoxAuto* ShiftsFilter() const { return m_pShiftsFilter; }
     CSplitterFrame* Splitter() const { return m_pSplitter; }
     CBottomReView* BottomPane() const { return m_pBottom; }
     QWidget* ChartPane() const { return m_pChartPane; }
@@ -85,6 +86,8 @@ public:
     QString DocumentTitle() const override;
     void RefreshFieldChooser() override;
     void RepaintView() override;
+    bool GetDisplayOptions(TableDisplayOptions& options) const override;
+    void SetDisplayOptions(TableDisplayOptions& options) override;
 
     // Ctrl+T, B, L, R dock the bar on a side (or toggle it there), Ctrl+F
     // brings it back; true when the key was one of them.
@@ -96,11 +99,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateFilterBar();
     void UpdateBarActions();
+    // "Table Properties..." (and for an order book "Security Properties...")
+    // after the system menu's own items.
+    void AddSystemMenuItems();
     void ApplySplit();
 
     QMainWindow* m_pInner = nullptr;
@@ -110,6 +117,7 @@ private:
     CComboBoxAuto* m_pSecurityFilter = nullptr;
     CComboBoxAuto* m_pBrokerRefFilter = nullptr;
     CComboBoxAuto* m_pCurrencySelector = nullptr;
+    CComboBoxAuto* m_pShiftsFilter = nullptr;
     CSplitterFrame* m_pSplitter = nullptr;
     QPointer<CBottomReView> m_pBottom;
     QPointer<QWidget> m_pChartPane;

@@ -4,9 +4,12 @@
 #include "app/VormlinkApp.h"
 #include "controls/FlatHeaderCtrl.h"
 #include "controls/ListCtrlEx.h"
+#include "controls/ColorRef.h"
+#include "core/iface/MicexCodes.h"
 #include "controls/ListModel.h"
 #include "controls/WindowPlacement.h"
 #include "platform/Profile.h"
+#include "resources/ResourceImages.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/Columns.h"
 #include "tablemodel/TableBase.h"
@@ -40,6 +43,41 @@ CVormlinkApp* App()
     return CVormlinkApp::Instance();
 }
 
+// The mean of two colours of the palette, component by component.
+QColor BlendSysColors(const QPalette& palette, QPalette::ColorGroup firstGroup, QPalette::ColorRole first,
+                      QPalette::ColorRole second)
+{
+    const QColor a = palette.color(firstGroup, first);
+    const QColor b = palette.color(QPalette::Active, second);
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+// The caption cell of a field says how it comes: blue when received, a
+// faint grey when not; the program's own columns in the text colour, the
+// always-received ones orange and the key red.
+LVCellColors CaptionColours(const BASEFIELD& f, const QPalette& palette, bool orderbook, bool aggregated)
+{
+    LVCellColors colours;
+    colours.crText = f.loaded ? RgbRef(0, 0, 0xFF)
+                              : RefFromColor(BlendSysColors(palette, QPalette::Disabled, QPalette::Text, QPalette::Base));
+    if (f.own)
+        colours.crText = RefFromColor(palette.color(QPalette::Active, QPalette::Text));
+    if (f.alwaysLoaded)
+        colours.crText = RgbRef(0xFF, 0xA0, 0);
+    if (f.key)
+        colours.crText = RgbRef(0xFF, 0, 0);
+    colours.crBack = ColorAutomatic;
+    if (orderbook) {
+        // The fields that differ between plain and aggregated books stand out.
+        const int32_t id = f.FieldId();
+        const bool plainOnly = id == 1673 || id == 1674 || id == 1675;
+        const bool aggregatedOnly = id == 39 || id == 49 || id == 50;
+        if ((plainOnly && !aggregated) || (aggregatedOnly && aggregated))
+            colours.crBack = RgbRef(0xFF, 0xFF, 0xC0);
+    }
+    return colours;
+}
+
 } // namespace
 
 CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
@@ -54,7 +92,7 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(m_pWindows);
     m_pList = new CListCtrlEx(this);
     m_pList->setObjectName(QStringLiteral("ctl1462"));
-    m_pList->SetCheckBoxes(true);
+    m_pList->m_bPerCellColors = true;
     m_pList->SetGridLines(true);
     m_pList->m_bDraggableGridlines = true;
     layout->addWidget(m_pList, 1);
@@ -100,14 +138,7 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
             }
         }
     });
-    connect(m_pList->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
-        // The check box of the first column shows and hides the field.
-        if (m_bFilling || !roles.contains(Qt::CheckStateRole) || from.column() != ColVisible)
-            return;
-        const int row = from.row();
-        m_pList->selectionModel()->select(m_pList->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ShowHideSelected();
-    });
+    m_pList->ListModel()->SetImageList(LoadResImageStrip(5008, 15));
 
     const CProfile* profile = AppProfile();
     m_nListOrder = profile ? profile->GetProfileInt(kSection, QStringLiteral("SortList"),
@@ -149,9 +180,7 @@ void CFieldChooserDlg::SetView(CMteView* view)
     if (!view || !view->Replica()) {
         m_pView = nullptr;
         setWindowTitle(kCaption);
-        m_bFilling = true;
         m_pList->DeleteAllItems();
-        m_bFilling = false;
         m_pWindows->clear();
         return;
     }
@@ -207,9 +236,7 @@ void CFieldChooserDlg::Fill(bool rebuild)
 {
     CTableBase* table = Table();
     if (!table) {
-        m_bFilling = true;
         m_pList->DeleteAllItems();
-        m_bFilling = false;
         return;
     }
     std::vector<int> fields;
@@ -233,7 +260,6 @@ void CFieldChooserDlg::Fill(bool rebuild)
                 return table->m_fields[size_t(a)].caption.compare(table->m_fields[size_t(b)].caption, Qt::CaseInsensitive) < 0;
             });
     }
-    m_bFilling = true;
     const int selected = m_pList->currentIndex().row();
     if (rebuild || m_pList->GetItemCount() != int(fields.size())) {
         m_pList->DeleteAllItems();
@@ -246,7 +272,6 @@ void CFieldChooserDlg::Fill(bool rebuild)
     }
     if (selected >= 0 && selected < m_pList->GetItemCount())
         m_pList->selectRow(selected);
-    m_bFilling = false;
 }
 
 void CFieldChooserDlg::UpdateRow(int row)
@@ -261,14 +286,14 @@ void CFieldChooserDlg::UpdateRow(int row)
     for (int h = 0; h < model->HeaderColumnCount(); ++h)
         if (model->HeaderColumnKey(h) == index)
             header = h;
-    const bool wasFilling = m_bFilling;
-    m_bFilling = true;
-    m_pList->SetCheck(row, header >= 0);
+    m_pList->model()->setData(m_pList->model()->index(row, ColVisible), VisibleImage(*f, header >= 0), Qt::DecorationRole);
     QString sort;
     if (header >= 0 && table->m_nSortDir != 0 && table->m_nSortColumn == header)
         sort = table->m_nSortDir > 0 ? QStringLiteral("Ascending") : QStringLiteral("Descending");
     m_pList->SetItemText(row, ColSort, sort);
     m_pList->SetItemText(row, ColName, f->caption.isEmpty() ? f->fieldName : f->caption);
+    m_pList->SetCellColors(row, ColName,
+                           CaptionColours(*f, m_pList->palette(), m_pView->TableCode() == TableCode::ORDERBOOK, table->Extended2 != 0));
     m_pList->SetItemText(row, ColPosition, header >= 0 ? QString::number(model->HeaderColumnOrder(header)) : QString());
     int width = header >= 0 ? model->HeaderColumnWidth(header) : 0;
     m_pList->SetItemText(row, ColWidth, header >= 0 ? QString::number(width > 0 ? width : 40) : QString());
@@ -279,7 +304,38 @@ void CFieldChooserDlg::UpdateRow(int row)
     else if (f->loaded && !f->loadable && !f->alwaysLoaded && !f->key)
         requested = QStringLiteral("-");
     m_pList->SetItemText(row, ColRequested, requested);
-    m_bFilling = wasFilling;
+}
+
+int CFieldChooserDlg::VisibleImage(const BASEFIELD& field, bool shown)
+{
+    // Indexes into bitmap 5008.
+    const bool flagged = field.key || field.loaded || field.alwaysLoaded || field.own;
+    if (IsSpecial(field.id))
+        return flagged ? 9 : 4;
+    if (flagged)
+        return shown ? 1 : 0;
+    return shown ? 8 : 7;
+}
+
+bool CFieldChooserDlg::OnVisibleImage(QMouseEvent* mouse)
+{
+    if (mouse->button() != Qt::LeftButton || !Table())
+        return false;
+    const QPoint p = mouse->position().toPoint();
+    const QModelIndex index = m_pList->indexAt(p);
+    if (!index.isValid() || index.column() != ColVisible)
+        return false;
+    // The picture starts 2 pixels into the cell; the hit zone is 12 pixels from there.
+    const int offset = p.x() - (m_pList->visualRect(index).left() + 2);
+    if (offset < 0 || offset > 12)
+        return false;
+    if (!m_pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+        m_pList->clearSelection();
+        m_pList->selectRow(index.row());
+    }
+    m_pList->setCurrentIndex(index);
+    ShowHideSelected();
+    return true;
 }
 
 QList<int> CFieldChooserDlg::SelectedRows() const
@@ -538,12 +594,19 @@ bool CFieldChooserDlg::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            if (OnVisibleImage(mouse))
+                return true;
             m_bDragArmed = mouse->button() == Qt::LeftButton && m_pList->indexAt(mouse->position().toPoint()).isValid();
             m_ptDragStart = mouse->position().toPoint();
             break;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_bDragging && !(mouse->buttons() & Qt::LeftButton)) {
+                // The button went up where no release reached us: the drag ends without a drop.
+                EndFieldDrag();
+                return true;
+            }
             if (m_bDragging) {
                 MoveFieldDrag(mouse->globalPosition().toPoint());
                 return true;
@@ -572,6 +635,8 @@ bool CFieldChooserDlg::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (OnVisibleImage(mouse))
+            return true;
         const QModelIndex index = m_pList->indexAt(mouse->position().toPoint());
         if (index.isValid() && (index.column() == ColPosition || index.column() == ColWidth)) {
             m_pList->selectRow(index.row());

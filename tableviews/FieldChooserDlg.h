@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QPointer>
 
+struct BASEFIELD;
 class CFHDragWnd;
 class CFlatHeaderCtrl;
 class CListCtrlEx;
@@ -23,6 +24,7 @@ class QTimer;
 class CTableBase;
 class QComboBox;
 class QLineEdit;
+class QMouseEvent;
 
 
 // The chooser shows the view's columns anew when it is bound to it.
@@ -90,7 +92,7 @@ public:
     int HeaderDropPosition() const { return m_nHeaderDrop; }
     CFVDropWnd* DropMarker() const { return m_pDropMarker; }
     // No drag picture outlives its drag.
-    void DestroyDragImage();
+    void DestroyDragImage() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +110,11 @@ private:
     static bool InputLockedForChooser();
     QList<int> SelectedRows() const;
     static bool IsSpecial(int64_t id) { return id >= 4000 && id <= 4003; }
+    // The picture of the first column: shown or hidden, told apart for the
+    // fields the table receives or holds by default and for the fixed ones.
+    static int VisibleImage(const BASEFIELD& field, bool shown);
+    // A press on the picture of a row shows or hides the selected fields.
+    bool OnVisibleImage(QMouseEvent* mouse);
 
     QComboBox* m_pWindows = nullptr;
     CListCtrlEx* m_pList = nullptr;
@@ -117,7 +124,6 @@ private:
     QPointer<QLineEdit> m_pEditor;
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
-    bool m_bFilling = false;
     // Field drag.
     CFlatHeaderCtrl* Header() const;
     int FixedColumns() const;

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
@@ -143,6 +144,11 @@ CComboBoxAuto* CurrencyCombo(const CMteView& v)
     CChildFrame* f = FrameOf(v);
     return f ? f->CurrencySelector() : nullptr;
 }
+CComboBoxAuto* ShiftsCombo(const CMteView& v)
+{
+    CChildFrame* f = FrameOf(v);
+    return f ? f->ShiftsFilter() : nullptr;
+}
 
 } // namespace
 
@@ -195,13 +201,27 @@ public:
     DropDownFiller(CMteView* view, QObject* parent) : QObject(parent), m_view(view) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type t = event->type();
-        if (m_view && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick))
+        if (m_view && OpensList(*event))
             FillCurrencySelector(*m_view);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A click, or a key that drops a list without an edit field down.
+    static bool OpensList(const QEvent& event)
+    {
+        const QEvent::Type t = event.type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
+            return true;
+        if (t != QEvent::KeyPress)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        const bool alt = key.modifiers() & Qt::AltModifier;
+        return key.key() == Qt::Key_F4 || key.key() == Qt::Key_Space
+               || (alt && (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up));
+    }
+
+
     QPointer<CMteView> m_view;
 };
 
@@ -372,6 +392,25 @@ void FillSecCodeFilter(CMteView& view)
     FillSelector(combo, SecCodeFilterEntries(*slot, *t, view.TableName()), t->FilterSecCode, true);
 }
 
+std::vector<SelectorEntry> ShiftsFilterEntries(const CTableBase& table)
+{
+    std::vector<SelectorEntry> out;
+    for (const char* shift : {"m1", "0", "1", "2", "3"}) {
+        const QString text = QString::fromLatin1(shift);
+        out.push_back({text, nullptr, text == table.m_strShiftFilter});
+    }
+    return out;
+}
+
+void FillShiftsFilter(CMteView& view)
+{
+    CComboBoxAuto* combo = ShiftsCombo(view);
+    CTableBase* t = view.Replica();
+    if (!combo || !t)
+        return;
+    FillSelector(combo, ShiftsFilterEntries(*t), t->m_strShiftFilter, true);
+}
+
 void FillBrokerRefsFilter(CMteView& view)
 {
     CComboBoxAuto* combo = BrokerRefCombo(view);
@@ -406,51 +445,56 @@ void UpdateFilterSelectors(CMteView& view)
     const CTableBase* t = view.Replica();
     const bool enabled = t && !t->ShowAll;
     for (QComboBox* combo : {static_cast<QComboBox*>(f->BoardFilter()), static_cast<QComboBox*>(f->SecurityFilter()),
-                             static_cast<QComboBox*>(f->BrokerRefFilter())})
+                             static_cast<QComboBox*>(f->BrokerRefFilter()), static_cast<QComboBox*>(f->ShiftsFilter())})
         if (combo)
             combo->setEnabled(enabled);
 }
 
-void OnBoardsFilterEditChange(CMteView& view)
+namespace {
+
+// Typing (`chosen` false) or choosing in a text selector stores its text,
+// "*" as the empty one; the boards also narrow the security list.
+void StoreSelectorText(CMteView& view, CComboBoxAuto* combo, QString CTableBase::*field, bool chosen)
 {
-    CComboBoxAuto* combo = BoardCombo(view);
     CTableBase* t = view.Replica();
     if (!combo || !t)
         return;
-    t->FilterBoardID = StarIsEmpty(combo->currentText());
-    FillSecCodeFilter(view);
+    t->*field = StarIsEmpty(chosen ? ChosenText(combo) : combo->currentText());
+    if (field == &CTableBase::FilterBoardID)
+        FillSecCodeFilter(view);
     Refilter(view);
+}
+
+} // namespace
+
+void OnBoardsFilterEditChange(CMteView& view)
+{
+    StoreSelectorText(view, BoardCombo(view), &CTableBase::FilterBoardID, false);
 }
 
 void OnBoardsFilterSelEndOk(CMteView& view)
 {
-    CComboBoxAuto* combo = BoardCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterBoardID = StarIsEmpty(ChosenText(combo));
-    FillSecCodeFilter(view);
-    Refilter(view);
+    StoreSelectorText(view, BoardCombo(view), &CTableBase::FilterBoardID, true);
 }
 
 void OnSecCodesFilterEditChange(CMteView& view)
 {
-    CComboBoxAuto* combo = SecurityCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterSecCode = StarIsEmpty(combo->currentText());
-    Refilter(view);
+    StoreSelectorText(view, SecurityCombo(view), &CTableBase::FilterSecCode, false);
 }
 
 void OnSecCodesFilterSelEndOk(CMteView& view)
 {
-    CComboBoxAuto* combo = SecurityCombo(view);
-    CTableBase* t = view.Replica();
-    if (!combo || !t)
-        return;
-    t->FilterSecCode = StarIsEmpty(ChosenText(combo));
-    Refilter(view);
+    StoreSelectorText(view, SecurityCombo(view), &CTableBase::FilterSecCode, true);
+}
+
+void OnShiftsFilterEditChange(CMteView& view)
+{
+    StoreSelectorText(view, ShiftsCombo(view), &CTableBase::m_strShiftFilter, false);
+}
+
+void OnShiftsFilterSelEndOk(CMteView& view)
+{
+    StoreSelectorText(view, ShiftsCombo(view), &CTableBase::m_strShiftFilter, true);
 }
 
 void OnBrokerRefsFilterEditChange(CMteView& view)
@@ -507,6 +551,10 @@ void AttachFilterSelectors(CMteView& view)
         QObject::connect(c, &QComboBox::editTextChanged, v, [v] { OnBrokerRefsFilterEditChange(*v); });
         QObject::connect(c, &QComboBox::activated, v, [v] { OnBrokerRefsFilterSelEndOk(*v); });
     }
+    if (CComboBoxAuto* c = f->ShiftsFilter()) {
+        QObject::connect(c, &QComboBox::editTextChanged, v, [v] { OnShiftsFilterEditChange(*v); });
+        QObject::connect(c, &QComboBox::activated, v, [v] { OnShiftsFilterSelEndOk(*v); });
+    }
     if (CComboBoxAuto* c = f->CurrencySelector()) {
         QObject::connect(c, &QComboBox::activated, v, [v] { OnCurrencySelEndOk(*v); });
         c->installEventFilter(new DropDownFiller(v, c));
@@ -514,6 +562,7 @@ void AttachFilterSelectors(CMteView& view)
     FillBoardsFilter(view);
     FillSecCodeFilter(view);
     FillBrokerRefsFilter(view);
+    FillShiftsFilter(view);
     FillCurrencySelector(view);
     UpdateFilterSelectors(view);
 }
@@ -530,6 +579,8 @@ void FilterComboState(CMteView& view, bool& enabled, bool& checked)
 const bool registered = [] {
     RegisterViewCommand(34013, [](CMteView& v) { OnBoardsFilterEditChange(v); }, FilterComboState);
     RegisterViewCommand(34014, [](CMteView& v) { OnSecCodesFilterEditChange(v); }, FilterComboState);
+    // The futures-codes selector takes input and filters nothing.
+    RegisterViewCommand(kFuturesCodesFilter, [](CMteView&) {}, FilterComboState);
     return true;
 }();
 

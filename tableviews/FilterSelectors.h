@@ -1,6 +1,6 @@
 #pragma once
 // The drop-down selectors of a table window's filter bar: boards, security
-// codes, broker references and the currency of amounts. The view fills
+// codes, broker references, clearing shifts and the currency of amounts. The view fills
 // their lists from the slot's replicas; typing or choosing stores the text
 // in the table's filter record and re-filters the list.
 #include <QString>
@@ -38,6 +38,11 @@ std::vector<SelectorEntry> SecCodeFilterEntries(const SecCodeSources& sources, c
                                                 const QString& tableName);
 // The currency list whole, its first entry "(default)" or the slot's own.
 std::vector<SelectorEntry> CurrencySelectorEntries(CRequestSocket& slot, const CTableBase& table);
+// The shifts a clearing window offers: "m1" for the shift -1, then 0 to 3.
+std::vector<SelectorEntry> ShiftsFilterEntries(const CTableBase& table);
+
+// The command of the futures-codes selector, which no filter bar carries.
+inline constexpr int kFuturesCodesFilter = 34132;
 
 // The frame of a view, or null.
 CChildFrame* FrameOf(const CMteView& view);
@@ -52,6 +57,7 @@ void FillSelector(QComboBox* combo, const std::vector<SelectorEntry>& entries, c
 void FillBoardsFilter(CMteView& view);
 void FillSecCodeFilter(CMteView& view);
 void FillBrokerRefsFilter(CMteView& view);
+void FillShiftsFilter(CMteView& view);
 void FillCurrencySelector(CMteView& view);
 // Enables the selectors while the view is bound and No Filter is off.
 void UpdateFilterSelectors(CMteView& view);
@@ -64,6 +70,8 @@ void OnBoardsFilterEditChange(CMteView& view);
 void OnBoardsFilterSelEndOk(CMteView& view);
 void OnSecCodesFilterEditChange(CMteView& view);
 void OnSecCodesFilterSelEndOk(CMteView& view);
+void OnShiftsFilterEditChange(CMteView& view);
+void OnShiftsFilterSelEndOk(CMteView& view);
 void OnBrokerRefsFilterEditChange(CMteView& view);
 void OnBrokerRefsFilterSelEndOk(CMteView& view);
 void OnCurrencySelEndOk(CMteView& view);

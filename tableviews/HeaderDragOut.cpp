@@ -59,6 +59,13 @@ void CHeaderDragOut::SetOutsideCursor(bool outside)
         QApplication::restoreOverrideCursor();
 }
 
+void CHeaderDragOut::Cancel()
+{
+    m_nPressed = -1;
+    m_bDragging = false;
+    SetOutsideCursor(false);
+}
+
 bool CHeaderDragOut::eventFilter(QObject* watched, QEvent* event)
 {
     // Compared with the viewport kept: the header may be half gone when its
@@ -82,7 +89,12 @@ bool CHeaderDragOut::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_nPressed < 0 || !(mouse->buttons() & Qt::LeftButton))
+        if (m_nPressed >= 0 && !(mouse->buttons() & Qt::LeftButton)) {
+            // The button went up where no release reached the header.
+            Cancel();
+            break;
+        }
+        if (m_nPressed < 0)
             break;
         const QPoint p = mouse->position().toPoint();
         if (!m_bDragging && (p - m_ptPress).manhattanLength() >= QApplication::startDragDistance())
@@ -97,9 +109,7 @@ bool CHeaderDragOut::eventFilter(QObject* watched, QEvent* event)
             break;
         const int section = m_nPressed;
         const bool dragging = m_bDragging;
-        m_nPressed = -1;
-        m_bDragging = false;
-        SetOutsideCursor(false);
+        Cancel();
         if (section < 0 || !dragging)
             break;
         m_bDraggedOut = Outside(mouse->position().toPoint());

@@ -23,6 +23,8 @@ public:
     // Whether the column of the drag that ended last was dropped outside the header.
     bool IsDraggedOut() const { return m_bDraggedOut; }
     bool IsDragging() const { return m_bDragging; }
+    // The drag in progress ends here: no drop is reported and the cursor is the list's again.
+    void Cancel();
 
 signals:
     // A column drag ended; `section` is the dragged header column (logical).

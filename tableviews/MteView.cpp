@@ -546,6 +546,11 @@ bool CMteView::RowDragMove(QMouseEvent* mouse)
 {
     const QPoint p = mouse->position().toPoint();
     const QPoint global = mouse->globalPosition().toPoint();
+    if (m_pDragImage && !(mouse->buttons() & Qt::LeftButton)) {
+        // The button went up where no release reached the list: nothing is dropped.
+        CancelDrag();
+        return true;
+    }
     if (m_pDragImage) {
         m_pDragImage->move(global + QPoint(8, 8));
         if (Is(m_strTable, "ORDERBOOK"))
@@ -600,6 +605,7 @@ bool CMteView::RowDragDrop(QMouseEvent* mouse)
 void CMteView::CancelDrag()
 {
     m_bDragArmed = false;
+    m_pHeaderDrag->Cancel();
     if (!m_pDragImage)
         return;
     m_pList->viewport()->releaseMouse();

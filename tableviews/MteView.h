@@ -167,7 +167,8 @@ public:
     // A header column dropped outside the header is hidden, unless it is the
     // last one; true when it was hidden.
     bool DragColumnOut(int column);
-    // Ends a row drag without a drop (a key, the frame's cancel).
+    // Ends a row drag without a drop, and a column drag of the header
+    // without its drag-out (a key, the frame's cancel).
     void CancelDrag();
     bool IsDraggingRows() const { return m_pDragImage != nullptr; }
     // The header's drag-out watcher (IsDraggedOut, properties 4 and 5).

@@ -1,6 +1,7 @@
 #include "tableviews/OrderbookOptions.h"
 
 #include "app/ChildFrames.h"
+#include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "controls/ControlSettings.h"
 #include "controls/PropertyGrid.h"
@@ -1078,8 +1079,20 @@ void RunTableProperties(CMteView& view)
     CTableBase* table = view.Replica();
     if (!table || !GetSlot(view.SlotIndex()))
         return;
+    // The older style edits the window's table on the options sheet's Tables page.
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (app && !app->m_settings.newOptionsStyle) {
+        constexpr int kTablesPage = 2;
+        app->RunOptionsSheet(&view, view.SlotIndex(), kTablesPage, view.TableName());
+        return;
+    }
     COrderbookOptions dialog(view.SlotIndex(), table, &view, nullptr);
+    // The application names its open options window (for the slot's notices).
+    if (app)
+        app->m_pOptionsWindow = &dialog;
     dialog.DoModal();
+    if (app && app->m_pOptionsWindow == &dialog)
+        app->m_pOptionsWindow = nullptr;
 }
 
 namespace {

@@ -287,9 +287,13 @@ void CTableListModel::SetSortArrow(int index, bool ascending)
 
 int CTableListModel::CharacterWidth() const
 {
+    // Default widths count characters of the bare system font, a third wider
+    // than a list's digits: counted in the list's own digits, a column of its
+    // full size (a time, a price) would lose its last characters to the cell
+    // margins.
     if (QTableView* view = ViewOf(m_list))
-        return std::max(view->fontMetrics().horizontalAdvance(QLatin1Char('0')), 1);
-    return 8;
+        return std::max(view->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4 / 3, 1);
+    return 10;
 }
 
 // --- Items --------------------------------------------------------------------------------------

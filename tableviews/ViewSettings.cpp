@@ -3,8 +3,6 @@
 #include "platform/Profile.h"
 #include "tablemodel/TableBase.h"
 
-#include <QtEndian>
-
 #include <initializer_list>
 
 namespace {
@@ -260,50 +258,6 @@ COLORREF AutomaticTextColour(COLORREF background)
         return RGB(0, 0, 0);
     const int c = brightness >= 112 ? 255 : brightness + 144;
     return RGB(c, c, c);
-}
-
-bool FontFromLogFont(const QByteArray& record, QFont& font)
-{
-    if (record.size() != kLogFontSize)
-        return false;
-    const auto* bytes = reinterpret_cast<const uchar*>(record.constData());
-    const int height = qFromLittleEndian<qint32>(bytes);
-    const int weight = qFromLittleEndian<qint32>(bytes + 16);
-    const bool italic = bytes[20] != 0;
-    const bool underline = bytes[21] != 0;
-    // The face name is at most 32 UTF-16 units, ending at the first NUL.
-    QString face;
-    for (int i = 0; i < 32; ++i) {
-        const char16_t unit = qFromLittleEndian<char16_t>(bytes + 28 + 2 * i);
-        if (unit == 0)
-            break;
-        face.append(QChar(unit));
-    }
-    if (face.isEmpty())
-        return false;
-    font = QFont(face);
-    if (height != 0 && height > -200 && height < 200)
-        font.setPixelSize(height < 0 ? -height : height);
-    if (weight > 0 && weight <= 1000)
-        font.setWeight(QFont::Weight(weight));
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return true;
-}
-
-QByteArray LogFontFromFont(const QFont& font)
-{
-    QByteArray record(kLogFontSize, '\0');
-    auto* bytes = reinterpret_cast<uchar*>(record.data());
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * 96.0 / 72.0);
-    qToLittleEndian<qint32>(-pixels, bytes);
-    qToLittleEndian<qint32>(int(font.weight()), bytes + 16);
-    bytes[20] = font.italic() ? 1 : 0;
-    bytes[21] = font.underline() ? 1 : 0;
-    const QString face = font.family().left(31);
-    for (int i = 0; i < face.size(); ++i)
-        qToLittleEndian<char16_t>(face.at(i).unicode(), bytes + 28 + 2 * i);
-    return record;
 }
 
 int64_t TradeVolumeByMode(int mode, int64_t a, int64_t b, int64_t quantity, int64_t value)

@@ -5,6 +5,7 @@
 // values are untrusted: a grid-line style outside 1-4 reads as 3, a depth
 // below 1 as its default, a stored font only when it is exactly one font
 // record.
+#include "controls/LogFont.h"
 #include "tablemodel/CellColors.h"
 
 #include <QByteArray>
@@ -67,8 +68,6 @@ struct ViewDefaults {
     int Header = 1, ShowSelAlways = 0, UseSystemFont = 1, ShowSystemMenu = 1;
 };
 
-inline constexpr int kLogFontSize = 92;
-
 // The tables whose rows are coloured by default.
 bool ColoredRowsByDefault(const QString& table);
 
@@ -83,10 +82,6 @@ void WriteViewSettings(CProfile& profile, const ViewKeys& keys, const QString& t
 // The text colour of automatic text on a background (0x00BBGGRR, never
 // automatic): black on light backgrounds, a light grey or white on dark ones.
 COLORREF AutomaticTextColour(COLORREF background);
-
-// The font of a stored font record; false when the record is not one.
-bool FontFromLogFont(const QByteArray& record, QFont& font);
-QByteArray LogFontFromFont(const QFont& font);
 
 // The volume of one trade for the bar conversion: mode 0 the quantity, 1 the
 // quantity times a over b (b 0 counts as 1), 2 the value, else 0.

@@ -64,6 +64,24 @@ QString UpdateScriptText(const QString& programFileName)
         .arg(programFileName, kInstaller, program);
 }
 
+void CopyProgramFiles(const QString& programPath, const QStringList& companions, const QString& folder)
+{
+    const QFileInfo program(programPath);
+    const QDir programFolder = program.absoluteDir();
+    QStringList names;
+    if (!programPath.isEmpty())
+        names.append(program.fileName());
+    names += companions;
+    for (const QString& name : names) {
+        const QString source = programFolder.filePath(name);
+        const QString target = QDir(folder).filePath(name);
+        if (!QFileInfo::exists(source))
+            continue;
+        QFile::remove(target);
+        QFile::copy(source, target);
+    }
+}
+
 QString UpdateNoteText(const QString& versionCaption, const CLUpdateInfo& entry, const QString& channel)
 {
     const QString platform = entry.PLATFORM == QLatin1String("Win64") ? QStringLiteral("x64") : QString();
@@ -189,7 +207,6 @@ bool CUpdateCheck::Install()
     }
     const CLUpdateInfo& entry = **installer;
     const QFileInfo program(m_env.programPath);
-    const QDir programFolder = program.absoluteDir();
     const QDir data(m_env.dataFolder);
     QDir().mkpath(m_env.dataFolder);
 
@@ -202,19 +219,10 @@ bool CUpdateCheck::Install()
     const QString folder = QDir(backup).filePath(dated);
     if (QDir().mkpath(folder)) {
         m_backupFolder = folder;
-        QStringList names;
-        if (!m_env.programPath.isEmpty())
-            names.append(program.fileName());
+        QStringList companions;
         for (const char* name : kBackedUpFiles)
-            names.append(QString::fromLatin1(name));
-        for (const QString& name : names) {
-            const QString source = programFolder.filePath(name);
-            const QString target = QDir(folder).filePath(name);
-            if (!QFileInfo::exists(source))
-                continue;
-            QFile::remove(target);
-            QFile::copy(source, target);
-        }
+            companions.append(QString::fromLatin1(name));
+        CopyProgramFiles(m_env.programPath, companions, folder);
         QFile note(QDir(folder).filePath(kNote));
         if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             const QByteArray text =

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -133,5 +134,9 @@ private:
 // The script that replaces the program with the installer's result and
 // starts it again, for the program file's name.
 QString UpdateScriptText(const QString& programFileName);
+// The backup of the program: the running program file, then the named
+// files of its folder, copied into `folder` over older copies; a file that
+// is not there is skipped, and a failed copy is not an error.
+void CopyProgramFiles(const QString& programPath, const QStringList& companions, const QString& folder);
 // The note written into the backup folder.
 QString UpdateNoteText(const QString& versionCaption, const CLUpdateInfo& entry, const QString& channel);

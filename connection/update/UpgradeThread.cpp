@@ -212,6 +212,9 @@ void CUpgradeThread::Run(std::shared_ptr<Shared> s)
         if (!file.open(QIODevice::WriteOnly))
             throw CInternetException(Kind::Failed, 0, file.errorString());
         s->fetch(request, file, callbacks);
+        // An empty installer is no installer, whatever the server said.
+        if (file.size() <= 0)
+            throw CInternetException(Kind::Failed, 0, QStringLiteral("The file is empty"));
         if (!file.commit())
             throw CInternetException(Kind::Failed, 0, file.errorString());
         s->result = 1;

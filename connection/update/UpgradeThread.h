@@ -2,7 +2,8 @@
 // The upgrade download: a thread of its own fetches the installer that the
 // login reply announced from its FTP location and reports each stage to the
 // download dialog. The file becomes "Upgrade.exe" only once it arrived
-// whole; a download stopped half-way leaves no such file behind.
+// whole and is not empty; a download stopped half-way leaves no such file
+// behind.
 #include "platform/Internet.h"
 
 #include <QString>

@@ -202,38 +202,13 @@ TEST_F(MainProps, AutoApplyAppliesEachEditButLoadFromDefaultWaitsForApply)
 }
 
 // Two slots beyond the new count are connected to the gateway.
-class MainPropsGateway : public CShellFixture {
+class MainPropsGateway : public CShellGatewayFixture {
 protected:
     void SetUp() override
     {
-        CShellFixture::SetUp();
-        QString error;
-        ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-        RegisterFakeTableWindows();
-        SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
-            values.password = values.login;
-            return true;
-        });
-        const int port = m_gate.Port();
-        Prepare([port](CProfile& p) {
-            const std::pair<int, const char*> entries[] = {{12, "demo"}, {25, "trader2"}};
-            for (const auto& [slot, login] : entries) {
-                const QString section = QStringLiteral("Initialization\\%1").arg(slot, 2, 10, QLatin1Char('0'));
-                p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
-                p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
-                p.WriteProfileString(section, QStringLiteral("Login"), QString::fromLatin1(login));
-                p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
-            }
-            p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
-        });
+        CShellGatewayFixture::SetUp();
+        PrepareSlots({{12, QStringLiteral("demo")}, {25, QStringLiteral("trader2")}});
     }
-    void TearDown() override
-    {
-        CShellFixture::TearDown();
-        SetConnectDialogHook({});
-        m_gate.Stop();
-    }
-    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
 };
 
 TEST_F(MainPropsGateway, LoweringTheCountClosesConnectedSlotsBeforeTheyGo)

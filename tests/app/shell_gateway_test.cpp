@@ -30,41 +30,22 @@ int GatewayRows(gateway::CLocalGateway& gate, const QString& table)
     return int(qFromLittleEndian<uint32_t>(block.constData() + 4) & 0x3FFFFFFFu);
 }
 
-class ShellGateway : public CShellFixture {
+class ShellGateway : public CShellGatewayFixture {
 protected:
     void SetUp() override
     {
-        CShellFixture::SetUp();
-        QString error;
-        ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-        RegisterFakeTableWindows();
+        CShellGatewayFixture::SetUp();
         SetConnectDialogHook([this](QWidget*, int slot, ConnectDialogValues& values) {
             m_dialogs << slot;
             values.password = values.login;   // demo/demo, trader2/trader2
             return true;
         });
-        const int port = m_gate.Port();
-        Prepare([port](CProfile& p) {
-            const char* logins[] = {"demo", "trader2"};
-            for (int slot = 0; slot < 2; ++slot) {
-                const QString section = QStringLiteral("Initialization\\%1").arg(slot, 2, 10, QLatin1Char('0'));
-                p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
-                p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
-                p.WriteProfileString(section, QStringLiteral("Login"), QString::fromLatin1(logins[slot]));
-                p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
-            }
+        PrepareSlots({{0, QStringLiteral("demo")}, {1, QStringLiteral("trader2")}});
+        Prepare([](CProfile& p) {
             p.WriteProfileString(QStringLiteral("Initialization\\00"), QStringLiteral("SlotCaption"), QStringLiteral("Demo"));
-            p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
         });
     }
-    void TearDown() override
-    {
-        CShellFixture::TearDown();
-        SetConnectDialogHook({});
-        m_gate.Stop();
-    }
 
-    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
     QList<int> m_dialogs;
 };
 

@@ -6,13 +6,19 @@
 #include "support/ShellFixture.h"
 
 #include "app/ShellMessages.h"
+#include "core/iface/MicexCodes.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
+#include "tables/rows/MessageRows.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/XlsxReader.h"
 
 #include <QMdiArea>
 
 #include <array>
+#include <cmath>
 #include <QTest>
 
 namespace {
@@ -26,6 +32,31 @@ public:
         m_notices.push_back({message, wparam, lparam});
     }
     std::vector<std::array<int, 3>> m_notices;
+};
+
+// A window of any view kind that records what reaches it: notices, title
+// renewals and the notices of the real-time chart it shows.
+class CViewFrame : public CNoticeFrame {
+public:
+    CViewFrame(int slot, const PendingWindowParams& params, QMdiArea* area, SlotViewKind view, bool chartPane = false)
+        : CNoticeFrame(slot, params, area), m_view(view), m_bChartPane(chartPane)
+    {
+    }
+    SlotViewKind ViewKind() const override { return m_view; }
+    bool HasActiveChart() const override { return m_bChartPane || m_view == SlotViewKind::RealTimeChart; }
+    void UpdateViewTitle() override
+    {
+        if (m_view == SlotViewKind::Table)
+            CNoticeFrame::UpdateViewTitle();
+        else
+            ++m_nTitles;
+    }
+    void NotifyChart(ChartNotice notice, int slot) override { m_chart.push_back({int(notice), slot}); }
+
+    SlotViewKind m_view;
+    bool m_bChartPane;
+    int m_nTitles = 0;
+    std::vector<std::array<int, 2>> m_chart;
 };
 
 class SlotWindowHost : public CShellFixture {
@@ -162,6 +193,74 @@ TEST_F(SlotWindowHost, SecurityWindowsCarryTheirSecurityAndJoinTheCurrentSpace)
     EXPECT_EQ(App().GetSlot(1)->HasTableWindow(QStringLiteral("PLOT"), QStringLiteral("GAZP")), 0);
 }
 
+TEST_F(SlotWindowHost, ViewsAndChartsOfTheMdiAreaHearTheSessionByTheirKind)
+{
+    QMdiArea* area = Frame().MdiArea();
+    auto open = [area](int slot, const char* kind, SlotViewKind view, bool chartPane = false) {
+        PendingWindowParams params;
+        params.kind = QString::fromLatin1(kind);
+        params.code = QStringLiteral("SBER");
+        auto* frame = new CViewFrame(slot, params, area, view, chartPane);
+        frame->show();
+        return frame;
+    };
+    CViewFrame* table = open(1, "SECURITIES", SlotViewKind::Table, true);
+    CViewFrame* history = open(1, "CHART", SlotViewKind::HistoryChart);
+    CViewFrame* chart = open(1, "PLOT", SlotViewKind::RealTimeChart);
+    CViewFrame* otherChart = open(2, "PLOT", SlotViewKind::RealTimeChart);
+    area->tileSubWindows();
+    CRequestSocket* s = App().GetSlot(1);
+    using Notices = std::vector<std::array<int, 3>>;
+
+    s->NotifyDataLoaded(0, TableCode::SECURITIES);
+    s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED, 0, TableCode::SECURITIES},
+                                         {WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
+    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
+    EXPECT_TRUE(chart->m_notices.empty());
+
+    // A posted message arrives once the caller has returned.
+    table->m_notices.clear();
+    history->m_notices.clear();
+    s->PostToViews(WM_SLOT_DATALOADED + 100, 4, 5);
+    EXPECT_TRUE(table->m_notices.empty());
+    PumpEvents();
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED + 100, 4, 5}}));
+    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED + 100, 4, 5}}));
+    EXPECT_TRUE(chart->m_notices.empty());
+
+    // A table view renews its title on the data-loaded notice.
+    table->m_notices.clear();
+    s->UpdateWindowTitles();
+    EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED, 1, 0}}));
+    EXPECT_EQ(history->m_nTitles, 1);
+    s->UpdateChartTitles();
+    EXPECT_EQ(history->m_nTitles, 2);
+    EXPECT_EQ(table->m_notices.size(), 1u);
+
+    // The real-time charts of every slot, and the chart pane of the
+    // securities window, hear of this slot's order books.
+    s->RefreshChartOrderbooks();
+    const std::vector<std::array<int, 2>> books{{int(ChartNotice::PostOrderbookRefresh), 1},
+                                                {int(ChartNotice::RequestOrderbooks), 1}};
+    EXPECT_EQ(chart->m_chart, books);
+    EXPECT_EQ(otherChart->m_chart, books);
+    EXPECT_EQ(table->m_chart, books);
+    EXPECT_TRUE(history->m_chart.empty());
+    CRequestSocket::RefreshChartWindows();
+    EXPECT_EQ(otherChart->m_chart.back(), (std::array<int, 2>{int(ChartNotice::ResetTitle), 2}));
+    EXPECT_EQ(table->m_chart.size(), 2u) << "a table window repaints; its chart pane keeps its caption";
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_views"));
+
+    // Only what is in the MDI area counts as a window of the slot.
+    const size_t heard = chart->m_chart.size();
+    area->removeSubWindow(chart);
+    EXPECT_EQ(Frame().SlotWindows(1).size(), 2u);
+    s->RefreshChartOrderbooks();
+    EXPECT_EQ(chart->m_chart.size(), heard);
+    delete chart;
+}
+
 TEST_F(SlotWindowHost, ANewerTerminalIsOfferedThroughTheHookOncePerRun)
 {
     std::vector<int> offers;
@@ -174,6 +273,175 @@ TEST_F(SlotWindowHost, ANewerTerminalIsOfferedThroughTheHookOncePerRun)
     RegisterSlotHook(QStringLiteral("NewVersion"), {});
     EXPECT_EQ(offers, std::vector<int>{2});
     EXPECT_EQ(g_bUpgradeOffered.load(), 1);
+}
+
+// A slot of the terminal against the local gateway, with order-book
+// windows that name their security by its order-book parameter text as the
+// table windows do.
+class SlotWindowsGateway : public CShellGatewayFixture {
+protected:
+    void SetUp() override
+    {
+        CShellGatewayFixture::SetUp();
+        RegisterWindowFactory(QStringLiteral("ORDERBOOK"),
+                              [](QMdiArea* area, int slot, const PendingWindowParams& params) -> CChildFrameBase* {
+                                  auto* frame = new CFakeTableFrame(slot, params, area);
+                                  const CRequestSocket* s = CVormlinkApp::Instance()->GetSlot(slot);
+                                  if (const CLSecurity* row = s->m_SECURITIES.FindSecurity(params.board, params.code))
+                                      frame->SetSecurityKey(s->SecurityVariant(*row));
+                                  return frame;
+                              });
+        PrepareSlots({{0, QStringLiteral("demo")}});
+    }
+    void TearDown() override
+    {
+        CShellGatewayFixture::TearDown();
+        RegisterWindowFactory(QStringLiteral("ORDERBOOK"), {});
+    }
+    // Starts the terminal and waits until slot 0 has restored its windows.
+    CRequestSocket* StartReady()
+    {
+        m_app.reset();
+        m_bStopped = false;
+        if (!Start())
+            return nullptr;
+        CRequestSocket* s = App().GetSlot(0);
+        if (!PumpUntil([s] { return s->GetState() == SS_READY && s->m_bRestored.load(); }, 30000))
+            return nullptr;
+        return s;
+    }
+    QList<CChildFrameBase*> Books() { return FindTableFrames(0, QStringLiteral("ORDERBOOK")); }
+};
+
+TEST_F(SlotWindowsGateway, OrderBookWindowsComeBackPerSecurityAfterARestart)
+{
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(s->m_SECURITIES.GetCount(), 3);
+    QStringList params;
+    for (CItem* item : s->m_SECURITIES)
+        if (params.size() < 3)
+            params << s->SecurityVariant(*static_cast<CLSecurity*>(item));
+    for (const QString& p : params)
+        s->ShowOrderbook(p, 20, 0, 0, 0, 1, -1);
+    const QList<CChildFrameBase*> opened = Books();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0]->SecurityKey(), params[0]);
+    opened[0]->SetSpace(3);
+    // The user closes the second book; the third stays open until the end.
+    opened[1]->close();
+    PumpEvents();
+    Stop();
+
+    s = StartReady();
+    ASSERT_NE(s, nullptr);
+    QList<CChildFrameBase*> restored = Books();
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0]->SecurityKey(), params[0]);
+    EXPECT_EQ(restored[0]->Space(), 3) << "the book came back in its space";
+    EXPECT_EQ(restored[1]->SecurityKey(), params[2]);
+    EXPECT_NE(s->FindOrderbookTable(params[0]), nullptr);
+    EXPECT_EQ(s->FindOrderbookTable(params[1]), nullptr) << "a closed book is not opened again";
+    Frame().MdiArea()->tileSubWindows();
+    PumpEvents();
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_books_restored"));
+
+    // The gateway drops the first security (its row is marked deleted): the
+    // next restore closes that book's window instead of showing it.
+    CLSecurity* gone = s->FindSecurityByVariant(params[0]);
+    ASSERT_NE(gone, nullptr);
+    gone->m_nState |= kStateDeleted;
+    s->RestoreOrderbookWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    restored = Books();
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored[0]->SecurityKey(), params[2]);
+    Stop();
+}
+
+TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
+{
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty());
+    ASSERT_TRUE(s->ActivateHandle(TableCode::BCMESSAGES, QString(), kNoTableLimit, 1));
+    ASSERT_TRUE(PumpUntil([s] { return s->m_BCMESSAGES.GetCount() > 0; }, 20000));
+    EXPECT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty()) << "ordinary messages open nothing";
+
+    // Another user of the gateway sends an urgent message to everyone.
+    CLMessage message;
+    message.URGENCY = QStringLiteral("U");
+    message.MSGTEXT = QStringLiteral("Trading halts at noon");
+    const QString params =
+        BuildTransactionParams(s->m_brokerIface, TableCode::MESSAGE_SEND, message, 0);
+    ASSERT_FALSE(params.isEmpty());
+    const gateway::User sender = m_gate.GetScenario().users.value(1);
+    ASSERT_GE(m_gate.Market().Execute(QStringLiteral("MESSAGE_SEND"), params, sender).result, 0);
+    ASSERT_TRUE(PumpUntil([] { return FindTableFrames(0, QStringLiteral("BCMESSAGES")).size() == 1; }, 20000));
+    EXPECT_EQ(s->m_nLastMessageNo, int(s->m_BCMESSAGES.m_nLastMessageNo));
+    EXPECT_EQ(s->m_BCMESSAGES.m_bUrgentMessage, 0);
+    PumpEvents();
+    SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_urgent_message"));
+    Stop();
+}
+
+TEST_F(SlotWindowsGateway, TheQuoteFileFollowsTheGatewaysTrades)
+{
+    Prepare([](CProfile& p) {
+        const QString section = QStringLiteral("Metastock\\00");
+        p.WriteProfileInt(section, QStringLiteral("Metastock"), 1);
+        p.WriteProfileString(section, QStringLiteral("ExcelFile"), QStringLiteral("quotes.xlsx"));
+        p.WriteProfileInt(section, QStringLiteral("ExcelUpperRow"), 0);
+        p.WriteProfileInt(section, QStringLiteral("ExcelLeftColumn"), 0);
+        p.WriteProfileInt(section, QStringLiteral("VolumeType"), 1);
+    });
+    CRequestSocket* s = StartReady();
+    ASSERT_NE(s, nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("data/quotes.xlsx"));
+    auto read = [&path] {
+        xlsx::Workbook book;
+        book.Load(path);
+        return book;
+    };
+    EXPECT_EQ(read().Text(QStringLiteral("A1")), QStringLiteral("SecName")) << "the header comes with the settings";
+
+    // Every security is marked, one row each below the header.
+    std::vector<CLSecurity*> rows;
+    for (CItem* item : s->m_SECURITIES) {
+        auto* row = static_cast<CLSecurity*>(item);
+        row->PersonalExport = 1;
+        row->PersonalRow = int(rows.size()) + 1;
+        rows.push_back(row);
+    }
+    // The rows the file shows as the replica has them now; -1 when a row
+    // that traded is missing or differs.
+    auto exported = [&](QMap<QString, QString>* volumes) {
+        const xlsx::Workbook book = read();
+        int count = 0;
+        for (const CLSecurity* row : rows) {
+            if (row->NUMTRADES <= 0 || row->LAST <= 0)
+                continue;
+            const QString r = QString::number(row->PersonalRow + 1);
+            const double scale = std::pow(10.0, std::max(row->DECIMALS, 0));
+            if (book.Text(QStringLiteral("A") + r) != row->GetDisplayName()
+                || std::abs(book.Number(QStringLiteral("B") + r) - row->LAST / scale) > 1e-9
+                || book.Number(QStringLiteral("C") + r) != double(row->VOLTODAY))
+                return -1;
+            if (volumes)
+                volumes->insert(row->SECCODE, book.Text(QStringLiteral("C") + r));
+            ++count;
+        }
+        return count;
+    };
+    QMap<QString, QString> first;
+    ASSERT_TRUE(PumpUntil([&] { return exported(&first) > 0; }, 20000)) << "the first refresh fills the file";
+    QMap<QString, QString> second;
+    ASSERT_TRUE(PumpUntil([&] {
+        second.clear();
+        return exported(&second) > 0 && second != first;
+    }, 30000)) << "a later refresh with new trades rewrites their rows";
+    EXPECT_EQ(read().Text(QStringLiteral("A1")), QStringLiteral("SecName"));
+    Stop();
 }
 
 } // namespace

@@ -3,15 +3,13 @@
 // check starts by itself through the main window, Install puts the slots
 // into the download mode, the slot's worker loads UPDATE_DATA, and the file
 // written is the one offered, its script beside it.
+#include "support/LiveTerminal.h"
 #include "support/UpdaterWidgets.h"
 #include "tests/support/Screenshot.h"
 
-#include "app/AppMessageBox.h"
 #include "app/MainFrame.h"
-#include "app/ShellRegistry.h"
 #include "app/ShellUtilities.h"
 #include "app/VormlinkApp.h"
-#include "connection/ConnectionDialogs.h"
 #include "connection/UpdaterShell.h"
 #include "connection/update/UpdateInfoDlg.h"
 #include "platform/DataFolder.h"
@@ -62,78 +60,20 @@ public:
     int m_nDialogs = 0;
 };
 
-class UpdateLiveTest : public ::testing::Test {
+class UpdateLiveTest : public LiveTerminalTest {
 protected:
     void SetUp() override
     {
-        EnsureWidgets();
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDataDir = qgetenv(kDataDirEnv);
-        qputenv(kDataDirEnv, m_dir.filePath(QStringLiteral("data")).toUtf8());
-        QDir().mkpath(m_dir.filePath(QStringLiteral("bin")));
-        QFile program(m_dir.filePath(QStringLiteral("bin/vormlink")));
-        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write("program");
-        program.close();
-        // The commands and dialogs of this folder, then the scripted connect
-        // dialog and the answering updater in place of the shell's.
-        RegisterConnectionWindows();
-        SetAppBoxHandler([this](QWidget*, const AppBox& box) {
-            m_boxes << box.caption + u'|' + box.text;
-            return 1;
-        });
-        SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
-            values.password = values.login;
-            return true;
-        });
+        LiveTerminalTest::SetUp();
+        // The answering updater in place of the shell's.
         SetUpdaterShell(&m_shell);
-    }
-    void TearDown() override
-    {
-        if (m_app) {
-            if (m_app->MainFrame())
-                m_app->MainFrame()->DisconnectAll();
-            PumpUntil([this] {
-                for (int i = 0; i < m_app->SlotCount(); ++i)
-                    if (m_app->GetSlot(i)->Worker())
-                        return false;
-                return true;
-            }, 20000);
-            m_app->ExitInstance();
-            m_app.reset();
-        }
-        m_gate.Stop();
-        SetUpdaterShell(nullptr);
-        SetConnectDialogHook({});
-        SetAppBoxHandler({});
-        if (m_oldDataDir.isEmpty())
-            qunsetenv(kDataDirEnv);
-        else
-            qputenv(kDataDirEnv, m_oldDataDir);
     }
 
     bool Start()
     {
-        QString error;
-        if (!m_gate.Start(0, QStringLiteral("127.0.0.1"), &error))
-            return false;
-        const QString profilePath = m_dir.filePath(QStringLiteral("config/Vormlink.ini"));
-        {
-            CProfile p(profilePath);
-            p.WriteProfileString(QStringLiteral("Initialization\\00"), QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
-            p.WriteProfileInt(QStringLiteral("Initialization\\00"), QStringLiteral("RemotePort"), m_gate.Port());
-            p.WriteProfileString(QStringLiteral("Initialization\\00"), QStringLiteral("Login"), QStringLiteral("demo"));
-            p.WriteProfileInt(QStringLiteral("Initialization\\00"), QStringLiteral("ShowConnectBox"), 1);
+        return StartTerminal({QStringLiteral("demo")}, [](CProfile& p) {
             p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("AutoCheckForUpdates"), 1);
-            p.Flush();
-        }
-        AppStartOptions options;
-        options.profilePath = profilePath;
-        options.programName = QStringLiteral("updatetest");
-        options.screen = QRect(0, 0, 1200, 900);
-        options.libraryFolders = QStringList{m_dir.filePath(QStringLiteral("program"))};
-        m_app = std::make_unique<CVormlinkApp>(options);
-        return m_app->InitInstance();
+        });
     }
 
     static QByteArray Installer(qsizetype size)
@@ -144,12 +84,7 @@ protected:
         return b;
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldDataDir;
-    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
-    std::unique_ptr<CVormlinkApp> m_app;
     InstallingShell m_shell{m_dir.path()};
-    QStringList m_boxes;
 };
 
 TEST_F(UpdateLiveTest, AnOfferedInstallerIsLoadedByTheSlotsWorkerAndWrittenAsOffered)

@@ -185,6 +185,7 @@ TEST_F(UpgradeThreadTest, FailuresReportTheirStagesAndLeaveNoFile)
         bool nothingListens;
         std::vector<int> stages;
         QStringList lines;  // each a prefix of its log line
+        qsizetype size = 300000;  // of the installer the server holds
     };
     const QString ok = QStringLiteral("secret");
     const QString file = QStringLiteral("client_api.exe");
@@ -195,6 +196,8 @@ TEST_F(UpgradeThreadTest, FailuresReportTheirStagesAndLeaveNoFile)
          {established, QStringLiteral("1: **Error** Loading from FTP failed.")}},
         {"transfer breaks off", file, ok, 100000, false, {kUpgradeLoggedOn, kUpgradeFailed, kUpgradeLoggedOff},
          {established, QStringLiteral("1: **Error** Loading from FTP failed.")}},
+        {"empty file", file, ok, -1, false, {kUpgradeLoggedOn, kUpgradeFailed, kUpgradeLoggedOff},
+         {established, QStringLiteral("1: **Error** Loading from FTP failed.")}, 0},
         {"logon refused", file, QStringLiteral("wrong"), -1, false, {kUpgradeNoConnection},
          {QStringLiteral("1: **Error** FTP connection failed.")}},
         {"nothing listens", file, ok, -1, true, {kUpgradeFailed},
@@ -202,7 +205,7 @@ TEST_F(UpgradeThreadTest, FailuresReportTheirStagesAndLeaveNoFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FtpScenario scenario = Installer(Pattern(300000));
+        FtpScenario scenario = Installer(Pattern(c.size));
         scenario.dropAfter = c.dropAfter;
         CFtpResponder ftp(scenario);
         ASSERT_TRUE(ftp.Start());

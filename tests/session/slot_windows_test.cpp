@@ -22,12 +22,19 @@ public:
         int slot = 0;
         SlotWindowInfo info;
     };
-    std::vector<SlotWindowInfo> SlotWindows(int slot) const override
+    std::vector<SlotWindowInfo> AllWindows() const override
     {
         std::vector<SlotWindowInfo> list;
-        for (const Window& w : m_windows)
-            if (w.slot == slot)
-                list.push_back(w.info);
+        for (const Window& w : m_windows) {
+            list.push_back(w.info);
+            list.back().slot = w.slot;
+        }
+        return list;
+    }
+    std::vector<SlotWindowInfo> SlotWindows(int slot) const override
+    {
+        std::vector<SlotWindowInfo> list = AllWindows();
+        std::erase_if(list, [slot](const SlotWindowInfo& w) { return w.slot != slot; });
         return list;
     }
     void CloseSlotWindow(quintptr id) override
@@ -61,18 +68,44 @@ public:
     void SetCurrentSpace(int space) override { m_nSpace = space; }
     void FlashMainWindow() override { ++m_nFlashes; }
     void FitLoginPane(const QString& text) override { m_fitted.append(text); }
-    void SendToViews(int slot, int message, int wparam, int lparam) override
+    // What reached the views, "name:message,wparam,lparam"; the notices to
+    // charts "name:notice/slot".
+    void PostToWindowView(quintptr id, int message, int wparam, int lparam) override
     {
-        m_sent.push_back({slot, message, wparam, lparam});
+        m_posted.push_back(Notice(id, message, wparam, lparam));
+    }
+    void SendToWindowView(quintptr id, int message, int wparam, int lparam) override
+    {
+        m_sent.push_back(Notice(id, message, wparam, lparam));
+    }
+    void UpdateWindowViewTitle(quintptr id) override { m_titled.push_back(Name(id)); }
+    void RepaintWindowView(quintptr id) override { m_repainted.push_back(Name(id)); }
+    void NotifyWindowChart(quintptr id, ChartNotice notice, int slot) override
+    {
+        m_charts.push_back(Name(id) + ':' + std::to_string(int(notice)) + '/' + std::to_string(slot));
+    }
+    void PostToSlotDialogs(int slot, int message, int wparam, int lparam) override
+    {
+        m_dialogs.push_back({slot, message, wparam, lparam});
+    }
+    void PostToOptionsDialog(int slot, int message, int wparam, int lparam) override
+    {
+        m_options.push_back({slot, message, wparam, lparam});
+    }
+    std::string Notice(quintptr id, int message, int wparam, int lparam) const
+    {
+        return Name(id) + ':' + std::to_string(message) + ',' + std::to_string(wparam) + ',' + std::to_string(lparam);
     }
 
-    quintptr Add(int slot, const QString& name, const QString& security = QString(), bool visible = true, int space = 0)
+    quintptr Add(int slot, const QString& name, const QString& security = QString(), bool visible = true, int space = 0,
+                 SlotViewKind view = SlotViewKind::Table)
     {
         Window w;
         w.slot = slot;
         w.info.id = ++m_nNextId;
         w.info.registeredName = name;
         w.info.tableName = name == QLatin1String("PLOT") ? QString() : name;
+        w.info.view = name == QLatin1String("PLOT") ? SlotViewKind::RealTimeChart : view;
         w.info.security = security;
         w.info.visible = visible;
         w.info.space = space;
@@ -95,7 +128,8 @@ public:
     int m_nFlashes = 0;
     QStringList m_fitted;
     std::vector<std::string> m_closed, m_activated, m_shown, m_reshown, m_spaces, m_opened;
-    std::vector<std::array<int, 4>> m_sent;
+    std::vector<std::string> m_posted, m_sent, m_titled, m_repainted, m_charts;
+    std::vector<std::array<int, 4>> m_dialogs, m_options;
 };
 
 class SlotWindows : public ::testing::Test {
@@ -334,11 +368,140 @@ TEST_F(SlotWindows, LoginPaneNamesTheBrokerReferenceOrTheLogin)
     EXPECT_EQ(m_host.m_panes.value(kPaneLogin), QString());
 }
 
-TEST_F(SlotWindows, DataLoadedReachesTheSlotsViews)
+// Windows of slot 3 and one of slot 4, one of each kind of view.
+class SlotViews : public SlotWindows {
+protected:
+    void SetUp() override
+    {
+        SlotWindows::SetUp();
+        m_host.Add(3, QStringLiteral("SECURITIES"));
+        m_host.Add(3, QStringLiteral("CHART"), QString(), true, 0, SlotViewKind::HistoryChart);
+        m_host.Add(3, QStringLiteral("PLOT"), QStringLiteral("SBER"));
+        m_host.Add(3, QStringLiteral("MAIN"), QString(), true, 0, SlotViewKind::None);
+        m_host.Add(4, QStringLiteral("TRADES"));
+        m_host.Add(4, QStringLiteral("PLOT"), QStringLiteral("GAZP"));
+    }
+    static std::string N(const char* window, int message, int wparam, int lparam)
+    {
+        return std::string(window) + ':' + std::to_string(message) + ',' + std::to_string(wparam) + ','
+               + std::to_string(lparam);
+    }
+};
+
+TEST_F(SlotViews, MessagesReachTheSlotsViewsByTheirKind)
 {
+    const int other = WM_SLOT_DATALOADED + 7;
+    // History charts hear of ALL_TRADES blocks only; other messages are
+    // for table views alone.
+    m_s.SendToViews(WM_SLOT_DATALOADED, 1, TableCode::SECURITIES);
+    m_s.SendToViews(WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES);
+    m_s.SendToViews(other, 2, TableCode::ALL_TRADES);
+    EXPECT_EQ(m_host.m_sent, (std::vector<std::string>{N("SECURITIES", WM_SLOT_DATALOADED, 1, TableCode::SECURITIES),
+                                                       N("SECURITIES", WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES),
+                                                       N("CHART", WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES),
+                                                       N("SECURITIES", other, 2, TableCode::ALL_TRADES)}));
+    // Posted messages reach table views and history charts, never a
+    // real-time chart or another window.
+    m_s.PostToViews(other, 5, 6);
+    EXPECT_EQ(m_host.m_posted, (std::vector<std::string>{N("SECURITIES", other, 5, 6), N("CHART", other, 5, 6)}));
+
+    // The data-loaded notice goes to the views, then the slot's dialogs and
+    // the options dialog.
+    m_host.m_sent.clear();
     m_s.NotifyDataLoaded(1, TableCode::ALL_TRADES);
-    ASSERT_EQ(m_host.m_sent.size(), 1u);
-    EXPECT_EQ(m_host.m_sent[0], (std::array<int, 4>{3, WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}));
+    EXPECT_EQ(m_host.m_sent, (std::vector<std::string>{N("SECURITIES", WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES),
+                                                       N("CHART", WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES)}));
+    const std::array<int, 4> notice{3, WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES};
+    EXPECT_EQ(m_host.m_dialogs, (std::vector<std::array<int, 4>>{notice}));
+    EXPECT_EQ(m_host.m_options, (std::vector<std::array<int, 4>>{notice}));
+}
+
+TEST_F(SlotViews, TitlesAndChartNoticesReachTheirWindows)
+{
+    m_s.UpdateWindowTitles();
+    EXPECT_EQ(m_host.m_titled, (std::vector<std::string>{"SECURITIES", "CHART"}));
+    m_host.m_titled.clear();
+    m_s.UpdateChartTitles();
+    EXPECT_EQ(m_host.m_titled, std::vector<std::string>{"CHART"});
+
+    // Repainting concerns every slot's windows.
+    CRequestSocket::RefreshChartWindows();
+    EXPECT_EQ(m_host.m_repainted, (std::vector<std::string>{"SECURITIES", "TRADES"}));
+    EXPECT_EQ(m_host.m_charts, (std::vector<std::string>{"PLOT/SBER:0/3", "PLOT/GAZP:0/4"}));
+
+    // Order books: every chart is asked, with this slot's number, first to
+    // refresh and then to request them; a window of securities lends the
+    // chart pane it shows, a window of another table or without a pane
+    // lends nothing and the walk goes on past it.
+    m_host.m_charts.clear();
+    const quintptr pane = m_host.Add(4, QStringLiteral("NEWS"));
+    const quintptr trades = m_host.Add(3, QStringLiteral("TRADES"));
+    m_host.Add(3, QStringLiteral("BCMESSAGES"));
+    for (SlotWindowInfo* info : {&m_host.m_windows[6].info, &m_host.m_windows[7].info})
+        info->activeChart = true;
+    ASSERT_EQ(m_host.m_windows[6].info.id, pane);
+    ASSERT_EQ(m_host.m_windows[7].info.id, trades);
+    m_s.RefreshChartOrderbooks();
+    EXPECT_EQ(m_host.m_charts, (std::vector<std::string>{"PLOT/SBER:1/3", "PLOT/GAZP:1/3", "NEWS:1/3",
+                                                         "PLOT/SBER:2/3", "PLOT/GAZP:2/3", "NEWS:2/3"}));
+}
+
+TEST_F(SlotWindows, TheViewMenuOpensThenHidesAndShowsATablesWindows)
+{
+    BindReplica(m_s.m_ALL_TRADES, m_s.m_brokerIface, QStringLiteral("ALL_TRADES"));
+    auto entry = [](int tableId, const char* name) {
+        return std::make_unique<TABLEHANDLE>(-1, nullptr, tableId, QString::fromLatin1(name), QString(), 100, 0, 0, 0,
+                                             1);
+    };
+    m_s.m_openTables.push_back(entry(TableCode::NEWS, "NEWS"));
+    m_s.m_openTables.push_back(entry(TableCode::ALL_TRADES, "ALL_TRADES"));
+    m_host.m_nCurrentSlot = 0;
+    // The activations queued for the worker's next round.
+    auto activated = [this] {
+        std::vector<int> ids;
+        std::lock_guard guard(m_s.m_tableChangesLock);
+        for (const auto& change : m_s.m_tableChanges)
+            if (change.kind == TableHandleChange::Activate && change.active == 1)
+                ids.push_back(change.tableId);
+        return ids;
+    };
+
+    // A name without a shown flag, or a table without an entry: nothing.
+    m_s.ToggleTableWindow(QStringLiteral("ASSETS"));
+    m_s.ToggleTableWindow(QStringLiteral("TRADES"));
+    EXPECT_TRUE(m_host.m_tableWindows.isEmpty());
+
+    // The first command activates the table and opens a window for this slot.
+    m_s.ToggleTableWindow(QStringLiteral("NEWS"));
+    EXPECT_EQ(activated(), std::vector<int>{TableCode::NEWS});
+    EXPECT_EQ(m_host.m_tableWindows, QStringList{QStringLiteral("NEWS")});
+    EXPECT_EQ(m_host.m_nCurrentSlot.load(), 3);
+    const quintptr news = m_host.Add(3, QStringLiteral("NEWS"));
+
+    // While one of its windows is the active child the command inverts the
+    // flag; otherwise it shows them.
+    struct Step {
+        bool active;
+        int flagBefore;
+        const char* shown;
+        int flagAfter;
+    };
+    for (const Step& step : {Step{true, 1, "NEWS-", 0}, Step{true, 0, "NEWS+", 1}, Step{false, 1, "NEWS+", 1},
+                             Step{false, 0, "NEWS+", 1}}) {
+        m_host.m_windows.back().info.active = step.active;
+        *m_s.GetTableCounter(QStringLiteral("NEWS")) = step.flagBefore;
+        m_host.m_shown.clear();
+        m_s.ToggleTableWindow(QStringLiteral("NEWS"));
+        EXPECT_EQ(m_host.m_shown, std::vector<std::string>{step.shown}) << step.active << step.flagBefore;
+        EXPECT_EQ(*m_s.GetTableCounter(QStringLiteral("NEWS")), step.flagAfter);
+    }
+    EXPECT_EQ(m_host.m_tableWindows.size(), 1) << "no second window";
+    EXPECT_EQ(m_host.m_windows.back().info.id, news);
+
+    // A replica's command: the same with its own table.
+    m_s.ToggleReplicaWindow(m_s.m_ALL_TRADES);
+    EXPECT_EQ(activated().back(), TableCode::ALL_TRADES);
+    EXPECT_EQ(m_host.m_tableWindows.back(), QStringLiteral("ALL_TRADES"));
 }
 
 } // namespace

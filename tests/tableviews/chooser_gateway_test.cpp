@@ -4,6 +4,8 @@
 #include "support/TableFixture.h"
 
 #include "controls/ListCtrlEx.h"
+#include "controls/ColorRef.h"
+#include "controls/ListModel.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/Columns.h"
 #include "tablemodel/TableBase.h"
@@ -92,6 +94,60 @@ TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_GE(HeaderOf(view, plainField), 0);
     EXPECT_EQ(view->Model()->HeaderColumnCount(), columns);
+
+    // The first column shows a picture of bitmap 5008, no check box: the
+    // fixed column its own, shown and hidden fields theirs.
+    auto imageOf = [&](int r) {
+        const QPixmap shown = list->model()->index(r, CFieldChooserDlg::ColVisible).data(Qt::DecorationRole).value<QPixmap>();
+        const QList<QPixmap>& strip = list->ListModel()->ImageList();
+        for (int i = 0; i < strip.size(); ++i)
+            if (!shown.isNull() && strip[i].cacheKey() == shown.cacheKey())
+                return i;
+        return -1;
+    };
+    ASSERT_EQ(list->ListModel()->ImageList().size(), 10);
+    EXPECT_FALSE(list->model()->index(0, 0).data(Qt::CheckStateRole).isValid());
+    const int specialImage = imageOf(chooser->RowOfField(specialField));
+    EXPECT_TRUE(specialImage == 4 || specialImage == 9) << specialImage;
+    const int shownImage = imageOf(chooser->RowOfField(plainField));
+    EXPECT_TRUE(shownImage == 1 || shownImage == 8) << shownImage;
+    // A click on the picture hides the field; one further right in the cell does nothing.
+    auto clickCell = [&](int field, int x) {
+        const int r = chooser->RowOfField(field);
+        list->scrollTo(list->model()->index(r, 0));
+        const QRect rect = list->visualRect(list->model()->index(r, CFieldChooserDlg::ColVisible));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left() + x, rect.center().y()));
+    };
+    ASSERT_GE(list->columnWidth(CFieldChooserDlg::ColVisible), 20);
+    clickCell(plainField, 18);
+    EXPECT_GE(HeaderOf(view, plainField), 0);
+    clickCell(plainField, 6);
+    EXPECT_EQ(HeaderOf(view, plainField), -1);
+    EXPECT_EQ(imageOf(chooser->RowOfField(plainField)), shownImage - 1) << "0 hidden beside 1 shown, 7 beside 8";
+    clickCell(plainField, 6);
+    EXPECT_GE(HeaderOf(view, plainField), 0);
+    EXPECT_EQ(imageOf(chooser->RowOfField(plainField)), shownImage);
+    clickCell(specialField, 6);
+    EXPECT_GE(HeaderOf(view, specialField), 0);
+    EXPECT_EQ(imageOf(chooser->RowOfField(specialField)), specialImage);
+
+    // The caption cell says how a field comes: red the key, blue a received field.
+    auto captionText = [&](int r) {
+        LVCellColors colours;
+        return list->GetCellColors(r, CFieldChooserDlg::ColName, colours) ? colours.crText : ColorNone;
+    };
+    int keyRow = -1, receivedRow = -1;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        const BASEFIELD* f = table->m_fields.At(chooser->FieldOfRow(r));
+        if (f->key && keyRow < 0)
+            keyRow = r;
+        else if (!f->key && !f->own && !f->alwaysLoaded && f->loaded && receivedRow < 0)
+            receivedRow = r;
+    }
+    ASSERT_GE(keyRow, 0);
+    ASSERT_GE(receivedRow, 0);
+    EXPECT_EQ(captionText(keyRow), RgbRef(0xFF, 0, 0));
+    EXPECT_EQ(captionText(receivedRow), RgbRef(0, 0, 0xFF));
 
     // A typed width of 300 sets 255.
     const int row = chooser->RowOfField(plainField);

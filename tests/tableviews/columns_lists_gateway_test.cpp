@@ -20,6 +20,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMdiArea>
@@ -69,6 +70,33 @@ protected:
         Send(viewport, QEvent::MouseButtonRelease, start + offset, Qt::NoButton);
         PumpEvents(30);
     }
+    // The column chooser shown beside a large main window, bound to the
+    // SECURITIES window.
+    CFieldChooserDlg* ShowChooser()
+    {
+        Frame().move(0, 0);
+        Frame().resize(1000, 700);
+        auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+        if (!chooser)
+            return nullptr;
+        App().Commands().Execute(32908);
+        TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
+        chooser->move(720, 380);
+        chooser->resize(260, 300);
+        PumpEvents(50);
+        return chooser;
+    }
+    // The chooser's first row of a hidden field of the table's own (not the
+    // mark column's), -1 when none.
+    static int HiddenFieldRow(CFieldChooserDlg* chooser, const CMteView* view)
+    {
+        const CListCtrlEx* list = chooser->FieldList();
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (const BASEFIELD* f = view->Replica()->m_fields.At(chooser->FieldOfRow(r));
+                f && f->id < 4000 && HeaderOf(view, chooser->FieldOfRow(r)) < 0)
+                return r;
+        return -1;
+    }
 };
 
 TEST_F(ColumnDrags, AColumnDroppedOutsideTheHeaderIsHiddenButNeverTheLast)
@@ -108,28 +136,15 @@ TEST_F(ColumnDrags, AColumnDroppedOutsideTheHeaderIsHiddenButNeverTheLast)
 TEST_F(ColumnDrags, AFieldDraggedFromTheChooserLandsAtTheHeadersDropPlace)
 {
     ASSERT_TRUE(StartReady());
-    Frame().move(0, 0);
-    Frame().resize(1000, 700);
     CMteView* view = Securities();
     ASSERT_NE(view, nullptr);
-    auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+    CFieldChooserDlg* chooser = ShowChooser();
     ASSERT_NE(chooser, nullptr);
-    App().Commands().Execute(32908);
-    TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
-    chooser->move(720, 380);
-    chooser->resize(260, 300);
-    PumpEvents(50);
     ASSERT_EQ(chooser->BoundView(), view);
     CListCtrlEx* list = chooser->FieldList();
     CTableBase* table = view->Replica();
 
-    // A hidden field of its own kind (not the mark column's).
-    int hiddenRow = -1;
-    for (int r = 0; r < list->GetItemCount() && hiddenRow < 0; ++r) {
-        const BASEFIELD* f = table->m_fields.At(chooser->FieldOfRow(r));
-        if (f && f->id < 4000 && HeaderOf(view, chooser->FieldOfRow(r)) < 0)
-            hiddenRow = r;
-    }
+    const int hiddenRow = HiddenFieldRow(chooser, view);
     ASSERT_GE(hiddenRow, 0);
     const int field = chooser->FieldOfRow(hiddenRow);
     QHeaderView* header = view->List()->horizontalHeader();
@@ -190,7 +205,83 @@ TEST_F(ColumnDrags, AFieldDraggedFromTheChooserLandsAtTheHeadersDropPlace)
     EXPECT_EQ(view->Model()->HeaderColumnOrder(HeaderOf(view, mark)), markOrder);
 }
 
+// The top-level window of the program with the object name, or null.
+QWidget* TopLevel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+TEST_F(ColumnDrags, DragsWhoseReleaseIsLostEndWithoutADropAndLeaveNothingBehind)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    CFieldChooserDlg* chooser = ShowChooser();
+    ASSERT_NE(chooser, nullptr);
+    CListCtrlEx* list = chooser->FieldList();
+    const int columns = view->Model()->HeaderColumnCount();
+
+    // A field drag: the main window drops the picture at the first move
+    // without the button, the chooser then ends the drag; nothing lands.
+    const int hiddenRow = HiddenFieldRow(chooser, view);
+    ASSERT_GE(hiddenRow, 0);
+    QWidget* viewport = list->viewport();
+    list->scrollTo(list->model()->index(hiddenRow, 0));
+    const QPoint start = list->visualRect(list->model()->index(hiddenRow, CFieldChooserDlg::ColName)).center();
+    Send(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Send(viewport, QEvent::MouseMove, start + QPoint(0, 12), Qt::LeftButton);
+    ASSERT_TRUE(chooser->IsDraggingField());
+    EXPECT_NE(TopLevel("fieldDragImage"), nullptr);
+    QWidget* mdi = Frame().MdiArea()->viewport();
+    Send(mdi, QEvent::MouseMove, QPoint(50, 50), Qt::NoButton);
+    PumpEvents(20);
+    EXPECT_EQ(TopLevel("fieldDragImage"), nullptr);
+    Send(viewport, QEvent::MouseMove, start + QPoint(0, 30), Qt::NoButton);
+    EXPECT_FALSE(chooser->IsDraggingField());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(chooser->DropMarker(), nullptr);
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), columns);
+
+    // A column dragged off the header: its no-drop cursor goes with the lost release.
+    QHeaderView* header = view->List()->horizontalHeader();
+    const int section = header->logicalIndex(3);
+    const QPoint press(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    Send(header->viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton);
+    Send(header->viewport(), QEvent::MouseMove, press + QPoint(0, 100), Qt::LeftButton);
+    ASSERT_TRUE(view->HeaderDrag()->IsDragging());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    Send(header->viewport(), QEvent::MouseMove, press + QPoint(0, 120), Qt::NoButton);
+    EXPECT_FALSE(view->HeaderDrag()->IsDragging());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    Send(header->viewport(), QEvent::MouseButtonRelease, press + QPoint(0, 120), Qt::NoButton);
+    PumpEvents(30);
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), columns) << "a lost drag hides no column";
+}
+
 class ViewReactions : public CTableFixture {};
+
+TEST_F(ViewReactions, TitleSaysTerminatedOnceTheSessionHasEndedWhateverItsLoading)
+{
+    ASSERT_TRUE(StartReady());
+    App().SetCurrentSlot(m_nSlot);
+    ASSERT_TRUE(App().Commands().Execute(33918));
+    CMteView* view = TableFrame(QStringLiteral("NEWS"))->View();
+    ASSERT_TRUE(view->Title().endsWith(QStringLiteral(" - Loading..."))) << view->Title().toStdString();
+    // The session's end reaches the title with the window's own once-a-second check.
+    Slot0().m_bClosed = 1;
+    EXPECT_TRUE(PumpUntil([&] { return view->Title().endsWith(QStringLiteral(" - Terminated")); }, 3000))
+        << view->Title().toStdString();
+    EXPECT_EQ(view->Title(), QStringLiteral("Demo: News - Terminated"));
+    Slot0().m_bClosed = 0;
+    ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); }, 15000)) << view->Title().toStdString();
+    Slot0().m_bClosed = 1;
+    view->UpdateTitle();
+    EXPECT_TRUE(view->Title().endsWith(QStringLiteral(" - Terminated"))) << view->Title().toStdString();
+    Slot0().m_bClosed = 0;
+}
 
 TEST_F(ViewReactions, TitleSaysLoadingUntilTheTableIsOpen)
 {

@@ -8,6 +8,7 @@
 #include "controls/ComboBoxAuto.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "tables/rows/Clearing.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/ChildFrame.h"
@@ -20,6 +21,7 @@
 
 #include <QMenu>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -346,6 +348,73 @@ TEST_F(FilterWindows, OrdersWindowOffersTheBoardsOfItsMarketsOnly)
     EXPECT_EQ(frame->View()->Replica()->m_strClientFilter, QStringLiteral("C01"));
 }
 
+TEST_F(FilterWindows, ClearingWindowKeepsTheTypedOrChosenShift)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("CLR_POSITIONS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CTableBase& t = *view->Replica();
+    ASSERT_TRUE(PumpUntil([&] { return t.GetCount() >= 2; }, 15000));
+    QComboBox* shifts = frame->findChild<QComboBox*>(QStringLiteral("ctl34243"));
+    ASSERT_NE(shifts, nullptr);
+    EXPECT_EQ(shifts->toolTip(), QStringLiteral("Shifts Filter"));
+    EXPECT_EQ(ComboItems(shifts), (QStringList{QStringLiteral("*"), QStringLiteral("m1"), QStringLiteral("0"),
+                                               QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(shifts->currentIndex(), 0);
+    // One position of the shift before, the rest of shift 0.
+    const qsizetype total = t.GetCount();
+    for (qsizetype i = 0; i < total; ++i)
+        static_cast<CLClrPositions*>(t.GetAt(i))->SHIFT = 0;
+    auto* previous = static_cast<CLClrPositions*>(t.GetAt(0));
+    previous->SHIFT = -1;
+    auto shown = [&] {
+        std::vector<int32_t> out;
+        for (int row = 0; row < view->Model()->rowCount(); ++row)
+            out.push_back(static_cast<CLClrPositions*>(view->Model()->RowAt(row))->SHIFT);
+        return out;
+    };
+    shifts->setEditText(QStringLiteral("m1"));
+    EXPECT_EQ(t.m_strShiftFilter, QStringLiteral("m1"));
+    EXPECT_EQ(shown(), std::vector<int32_t>{-1});
+    EXPECT_TRUE(view->Title().endsWith(QStringLiteral("(1/%1)").arg(total))) << view->Title().toStdString();
+    SaveScreenshot(frame, QStringLiteral("tableviews_clearing_shift_filter"));
+
+    shifts->setCurrentIndex(2);
+    emit shifts->activated(2);
+    EXPECT_EQ(t.m_strShiftFilter, QStringLiteral("0"));
+    EXPECT_EQ(shown(), std::vector<int32_t>(size_t(total - 1), 0));
+
+    shifts->setEditText(QStringLiteral("*"));
+    EXPECT_TRUE(t.m_strShiftFilter.isEmpty());
+    EXPECT_EQ(view->Model()->rowCount(), int(total));
+
+    // No Filter greys it like the other selectors; the list shows a stored shift.
+    RunViewCommand(*view, filtercmd::NoFilter);
+    EXPECT_FALSE(shifts->isEnabled());
+    RunViewCommand(*view, filtercmd::NoFilter);
+    EXPECT_TRUE(shifts->isEnabled());
+    t.m_strShiftFilter = QStringLiteral("2");
+    FillShiftsFilter(*view);
+    EXPECT_EQ(shifts->currentText(), QStringLiteral("2"));
+    // Windows of other tables have no shifts selector.
+    EXPECT_EQ(TableFrame(QStringLiteral("SECURITIES"))->ShiftsFilter(), nullptr);
+}
+
+TEST_F(FilterWindows, FuturesCodesCommandFollowsTheSelectorRuleAndChangesNothing)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = Securities();
+    ASSERT_NE(view, nullptr);
+    const int rows = view->Model()->rowCount();
+    EXPECT_TRUE(Enabled(*view, kFuturesCodesFilter));
+    RunViewCommand(*view, kFuturesCodesFilter);
+    EXPECT_EQ(view->Model()->rowCount(), rows);
+    RunViewCommand(*view, filtercmd::NoFilter);
+    EXPECT_FALSE(Enabled(*view, kFuturesCodesFilter));
+    RunViewCommand(*view, filtercmd::NoFilter);
+}
+
 TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
 {
     ASSERT_TRUE(StartReady());
@@ -365,6 +434,34 @@ TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
     EXPECT_EQ(texts(), first);
     positions.CurrCode.clear();
     EXPECT_EQ(texts().at(0), QStringLiteral("(default)*"));
+
+    // The window's selector fills its list whenever it drops down, by the
+    // mouse or the keyboard; the first item clears the code.
+    CChildFrame* frame = OpenTable(QStringLiteral("POSITIONS"));
+    ASSERT_NE(frame, nullptr);
+    QComboBox* currency = frame->findChild<QComboBox*>(QStringLiteral("ctl34305"));
+    ASSERT_NE(currency, nullptr);
+    EXPECT_FALSE(currency->isEditable());
+    positions.CurrCode = QStringLiteral("RUB");
+    QStringList shown;
+    for (int round = 0; round < 2; ++round) {
+        currency->clear();
+        if (round == 0)
+            QTest::mouseClick(currency, Qt::LeftButton);
+        else
+            QTest::keyClick(currency, Qt::Key_F4);
+        currency->hidePopup();
+        EXPECT_EQ(currency->currentText(), QStringLiteral("RUB")) << round;
+        if (round == 0)
+            shown = ComboItems(currency);
+        else
+            EXPECT_EQ(ComboItems(currency), shown) << "the same items each time";
+    }
+    EXPECT_EQ(shown.value(0), QStringLiteral("(default)"));
+    currency->setCurrentIndex(0);
+    emit currency->activated(0);
+    EXPECT_TRUE(positions.CurrCode.isEmpty());
+    SaveScreenshot(frame, QStringLiteral("tableviews_positions_currency"));
 }
 
 // A slot on the currency market, where a same-day dollar trades beside the

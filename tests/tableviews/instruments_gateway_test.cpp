@@ -1,12 +1,15 @@
 // The instruments-in-use window over a slot logged in at the local gateway:
 // the transactions Execute sends and what they carry, a failed removal that
 // is retried while a done addition is not sent again, and the reload of the
-// dependent tables the window offers when it closes.
+// dependent tables the window offers when it closes, after which the table
+// windows' security selectors list the instruments in use.
 #include "support/SessionSender.h"
 #include "support/TableFixture.h"
 
 #include "app/AppMessageBox.h"
+#include "controls/ComboBoxAuto.h"
 #include "controls/ListCtrlEx.h"
+#include "controls/WindowUtils.h"
 #include "orders/InstrumentsDlg.h"
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
@@ -14,6 +17,7 @@
 #include "tables/Item.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
+#include "tableviews/ChildFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,18 @@ TEST_F(Instruments, ExecuteSendsTheMarksAndClosingReloadsTheTables)
             opened << request.name;
         }
     });
+    // The securities window's selector still lists the spare, which was in
+    // use when the window filled it.
+    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_TRUE(securities && securities->SecurityFilter());
+    QComboBox* codes = securities->SecurityFilter();
+    auto lists = [&](const CLSecurity* row) {
+        for (int i = 0; i < codes->count(); ++i)
+            if (ComboItemRow<CLSecurity>(codes, i) == row)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(lists(spare)) << "the window's filters must let the spare through";
     QStringList asked;
     const AppBoxHandler previous = SetAppBoxHandler([&](QWidget*, const AppBox& box) {
         asked << box.caption + u'|' + box.text;
@@ -143,6 +159,9 @@ TEST_F(Instruments, ExecuteSendsTheMarksAndClosingReloadsTheTables)
                 return false;
         return true;
     }, 20000)) << opened.join(u',').toStdString();
+    // The selector was filled anew from the securities in use now.
+    EXPECT_FALSE(lists(spare));
+    EXPECT_TRUE(lists(held));
     // The marks went with the window.
     EXPECT_EQ(held->InstrumentState & 0x3C, 0);
     EXPECT_TRUE(held->InstrumentResult.isEmpty());

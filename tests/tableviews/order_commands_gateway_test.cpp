@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -348,6 +349,15 @@ TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
     ASSERT_GT(crossing.result, 0);
     ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, crossing.result) == QLatin1String("M"); }, 15000));
     SelectRows(view, {RowOfOrder(view, crossing.result)});
+    SaveScreenshot(frame, QStringLiteral("tableviews_orders_window_with_orders"));
+    // Default widths leave every text whole (a time, a price), beside the
+    // 6 pixels the list keeps on either side of a cell's text.
+    const QFontMetrics cells(view->List()->font());
+    for (int r = 0; r < view->List()->model()->rowCount(); ++r)
+        for (int c = 0; c < view->List()->model()->columnCount(); ++c) {
+            const QString text = view->List()->model()->index(r, c).data().toString();
+            EXPECT_LE(cells.horizontalAdvance(text) + 12, view->List()->columnWidth(c)) << text.toStdString();
+        }
     EXPECT_FALSE(Enabled(view, 36002));
     EXPECT_FALSE(Enabled(view, 36001));
 }

@@ -4,6 +4,7 @@
 // texts and switches applied together, and the defaults it stores and loads.
 #include "support/TableFixture.h"
 
+#include "app/Options.h"
 #include "controls/PropertyGrid.h"
 #include "controls/ToolBarEx.h"
 #include "platform/Exceptions.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QCheckBox>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -248,26 +250,96 @@ TEST_F(TableProperties, SaveAsDefaultLeavesTheWorkspaceAndGridToEachWindow)
     EXPECT_EQ(depth, 15);
 }
 
-TEST_F(TableProperties, TheWindowsCommandOpensTheDialog)
+// The system menu's item of a frame, by its command.
+QAction* SystemMenuItem(CChildFrame& frame, int id)
+{
+    for (QAction* a : frame.systemMenu()->actions())
+        if (a->data().toInt() == id)
+            return a;
+    return nullptr;
+}
+
+TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptionsStyle)
 {
     ASSERT_TRUE(StartReady());
-    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    CMteView* view = frame->View();
     bool enabled = false, checked = false;
     ViewCommandState(*view, viewcmd::TableProperties, enabled, checked);
     EXPECT_TRUE(enabled);
-    QString title;
-    QTimer::singleShot(0, [&] {
-        PumpUntil([&] { return qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-        if (auto* d = qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget())) {
-            title = d->windowTitle();
-            d->reject();
-        }
-    });
-    RunViewCommand(*view, viewcmd::TableProperties);
-    EXPECT_EQ(title, QStringLiteral("Demo: Table Properties"));
+    QAction* menuItem = SystemMenuItem(*frame, viewcmd::TableProperties);
+    ASSERT_NE(menuItem, nullptr);
+    EXPECT_EQ(menuItem->text(), QStringLiteral("Table Properties..."));
+    EXPECT_EQ(SystemMenuItem(*frame, 34119), nullptr) << "security properties are an order book's";
+    const QList<QAction*> items = frame->systemMenu()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+
+    // What is modal while it runs: its kind, title, the sheet's page, and
+    // whether the application names it as its options window.
+    struct Seen {
+        QString kind, title;
+        int page = -1;
+        bool published = false;
+    };
+    auto run = [&](const std::function<void()>& open) {
+        Seen seen;
+        QTimer::singleShot(0, [&] {
+            PumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen.kind = QString::fromLatin1(modal->metaObject()->className());
+            seen.title = modal->windowTitle();
+            if (auto* sheet = qobject_cast<COptions*>(modal))
+                seen.page = sheet->ActiveIndex();
+            seen.published = App().m_pOptionsWindow.data() == modal;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        open();
+        EXPECT_EQ(App().m_pOptionsWindow.data(), nullptr) << "cleared when it ends";
+        return seen;
+    };
+    struct Case {
+        const char* name;
+        int newStyle;
+        bool fromMenu;
+        const char* kind;
+        int page;
+    };
+    const Case cases[] = {
+        {"command, new style", 1, false, "COrderbookOptions", -1},
+        {"system menu, new style", 1, true, "COrderbookOptions", -1},
+        {"system menu, old style", 0, true, "COptions", 2},
+        {"command, old style", 0, false, "COptions", 2},
+    };
+    for (const Case& c : cases) {
+        App().m_settings.newOptionsStyle = c.newStyle;
+        const Seen seen = run([&] {
+            if (c.fromMenu)
+                menuItem->trigger();
+            else
+                RunViewCommand(*view, viewcmd::TableProperties);
+        });
+        EXPECT_EQ(seen.kind, QString::fromLatin1(c.kind)) << c.name;
+        EXPECT_EQ(seen.page, c.page) << c.name << ": the tables page";
+        if (c.newStyle)
+            EXPECT_EQ(seen.title, QStringLiteral("Demo: Table Properties")) << c.name;
+        EXPECT_TRUE(seen.published) << c.name;
+    }
+    App().m_settings.newOptionsStyle = 1;
     // The dialog keeps its layout for the next time.
     EXPECT_EQ(AppProfile()->GetProfileInt(QStringLiteral("Dialogs\\OrderbookOptions"), QStringLiteral("ExpandCommon"), -1),
               0);
+
+    // An order book's frame also offers its security's properties.
+    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    ASSERT_NE(book, nullptr);
+    ASSERT_NE(SystemMenuItem(*book, viewcmd::TableProperties), nullptr);
+    QAction* security = SystemMenuItem(*book, 34119);
+    ASSERT_NE(security, nullptr);
+    EXPECT_EQ(security->text(), QStringLiteral("Security Properties..."));
 }
 
 } // namespace

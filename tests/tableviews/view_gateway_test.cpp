@@ -174,7 +174,12 @@ TEST_F(ViewInteraction, ALockedScreenLetsOnlyPauseThrough)
     EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
     // LockView hides every text, not the rows.
     EXPECT_EQ(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
-    App().SetLocked(false);
+    // Pause passes the window and reaches the Lock command: unlocked.
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    view->List()->setFocus();
+    QTest::keyClick(view->List(), Qt::Key_Pause);
+    EXPECT_FALSE(App().IsLocked());
     EXPECT_NE(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
 }
 
@@ -259,6 +264,41 @@ TEST_F(ViewInteraction, DraggingSecuritiesOpensTheirBooksWhereTheyAreDropped)
     ASSERT_EQ(books.size(), 1);
     const QPoint dropped = Frame().MdiArea()->viewport()->mapFromGlobal(viewport->mapToGlobal(start + QPoint(60, 80)));
     EXPECT_EQ(books.first()->geometry().topLeft(), dropped);
+}
+
+TEST_F(ViewInteraction, ARowDragEndsWithoutADropWhenItsReleaseIsLostOrTheTerminalLosesTheFocus)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_GT(view->Model()->rowCount(), 0);
+    QWidget* viewport = view->List()->viewport();
+    const QPoint start = view->List()->visualRect(view->List()->model()->index(0, 2)).center();
+    auto beginDrag = [&] {
+        SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        SelectRows(view, {0});
+        SendMouse(viewport, QEvent::MouseMove, start + QPoint(30, 40), Qt::LeftButton);
+        return view->IsDraggingRows();
+    };
+    // The button went up outside the program: the next move ends the drag.
+    ASSERT_TRUE(beginDrag());
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(40, 50), Qt::NoButton);
+    EXPECT_FALSE(view->IsDraggingRows());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // Another window taking the activation cancels it as well.
+    Frame().activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return Frame().isActiveWindow(); }, 3000));
+    ASSERT_TRUE(beginDrag());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return !view->IsDraggingRows(); }, 3000));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(60, 80), Qt::NoButton);
+    PumpEvents(20);
+    EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
 }
 
 } // namespace

@@ -1216,9 +1216,9 @@ struct CMarket::Impl {
     }
 
     void PostMessage(const QString& from, const QString& to, int toClient, const QString& text, int fromClient, int replyTo,
-                     int firmFrom = 0, int firmTo = 0)
+                     int firmFrom = 0, int firmTo = 0, const QString& urgency = QStringLiteral("N"))
     {
-        Put(T("BCMESSAGES"), Rec(*T("BCMESSAGES")).I("MESSAGENO", nextMessageNo++).I("MSGTIME", Now()).S("URGENCY", QStringLiteral("N"))
+        Put(T("BCMESSAGES"), Rec(*T("BCMESSAGES")).I("MESSAGENO", nextMessageNo++).I("MSGTIME", Now()).S("URGENCY", urgency)
                                  .S("FROMUSER", from).S("TOUSER", to).I("FIRMIDFROM", firmFrom).I("FIRMIDTO", firmTo)
                                  .I("CLIENTIDFROM", fromClient).I("CLIENTIDTO", toClient).I("REPLYTO", replyTo).S("MSGTEXT", text));
     }
@@ -1903,7 +1903,10 @@ struct CMarket::Impl {
             if (id == toClient)
                 to = other.user.login;
         const int64_t no = nextMessageNo;
-        PostMessage(a.user.login, to, int(toClient), text, a.user.clientId, int(replyTo), a.user.firmId, int(toFirm));
+        // An urgent message stays urgent: the terminals show it at once.
+        const bool urgent = f.value(QStringLiteral("URGENCY")).trimmed() == QLatin1String("U");
+        PostMessage(a.user.login, to, int(toClient), text, a.user.clientId, int(replyTo), a.user.firmId, int(toFirm),
+                    urgent ? QStringLiteral("U") : QStringLiteral("N"));
         out.result = 0;
         out.message = QStringLiteral("Message %1 sent").arg(no);
     }

@@ -16,11 +16,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace ExportDialogIds;
@@ -83,6 +86,13 @@ CExportFileDialog::CExportFileDialog(int slot, const QString& defaultExtension, 
             ok->setObjectName(Ctl(kOk));
         if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
             cancel->setObjectName(Ctl(kCancel));
+    }
+    // The places pane and the file list show their texts whole.
+    if (auto* split = m_pFile->findChild<QSplitter*>(QStringLiteral("splitter")))
+        split->setSizes({140, 620});
+    if (auto* files = m_pFile->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        files->header()->setStretchLastSection(true);
+        files->header()->resizeSection(0, 240);
     }
     connect(m_pFile, &QFileDialog::accepted, this, &CExportFileDialog::OnFileOk);
     connect(m_pFile, &QFileDialog::rejected, this, &CExportFileDialog::reject);

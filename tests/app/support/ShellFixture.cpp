@@ -127,3 +127,37 @@ std::unique_ptr<CProfile> CShellFixture::ReadProfile() const
 {
     return std::make_unique<CProfile>(m_profilePath);
 }
+
+void CShellGatewayFixture::SetUp()
+{
+    CShellFixture::SetUp();
+    QString error;
+    ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
+    RegisterFakeTableWindows();
+    SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
+        values.password = values.login;
+        return true;
+    });
+}
+
+void CShellGatewayFixture::TearDown()
+{
+    CShellFixture::TearDown();
+    SetConnectDialogHook({});
+    m_gate.Stop();
+}
+
+void CShellGatewayFixture::PrepareSlots(const std::vector<std::pair<int, QString>>& logins)
+{
+    const int port = m_gate.Port();
+    Prepare([&logins, port](CProfile& p) {
+        for (const auto& [slot, login] : logins) {
+            const QString section = QStringLiteral("Initialization\\%1").arg(slot, 2, 10, QLatin1Char('0'));
+            p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
+            p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
+            p.WriteProfileString(section, QStringLiteral("Login"), login);
+            p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
+        }
+        p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
+    });
+}

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "platform/Profile.h"
+#include "tools/gateway/LocalGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 void EnsureApplication();
 // Processes posted events until the condition holds or the time passes.
@@ -59,4 +62,18 @@ protected:
 
 private:
     QByteArray m_oldDataDir;
+};
+
+// A shell against a local gateway the test starts on loopback and stops:
+// every table opens a fake window and the connect dialog answers with the
+// login as the password.
+class CShellGatewayFixture : public CShellFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Before the start: the slots connect to the gateway at start with
+    // those logins; the frame is not zoomed.
+    void PrepareSlots(const std::vector<std::pair<int, QString>>& logins);
+
+    gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
 };

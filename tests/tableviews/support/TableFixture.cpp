@@ -22,7 +22,7 @@ int TableCommandOf(const QString& table)
         {QStringLiteral("ALL_TRADES"), 33900}, {QStringLiteral("BCMESSAGES"), 33901}, {QStringLiteral("NEWS"), 33918},
         {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
         {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
-        {QStringLiteral("CROSSRATES"), 34099},
+        {QStringLiteral("CROSSRATES"), 34099}, {QStringLiteral("CLR_POSITIONS"), 33934},
     };
     return ids.value(table, 0);
 }
