@@ -482,6 +482,11 @@ void CTableStatsDlg::closeEvent(QCloseEvent* event)
 
 void CTableStatsDlg::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->ShowHelpTopic(QStringLiteral("wtables.htm"));
+        return;
+    }
     if (StepOpacityKey(event, m_nOpacity)) {
         SetWindowOpacity(this, m_nOpacity);
         if (CVormlinkApp* app = CVormlinkApp::Instance())
@@ -497,6 +502,12 @@ bool CTableStatsDlg::event(QEvent* event)
 {
     if (event->type() == QEvent::Type(1130)) {
         UpdateStats(true);
+        return true;
+    }
+    if (event->type() == QEvent::Type(1134)) {
+        // The language changed: headings and tips come again from the strings.
+        m_list->ReloadColumnTexts();
+        Resort();
         return true;
     }
     return QDialog::event(event);
