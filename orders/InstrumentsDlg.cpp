@@ -586,6 +586,16 @@ void CInstrumentsDlg::done(int result)
     QDialog::done(result);
 }
 
+void CInstrumentsDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->ShowHelpTopic(QStringLiteral("wupr.htm"));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CInstrumentsDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
