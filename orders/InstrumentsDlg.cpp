@@ -318,11 +318,20 @@ void CInstrumentsDlg::RefreshTexts()
 bool CInstrumentsDlg::event(QEvent* event)
 {
     if (SlotMessageEvent* m = SlotMessageEvent::From(this, event)) {
-        // New securities data shows in the lists' cells; which list a row
-        // is in changes only when the user acts.
         const auto* table = m->PayloadAs<CTableCodePayload>();
-        if (m->Message() == WM_SLOT_DATALOADED && table && table->m_nTableCode == TableCode::SECURITIES)
+        if (m->Message() != WM_SLOT_DATALOADED || !table || table->m_nTableCode != TableCode::SECURITIES)
+            return true;
+        if (m->Value() == 1) {
+            // Updated rows show in the lists' cells; which list a row is in
+            // changes only when the user acts.
             RefreshTexts();
+        } else {
+            // The rows were loaded anew (from the cache file): the lists'
+            // rows are gone, so both lists are filled from the new ones.
+            FillAllList();
+            FillInUseList();
+            UpdateButtons();
+        }
         return true;
     }
     return QDialog::event(event);

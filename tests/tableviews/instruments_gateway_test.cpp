@@ -241,6 +241,12 @@ TEST_F(Instruments, SettingsProgressAndNewDataFollowTheSlot)
     EXPECT_EQ(sender.names, (QStringList{QStringLiteral("INSTRUMENT_DELETE"), QStringLiteral("INSTRUMENT_DELETE")}));
     EXPECT_EQ(Frame().PaneBar()->findChild<CProgressBar*>(), nullptr) << "the bar goes when the run ends";
 
+    // Rows loaded anew from the cache file replace the listed ones: both
+    // lists are filled again and never read the rows that went.
+    s.m_SECURITIES.RemoveAllRows();
+    Frame().SendToViews(0, WM_SLOT_DATALOADED, 3, TableCode::SECURITIES);
+    EXPECT_TRUE(PumpUntil([&] { return dlg->AllList()->GetItemCount() + inUse->GetItemCount() == 0; }, 2000));
+
     // Closing stores the settings; No to the reload offer reloads nothing.
     const AppBoxHandler previous = SetAppBoxHandler([](QWidget*, const AppBox&) { return int(kAnswerNo); });
     dlg->reject();
