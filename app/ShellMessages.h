@@ -11,7 +11,6 @@ enum ShellMessageId : int {
     WM_SLOT_CLOSETABLEWINDOWS = 1285,
     WM_SLOT_SHOWORDERBOOK = 1286,
     WM_SLOT_NEWMESSAGES = 1287,
-    WM_VIEW_INSTRUMENTSCHANGED = 1550,   // to the slot's table views: refill the security selector
     WM_METASTOCK_SECURITYADDED = 1624,
     WM_CURSLOT_ORDERBOOK = 5122,
     WM_CURSLOT_PLOT = 5123,

@@ -2,7 +2,6 @@
 
 #include "app/AppMessageBox.h"
 #include "app/MainFrame.h"
-#include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ControlSettings.h"
 #include "controls/ListCtrlEx.h"

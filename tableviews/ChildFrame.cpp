@@ -1,7 +1,6 @@
 #include "tableviews/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
 #include "tableviews/FilterSelectors.h"
@@ -494,8 +493,6 @@ void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
     (void)lparam;
     if (message == WM_SLOT_DATALOADED && m_pView)
         m_pView->UpdateTitle();
-    if (message == WM_VIEW_INSTRUMENTSCHANGED && m_pView)
-        FillSecCodeFilter(*m_pView);
 }
 
 QString CChildFrame::DocumentTitle() const
