@@ -45,6 +45,7 @@ QString OpenedTitle(const std::function<void()>& open, const QString& shot,
             title = d->windowTitle();
             if (look)
                 look(*d);
+            PumpEvents(50);   // painted whole before the picture
             EXPECT_FALSE(SaveScreenshot(d, shot).isEmpty());
             d->reject();
         }
