@@ -583,8 +583,6 @@ void CInstrumentsDlg::OfferReload()
     for (int32_t table : {4, 107, 5, 6})
         m_session.ReloadTable(table, QString(), all);
     m_session.CountVisibleRows(m_session.m_SECURITIES);
-    if (ISessionHost* host = GetSessionHost())
-        host->SendToViews(m_session.m_nSlot, WM_VIEW_INSTRUMENTSCHANGED, 0, 0);
 }
 
 void CInstrumentsDlg::done(int result)

@@ -88,9 +88,6 @@ enum SlotMessageId : int {
     // Own-order changes. Value: the order book's reference number.
     WM_SLOT_OWNORDERS = 1633,
     WM_SLOT_PINGINFO = 1725,        // payload: CLEventEx (key in SOURCE, value in EVENT)
-    // To the slot's views: the instruments in use changed, so the security
-    // lists of their filter bars are filled anew.
-    WM_VIEW_INSTRUMENTSCHANGED = 1550,
     // To the slot's views, not to the main frame. Value: 0 after a full
     // load, 1 after an update, 3 while loading from the cache file; payload
     // CTableCodePayload.
