@@ -1,11 +1,17 @@
 #include "orders/InstrumentsDlg.h"
 
 #include "app/AppMessageBox.h"
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
 #include "controls/ControlSettings.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/ListModel.h"
+#include "controls/StatusBarPanes.h"
+#include "controls/WindowPlacement.h"
 #include "controls/WindowUtils.h"
+#include "core/ScaledDecimal.h"
 #include "core/iface/MicexCodes.h"
+#include "orders/DialogColumns.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
@@ -184,14 +190,17 @@ CInstrumentsDlg::CInstrumentsDlg(CRequestSocket& session, ITransactionSender& se
 
 CInstrumentsDlg::~CInstrumentsDlg()
 {
+    UnregisterSlotDialog(this, m_session.m_nSlot);
+    UnregisterSlotWindow(m_session.m_nSlot, this);
     if (m_bInitialized && !m_bOffered)
         OfferReload();
-    UnregisterSlotWindow(m_session.m_nSlot, this);
     // The marks go with the window.
     for (CLSecurity* row : Securities()) {
         row->InstrumentState &= kInstrumentKeep;
         row->InstrumentResult.clear();
     }
+    if (m_bInitialized)
+        SaveSettings();
     if (ISessionHost* host = GetSessionHost()) {
         host->SetCurrentSlot(m_session.m_nSlot);
         host->RefillSlotCombo();
@@ -220,17 +229,17 @@ void CInstrumentsDlg::OnInitDialog()
     m_bInitialized = true;
     ApplyModalDialogOpacity(this);
     RegisterSlotWindow(m_session.m_nSlot, this);
+    // Registered as a dialog of the slot too, so that the slot's data
+    // notices reach it.
+    RegisterSlotDialog(this, m_session.m_nSlot);
+    LoadSettings();
     setWindowTitle(QStringLiteral("%1: %2").arg(m_session.GetCaption(), LoadResString(2590)));
     m_bEdit = !m_session.m_strBrokerRef.isEmpty();
-    if (CProfile* profile = AppProfile())
-        m_bActiveOnly = profile->GetProfileInt(QStringLiteral("Dialogs\\InstrumentsDlg"),
-                                               QStringLiteral("ActiveSecuritesOnly"), 1)
-                        != 0;
-    for (CListCtrlEx* list : m_lists)
+    for (int i = 0; i < 2; ++i)
         for (int c = 0; c < kColumns; ++c) {
             const QString text = LoadResString(2580 + c);
-            list->InsertColumn(c, text.section(QLatin1Char('\n'), 0, 0), text.section(QLatin1Char('\n'), 1), 0,
-                               kWidths[c], c);
+            m_lists[i]->InsertColumn(c, text.section(QLatin1Char('\n'), 0, 0), text.section(QLatin1Char('\n'), 1), 0,
+                                     StoredColumnWidth(ColumnsSection(i), c, kWidths[c]), c);
         }
     {
         const QSignalBlocker quiet(m_board);
@@ -243,7 +252,88 @@ void CInstrumentsDlg::OnInitDialog()
                 [this, i](int column) { OnColumnClick(i, column); });
     FillAllList();
     FillInUseList();
+    if (const CLBoard* board = ComboItemRow<CLBoard>(m_board, m_board->currentIndex()); board && !m_strBoard.isEmpty())
+        m_boardName->setText(board->BOARDNAME);
     UpdateButtons();
+}
+
+QString CInstrumentsDlg::SettingsSection() const
+{
+    return QStringLiteral("Dialogs\\Instruments\\") + FormatUInt02(uint32_t(m_session.m_nSlot));
+}
+
+QString CInstrumentsDlg::ColumnsSection(int list) const
+{
+    return SettingsSection() + (list == 0 ? QStringLiteral("\\Columns1") : QStringLiteral("\\Columns2"));
+}
+
+void CInstrumentsDlg::LoadSettings()
+{
+    const CProfile* profile = AppProfile();
+    if (!profile)
+        return;
+    const QString section = SettingsSection();
+    m_strBoard = profile->GetProfileString(section, QStringLiteral("CurrentSecBoard"), QString());
+    m_bActiveOnly = profile->GetProfileInt(section, QStringLiteral("ActiveSecuritesOnly"), 1) != 0;
+    RestoreWindowPlacement(section, this);
+    for (int i = 0; i < 2; ++i) {
+        m_sortColumn[i] = profile->GetProfileInt(ColumnsSection(i), QStringLiteral("CurrentColumn"), -1);
+        m_sortDir[i] = profile->GetProfileInt(ColumnsSection(i), QStringLiteral("SortDir"), 0);
+    }
+}
+
+void CInstrumentsDlg::SaveSettings()
+{
+    CProfile* profile = AppProfile();
+    if (!profile)
+        return;
+    const QString section = SettingsSection();
+    profile->WriteProfileString(section, QStringLiteral("CurrentSecBoard"), m_strBoard);
+    profile->WriteProfileInt(section, QStringLiteral("ActiveSecuritesOnly"), m_bActiveOnly ? 1 : 0);
+    SaveWindowPlacement(section, this);
+    for (int i = 0; i < 2; ++i) {
+        SaveColumnWidths(ColumnsSection(i), *m_lists[i]);
+        profile->WriteProfileInt(ColumnsSection(i), QStringLiteral("CurrentColumn"), m_sortColumn[i]);
+        profile->WriteProfileInt(ColumnsSection(i), QStringLiteral("SortDir"), m_sortDir[i]);
+    }
+}
+
+void CInstrumentsDlg::RefreshTexts()
+{
+    for (int i = 0; i < 2; ++i) {
+        CListCtrlEx* view = m_lists[i];
+        for (int r = 0; r < view->GetItemCount(); ++r) {
+            const CLSecurity* row = RowOf(i, r);
+            if (!row)
+                continue;
+            view->model()->setData(view->model()->index(r, 0), StateImage(*row), Qt::DecorationRole);
+            for (int c = 0; c < kColumns; ++c)
+                view->SetItemText(r, c, CellText(*row, c));
+        }
+        view->viewport()->update();
+    }
+}
+
+bool CInstrumentsDlg::event(QEvent* event)
+{
+    if (SlotMessageEvent* m = SlotMessageEvent::From(this, event)) {
+        const auto* table = m->PayloadAs<CTableCodePayload>();
+        if (m->Message() != WM_SLOT_DATALOADED || !table || table->m_nTableCode != TableCode::SECURITIES)
+            return true;
+        if (m->Value() == 1) {
+            // Updated rows show in the lists' cells; which list a row is in
+            // changes only when the user acts.
+            RefreshTexts();
+        } else {
+            // The rows were loaded anew (from the cache file): the lists'
+            // rows are gone, so both lists are filled from the new ones.
+            FillAllList();
+            FillInUseList();
+            UpdateButtons();
+        }
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 bool CInstrumentsDlg::Listed(const CLSecurity& row) const
@@ -421,11 +511,25 @@ void CInstrumentsDlg::OnExecute()
         return;
     if (ISessionHost* host = GetSessionHost())
         host->BeginWaitCursor();
-    for (CLSecurity* row : Securities()) {
-        const uint8_t marks = row->InstrumentState & (kInstrumentAdd | kInstrumentRemove);
-        // A row already executed is not sent again; a failed one is retried.
-        if ((marks != kInstrumentAdd && marks != kInstrumentRemove) || (row->InstrumentState & kInstrumentDone))
+    // A row already executed is not sent again; a failed one is retried.
+    auto pending = [](const CLSecurity& row) {
+        const uint8_t marks = row.InstrumentState & (kInstrumentAdd | kInstrumentRemove);
+        return (marks == kInstrumentAdd || marks == kInstrumentRemove) && !(row.InstrumentState & kInstrumentDone);
+    };
+    const std::vector<CLSecurity*> securities = Securities();
+    const int count = int(std::count_if(securities.begin(), securities.end(), [&](const CLSecurity* r) { return pending(*r); }));
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    CProgressBar progress(app && app->MainFrame() ? app->MainFrame()->PaneBar() : nullptr, LoadResString(2329), 50,
+                          count, true);
+    for (CLSecurity* row : securities) {
+        if (!pending(*row))
             continue;
+        // Each row moves the bar on when it is done with, whatever came of it.
+        struct Step {
+            CProgressBar& bar;
+            ~Step() { bar.StepIt(); }
+        } step{progress};
+        const uint8_t marks = row->InstrumentState & (kInstrumentAdd | kInstrumentRemove);
         const bool add = marks == kInstrumentAdd;
         if (add == InUse(*row)) {
             // The exchange already has it as asked: only the mark goes.
@@ -487,6 +591,16 @@ void CInstrumentsDlg::done(int result)
     if (m_bInitialized && !m_bOffered)
         OfferReload();
     QDialog::done(result);
+}
+
+void CInstrumentsDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->ShowHelpTopic(QStringLiteral("wupr.htm"));
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool CInstrumentsDlg::eventFilter(QObject* watched, QEvent* event)

@@ -62,14 +62,23 @@ public:
     void done(int result) override;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FillList(int list);
     bool Listed(const CLSecurity& row) const;
     void Mark(int list, bool all, uint8_t set, uint8_t clear);
     void OfferReload();
+    // "Dialogs\Instruments\NN" and its "\Columns1" (list 0) and "\Columns2".
+    QString SettingsSection() const;
+    QString ColumnsSection(int list) const;
+    void LoadSettings();
+    void SaveSettings();
+    // The cells and pictures of the listed rows again, the rows staying.
+    void RefreshTexts();
     std::vector<CLSecurity*> Securities() const;
 
     CRequestSocket& m_session;

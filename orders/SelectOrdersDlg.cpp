@@ -5,6 +5,7 @@
 #include "controls/WindowPlacement.h"
 #include "controls/WindowUtils.h"
 #include "core/TextHelpers.h"
+#include "orders/DialogColumns.h"
 #include "orders/WindowPacer.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
@@ -146,12 +147,7 @@ void COrdersList::OnInitDialog()
         RestoreWindowPlacement(SettingsSection(), this);
     const QString columns = SettingsSection() + QStringLiteral("\\Columns");
     for (int n = 0; n < kWithdrawalColumnCount; ++n) {
-        int width = kColumns[n].width;
-        if (profile) {
-            const int stored = profile->GetProfileInt(columns, QStringLiteral("Width%1").arg(n), width);
-            if (stored >= 0 && stored <= 500)
-                width = stored;
-        }
+        const int width = StoredColumnWidth(columns, n, kColumns[n].width);
         m_list->InsertColumn(n, QString::fromLatin1(kColumns[n].heading), QString::fromLatin1(kColumns[n].tip),
                              kColumns[n].align, width, n);
     }

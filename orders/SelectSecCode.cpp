@@ -5,6 +5,7 @@
 #include "controls/WindowPlacement.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
+#include "orders/DialogColumns.h"
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
@@ -336,10 +337,8 @@ void CSelectSecCode::SaveSettings()
     SaveWindowPlacement(MainSection(), this);
     const QString boards = MainSection() + QStringLiteral("\\Columns");
     const QString securities = MainSection() + QStringLiteral("\\Columns2");
-    for (int c = 0; c < m_boards->GetColumnCount(); ++c)
-        p->WriteProfileInt(boards, QStringLiteral("Width%1").arg(c), m_boards->GetColumnWidth(c));
-    for (int c = 0; c < m_securities->GetColumnCount(); ++c)
-        p->WriteProfileInt(securities, QStringLiteral("Width%1").arg(c), m_securities->GetColumnWidth(c));
+    SaveColumnWidths(boards, *m_boards);
+    SaveColumnWidths(securities, *m_securities);
     p->WriteProfileInt(boards, QStringLiteral("CurrentColumn"), m_sortColumn[0]);
     p->WriteProfileInt(boards, QStringLiteral("SortDir"), m_sortDir[0]);
     p->WriteProfileInt(securities, QStringLiteral("CurrentColumn"), m_sortColumn[1]);
@@ -399,23 +398,14 @@ void CSelectSecCode::OnInitDialog()
     FillSlotCombo();
     if (m_nDepository > 0 && !m_bCrossBoard)
         m_depo->clear();
-    CProfile* p = AppProfile();
     for (int c = 0; c < 3; ++c) {
         const QString text = LoadResString(2560 + c);
-        int width = p ? p->GetProfileInt(MainSection() + QStringLiteral("\\Columns"), QStringLiteral("Width%1").arg(c),
-                                         kBoardWidths[c])
-                      : kBoardWidths[c];
-        if (width < 0 || width > 500)
-            width = kBoardWidths[c];
+        const int width = StoredColumnWidth(MainSection() + QStringLiteral("\\Columns"), c, kBoardWidths[c]);
         m_boards->InsertColumn(c, text.section(u'\n', 0, 0), text.section(u'\n', 1), 0, width, c);
     }
     for (int c = 0; c < 4; ++c) {
         const QString text = LoadResString(2580 + c);
-        int width = p ? p->GetProfileInt(MainSection() + QStringLiteral("\\Columns2"),
-                                         QStringLiteral("Width%1").arg(c), kSecurityWidths[c])
-                      : kSecurityWidths[c];
-        if (width < 0 || width > 500)
-            width = kSecurityWidths[c];
+        const int width = StoredColumnWidth(MainSection() + QStringLiteral("\\Columns2"), c, kSecurityWidths[c]);
         m_securities->InsertColumn(c, text.section(u'\n', 0, 0), text.section(u'\n', 1), 0, width, c);
     }
     connect(m_boards->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

@@ -38,3 +38,14 @@ CTransactionStatus::~CTransactionStatus()
     if (ISessionHost* host = GetSessionHost())
         host->EndWaitCursor();
 }
+
+int64_t CDirectTransactionSender::ExecuteTransaction(const QString& name, const QString& params, QString& replyText,
+                                                     QString& numbers)
+{
+    return m_session.ExecuteTransaction(name, params, replyText, numbers);
+}
+
+void CDirectTransactionSender::AddOwnOrder(const CLOrder& order, const QString& numbers)
+{
+    m_session.AddOwnOrder(&order, numbers);
+}

@@ -4,6 +4,7 @@
 // after it, and the reply in a box captioned "Error" or "Information"
 // (through the order windows' box handler, which tests replace).
 #include "orders/OrderWindow.h"
+#include "orders/TransactionSeams.h"
 
 #include <QString>
 
@@ -24,4 +25,17 @@ public:
 private:
     CRequestSocket& m_session;
     qint64 m_start;
+};
+
+// The session's transactions as they are, for a window that shows its own
+// status text around them (CTransactionStatus).
+class CDirectTransactionSender : public ITransactionSender {
+public:
+    explicit CDirectTransactionSender(CRequestSocket& session) : m_session(session) {}
+    int64_t ExecuteTransaction(const QString& name, const QString& params, QString& replyText,
+                               QString& numbers) override;
+    void AddOwnOrder(const CLOrder& order, const QString& numbers) override;
+
+private:
+    CRequestSocket& m_session;
 };

@@ -1,6 +1,9 @@
 #include "tableviews/TableStatsDlg.h"
 
+#include "app/ChildFrames.h"
 #include "app/VormlinkApp.h"
+#include "controls/ListWindowParts.h"
+#include "controls/CommandIds.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/WindowOpacity.h"
 #include "controls/WindowPlacement.h"
@@ -11,9 +14,15 @@
 #include "session/OpenTables.h"
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
+#include "session/SlotArray.h"
 #include "tablemodel/CellColors.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/OrderbookOptions.h"
+#include "tableviews/ViewExport.h"
+#include "tableviews/export/TableExport.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -65,23 +74,34 @@ CTableStatsDlg::CTableStatsDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     m_list->setObjectName(QStringLiteral("ctl1441"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->m_bPerCellColors = true;
-    m_list->m_bDraggableGridlines = true;
     m_list->SetGridLines(true);
-    for (int c = 0; c < ColumnCount; ++c) {
-        const QString text = LoadResString(2500 + c);
-        m_list->InsertColumn(c, text.section(u'\n', 0, 0), text.section(u'\n', 1), kAligns[c], kWidths[c], c);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { ShowTableWindow(); });
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_bShowSelAlways || m_list->hasFocus())
+            Redraw();
+    });
 
     CProfile* profile = AppProfile();
     if (!profile || !RestoreWindowPlacement(kSection, this))
         setGeometry(450, 150, 400, 300);
+    for (int c = 0; c < ColumnCount; ++c) {
+        LCCOLUMNEX column;
+        column.nStringID = unsigned(2500 + c);
+        column.nFormat = kAligns[c];
+        column.nWidth = DefaultColumnWidth(m_list, kWidths[c], LoadResString(2500 + c).section(u'\n', 0, 0));
+        column.nOrder = c;
+        m_list->m_arrColumns.push_back(column);
+    }
+    m_list->LoadColumns(kSection);
+    if (!profile || !profile->HasEntry(kSection + QStringLiteral("\\Columns"), QStringLiteral("DraggableGridlines")))
+        m_list->m_bDraggableGridlines = true;
+    m_nSortColumn = m_list->GetSortColumn();
+    m_nSortDir = m_nSortColumn >= 0 ? m_list->GetSortState(m_nSortColumn) : 0;
     if (profile) {
-        m_list->LoadColumns(kSection);
         m_bHideEmptyRows = profile->GetProfileInt(kSection, QStringLiteral("HideEmptyRows"), 0) != 0;
         m_bHighlightChanges = profile->GetProfileInt(kSection, QStringLiteral("HighlightChanges"), 1) != 0;
         m_nOpacity = profile->GetProfileInt(QStringLiteral("Initialization"), QStringLiteral("TableStatsOpacity"), 100);
@@ -96,7 +116,7 @@ CTableStatsDlg::~CTableStatsDlg()
         SaveWindowPlacement(kSection, this);
         m_list->SaveColumns(kSection);
         profile->WriteProfileInt(kSection, QStringLiteral("HideEmptyRows"), m_bHideEmptyRows ? 1 : 0);
-        profile->WriteProfileInt(kSection, QStringLiteral("ShowSelAlways"), 0);
+        profile->WriteProfileInt(kSection, QStringLiteral("ShowSelAlways"), m_bShowSelAlways ? 1 : 0);
         profile->WriteProfileInt(kSection, QStringLiteral("HighlightChanges"), m_bHighlightChanges ? 1 : 0);
     }
 }
@@ -220,6 +240,11 @@ void CTableStatsDlg::OnColumnClick(int column)
         m_nSortColumn = column;
         m_nSortDir = 1;
     }
+    Resort();
+}
+
+void CTableStatsDlg::Resort()
+{
     if (CRequestSocket* s = Session()) {
         CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
         SortRows(*s);
@@ -238,7 +263,7 @@ bool CTableStatsDlg::Highlighted(int row, int column) const
     if (!m_list->GetCellColors(row, column, colours))
         return false;
     const COLORREF back = m_list->GetBkColor();
-    return colours.crBack == TintYellow64(back);
+    return colours.crBack == TintYellow64(back) || colours.crBack == TintYellow64(TintBlue(back));
 }
 
 void CTableStatsDlg::Redraw()
@@ -249,12 +274,14 @@ void CTableStatsDlg::Redraw()
             rows.push_back(index.row());
         return rows;
     }();
+    const bool selectionShown = m_bShowSelAlways || m_list->hasFocus();
+    QSignalBlocker quiet(m_list->selectionModel());
     m_list->setUpdatesEnabled(false);
     m_list->DeleteAllItems();
     CRequestSocket* s = Session();
     if (s) {
         CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
-        const COLORREF back = m_list->GetBkColor();
+        const COLORREF listBack = m_list->GetBkColor();
         int n = 0;
         for (const TABLESTATROW& row : m_rows) {
             const TABLEHANDLE* entry = EntryOf(*s, row.uid);
@@ -267,7 +294,8 @@ void CTableStatsDlg::Redraw()
             QString name = replica.GetTableCaption();
             if (name.isEmpty())
                 name = entry->tableName;
-            if (entry->tableName == QLatin1String("ORDERBOOK"))
+            const bool book = entry->tableName == QLatin1String("ORDERBOOK");
+            if (book)
                 if (const CLSecurity* security = s->FindSecurityByKey(entry->params, false))
                     name += QStringLiteral(" (%1)").arg(security->GetDisplayName());
             QString type;
@@ -288,12 +316,31 @@ void CTableStatsDlg::Redraw()
             };
             const int64_t changes[ColumnCount] = {0, 0, row.bytesChange, row.bytesChange, row.rowsChange,
                                                   row.receivedRowsChange, 0};
-            const COLORREF text = entry->opened ? ColorAutomatic : ContrastShade64(back);
+            const bool rowSelected = selectionShown && std::find(selected.begin(), selected.end(), n) != selected.end();
+            const COLORREF back = rowSelected ? TintBlue(listBack) : listBack;
+            // The table's name tells whether the slot shows it in a window,
+            // and whether it is a table the slot can show at all.
+            SlotWindowInfo window;
+            const bool hasWindow = s->GetTableWindow(entry->tableName, book ? entry->params : QString(), false, &window);
+            const bool known = s->GetTableCounter(entry->tableName) != nullptr;
+            const COLORREF nameBack = hasWindow ? TintBlue(back) : back;
+            COLORREF nameText = ColorAutomatic;
+            if (!entry->opened)
+                nameText = known ? ContrastShade64(nameBack) : ContrastTan(nameBack);
+            else if (!known)
+                nameText = ContrastBrown(nameBack);
+            else if (hasWindow)
+                nameText = window.visible ? ContrastBlue(nameBack) : ContrastMagenta(nameBack);
             for (int c = 0; c < ColumnCount; ++c) {
                 m_list->SetItemText(n, c, texts[c]);
                 LVCellColors colours;
-                colours.crBack = m_bHighlightChanges && changes[c] != 0 ? TintYellow64(back) : ColorAutomatic;
-                colours.crText = c == ColTable ? text : entry->opened ? ContrastGrayText(back) : ContrastShade64(back);
+                if (c == ColTable) {
+                    colours.crBack = nameBack;
+                    colours.crText = nameText;
+                } else {
+                    colours.crBack = m_bHighlightChanges && changes[c] != 0 ? TintYellow64(back) : back;
+                    colours.crText = entry->opened ? ContrastGrayText(colours.crBack) : ContrastShade64(colours.crBack);
+                }
                 m_list->SetCellColors(n, c, colours);
             }
             ++n;
@@ -317,21 +364,113 @@ void CTableStatsDlg::UpdateTitle()
         setWindowTitle(title);
 }
 
-void CTableStatsDlg::ShowTableWindow()
+std::optional<CTableStatsDlg::Selected> CTableStatsDlg::SelectedTable() const
 {
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     CRequestSocket* s = Session();
-    ISessionHost* host = GetSessionHost();
-    if (selected.isEmpty() || !s || !host)
-        return;
-    QString name;
-    {
-        CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
-        if (const TABLEHANDLE* entry = EntryOf(*s, m_rows[size_t(selected.front().row())].uid))
-            name = entry->tableName;
+    if (selected.isEmpty() || !s || size_t(selected.front().row()) >= m_rows.size())
+        return std::nullopt;
+    CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
+    const TABLEHANDLE* entry = EntryOf(*s, m_rows[size_t(selected.front().row())].uid);
+    if (!entry || !entry->replica)
+        return std::nullopt;
+    return Selected{entry->tableName, entry->params, entry->replica};
+}
+
+CMteView* CTableStatsDlg::ViewOf(const CTableBase* replica) const
+{
+    const CRequestSocket* s = Session();
+    if (!replica || !s)
+        return nullptr;
+    for (CChildFrameBase* base : ChildFrames()) {
+        auto* frame = qobject_cast<CChildFrame*>(base);
+        if (frame && frame->SlotIndex() == s->m_nSlot && frame->View() && frame->View()->Replica() == replica)
+            return frame->View();
     }
-    if (!name.isEmpty() && name != QLatin1String("ORDERBOOK"))
-        host->OpenTableWindow(s->m_nSlot, name, 1, 0);
+    return nullptr;
+}
+
+void CTableStatsDlg::SelectRow(int row)
+{
+    m_list->clearSelection();
+    if (row >= 0 && row < m_list->GetItemCount())
+        m_list->selectionModel()->select(m_list->model()->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CTableStatsDlg::ShowTableWindow()
+{
+    const std::optional<Selected> table = SelectedTable();
+    CRequestSocket* s = Session();
+    if (!table || !s)
+        return;
+    if (table->table == QLatin1String("ORDERBOOK"))
+        s->ActivateTableWindow(table->table, table->params);
+    else
+        s->ShowTableWindows(table->table, true);
+}
+
+void CTableStatsDlg::HideTableWindow()
+{
+    const std::optional<Selected> table = SelectedTable();
+    CRequestSocket* s = Session();
+    // Hiding a table that has no window must not open one, which is what
+    // the session does for a table without windows.
+    if (table && s && s->HasTableWindow(table->table, QString()))
+        s->ShowTableWindows(table->table, false);
+    Redraw();
+}
+
+void CTableStatsDlg::CloseTableWindow()
+{
+    const std::optional<Selected> table = SelectedTable();
+    const CRequestSocket* s = Session();
+    if (!table || !s)
+        return;
+    // Posted: the window closes after the menu has ended, and only if its
+    // slot is still there.
+    const int slot = s->m_nSlot;
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, table = *table] {
+            if (CRequestSocket* session = GetSlot(slot)) {
+                session->CloseTableWindows(table.table, table.params);
+                Redraw();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CTableStatsDlg::ToggleAutoSave()
+{
+    const std::optional<Selected> table = SelectedTable();
+    CMteView* view = table ? ViewOf(table->replica) : nullptr;
+    CTableExport* exporter = view ? ViewExporter(*view) : nullptr;
+    if (!exporter)
+        return;
+    const int on = table->replica->AutoExport ? 0 : 1;
+    exporter->AutoExport = on;
+    table->replica->AutoExport = on;
+    Redraw();
+}
+
+void CTableStatsDlg::OpenTableProperties()
+{
+    const std::optional<Selected> table = SelectedTable();
+    CRequestSocket* s = Session();
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (!table || !s || !app)
+        return;
+    if (app->m_settings.newOptionsStyle) {
+        COrderbookOptions dialog(s->m_nSlot, table->replica, ViewOf(table->replica), this);
+        app->m_pOptionsWindow = &dialog;
+        dialog.DoModal();
+        app->m_pOptionsWindow = nullptr;
+    } else {
+        constexpr int kTablesPage = 2;
+        app->RunOptionsSheet(this, s->m_nSlot, kTablesPage);
+    }
+    UpdateStats(false);
 }
 
 void CTableStatsDlg::closeEvent(QCloseEvent* event)
@@ -341,27 +480,20 @@ void CTableStatsDlg::closeEvent(QCloseEvent* event)
     hide();
 }
 
-void CTableStatsDlg::ChangeOpacity(int step)
-{
-    m_nOpacity = std::clamp(m_nOpacity + step, 10, 100);
-    SetWindowOpacity(this, m_nOpacity);
-    if (CVormlinkApp* app = CVormlinkApp::Instance())
-        app->m_settings.tableStatsOpacity = m_nOpacity;
-    if (CProfile* profile = AppProfile())
-        profile->WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("TableStatsOpacity"), m_nOpacity);
-}
-
 void CTableStatsDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {
-            ChangeOpacity(10);
-            return;
-        }
-        if (event->key() == Qt::Key_Minus) {
-            ChangeOpacity(-10);
-            return;
-        }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->ShowHelpTopic(QStringLiteral("wtables.htm"));
+        return;
+    }
+    if (StepOpacityKey(event, m_nOpacity)) {
+        SetWindowOpacity(this, m_nOpacity);
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->m_settings.tableStatsOpacity = m_nOpacity;
+        if (CProfile* profile = AppProfile())
+            profile->WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("TableStatsOpacity"), m_nOpacity);
+        return;
     }
     QDialog::keyPressEvent(event);
 }
@@ -372,31 +504,143 @@ bool CTableStatsDlg::event(QEvent* event)
         UpdateStats(true);
         return true;
     }
+    if (event->type() == QEvent::Type(1134)) {
+        // The language changed: headings and tips come again from the strings.
+        m_list->ReloadColumnTexts();
+        Resort();
+        return true;
+    }
     return QDialog::event(event);
 }
 
 void CTableStatsDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
-    const bool selected = m_list->selectionModel()->hasSelection();
-    QAction* show = menu.addAction(QStringLiteral("Show Table Window"), this, [this] { ShowTableWindow(); });
-    show->setEnabled(selected);
-    menu.setDefaultAction(show);
-    menu.addSeparator();
-    QAction* hide = menu.addAction(QStringLiteral("Hide Empty Rows"), this, [this] {
+    std::unique_ptr<QMenu> menu = BuildContextMenu(event->globalPos());
+    UpdateMenu(menu.get());
+    RunContextMenu(menu.get(), event->globalPos());
+    m_contextPoint.reset();
+}
+
+std::unique_ptr<QMenu> CTableStatsDlg::BuildContextMenu(const QPoint& globalPoint)
+{
+    m_contextPoint = globalPoint;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("Tables"));
+    auto add = [&](const QString& text, int id, bool checkable = false) {
+        QAction* action = menu->addAction(text);
+        SetCommandId(action, id);
+        action->setCheckable(checkable);
+        return action;
+    };
+    QAction* show = add(QStringLiteral("Show Table Window"), ID_SHOW_TABLE);
+    QFont bold = show->font();
+    bold.setBold(true);
+    show->setFont(bold);
+    menu->setDefaultAction(show);
+    add(QStringLiteral("Hide Table Window"), ID_HIDE_TABLE);
+    add(QStringLiteral("Close Table Window"), ID_CLOSE_TABLE);
+    menu->addSeparator();
+    add(QStringLiteral("Auto Save"), ID_AUTO_SAVE, true);
+    add(QStringLiteral("Table Properties..."), ID_TABLE_PROPERTIES);
+    menu->addSeparator();
+    add(QStringLiteral("Hide Empty Rows"), ID_HIDE_EMPTY_ROWS, true);
+    add(QStringLiteral("Show Selection Always"), ID_SHOW_SEL_ALWAYS, true);
+    add(QStringLiteral("Highlight Changes"), ID_HIGHLIGHT_CHANGES, true);
+    menu->addSeparator();
+    QAction* resize = add(QStringLiteral("Resize To Fit"), ID_COLUMNS_RESIZE);
+    add(QStringLiteral("Default Settings"), ID_COLUMNS_DEFAULT);
+    add(QStringLiteral("Draggable Gridlines"), ID_COLUMNS_DRAGGABLE, true);
+    InsertVisibilityMenu(menu.get(), m_list, resize);
+    InsertHeaderSortItems(menu.get(), m_list, m_list->HeaderHitTest(globalPoint));
+    ConnectMenuCommands(menu.get(), this, [this](int id) { OnCommand(id); });
+    return menu;
+}
+
+void CTableStatsDlg::UpdateMenu(QMenu* menu)
+{
+    UpdateMenuCommands(menu, [this](int id, bool* checked) { return IsCommandEnabled(id, checked); });
+}
+
+bool CTableStatsDlg::IsCommandEnabled(int id, bool* checked)
+{
+    bool mark = false;
+    bool enabled = true;
+    const int selected = int(m_list->selectionModel()->selectedRows().size());
+    switch (id) {
+    case ID_SHOW_TABLE:
+    case ID_HIDE_TABLE:
+    case ID_CLOSE_TABLE: enabled = selected > 0; break;
+    case ID_AUTO_SAVE: {
+        const std::optional<Selected> table = selected == 1 ? SelectedTable() : std::nullopt;
+        enabled = table && ViewOf(table->replica) != nullptr;
+        mark = table && table->replica->AutoExport != 0;
+        break;
+    }
+    case ID_TABLE_PROPERTIES: enabled = selected == 1; break;
+    case ID_HIDE_EMPTY_ROWS: mark = m_bHideEmptyRows; break;
+    case ID_SHOW_SEL_ALWAYS: mark = m_bShowSelAlways; break;
+    case ID_HIGHLIGHT_CHANGES: mark = m_bHighlightChanges; break;
+    case ID_COLUMNS_DRAGGABLE: mark = m_list->m_bDraggableGridlines; break;
+    case ID_COLUMNS_RESIZE:
+    case ID_COLUMNS_DEFAULT: break;
+    case ID_SORT_ASCENDING:
+    case ID_SORT_DESCENDING:
+    case ID_SORT_NONE:
+        enabled = HeaderSortCommandEnabled(m_list, m_contextPoint ? m_list->HeaderHitTest(*m_contextPoint) : -1, id);
+        break;
+    default:
+        enabled = id >= 2500 && id < 2500 + ColumnCount;
+        mark = enabled && m_list->IsColumnVisible(id - 2500);
+        break;
+    }
+    if (checked)
+        *checked = mark;
+    return enabled;
+}
+
+void CTableStatsDlg::OnCommand(int id)
+{
+    switch (id) {
+    case ID_SHOW_TABLE: ShowTableWindow(); return;
+    case ID_HIDE_TABLE: HideTableWindow(); return;
+    case ID_CLOSE_TABLE: CloseTableWindow(); return;
+    case ID_AUTO_SAVE: ToggleAutoSave(); return;
+    case ID_TABLE_PROPERTIES: OpenTableProperties(); return;
+    case ID_HIDE_EMPTY_ROWS:
         m_bHideEmptyRows = !m_bHideEmptyRows;
         UpdateStats(false);
-    });
-    hide->setCheckable(true);
-    hide->setChecked(m_bHideEmptyRows);
-    QAction* highlight = menu.addAction(QStringLiteral("Highlight Changes"), this, [this] {
-        m_bHighlightChanges = !m_bHighlightChanges;
+        return;
+    case ID_SHOW_SEL_ALWAYS:
+        m_bShowSelAlways = !m_bShowSelAlways;
         Redraw();
-    });
-    highlight->setCheckable(true);
-    highlight->setChecked(m_bHighlightChanges);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Resize To Fit"), this, [this] { m_list->AutoSizeColumns(); });
-    menu.addAction(QStringLiteral("Default Settings"), this, [this] { m_list->ApplyColumnLayout(); });
-    menu.exec(event->globalPos());
+        return;
+    case ID_HIGHLIGHT_CHANGES:
+        m_bHighlightChanges = !m_bHighlightChanges;
+        Resort();
+        return;
+    case ID_COLUMNS_RESIZE: m_list->AutoSizeColumns(); return;
+    case ID_COLUMNS_DEFAULT: m_list->ApplyColumnLayout(); return;
+    case ID_COLUMNS_DRAGGABLE: m_list->m_bDraggableGridlines = !m_list->m_bDraggableGridlines; return;
+    case ID_SORT_ASCENDING:
+    case ID_SORT_DESCENDING:
+    case ID_SORT_NONE: {
+        const int column = m_contextPoint ? m_list->HeaderHitTest(*m_contextPoint) : -1;
+        if (id == ID_SORT_NONE) {
+            m_nSortColumn = -1;
+            m_nSortDir = 0;
+        } else if (column >= 0) {
+            m_nSortColumn = column;
+            m_nSortDir = id == ID_SORT_ASCENDING ? 1 : -1;
+        }
+        Resort();
+        return;
+    }
+    default:
+        if (id >= 2500 && id < 2500 + ColumnCount) {
+            const int column = id - 2500;
+            m_list->ShowColumn(column, !m_list->IsColumnVisible(column));
+            m_list->UpdateHeaderTips();
+        }
+        return;
+    }
 }

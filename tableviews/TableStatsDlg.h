@@ -8,12 +8,19 @@
 #include "app/ShellRegistry.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class CListCtrlEx;
+class CMteView;
 class CRequestSocket;
+class CTableBase;
+struct TABLEHANDLE;
+class QMenu;
 
 // One row: the open-table entry it shows (by its unique id, so a list the
 // worker changed meanwhile is never read through a stale pointer) and the
@@ -53,8 +60,28 @@ public:
     int SortColumn() const { return m_nSortColumn; }
     int SortDirection() const { return m_nSortDir; }
 
+    // --- the context menu ---
+    enum Command : int {
+        ID_SHOW_TABLE = 34130,
+        ID_HIDE_TABLE = 34131,
+        ID_CLOSE_TABLE = 34132,
+        ID_AUTO_SAVE = 34133,
+        ID_TABLE_PROPERTIES = 34134,
+        ID_HIGHLIGHT_CHANGES = 34135,
+        ID_HIDE_EMPTY_ROWS = 34123,
+    };
+    // The menu for a screen point: the sort items on top when the point is
+    // over a heading, and the column "Visibility" pop-up. The caller owns it.
+    std::unique_ptr<QMenu> BuildContextMenu(const QPoint& globalPoint);
+    void UpdateMenu(QMenu* menu);
+    bool IsCommandEnabled(int id, bool* checked = nullptr);
+    void OnCommand(int id);
+    // Selects one row of the list (-1: none).
+    void SelectRow(int row);
+
     bool m_bHideEmptyRows = false;
     bool m_bHighlightChanges = true;
+    bool m_bShowSelAlways = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,11 +93,27 @@ private:
     CRequestSocket* Session() const;
     void Redraw();
     void UpdateTitle();
+    // The selected row's table: its entry's name and parameters, and its
+    // replica; false without a selection.
+    struct Selected {
+        QString table;
+        QString params;
+        CTableBase* replica = nullptr;
+    };
+    std::optional<Selected> SelectedTable() const;
+    // The slot's table window bound to the replica, or null.
+    CMteView* ViewOf(const CTableBase* replica) const;
     void ShowTableWindow();
-    void ChangeOpacity(int step);
+    void HideTableWindow();
+    void CloseTableWindow();
+    void ToggleAutoSave();
+    void OpenTableProperties();
     void SortRows(const CRequestSocket& s);
+    // Sorts by the current sort state and redraws.
+    void Resort();
 
     CRequestSocket* m_pSession = nullptr;
+    std::optional<QPoint> m_contextPoint;
     CListCtrlEx* m_list = nullptr;
     std::vector<TABLESTATROW> m_rows;
     int m_nOpacity = 100;

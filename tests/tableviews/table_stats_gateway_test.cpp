@@ -3,17 +3,30 @@
 // the rounding helpers the automation server takes from this module.
 #include "support/TableFixture.h"
 
+#include "controls/CommandIds.h"
 #include "controls/ListCtrlEx.h"
+#include "controls/ListWindowParts.h"
 #include "core/RoundScaled.h"
 #include "session/OpenTables.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/CellColors.h"
 #include "tablemodel/TableBase.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/OrderbookOptions.h"
 #include "tableviews/TableStatsDlg.h"
+#include "tableviews/ViewExport.h"
+#include "tableviews/export/TableExport.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +111,182 @@ TEST_F(TableStats, ChangesStartAtZeroAndFollowTheBytesReceived)
     dlg.show();
     PumpEvents(50);
     EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats")).isEmpty());
+}
+
+int RowOf(CTableStatsDlg& dlg, CRequestSocket& s, const QString& table)
+{
+    const QHash<QString, Shown> shown = ShownTables(dlg, s);
+    return shown.contains(table) ? shown.value(table).row : -1;
+}
+
+COLORREF NameColour(CTableStatsDlg& dlg, int row)
+{
+    LVCellColors colours;
+    dlg.List()->GetCellColors(row, CTableStatsDlg::ColTable, colours);
+    return colours.crText;
+}
+
+bool Checked(std::unique_ptr<QMenu>& menu, int id)
+{
+    const QAction* action = FindCommand(menu.get(), id);
+    return action && action->isChecked();
+}
+
+TEST_F(TableStats, TheMenuShowsHidesClosesAndExportsTheSelectedTablesWindow)
+{
+    ASSERT_TRUE(StartReady());
+    CRequestSocket& s = Slot0();
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    CTableStatsDlg dlg(&Frame());
+    dlg.SetSession(&s);
+    dlg.UpdateStats(true);
+    const int row = RowOf(dlg, s, QStringLiteral("ORDERS"));
+    ASSERT_GE(row, 0);
+    const QPoint body = dlg.List()->viewport()->mapToGlobal(QPoint(5, 5));
+
+    // Without a selection only the window-wide items work.
+    dlg.SelectRow(-1);
+    auto menu = dlg.BuildContextMenu(body);
+    dlg.UpdateMenu(menu.get());
+    for (int id : {CTableStatsDlg::ID_SHOW_TABLE, CTableStatsDlg::ID_HIDE_TABLE, CTableStatsDlg::ID_CLOSE_TABLE,
+                   CTableStatsDlg::ID_AUTO_SAVE, CTableStatsDlg::ID_TABLE_PROPERTIES})
+        EXPECT_FALSE(FindCommand(menu.get(), id)->isEnabled()) << id;
+    EXPECT_TRUE(FindCommand(menu.get(), CTableStatsDlg::ID_HIDE_EMPTY_ROWS)->isEnabled());
+    EXPECT_EQ(FindCommand(menu.get(), ID_SORT_ASCENDING), nullptr) << "not over a heading";
+
+    dlg.SelectRow(row);
+    menu = dlg.BuildContextMenu(body);
+    dlg.UpdateMenu(menu.get());
+    EXPECT_TRUE(FindCommand(menu.get(), CTableStatsDlg::ID_AUTO_SAVE)->isEnabled()) << "the table has a window";
+    EXPECT_FALSE(Checked(menu, CTableStatsDlg::ID_AUTO_SAVE));
+    const COLORREF back = dlg.List()->GetBkColor();
+    EXPECT_EQ(NameColour(dlg, row), ContrastBlue(TintBlue(back))) << "shown in a window";
+
+    // Auto Save switches the window's export and the replica's copy together.
+    CMteView* view = orders->View();
+    dlg.OnCommand(CTableStatsDlg::ID_AUTO_SAVE);
+    EXPECT_EQ(view->Replica()->AutoExport, 1);
+    EXPECT_EQ(ViewExporter(*view)->AutoExport, 1);
+    EXPECT_EQ(dlg.CellText(row, CTableStatsDlg::ColAutoSave), QString::number(view->Replica()->AutoExportPeriod));
+    menu = dlg.BuildContextMenu(body);
+    dlg.UpdateMenu(menu.get());
+    EXPECT_TRUE(Checked(menu, CTableStatsDlg::ID_AUTO_SAVE));
+    dlg.OnCommand(CTableStatsDlg::ID_AUTO_SAVE);
+    EXPECT_EQ(view->Replica()->AutoExport, 0);
+    EXPECT_EQ(ViewExporter(*view)->AutoExport, 0);
+    EXPECT_TRUE(dlg.CellText(row, CTableStatsDlg::ColAutoSave).isEmpty());
+
+    // Hide and show again; the name's colour follows.
+    dlg.OnCommand(CTableStatsDlg::ID_HIDE_TABLE);
+    EXPECT_TRUE(orders->isHidden());
+    EXPECT_EQ(NameColour(dlg, row), ContrastMagenta(TintBlue(back))) << "a hidden window";
+    dlg.OnCommand(CTableStatsDlg::ID_SHOW_TABLE);
+    EXPECT_FALSE(orders->isHidden());
+
+    // Close is posted: the window goes once the menu has ended.
+    QPointer<CChildFrame> closing(orders);
+    dlg.OnCommand(CTableStatsDlg::ID_CLOSE_TABLE);
+    EXPECT_FALSE(closing.isNull());
+    EXPECT_TRUE(PumpUntil([&] { return closing.isNull() && !TableFrame(QStringLiteral("ORDERS")); }, 5000));
+
+    // Hiding a table without a window opens none.
+    dlg.UpdateStats(true);
+    QString bare;
+    const QHash<QString, Shown> shown = ShownTables(dlg, s);
+    for (auto it = shown.cbegin(); bare.isEmpty() && it != shown.cend(); ++it)
+        if (!s.HasTableWindow(it.key(), QString()) && it.key() != QLatin1String("ORDERBOOK"))
+            bare = it.key();
+    ASSERT_FALSE(bare.isEmpty());
+    dlg.SelectRow(RowOf(dlg, s, bare));
+    dlg.OnCommand(CTableStatsDlg::ID_HIDE_TABLE);
+    PumpEvents(50);
+    EXPECT_EQ(s.HasTableWindow(bare, QString()), 0) << bare.toStdString();
+    EXPECT_EQ(TableFrame(bare), nullptr);
+}
+
+TEST_F(TableStats, HeadingsSortAndHideColumnsAndPropertiesOpenForTheTable)
+{
+    ASSERT_TRUE(StartReady());
+    CRequestSocket& s = Slot0();
+    CTableStatsDlg dlg(&Frame());
+    dlg.SetSession(&s);
+    dlg.resize(520, 320);
+    dlg.show();
+    dlg.UpdateStats(true);
+    PumpEvents(50);
+    QHeaderView* header = dlg.List()->horizontalHeader();
+    const QPoint onBytes = header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(CTableStatsDlg::ColBytes) + 5, header->height() / 2));
+
+    auto menu = dlg.BuildContextMenu(onBytes);
+    dlg.UpdateMenu(menu.get());
+    const QList<QAction*> items = menu->actions();
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(CommandId(items[0]), int(ID_SORT_ASCENDING));
+    EXPECT_TRUE(items[0]->text().contains(QStringLiteral("Bytes In")));
+    EXPECT_EQ(CommandId(items[1]), int(ID_SORT_DESCENDING));
+    EXPECT_EQ(CommandId(items[2]), int(ID_SORT_NONE));
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_FALSE(items[2]->isEnabled()) << "nothing sorted yet";
+    items[1]->trigger();
+    EXPECT_EQ(dlg.SortColumn(), int(CTableStatsDlg::ColBytes));
+    EXPECT_EQ(dlg.SortDirection(), -1);
+    menu = dlg.BuildContextMenu(onBytes);
+    dlg.UpdateMenu(menu.get());
+    EXPECT_FALSE(FindCommand(menu.get(), ID_SORT_DESCENDING)->isEnabled()) << "already descending";
+    FindCommand(menu.get(), ID_SORT_NONE)->trigger();
+    EXPECT_EQ(dlg.SortColumn(), -1);
+    for (int r = 1; r < dlg.RowCount(); ++r)
+        EXPECT_LT(dlg.Row(r - 1).uid, dlg.Row(r).uid) << "the opening order";
+
+    // The Visibility pop-up lists the seven headings, before Resize To Fit.
+    QMenu* visibility = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == QStringLiteral("Visibility"))
+            visibility = a->menu();
+    ASSERT_NE(visibility, nullptr);
+    ASSERT_EQ(visibility->actions().size(), int(CTableStatsDlg::ColumnCount));
+    EXPECT_EQ(visibility->actions()[CTableStatsDlg::ColChange]->text(), QStringLiteral("Change"));
+    EXPECT_TRUE(visibility->actions()[CTableStatsDlg::ColChange]->isChecked());
+    visibility->actions()[CTableStatsDlg::ColChange]->trigger();
+    EXPECT_FALSE(dlg.List()->IsColumnVisible(CTableStatsDlg::ColChange));
+    menu = dlg.BuildContextMenu(onBytes);
+    dlg.UpdateMenu(menu.get());
+    EXPECT_FALSE(Checked(menu, 2500 + CTableStatsDlg::ColChange));
+    dlg.OnCommand(2500 + CTableStatsDlg::ColChange);
+    EXPECT_TRUE(dlg.List()->IsColumnVisible(CTableStatsDlg::ColChange));
+
+    // Show Selection Always tints the selected row.
+    const int row = RowOf(dlg, s, QStringLiteral("SECURITIES"));
+    ASSERT_GE(row, 0);
+    dlg.OnCommand(CTableStatsDlg::ID_HIGHLIGHT_CHANGES);
+    dlg.OnCommand(ID_SHOW_SEL_ALWAYS);
+    dlg.SelectRow(row);
+    LVCellColors colours;
+    dlg.List()->GetCellColors(row, CTableStatsDlg::ColRows, colours);
+    EXPECT_EQ(colours.crBack, TintBlue(dlg.List()->GetBkColor()));
+
+    // Table Properties opens the table's properties dialog, which is the
+    // main window's open options dialog while it runs.
+    QString title;
+    bool wasOptionsWindow = false;
+    QTimer::singleShot(0, [&] {
+        PumpUntil([] { return qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        if (auto* d = qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            wasOptionsWindow = App().m_pOptionsWindow == d;
+            EXPECT_FALSE(SaveScreenshot(d, QStringLiteral("table_stats_properties")).isEmpty());
+            d->reject();
+        }
+    });
+    EXPECT_TRUE(dlg.IsCommandEnabled(CTableStatsDlg::ID_TABLE_PROPERTIES)) << "one row selected";
+    dlg.OnCommand(CTableStatsDlg::ID_TABLE_PROPERTIES);
+    EXPECT_EQ(title, QStringLiteral("Demo: Table Properties"));
+    EXPECT_TRUE(wasOptionsWindow);
+    EXPECT_TRUE(App().m_pOptionsWindow.isNull());
+    EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats_menu")).isEmpty());
 }
 
 TEST(RoundScaledValues, HalvesAwayFromZeroAndNaNTheSmallest)
