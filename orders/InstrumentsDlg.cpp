@@ -456,6 +456,7 @@ void CInstrumentsDlg::OnRemove(bool all)
 void CInstrumentsDlg::OnResetVisible()
 {
     m_session.CountVisibleRows(m_session.m_SECURITIES);
+    m_session.UpdateWindowTitles();
     for (int list = 0; list < 2; ++list)
         for (int r = 0; r < m_lists[list]->GetItemCount(); ++r)
             if (CLSecurity* row = RowOf(list, r)) {

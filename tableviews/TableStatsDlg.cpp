@@ -468,7 +468,7 @@ void CTableStatsDlg::OpenTableProperties()
         app->m_pOptionsWindow = nullptr;
     } else {
         constexpr int kTablesPage = 2;
-        app->RunOptionsSheet(this, s->m_nSlot, kTablesPage);
+        app->RunOptionsSheet(this, s->m_nSlot, kTablesPage, table->table);
     }
     UpdateStats(false);
 }
