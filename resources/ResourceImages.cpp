@@ -22,6 +22,9 @@ QPoint HotSpot(int id, const QPixmap& picture)
 {
     switch (id) {
     case 5022: return QPoint(16, 16);  // column divider: the gap between the two bars
+    case 205:
+    case 5024:
+    case 5025: return QPoint(1, 1);  // the row-drag cursors: the arrow's tip
     default: return QPoint(picture.width() / 2, picture.height() / 2);
     }
 }

@@ -553,8 +553,13 @@ bool CMteView::RowDragMove(QMouseEvent* mouse)
     }
     if (m_pDragImage) {
         m_pDragImage->move(global + QPoint(8, 8));
-        if (Is(m_strTable, "ORDERBOOK"))
-            m_pList->viewport()->setCursor(IsOrdersListAt(global) ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+        if (Is(m_strTable, "SECURITIES"))
+            m_pList->viewport()->setCursor(LoadResCursor(205, Qt::DragMoveCursor));
+        else if (!IsOrdersListAt(global))
+            m_pList->viewport()->setCursor(Qt::ForbiddenCursor);
+        else
+            m_pList->viewport()->setCursor(m_strDragDirection == QLatin1String("B") ? LoadResCursor(5025, Qt::DragCopyCursor)
+                                                                                    : LoadResCursor(5024, Qt::DragCopyCursor));
         if (CVormlinkApp* app = App())
             app->SetStatusPaneText(0, QStringLiteral("0x%1").arg(quintptr(QApplication::widgetAt(global)) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')));
         return true;
@@ -566,6 +571,8 @@ bool CMteView::RowDragMove(QMouseEvent* mouse)
     const int selected = GetSelectedCount();
     if (selected == 0 || (Is(m_strTable, "ORDERBOOK") && selected != 1))
         return false;
+    const auto* quote = dynamic_cast<const CLQuotation*>(m_pModel->RowAt(m_pModel->SelectedItem()));
+    m_strDragDirection = quote ? quote->BUYSELL.trimmed() : QString();
     // The picture of the selected rows on the page follows the pointer.
     QRect area;
     for (const QModelIndex& i : m_pList->selectionModel()->selectedRows()) {

@@ -232,4 +232,6 @@ private:
     bool m_bDragArmed = false;
     QPoint m_ptDragStart;
     QPointer<QWidget> m_pDragImage;
+    // The direction ("B" or "S") of the order-book quote being dragged.
+    QString m_strDragDirection;
 };

@@ -94,7 +94,7 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     const QString name = first->SHORTNAME;
     first->SHORTNAME = QStringLiteral("Renamed");
     first->m_nState |= kStateHidden;
-    Frame().SendToViews(0, WM_SLOT_DATALOADED, 1, TableCode::SECURITIES);
+    s.NotifyDataLoaded(1, TableCode::SECURITIES);
     EXPECT_TRUE(PumpUntil([&] { return inUse->GetItemText(0, 2) == QStringLiteral("Renamed"); }, 2000));
     EXPECT_EQ(dlg->RowOf(1, 0), first);
     first->SHORTNAME = name;
@@ -115,7 +115,7 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     // Rows loaded anew from the cache file replace the listed ones: both
     // lists are filled again and never read the rows that went.
     s.m_SECURITIES.RemoveAllRows();
-    Frame().SendToViews(0, WM_SLOT_DATALOADED, 3, TableCode::SECURITIES);
+    s.NotifyDataLoaded(3, TableCode::SECURITIES);
     EXPECT_TRUE(PumpUntil([&] { return dlg->AllList()->GetItemCount() + inUse->GetItemCount() == 0; }, 2000));
 
     // Closing stores the settings; No to the reload offer reloads nothing.

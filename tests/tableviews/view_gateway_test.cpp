@@ -6,6 +6,8 @@
 
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "resources/ResourceImages.h"
+#include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/ChildFrame.h"
@@ -302,3 +304,73 @@ TEST_F(ViewInteraction, ARowDragEndsWithoutADropWhenItsReleaseIsLostOrTheTermina
 }
 
 } // namespace
+
+namespace {
+
+bool Shows(const QWidget* w, int cursorId)
+{
+    return w->cursor().shape() == Qt::BitmapCursor
+        && w->cursor().pixmap().toImage() == LoadResCursor(cursorId, Qt::ArrowCursor).pixmap().toImage();
+}
+
+} // namespace
+
+TEST_F(ViewInteraction, RowDragCursorsSayWhatADropWouldDo)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
+    int row = -1;
+    for (int r = 0; r < securities->Model()->rowCount() && row < 0; ++r)
+        if (auto* s = dynamic_cast<CLSecurity*>(securities->Model()->RowAt(r)); s && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            row = r;
+    ASSERT_GE(row, 0);
+    QWidget* viewport = securities->List()->viewport();
+    const QPoint start = securities->List()->visualRect(securities->List()->model()->index(row, 2)).center();
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SelectRows(securities, {row});
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(30, 40), Qt::LeftButton);
+    ASSERT_TRUE(securities->IsDraggingRows());
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(40, 50), Qt::LeftButton);
+    EXPECT_TRUE(Shows(viewport, 205));
+    QTest::keyClick(securities->List(), Qt::Key_Escape);
+    SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(30, 40), Qt::NoButton);
+
+    // An order book's quote: its direction's cursor over the slot's ORDERS
+    // list, the no-entry cursor anywhere else.
+    securities->Model()->SelectItem(row);
+    QTest::keyClick(securities->List(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty(); }));
+    auto* book = static_cast<CChildFrame*>(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).first())->View();
+    ASSERT_TRUE(PumpUntil([&] { return book->Model()->rowCount() > 2; }, 15000));
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    auto* bookFrame = static_cast<CChildFrame*>(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).first());
+    bookFrame->setGeometry(0, 0, 300, 300);
+    orders->setGeometry(320, 0, 400, 300);
+    PumpEvents();
+    QWidget* ordersList = orders->View()->List()->viewport();
+    const QPoint overOrders = ordersList->mapToGlobal(ordersList->rect().center());
+    const QPoint elsewhere = Frame().mapToGlobal(QPoint(Frame().width() - 30, Frame().height() - 60));
+    QWidget* bookViewport = book->List()->viewport();
+    ASSERT_EQ(QApplication::widgetAt(overOrders), ordersList) << "the ORDERS list lies under the point";
+    for (const char* direction : {"B", "S"}) {
+        SCOPED_TRACE(direction);
+        int quote = -1;
+        for (int r = 0; r < book->Model()->rowCount() && quote < 0; ++r)
+            if (auto* q = dynamic_cast<CLQuotation*>(book->Model()->RowAt(r)); q && q->BUYSELL.trimmed() == QLatin1String(direction))
+                quote = r;
+        ASSERT_GE(quote, 0);
+        const QPoint at = book->List()->visualRect(book->List()->model()->index(quote, 1)).center();
+        SendMouse(bookViewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        book->Model()->SelectItem(quote);
+        SendMouse(bookViewport, QEvent::MouseMove, at + QPoint(20, 20), Qt::LeftButton);
+        ASSERT_TRUE(book->IsDraggingRows());
+        SendMouse(bookViewport, QEvent::MouseMove, bookViewport->mapFromGlobal(overOrders), Qt::LeftButton);
+        EXPECT_TRUE(Shows(bookViewport, QLatin1String(direction) == QLatin1String("B") ? 5025 : 5024));
+        SendMouse(bookViewport, QEvent::MouseMove, bookViewport->mapFromGlobal(elsewhere), Qt::LeftButton);
+        EXPECT_EQ(bookViewport->cursor().shape(), Qt::ForbiddenCursor);
+        QTest::keyClick(book->List(), Qt::Key_Escape);
+        SendMouse(bookViewport, QEvent::MouseButtonRelease, bookViewport->mapFromGlobal(elsewhere), Qt::NoButton);
+        EXPECT_FALSE(book->IsDraggingRows());
+    }
+}
