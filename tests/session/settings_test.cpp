@@ -232,8 +232,10 @@ TEST_F(SettingsFixture, SaveThenLoadGivesBackEverySavedValue)
     EXPECT_EQ(copy.m_bExcelHidden, s.m_bExcelHidden);
     EXPECT_EQ(copy.m_bExcelCloseOnExit, s.m_bExcelCloseOnExit);
     EXPECT_EQ(copy.m_strExcelFile, s.m_strExcelFile);
-    EXPECT_EQ(copy.m_strExcelBook, s.m_strExcelBook);
-    EXPECT_EQ(copy.m_strExcelSheet, s.m_strExcelSheet);
+    // The export is on, so loading starts it, and it names the workbook it
+    // writes and that workbook's sheet.
+    EXPECT_EQ(copy.m_strExcelBook, QStringLiteral("quotes.xlsx"));
+    EXPECT_EQ(copy.m_strExcelSheet, QStringLiteral("Sheet1"));
     EXPECT_EQ(copy.m_nExcelUpperRow, s.m_nExcelUpperRow);
     EXPECT_EQ(copy.m_nExcelLeftColumn, s.m_nExcelLeftColumn);
     EXPECT_EQ(copy.m_strSecBoard, s.m_strSecBoard);

@@ -511,7 +511,9 @@ QString CLocalGateway::LoginHeaders(const SessionState& session, const User& use
     lines[QStringLiteral("BrokerRef")] = QStringLiteral("%1/local").arg(user.login);
     lines[QStringLiteral("BrokerID")] = QStringLiteral("LOCAL");
     lines[QStringLiteral("TariffID")] = QStringLiteral("DEFAULT");
-    lines[QStringLiteral("MarketID")] = QStringLiteral("MICEX");
+    // The market of the demo securities: the terminal lists securities of its
+    // login market only (the export page, the SECURITIES request).
+    lines[QStringLiteral("MarketID")] = QStringLiteral("FNDT");
     lines[QStringLiteral("RefreshDelay")] = QStringLiteral("100");
     lines[QStringLiteral("ZeroTime")] = now.date().startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     lines[QStringLiteral("TimeZone")] = QString::number(-now.offsetFromUtc());
