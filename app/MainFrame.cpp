@@ -1045,13 +1045,6 @@ void CMainFrame::ShowSlotWindows(int slot, bool show)
     m_app.UpdateWindowVisibility();
 }
 
-void CMainFrame::CloseSlotTableWindows(int slot)
-{
-    for (CChildFrameBase* frame : QList<CChildFrameBase*>(ChildFrames()))
-        if (frame->SlotIndex() == slot && !frame->KeepsOwnData())
-            frame->close();
-}
-
 void CMainFrame::ForgetFocusedFrame()
 {
 }
@@ -1060,13 +1053,6 @@ void CMainFrame::DetachFieldChooser()
 {
     if (auto* chooser = dynamic_cast<IToolWindowView*>(ToolWindowOf(ToolWindow::FieldChooser)))
         chooser->Unbind();
-}
-
-void CMainFrame::SaveAllWindowStates(int slot)
-{
-    for (CChildFrameBase* frame : ChildFrames())
-        if (frame->SlotIndex() == slot)
-            frame->SaveWindowState();
 }
 
 void CMainFrame::OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)

@@ -293,3 +293,17 @@ void CMainFrame::CheckForUpdatesFromSlot(int slot)
             CheckForUpdates();
     });
 }
+
+void CMainFrame::CloseSlotTableWindows(int slot)
+{
+    for (CChildFrameBase* frame : MdiFrames(m_pMdi))
+        if (frame->SlotIndex() == slot && !frame->KeepsOwnData())
+            frame->close();
+}
+
+void CMainFrame::SaveAllWindowStates(int slot)
+{
+    for (CChildFrameBase* frame : MdiFrames(m_pMdi))
+        if (frame->SlotIndex() == slot)
+            frame->SaveWindowState();
+}

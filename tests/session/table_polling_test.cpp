@@ -155,7 +155,7 @@ TEST_F(TablePolling, OpenRequestCarriesTheReferenceCapabilityAndHeaders)
     const auto securities = std::find_if(opens.begin(), opens.end(),
                                          [](const gateway::Request& r) { return r.name == QLatin1String("SECURITIES"); });
     ASSERT_NE(securities, opens.end());
-    EXPECT_EQ(securities->params, s.m_brokerIface.BuildTableParams(3, QStringLiteral("MICEX"), QString()));
+    EXPECT_EQ(securities->params, s.m_brokerIface.BuildTableParams(3, QStringLiteral("FNDT"), QString()));
 }
 
 TEST_F(TablePolling, RoundRefreshesTheTablesOpenBeforeItAndAppliesTheChanges)

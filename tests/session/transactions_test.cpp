@@ -111,7 +111,7 @@ TEST_F(Transactions, AnOrderGetsItsNumberAndBecomesAnOwnOrder)
     const gateway::Request sent = m_gateway.LastRequest();
     EXPECT_EQ(sent.code, Wire::kTransaction);
     EXPECT_EQ(sent.connection, -1);
-    EXPECT_EQ(sent.headers.value(QStringLiteral("MarketID")), QStringLiteral("MICEX"));
+    EXPECT_EQ(sent.headers.value(QStringLiteral("MarketID")), QStringLiteral("FNDT"));
     EXPECT_EQ(sent.headers.value(QStringLiteral("X")), QStringLiteral("1"));
     ASSERT_EQ(m_gateway.Journal().size(), 1);
     EXPECT_EQ(m_gateway.Journal().front().Field(QStringLiteral("SECCODE")), QStringLiteral("BRVK"));
