@@ -9,6 +9,7 @@
 #include "connection/UpdaterShell.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
+#include "tests/support/TerminalShutdown.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,15 +41,7 @@ void LiveTerminalTest::SetUp()
 void LiveTerminalTest::TearDown()
 {
     if (m_app) {
-        if (m_app->MainFrame())
-            m_app->MainFrame()->DisconnectAll();
-        PumpUntil([this] {
-            for (int i = 0; i < m_app->SlotCount(); ++i)
-                if (m_app->GetSlot(i)->Worker())
-                    return false;
-            return true;
-        }, 20000);
-        m_app->ExitInstance();
+        DisconnectAndExit(*m_app, PumpUntil);
         m_app.reset();
     }
     m_gate.Stop();

@@ -4,6 +4,7 @@
 #include "app/ShellUtilities.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
+#include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
 #include "tableviews/ChildFrame.h"
 
@@ -109,17 +110,8 @@ void CTableFixture::SetUp()
 
 void CTableFixture::TearDown()
 {
-    if (m_app) {
-        if (m_app->MainFrame())
-            m_app->MainFrame()->DisconnectAll();
-        PumpUntil([this] {
-            for (int i = 0; i < m_app->SlotCount(); ++i)
-                if (m_app->GetSlot(i)->Worker())
-                    return false;
-            return true;
-        }, 20000);
-        m_app->ExitInstance();
-    }
+    if (m_app)
+        DisconnectAndExit(*m_app, PumpUntil);
     m_app.reset();
     m_gate.SetRequestSink({});
     m_gate.Stop();
