@@ -4,6 +4,8 @@
 // one security's entry at once.
 #include "app/OptionsPageMetastock.h"
 
+#include "app/OptionsPageControls.h"
+
 #include "app/AppMessageBox.h"
 #include "app/OptionsPages.h"
 #include "app/VormlinkApp.h"
@@ -40,34 +42,6 @@ T* Named(T* widget, int id)
     return widget;
 }
 
-QLineEdit* NumberEdit(QWidget* parent, int id)
-{
-    auto* edit = Named(new QLineEdit(parent), id);
-    edit->setFixedWidth(60);
-    return edit;
-}
-
-// A number edit with its up-down, left-aligned in its cell.
-QWidget* NumberRow(QLineEdit* edit, CStepUpDown* spin)
-{
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(2);
-    h->addWidget(edit);
-    h->addWidget(spin);
-    h->addStretch(1);
-    return row;
-}
-
-// Sets the text only when it differs, so that the caret of an edit being
-// typed in stays where it is.
-void ShowText(QLineEdit* edit, const QString& text)
-{
-    if (edit->text() != text)
-        edit->setText(text);
-}
-
 } // namespace
 
 COptionsPageMetastock::COptionsPageMetastock(int slot, QWidget* parent) : COptionsPage(slot, parent)
@@ -86,9 +60,9 @@ COptionsPageMetastock::COptionsPageMetastock(int slot, QWidget* parent) : COptio
     m_pBook->setReadOnly(true);
     m_pSheet = Named(new QLineEdit(workbook), IDC_SHEET);
     m_pSheet->setReadOnly(true);
-    m_pUpperRow = NumberEdit(workbook, IDC_UPPER_ROW);
+    m_pUpperRow = MakeEdit(workbook, IDC_UPPER_ROW, 60);
     auto* upperSpin = Named(new CStepUpDown(workbook), IDC_UPPER_ROW_SPIN);
-    m_pLeftColumn = NumberEdit(workbook, IDC_LEFT_COLUMN);
+    m_pLeftColumn = MakeEdit(workbook, IDC_LEFT_COLUMN, 60);
     auto* leftSpin = Named(new CStepUpDown(workbook), IDC_LEFT_COLUMN_SPIN);
     m_pHidden = Named(new QCheckBox(QStringLiteral("Hidden"), workbook), IDC_HIDDEN);
     m_pCloseOnExit = Named(new QCheckBox(QStringLiteral("Close on Exit"), workbook), IDC_CLOSE_ON_EXIT);
@@ -136,7 +110,7 @@ COptionsPageMetastock::COptionsPageMetastock(int slot, QWidget* parent) : COptio
     m_pSecurity->setInsertPolicy(QComboBox::NoInsert);
     m_pSecurity->setMinimumWidth(180);
     m_pSymbol = Named(new QLineEdit(security), IDC_SYMBOL);
-    m_pRowNumber = NumberEdit(security, IDC_ROW_NUMBER);
+    m_pRowNumber = MakeEdit(security, IDC_ROW_NUMBER, 60);
     m_pRowNumberSpin = Named(new CStepUpDown(security), IDC_ROW_NUMBER_SPIN);
     m_pExport = Named(new QCheckBox(QStringLiteral("Export"), security), IDC_EXPORT);
     m_pExport->setEnabled(false);
@@ -233,38 +207,18 @@ void COptionsPageMetastock::ShowInstrumentEntry()
 
 void COptionsPageMetastock::DoDataExchange(bool save)
 {
-    struct Check {
-        QCheckBox* box;
-        int* value;
-    };
-    const Check checks[] = {{m_pActive, &m_bActive},
-                            {m_pHidden, &m_bHidden},
-                            {m_pCloseOnExit, &m_bCloseOnExit},
-                            {m_pUseRange, &m_bUseRange},
-                            {m_pExport, &m_bExport}};
-    struct Edit {
-        QLineEdit* edit;
-        QString* value;
-    };
-    const Edit edits[] = {{m_pFile, &m_strFile},           {m_pBook, &m_strBook},
-                          {m_pSheet, &m_strSheet},         {m_pUpperRow, &m_strUpperRow},
-                          {m_pLeftColumn, &m_strLeftColumn}, {m_pSymbol, &m_strSymbol},
-                          {m_pRowNumber, &m_strRowNumber}};
+    ExchangeValues(save,
+                   {{m_pActive, &m_bActive}, {m_pHidden, &m_bHidden}, {m_pCloseOnExit, &m_bCloseOnExit},
+                    {m_pUseRange, &m_bUseRange}, {m_pExport, &m_bExport}},
+                   {{m_pFile, &m_strFile}, {m_pBook, &m_strBook}, {m_pSheet, &m_strSheet},
+                    {m_pUpperRow, &m_strUpperRow}, {m_pLeftColumn, &m_strLeftColumn}, {m_pSymbol, &m_strSymbol},
+                    {m_pRowNumber, &m_strRowNumber}});
     if (save) {
-        for (const Check& c : checks)
-            *c.value = c.box->isChecked() ? 1 : 0;
-        for (const Edit& e : edits)
-            *e.value = e.edit->text();
         for (int i = 0; i < 3; ++i)
             if (m_pVolume[i]->isChecked())
                 m_nVolumeType = i;
-    } else {
-        for (const Check& c : checks)
-            c.box->setChecked(*c.value != 0);
-        for (const Edit& e : edits)
-            ShowText(e.edit, *e.value);
-        if (m_nVolumeType >= 0 && m_nVolumeType < 3)
-            m_pVolume[m_nVolumeType]->setChecked(true);
+    } else if (m_nVolumeType >= 0 && m_nVolumeType < 3) {
+        m_pVolume[m_nVolumeType]->setChecked(true);
     }
 }
 

@@ -87,6 +87,22 @@ CComboBoxAuto* MakeSlotSelector(QWidget* parent, int id)
     return combo;
 }
 
+void ExchangeValues(bool save, std::initializer_list<CheckValue> checks, std::initializer_list<EditValue> edits)
+{
+    for (const CheckValue& c : checks) {
+        if (save)
+            *c.value = c.box->isChecked() ? 1 : 0;
+        else
+            c.box->setChecked(*c.value != 0);
+    }
+    for (const EditValue& e : edits) {
+        if (save)
+            *e.value = e.edit->text();
+        else if (e.edit->text() != *e.value)
+            e.edit->setText(*e.value);
+    }
+}
+
 // --- Shared pieces -----------------------------------------------------------------------------
 
 CStepUpDown::CStepUpDown(QWidget* parent) : QWidget(parent)
@@ -252,36 +268,20 @@ COptionsPage1::COptionsPage1(int slot, QWidget* parent) : COptionsPage(slot, par
 
 void COptionsPage1::DoDataExchange(bool save)
 {
-    struct Check {
-        QCheckBox* box;
-        int* value;
-    };
-    const Check checks[] = {{m_pConnectAtStart, &m_bConnectAtStart}, {m_pSavePassword, &m_bSavePassword},
-                            {m_pSecure, &m_bSecure},                 {m_pWarn, &m_bWarn},
-                            {m_pReconnect, &m_bReconnect},           {m_pShowReconnect, &m_bShowReconnect},
-                            {m_pShowState, &m_bShowState},           {m_pAutoSession, &m_bAutoSession}};
-    struct Edit {
-        QLineEdit* edit;
-        QString* value;
-    };
-    const Edit edits[] = {{m_pCaption, &m_strCaption},           {m_pRemotePort, &m_strRemotePort},
-                          {m_pBasePort, &m_strBasePort},         {m_pKeyFile, &m_strKeyFile},
-                          {m_pWarnSeconds, &m_strWarnSeconds},   {m_pReconnectSeconds, &m_strReconnectSeconds}};
     const bool loading = m_bLoading;
     m_bLoading = true;
-    if (save) {
-        for (const Check& c : checks)
-            *c.value = c.box->isChecked() ? 1 : 0;
-        for (const Edit& e : edits)
-            *e.value = e.edit->text();
+    ExchangeValues(save,
+                   {{m_pConnectAtStart, &m_bConnectAtStart}, {m_pSavePassword, &m_bSavePassword},
+                    {m_pSecure, &m_bSecure},                 {m_pWarn, &m_bWarn},
+                    {m_pReconnect, &m_bReconnect},           {m_pShowReconnect, &m_bShowReconnect},
+                    {m_pShowState, &m_bShowState},           {m_pAutoSession, &m_bAutoSession}},
+                   {{m_pCaption, &m_strCaption},             {m_pRemotePort, &m_strRemotePort},
+                    {m_pBasePort, &m_strBasePort},           {m_pKeyFile, &m_strKeyFile},
+                    {m_pWarnSeconds, &m_strWarnSeconds},     {m_pReconnectSeconds, &m_strReconnectSeconds}});
+    if (save)
         m_strServer = m_pServer->currentText();
-    } else {
-        for (const Check& c : checks)
-            c.box->setChecked(*c.value != 0);
-        for (const Edit& e : edits)
-            e.edit->setText(*e.value);
+    else
         m_pServer->setEditText(m_strServer);
-    }
     m_bLoading = loading;
 }
 
