@@ -42,6 +42,30 @@ struct OrderTrader {
     }
 };
 
+// The market moves on its own, as fast as it can, until stopped; a test that
+// fails early stops it on leaving.
+class MovingMarket {
+public:
+    explicit MovingMarket(CPollingRig& rig)
+        : m_thread([this, &rig] {
+              while (m_moving.load())
+                  rig.m_gateway.Market().Step(1);
+          })
+    {
+    }
+    ~MovingMarket() { Stop(); }
+    void Stop()
+    {
+        m_moving = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_moving{true};
+    std::thread m_thread;
+};
+
 QStringList AllDifferences(CPollingRig& rig, CRequestSocket& s)
 {
     QStringList out;
@@ -66,11 +90,7 @@ TEST(PollingSoak, ReplicasEqualTheGatewayAfterMinutesOfAMovingMarketAndOrders)
         ASSERT_TRUE(s.ActivateHandle(id, QString(), kNoTableLimit, 1)) << id;
 
     // The market also moves on its own, as fast as it can, between refreshes.
-    std::atomic<bool> moving{true};
-    std::thread market([&] {
-        while (moving.load())
-            rig.m_gateway.Market().Step(1);
-    });
+    MovingMarket market(rig);
     OrderTrader trader{rig, s};
     int entered = 0;
     // Three minutes of polling at one pass a second.
@@ -85,8 +105,7 @@ TEST(PollingSoak, ReplicasEqualTheGatewayAfterMinutesOfAMovingMarketAndOrders)
             }
         }
     }
-    moving = false;
-    market.join();
+    market.Stop();
     // The last pass brings what moved since the one before.
     ASSERT_TRUE(rig.Rounds(2));
 
@@ -113,11 +132,7 @@ TEST(PollingSoak, ReplicasStayEqualAcrossDroppedConnections)
     const size_t opens = rig.RequestsOf(Wire::kOpenTable3).size();
     const size_t logins = rig.RequestsOf(Wire::kLogin).size();
 
-    std::atomic<bool> moving{true};
-    std::thread market([&] {
-        while (moving.load())
-            rig.m_gateway.Market().Step(1);
-    });
+    MovingMarket market(rig);
     constexpr int kDrops = 6;
     for (int drop = 0; drop < kDrops; ++drop) {
         // The next reply (a refresh) is lost with its connection.
@@ -125,8 +140,7 @@ TEST(PollingSoak, ReplicasStayEqualAcrossDroppedConnections)
         ASSERT_TRUE(rig.Rounds(10)) << drop;
         EXPECT_EQ(rig.m_gateway.GetFaults().dropConnection.load(), 0) << drop;
     }
-    moving = false;
-    market.join();
+    market.Stop();
     ASSERT_TRUE(rig.Rounds(2));
 
     EXPECT_GE(rig.RequestsOf(Wire::kReconnect2).size(), size_t(kDrops)) << "the form the login granted";
@@ -150,14 +164,9 @@ TEST(PollingSoak, FourSlotsPollTheMarketAtOnce)
         ASSERT_TRUE(rig.Ready(*s)) << s->m_nSlot;
     for (CRequestSocket* s : sessions)
         ASSERT_TRUE(s->ActivateHandle(6, QString(), kNoTableLimit, 1));
-    std::atomic<bool> moving{true};
-    std::thread market([&] {
-        while (moving.load())
-            rig.m_gateway.Market().Step(1);
-    });
+    MovingMarket market(rig);
     ASSERT_TRUE(rig.Rounds(20));
-    moving = false;
-    market.join();
+    market.Stop();
     for (CRequestSocket* s : sessions) {
         EXPECT_EQ(s->GetState(), SS_READY);
         EXPECT_GT(s->m_ALL_TRADES.GetCount(), 0) << s->m_nSlot;
