@@ -106,6 +106,9 @@ void CMainFrame::FillSlotCombo()
             selected = at;
     }
     m_pSlotCombo->setCurrentIndex(selected);
+    // A label longer than the box shows its start: the slot's number.
+    if (QLineEdit* edit = m_pSlotCombo->lineEdit())
+        edit->setCursorPosition(0);
     m_bFilling = false;
 }
 

@@ -12,6 +12,7 @@
 #include "tables/rows/MessageRows.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/TransactionParams.h"
+#include "controls/ComboBoxAuto.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/XlsxReader.h"
 
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -381,6 +383,9 @@ TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
     EXPECT_EQ(s->m_nLastMessageNo, int(s->m_BCMESSAGES.m_nLastMessageNo));
     EXPECT_EQ(s->m_BCMESSAGES.m_bUrgentMessage, 0);
     PumpEvents();
+    // The slot's label (number, then the server) is longer than its box.
+    ASSERT_NE(Frame().SlotCombo(), nullptr);
+    EXPECT_EQ(Frame().SlotCombo()->lineEdit()->cursorPosition(), 0) << "the box shows the start of the label";
     SaveScreenshot(&Frame(), QStringLiteral("app_slot_windows_urgent_message"));
     Stop();
 }
