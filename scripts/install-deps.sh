@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcrypto++-dev libtinyxml-dev libssl-dev
   libcurl4-openssl-dev libxlsxwriter-dev
+  qt6-multimedia-dev qt6-svg-dev breeze-icon-theme fonts-dejavu-core
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
