@@ -59,6 +59,12 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     // Indicator pages lie under "inds/"; a page the program lacks says so.
     App().ShowIndicatorHelpTopic(QStringLiteral("rsi.htm"));
     EXPECT_EQ(window->CurrentPage(), QStringLiteral("inds/rsi.htm"));
+    EXPECT_TRUE(window->PageFound());
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Relative Strength Index")));
+    SaveScreenshot(window, QStringLiteral("app_help_rsi"));
+    App().ShowHelpTopic(QStringLiteral("word.htm"));
+    SaveScreenshot(window, QStringLiteral("app_help_orders"));
+    App().ShowIndicatorHelpTopic(QStringLiteral("vpi.htm"));
     EXPECT_FALSE(window->PageFound());
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("not found")));
     // A name climbing out of the help folder is no page either.
