@@ -24,6 +24,9 @@ int TableCommandOf(const QString& table)
         {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
         {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
         {QStringLiteral("CROSSRATES"), 34099}, {QStringLiteral("CLR_POSITIONS"), 33934},
+        {QStringLiteral("LIQUID_SECURITIES"), 34124}, {QStringLiteral("RISK_INFO"), 33929},
+        {QStringLiteral("FIRM_HOLDING_TOTAL"), 33916}, {QStringLiteral("RATING"), 33921},
+        {QStringLiteral("FIRMS"), 33903},
     };
     return ids.value(table, 0);
 }
