@@ -79,23 +79,6 @@ protected:
         return frame;
     }
 
-    // The order book of a security, opened by Enter on its row.
-    CChildFrame* OpenBook(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i)); s && s->SECCODE.trimmed() == code)
-                model->SelectItem(i);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        CChildFrame* book = nullptr;
-        PumpUntil([&] { return (book = TableFrame(QStringLiteral("ORDERBOOK"))) != nullptr; }, 10000);
-        return book;
-    }
-
     OrderBoxHandler m_previousBoxes;
 };
 
@@ -124,7 +107,7 @@ TEST_F(HelpKeys, F1InATableWindowShowsThePageOfItsTable)
     }
 
     // The order book, and the pane below a table, answer for their window too.
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     ResetHelp();
     EXPECT_EQ(PressF1(book->View()->List()), QStringLiteral("wkot.htm"));
