@@ -9,6 +9,7 @@
 #include "controls/ControlSettings.h"
 #include "tests/support/Screenshot.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -64,6 +65,21 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     SaveScreenshot(window, QStringLiteral("app_help_rsi"));
     App().ShowHelpTopic(QStringLiteral("word.htm"));
     SaveScreenshot(window, QStringLiteral("app_help_orders"));
+    // Back and Forward retrace the pages, Contents returns to the contents.
+    auto action = [window](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
+    ASSERT_NE(action("HelpBack"), nullptr);
+    EXPECT_TRUE(action("HelpBack")->isEnabled());
+    EXPECT_FALSE(action("HelpForward")->isEnabled());
+    action("HelpBack")->trigger();
+    EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("rsi.htm"));
+    EXPECT_TRUE(action("HelpForward")->isEnabled());
+    action("HelpForward")->trigger();
+    EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("word.htm"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help - Orders"));
+    action("HelpContents")->trigger();
+    EXPECT_EQ(window->CurrentPage(), QStringLiteral("mainL.htm"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help"));
+
     App().ShowIndicatorHelpTopic(QStringLiteral("vpi.htm"));
     EXPECT_FALSE(window->PageFound());
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("not found")));
