@@ -71,6 +71,9 @@ void CChildFrameBase::UpdateViewTitle()
 
 QString CChildFrameBase::HelpPageName() const
 {
+    // A real-time chart's view answers with the contents.
+    if (WindowKind() == QLatin1String(kKindRealTimeChart))
+        return HelpPage(HelpFor::Contents);
     return TableHelpPage(WindowKind());
 }
 

@@ -76,8 +76,8 @@ public:
     // A notice to the real-time chart that is the active view; a window
     // without one ignores it.
     virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }
-    // The help page F1 opens: the page of the window's table (plot and chart
-    // windows have theirs too).
+    // The help page F1 opens: the page of the window's table (plot and
+    // history chart windows have theirs too; real-time charts the contents).
     virtual QString HelpPageName() const;
 
 protected:

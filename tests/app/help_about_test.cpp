@@ -90,6 +90,35 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     EXPECT_TRUE(window->PageFound());
 }
 
+// Windows of the kinds that are no exchange table: the history charts open
+// their page, a real-time chart the contents, the bare main document the
+// page of table windows.
+TEST_F(HelpAbout, F1InAChartWindowShowsItsPage)
+{
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* kind;
+        const char* page;
+    } cases[] = {{kKindPlot, "graf118main.htm"},
+                 {kKindChart, "graf118main.htm"},
+                 {kKindRealTimeChart, "mainL.htm"},
+                 {kKindMain, "main.htm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PendingWindowParams params;
+        params.kind = QString::fromLatin1(c.kind);
+        auto* frame = new CFakeTableFrame(0, params, Frame().MdiArea());
+        frame->show();
+        if (CHelpWindow* help = HelpWindow())
+            help->hide();
+        QTest::keyClick(frame->widget() ? frame->widget() : frame, Qt::Key_F1);
+        ASSERT_NE(HelpWindow(), nullptr);
+        EXPECT_TRUE(HelpWindow()->isVisible());
+        EXPECT_EQ(HelpWindow()->CurrentPage(), QString::fromLatin1(c.page));
+        delete frame;
+    }
+}
+
 TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)
 {
     ASSERT_TRUE(Start());
