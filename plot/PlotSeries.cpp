@@ -215,26 +215,24 @@ bool CPlotSeries::BuildBarAt(int32_t time, BAR& bar) const
         if (i > m_nFirst)
             --i;
     }
-    bool inside = false;
+    // The bar continues from the last earlier point, if there is one.
+    bool seen = false;
     for (; i < m_nEnd; ++i) {
         const _VALUE& p = m_points[i];
         if (p.time >= e)
             break;
         if (p.value == m_fEmpty)
             continue;
-        if (p.time < s) {
+        if (p.time < s || !seen) {
             result.open = result.high = result.low = p.value;
         } else {
-            if (!inside) {
-                result.open = result.high = result.low = p.value;
-                inside = true;
-            } else {
-                result.high = std::max(result.high, p.value);
-                result.low = std::min(result.low, p.value);
-            }
-            result.weightSum += p.value;
+            result.high = std::max(result.high, p.value);
+            result.low = std::min(result.low, p.value);
         }
+        if (p.time >= s)
+            result.weightSum += p.value;
         result.close = p.value;
+        seen = true;
     }
     bar = result;
     return true;
