@@ -79,8 +79,8 @@ inline void Ellipse(QPainter* dc, const Edges& e)
         dc->drawEllipse(QRect(e.left, e.top, e.Width() - 1, e.Height() - 1));
 }
 
-// Inverts every pixel of `e` (NOT destination); nothing on devices that
-// keep drawing commands instead of pixels.
+// Inverts every pixel of `e` (NOT destination); nothing on devices without
+// raster operations (printers).
 void InvertRect(QPainter* dc, const Edges& e);
 
 // The dotted focus frame: every other pixel of the outermost ring of `e`

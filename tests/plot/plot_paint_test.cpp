@@ -138,6 +138,39 @@ TEST_F(PlotPaintTest, SecondsLabelsDoubleTheirPitchUntilTheyFit)
     }
 }
 
+TEST_F(PlotPaintTest, ScalesTooWideOrDegenerateEndTheirAxesWithoutLabels)
+{
+    // Seconds: a pitch that would pass 2^30 s labels nothing.
+    UsePane(m_plot, 0, -FLT_MAX, FLT_MAX);
+    m_plot.SetTimeRange(INT32_MIN + 1, INT32_MAX, true);
+    auto recording = Record(QSize(120, 200));
+    for (const DrawnText& t : recording->Texts())
+        EXPECT_FALSE(t.text.contains(QLatin1Char(':'))) << t.text.toStdString();
+    // The whole float range still gets its value labels.
+    EXPECT_FALSE(recording->Texts().empty());
+    // No time step at all, and more label steps than any screen holds.
+    for (const auto& [step, labels] : {std::pair{0, 6}, {1, 1 << 30}}) {
+        m_plot.SetTimeRange(0, 600, true);
+        m_plot.SetTimeStep(step, labels);
+        m_plot.SetTimeRange(0, 600, true);
+        recording = Record(QSize(400, 200));
+        for (const DrawnText& t : recording->Texts())
+            EXPECT_FALSE(t.text.contains(QLatin1Char(':'))) << step;
+    }
+    // Days mode over the whole range, index mode at 300 days a pixel and more.
+    m_plot.SetTimeStep(60, 10);
+    m_plot.SetTimeRange(INT32_MIN + 1, INT32_MAX, true);
+    m_plot.SetCompression('Z', 0);
+    Record(QSize(400, 200));
+    m_plot.SetCompression('Y', 0);
+    BAR bar;
+    for (int i = 0; i < 10; ++i) {
+        bar.start = i;
+        m_plot.m_series[0].MergeBar(bar);
+    }
+    EXPECT_TRUE(Record(QSize(400, 200))->Texts().size() < 20u);
+}
+
 TEST_F(PlotPaintTest, DailyBarsTwoDaysAPixelAreLabelledByYearWithShortTicksAtMonths)
 {
     UsePane(m_plot, 0, 0, 100);
