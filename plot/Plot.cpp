@@ -438,19 +438,6 @@ void CPlot::AppendValue(int slot, const _VALUE& point)
 
 // --- pixels, times and values -------------------------------------------------------------
 
-namespace {
-
-// Pixels far outside any device are kept within what integers hold.
-int TruncPixel(double v)
-{
-    constexpr double kLimit = double(1 << 30);
-    if (!(v == v))
-        return 0;
-    return int(std::trunc(std::clamp(v, -kLimit, kLimit)));
-}
-
-} // namespace
-
 int32_t CPlot::XToTime(int x) const
 {
     const double t = std::trunc((double(x) - m_rcPlot.left + 1) * m_dSecPerPixel) + m_nStart;
@@ -479,8 +466,8 @@ QPoint CPlot::ValueToPointD(int pane, double time, double value) const
     const double vpp = (double(p.m_fDispMax) - p.m_fDispMin) / h;
     if (!(vpp > 0))
         return QPoint(0, 0);
-    return QPoint(TruncPixel((time - m_nEnd) / m_dSecPerPixel + p.m_rcPlot.right),
-                  TruncPixel(p.m_rcPlot.bottom - (value - p.m_fDispMin) / vpp));
+    return QPoint(ClampedPixel((time - m_nEnd) / m_dSecPerPixel + p.m_rcPlot.right),
+                  ClampedPixel(p.m_rcPlot.bottom - (value - p.m_fDispMin) / vpp));
 }
 
 QPoint CPlot::ValueToPoint(int pane, int32_t time, float value) const

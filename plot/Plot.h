@@ -242,9 +242,16 @@ private:
     QSize Extent(QPainter* dc, const QString& text) const;
     void RestoreTextState(QPainter* dc);
     void LayoutSidePanel(QPainter* dc);
-    int PixelX(double time) const;
-    int PixelY(double value) const;
-    double ValuePerPixel() const;
+    // Columns and rows of the pane being drawn (after its layout).
+    int PixelX(double time) const { return ClampedPixel((time - m_nEnd) / m_dSecPerPixel + m_rcPlot.right); }
+    int PixelY(double value) const { return ClampedPixel(m_rcPlot.bottom - (value - m_fMin) / m_dValuePerPixel); }
+    double ValuePerPixel() const { return m_dValuePerPixel; }
+    static int ClampedPixel(double v)
+    {
+        // Pixels far outside any device are kept within what integers hold.
+        constexpr double kLimit = double(1 << 30);
+        return v == v ? int(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v) : 0;
+    }
     // The first and count of the points or bars drawing walks.
     void VisiblePoints(const CPlotSeries& s, int32_t& first, int32_t& count) const;
     void VisibleBars(const CPlotSeries& s, int32_t& first, int32_t& count) const;
@@ -254,6 +261,7 @@ private:
     std::vector<QPoint> m_pointBuffer;
     std::vector<int> m_drawPanes;   // the panes of the current Draw
     bool m_bPrinting = false;
+    double m_dValuePerPixel = 0;   // of the pane being drawn
     COLORREF m_crTextNow = 0;
     QString m_strTooltip;
     bool m_bTooltipActive = false;

@@ -71,27 +71,6 @@ void CPlot::RestoreTextState(QPainter* dc)
     SetBkMode(dc, true);
 }
 
-int CPlot::PixelX(double time) const
-{
-    const double x = (time - m_nEnd) / m_dSecPerPixel + m_rcPlot.right;
-    return int(std::trunc(std::clamp(x, -double(1 << 30), double(1 << 30))));
-}
-
-int CPlot::PixelY(double value) const
-{
-    const double vpp = ValuePerPixel();
-    const double y = m_rcPlot.bottom - (value - m_fMin) / vpp;
-    if (!(y == y))
-        return 0;
-    return int(std::trunc(std::clamp(y, -double(1 << 30), double(1 << 30))));
-}
-
-double CPlot::ValuePerPixel() const
-{
-    const int h = m_rcPlot.bottom - m_rcPlot.top;
-    return h == 0 ? 0 : (double(m_fMax) - m_fMin) / h;
-}
-
 // --- the whole plot ----------------------------------------------------------------------------
 
 void CPlot::Draw(QPainter* dc)
@@ -247,6 +226,8 @@ void CPlot::LayoutPane(QPainter* dc, int index)
     m_dSecPerPixel = (double(m_nEnd) - m_nStart) / (m_rcPlot.right - m_rcPlot.left);
     if (!(m_dSecPerPixel > 0))
         m_dSecPerPixel = 0.000001;
+    const int height = m_rcPlot.bottom - m_rcPlot.top;
+    m_dValuePerPixel = height == 0 ? 0 : (double(m_fMax) - m_fMin) / height;
 
     pane.m_rcInner = m_rcInner;
     pane.m_rcPlot = m_rcPlot;
@@ -494,7 +475,7 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
     const QPen gridPen = GdiPen(pane.m_nGridStyle, pane.m_nGridWidth, Qc(gridColor));
     const QPen minorPen = GdiPen(pane.m_nMinorGridStyle, pane.m_nMinorGridWidth, Qc(minorColor));
     const QPen tickPen = GdiPen(griddraw::PS_SOLID, 0, Qc(GetSystemColours().windowText));
-    auto rowOf = [&](double v) { return int(std::trunc(std::clamp(m_rcPlot.bottom - (v - mn) / vpp, -1e9, 1e9))); };
+    auto rowOf = [&](double v) { return ClampedPixel(m_rcPlot.bottom - (v - mn) / vpp); };
 
     dc->save();
     int decimals = 0;
@@ -621,7 +602,7 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
         }
         auto xOf = [&](int64_t t) {
             const double x = daysMode ? plot.right - (double(m_nEnd) - t) / scale : (double(t) - m_nEnd) / scale + plot.right;
-            return int(std::trunc(std::clamp(x, -double(1 << 30), double(1 << 30))));
+            return ClampedPixel(x);
         };
         const QString sample = daysMode ? QStringLiteral(" 20.07 ")
                                : m_nTimeStep < 10 ? QStringLiteral(" 00:00:00 ")

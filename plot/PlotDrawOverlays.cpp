@@ -38,8 +38,8 @@ Edges Around(int x, int y)
     return Edges(x - 2, y - 2, x + 3, y + 3);
 }
 
-// A polynomial's sampled line can ask for a point per two pixels over any
-// width; no line needs more points than this.
+// A polynomial's line is sampled every two pixels over the plot area; no
+// line takes more points than this.
 constexpr int64_t kMaxTrendPoints = 1 << 20;
 
 } // namespace
@@ -196,8 +196,14 @@ void CPlot::DrawTrendlines(QPainter* dc, int index)
             const double e = 2 * m_dSecPerPixel;
             const double span = t2 - t1;
             p1 = ValueToPointD(index, t1, t.Evaluate(0));
-            int64_t n = int64_t(std::clamp(e > 0 ? span / e : span, -1e15, 1e15)) + 4;
-            n += n / 4;
+            // Samples beyond the plot area are clipped away: only the stretch
+            // over it is sampled, on the same steps from the first anchor,
+            // the anchors standing for the rest.
+            const double leftmost = double(m_nStart) - t1 - e;
+            const double from = leftmost > e ? std::floor(leftmost / e) * e : 0;
+            const double to = std::min(span, double(m_nEnd) - t1 + e);
+            int64_t n = int64_t(std::clamp(e > 0 ? (to - from) / e : to - from, -1e15, 1e15)) + 4;
+            n += n / 4 + 1;
             n = std::min(n, kMaxTrendPoints);
             QPoint* points = PointBuffer(size_t(std::max<int64_t>(n, 0)));
             int64_t stored = 0;
@@ -206,7 +212,9 @@ void CPlot::DrawTrendlines(QPainter* dc, int index)
                     points[stored++] = ValueToPointD(index, tL, t.Evaluate(0) + (tL - t1) * t.Slope(0));
                 DrawAnchorBox(dc, p1, 3);
             }
-            for (double x = 0; x <= span && stored < n; x += e) {
+            if (from > 0 && stored < n)
+                points[stored++] = p1;
+            for (double x = from; x <= to && stored < n; x += e) {
                 const QPoint p = ValueToPointD(index, t1 + x, t.Evaluate(x));
                 if (stored == 0 || points[stored - 1].x() != p.x())
                     points[stored++] = p;

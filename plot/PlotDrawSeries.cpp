@@ -28,11 +28,6 @@ COLORREF Resolved(COLORREF c, COLORREF line)
     return c == kAutomaticColour ? line : c;
 }
 
-int TruncWidth(double v)
-{
-    return int(std::trunc(std::clamp(v, -double(1 << 30), double(1 << 30))));
-}
-
 // The 5 x 5 box around a pixel.
 Edges Around(int x, int y)
 {
@@ -89,8 +84,8 @@ void CPlot::DrawPointSeries(QPainter* dc, int slot)
     const double vpp = ValuePerPixel();
     if (!(vpp > 0))
         return;
-    const int bw = TruncWidth(s.Interval() / m_dSecPerPixel);
-    const int y0 = TruncWidth(m_fMin / vpp + m_rcPlot.bottom);
+    const int bw = ClampedPixel(s.Interval() / m_dSecPerPixel);
+    const int y0 = ClampedPixel(m_fMin / vpp + m_rcPlot.bottom);
     int32_t first = 0, count = 0;
     VisiblePoints(s, first, count);
     const int64_t leftLimit = int64_t(m_rcPlot.left) - 2 * int64_t(bw);
@@ -161,7 +156,7 @@ void CPlot::DrawCloseLine(QPainter* dc, int slot)
     if (!(vpp > 0))
         return;
     const int d = s.Interval();
-    const int bw = TruncWidth(d / m_dSecPerPixel);
+    const int bw = ClampedPixel(d / m_dSecPerPixel);
     int32_t first = 0, count = 0;
     VisibleBars(s, first, count);
     QPoint* points = PointBuffer(size_t(count));
@@ -217,7 +212,7 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
     const double vpp = ValuePerPixel();
     if (!(vpp > 0))
         return;
-    int w = TruncWidth(s.Interval() / m_dSecPerPixel);
+    int w = ClampedPixel(s.Interval() / m_dSecPerPixel);
     if (w > 0 && w % 2 == 0)
         --w;
     const COLORREF line = s.m_crLine;

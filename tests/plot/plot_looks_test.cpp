@@ -5,14 +5,13 @@
 // Each picture is saved under the screenshot folder's plot/ area.
 #include "support/PlotTest.h"
 
-#include "support/PollingHarness.h"
-
 #include "core/iface/MicexCodes.h"
 #include "plot/PlotTime.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
+#include "tests/session/support/PollingHarness.h"
 
 #include <QFile>
 #include <QPageLayout>

@@ -543,6 +543,32 @@ TEST_F(PlotPaintTest, APolynomialOfOrderEightDrawsOnlyItsLabelsAndMargins)
     EXPECT_GT(Count(drawn, Edges(x1 + 1, Plot().top, x2, Plot().bottom), kBlue), 100);
 }
 
+TEST_F(PlotPaintTest, APolynomialOverAMillionSecondsOnAFineScaleSamplesABoundedNumberOfPoints)
+{
+    Prepare(QSize(400, 200));
+    m_plot.SetTimeRange(m_plot.m_nEnd - 1, m_plot.m_nEnd, true);   // a few milliseconds a pixel
+    CPlotTrendline& t = m_plot.m_panes[0].m_trendlines[0];
+    t.m_bInUse = t.m_bAutoTrend = true;
+    t.m_nOrder = 1;
+    t.m_coef[0] = 50;
+    t.m_crColor = RGB(0, 0, 255);
+    t.m_v1.time = m_plot.m_nEnd - 1000000;
+    t.m_v2.time = m_plot.m_nEnd;
+    // Sampled from the first anchor the line would need a point every two
+    // pixels over a billion pixels; sampled over the plot area it is drawn.
+    const QImage image = Render(m_plot, QSize(400, 200));
+    EXPECT_EQ(Count(image, Edges(Plot().left + 1, Y(50), Plot().right, Y(50) + 1), QColor(0, 0, 255)),
+              Plot().Width() - 1);
+    // A channel and a line that leaves the area to the right as well.
+    t.m_v2.time = m_plot.m_nEnd + 1000000;
+    t.m_bAutoChannel = true;
+    t.m_dChannelUp = t.m_dChannelDown = 10;
+    const QImage channel = Render(m_plot, QSize(400, 200));
+    for (const double v : {40.0, 50.0, 60.0})
+        EXPECT_EQ(Count(channel, Edges(Plot().left + 1, Y(v), Plot().right, Y(v) + 1), QColor(0, 0, 255)),
+                  Plot().Width() - 1) << v;
+}
+
 TEST_F(PlotPaintTest, TrendLineChannelsAndCrossingValues)
 {
     Prepare(QSize(400, 200));
