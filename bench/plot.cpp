@@ -3,6 +3,7 @@
 // 10,000 bars with five indicators (seven lines in three panes), with and
 // without scaling to the visible data; seconds-mode paints of 10^5 and 10^6
 // points; and the neighbour lookup a mouse move makes over 10^6 points.
+#include "bench/BenchApplication.h"
 #include "plot/Plot.h"
 
 #include <benchmark/benchmark.h>
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vl_bench_plot";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 constexpr int32_t kDayStart = 1773644400;   // 10:00 of a trading day
 
@@ -163,7 +152,7 @@ struct ChartPlot {
 
 void BM_Draw1600x900TenThousandBars(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_plot");
     ChartPlot chart;
     for (int p = 0; p < 3; ++p)
         chart.plot.m_panes[p].m_bAutoScaleY = state.range(0) != 0;
@@ -179,7 +168,7 @@ BENCHMARK(BM_Draw1600x900TenThousandBars)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 void BM_SecondsModePaint(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_plot");
     CPlot plot;
     CPlotSeries& main = plot.m_series[0];
     main.m_bInUse = true;
@@ -205,7 +194,7 @@ BENCHMARK(BM_SecondsModePaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 
 void BM_NeighboursPerMouseMove(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_plot");
     CPlot plot;
     CPlotSeries& main = plot.m_series[0];
     main.m_bInUse = true;

@@ -255,6 +255,12 @@ private:
     // The first and count of the points or bars drawing walks.
     void VisiblePoints(const CPlotSeries& s, int32_t& first, int32_t& count) const;
     void VisibleBars(const CPlotSeries& s, int32_t& first, int32_t& count) const;
+    // A box measured from the right edge of an area of width w, as edges
+    // from its left (mirroring back is the same); the legend's mirror is one
+    // pixel further right.
+    static Edges Mirrored(const Edges& r, int w, int shift);
+    // Moves a box back inside 0..w, 0..h.
+    static void PushInside(Edges& r, int w, int h);
     void DrawLabelBeside(QPainter* dc, int x, const Edges& rows, const QString& text, int left, int right);
     QString TimeAxisText(int64_t time, bool seconds) const;
 

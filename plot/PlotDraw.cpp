@@ -3,6 +3,7 @@
 #include "plot/Plot.h"
 
 #include "controls/Edge3D.h"
+#include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
 #include "core/DateTimeText.h"
 #include "plot/PlotTime.h"
@@ -23,11 +24,6 @@ namespace DT = GridDT;
 
 namespace {
 
-QColor Qc(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 bool IsPrinter(const QPainter* dc)
 {
     const QPaintDevice* device = dc->device();
@@ -44,7 +40,7 @@ constexpr int64_t kPitchLimit = int64_t(1) << 30;
 
 void CPlot::SetBkColor(QPainter* dc, COLORREF color)
 {
-    dc->setBackground(QBrush(Qc(color)));
+    dc->setBackground(QBrush(ColorFromRef(color)));
 }
 
 void CPlot::SetBkMode(QPainter* dc, bool opaque)
@@ -55,7 +51,7 @@ void CPlot::SetBkMode(QPainter* dc, bool opaque)
 void CPlot::Text(QPainter* dc, const Edges& e, const QString& text, unsigned flags)
 {
     const QPen pen = dc->pen();
-    dc->setPen(Qc(m_crTextNow));
+    dc->setPen(ColorFromRef(m_crTextNow));
     griddraw::DrawText(dc, e, text, flags);
     dc->setPen(pen);
 }
@@ -90,7 +86,7 @@ void CPlot::Draw(QPainter* dc, bool printing)
     SetTextColor(sys.windowText);
     SetBkColor(dc, sys.window);
 
-    griddraw::Fill(dc, m_rcDraw, Qc(m_crBackground));
+    griddraw::Fill(dc, m_rcDraw, ColorFromRef(m_crBackground));
     if (m_bEdge && !m_rcDraw.IsEmpty()) {
         const Edges e = m_rcDraw;
         DrawEdge3D(*dc, QRect(e.left, e.top, e.Width(), e.Height()), Edge3D::Sunken, palette());
@@ -247,7 +243,7 @@ void CPlot::DrawPaneBackground(QPainter* dc, int index)
     else if (pane.m_crBackground == 0)
         griddraw::Fill(dc, plot, Qt::black);
     else
-        griddraw::Fill(dc, plot, Qc(pane.m_crBackground));
+        griddraw::Fill(dc, plot, ColorFromRef(pane.m_crBackground));
 
     if (!pane.m_bGradientFill || MainSeriesEmpty() || (pane.m_fBase == 0 && pane.m_bAutoMin))
         return;
@@ -277,9 +273,9 @@ void CPlot::DrawPaneBackground(QPainter* dc, int index)
                                    255 - ((k * multipliers[2]) % 256));
             const Edges row(plot.left + 1, y, plot.right, y + 1);
             if (pane.m_bGradientBrushes)
-                dc->fillRect(row.Pixels(), QBrush(Qc(c)));
+                dc->fillRect(row.Pixels(), QBrush(ColorFromRef(c)));
             else
-                griddraw::Fill(dc, row, Qc(c));
+                griddraw::Fill(dc, row, ColorFromRef(c));
         }
     };
     if (pane.m_fDispMin < pane.m_fBase)
@@ -295,7 +291,7 @@ void CPlot::DrawPaneFrame(QPainter* dc, int index)
     const Edges& r = pane.m_rcPlot;
     const COLORREF color = pane.m_bSelected && !m_bPrinting ? RGB(0, 0, 255) : GetSystemColours().windowText;
     dc->save();
-    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, Qc(color)));
+    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, ColorFromRef(color)));
     const QPoint outline[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
                               {r.left, r.top}};
     griddraw::Polyline(dc, outline, 5);
@@ -323,19 +319,14 @@ void CPlot::DrawPaneTitle(QPainter* dc, int index)
     SetTextColor(previous);
 }
 
-namespace {
-
-// A box rectangle measured from the right edge of an area of width w, as
-// left-to-right edges from its left (and back: the same mirror).
-Edges Mirrored(const Edges& r, int w, int shift)
+Edges CPlot::Mirrored(const Edges& r, int w, int shift)
 {
     Edges m(w - r.left + shift, r.top, w - r.right + shift, r.bottom);
     m.Normalize();
     return m;
 }
 
-// Moves a box back inside 0..w, 0..h.
-void PushInside(Edges& r, int w, int h)
+void CPlot::PushInside(Edges& r, int w, int h)
 {
     if (r.right > w)
         r.Offset(w - r.right, 0);
@@ -346,8 +337,6 @@ void PushInside(Edges& r, int w, int h)
     if (r.top < 0)
         r.Offset(0, -r.top);
 }
-
-} // namespace
 
 void CPlot::DrawPaneButtons(QPainter* dc, int index)
 {
@@ -368,7 +357,7 @@ void CPlot::DrawPaneButtons(QPainter* dc, int index)
     d1.Offset(m_rcPlot.left, m_rcPlot.top);
     d1.Inflate(3, 1);
     if (!box.m_bTransparent)
-        griddraw::Fill(dc, d1, Qc(box.m_crBackground));
+        griddraw::Fill(dc, d1, ColorFromRef(box.m_crBackground));
     const COLORREF glyph = box.m_crText == pane.m_crBackground ? box.m_crText ^ 0xFFFFFF : box.m_crText;
 
     Edges d2 = r;
@@ -377,12 +366,12 @@ void CPlot::DrawPaneButtons(QPainter* dc, int index)
     const int w3 = d2.Width() / 3, h2 = d2.Height() / 2;
     if (box.m_bBorder) {
         const COLORREF border = box.m_crBorder == pane.m_crBackground ? box.m_crBorder ^ 0xFFFFFF : box.m_crBorder;
-        dc->setPen(GdiPen(griddraw::PS_SOLID, 1, Qc(border)));
+        dc->setPen(GdiPen(griddraw::PS_SOLID, 1, ColorFromRef(border)));
         Line(dc, d2.left + w3, d2.top, d2.left + w3, d2.bottom);
         Line(dc, d2.left + 2 * w3, d2.top, d2.left + 2 * w3, d2.bottom);
-        griddraw::Frame(dc, d2, Qc(border));
+        griddraw::Frame(dc, d2, ColorFromRef(border));
     }
-    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, Qc(glyph)));
+    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, ColorFromRef(glyph)));
     const Edges cell1(d2.left + 2, d2.top + 2, d2.left + w3 - 1, d2.bottom - 2);
     const Edges cell2(d2.left + w3 + 2, d2.top + 2, d2.left + 2 * w3 - 1, d2.bottom - 2);
     const int middle = d2.top + h2;
@@ -391,7 +380,7 @@ void CPlot::DrawPaneButtons(QPainter* dc, int index)
             Line(dc, d2.left + 2, d2.bottom - 3, d2.left + w3 - 1, d2.bottom - 3);
     };
     auto framed = [&](const Edges& cell, bool withMiddle) {
-        griddraw::Frame(dc, cell, Qc(glyph));
+        griddraw::Frame(dc, cell, ColorFromRef(glyph));
         if (withMiddle)
             Line(dc, cell.left, middle, cell.right, middle);
     };
@@ -472,9 +461,9 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
 
     COLORREF gridColor = 0, minorColor = 0;
     pane.GetGridColors(MainSeriesEmpty(), gridColor, minorColor);
-    const QPen gridPen = GdiPen(pane.m_nGridStyle, pane.m_nGridWidth, Qc(gridColor));
-    const QPen minorPen = GdiPen(pane.m_nMinorGridStyle, pane.m_nMinorGridWidth, Qc(minorColor));
-    const QPen tickPen = GdiPen(griddraw::PS_SOLID, 0, Qc(GetSystemColours().windowText));
+    const QPen gridPen = GdiPen(pane.m_nGridStyle, pane.m_nGridWidth, ColorFromRef(gridColor));
+    const QPen minorPen = GdiPen(pane.m_nMinorGridStyle, pane.m_nMinorGridWidth, ColorFromRef(minorColor));
+    const QPen tickPen = GdiPen(griddraw::PS_SOLID, 0, ColorFromRef(GetSystemColours().windowText));
     auto rowOf = [&](double v) { return ClampedPixel(m_rcPlot.bottom - (v - mn) / vpp); };
 
     dc->save();
@@ -573,9 +562,9 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
 
     COLORREF gridColor = 0, minorColor = 0;
     pane.GetGridColors(MainSeriesEmpty(), gridColor, minorColor);
-    const QPen gridPen = GdiPen(pane.m_nGridStyle, pane.m_nGridWidth, Qc(gridColor));
-    const QPen minorPen = GdiPen(pane.m_nMinorGridStyle, pane.m_nMinorGridWidth, Qc(minorColor));
-    const QPen tickPen = GdiPen(griddraw::PS_SOLID, 0, Qc(GetSystemColours().windowText));
+    const QPen gridPen = GdiPen(pane.m_nGridStyle, pane.m_nGridWidth, ColorFromRef(gridColor));
+    const QPen minorPen = GdiPen(pane.m_nMinorGridStyle, pane.m_nMinorGridWidth, ColorFromRef(minorColor));
+    const QPen tickPen = GdiPen(griddraw::PS_SOLID, 0, ColorFromRef(GetSystemColours().windowText));
     const Edges plot = m_rcPlot;
     const int fh = m_nFontHeight;
 

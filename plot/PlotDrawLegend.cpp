@@ -2,6 +2,7 @@
 // quote and the latest trades of the main series.
 #include "plot/Plot.h"
 
+#include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
 #include "core/ScaledDecimal.h"
 #include "plot/PlotTime.h"
@@ -15,23 +16,6 @@ using griddraw::GdiPen;
 using griddraw::Line;
 namespace DT = GridDT;
 
-namespace {
-
-QColor Qc(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-// The legend box measured from the right edge of an area of width w.
-Edges MirroredLegend(const Edges& r, int w)
-{
-    Edges m(w - r.left + 1, r.top, w - r.right + 1, r.bottom);
-    m.Normalize();
-    return m;
-}
-
-} // namespace
-
 void CPlot::DrawLegend(QPainter* dc, int index)
 {
     CPlotPane& pane = m_panes[index];
@@ -42,7 +26,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
     const int fh = m_nFontHeight;
     Edges r = legend.m_rect;
     if (legend.m_bRight)
-        r = MirroredLegend(r, W);
+        r = Mirrored(r, W, 1);
     r.Normalize();
 
     const QSize sample = Extent(dc, QStringLiteral("TRIX"));
@@ -64,14 +48,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
     Edges box(r.left, r.top, r.left + width, r.top + y + lastHeight);
     if (legend.m_bMovable) {
         box.Inflate(5, 2);
-        if (box.right > W)
-            box.Offset(W - box.right, 0);
-        if (box.bottom > H)
-            box.Offset(0, H - box.bottom);
-        if (box.left < 0)
-            box.Offset(-box.left, 0);
-        if (box.top < 0)
-            box.Offset(0, -box.top);
+        PushInside(box, W, H);
         box.Deflate(5, 2);
     }
 
@@ -84,7 +61,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         SetBkMode(dc, true);
         Edges back = onScreen;
         back.Inflate(3, 1);
-        griddraw::Fill(dc, back, Qc(legend.m_crBackground));
+        griddraw::Fill(dc, back, ColorFromRef(legend.m_crBackground));
         SetBkColor(dc, legend.m_crBackground);
         if (text == legend.m_crBackground)
             text ^= 0xFFFFFF;
@@ -98,7 +75,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         Edges frame = onScreen;
         frame.Inflate(4, 2);
         const COLORREF border = legend.m_crBorder == pane.m_crBackground ? text ^ 0xFFFFFF : legend.m_crBorder;
-        griddraw::Frame(dc, frame, Qc(border));
+        griddraw::Frame(dc, frame, ColorFromRef(border));
     }
 
     bool focused = false;
@@ -112,7 +89,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         Edges textBox = entry;
         if (checks) {
             if (indicator->m_bVisible) {
-                dc->setPen(GdiPen(griddraw::PS_SOLID, 1, Qc(text)));
+                dc->setPen(GdiPen(griddraw::PS_SOLID, 1, ColorFromRef(text)));
                 Line(dc, entry.left + 1, entry.top + 5, entry.left + 3, entry.bottom - 4);
                 Line(dc, entry.left + 3, entry.bottom - 4, entry.left + 8, entry.top + 2);
             }
@@ -139,7 +116,7 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         last.Inflate(2, 0);
         griddraw::DrawFocusRect(dc, last);
     }
-    legend.m_rect = legend.m_bRight ? MirroredLegend(box, W) : box;
+    legend.m_rect = legend.m_bRight ? Mirrored(box, W, 1) : box;
     dc->restore();
     SetTextColor(previous);
     RestoreTextState(dc);
@@ -150,11 +127,11 @@ void CPlot::DrawLegendSample(QPainter* dc, const CPlotSeries& series, QPoint sta
 {
     dc->save();
     if (series.m_nBarStyle == 1) {
-        dc->setPen(GdiPen(griddraw::PS_SOLID, series.m_nPenWidth, Qc(series.m_crLine)));
+        dc->setPen(GdiPen(griddraw::PS_SOLID, series.m_nPenWidth, ColorFromRef(series.m_crLine)));
         for (int i = 0; i < length; i += 4)
             Line(dc, start.x() + i, start.y(), start.x() + i + 1, start.y());
     } else {
-        dc->setPen(GdiPen(series.m_nPenStyle, series.m_nPenWidth, Qc(series.m_crLine)));
+        dc->setPen(GdiPen(series.m_nPenStyle, series.m_nPenWidth, ColorFromRef(series.m_crLine)));
         Line(dc, start.x(), start.y(), start.x() + length, start.y());
     }
     dc->restore();
@@ -168,7 +145,7 @@ void CPlot::DrawSidePanel(QPainter* dc)
     const Edges panel = m_rcSide;
     const int hr = Extent(dc, QStringLiteral("0")).height();
     dc->save();
-    griddraw::Fill(dc, Edges(panel.left, m_rcDraw.top, panel.right, m_rcDraw.bottom + 2), Qc(sys.window));
+    griddraw::Fill(dc, Edges(panel.left, m_rcDraw.top, panel.right, m_rcDraw.bottom + 2), ColorFromRef(sys.window));
     // Rows of their own colours carry their texts without boxes.
     SetBkMode(dc, false);
     const COLORREF previous = m_crTextNow;
@@ -202,7 +179,7 @@ void CPlot::DrawSidePanel(QPainter* dc)
         lw = std::max(lw, Extent(dc, labels[i]).width());
         vw = std::max(vw, Extent(dc, values[i]).width());
     }
-    griddraw::Frame(dc, Edges(panel.left, panel.top, panel.right, panel.top + 7 * hr + 2), Qc(sys.windowText));
+    griddraw::Frame(dc, Edges(panel.left, panel.top, panel.right, panel.top + 7 * hr + 2), ColorFromRef(sys.windowText));
     const Edges inner(panel.left + 4, panel.top + 1, panel.right - 4, panel.bottom);
     for (int i = 0; i < 7; ++i) {
         const int y = inner.top + i * hr;
@@ -213,7 +190,7 @@ void CPlot::DrawSidePanel(QPainter* dc)
             if (i == 2 && sec->LAST == sec->LOW)
                 back = RGB(255, 224, 224);
         }
-        griddraw::Fill(dc, Edges(inner.left - 3, y, inner.right + 3, y + hr), Qc(back));
+        griddraw::Fill(dc, Edges(inner.left - 3, y, inner.right + 3, y + hr), ColorFromRef(back));
         SetTextColor(0);
         Text(dc, Edges(inner.left, y, inner.left + lw, y + hr), labels[i], DT::VCENTER);
         COLORREF valueColor = 0;
@@ -247,7 +224,7 @@ void CPlot::DrawSidePanel(QPainter* dc)
         rows.push_back(std::move(row));
         y += hr;
     }
-    griddraw::Fill(dc, Edges(inner.left - 3, headerTop, inner.right + 3, headerTop + hr), Qc(RGB(255, 255, 192)));
+    griddraw::Fill(dc, Edges(inner.left - 3, headerTop, inner.right + 3, headerTop + hr), ColorFromRef(RGB(255, 255, 192)));
     const int L = inner.left + 4;
     SetTextColor(0);
     Text(dc, Edges(L, headerTop, L + tw, headerTop + hr), timeHead, DT::VCENTER);
@@ -263,8 +240,8 @@ void CPlot::DrawSidePanel(QPainter* dc)
             static const COLORREF fills[4] = {0, RGB(0, 255, 0), RGB(255, 0, 0), RGB(255, 255, 0)};
             static const COLORREF frames[4] = {0, RGB(0, 128, 0), RGB(128, 0, 0), RGB(128, 128, 0)};
             if (row.marks != 0) {
-                griddraw::Fill(dc, mark, Qc(fills[row.marks]));
-                griddraw::Frame(dc, mark, Qc(frames[row.marks]));
+                griddraw::Fill(dc, mark, ColorFromRef(fills[row.marks]));
+                griddraw::Frame(dc, mark, ColorFromRef(frames[row.marks]));
             }
             SetTextColor(0);
             Text(dc, Edges(L, y, L + tw, y + hr), row.time, DT::VCENTER);

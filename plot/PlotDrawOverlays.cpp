@@ -3,6 +3,7 @@
 // the dotted line at the time of the last trade.
 #include "plot/Plot.h"
 
+#include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
 #include "core/ScaledDecimal.h"
 
@@ -16,11 +17,6 @@ using griddraw::Line;
 namespace DT = GridDT;
 
 namespace {
-
-QColor Qc(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 // Rows of the height centred on y, kept between top and bottom.
 void RowsAround(int y, int height, int top, int bottom, int& rowTop, int& rowBottom)
@@ -67,7 +63,7 @@ void CPlot::DrawMarkers(QPainter* dc, int index)
             continue;
         SetBkMode(dc, false);
         dc->save();
-        dc->setPen(GdiPen(m.m_nPenStyle, m.m_nPenWidth, Qc(m.m_crColor)));
+        dc->setPen(GdiPen(m.m_nPenStyle, m.m_nPenWidth, ColorFromRef(m.m_crColor)));
         const int y = PixelY(m.m_fValue);
         int L = 0, R = 0;
         if (m.m_bSelected || m.m_bShowValue || m.m_bShowValueRight || m.m_bShowCaption) {
@@ -119,7 +115,7 @@ void CPlot::DrawTimeMarkers(QPainter* dc, int index)
         if (!m.m_bInUse || m.m_nTime < m_nStart || m.m_nTime > m_nEnd)
             continue;
         dc->save();
-        dc->setPen(GdiPen(m.m_nPenStyle, m.m_nPenWidth, Qc(m.m_crColor)));
+        dc->setPen(GdiPen(m.m_nPenStyle, m.m_nPenWidth, ColorFromRef(m.m_crColor)));
         SetBkMode(dc, false);
         const COLORREF previous = m_crTextNow;
         SetTextColor(pane.GetTextColor(MainSeriesEmpty()));
@@ -165,8 +161,8 @@ void CPlot::DrawTrendlines(QPainter* dc, int index)
         SetBkMode(dc, false);
         const COLORREF previousText = m_crTextNow;
         SetTextColor(pane.GetTextColor(MainSeriesEmpty()));
-        const QPen linePen = GdiPen(t.m_nPenStyle, t.m_nPenWidth, Qc(t.m_crColor));
-        const QPen dotPen = GdiPen(griddraw::PS_DOT, t.m_nPenWidth, Qc(t.m_crColor));
+        const QPen linePen = GdiPen(t.m_nPenStyle, t.m_nPenWidth, ColorFromRef(t.m_crColor));
+        const QPen dotPen = GdiPen(griddraw::PS_DOT, t.m_nPenWidth, ColorFromRef(t.m_crColor));
         dc->setPen(linePen);
         const double tL = 2.0 * m_nStart - m_nEnd;
         const double tR = 2.0 * m_nEnd - m_nStart + 2 * (t2 - t1);
@@ -353,7 +349,7 @@ void CPlot::DrawLastTimeLine(QPainter* dc, int index)
     if (x < plot.left || x > plot.right)
         return;
     dc->save();
-    dc->setPen(GdiPen(griddraw::PS_DOT, 0, Qc(RGB(0, 128, 128))));
+    dc->setPen(GdiPen(griddraw::PS_DOT, 0, ColorFromRef(RGB(0, 128, 128))));
     SetBkMode(dc, false);
     Line(dc, x, plot.top, x, plot.bottom);
     if (pane.m_bLastTimeLabel) {

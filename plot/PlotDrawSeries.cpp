@@ -3,6 +3,7 @@
 // last value labels and the last-value tags beside the right axis.
 #include "plot/Plot.h"
 
+#include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
 #include "core/ScaledDecimal.h"
 
@@ -18,15 +19,27 @@ namespace DT = GridDT;
 
 namespace {
 
-QColor Qc(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 COLORREF Resolved(COLORREF c, COLORREF line)
 {
     return c == kAutomaticColour ? line : c;
 }
+
+// A series' pens: its own, and those of rising, falling and empty bars, with
+// the automatic colours resolved to the line colour.
+struct SeriesPens {
+    explicit SeriesPens(const CPlotSeries& s)
+        : upColor(Resolved(s.m_crUp, s.m_crLine)),
+          downColor(Resolved(s.m_crDown, s.m_crLine)),
+          emptyColor(Resolved(s.m_crEmpty, s.m_crLine)),
+          main(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(s.m_crLine))),
+          up(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(upColor))),
+          down(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(downColor))),
+          empty(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(emptyColor)))
+    {
+    }
+    COLORREF upColor, downColor, emptyColor;
+    QPen main, up, down, empty;
+};
 
 // The 5 x 5 box around a pixel.
 Edges Around(int x, int y)
@@ -101,14 +114,10 @@ void CPlot::DrawPointSeries(QPainter* dc, int slot)
     }
     QPoint* points = PointBuffer(size_t(count));
 
-    const COLORREF line = s.m_crLine;
-    const QPen mainPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(line));
-    const QPen upPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(Resolved(s.m_crUp, line)));
-    const QPen downPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(Resolved(s.m_crDown, line)));
-    const QPen emptyPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(Resolved(s.m_crEmpty, line)));
+    const SeriesPens pens(s);
     dc->save();
     SetBkMode(dc, false);
-    dc->setPen(mainPen);
+    dc->setPen(pens.main);
     const bool histogram = s.m_nBarStyle == 4;
     int n = 0;
     for (int32_t i = first; i < first + count; ++i) {
@@ -125,13 +134,13 @@ void CPlot::DrawPointSeries(QPainter* dc, int slot)
             continue;
         points[n++] = QPoint(x, y);
         if (histogram) {
-            dc->setPen(p.weight > 0 ? upPen : p.weight < 0 ? downPen : emptyPen);
+            dc->setPen(p.weight > 0 ? pens.up : p.weight < 0 ? pens.down : pens.empty);
             Line(dc, x, y, x, y0);
             if (s.m_bNodes)
                 griddraw::Ellipse(dc, Around(x, y));
         }
     }
-    dc->setPen(mainPen);
+    dc->setPen(pens.main);
     if (s.m_nBarStyle == 0) {
         griddraw::Polyline(dc, points, n);
     } else if (s.m_nBarStyle == 1) {
@@ -189,7 +198,7 @@ void CPlot::DrawCloseLine(QPainter* dc, int slot)
     m_nCloseRightX = lastX;
     dc->save();
     SetBkMode(dc, false);
-    dc->setPen(GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(s.m_crLine)));
+    dc->setPen(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(s.m_crLine)));
     griddraw::Polyline(dc, points, n);
     if (s.m_bNodes) {
         for (int i = 0; i < n; ++i)
@@ -215,13 +224,7 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
     int w = ClampedPixel(s.Interval() / m_dSecPerPixel);
     if (w > 0 && w % 2 == 0)
         --w;
-    const COLORREF line = s.m_crLine;
-    const COLORREF up = Resolved(s.m_crUp, line), down = Resolved(s.m_crDown, line),
-                   empty = Resolved(s.m_crEmpty, line);
-    const QPen mainPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(line));
-    const QPen upPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(up));
-    const QPen downPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(down));
-    const QPen emptyPen = GdiPen(s.m_nPenStyle, s.m_nPenWidth, Qc(empty));
+    const SeriesPens pens(s);
 
     int32_t first = 0, count = 0;
     VisibleBars(s, first, count);
@@ -259,18 +262,18 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
         prevX = x;
         prevHigh = yHigh;
         prevLow = yLow;
-        COLORREF fill = line;
+        COLORREF fill = s.m_crLine;
         if (b.close > b.open) {
-            dc->setPen(upPen);
-            fill = up;
+            dc->setPen(pens.up);
+            fill = pens.upColor;
         } else if (b.close < b.open) {
-            dc->setPen(downPen);
-            fill = down;
+            dc->setPen(pens.down);
+            fill = pens.downColor;
         } else if (b.close == b.high && b.close == b.low && b.weightSum == 0) {
-            dc->setPen(emptyPen);
-            fill = empty;
+            dc->setPen(pens.empty);
+            fill = pens.emptyColor;
         } else {
-            dc->setPen(mainPen);
+            dc->setPen(pens.main);
         }
         DrawBar(dc, s, w - 1, x, yOpen, yLow, yHigh, yClose, yWeight, fill);
     }
@@ -304,7 +307,7 @@ void CPlot::DrawBar(QPainter* dc, CPlotSeries& series, int width, int x, int yOp
             if (yHigh < yClose)
                 Line(dc, o, yHigh, o, yClose);
         } else {
-            griddraw::Fill(dc, Edges(b, yOpen, b + a + 1, yClose + 1), Qc(fill));
+            griddraw::Fill(dc, Edges(b, yOpen, b + a + 1, yClose + 1), ColorFromRef(fill));
             if (yClose < yLow)
                 Line(dc, o, yLow, o, yClose);
             if (yHigh < yOpen)
@@ -346,7 +349,7 @@ void CPlot::DrawTargets(QPainter* dc, int slot)
         const QPoint p = ValueToPoint(s.m_nPane, t.time, t.value);
         const int x = p.x(), y = p.y(), z = t.size;
         dc->save();
-        dc->setPen(GdiPen(t.penStyle, t.penWidth, Qc(t.color)));
+        dc->setPen(GdiPen(t.penStyle, t.penWidth, ColorFromRef(t.color)));
         switch (t.shape) {
         case 0: {
             const QPoint square[] = {{x - z, y - z}, {x + z, y - z}, {x + z, y + z}, {x - z, y + z}, {x - z, y - z}};
@@ -371,8 +374,8 @@ void CPlot::DrawArrow(QPainter* dc, QPoint tail, bool down, int fill, COLORREF c
     const QPoint outline[] = {{x - 1, y},     {x + 1, y},     {x + 1, y + d}, {x + 5, y + d}, {x, y + c},
                               {x - 5, y + d}, {x - 1, y + d}, {x - 1, y + d}, {x - 1, y}};
     dc->save();
-    dc->setBrush(Qc(color));
-    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, Qc(color)));
+    dc->setBrush(ColorFromRef(color));
+    dc->setPen(GdiPen(griddraw::PS_SOLID, 1, ColorFromRef(color)));
     if (fill == 0)
         griddraw::Polyline(dc, outline, 9);
     else if (fill == 1)
@@ -464,6 +467,6 @@ void CPlot::DrawLastValueTag(QPainter* dc, int slot)
     SetBkColor(dc, back);
     SetTextColor(text);
     Text(dc, box, label, DT::VCENTER);
-    griddraw::Frame(dc, box, Qc(s.m_bSelected ? RGB(0, 0, 255) : sys.buttonFace));
+    griddraw::Frame(dc, box, ColorFromRef(s.m_bSelected ? RGB(0, 0, 255) : sys.buttonFace));
     SetBkColor(dc, sys.window);
 }

@@ -20,6 +20,18 @@ bool LocalFields(int64_t seconds, std::tm& fields)
     return localtime_r(&t, &fields) != nullptr;
 }
 
+std::tm FieldsOf(const DateParts& parts)
+{
+    std::tm fields{};
+    fields.tm_year = parts.year - 1900;
+    fields.tm_mon = parts.month - 1;
+    fields.tm_mday = parts.day;
+    fields.tm_hour = parts.hour;
+    fields.tm_min = parts.minute;
+    fields.tm_sec = parts.second;
+    return fields;
+}
+
 } // namespace
 
 bool LocalOleDate(int64_t seconds, double& date)
@@ -35,13 +47,7 @@ bool LocalOleDate(int64_t seconds, double& date)
     DateParts back;
     if (!PartsFromOleDate(date, back))
         return false;
-    std::tm again{};
-    again.tm_year = back.year - 1900;
-    again.tm_mon = back.month - 1;
-    again.tm_mday = back.day;
-    again.tm_hour = back.hour;
-    again.tm_min = back.minute;
-    again.tm_sec = back.second;
+    std::tm again = FieldsOf(back);
     again.tm_isdst = -1;
     return int64_t(std::mktime(&again)) == seconds;
 }
@@ -62,14 +68,7 @@ QString FormatOleDateAs(double date, int status, const char* format)
     DateParts parts;
     if (status != 0 || !PartsFromOleDate(date, parts))
         return QString();
-    std::tm fields{};
-    fields.tm_year = parts.year - 1900;
-    fields.tm_mon = parts.month - 1;
-    fields.tm_mday = parts.day;
-    fields.tm_hour = parts.hour;
-    fields.tm_min = parts.minute;
-    fields.tm_sec = parts.second;
-    return Strftime(fields, format);
+    return Strftime(FieldsOf(parts), format);
 }
 
 QString FormatLocalTime(int64_t seconds, const char* format)

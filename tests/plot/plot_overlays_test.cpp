@@ -41,16 +41,19 @@ TEST_F(PlotOverlaysTest, LinesTakeFreeSlotsAfterTheMainSeriesUntilNoneIsLeft)
     CPlot plot;
     CPlotIndicator indicator(&plot);
     indicator.m_nPane = 2;
-    plot.m_series[5].m_bInUse = true;   // taken by someone else
     plot.m_series[1].m_bSelected = true;
     plot.m_series[1].m_nBarCount = 3;   // left as it was
     std::vector<CPlotSeries*> taken;
     while (CPlotSeries* s = indicator.AddLine(RGB(1, 2, 3), 2, 3))
         taken.push_back(s);
-    ASSERT_EQ(taken.size(), 30u);
+    ASSERT_EQ(taken.size(), 31u);   // the 32nd line is refused
     EXPECT_EQ(taken[0]->m_nIndex, 1);
-    EXPECT_EQ(taken[4]->m_nIndex, 6);
+    EXPECT_EQ(taken[30]->m_nIndex, 31);
     EXPECT_FALSE(plot.m_series[0].m_bInUse);
+    // A slot freed in between is the next one taken.
+    taken[5]->m_bInUse = false;
+    EXPECT_EQ(indicator.AddLine(0, 0, 1), taken[5]);
+    EXPECT_EQ(indicator.AddLine(0, 0, 1), nullptr);
     const CPlotSeries& s = *taken[0];
     EXPECT_TRUE(s.m_bVisible);
     EXPECT_EQ(s.m_nPane, 2);
@@ -63,11 +66,11 @@ TEST_F(PlotOverlaysTest, LinesTakeFreeSlotsAfterTheMainSeriesUntilNoneIsLeft)
     EXPECT_EQ(s.m_nBarCount, 3);
 
     EXPECT_EQ(indicator.GetLine(29), taken[29]);
-    EXPECT_EQ(indicator.GetLine(30), nullptr);
+    EXPECT_EQ(indicator.GetLine(32), nullptr);
     EXPECT_EQ(indicator.GetLine(-1), nullptr);
-    EXPECT_EQ(indicator.FindLine(6), taken[4]);
-    EXPECT_EQ(indicator.FindLine(5), nullptr);
-    EXPECT_EQ(indicator.IndexOfLine(6), 4);
+    EXPECT_EQ(indicator.FindLine(6), taken[5]);
+    EXPECT_EQ(indicator.FindLine(0), nullptr);
+    EXPECT_EQ(indicator.IndexOfLine(7), 6);
     EXPECT_EQ(indicator.IndexOfLine(0), -1);
 }
 
