@@ -261,6 +261,29 @@ private:
     static Edges Mirrored(const Edges& r, int w, int shift);
     // Moves a box back inside 0..w, 0..h.
     static void PushInside(Edges& r, int w, int h);
+    // What the first and last value labels of a bar series need: bar 0's
+    // open with its row and start, and the last bar's.
+    struct EndValues {
+        bool haveFirst = false, haveLast = false;
+        float firstOpen = 0, lastClose = 0;
+        int firstY = 0, lastY = 0;
+        int32_t firstStart = 0, lastStart = 0;   // lastStart: of the last bar walked
+        void First(const BAR& b, int y)
+        {
+            haveFirst = true;
+            firstOpen = b.open;
+            firstY = y;
+            firstStart = b.start;
+        }
+        void Last(const BAR& b, int y)
+        {
+            haveLast = true;
+            lastClose = b.close;
+            lastY = y;
+        }
+    };
+    void DrawEndLabels(QPainter* dc, int slot, const EndValues& ends, int barWidth);
+    void DrawNodesAndHandles(QPainter* dc, const CPlotSeries& s, const QPoint* points, int n, bool nodes);
     void DrawLabelBeside(QPainter* dc, int x, const Edges& rows, const QString& text, int left, int right);
     QString TimeAxisText(int64_t time, bool seconds) const;
 

@@ -147,12 +147,7 @@ void CPlot::DrawPointSeries(QPainter* dc, int slot)
         for (int i = 0; i < n; ++i)
             Line(dc, points[i].x(), points[i].y(), points[i].x() + 1, points[i].y());
     }
-    if (!histogram && s.m_bNodes) {
-        for (int i = 0; i < n; ++i)
-            griddraw::Ellipse(dc, Around(points[i].x(), points[i].y()));
-    }
-    if (s.m_bSelected && !m_bPrinting)
-        DrawSelectionHandles(dc, points, n);
+    DrawNodesAndHandles(dc, s, points, n, !histogram);
     dc->restore();
     SetBkMode(dc, true);
     DrawTargets(dc, slot);
@@ -170,48 +165,32 @@ void CPlot::DrawCloseLine(QPainter* dc, int slot)
     VisibleBars(s, first, count);
     QPoint* points = PointBuffer(size_t(count));
     int n = 0;
-    bool haveFirst = false, haveLast = false;
-    float firstOpen = 0, lastClose = 0;
-    int firstY = 0, lastY = 0, lastX = 0;
-    int32_t firstStart = 0, lastStart = 0;
+    EndValues ends;
+    int lastX = 0;
     for (int32_t i = first; i < first + count; ++i) {
         const BAR& b = s.m_bars[i];
-        lastStart = b.start;
+        ends.lastStart = b.start;
         const int x = PixelX(double(b.start) + d);
         if (x < int64_t(m_rcPlot.left) - bw - 10 || x > int64_t(m_rcPlot.right) + bw + 10)
             continue;
         const int y = PixelY(b.close);
         if (!(n > 0 && points[n - 1].x() == x && points[n - 1].y() == y))
             points[n++] = QPoint(x, y);
-        if (i == 0) {
-            haveFirst = true;
-            firstOpen = b.open;
-            firstY = PixelY(b.open);
-            firstStart = b.start;
-        }
-        haveLast = true;
-        lastClose = b.close;
-        lastY = y;
+        if (i == 0)
+            ends.First(b, PixelY(b.open));
+        ends.Last(b, y);
         lastX = x;
     }
-    m_nCloseLastY = lastY;
+    m_nCloseLastY = ends.lastY;
     m_nCloseRightX = lastX;
     dc->save();
     SetBkMode(dc, false);
     dc->setPen(GdiPen(s.m_nPenStyle, s.m_nPenWidth, ColorFromRef(s.m_crLine)));
     griddraw::Polyline(dc, points, n);
-    if (s.m_bNodes) {
-        for (int i = 0; i < n; ++i)
-            griddraw::Ellipse(dc, Around(points[i].x(), points[i].y()));
-    }
-    if (s.m_bSelected && !m_bPrinting)
-        DrawSelectionHandles(dc, points, n);
+    DrawNodesAndHandles(dc, s, points, n, true);
     dc->restore();
     SetBkMode(dc, true);
-    if (s.m_bFirstValueLabel && haveFirst && firstOpen != s.m_fEmpty)
-        DrawValueLabel(dc, slot, firstStart, firstOpen, bw, firstY, true);
-    if (s.m_bLastValueLabel && haveLast && lastClose != s.m_fEmpty)
-        DrawValueLabel(dc, slot, lastStart, lastClose, bw, lastY, false);
+    DrawEndLabels(dc, slot, ends, bw);
     DrawTargets(dc, slot);
 }
 
@@ -230,15 +209,12 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
     VisibleBars(s, first, count);
     bool drawn = false;
     int prevX = 0, prevHigh = 0, prevLow = 0;
-    bool haveFirst = false, haveLast = false;
-    float firstOpen = 0, lastClose = 0;
-    int firstY = 0, lastY = 0;
-    int32_t firstStart = 0, lastStart = 0;
+    EndValues ends;
     dc->save();
     SetBkMode(dc, false);
     for (int32_t i = first; i < first + count; ++i) {
         const BAR& b = s.m_bars[i];
-        lastStart = b.start;
+        ends.lastStart = b.start;
         const int x = PixelX(b.start);
         if (x < int64_t(m_rcPlot.left) - w - 10)
             continue;
@@ -246,15 +222,9 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
             break;
         const int yOpen = PixelY(b.open), yHigh = PixelY(b.high), yLow = PixelY(b.low), yClose = PixelY(b.close);
         const int yWeight = PixelY(b.weightSum);
-        if (i == 0) {
-            haveFirst = true;
-            firstOpen = b.open;
-            firstY = yOpen;
-            firstStart = b.start;
-        }
-        haveLast = true;
-        lastClose = b.close;
-        lastY = yClose;
+        if (i == 0)
+            ends.First(b, yOpen);
+        ends.Last(b, yClose);
         // Bars on one pixel column merge unless the later one reaches further.
         if (drawn && x == prevX && yHigh >= prevHigh && yLow <= prevLow)
             continue;
@@ -279,10 +249,7 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
     }
     dc->restore();
     SetBkMode(dc, true);
-    if (s.m_bFirstValueLabel && haveFirst && firstOpen != s.m_fEmpty)
-        DrawValueLabel(dc, slot, firstStart, firstOpen, w, firstY, true);
-    if (s.m_bLastValueLabel && haveLast && lastClose != s.m_fEmpty)
-        DrawValueLabel(dc, slot, lastStart, lastClose, w, lastY, false);
+    DrawEndLabels(dc, slot, ends, w);
     DrawTargets(dc, slot);
 }
 
@@ -323,6 +290,25 @@ void CPlot::DrawBar(QPainter* dc, CPlotSeries& series, int width, int x, int yOp
             series.m_nSelMark = series.m_nSelMark == 0 ? o : series.m_nSelMark + 20;
         }
     }
+}
+
+void CPlot::DrawNodesAndHandles(QPainter* dc, const CPlotSeries& s, const QPoint* points, int n, bool nodes)
+{
+    if (nodes && s.m_bNodes) {
+        for (int i = 0; i < n; ++i)
+            griddraw::Ellipse(dc, Around(points[i].x(), points[i].y()));
+    }
+    if (s.m_bSelected && !m_bPrinting)
+        DrawSelectionHandles(dc, points, n);
+}
+
+void CPlot::DrawEndLabels(QPainter* dc, int slot, const EndValues& ends, int barWidth)
+{
+    const CPlotSeries& s = m_series[slot];
+    if (s.m_bFirstValueLabel && ends.haveFirst && ends.firstOpen != s.m_fEmpty)
+        DrawValueLabel(dc, slot, ends.firstStart, ends.firstOpen, barWidth, ends.firstY, true);
+    if (s.m_bLastValueLabel && ends.haveLast && ends.lastClose != s.m_fEmpty)
+        DrawValueLabel(dc, slot, ends.lastStart, ends.lastClose, barWidth, ends.lastY, false);
 }
 
 void CPlot::DrawSelectionHandles(QPainter* dc, const QPoint* points, int count)
