@@ -2,6 +2,7 @@
 #include "app/VormlinkApp.h"
 
 #include "app/AppMessageBox.h"
+#include "app/AppSettingsApply.h"
 #include "app/AutomationBridge.h"
 #include "app/AutomationServerHost.h"
 #include "app/ChildFrames.h"
@@ -184,7 +185,8 @@ bool CVormlinkApp::InitInstanceSteps()
     SetAppProfile(m_profile.get());
     CProfile& profile = *m_profile;
 
-    // 7. Appearance.
+    // 7. Appearance; the colours of the palette for what draws without widgets.
+    SetSystemColours(SystemColoursFromPalette(QGuiApplication::palette()));
     ReadAppearance(profile, m_settings);
     SetTransparentSelection(m_settings.transparentSelection != 0);
     SetModalDialogsOpacity(m_settings.modalDialogsOpacity);
