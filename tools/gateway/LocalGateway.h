@@ -188,6 +188,7 @@ private:
     std::atomic<int> m_nextTerminalId{1};
     std::atomic<int> m_nextConnectionHandle{1};
     std::atomic<int> m_nextTableHandle{1};
+    std::atomic<uint64_t> m_nextConnectionSerial{1};
     std::atomic<int> m_requestCount{0};
     std::atomic<int> m_droppedRefreshes{0};
     std::atomic<int> m_connectionCount{0};
