@@ -231,9 +231,23 @@ QString HeaderText(const QMap<QString, QString>& lines)
 
 } // namespace
 
+namespace {
+
+// Distinct for gateways started in different seconds, and for those one
+// process makes within a second.
+int FreshSessionId()
+{
+    static std::atomic<int> made{0};
+    const int64_t seconds = QDateTime::currentSecsSinceEpoch();
+    return int(1000 + seconds % 1000000 * 1000 + made.fetch_add(1) % 1000);
+}
+
+} // namespace
+
 CLocalGateway::CLocalGateway(Scenario scenario, const QString& privateKeyHex)
     : m_scenario(std::move(scenario))
     , m_market(std::make_unique<CMarket>(m_scenario))
+    , m_sessionId(FreshSessionId())
 {
     if (privateKeyHex.isEmpty()) {
         const KeyPair keys = GenerateKeyPair();
