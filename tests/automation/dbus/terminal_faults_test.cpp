@@ -28,15 +28,6 @@ const QStringList kTableSignals = {QStringLiteral("Synchronized"), QStringLitera
                                    QStringLiteral("AddRow"),       QStringLiteral("UpdateRow"),
                                    QStringLiteral("DeleteRow"),    QStringLiteral("ReplEnd")};
 
-template <class Reply>
-bool Done(Reply&& reply)
-{
-    reply.waitForFinished();
-    if (reply.isError())
-        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
-    return !reply.isError();
-}
-
 gateway::Scenario StillMarket()
 {
     gateway::Scenario scenario = gateway::Scenario::Demo();

@@ -1,6 +1,7 @@
 #include "support/LossyProxy.h"
 
 #include "session/WireFormat.h"
+#include "support/ScriptedPeer.h"
 
 #include <QByteArray>
 
@@ -73,15 +74,7 @@ bool IsRefreshReply(uint16_t code)
 CLossyProxy::CLossyProxy(int gatewayPort)
     : m_gatewayPort(gatewayPort)
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::listen(m_listenFd, 8);
-    socklen_t length = sizeof local;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&local), &length);
-    m_port = ntohs(local.sin_port);
+    m_listenFd = ListenOnLoopback(m_port, 8);
     m_acceptThread = std::thread([this] { Accept(); });
 }
 
