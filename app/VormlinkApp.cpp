@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <clocale>
 #include <mutex>
@@ -382,6 +383,15 @@ void CVormlinkApp::ApplySettingsToLayers()
                        [this](QWidget* dialog, int slot) { UnregisterSlotDialog(dialog, slot); });
     SetSlotWindowHooks([this](int slot, QWidget* window) { return RegisterSlotWindow(slot, window); },
                        [this](int slot, QWidget* window) { UnregisterSlotWindow(slot, window); });
+}
+
+void CVormlinkApp::EndOnRequest()
+{
+    m_bEndRequested = true;
+    if (CMainFrame* frame = MainFrame())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    else
+        QCoreApplication::exit(0);
 }
 
 int CVormlinkApp::ExitInstance()

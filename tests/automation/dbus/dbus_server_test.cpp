@@ -46,15 +46,6 @@ const QStringList kClasses = {
     QStringLiteral("Slot"), QStringLiteral("Slots"), QStringLiteral("SlotFace"), QStringLiteral("SfxDefaultBind"),
     QStringLiteral("SfxLSecurity")};
 
-template <class Reply>
-bool Done(Reply&& reply)
-{
-    reply.waitForFinished();
-    if (reply.isError())
-        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
-    return !reply.isError();
-}
-
 // A client entry object of this test's connection with its events recorded.
 struct Face {
     QString path;
