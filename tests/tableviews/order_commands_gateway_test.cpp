@@ -291,6 +291,61 @@ TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
     EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
 }
 
+// A new order starts with the condition the slot's order settings name
+// ("Add To Queue", "Execute Now", "Withdraw Rest" by their index), and the
+// gateway treats the order as that condition says.
+TEST_F(OrderCommands, ANewOrdersConditionComesFromTheSlotsOrderSettings)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CRequestSocket& s = Slot0();
+    s.m_strCurrentBoardID = QStringLiteral("TQBR");
+    s.m_strCurrentSecCode = QStringLiteral("BRVK");
+    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+    ASSERT_NE(security, nullptr);
+    ASSERT_GT(security->OFFER, 100);
+    struct Case {
+        int initialOrderType;
+        const char* shown;
+        const char* sent;     // IMMCANCEL as the gateway read it (trimmed)
+        const char* status;   // of a buy below the best offer
+    };
+    const Case cases[] = {
+        {0, "Put in queue", "", "O"},
+        {1, "Fill or kill", "N", "W"},
+        {2, "Cancel the balance", "W", "W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        // As the Orders page applies it.
+        s.m_nInitialMktLimit = 2;
+        s.m_nInitialOrderType = c.initialOrderType;
+        QString shown;
+        SetOrderDialogRunner([&](QDialog& dialog) {
+            dialog.show();
+            shown = Ctl<QComboBox>(&dialog, 1031)->currentText();
+            auto* edit = Ctl<CNumEdit>(&dialog, 1115);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, PriceText(*security, security->OFFER - 100));
+            QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+            return dialog.result();
+        });
+        const int before = int(m_gate.Journal().size());
+        RunViewCommand(*view, 36007);
+        EXPECT_EQ(shown.toStdString(), c.shown);
+        const QList<gateway::JournalEntry> journal = m_gate.Journal();
+        ASSERT_EQ(journal.size(), before + 1);
+        const gateway::JournalEntry& order = journal.back();
+        EXPECT_EQ(order.Field(QStringLiteral("IMMCANCEL")).toStdString(), c.sent);
+        ASSERT_GT(order.result, 0) << order.replyText.toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, order.result) == QLatin1String(c.status); }, 15000))
+            << StatusOf(view, order.result).toStdString();
+    }
+}
+
 TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
 {
     ASSERT_TRUE(StartReady());

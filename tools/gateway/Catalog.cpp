@@ -432,8 +432,9 @@ testkit::EnumTypeDescription EnumType(const char* name, const char* caption, int
 }
 
 // Value lists: the code in the type's width, one separator, the text. The
-// first immediate-cancel value is the one a market order carries, so a
-// market order never rests.
+// immediate-cancel values stand in the order of the terminal's order
+// settings ("Add To Queue", "Execute Now", "Withdraw Rest"), which name them
+// by position; a market order never rests whatever it carries.
 std::vector<testkit::EnumTypeDescription> EnumTypes()
 {
     return {
@@ -441,8 +442,8 @@ std::vector<testkit::EnumTypeDescription> EnumTypes()
         EnumType("TMktLimit", "Order kind", 1, {QStringLiteral("M Market"), QStringLiteral("L Limited")}),
         EnumType("TSplitFlag", "Price split", 1, {QStringLiteral("S By order price"), QStringLiteral("O At one price")}),
         EnumType("TImmCancel", "Immediate or cancel", 1,
-                 {QStringLiteral("W Cancel the balance"), QStringLiteral("N Fill or kill"),
-                  QStringLiteral("  Put in queue")}),
+                 {QStringLiteral("  Put in queue"), QStringLiteral("N Fill or kill"),
+                  QStringLiteral("W Cancel the balance")}),
         EnumType("TEntryType", "Price or yield", 1, {QStringLiteral("P By price"), QStringLiteral("Y By yield")}),
         EnumType("TStopType", "Stop type", 1,
                  {QStringLiteral("  Stop"), QStringLiteral("L Stop loss"), QStringLiteral("P Take profit")}),
