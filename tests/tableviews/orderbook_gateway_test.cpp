@@ -18,6 +18,7 @@
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableView>
@@ -271,6 +272,42 @@ TEST_F(LiveOrderbook, ABookOpenedFromTheSecuritiesFollowsTheGateway)
     EXPECT_TRUE(PumpUntil([&] { return ShownBook(*view) == moved; }, 15000)) << "the window keeps the old book";
     PumpEvents(100);
     SaveScreenshot(book, QStringLiteral("tableviews_orderbook_live_2"));
+}
+
+// Ctrl+2 is greyed until a book of the slot has its levels; then, pressed
+// in any table window, it hides and shows the slot's books. It opens no
+// book: a security's book opens from its row (Enter, double click, "Open
+// Orderbook").
+TEST_F(LiveOrderbook, CtrlTwoHidesAndShowsTheSlotsBooksOnceOneHasItsLevels)
+{
+    constexpr int kOrderbookCommand = 33906;
+    ASSERT_TRUE(StartReady());
+    QAction* command = Frame().CommandAction(kOrderbookCommand);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
+    securities->Model()->SelectItem(0);
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(command->isEnabled()) << "no book yet";
+    const int windows = int(Frame().MdiArea()->subWindowList().size());
+    QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows) << "the command opens no book";
+
+    CChildFrame* book = OpenBookByDoubleClick(QStringLiteral("BRVK"));
+    ASSERT_NE(book, nullptr);
+    // The main window's commands follow on its update timer.
+    ASSERT_TRUE(PumpUntil([&] { return command->isEnabled(); }, 15000));
+    EXPECT_TRUE(command->isChecked());
+    QTest::keySequence(book->View()->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_FALSE(book->isVisible());
+    EXPECT_TRUE(PumpUntil([&] { return !command->isChecked(); }, 5000));
+    QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), book);
+    EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows + 1);
 }
 
 } // namespace
