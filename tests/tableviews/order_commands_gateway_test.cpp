@@ -158,6 +158,21 @@ protected:
         return o ? o->STATUS : QString();
     }
 
+    // The ORDERS window with BRVK the slot's current security, whose best
+    // offer leaves room below it; null (and a failure) otherwise.
+    CMteView* OrdersOnBrvk(const CLSecurity*& security)
+    {
+        CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+        security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+        if (!frame || !security || security->OFFER <= 100) {
+            ADD_FAILURE() << "no ORDERS window or no BRVK with an offer";
+            return nullptr;
+        }
+        Slot0().m_strCurrentBoardID = QStringLiteral("TQBR");
+        Slot0().m_strCurrentSecCode = QStringLiteral("BRVK");
+        return frame->View();
+    }
+
     CChildFrame* OpenBook(const QString& code)
     {
         CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
@@ -405,15 +420,10 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
 TEST_F(OrderCommands, ANewOrdersConditionComesFromTheSlotsOrderSettings)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
-    ASSERT_NE(frame, nullptr);
-    CMteView* view = frame->View();
+    const CLSecurity* security = nullptr;
+    CMteView* view = OrdersOnBrvk(security);
+    ASSERT_NE(view, nullptr);
     CRequestSocket& s = Slot0();
-    s.m_strCurrentBoardID = QStringLiteral("TQBR");
-    s.m_strCurrentSecCode = QStringLiteral("BRVK");
-    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
-    ASSERT_NE(security, nullptr);
-    ASSERT_GT(security->OFFER, 100);
     struct Case {
         int initialOrderType;
         const char* shown;
@@ -457,15 +467,11 @@ TEST_F(OrderCommands, ANewOrdersConditionComesFromTheSlotsOrderSettings)
 TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
-    ASSERT_NE(frame, nullptr);
-    CMteView* view = frame->View();
+    const CLSecurity* security = nullptr;
+    CMteView* view = OrdersOnBrvk(security);
+    ASSERT_NE(view, nullptr);
+    CChildFrame* frame = TableFrame(QStringLiteral("ORDERS"));
     CRequestSocket& s = Slot0();
-    s.m_strCurrentBoardID = QStringLiteral("TQBR");
-    s.m_strCurrentSecCode = QStringLiteral("BRVK");
-    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
-    ASSERT_NE(security, nullptr);
-    ASSERT_GT(security->OFFER, 100);
 
     // A limited buy below the best offer waits in the queue.
     auto enter = [&](int64_t price) {

@@ -32,28 +32,36 @@ namespace {
 
 class OrderbookWindows : public CTableFixture {
 protected:
-    // Selects the SECURITIES row of a code and presses Enter in the list.
-    CChildFrame* OpenBookByEnter(const QString& code)
+    // The SECURITIES window's row of a TQBR code; -1 when it shows none.
+    int SecurityRow(const QString& code)
     {
         CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        int row = -1;
-        for (int i = 0; i < model->rowCount(); ++i)
+        CTableListModel* model = securities ? securities->View()->Model() : nullptr;
+        for (int i = 0; model && i < model->rowCount(); ++i)
             if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
                 s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
-                row = i;
-        if (row < 0)
-            return nullptr;
-        model->SelectItem(row);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        PumpEvents(20);
+                return i;
+        return -1;
+    }
+    // The slot's book window of a code, or null.
+    CChildFrame* Book(const QString& code)
+    {
         for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
             if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
                 return book;
         return nullptr;
+    }
+    // Selects the SECURITIES row of a code and presses Enter in the list.
+    CChildFrame* OpenBookByEnter(const QString& code)
+    {
+        const int row = SecurityRow(code);
+        if (row < 0)
+            return nullptr;
+        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+        view->Model()->SelectItem(row);
+        QTest::keyClick(view->List(), Qt::Key_Return);
+        PumpEvents(20);
+        return Book(code);
     }
 };
 
@@ -220,27 +228,21 @@ protected:
                 levels.emplace(q->BUYSELL.trimmed(), q->PRICE, q->QUANTITY);
         return levels;
     }
-    // Double-clicks the name of a security in the SECURITIES window.
+    // Clicks the SECURITIES row of a code, then double-clicks it.
     CChildFrame* OpenBookByDoubleClick(const QString& code)
     {
+        const int row = SecurityRow(code);
+        if (row < 0)
+            return nullptr;
         CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i) {
-            auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-            if (!s || s->SECCODE.trimmed() != code || s->SECBOARD.trimmed() != QLatin1String("TQBR"))
-                continue;
-            // A cell away from the check boxes.
-            const QModelIndex index = model->index(i, model->columnCount() / 2);
-            view->List()->scrollTo(index);
-            const QRect cell = view->List()->visualRect(index);
-            QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-            QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-            PumpEvents(20);
-        }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
+        // A cell away from the check boxes.
+        const QModelIndex index = view->Model()->index(row, view->Model()->columnCount() / 2);
+        view->List()->scrollTo(index);
+        const QRect cell = view->List()->visualRect(index);
+        QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        PumpEvents(20);
+        return Book(code);
     }
 };
 
