@@ -30,40 +30,7 @@
 
 namespace {
 
-class OrderbookWindows : public CTableFixture {
-protected:
-    // The SECURITIES window's row of a TQBR code; -1 when it shows none.
-    int SecurityRow(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        CTableListModel* model = securities ? securities->View()->Model() : nullptr;
-        for (int i = 0; model && i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
-                return i;
-        return -1;
-    }
-    // The slot's book window of a code, or null.
-    CChildFrame* Book(const QString& code)
-    {
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
-    // Selects the SECURITIES row of a code and presses Enter in the list.
-    CChildFrame* OpenBookByEnter(const QString& code)
-    {
-        const int row = SecurityRow(code);
-        if (row < 0)
-            return nullptr;
-        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
-        view->Model()->SelectItem(row);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        PumpEvents(20);
-        return Book(code);
-    }
-};
+using OrderbookWindows = CTableFixture;
 
 TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
 {
@@ -242,7 +209,7 @@ protected:
         QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         PumpEvents(20);
-        return Book(code);
+        return BookWindow(code);
     }
 };
 
