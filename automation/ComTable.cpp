@@ -145,8 +145,11 @@ void CComTable::ResolveFields()
 
     ParseFieldList(entry->FieldList(), m_strFieldNames, m_fields);
     // The server's field types go into this binding's copies only: another
-    // slot's server may describe the same field differently.
-    const CMicexMessage* table = replica->m_pIface ? replica->m_pIface->FindTable(m_strName) : nullptr;
+    // slot's server may describe the same field differently. A table the
+    // session has not opened yet has no description of its own: it will be
+    // opened with the slot's broker-server one, whose types hold already.
+    const CMicexIface* iface = replica->m_pIface ? replica->m_pIface : m_pSession->BrokerIface();
+    const CMicexMessage* table = iface ? iface->FindTable(m_strName) : nullptr;
     if (!table || table->GetOutFields().IsEmpty())
         return;
     for (COMFIELD& f : m_fields) {
