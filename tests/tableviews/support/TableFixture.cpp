@@ -10,7 +10,6 @@
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
-#include "tables/rows/Security.h"
 
 #include <QApplication>
 #include <QTableView>
