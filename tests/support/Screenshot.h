@@ -2,6 +2,7 @@
 // Widget suites keep a picture of every window and dialog they open, so that
 // a person can look at them after a run: <test build folder>/screenshots/.
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QWidget>
 
@@ -12,9 +13,9 @@
 // Saves widget->grab() as <name>.png; returns the file written ("" on failure).
 inline QString SaveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(VL_SCREENSHOT_DIR);
-    if (!widget || !QDir().mkpath(dir))
+    // A name may hold a folder of its area ("looks/orders").
+    const QString path = QStringLiteral(VL_SCREENSHOT_DIR) + u'/' + name + QStringLiteral(".png");
+    if (!widget || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return QString();
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
     return widget->grab().save(path) ? path : QString();
 }

@@ -144,7 +144,7 @@ bool CTableFixture::StartReady()
     AppStartOptions options;
     options.profilePath = m_profilePath;
     options.programName = QStringLiteral("tabletest");
-    options.screen = QRect(0, 0, 1200, 900);
+    options.screen = m_screen;
     options.libraryFolders = QStringList{m_dir.filePath(QStringLiteral("program"))};
     m_app = std::make_unique<CVormlinkApp>(options);
     if (!m_app->InitInstance())

@@ -61,6 +61,8 @@ protected:
     std::unique_ptr<CProfile> ReadProfile() const;
 
     int m_nSlot = 0;
+    // The screen the terminal places its main window on.
+    QRect m_screen{0, 0, 1200, 900};
     QTemporaryDir m_dir;
     QString m_profilePath;
     gateway::CLocalGateway m_gate{gateway::Scenario::Demo()};
