@@ -17,6 +17,7 @@
 #include "core/ScaledDecimal.h"
 #include "core/Separators.h"
 #include "platform/Profile.h"
+#include "resources/CommandIcons.h"
 #include "resources/ResourceImages.h"
 #include "resources/ToolbarResources.h"
 #include "resources/strings/StringTable.h"
@@ -179,6 +180,7 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
         return existing;
     auto* action = new QAction(text, this);
     SetCommandId(action, id);
+    action->setIcon(CommandIcon(id));
     // The prompt and tooltip of a command are its string: "prompt\ntooltip".
     const QString prompt = LoadResString(id);
     if (!prompt.isEmpty()) {
@@ -384,6 +386,7 @@ bool CMainFrame::Create()
         m_pMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     setCentralWidget(m_pMdi);
+    EnsureIconTheme();
     connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateFrameTitle(); });
     // Every window of the terminal, the MDI children included, shows its icon.
     QApplication::setWindowIcon(QIcon(LoadResIcon(128)));

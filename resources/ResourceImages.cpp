@@ -1,5 +1,7 @@
 #include "resources/ResourceImages.h"
 
+#include "resources/CommandIcons.h"
+
 #include <QFile>
 #include <QImage>
 #include <QPoint>
@@ -33,7 +35,9 @@ QPoint HotSpot(int id, const QPixmap& picture)
 
 QPixmap LoadResBitmap(int id)
 {
-    return Load("bitmap", id);
+    // A toolbar's strip is drawn from the pictures of its commands.
+    const QPixmap picture = Load("bitmap", id);
+    return picture.isNull() ? ComposeToolbarStrip(id) : picture;
 }
 
 QPixmap LoadResIcon(int id)

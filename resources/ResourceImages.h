@@ -6,7 +6,8 @@
 #include <QPixmap>
 
 // The picture of a bitmap or icon resource; a null pixmap when the program
-// has none under that id.
+// has none under that id. A toolbar resource's bitmap is its strip of
+// command pictures.
 QPixmap LoadResBitmap(int id);
 QPixmap LoadResIcon(int id);
 
