@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -207,6 +208,8 @@ void CMainFrame::BuildMenus()
                 menu->addSeparator();
                 continue;
             }
+            if (item.id == cmd::WindowCascade)
+                m_pWindowMenu = menu;
             if (item.id == cmd::ResourcesEmpty) {
                 m_pResourcesMenu = menu;
                 QAction* empty = menu->addAction(LoadResString(cmd::ResourcesEmpty));
@@ -219,6 +222,8 @@ void CMainFrame::BuildMenus()
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
             if (menu == m_pResourcesMenu)
                 BuildResourcesMenu(menu);
+            if (menu == m_pWindowMenu)
+                FillWindowList(menu);
             UpdateCommandUI();
         });
     }
@@ -757,6 +762,36 @@ CChildFrameBase* CMainFrame::ActiveChildFrame() const
     return m_pMdi ? FindChildFrame(m_pMdi->activeSubWindow()) : nullptr;
 }
 
+void CMainFrame::FillWindowList(QMenu* menu)
+{
+    // The open windows follow the arrangement commands, numbered, the
+    // active one checked; choosing one activates it.
+    for (QAction* action : menu->actions())
+        if (action->property("vlWindowList").toBool())
+            delete action;
+    const QList<QMdiSubWindow*> windows = m_pMdi->subWindowList(QMdiArea::CreationOrder);
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (!window->isVisible())
+            continue;
+        if (number == 0)
+            menu->addSeparator()->setProperty("vlWindowList", true);
+        ++number;
+        const QString title = window->windowTitle();
+        auto* action = menu->addAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
+        action->setProperty("vlWindowList", true);
+        action->setCheckable(true);
+        action->setChecked(window == m_pMdi->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            m_pMdi->setActiveSubWindow(target);
+        });
+    }
+}
+
 void CMainFrame::UpdateFrameTitle(CChildFrameBase* view)
 {
     QString description;
@@ -765,7 +800,9 @@ void CMainFrame::UpdateFrameTitle(CChildFrameBase* view)
     QString document;
     if (view && !view->isMaximized())
         document = QStringLiteral("->[%1]").arg(view->DocumentTitle());
-    setWindowTitle(QStringLiteral("[%1]->[%2]%3").arg(description, m_app.AppTitle(), document));
+    // A slot without a description of its own adds no empty brackets.
+    const QString program = QStringLiteral("[%1]").arg(m_app.AppTitle());
+    setWindowTitle((description.isEmpty() ? program : QStringLiteral("[%1]->%2").arg(description, program)) + document);
 }
 
 CChildFrameBase* CMainFrame::FindChartFrame(const QString& name) const

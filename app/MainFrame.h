@@ -102,6 +102,8 @@ public:
     void RefreshLayout() override;
     void EnableCloseCommands(bool enable);
     void UpdateFrameTitle(CChildFrameBase* view);
+    // The Window menu's list of the open windows, made anew as it opens.
+    void FillWindowList(QMenu* menu);
     void FillSlotCombo() override;
     CChildFrameBase* FindChartFrame(const QString& name) const;
     CChildFrameBase* TopChildFrame(bool visibleOnly) const;
@@ -256,6 +258,7 @@ private:
     CCoolMenuManager m_menuManager;
     QHash<int, QAction*> m_actions;
     QMenu* m_pResourcesMenu = nullptr;
+    QMenu* m_pWindowMenu = nullptr;
     // The copy of each slot's resources the menu was last built from; the
     // menu's commands read only this.
     QHash<int, std::vector<ResourceMenuRecord>> m_menuRecords;

@@ -193,15 +193,24 @@ void CConnStatsDlg::InitWindow()
         LCCOLUMNEX column;
         column.nStringID = entry.stringId;
         column.nFormat = entry.format;
-        // The slot column shows the image and the current slot's "00 >".
+        // The slot column shows the image and the current slot's "00 >";
+        // the texts the others show come with a connection, sized here by
+        // the widest a server usually sends.
         const bool slotColumn = entry.stringId == kColumns[0].stringId;
+        QString widest = slotColumn ? QStringLiteral("00 >") : QString();
+        if (entry.stringId == 2525)
+            widest = QStringLiteral("Exchange trading gateway");
+        else if (entry.stringId == 2524)
+            widest = QStringLiteral("Opening SVR_CONNECTIONS");
         column.nWidth = DefaultColumnWidth(m_pList, entry.width,
-                                           LoadResString(entry.stringId).section(QLatin1Char('\n'), 0, 0),
-                                           slotColumn ? QStringLiteral("00 >") : QString(), slotColumn ? 15 : 0);
+                                           LoadResString(entry.stringId).section(QLatin1Char('\n'), 0, 0), widest,
+                                           slotColumn ? 15 : 0);
         column.nOrder = int(m_pList->m_arrColumns.size());
         m_pList->m_arrColumns.push_back(column);
     }
     m_pList->LoadColumns(kSection);
+    // Opened the first time: every column and half the slots in view.
+    FitWindowToList(this, kSection, m_pList, 16);
     const CProfile* profile = AppProfile();
     if (!profile || !profile->HasEntry(kSection + QStringLiteral("\\Columns"), QStringLiteral("DraggableGridlines")))
         m_pList->m_bDraggableGridlines = true;

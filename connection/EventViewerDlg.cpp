@@ -35,6 +35,7 @@ constexpr ColumnDefault kColumns[] = {
     {2754, 1, 80, true},  {2755, 0, 40, false}, {2756, 0, 40, false}, {2757, 0, 250, true},
 };
 constexpr int kEventColumns = int(sizeof(kColumns) / sizeof(kColumns[0]));
+constexpr int kEventTextColumn = kEventColumns - 1;
 constexpr int kMaxEventText = 255;
 
 template <class T>
@@ -273,12 +274,16 @@ void CEventViewerDlg::InitWindow()
         m_pList->m_arrColumns.push_back(column);
     }
     m_pList->LoadColumns(kSection);
+    // Opened the first time: its columns, a screenful of events and room
+    // for their texts.
+    FitWindowToList(this, kSection, m_pList, 16, QSize(760, 0));
     const CProfile* profile = AppProfile();
     if (!profile || !profile->HasEntry(kSection + QStringLiteral("\\Columns"), QStringLiteral("DraggableGridlines")))
         m_pList->m_bDraggableGridlines = true;
     m_bShowSelAlways = profile && profile->GetProfileInt(kSection, QStringLiteral("ShowSelAlways"), 0) != 0;
     connect(m_pList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnColumnClick(c); });
     m_pList->installEventFilter(this);
+    m_pList->viewport()->installEventFilter(this);
     m_bInitDone = true;
     ApplySort();
     SetTitle();
@@ -372,8 +377,32 @@ void CEventViewerDlg::closeEvent(QCloseEvent* e)
     hide();
 }
 
+void CEventViewerDlg::FitEventColumn()
+{
+    if (!m_pList->IsColumnVisible(kEventTextColumn))
+        return;
+    // Only while the Event column is the last one shown.
+    const QHeaderView* header = m_pList->horizontalHeader();
+    const int place = header->visualIndex(kEventTextColumn);
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (c == kEventTextColumn)
+            continue;
+        if (header->visualIndex(c) > place && header->sectionSize(c) > 0)
+            return;
+        others += header->sectionSize(c);
+    }
+    const int least = DefaultColumnWidth(m_pList, kColumns[kEventTextColumn].width,
+                                         LoadResString(kColumns[kEventTextColumn].stringId).section(QLatin1Char('\n'), 0, 0));
+    const int width = std::max(m_pList->viewport()->width() - others, least);
+    if (width != header->sectionSize(kEventTextColumn))
+        m_pList->SetColumnWidth(kEventTextColumn, width);
+}
+
 bool CEventViewerDlg::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == m_pList->viewport() && e->type() == QEvent::Resize && m_bInitDone)
+        FitEventColumn();
     if (watched == m_pList) {
         if (e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);

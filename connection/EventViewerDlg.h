@@ -100,6 +100,9 @@ protected:
 
 private:
     void InitWindow();
+    // The Event column takes the room the other columns leave, as the
+    // window grows or shrinks.
+    void FitEventColumn();
     void SetTitle();
     void ApplySort();
     void OnSortCommand(int id);

@@ -490,9 +490,13 @@ void CSlotCollectionEditor::LoadState()
     if (!profile)
         return;
     const QString section = Section();
-    RestoreWindowPlacement(section, this);
-    // Without a saved width the grid halves itself when it shows.
-    if (const int gutter = profile->GetProfileInt(section, QStringLiteral("GutterWidth"), -1); gutter >= 0)
+    // Opened the first time: room for the names and values of the slot's
+    // properties beside the list.
+    if (!RestoreWindowPlacement(section, this))
+        resize(760, 560);
+    // Without a saved width the grid gives its names the room they need
+    // when it shows.
+    if (const int gutter = profile->GetProfileInt(section, QStringLiteral("GutterWidth"), -1); gutter > 0)
         m_pGrid->SetGutterWidth(gutter);
     m_pGrid->SetDisplayMode(profile->GetProfileInt(section, QStringLiteral("DisplayMode"), m_pGrid->GetDisplayMode()));
     for (int i = 0; i < 8; ++i)

@@ -567,7 +567,7 @@ void CCollectionEditor::LoadState()
         RestoreWindowPlacement(section, this);
     m_pList->SetColumnWidth(0, read(QStringLiteral("NameWidth"), m_pList->GetColumnWidth(0)));
     // A grid not shown yet places its divider when it shows.
-    if (const int gutter = read(QStringLiteral("GutterWidth"), -1); gutter >= 0)
+    if (const int gutter = read(QStringLiteral("GutterWidth"), -1); gutter > 0)
         m_pGrid->SetGutterWidth(gutter);
     m_pGrid->SetDisplayMode(read(QStringLiteral("DisplayMode"), m_pGrid->GetDisplayMode()));
     for (int i = 0; i < SectionCount; ++i)

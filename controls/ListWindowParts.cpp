@@ -2,10 +2,19 @@
 
 #include "controls/CommandIds.h"
 #include "controls/ListCtrlEx.h"
+#include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 
 #include <QFontMetrics>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -149,4 +158,39 @@ int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString
         width = std::max(width, list->fontMetrics().horizontalAdvance(widestCell) + kCellExtra + image);
     }
     return width;
+}
+
+void FitWindowToList(QWidget* window, const QString& section, const CListCtrlEx* list, int rows, const QSize& minimum)
+{
+    const CProfile* profile = AppProfile();
+    QByteArray placement;
+    if (!window || !list || (profile && profile->GetProfileBinary(section, QStringLiteral("WP"), placement)))
+        return;
+    // The list takes its place in the window as it stands (a hidden window
+    // gets its resize only when shown).
+    if (window->layout()) {
+        window->layout()->activate();
+    } else {
+        QResizeEvent resize(window->size(), window->size());
+        QCoreApplication::sendEvent(window, &resize);
+    }
+    // Shown columns narrower than their texts grow to them.
+    QHeaderView* header = list->horizontalHeader();
+    const auto* view = static_cast<const QAbstractItemView*>(list);
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionSize(c) > 0)
+            header->resizeSection(c, std::max(header->sectionSize(c), view->sizeHintForColumn(c)));
+    const int frame = 2 * list->frameWidth();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    const int heading = header->isHidden() ? 0 : header->sizeHint().height();
+    const QSize wanted(header->length() + scrollBar + frame,
+                       heading + std::max(rows, 1) * list->verticalHeader()->defaultSectionSize() + frame);
+    QSize size = window->size() - list->size() + wanted;
+    size = size.expandedTo(minimum);
+    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size.setWidth(std::min(size.width(), room.right() + 1 - window->x()));
+        size.setHeight(std::min(size.height(), room.bottom() + 1 - window->y()));
+    }
+    window->resize(size);
 }

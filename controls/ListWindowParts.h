@@ -4,6 +4,7 @@
 // top of the menu, the column "Visibility" pop-up, commands carried by menu
 // items as ids, and a menu runner that tests replace.
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -12,6 +13,7 @@ class CListCtrlEx;
 class QAction;
 class QMenu;
 class QObject;
+class QWidget;
 
 // The width a column starts with when no layout is saved: the designed
 // width, or more where the list's font needs more for the heading (with the
@@ -19,6 +21,13 @@ class QObject;
 // after an image of `imageWidth` pixels. Saved widths are taken as they are.
 int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString& heading,
                        const QString& widestCell = QString(), int imageWidth = 0);
+
+// A list window opened without a saved placement ("WP" of `section`) takes
+// the size at which its list shows every shown column and `rows` rows whole,
+// at least `minimum`, within the screen; its place stays. The list must
+// fill the window but for fixed margins (anchored on all sides).
+void FitWindowToList(QWidget* window, const QString& section, const CListCtrlEx* list, int rows,
+                     const QSize& minimum = QSize());
 
 // The context-menu header part: when `column` is a column, the items "Sort
 // by "<heading>" Ascending" (34006), "... Descenting" (34007) and "Set

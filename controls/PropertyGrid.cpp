@@ -158,13 +158,27 @@ void CPropertyGrid::MakeFonts()
     verticalScrollBar()->setSingleStep(m_nLineHeight);
 }
 
+void CPropertyGrid::PlaceDefaultGutter()
+{
+    // Half the grid, or more where the names need it (up to three fifths);
+    // a grid not laid out yet waits for its width, so that the names never
+    // start at no width at all.
+    const int full = viewport()->width() + (m_bScrollBarShown ? verticalScrollBar()->width() : 0);
+    if (m_bGutterSet || viewport()->width() <= 0)
+        return;
+    const QFontMetrics metrics(m_fontNormal);
+    int names = 0;
+    for (const CPropertyGridSection& section : m_sections)
+        for (const CPropertyGridItem& item : section.m_items)
+            names = std::max(names, metrics.horizontalAdvance(item.m_strName));
+    m_nGutterWidth = std::clamp(names + GutterStrip + 12, full / 2, std::max(full * 3 / 5, full / 2));
+    m_bGutterSet = true;
+}
+
 void CPropertyGrid::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (!m_bGutterSet) {
-        m_nGutterWidth = (viewport()->width() + (m_bScrollBarShown ? verticalScrollBar()->width() : 0)) / 2;
-        m_bGutterSet = true;
-    }
+    PlaceDefaultGutter();
     if (!m_bCaptionsSet) {
         // A grid on a dialog takes the captions of its pop-ups from the
         // dialog's own buttons.
@@ -780,6 +794,8 @@ void CPropertyGrid::RecalcLayout()
 void CPropertyGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (isVisible())
+        PlaceDefaultGutter();
     RecalcLayout();
 }
 

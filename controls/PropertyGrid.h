@@ -374,6 +374,8 @@ protected:
     virtual void DrawItem(QPainter* dc, int width, int x, int top, CPropertyGridItem& item);
 
 private:
+    // The divider's first place, once the grid has a width.
+    void PlaceDefaultGutter();
     void InitControl();
     void MakeFonts();
     void WalkRows(QPainter* dc);

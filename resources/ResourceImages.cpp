@@ -31,6 +31,27 @@ QPoint HotSpot(int id, const QPixmap& picture)
     }
 }
 
+// Table windows' icons are the pictures of the commands that open them.
+int CommandOfWindowIcon(int id)
+{
+    switch (id) {
+    case 201: return 33908;   // money positions
+    case 202: return 33900;   // all trades
+    case 203: return 33907;   // orders
+    case 204: return 33909;   // securities
+    case 205: return 33906;   // order book
+    case 206: return 33911;   // trades
+    case 210: return 33916;   // holdings
+    case 212: return 33901;   // messages
+    case 213: return 33917;   // indexes
+    case 217: return 33918;   // news
+    case 229: return 33922;   // stop orders
+    case 331: return 33929;   // risk information
+    case 333: return 34099;   // cross rates
+    default: return 0;
+    }
+}
+
 } // namespace
 
 QPixmap LoadResBitmap(int id)
@@ -42,7 +63,11 @@ QPixmap LoadResBitmap(int id)
 
 QPixmap LoadResIcon(int id)
 {
-    return Load("icon", id);
+    const QPixmap picture = Load("icon", id);
+    if (!picture.isNull())
+        return picture;
+    const int command = CommandOfWindowIcon(id);
+    return command ? CommandIcon(command).pixmap(QSize(32, 32)) : QPixmap();
 }
 
 QList<QPixmap> LoadResImageStrip(int id, int imageWidth, QRgb transparent)

@@ -8,12 +8,14 @@
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 
+#include <limits>
 #include <new>
 
 namespace {
 
 constexpr int kMaxColumnCharacters = 40;
 constexpr int kMaxSavedOrder = 63;
+constexpr int kNoSavedWidth = std::numeric_limits<int>::min();
 
 int ReadInt(const QString& section, const QString& entry, int defaultValue)
 {
@@ -37,6 +39,15 @@ void WriteString(const QString& section, const QString& entry, const QString& va
 {
     if (CProfile* profile = AppProfile())
         profile->WriteProfileString(section, entry, value);
+}
+
+// The saved "Width" of a column's sub-key, when there is one.
+void ReadSavedWidth(const QString& sub, BASEFIELD& f)
+{
+    const int saved = ReadInt(sub, QStringLiteral("Width"), kNoSavedWidth);
+    f.widthSaved = saved != kNoSavedWidth;
+    if (f.widthSaved)
+        f.width = saved;
 }
 
 // The sub-key a column's layout is saved under; a paired column's gets "31".
@@ -209,7 +220,7 @@ bool CTableBase::LoadColumns(int defaultsOnly)
                 f.visible = f.hiddenByDefault ? 0 : 1;
             } else {
                 const QString sub = SubKey(key, f);
-                f.width = ReadInt(sub, QStringLiteral("Width"), f.width);
+                ReadSavedWidth(sub, f);
                 f.visible = ReadInt(sub, QStringLiteral("Visible"), f.hiddenByDefault ? 0 : 1) != 0 ? 1 : 0;
                 if (orderbook && !f.visible)
                     f.order = -1;
@@ -250,7 +261,7 @@ bool CTableBase::LoadColumns(int defaultsOnly)
         f.visible = 0;
         if (!defaultsOnly && !f.fieldName.isEmpty()) {
             const QString sub = SubKey(key, f);
-            f.width = ReadInt(sub, QStringLiteral("Width"), f.width);
+            ReadSavedWidth(sub, f);
             f.order = ReadInt(sub, QStringLiteral("Order"), -1);
             f.visible = ReadInt(sub, QStringLiteral("Visible"), 0) != 0 ? 1 : 0;
         }

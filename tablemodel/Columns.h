@@ -88,6 +88,9 @@ struct BASEFIELD {
     int32_t alwaysLoaded = 0;
     int32_t hiddenByDefault = 0;
     int32_t fieldType = -1;
+    // The width came from the saved layout; a column without one is sized by
+    // the window to the texts it shows.
+    bool widthSaved = false;
 
     bool IsPaired() const { return (id & kPairedBit) != 0; }
     // The FieldCode without the paired mark.

@@ -17,8 +17,10 @@
 #include "tables/rows/Security.h"
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChartPane.h"
+#include "tableviews/ColumnFit.h"
 #include "tableviews/MteView.h"
 #include "tableviews/OrderbookOptions.h"
+#include "tableviews/TableListModel.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/ViewCommands.h"
 
@@ -31,11 +33,13 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -437,25 +441,105 @@ void CChildFrame::RestoreWindowState()
     auto read = [&](const QString& section, const char* name, int fallback) {
         return p ? p->GetProfileInt(section, QString::fromLatin1(name), fallback) : fallback;
     };
-    const int x0 = read(key, "x0", rect.left());
-    const int y0 = read(key, "y0", rect.top());
-    const QRect stored(x0, y0, read(key, "x1", rect.left() + rect.width()) - x0,
-                       read(key, "y1", rect.top() + rect.height()) - y0);
-    QByteArray wp;
-    WindowPlacement placement;
-    if (p && p->GetProfileBinary(key, QStringLiteral("WP"), wp) && DecodeWindowPlacement(wp, placement)) {
-        m_nSavedShowCommand = placement.showCmd;
-        setGeometry(placement.normal);
-    } else {
-        setGeometry(QRect(stored.topLeft(), QSize(std::max(stored.width(), 80), std::max(stored.height(), 60))));
-    }
     m_bBarShown = read(key, "ToolBar", read(defaultKey, "ToolBar", DefaultBarShown(table) ? 1 : 0)) != 0;
     int side = read(key, "ToolBarState", kDockTop);
     if (side < kDockTop || side > kDockBottom)
         side = kDockTop;
     DockBar(side);
     ShowFilterBar(m_bBarShown);
+
+    constexpr int kUnset = std::numeric_limits<int>::min();
+    QByteArray wp;
+    WindowPlacement placement;
+    if (p && p->GetProfileBinary(key, QStringLiteral("WP"), wp) && DecodeWindowPlacement(wp, placement)) {
+        m_nSavedShowCommand = placement.showCmd;
+        setGeometry(placement.normal);
+    } else if (read(key, "x0", kUnset) != kUnset || read(key, "x1", kUnset) != kUnset) {
+        const int x0 = read(key, "x0", rect.left());
+        const int y0 = read(key, "y0", rect.top());
+        const QRect stored(x0, y0, read(key, "x1", rect.left() + rect.width()) - x0,
+                           read(key, "y1", rect.top() + rect.height()) - y0);
+        setGeometry(QRect(stored.topLeft(), QSize(std::max(stored.width(), 80), std::max(stored.height(), 60))));
+    } else {
+        // A window opened the first time shows its columns whole, also
+        // once its first rows have given them their widths.
+        m_bPlacing = true;
+        setGeometry(ContentRect(rect.topLeft()));
+        m_bPlacing = false;
+        m_bContentSized = true;
+        if (m_pView)
+            connect(m_pView->ColumnFitter(), &CColumnFitter::FirstRowsFitted, this, [this] {
+                if (!m_bContentSized || isMaximized() || isMinimized())
+                    return;
+                m_bPlacing = true;
+                setGeometry(ContentRect(geometry().topLeft()));
+                m_bPlacing = false;
+            });
+    }
     ApplySplit();
+}
+
+namespace {
+
+int DefaultRowsOf(const QString& table, int rows)
+{
+    // An order book shows ten quotes on either side of the spread; the small
+    // account tables their few rows; the other lists a screenful of rows.
+    if (table == QLatin1String("ORDERBOOK"))
+        return 20;
+    const int fewest = OneOf(table, {"POSITIONS", "CLR_POSITIONS", "TRANSFERS", "RISK_INFO", "INDEXES", "MARKETS"}) ? 3 : 10;
+    return std::clamp(rows, fewest, 20);
+}
+
+} // namespace
+
+QRect CChildFrame::ContentRect(const QPoint& place) const
+{
+    if (!m_pView)
+        return QRect(place, QSize(600, 340));
+    QSize size = m_pView->ContentSize(DefaultRowsOf(WindowKind(), m_pView->Model()->rowCount()));
+    if (m_pSplitter && m_pSplitter->count() > 1) {
+        // The table keeps its height above the bottom pane's share.
+        const double tableShare = std::max(100.0 - m_dBottomShare, 50.0) / 100.0;
+        size.setHeight(int(size.height() / tableShare + 0.5) + m_pSplitter->handleWidth());
+    }
+    if (m_pBar && m_bBarShown) {
+        const QSize bar = m_pBar->sizeHint();
+        if (m_pInner->toolBarArea(m_pBar) == Qt::LeftToolBarArea || m_pInner->toolBarArea(m_pBar) == Qt::RightToolBarArea)
+            size.rwidth() += bar.width();
+        else
+            size.rheight() += bar.height();
+    }
+    // The child window's own frame and title bar.
+    QStyleOptionTitleBar option;
+    option.initFrom(this);
+    option.titleBarFlags = windowFlags();
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, this);
+    size += QSize(2 * border, title + border);
+    QRect result(place, size);
+    // Within the main window's client area; a window whose place is taken
+    // opens a title bar further down and to the right.
+    if (const QMdiArea* area = mdiArea()) {
+        const QSize client = area->viewport()->size();
+        if (client.isValid() && !client.isEmpty()) {
+            auto taken = [&](const QPoint& at) {
+                for (const QMdiSubWindow* other : area->subWindowList())
+                    if (other != this && other->isVisible() && other->geometry().topLeft() == at)
+                        return true;
+                return false;
+            };
+            QPoint at = place;
+            for (int step = 0; step < 20 && taken(at); ++step)
+                at += QPoint(title, title);
+            if (at.x() + 100 > client.width() || at.y() + 100 > client.height())
+                at = place;
+            result.moveTopLeft(at);
+            result.setWidth(std::min(result.width(), client.width() - at.x()));
+            result.setHeight(std::min(result.height(), client.height() - at.y()));
+        }
+    }
+    return result;
 }
 
 void CChildFrame::SaveWindowState()
@@ -617,6 +701,9 @@ void CChildFrame::ApplySplit()
 
 void CChildFrame::resizeEvent(QResizeEvent* event)
 {
+    // A size the user gives the window stays.
+    if (!m_bPlacing && isVisible())
+        m_bContentSized = false;
     CChildFrameBase::resizeEvent(event);
     ApplySplit();
 }

@@ -100,6 +100,10 @@ private:
     // after the system menu's own items.
     void AddSystemMenuItems();
     void ApplySplit();
+    // The rectangle at `place` (MDI client coordinates) that shows the
+    // table's columns and a useful number of rows whole, within the
+    // main window's client area.
+    QRect ContentRect(const QPoint& place) const;
 
     QMainWindow* m_pInner = nullptr;
     CMteView* m_pView = nullptr;
@@ -122,5 +126,9 @@ private:
     int m_nSavedShowCommand = 1;
     int m_nCloseRequests = 0;
     bool m_bClosing = false;
+    // The window has the size its contents gave it (no saved placement, not
+    // resized since): the first rows may size it anew.
+    bool m_bContentSized = false;
+    bool m_bPlacing = false;
     int m_nWidths[4] = {70, 120, 120, 70};
 };

@@ -1,5 +1,7 @@
 #include "tableviews/FieldChooserDlg.h"
 
+#include "controls/ListWindowParts.h"
+
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "controls/FlatHeaderCtrl.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QSet>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -101,14 +104,22 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
         const char* tip;
         int width;
         int format;
+        const char* widest;   // the widest text the column shows
     };
-    // Wide enough for their headings; the user's widths come from the profile.
-    const Column columns[] = {{"Visible", "Visible", 24, 0},       {"Sort", "Sort Order", 64, 0},
-                              {"Name", "Field Name", 110, 0},      {"Position", "Position in header", 56, 1},
-                              {"Width", "Column Width", 48, 1},    {"+/-", "Will be added (+) or removed (-)", 30, 0}};
-    for (int i = 0; i < int(std::size(columns)); ++i)
-        m_pList->InsertColumn(i, QString::fromLatin1(columns[i].heading), QString::fromLatin1(columns[i].tip),
-                              columns[i].format, columns[i].width, i);
+    // Wide enough for their headings and texts; the user's widths come from
+    // the profile.
+    const Column columns[] = {{"Visible", "Visible", 24, 0, ""},
+                              {"Sort", "Sort Order", 64, 0, "Descending"},
+                              {"Name", "Field Name", 110, 0, "Margin over Minimum"},
+                              {"Position", "Position in header", 56, 1, "00"},
+                              {"Width", "Column Width", 48, 1, "000"},
+                              {"+/-", "Will be added (+) or removed (-)", 30, 0, "+"}};
+    for (int i = 0; i < int(std::size(columns)); ++i) {
+        const QString heading = QString::fromLatin1(columns[i].heading);
+        m_pList->InsertColumn(i, heading, QString::fromLatin1(columns[i].tip), columns[i].format,
+                              DefaultColumnWidth(m_pList, columns[i].width, heading, QString::fromLatin1(columns[i].widest)),
+                              i);
+    }
     m_pList->LoadColumns(kSection);
     m_pList->installEventFilter(this);
     m_pList->viewport()->installEventFilter(this);
@@ -149,8 +160,10 @@ CFieldChooserDlg::CFieldChooserDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     m_nOpacity = App() ? App()->m_settings.fieldChooserOpacity : 100;
     SetWindowOpacity(this, m_nOpacity);
     if (!RestoreWindowPlacement(kSection, this)) {
+        // Opened the first time: every column and a screenful of fields.
         move(200, 150);
         resize(250, 300);
+        FitWindowToList(this, kSection, m_pList, 20);
     }
     resize(std::max(width(), 250), std::max(height(), 300));
 }
@@ -261,13 +274,28 @@ void CFieldChooserDlg::Fill(bool rebuild)
             });
     }
     const int selected = m_pList->currentIndex().row();
+    // The fields shown now; a refill after some were shown or hidden keeps
+    // every field in its row, so that the row under the pointer is still
+    // the one the user just clicked.
+    QSet<int> shown;
+    for (int h = 0; h < model->HeaderColumnCount(); ++h)
+        shown.insert(model->HeaderColumnKey(h));
+    bool keepRows = !rebuild && m_pList->GetItemCount() == int(fields.size()) && shown != m_shownFields;
+    if (keepRows) {
+        QSet<int> listed;
+        for (int r = 0; r < m_pList->GetItemCount(); ++r)
+            listed.insert(FieldOfRow(r));
+        keepRows = listed == QSet<int>(fields.begin(), fields.end());
+    }
+    m_shownFields = shown;
     if (rebuild || m_pList->GetItemCount() != int(fields.size())) {
         m_pList->DeleteAllItems();
         for (int i = 0; i < int(fields.size()); ++i)
             m_pList->InsertItem(i, QString());
     }
     for (int i = 0; i < int(fields.size()); ++i) {
-        m_pList->SetItemData(i, fields[size_t(i)]);
+        if (!keepRows)
+            m_pList->SetItemData(i, fields[size_t(i)]);
         UpdateRow(i);
     }
     if (selected >= 0 && selected < m_pList->GetItemCount())

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QRect>
 #include <QPointer>
+#include <QSet>
 
 struct BASEFIELD;
 class CFHDragWnd;
@@ -138,6 +139,8 @@ private:
     QRect m_rcList;
     QPointer<CFHDragWnd> m_pDragImage;
     QPointer<CFVDropWnd> m_pDropMarker;
+    // The fields whose columns were shown at the last fill.
+    QSet<int> m_shownFields;
     QTimer* m_pScrollUp = nullptr;
     QTimer* m_pScrollDown = nullptr;
 };

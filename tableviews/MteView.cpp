@@ -17,6 +17,7 @@
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
+#include "tableviews/ColumnFit.h"
 #include "tableviews/FieldChooserDlg.h"
 #include "tableviews/HeaderDragOut.h"
 #include "tableviews/ListControl.h"
@@ -148,7 +149,11 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
         listctl::SetSortArrow(m_pList, column, ascending);
     });
     m_pModel->SetCountObserver([this] { ScheduleTitle(); });
-    m_pModel->SetInsertObserver([this](int, int) { OnRowsArrived(); });
+    m_pFitter = new CColumnFitter(m_pList, m_pModel.get(), this);
+    m_pModel->SetInsertObserver([this](int first, int count) {
+        m_pFitter->RowsArrived(first, count);
+        OnRowsArrived();
+    });
     CellTextRules rules;
     rules.joinLineBreaks = Is(table, "BCMESSAGES");
     rules.hideData = [] {
@@ -268,6 +273,7 @@ bool CMteView::OnInitialUpdate()
     m_pReplica->ReloadColumns(0);
     SortOrderbook();
     m_pReplica->RefreshView(true, true);
+    m_pFitter->Reset(*m_pReplica);
     m_bBound = true;
     UpdateTitle();
     UpdateBottomPane();
@@ -912,8 +918,14 @@ void CMteView::ReloadLayout(bool clearRows)
         m_pReplica->RemoveAllRows();
     SortOrderbook();
     m_pReplica->RefreshView(true, true);
+    m_pFitter->Reset(*m_pReplica);
     m_pList->viewport()->update();
     UpdateTitle();
+}
+
+QSize CMteView::ContentSize(int rows) const
+{
+    return m_pFitter->ContentSize(rows);
 }
 
 // --- Commands -------------------------------------------------------------------------------------
@@ -1039,6 +1051,7 @@ bool CMteView::RunCommand(int id)
         else
             m_pReplica->SetSort(-1, 0);
         m_pReplica->RefreshView(true, true);
+        m_pFitter->Reset(*m_pReplica);
         m_pList->viewport()->update();
         return true;
     case viewcmd::ColumnHeader:

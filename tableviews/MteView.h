@@ -20,6 +20,7 @@
 #include <optional>
 
 class CChildFrame;
+class CColumnFitter;
 class CRequestSocket;
 class CTableBase;
 class CTableListModel;
@@ -175,6 +176,9 @@ public:
     CHeaderDragOut* HeaderDrag() const { return m_pHeaderDrag; }
     // The column chooser shows this view's columns anew (once, after the change).
     void NotifyColumnsChanged();
+    // The size of the list that shows its columns and `rows` rows whole.
+    QSize ContentSize(int rows) const;
+    CColumnFitter* ColumnFitter() const { return m_pFitter; }
 
 signals:
     // The title changed.
@@ -228,6 +232,7 @@ private:
     // The row id of the newest message or news item while it is shown as new; -1 none.
     int m_nNewestRow = -1;
     CHeaderDragOut* m_pHeaderDrag = nullptr;
+    CColumnFitter* m_pFitter = nullptr;
     // Row drag: armed by a press, started by a move past the drag distance.
     bool m_bDragArmed = false;
     QPoint m_ptDragStart;

@@ -225,6 +225,12 @@ void CTableListModel::SetHeaderColumnWidth(int index, int width)
         view->horizontalHeader()->resizeSection(index, width > 0 ? width + CellMargins(view) : 0);
 }
 
+int CTableListModel::CellPadding() const
+{
+    const QTableView* view = ViewOf(m_list);
+    return view ? CellMargins(view) : 0;
+}
+
 bool CTableListModel::DeleteHeaderColumn(int index)
 {
     if (index < 0 || index >= int(m_columns.size()))

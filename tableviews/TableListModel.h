@@ -78,6 +78,8 @@ public:
     bool SetHeaderColumnOrder(int index, int order) override;
     void SetSortArrow(int index, bool ascending) override;
     int CharacterWidth() const override;
+    // What a column's section adds to its text's room: the cell's margins.
+    int CellPadding() const;
     bool IsDoubleBuffered() const override { return true; }
 
     // --- IListSink: items ---

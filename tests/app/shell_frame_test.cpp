@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -129,9 +130,44 @@ TEST_F(ShellFrame, CtrlOneOpensHidesAndShowsSecuritiesOnlyAfterLogin)
     EXPECT_EQ(FindTableFrames(1, QStringLiteral("SECURITIES")).size(), 1);
 }
 
+TEST_F(ShellFrame, WindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
+{
+    LogIn(0, QStringLiteral("Main"));
+    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
+    App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
+    CChildFrameBase* securities = FindTableFrames(0, QStringLiteral("SECURITIES")).value(0);
+    CChildFrameBase* orders = FindTableFrames(0, QStringLiteral("ORDERS")).value(0);
+    ASSERT_TRUE(securities && orders);
+    securities->show();
+    orders->show();
+    Frame().MdiArea()->setActiveSubWindow(orders);
+    QMenu* window = nullptr;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->text() == QLatin1String("&Window"))
+            window = top->menu();
+    ASSERT_NE(window, nullptr);
+    auto listed = [window] {
+        QStringList titles;
+        for (QAction* a : window->actions())
+            if (!a->isSeparator() && a->property("vlWindowList").toBool())
+                titles << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return titles;
+    };
+    emit window->aboutToShow();
+    EXPECT_EQ(listed(), QStringList({QStringLiteral("&1 SECURITIES"), QStringLiteral("&2 ORDERS *")}));
+    // Opened twice, the list is made anew, not added to.
+    emit window->aboutToShow();
+    ASSERT_EQ(listed().size(), 2);
+    for (QAction* a : window->actions())
+        if (a->text() == QLatin1String("&1 SECURITIES"))
+            a->trigger();
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), securities);
+}
+
 TEST_F(ShellFrame, TitleNamesDescriptionApplicationAndDocument)
 {
-    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[]->[Vormlink]"));
+    // Without a description no empty brackets stand before the program's name.
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[Vormlink]"));
     LogIn(0, QStringLiteral("Main"));
     App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
     CChildFrameBase* window = FindTableFrames(0, QStringLiteral("SECURITIES")).value(0);

@@ -9,6 +9,7 @@
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tableviews/ChildFrame.h"
+#include "tableviews/ColumnFit.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tests/support/Screenshot.h"
@@ -91,6 +92,7 @@ TEST_F(Looks, EveryWindowOfANewProfile)
     for (const char* table : {"ORDERS", "TRADES", "POSITIONS", "FIRM_HOLDING_TOTAL", "INDEXES", "STOPORDERS"}) {
         CChildFrame* frame = Open(QString::fromLatin1(table));
         ASSERT_NE(frame, nullptr) << table;
+        EXPECT_TRUE(PumpUntil([&] { return !frame->windowTitle().contains(QStringLiteral("Loading")); }, 10000));
         PumpEvents(300);
         Shot(frame, QString::fromLatin1(table).toLower());
     }

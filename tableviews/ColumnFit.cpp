@@ -1,0 +1,140 @@
+#include "tableviews/ColumnFit.h"
+
+#include "controls/FlatHeaderCtrl.h"
+#include "controls/ListCtrlEx.h"
+#include "tablemodel/TableBase.h"
+#include "tableviews/TableListModel.h"
+
+#include <QHeaderView>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// The widest a fitted column grows: forty characters, as the default widths.
+constexpr int kMaxCharacters = 40;
+// Rows measured at most per arrival: a long table's first screens tell
+// its widths well enough.
+constexpr int kMeasuredRows = 1000;
+// Until rows come, a column is no wider than this many characters (or its
+// heading): the widest value a field could hold is rarely the one it holds.
+constexpr int kEmptyCharacters = 12;
+
+bool ShowsText(const BASEFIELD& f)
+{
+    // A column with a picture in its heading and none of its text shows
+    // pictures in its cells too (the state and mark columns).
+    return !((f.format & HDF_IMAGE) && !(f.format & HDF_STRING));
+}
+
+} // namespace
+
+CColumnFitter::CColumnFitter(QTableView* list, CTableListModel* model, QObject* parent)
+    : QObject(parent), m_list(list), m_model(model)
+{
+    connect(list->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        // The user's own width stays.
+        if (!m_bResizing)
+            m_fitted.remove(m_model->HeaderColumnKey(column));
+    });
+}
+
+void CColumnFitter::Reset(const CTableBase& replica)
+{
+    m_fitted.clear();
+    for (int h = 0; h < m_model->HeaderColumnCount(); ++h) {
+        const BASEFIELD* f = replica.m_fields.At(m_model->HeaderColumnKey(h));
+        if (f && !f->widthSaved && ShowsText(*f))
+            m_fitted.insert(m_model->HeaderColumnKey(h), false);
+    }
+    Fit(0, m_model->rowCount());
+}
+
+void CColumnFitter::RowsArrived(int first, int count)
+{
+    if (!m_fitted.isEmpty())
+        Fit(first, count);
+}
+
+bool CColumnFitter::IsFitted(int column) const
+{
+    return m_fitted.contains(m_model->HeaderColumnKey(column));
+}
+
+int CColumnFitter::NeededWidth(int column, int first, int count) const
+{
+    const auto* list = qobject_cast<const CListCtrlEx*>(m_list.data());
+    const QFontMetrics metrics = m_list->fontMetrics();
+    int width = 0;
+    if (const CFlatHeaderCtrl* header = list ? list->GetFlatHeader() : nullptr)
+        width = header->GetItemWidth(header->GetItem(column), true) + header->Spacing();
+    else
+        width = m_list->horizontalHeader()->sectionSizeHint(column);
+    const BASEFIELD* f = m_model->FieldAt(column);
+    const bool number = f && (f->format & HDF_JUSTIFYMASK) == HDF_RIGHT;
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    int text = 0;
+    const int last = std::min(first + std::min(count, kMeasuredRows), m_model->rowCount());
+    for (int row = std::max(first, 0); row < last; ++row) {
+        const QModelIndex index = m_model->index(row, column);
+        int cell = metrics.horizontalAdvance(m_model->data(index, Qt::DisplayRole).toString().trimmed());
+        const QVariant picture = m_model->data(index, Qt::DecorationRole);
+        if (picture.canConvert<QPixmap>())
+            cell += picture.value<QPixmap>().width() + 4;
+        text = std::max(text, cell);
+    }
+    if (text > 0) {
+        // Room for a blank after the text, and numbers for one digit more
+        // than the widest so far: today's counts and sums keep growing.
+        text += digit + (number ? digit : 0);
+        width = std::max(width, text + m_model->CellPadding());
+    }
+    return std::min(width, kMaxCharacters * m_model->CharacterWidth() + m_model->CellPadding());
+}
+
+void CColumnFitter::Fit(int first, int count)
+{
+    if (!m_list)
+        return;
+    QHeaderView* header = m_list->horizontalHeader();
+    const bool hasRows = count > 0 && m_model->rowCount() > 0;
+    const int emptyWidth = kEmptyCharacters * m_model->CharacterWidth() + m_model->CellPadding();
+    bool firstRows = false;
+    m_bResizing = true;
+    for (int h = 0; h < m_model->HeaderColumnCount(); ++h) {
+        auto it = m_fitted.find(m_model->HeaderColumnKey(h));
+        if (it == m_fitted.end())
+            continue;
+        const int needed = NeededWidth(h, first, count);
+        if (hasRows && !it.value()) {
+            // The first rows set the width.
+            header->resizeSection(h, needed);
+            it.value() = true;
+            firstRows = true;
+        } else if (!it.value()) {
+            header->resizeSection(h, std::max(needed, std::min(header->sectionSize(h), emptyWidth)));
+        } else if (needed > header->sectionSize(h)) {
+            // Later rows only widen it.
+            header->resizeSection(h, needed);
+        }
+    }
+    m_bResizing = false;
+    if (firstRows)
+        emit FirstRowsFitted();
+}
+
+QSize CColumnFitter::ContentSize(int rows) const
+{
+    if (!m_list)
+        return QSize();
+    const QHeaderView* header = m_list->horizontalHeader();
+    const int frame = 2 * m_list->frameWidth();
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const int heading = header->isHidden() ? 0 : header->sizeHint().height();
+    return QSize(header->length() + scrollBar + frame,
+                 heading + std::max(rows, 1) * m_list->verticalHeader()->defaultSectionSize() + frame);
+}
