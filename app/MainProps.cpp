@@ -30,6 +30,9 @@
 
 namespace {
 
+// The tooltip of a setting kept only for Windows terminals.
+constexpr int kNoEffectOnLinux = 4096;
+
 const QString kStateSection = QStringLiteral("Dialogs\\MainProps");
 const QString kDefaultSection = QStringLiteral("Initialization_Default");
 
@@ -256,6 +259,13 @@ void CMainProps::BuildGrid()
         }
         m_items.insert(def.nameId, id);
         m_itemNames.insert(id, def.nameId);
+    }
+    // The heap mode is a setting of the Windows heap: it stays in the
+    // profile for the terminals that share it, greyed here.
+    if (const int heap = ItemOf(4095); heap >= 0) {
+        if (CPropertyGridItem* item = m_pGrid->FindItem(heap))
+            item->m_bEditable = false;
+        m_pGrid->SetItemTip(heap, LoadResString(kNoEffectOnLinux));
     }
 }
 

@@ -5,11 +5,16 @@
 #include "core/ScaledDecimal.h"
 #include "core/Separators.h"
 #include "platform/Exceptions.h"
+#include "resources/strings/StringTable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolTip>
 
 namespace {
+
+// What a refused character's tooltip says.
+constexpr int kRefusedCharacterText = 2645;
 
 CNumEdit::Beeper& CurrentBeeper()
 {
@@ -83,8 +88,11 @@ bool CNumEdit::OnChar(QChar ch)
         accept = !current.contains(dec);
     else
         accept = ch.isDigit() || ch == u'\b';
-    if (!accept)
+    if (!accept) {
+        // The platform's beep, and a word on what the field takes.
         CurrentBeeper()();
+        QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), LoadResString(kRefusedCharacterText), this);
+    }
     return accept;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -816,11 +818,33 @@ void CPropertyGrid::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void CPropertyGrid::SetItemTip(int item, const QString& tip)
+{
+    if (CPropertyGridItem* found = FindItem(item))
+        found->m_strTip = tip;
+}
+
 bool CPropertyGrid::viewportEvent(QEvent* event)
 {
     // Wheel events are ours, not the scroll area's own scrolling.
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const CPropertyGridSection& section : m_sections) {
+            if (section.m_bCollapsed)
+                continue;
+            for (const CPropertyGridItem& item : section.m_items)
+                if (!item.m_strTip.isEmpty()
+                    && (item.m_rcName.contains(help->pos()) || item.m_rcValue.contains(help->pos()))) {
+                    QToolTip::showText(help->globalPos(), item.m_strTip, viewport());
+                    return true;
+                }
+        }
+        QToolTip::hideText();
+        event->ignore();
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

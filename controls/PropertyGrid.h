@@ -118,6 +118,7 @@ public:
     PropertyItemType m_nType = PropertyItemType::String;
     QString m_strName;
     QString m_strSection;       // the section's title when the item was added
+    QString m_strTip;           // shown while the pointer rests on the item
     QStringList m_options;
 
     int m_nValue = 0;
@@ -215,6 +216,8 @@ public:
 
     // --- looking up ---
     CPropertyGridSection* FindSection(int section);
+    // A text shown while the pointer rests on the item's row.
+    void SetItemTip(int item, const QString& tip);
     CPropertyGridItem* FindItem(int item);
     const CPropertyGridItem* FindItem(int item) const;
     int GetSectionCount() const { return int(m_sections.size()); }

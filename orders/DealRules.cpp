@@ -5,6 +5,7 @@
 #include "core/TextHelpers.h"
 #include "core/iface/MicexIface.h"
 #include "orders/EnumValues.h"
+#include "orders/OrderRules.h"
 #include "orders/OrderStrings.h"
 #include "platform/Exceptions.h"
 #include "resources/strings/StringTable.h"
@@ -330,7 +331,8 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
     o.BALANCE = e.amount;
 
     struct Value32 {
-        const char* field;
+        const char* words;   // what the trader calls it
+        int decimals;
         int64_t value;
         const QString* text;  // null: always sent
         int32_t* target;
@@ -338,19 +340,19 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
         bool discount;
     };
     const Value32 values[] = {
-        {"PRICE", e.price, nullptr, &o.PRICE, nullptr, false},
-        {"PRICE2", e.price2, &e.price2Text, &o.PRICE2, &o.Price2Text, false},
-        {"REPORATE", e.repoRate, &e.repoRateText, &o.REPORATE, &o.RepoRateText, false},
-        {"REFUNDRATE", e.refundRate, &e.refundRateText, &o.REFUNDRATE, &o.RefundRateText, false},
-        {"REPOTERM", e.repoTerm, &e.repoTermText, &o.REPOTERM, &o.RepoTermText, false},
-        {"STARTDISCOUNT", e.startDiscount, &e.startDiscountText, &o.STARTDISCOUNT, &o.StartDiscountText, true},
-        {"LOWERDISCOUNT", e.lowerDiscount, &e.lowerDiscountText, &o.LOWERDISCOUNT, &o.LowerDiscountText, true},
-        {"UPPERDISCOUNT", e.upperDiscount, &e.upperDiscountText, &o.UPPERDISCOUNT, &o.UpperDiscountText, true},
+        {"price", o.PriceDecimals, e.price, nullptr, &o.PRICE, nullptr, false},
+        {"second price", o.PriceDecimals, e.price2, &e.price2Text, &o.PRICE2, &o.Price2Text, false},
+        {"repo rate", o.PriceDecimals, e.repoRate, &e.repoRateText, &o.REPORATE, &o.RepoRateText, false},
+        {"refund rate", 2, e.refundRate, &e.refundRateText, &o.REFUNDRATE, &o.RefundRateText, false},
+        {"repo term", 0, e.repoTerm, &e.repoTermText, &o.REPOTERM, &o.RepoTermText, false},
+        {"start discount", o.PriceDecimals, e.startDiscount, &e.startDiscountText, &o.STARTDISCOUNT, &o.StartDiscountText, true},
+        {"lower discount", o.PriceDecimals, e.lowerDiscount, &e.lowerDiscountText, &o.LOWERDISCOUNT, &o.LowerDiscountText, true},
+        {"upper discount", o.PriceDecimals, e.upperDiscount, &e.upperDiscountText, &o.UPPERDISCOUNT, &o.UpperDiscountText, true},
     };
     for (const Value32& v : values) {
         const bool sent = !v.text || !v.text->isEmpty();
         if (sent && !Fits32(v.value))
-            return Failed(QString::asprintf(LoadResString(IDS_FIELD_TOO_LARGE).toUtf8().constData(), v.field));
+            return Failed(ValueRangeText(QString::fromLatin1(v.words), v.decimals, 1));
         *v.target = sent ? int32_t(v.value) : 0;
         if (v.presence) {
             // A loaded deal's absent discount is sent blank.

@@ -4,6 +4,7 @@
 #include "core/ProtocolValues.h"
 #include "core/iface/MicexIface.h"
 #include "orders/EnumValues.h"
+#include "orders/OrderRules.h"
 #include "orders/OrderStrings.h"
 #include "orders/OrderTime.h"
 #include "platform/Exceptions.h"
@@ -87,31 +88,32 @@ OrderBuild BuildOrder(const QString& transaction, const OrderEntry& e, const Ord
     o.LotDecimals = e.security->LOTDECIMALS;
 
     const int64_t price = limited ? e.price : 0;
+    const int priceDecimals = e.security->DECIMALS;
     if (!Fits32(price))
-        return Failed(FieldText(IDS_FIELD_TOO_LARGE, "PRICE"));
+        return Failed(ValueRangeText(QStringLiteral("price"), priceDecimals, 1));
     o.PRICE = int32_t(price);
     o.STOPTYPE = e.stopTypeCode;
 
     const std::optional<TimeValue> endTime = EndTime(e.stopEndOn, e.stopEndDate, e.stopEndTime, s.time);
     if (!endTime)
-        return Failed(FieldText(IDS_FIELD_BAD_TIME, "ENDTIME"));
+        return Failed(FieldText(IDS_FIELD_BAD_TIME, "The stop end"));
     o.ENDTIME = *endTime;
     const std::optional<TimeValue> orderEnd = EndTime(e.orderEndOn, e.orderEndDate, e.orderEndTime, s.time);
     if (!orderEnd)
-        return Failed(FieldText(IDS_FIELD_BAD_TIME, "ORDERENDTIME"));
+        return Failed(FieldText(IDS_FIELD_BAD_TIME, "The order end"));
     o.ORDERENDTIME = *orderEnd;
 
     if (!Fits32(e.triggerPrice))
-        return Failed(FieldText(IDS_FIELD_TOO_LARGE, "ALERTPRICE"));
+        return Failed(ValueRangeText(QStringLiteral("trigger price"), priceDecimals, 1));
     o.ALERTPRICE = int32_t(e.triggerPrice);
     if (!Fits32(e.amount))
-        return Failed(FieldText(IDS_FIELD_TOO_LARGE, "QUANTITY"));
+        return Failed(ValueRangeText(QStringLiteral("amount"), e.security->LOTDECIMALS, 1));
     o.QUANTITY = e.amount;
     o.BALANCE = e.amount;
     const bool hiddenSent = e.iceberg && !e.stopMode && limited && e.immCancelIndex == 0;
     const int64_t hidden = hiddenSent ? e.hidden : 0;
     if (!Fits32(hidden))
-        return Failed(FieldText(IDS_FIELD_TOO_LARGE, "HIDDEN"));
+        return Failed(ValueRangeText(QStringLiteral("hidden amount"), e.security->LOTDECIMALS, 0));
     o.HIDDEN = hidden;
 
     o.BROKERREF = (s.enableSubRef || !e.depoAccountsListed) ? MakeBrokerRef(e.clientCode, e.comment)

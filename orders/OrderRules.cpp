@@ -1,5 +1,6 @@
 #include "orders/OrderRules.h"
 
+#include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
 #include "orders/EnumValues.h"
 #include "orders/OrderStrings.h"
@@ -8,6 +9,7 @@
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -227,11 +229,36 @@ bool MarketLimitOffered(const CMicexIface* broker)
     return broker && !FormatEnumValue(*broker, QStringLiteral("TMktLimit"), QStringLiteral("M")).isEmpty();
 }
 
+QString OrderOkBlocker(bool ready, const QString& tradeAccount, const QString& defTrdAccId, bool hasSecurity,
+                       int64_t amount, const QString& clientCode)
+{
+    const QString account = tradeAccount.isEmpty() ? defTrdAccId : tradeAccount;
+    int reason = 0;
+    if (!ready)
+        reason = IDS_OK_NOT_READY;
+    else if (!hasSecurity)
+        reason = IDS_OK_NO_SECURITY;
+    else if (amount <= 0)
+        reason = IDS_OK_NO_AMOUNT;
+    else if (clientCode.isEmpty())
+        reason = IDS_OK_NO_CLIENT;
+    else if (account.isEmpty())
+        reason = IDS_OK_NO_TRADE_ACCOUNT;
+    return reason ? LoadResString(reason) : QString();
+}
+
 bool OrderOkEnabled(bool ready, const QString& tradeAccount, const QString& defTrdAccId, bool hasSecurity,
                     int64_t amount, const QString& clientCode)
 {
-    const QString account = tradeAccount.isEmpty() ? defTrdAccId : tradeAccount;
-    return ready && !account.isEmpty() && hasSecurity && amount > 0 && !clientCode.isEmpty();
+    return OrderOkBlocker(ready, tradeAccount, defTrdAccId, hasSecurity, amount, clientCode).isEmpty();
+}
+
+QString ValueRangeText(const QString& what, int decimals, int64_t least)
+{
+    const int d = std::clamp(decimals, 0, 9);
+    return QString::asprintf(LoadResString(IDS_FIELD_TOO_LARGE).toUtf8().constData(), what.toUtf8().constData(),
+                             FormatScaled(least, d, true, true).toUtf8().constData(),
+                             FormatScaled(std::numeric_limits<int32_t>::max(), d, true, true).toUtf8().constData());
 }
 
 QString FitComment(const QString& clientCode, const QString& comment, int brokerRefSize)

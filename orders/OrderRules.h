@@ -134,6 +134,13 @@ bool MarketLimitOffered(const CMicexIface* broker);
 // OK is enabled when the window is ready, the trade account (else the
 // session's DefTrdAccID) is not empty, a security is chosen, the amount is
 // above 0 and the client code is not empty.
+// Why OK stays greyed, in the trader's words; "" when it is enabled.
+QString OrderOkBlocker(bool ready, const QString& tradeAccount, const QString& defTrdAccId, bool hasSecurity,
+                       int64_t amount, const QString& clientCode);
+// "The price must be between 0.01 and 21,474,836.47": the range a value
+// sent in 32 bits can take at its decimals, from its least value (`least`
+// scaled units) up.
+QString ValueRangeText(const QString& what, int decimals, int64_t least);
 bool OrderOkEnabled(bool ready, const QString& tradeAccount, const QString& defTrdAccId, bool hasSecurity,
                     int64_t amount, const QString& clientCode);
 

@@ -16,10 +16,19 @@ enum OrderStringId : int {
     IDS_STOP_REMOVE_LINE = 2672,       // "%d. Stop-order #%lld: %s"
     IDS_STOP_ACTIVATE_LINE = 2673,     // "%d. Stop-order #%lld: %s %s"
     IDS_UNKNOWN_ORDER_TYPE = 2674,     // "Unknown order type \"%s\""
-    IDS_FIELD_TOO_LARGE = 2675,        // "%s does not fit in 32 bits"
+    IDS_FIELD_TOO_LARGE = 2675,        // "The %s must be between %s and %s"
     IDS_FIELD_BAD_TIME = 2676,         // "%s is not a valid date and time"
     IDS_NO_TRANSACTION = 2679,         // "The interface description has no %s transaction"
     IDS_PRICE_OUT_OF_RANGE = 2681,     // "%s is outside the values a price can take"
+};
+
+// Why OK is greyed, shown beside it.
+enum OrderOkBlockerStringId : int {
+    IDS_OK_NOT_READY = 2640,
+    IDS_OK_NO_TRADE_ACCOUNT = 2641,
+    IDS_OK_NO_SECURITY = 2642,
+    IDS_OK_NO_AMOUNT = 2643,
+    IDS_OK_NO_CLIENT = 2644,
 };
 
 enum OrderCaptionStringId : int {

@@ -391,11 +391,19 @@ void COrderDlg1::BuildControls()
     buttons->addWidget(m_restore);
     buttons->addWidget(m_delete);
 
+    // Why OK is greyed, in a line of its own that keeps its height, so that
+    // the buttons stay where they are.
+    m_okHint = new QLabel(this);
+    m_okHint->setObjectName(QStringLiteral("okHint"));
+    m_okHint->setForegroundRole(QPalette::PlaceholderText);
+    m_okHint->setMinimumHeight(m_okHint->fontMetrics().height());
+
     auto* outer = new QVBoxLayout(this);
     // A dialog of fixed size that fits the controls shown.
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addLayout(grid);
     outer->addLayout(buttons);
+    outer->addWidget(m_okHint);
 
     for (CNumEdit* e : {m_amount, m_priceEdit, m_hidden, m_trigger})
         connect(e, &CNumEdit::Changed, this, [this] { OnNumberChanged(); });
@@ -785,8 +793,11 @@ void COrderDlg1::UpdateControls()
 
 void COrderDlg1::UpdateOkButton()
 {
-    m_ok->setEnabled(OrderOkEnabled(m_bReady, m_tradeAccount->currentText().trimmed(), m_ctx.session.defTrdAccId,
-                                    m_pSecurity != nullptr, m_amount->m_nValue, m_client->currentText().trimmed()));
+    const QString blocker = OrderOkBlocker(m_bReady, m_tradeAccount->currentText().trimmed(), m_ctx.session.defTrdAccId,
+                                           m_pSecurity != nullptr, m_amount->m_nValue, m_client->currentText().trimmed());
+    m_ok->setEnabled(blocker.isEmpty());
+    m_ok->setToolTip(blocker);
+    m_okHint->setText(blocker);
     const bool changing = m_pSource && !m_bPrepareOnly;
     m_delete->setEnabled(changing);
     m_restore->setText(changing ? LoadResString(IDS_RESTORE) : LoadResString(IDS_CANCEL));

@@ -210,6 +210,7 @@ private:
     QComboBox* m_tradeAccount = nullptr;
     QCheckBox* m_marketMaker = nullptr;
     QPushButton* m_ok = nullptr;
+    QLabel* m_okHint = nullptr;   // why OK is greyed
     QPushButton* m_restore = nullptr;
     QPushButton* m_delete = nullptr;
 };

@@ -170,6 +170,29 @@ TEST_F(MainProps, CancelAfterEditsKeepsTheApplicationsValues)
     EXPECT_EQ(App().m_settings.password, before.password);
 }
 
+TEST_F(MainProps, TheHeapModeIsKeptButGreyedWithWhyOnLinux)
+{
+    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("UseLFH"), 0); });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(App().m_settings.useLFH, 0);
+    {
+        CMainProps dialog(&Frame());
+        dialog.show();
+        const CPropertyGridItem* heap = dialog.Grid()->FindItem(dialog.ItemOf(4095));
+        ASSERT_NE(heap, nullptr);
+        EXPECT_FALSE(heap->m_bEditable);
+        EXPECT_TRUE(heap->m_strTip.startsWith(QStringLiteral("Has no effect on Linux")));
+        bool shown = true;
+        ASSERT_TRUE(dialog.Grid()->GetItemBool(heap->m_nId, shown));
+        EXPECT_FALSE(shown);
+        SaveScreenshot(&dialog, QStringLiteral("looks/main_properties"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
+    }
+    // The stored value goes back as it was read.
+    Stop();
+    EXPECT_EQ(ReadProfile()->GetProfileInt(QStringLiteral("Initialization"), QStringLiteral("UseLFH"), 1), 0);
+}
+
 TEST_F(MainProps, AutoApplyAppliesEachEditButLoadFromDefaultWaitsForApply)
 {
     Prepare([](CProfile& p) {

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,6 +130,9 @@ TEST_F(NumEditTest, RefusedCharactersBeepAndStayOut)
         QApplication::sendEvent(edit, &press);
         EXPECT_EQ(edit->text() != c.start, c.accepted);
         EXPECT_EQ(beeps, c.accepted ? 0 : 1);
+        // A refused character is told about, not just dropped.
+        if (!c.accepted)
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Only digits, a sign and the decimal separator can be typed here"));
     }
     // Backspace always passes; typing is parsed into the value.
     edit->setText(QStringLiteral("12.5"));

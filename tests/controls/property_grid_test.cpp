@@ -4,10 +4,13 @@
 #include "support/WidgetTest.h"
 #include "tests/support/Screenshot.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -391,6 +394,37 @@ TEST_F(PropertyGridTest, PressNearTheDividerDragsItFartherSelects)
         EXPECT_EQ(grid->GetFocusedItem(), c.drags ? -1 : id) << c.offset;
         grid->SetGutterWidth(gutter);
     }
+}
+
+TEST_F(PropertyGridTest, TheFirstDividerWaitsForAWidthAndGivesNamesTheirRoom)
+{
+    // A grid in a dialog that lays it out only after it shows: it starts
+    // with no width at all, and its names must not start at none.
+    QWidget dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* late = new CPropertyGrid;
+    late->resize(0, 0);
+    const int section = late->AddSection(QStringLiteral("Basic"));
+    const QString longName = QStringLiteral("Enter new session automatically");
+    const int item = late->AddBoolItem(section, longName, true);
+    late->AddBoolItem(section, QStringLiteral("ID"), true);
+    layout->addWidget(late);
+    dialog.resize(420, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int full = late->viewport()->width();
+    ASSERT_GT(full, 100);
+    EXPECT_GE(late->GetGutterWidth(), full / 2);
+    EXPECT_LE(late->GetGutterWidth(), full * 3 / 5);
+    EXPECT_GE(late->GetGutterWidth(), std::min(late->fontMetrics().horizontalAdvance(longName), full * 3 / 5 - 30));
+    // A tip of the item shows where the pointer rests on it.
+    late->SetItemTip(item, QStringLiteral("No effect here"));
+    late->PlaceRows();
+    QHelpEvent help(QEvent::ToolTip, late->FindItem(item)->m_rcName.center(),
+                    late->viewport()->mapToGlobal(late->FindItem(item)->m_rcName.center()));
+    QApplication::sendEvent(late->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("No effect here"));
+    SaveScreenshot(&dialog, QStringLiteral("property_grid_names"));
 }
 
 TEST_F(PropertyGridTest, DividerStaysBetweenTwentyAndTheRightEdgeLessTen)

@@ -311,7 +311,7 @@ TEST_F(DealBuildTest, MissingInputsAndOversizedValuesFail)
     e.price2Text = QStringLiteral("42949672.96");
     const OrderBuild big = BuildDealParams(QStringLiteral("REPO_NEGDEAL"), e, session);
     EXPECT_FALSE(big.ok);
-    EXPECT_TRUE(big.error.contains(QLatin1String("PRICE2")));
+    EXPECT_TRUE(big.error.startsWith(QLatin1String("The second price must be between"))) << big.error.toStdString();
     e.price2Text.clear();  // not typed: not sent, so no failure
     EXPECT_TRUE(BuildDealParams(QStringLiteral("REPO_NEGDEAL"), e, session).ok);
     EXPECT_FALSE(BuildDealParams(QString(), entry, session).ok);

@@ -143,7 +143,7 @@ TEST_F(OrderBuildTest, BrokerReferenceJoinsClientWithCommentOrDepoAccount)
     EXPECT_EQ(BuildOrderParams(QStringLiteral("ORDER"), entry, session).order.BROKERREF, QStringLiteral("C1/NOTE"));
 }
 
-TEST_F(OrderBuildTest, FailuresNameTheirField)
+TEST_F(OrderBuildTest, FailuresNameTheirFieldAsATraderDoes)
 {
     struct Case {
         const char* what;
@@ -153,27 +153,30 @@ TEST_F(OrderBuildTest, FailuresNameTheirField)
     const Case cases[] = {
         {"no security", [](OrderEntry& e, OrderSessionValues&) { e.security = nullptr; }, "Not Supported"},
         {"no trade account", [](OrderEntry&, OrderSessionValues& s) { s.defTrdAccId.clear(); }, "Not Supported"},
-        {"amount", [](OrderEntry& e, OrderSessionValues&) { e.amount = int64_t(1) << 31; }, "QUANTITY"},
-        {"price", [](OrderEntry& e, OrderSessionValues&) { e.price = -(int64_t(1) << 32); }, "PRICE"},
-        {"trigger", [](OrderEntry& e, OrderSessionValues&) { e.triggerPrice = int64_t(1) << 33; }, "ALERTPRICE"},
+        {"amount", [](OrderEntry& e, OrderSessionValues&) { e.amount = int64_t(1) << 31; },
+         "The amount must be between 1 and 2,147,483,647"},
+        {"price", [](OrderEntry& e, OrderSessionValues&) { e.price = -(int64_t(1) << 32); },
+         "The price must be between 0.01 and 21,474,836.47"},
+        {"trigger", [](OrderEntry& e, OrderSessionValues&) { e.triggerPrice = int64_t(1) << 33; },
+         "The trigger price must be between"},
         {"hidden",
          [](OrderEntry& e, OrderSessionValues&) {
              e.iceberg = true;
              e.hidden = int64_t(3) << 31;
          },
-         "HIDDEN"},
+         "The hidden amount must be between 0 and"},
         {"stop end date",
          [](OrderEntry& e, OrderSessionValues&) {
              e.stopEndOn = true;
              e.stopEndTime = QTime(12, 0);
          },
-         "ENDTIME"},
+         "The stop end is not a valid date and time"},
         {"order end time",
          [](OrderEntry& e, OrderSessionValues&) {
              e.orderEndOn = true;
              e.orderEndDate = QDate(2030, 1, 1);
          },
-         "ORDERENDTIME"},
+         "The order end is not a valid date and time"},
         {"account longer than its field",
          [](OrderEntry& e, OrderSessionValues&) { e.tradeAccount = QStringLiteral("ACCOUNT-OF-20-CHARS-"); },
          "ACCOUNT"},

@@ -454,14 +454,40 @@ TEST(OrderLists, ValueListsOfTheOrderTransactions)
               QStringLiteral("Market"));
 }
 
-TEST(OrderOkRule, NeedsAccountSecurityAmountAndClient)
+TEST(OrderOkRule, NeedsAccountSecurityAmountAndClientAndSaysWhichIsMissing)
 {
-    EXPECT_TRUE(OrderOkEnabled(true, QString(), QStringLiteral("L01"), true, 1, QStringLiteral("C1")));
-    EXPECT_FALSE(OrderOkEnabled(false, QStringLiteral("A"), QString(), true, 1, QStringLiteral("C1")));
-    EXPECT_FALSE(OrderOkEnabled(true, QString(), QString(), true, 1, QStringLiteral("C1")));
-    EXPECT_FALSE(OrderOkEnabled(true, QStringLiteral("A"), QString(), false, 1, QStringLiteral("C1")));
-    EXPECT_FALSE(OrderOkEnabled(true, QStringLiteral("A"), QString(), true, 0, QStringLiteral("C1")));
-    EXPECT_FALSE(OrderOkEnabled(true, QStringLiteral("A"), QString(), true, 1, QString()));
+    const struct {
+        const char* what;
+        bool ready;
+        const char* account;
+        const char* defaultAccount;
+        bool security;
+        int64_t amount;
+        const char* client;
+        const char* blocker;   // "" when OK is enabled
+    } cases[] = {
+        {"all there, the default account", true, "", "L01", true, 1, "C1", ""},
+        {"not ready", false, "A", "", true, 1, "C1", "Connecting: orders can be sent once the slot is ready"},
+        {"no account at all", true, "", "", true, 1, "C1", "Choose the account ID the order is entered for"},
+        {"no security", true, "A", "", false, 1, "C1", "Choose the security to trade"},
+        {"amount 0", true, "A", "", true, 0, "C1", "Enter an amount above 0"},
+        {"no client", true, "A", "", true, 1, "", "Choose the client account"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString account = QString::fromLatin1(c.account), fallback = QString::fromLatin1(c.defaultAccount);
+        const QString client = QString::fromLatin1(c.client);
+        EXPECT_EQ(OrderOkBlocker(c.ready, account, fallback, c.security, c.amount, client), QString::fromLatin1(c.blocker));
+        EXPECT_EQ(OrderOkEnabled(c.ready, account, fallback, c.security, c.amount, client), *c.blocker == 0);
+    }
+}
+
+TEST(OrderValueRange, SaysTheRangeAtTheValuesDecimalsWithGrouping)
+{
+    EXPECT_EQ(ValueRangeText(QStringLiteral("price"), 2, 1), QStringLiteral("The price must be between 0.01 and 21,474,836.47"));
+    EXPECT_EQ(ValueRangeText(QStringLiteral("amount"), 0, 1), QStringLiteral("The amount must be between 1 and 2,147,483,647"));
+    EXPECT_EQ(ValueRangeText(QStringLiteral("hidden amount"), 0, 0),
+              QStringLiteral("The hidden amount must be between 0 and 2,147,483,647"));
 }
 
 TEST(OrderWindowTexts, CommentFitsTheBrokerReferenceAndCaptionNamesModeAndSide)

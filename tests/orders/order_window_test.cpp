@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -32,6 +33,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -481,7 +483,9 @@ TEST_F(OrderWindowFixture, PrepareOnlyBuildsWithoutSending)
     EXPECT_EQ(bad->result(), QDialog::Rejected);
     EXPECT_FALSE(bad->isVisible());
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_TRUE(m_boxes[0].text.contains(QLatin1String("PRICE"))) << m_boxes[0].text.toStdString();
+    // The box says which prices can be sent, as a trader reads them.
+    EXPECT_TRUE(m_boxes[0].text.contains(QLatin1String("The price must be between 0.01 and 21,474,836.47")))
+        << m_boxes[0].text.toStdString();
     EXPECT_TRUE(m_gateway.Journal().isEmpty());
 }
 
@@ -505,6 +509,21 @@ TEST_F(OrderWindowFixture, KeysAndTypedAmountsFollowTheRules)
     TypeAmount(w, QStringLiteral("-5"));
     EXPECT_EQ(Ctl<CNumEdit>(&w, 1113)->m_nValue, 0) << "a negative amount becomes 0";
     EXPECT_FALSE(Ctl<QPushButton>(&w, 1)->isEnabled());
+    // Greyed, OK says why beside it; an amount brings it back.
+    auto* hint = w.findChild<QLabel*>(QStringLiteral("okHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("Enter an amount above 0"));
+    EXPECT_EQ(Ctl<QPushButton>(&w, 1)->toolTip(), hint->text());
+    Shot(&w, QStringLiteral("order_window_amount_zero"));
+    TypeAmount(w, QStringLiteral("3"));
+    EXPECT_TRUE(Ctl<QPushButton>(&w, 1)->isEnabled());
+    EXPECT_TRUE(hint->text().isEmpty());
+    // A letter in the amount is refused with a word on what it takes.
+    CNumEdit* amount = Ctl<CNumEdit>(&w, 1113);
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("x"));
+    EXPECT_EQ(amount->text(), QStringLiteral("3"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Only digits, a sign and the decimal separator can be typed here"));
 }
 
 // An order-book row prefills the window; asked for the opposite side, an
