@@ -1,6 +1,6 @@
 #pragma once
 // The About box: the program's version, its icon and the version of the
-// system's common controls (none on this system).
+// widgets library that draws its controls (Qt Widgets on this system).
 #include <QDialog>
 
 class QLabel;

@@ -177,7 +177,9 @@ CAboutDlg::CAboutDlg(int slot, QWidget* parent) : QDialog(parent), m_nSlot(slot)
     };
     m_pIcon = label(IDC_ICON, QString());
     m_pVersion = label(IDC_VERSION, QStringLiteral("Vormlink Client 6.0"));
-    auto* required = label(IDC_REQUIRED, QStringLiteral("5.5 or higher"));
+    // The controls of this system are drawn by Qt Widgets: its version
+    // stands where a Windows terminal shows its common controls'.
+    auto* required = label(IDC_REQUIRED, QStringLiteral("%1.%2 or higher").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR));
     m_pCurrent = label(IDC_CURRENT, QString());
     m_pNote = label(IDC_NOTE, QString());
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -186,9 +188,9 @@ CAboutDlg::CAboutDlg(int slot, QWidget* parent) : QDialog(parent), m_nSlot(slot)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label(0, QStringLiteral("Required Common Controls version:")), 0, 0);
+    grid->addWidget(label(0, QStringLiteral("Required Qt Widgets version:")), 0, 0);
     grid->addWidget(required, 0, 1);
-    grid->addWidget(label(0, QStringLiteral("Current Common Controls version:")), 1, 0);
+    grid->addWidget(label(0, QStringLiteral("Current Qt Widgets version:")), 1, 0);
     grid->addWidget(m_pCurrent, 1, 1);
     auto* text = new QVBoxLayout;
     text->addWidget(m_pVersion);
@@ -222,8 +224,8 @@ bool CAboutDlg::OnInitDialog()
     // The program's own file always carries the program's version.
     m_pVersion->setText(AboutVersionText(VersionMajor, VersionMinor, VersionRevision));
     m_pNote->setText(QString());
-    // The system has no common controls library to read a version from.
-    m_strCommonControls = QStringLiteral("Not valid");
+    // The version of the widgets library the program runs with.
+    m_strCommonControls = QString::fromLatin1(qVersion());
     DoDataExchange(false);
     m_pIcon->setPixmap(LoadResIcon(128).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return true;

@@ -245,7 +245,7 @@ void CFieldChooserDlg::SetListOrder(int order)
     Fill(true);
 }
 
-void CFieldChooserDlg::Fill(bool rebuild)
+void CFieldChooserDlg::Fill(bool rebuild, bool reorder)
 {
     CTableBase* table = Table();
     if (!table) {
@@ -274,20 +274,16 @@ void CFieldChooserDlg::Fill(bool rebuild)
             });
     }
     const int selected = m_pList->currentIndex().row();
-    // The fields shown now; a refill after some were shown or hidden keeps
-    // every field in its row, so that the row under the pointer is still
-    // the one the user just clicked.
-    QSet<int> shown;
-    for (int h = 0; h < model->HeaderColumnCount(); ++h)
-        shown.insert(model->HeaderColumnKey(h));
-    bool keepRows = !rebuild && m_pList->GetItemCount() == int(fields.size()) && shown != m_shownFields;
+    // A refill keeps every field in its row (after a field was shown or
+    // hidden the row under the pointer is still the one just clicked); the
+    // rows follow the header only when rebuilt or when a field was moved.
+    bool keepRows = !rebuild && !reorder && m_pList->GetItemCount() == int(fields.size());
     if (keepRows) {
         QSet<int> listed;
         for (int r = 0; r < m_pList->GetItemCount(); ++r)
             listed.insert(FieldOfRow(r));
         keepRows = listed == QSet<int>(fields.begin(), fields.end());
     }
-    m_shownFields = shown;
     if (rebuild || m_pList->GetItemCount() != int(fields.size())) {
         m_pList->DeleteAllItems();
         for (int i = 0; i < int(fields.size()); ++i)
@@ -483,7 +479,7 @@ void CFieldChooserDlg::SetFieldPosition(int row, int position)
     const int order = std::clamp(position, 0, model->HeaderColumnCount() - 1);
     model->SetHeaderColumnOrder(header, order);
     table->m_fields[size_t(index)].order = order;
-    Fill(m_nListOrder == OrderByName);
+    Fill(m_nListOrder == OrderByName, true);
     if (const int r = RowOfField(index); r >= 0)
         m_pList->selectRow(r);
 }
@@ -899,7 +895,7 @@ void CFieldChooserDlg::DropField(const QPoint& globalPoint)
             changed = true;
         }
         if (changed) {
-            Fill(false);
+            Fill(false, true);
             if (const int row = RowOfField(field); row >= 0) {
                 m_pList->clearSelection();
                 m_pList->selectRow(row);

@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QRect>
 #include <QPointer>
-#include <QSet>
 
 struct BASEFIELD;
 class CFHDragWnd;
@@ -101,7 +100,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Fill(bool rebuild);
+    // Fills the field list; without `rebuild` the fields keep their rows
+    // unless `reorder` (a field was moved) makes them follow the header.
+    void Fill(bool rebuild, bool reorder = false);
     void FillWindowCombo();
     void UpdateRow(int row);
     void OpenEditor(int row, int column);
@@ -139,8 +140,6 @@ private:
     QRect m_rcList;
     QPointer<CFHDragWnd> m_pDragImage;
     QPointer<CFVDropWnd> m_pDropMarker;
-    // The fields whose columns were shown at the last fill.
-    QSet<int> m_shownFields;
     QTimer* m_pScrollUp = nullptr;
     QTimer* m_pScrollDown = nullptr;
 };

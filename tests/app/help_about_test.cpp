@@ -159,7 +159,8 @@ TEST_F(HelpAbout, AboutShowsTheVersionTranslucentAndGivesTheSlotBack)
         EXPECT_EQ(Alpha(&about), 127);
         EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().endsWith(QStringLiteral(" x64")));
         EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().startsWith(QStringLiteral("ZEZODA Client ")));
-        EXPECT_EQ(Ctl<QLabel>(&about, CAboutDlg::IDC_CURRENT)->text(), QStringLiteral("Not valid"));
+        // The controls' library of this system is Qt Widgets: its version, not "Not valid".
+        EXPECT_EQ(Ctl<QLabel>(&about, CAboutDlg::IDC_CURRENT)->text(), QString::fromLatin1(qVersion()));
         EXPECT_FALSE(Ctl<QLabel>(&about, CAboutDlg::IDC_ICON)->pixmap().isNull());
         SaveScreenshot(&about, QStringLiteral("app_about"));
         App().SetCurrentSlot(7);

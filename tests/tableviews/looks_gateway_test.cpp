@@ -1,15 +1,19 @@
 // How the terminal looks to a trader who starts it with a new profile on a
 // 1680x1050 screen: each window opens at a size that shows its columns
-// whole, headings are words rather than field names, and the pictures pass.
-// Every window is saved under screenshots/looks/ to be looked at.
+// whole, no text of a heading or a cell is cut, headings are words rather
+// than field names, and the toolbars show pictures. Every window is saved
+// under screenshots/looks/ to be looked at.
 #include "support/TableFixture.h"
 
-#include "app/AboutDlg.h"
-#include "app/ShellRegistry.h"
+#include "controls/ListCtrlEx.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "core/iface/MicexCodes.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 #include "tableviews/ChildFrame.h"
-#include "tableviews/ColumnFit.h"
+#include "tableviews/FieldChooserDlg.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tests/support/Screenshot.h"
@@ -17,12 +21,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -51,9 +56,53 @@ private:
 };
 [[maybe_unused]] ::testing::Environment* const g_screen = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
 
-QString Shot(QWidget* widget, const QString& name)
+void Shot(QWidget* widget, const QString& name)
 {
-    return SaveScreenshot(widget, QStringLiteral("looks/") + name);
+    EXPECT_FALSE(SaveScreenshot(widget, QStringLiteral("looks/") + name).isEmpty()) << name.toStdString();
+}
+
+// The header's spacing on either side of a heading.
+constexpr int kHeadingMargins = 2 * 4;
+
+// Every heading in words and whole, every cell text whole; the window
+// scrolls sideways only when the main window is too narrow for it.
+void ExpectTidyTable(CChildFrame* frame)
+{
+    SCOPED_TRACE(frame->WindowKind().toStdString());
+    const CMteView* view = frame->View();
+    const QTableView* list = view->List();
+    const CTableListModel* model = view->Model();
+    const QHeaderView* header = list->horizontalHeader();
+    const QFontMetrics cells = list->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    ASSERT_GT(model->HeaderColumnCount(), 0);
+    for (int h = 0; h < model->HeaderColumnCount(); ++h) {
+        const BASEFIELD* f = model->FieldAt(h);
+        ASSERT_NE(f, nullptr);
+        SCOPED_TRACE(f->fieldName.toStdString());
+        const QString heading = model->headerData(h, Qt::Horizontal).toString();
+        EXPECT_NE(heading, f->fieldName) << "a heading in words";
+        EXPECT_EQ(model->headerData(h, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
+        const int width = header->sectionSize(h);
+        if (f->format & HDF_STRING)
+            EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut";
+        for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
+            const QString text = model->data(model->index(row, h)).toString().trimmed();
+            EXPECT_LE(cells.horizontalAdvance(text) + model->CellPadding(), width) << "cut: " << text.toStdString();
+        }
+    }
+    const QMdiArea* area = frame->mdiArea();
+    ASSERT_NE(area, nullptr);
+    if (header->length() > list->viewport()->width())
+        EXPECT_GE(frame->geometry().right() + 1, area->viewport()->width() - 1) << "columns out of view";
+    EXPECT_LE(frame->geometry().right() + 1, area->viewport()->width()) << "the window runs out of the main window";
+}
+
+// Every shown column of a tool window's list in view.
+void ExpectListInView(const CListCtrlEx* list)
+{
+    const QHeaderView* header = list->horizontalHeader();
+    EXPECT_LE(header->length(), list->viewport()->width()) << list->window()->windowTitle().toStdString();
 }
 
 class Looks : public CTableFixture {
@@ -72,46 +121,148 @@ protected:
         PumpUntil([&] { return (frame = TableFrame(table)) && frame->View(); }, 10000);
         return frame;
     }
+
+    static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
+    {
+        const CMicexMessage* t = iface.FindTransaction(name);
+        QString text;
+        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
+            const CMicexField* f = t->GetInFields().GetAt(i);
+            const auto it = values.find(f->m_strName);
+            const QString v = it == values.end() ? QString() : it->second;
+            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
+                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+        }
+        return text;
+    }
+
+    // An order of the slot's own client; `cross` buys at the offer, so that
+    // it trades, else it waits below the market.
+    void PlaceOrder(bool cross)
+    {
+        CRequestSocket& s = Slot0();
+        const CLSecurity* brvk = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+        ASSERT_NE(brvk, nullptr);
+        CLOrder order;
+        order.ACCOUNT = QStringLiteral("L01-00000F00");
+        order.BUYSELL = QStringLiteral("B");
+        order.MKTLIMIT = QStringLiteral("L");
+        order.SPLITFLAG = QStringLiteral("S");
+        order.IMMCANCEL = QStringLiteral(" ");
+        order.SECBOARD = brvk->SECBOARD;
+        order.SECCODE = brvk->SECCODE;
+        order.PriceDecimals = brvk->DECIMALS;
+        order.PRICE = cross ? int32_t(brvk->OFFER) + 100 : int32_t(brvk->BID) - 500;
+        order.QUANTITY = 1;
+        order.BROKERREF = s.m_strBrokerRef.section(u'/', 0, 0);
+        QString reply, numbers;
+        ASSERT_GT(s.ExecuteTransaction(QStringLiteral("ORDER"),
+                                       BuildTransactionParams(s.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals),
+                                       reply, numbers),
+                  0)
+            << reply.toStdString();
+    }
+
+    // A stop order far from the market.
+    void PlaceStopOrder()
+    {
+        CRequestSocket& s = Slot0();
+        const CLSecurity* brvk = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+        ASSERT_NE(brvk, nullptr);
+        const QString far = FormatScaledPrice(*brvk, int64_t(brvk->LAST) * 3);
+        QString reply, numbers;
+        ASSERT_GT(s.ExecuteTransaction(QStringLiteral("STOPORDER"),
+                                       Params(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                              {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
+                                               {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
+                                               {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),
+                                       reply, numbers),
+                  0)
+            << reply.toStdString();
+    }
+
+    static QString FormatScaledPrice(const CLSecurity& s, int64_t value)
+    {
+        QString digits = QString::number(value);
+        if (s.DECIMALS > 0) {
+            digits = digits.rightJustified(s.DECIMALS + 1, QLatin1Char('0'));
+            digits.insert(digits.size() - s.DECIMALS, QLatin1Char('.'));
+        }
+        return digits;
+    }
+
+    // Shows the window's rows and waits until it is loaded.
+    void WaitLoaded(CChildFrame* frame, int rows = 0)
+    {
+        EXPECT_TRUE(PumpUntil([&] {
+            return !frame->windowTitle().contains(QStringLiteral("Loading")) && frame->View()->Model()->rowCount() >= rows;
+        }, 20000)) << frame->windowTitle().toStdString();
+        PumpEvents(200);
+    }
 };
 
-TEST_F(Looks, EveryWindowOfANewProfile)
+TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
 {
     ASSERT_TRUE(StartReady());
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1680, 1050));
+    // The first start fills the screen.
+    EXPECT_TRUE(Frame().isMaximized());
     PumpEvents(300);
-    Shot(&Frame(), QStringLiteral("main_securities"));
     CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
     ASSERT_NE(securities, nullptr);
+    ExpectTidyTable(securities);
+    Shot(&Frame(), QStringLiteral("main_securities"));
     Shot(securities, QStringLiteral("securities"));
 
+    // The order book: its three columns and ten quotes a side.
     CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
-    PumpEvents(300);
+    WaitLoaded(book, 20);
+    ExpectTidyTable(book);
+    EXPECT_EQ(book->View()->Model()->HeaderColumnCount(), 3);
+    EXPECT_GE(book->View()->List()->viewport()->height(), 20 * book->View()->List()->verticalHeader()->defaultSectionSize());
     Shot(book, QStringLiteral("orderbook"));
 
-    for (const char* table : {"ORDERS", "TRADES", "POSITIONS", "FIRM_HOLDING_TOTAL", "INDEXES", "STOPORDERS"}) {
-        CChildFrame* frame = Open(QString::fromLatin1(table));
-        ASSERT_NE(frame, nullptr) << table;
-        EXPECT_TRUE(PumpUntil([&] { return !frame->windowTitle().contains(QStringLiteral("Loading")); }, 10000));
-        PumpEvents(300);
-        Shot(frame, QString::fromLatin1(table).toLower());
+    PlaceOrder(false);
+    PlaceOrder(true);
+    PlaceStopOrder();
+    const struct {
+        const char* table;
+        int rows;
+    } tables[] = {{"ORDERS", 2}, {"TRADES", 1}, {"STOPORDERS", 1}, {"POSITIONS", 1}, {"FIRM_HOLDING_TOTAL", 1}, {"INDEXES", 1}};
+    for (const auto& t : tables) {
+        CChildFrame* frame = Open(QString::fromLatin1(t.table));
+        ASSERT_NE(frame, nullptr) << t.table;
+        WaitLoaded(frame, t.rows);
+        ExpectTidyTable(frame);
+        Shot(frame, QString::fromLatin1(t.table).toLower());
     }
     Shot(&Frame(), QStringLiteral("main_all"));
 
-    for (ToolWindow which : {ToolWindow::ConnectionManager, ToolWindow::EventViewer, ToolWindow::FieldChooser}) {
-        QWidget* tool = Frame().ToolWindowOf(which);
+    Frame().MdiArea()->setActiveSubWindow(securities);
+    PumpEvents(100);
+    const struct {
+        ToolWindow which;
+        const char* name;
+    } tools[] = {{ToolWindow::ConnectionManager, "connection_manager"},
+                 {ToolWindow::EventViewer, "event_viewer"},
+                 {ToolWindow::FieldChooser, "field_chooser"}};
+    for (const auto& t : tools) {
+        QWidget* tool = Frame().ToolWindowOf(t.which);
         ASSERT_NE(tool, nullptr);
-        securities->activateWindow();
-        Frame().MdiArea()->setActiveSubWindow(securities);
         tool->show();
         PumpEvents(300);
-        Shot(tool, QStringLiteral("tool_%1").arg(int(which)));
+        for (const CListCtrlEx* list : tool->findChildren<CListCtrlEx*>())
+            ExpectListInView(list);
+        Shot(tool, QString::fromLatin1(t.name));
     }
 
     // Modal windows are taken while they run.
-    auto shootModal = [](const QString& name) {
-        QTimer::singleShot(500, [name] {
+    QString modalTitle;
+    auto shootModal = [&modalTitle](const QString& name) {
+        QTimer::singleShot(500, [name, &modalTitle] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
+                modalTitle = modal->windowTitle();
                 Shot(modal, name);
                 modal->close();
             }
@@ -119,8 +270,52 @@ TEST_F(Looks, EveryWindowOfANewProfile)
     };
     shootModal(QStringLiteral("slots_editor"));
     ASSERT_TRUE(App().Commands().Execute(39003));
+    EXPECT_FALSE(modalTitle.isEmpty());
+    modalTitle.clear();
     shootModal(QStringLiteral("about"));
     ASSERT_TRUE(App().Commands().Execute(57664));
+    EXPECT_FALSE(modalTitle.isEmpty());
+}
+
+// A hidden field keeps its row in the chooser: the row under the pointer is
+// still the one just clicked, and the next click hides the field meant.
+TEST_F(Looks, TheFieldChoosersRowsStayPutWhenAFieldIsHidden)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_NE(securities, nullptr);
+    Frame().MdiArea()->setActiveSubWindow(securities);
+    auto* chooser = dynamic_cast<CFieldChooserDlg*>(Frame().ToolWindowOf(ToolWindow::FieldChooser));
+    ASSERT_NE(chooser, nullptr);
+    chooser->SetView(securities->View());
+    chooser->show();
+    PumpEvents(100);
+    QStringList before;
+    for (int r = 0; r < chooser->FieldList()->GetItemCount(); ++r)
+        before << QString::number(chooser->FieldOfRow(r));
+    const int shownColumns = securities->View()->Model()->HeaderColumnCount();
+    // A click on the picture of a row shows or hides its field.
+    auto click = [chooser](int row) {
+        CListCtrlEx* list = chooser->FieldList();
+        const QRect cell = list->visualRect(list->model()->index(row, CFieldChooserDlg::ColVisible));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 6, cell.center().y()));
+        PumpEvents(50);
+    };
+    // Hiding the fields of rows 3 and 4, one click after the other.
+    click(3);
+    click(4);
+    QStringList after;
+    for (int r = 0; r < chooser->FieldList()->GetItemCount(); ++r)
+        after << QString::number(chooser->FieldOfRow(r));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(securities->View()->Model()->HeaderColumnCount(), shownColumns - 2);
+    Shot(chooser, QStringLiteral("field_chooser_two_hidden"));
+    // Shown again, each goes back to its place.
+    click(4);
+    click(3);
+    EXPECT_EQ(securities->View()->Model()->HeaderColumnCount(), shownColumns);
+    const int third = securities->View()->List()->horizontalHeader()->logicalIndex(3);
+    EXPECT_EQ(securities->View()->Model()->FieldAt(third), &securities->View()->Replica()->m_fields[size_t(before[3].toInt())]);
 }
 
 } // namespace
