@@ -4,6 +4,7 @@
 #include "tests/support/Screenshot.h"
 
 #include "connection/ConnStatsDlg.h"
+#include "controls/ListCtrlEx.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 
@@ -11,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -119,7 +121,10 @@ TEST_F(ConnStatsTest, RowsTitleAndHiddenEmptyRows)
     {
         CConnStatsDlg dialog;
         EXPECT_FALSE(dialog.isVisible()) << "hidden unless saved visible";
-        EXPECT_EQ(dialog.geometry(), QRect(50, 150, 150, 320));
+        // Opened the first time, in its place and wide enough for every column.
+        EXPECT_EQ(dialog.geometry().topLeft(), QPoint(50, 150));
+        const int room = dialog.screen()->availableGeometry().right() + 1 - 50;
+        EXPECT_GE(dialog.width(), std::min(dialog.List()->horizontalHeader()->length(), room));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connections (6)"));
         EXPECT_EQ(RowSlots(dialog), (std::vector<int>{0, 1, 2, 3, 4, 5}));
         dialog.resize(900, 220);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -96,6 +98,25 @@ TEST_F(EventViewerTest, CellTexts)
         record.m_nSlot = c.slot;
         EXPECT_EQ(EventCellText(record, c.column), c.expected) << "slot " << c.slot << " column " << c.column;
     }
+}
+
+TEST_F(EventViewerTest, TheEventColumnTakesTheRoomTheWindowGives)
+{
+    Add(QStringLiteral("0: Table SECURITIES opened: TableID=3, Ref=2147483660, rows=42, and a few words more"));
+    QHeaderView* header = m_list->horizontalHeader();
+    constexpr int kEvent = 7;
+    for (const int width : {700, 1100, 800}) {
+        SCOPED_TRACE(width);
+        m_dialog->resize(width, 300);
+        QApplication::processEvents();
+        // The columns fill the list exactly: no cut text beside an empty strip.
+        EXPECT_EQ(header->length(), m_list->viewport()->width());
+        EXPECT_GT(header->sectionSize(kEvent), 250);
+    }
+    // Narrower than the other columns leave room for, the text keeps its least width.
+    m_dialog->resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(kEvent), 250);
 }
 
 TEST_F(EventViewerTest, TheCapRemovesTheOldestWhateverTheOrder)
