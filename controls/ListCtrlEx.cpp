@@ -23,8 +23,7 @@ namespace {
 
 constexpr int DividerCursorId = 5022;
 constexpr int DividerReach = 4;       // pixels left of a cell's right edge that count as its divider
-constexpr int FitTextMargin = 12;     // added to a text's width when fitting a column to it
-constexpr int CellTextInset = 6;
+constexpr int FitTextMargin = 2 * CListCtrlEx::CellTextInset;   // added to a text's width when fitting a column to it
 
 Qt::Alignment AlignmentOfFormat(int format)
 {
@@ -904,7 +903,7 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
     }
 
     dc->fillRect(cell, back);
-    QRect textRect = cell.adjusted(CellTextInset, 0, -CellTextInset, 0);
+    QRect textRect = cell.adjusted(CListCtrlEx::CellTextInset, 0, -CListCtrlEx::CellTextInset, 0);
     if (column == 0) {
         textRect.setLeft(cell.x() + 2);
         const QVariant check = index.data(Qt::CheckStateRole);

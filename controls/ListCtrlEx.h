@@ -52,6 +52,9 @@ public:
     // Highlight extents of owner-drawn rows.
     enum : int { HighlightLabel = 0, HighlightAllColumns = 1, HighlightRow = 2 };
 
+    // The room a cell leaves on either side of its text.
+    static constexpr int CellTextInset = 6;
+
     explicit CListCtrlEx(QWidget* parent = nullptr);
     ~CListCtrlEx() override;
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,6 +41,31 @@ CColumnFitter::CColumnFitter(QTableView* list, CTableListModel* model, QObject* 
         // The user's own width stays.
         if (!m_bResizing)
             m_fitted.remove(m_model->HeaderColumnKey(column));
+    });
+    // Changed values widen their columns too (an order's value comes with
+    // its next block): the rows are looked at once the block is through.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& top, const QModelIndex& bottom) {
+        if (m_fitted.isEmpty() || !top.isValid() || !bottom.isValid())
+            return;
+        const bool pending = m_nChangedFirst >= 0;
+        m_nChangedFirst = pending ? std::min(m_nChangedFirst, top.row()) : top.row();
+        m_nChangedLast = pending ? std::max(m_nChangedLast, bottom.row()) : bottom.row();
+        if (!pending)
+            QTimer::singleShot(0, this, [this] {
+                int first = m_nChangedFirst, last = m_nChangedLast;
+                m_nChangedFirst = m_nChangedLast = -1;
+                if (!m_list)
+                    return;
+                // Only the rows in view: a busy table changes rows all day long.
+                const int top = m_list->rowAt(0);
+                int bottom = m_list->rowAt(m_list->viewport()->height() - 1);
+                if (bottom < 0)
+                    bottom = m_model->rowCount() - 1;
+                first = std::max(first, std::max(top, 0));
+                last = std::min(last, bottom);
+                if (first >= 0 && last >= first)
+                    RowsArrived(first, last - first + 1);
+            });
     });
 }
 

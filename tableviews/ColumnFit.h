@@ -23,7 +23,7 @@ public:
     // After the column set was built: the shown columns without a saved
     // width are fitted from now on, and at once to their headings and rows.
     void Reset(const CTableBase& replica);
-    // Rows [first, first + count) arrived.
+    // Rows [first, first + count) arrived or changed.
     void RowsArrived(int first, int count);
     // Whether a header column is still sized by its contents.
     bool IsFitted(int column) const;
@@ -46,4 +46,7 @@ private:
     // Column key -> whether rows have set its width yet.
     QHash<int, bool> m_fitted;
     bool m_bResizing = false;
+    // Rows changed since the last look, looked at once the event is through.
+    int m_nChangedFirst = -1;
+    int m_nChangedLast = -1;
 };

@@ -1,5 +1,6 @@
 #include "tableviews/TableListModel.h"
 
+#include "controls/ListCtrlEx.h"
 #include "controls/ListRoles.h"
 
 #include "tablemodel/Columns.h"
@@ -211,9 +212,12 @@ int CTableListModel::InsertHeaderColumn(int index, const HeaderItem& item)
 
 namespace {
 
-// The item view draws a cell's text inside a margin on either side.
+// The item view draws a cell's text inside a margin on either side: the
+// list's own, or the style's in a plain view.
 int CellMargins(const QTableView* view)
 {
+    if (qobject_cast<const CListCtrlEx*>(view))
+        return 2 * CListCtrlEx::CellTextInset;
     return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
 

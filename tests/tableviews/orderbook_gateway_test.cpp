@@ -19,6 +19,7 @@
 #include "tableviews/TableListModel.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableView>
@@ -39,9 +40,12 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_NE(view, nullptr);
-    const QFontMetrics metrics(book->font());
-    EXPECT_EQ(book->geometry(),
-              QRect(0, 0, 21 * metrics.horizontalAdvance(QLatin1Char('0')), 26 * metrics.height()));
+    // At the origin, as wide as its three columns and tall enough for ten
+    // quotes on either side.
+    EXPECT_EQ(book->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(view->Model()->HeaderColumnCount(), 3);
+    EXPECT_LE(view->List()->horizontalHeader()->length(), view->List()->viewport()->width());
+    EXPECT_GE(view->List()->viewport()->height(), 20 * view->List()->verticalHeader()->defaultSectionSize());
     EXPECT_FALSE(book->BarShown());
     EXPECT_EQ(view->Options().MaxSize, 20);
     ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }, 15000));

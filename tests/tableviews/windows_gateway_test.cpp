@@ -53,8 +53,10 @@ TEST_F(TableWindows, RestoredSecuritiesWindowFillsAtItsDefaultPlace)
     EXPECT_GT(filled, 2);
 
     // No saved settings: the default place, the bar on top with its two
-    // filters at their default widths, a bottom pane of a tenth.
-    EXPECT_EQ(frame->geometry(), QRect(20, 40, 600, 340));
+    // filters at their default widths, a bottom pane of a tenth; the window
+    // at its place, as wide as its columns as far as the main window lets it.
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(20, 40));
+    EXPECT_EQ(frame->geometry().right() + 1, Frame().MdiArea()->viewport()->width()) << "the securities' columns need more";
     EXPECT_TRUE(frame->BarShown());
     EXPECT_EQ(frame->BarDockState(), kDockTop);
     ASSERT_NE(frame->BoardFilter(), nullptr);
