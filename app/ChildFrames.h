@@ -73,6 +73,17 @@ public:
     // Renews the title of the view. A table view renews it on the
     // data-loaded notice, which is what the default hands it.
     virtual void UpdateViewTitle();
+    // The main window's "Toolbar" (32777) and "Statusbar" (32776) act on
+    // the active window's own bars: runs the command when `run`, tells
+    // whether the bar is shown in `checked`; false for a window without such
+    // a bar, which is what a window of no bars answers.
+    virtual bool FrameBarCommand(int id, bool run, bool* checked)
+    {
+        (void)id;
+        (void)run;
+        (void)checked;
+        return false;
+    }
     // A notice to the real-time chart that is the active view; a window
     // without one ignores it.
     virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }

@@ -461,6 +461,19 @@ void CMainFrame::AddFrameCommands()
               s.Enable(!m_app.IsScreenLocked());
               s.SetCheck(m_pStatusBar && m_pStatusBar->isVisible());
           });
+    // The bars of the active window.
+    for (const int id : {int(cmd::ChildToolbar), int(cmd::ChildStatusBar)})
+        c.Add(id,
+              [this, id] {
+                  if (CChildFrameBase* active = ActiveChildFrame())
+                      active->FrameBarCommand(id, true, nullptr);
+              },
+              [this, id](CmdState& s) {
+                  bool shown = false;
+                  CChildFrameBase* active = ActiveChildFrame();
+                  s.Enable(active && active->FrameBarCommand(id, false, &shown));
+                  s.SetCheck(shown);
+              });
     auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
     c.Add(cmd::WindowCascade, [this] { m_pMdi->cascadeSubWindows(); }, unlessScreenLocked);
     c.Add(cmd::WindowTile, [this] { m_pMdi->tileSubWindows(); }, unlessScreenLocked);

@@ -49,6 +49,8 @@ enum : int {
     ToolbarWork = 59632,
     ToolbarCharts = 59639,
     ToolbarAdmin = 59633,
+    ChildToolbar = 32777,
+    ChildStatusBar = 32776,
     WindowNew = 57649,
     WindowCascade = 57650,
     WindowTile = 57651,

@@ -56,6 +56,9 @@ constexpr CommandIconEntry kIcons[] = {
     {33953, "plot", nullptr, "plot"},
     {33957, "open data", "document-open", nullptr},
     {32957, "structure", "view-list-tree", nullptr},
+    // The active window's own bars
+    {32777, "child toolbar", nullptr, "child-toolbar"},
+    {32776, "child status bar", nullptr, "child-statusbar"},
     // Window
     {57649, "arrange icons", "view-sort", nullptr},
     {57650, "cascade", "window-duplicate", nullptr},
@@ -63,12 +66,10 @@ constexpr CommandIconEntry kIcons[] = {
     {57652, "tile vertically", "view-split-left-right", nullptr},
     // Help
     {57667, "help", "help-contents", nullptr},
-    {32777, "help", "help-contents", nullptr},
     {33960, "home page", "go-home", nullptr},
     {34120, "feedback", "mail-send", nullptr},
     {37300, "check for updates", "system-software-update", nullptr},
     {57664, "about", "help-about", nullptr},
-    {32776, "about", "help-about", nullptr},
 };
 
 const CommandIconEntry* Find(int command)

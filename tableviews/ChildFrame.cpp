@@ -411,6 +411,18 @@ int CChildFrame::BarDockState() const
     }
 }
 
+bool CChildFrame::FrameBarCommand(int id, bool run, bool* checked)
+{
+    // A table window has its filter bar and no status bar of its own.
+    if (id != viewcmd::Toolbar || !m_pBar)
+        return false;
+    if (run)
+        ShowFilterBar(!m_pBar->isVisible());
+    if (checked)
+        *checked = m_pBar->isVisible();
+    return true;
+}
+
 void CChildFrame::ShowFilterBar(bool show)
 {
     m_bBarShown = show;

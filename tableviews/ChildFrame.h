@@ -78,6 +78,7 @@ public:
     void RefreshFieldChooser() override;
     void RepaintView() override;
     bool GetDisplayOptions(TableDisplayOptions& options) const override;
+    bool FrameBarCommand(int id, bool run, bool* checked) override;
     void SetDisplayOptions(TableDisplayOptions& options) override;
 
     // Ctrl+T, B, L, R dock the bar on a side (or toggle it there), Ctrl+F

@@ -223,8 +223,15 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     EXPECT_GE(book->View()->List()->viewport()->height(), 20 * book->View()->List()->verticalHeader()->defaultSectionSize());
     Shot(book, QStringLiteral("orderbook"));
 
+    // A window in the background counts its rows as they come.
+    CChildFrame* orders = Open(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    WaitLoaded(orders);
+    Frame().MdiArea()->setActiveSubWindow(securities);
     PlaceOrder(false);
     PlaceOrder(true);
+    EXPECT_TRUE(PumpUntil([&] { return orders->windowTitle().endsWith(QStringLiteral("(2/2)")); }, 15000))
+        << orders->windowTitle().toStdString();
     PlaceStopOrder();
     const struct {
         const char* table;
@@ -256,6 +263,18 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
             ExpectListInView(list);
         Shot(tool, QString::fromLatin1(t.name));
     }
+
+    // The Standard bar's "Child Toolbar" hides and shows the active
+    // window's filter bar.
+    Frame().MdiArea()->setActiveSubWindow(securities);
+    ASSERT_TRUE(securities->BarShown());
+    EXPECT_TRUE(App().Commands().State(32777).checked);
+    ASSERT_TRUE(App().Commands().Execute(32777));
+    EXPECT_FALSE(securities->BarShown());
+    ASSERT_TRUE(App().Commands().Execute(32777));
+    EXPECT_TRUE(securities->BarShown());
+    // A table window has no status bar of its own.
+    EXPECT_FALSE(App().Commands().State(32776).enabled);
 
     // Modal windows are taken while they run.
     QString modalTitle;
