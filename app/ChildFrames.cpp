@@ -64,7 +64,7 @@ void CChildFrameBase::ActivateSlot()
 void CChildFrameBase::UpdateViewTitle()
 {
     if (ViewKind() == SlotViewKind::Table)
-        OnSlotNotice(WM_SLOT_DATALOADED, 1, 0);
+        OnSlotNotice(WM_SLOT_DATALOADED, 1, 0, nullptr);
 }
 
 void CChildFrameBase::closeEvent(QCloseEvent* event)

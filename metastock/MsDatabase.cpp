@@ -562,7 +562,7 @@ bool CMsDatabase::AddSecurity()
         }
         largest = std::max<int>(largest, uint8_t(e[kEMasterLayout.fileNumber]));
     }
-    if (largest >= 255) {
+    if (largest >= 255 || master.records.size() >= 0xFFFF || emaster.records.size() >= 0xFFFF) {
         m_strError = QStringLiteral("The folder '%1' has no free data file number.").arg(m_strFolder);
         return false;
     }
