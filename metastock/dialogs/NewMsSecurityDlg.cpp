@@ -7,6 +7,7 @@
 #include "app/OptionsPages.h"
 #include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
+#include "controls/ColorRef.h"
 #include "controls/ControlSettings.h"
 #include "controls/GridCtrl.h"
 #include "controls/WindowPlacement.h"
@@ -50,6 +51,7 @@ namespace {
 const QString kSection = QStringLiteral("Dialogs\\NewMsSecurity");
 const QString kLoadSection = QStringLiteral("Dialogs\\LoadMsData");
 constexpr int kDefaultColumnWidth = 80;
+constexpr int kRowNumberWidth = 48;   // the row numbers of column 0
 constexpr int kGridColumns = MsFieldCount + 1;
 
 const char* const kFieldCaptions[MsFieldCount] = {"Date", "Time", "Open", "High", "Low", "Close", "Volume",
@@ -371,6 +373,7 @@ bool CNewMsSecurityDlg::OnInitDialog()
     m_pGrid->SetFixedRowCount(1);
     m_pGrid->SetFixedColumnCount(1);
     m_pGrid->GetDefaultCell(false, false)->SetFormat(GridDT::RIGHT | GridDT::VCENTER | GridDT::SINGLELINE);
+    m_pGrid->SetGridBkColor(RefFromColor(palette().color(QPalette::Base)));
     LoadSettings();
     if (m_bExisting) {
         // The security as its directory record has it; its rows from its file.
@@ -482,17 +485,19 @@ void CNewMsSecurityDlg::SaveSettings()
     profile->WriteProfileString(kSection, QStringLiteral("SecBoard"), m_strSecBoard);
     profile->WriteProfileString(kSection, QStringLiteral("SecCode"), m_strSecCode);
     for (int c = 0; c < kGridColumns; ++c)
-        profile->WriteProfileInt(kSection + QStringLiteral("\\Columns"), QStringLiteral("Width%1").arg(c),
-                                 c < m_pGrid->GetColumnCount() ? m_pGrid->GetColumnWidth(c) : kDefaultColumnWidth);
+        if (c < m_pGrid->GetColumnCount())
+            profile->WriteProfileInt(kSection + QStringLiteral("\\Columns"), QStringLiteral("Width%1").arg(c),
+                                     m_pGrid->GetColumnWidth(c));
 }
 
 void CNewMsSecurityDlg::LoadColumnWidths()
 {
     const CProfile* profile = AppProfile();
     for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
+        const int initial = c == 0 ? kRowNumberWidth : kDefaultColumnWidth;
         const int width = profile ? profile->GetProfileInt(kSection + QStringLiteral("\\Columns"),
-                                                           QStringLiteral("Width%1").arg(c), kDefaultColumnWidth)
-                                  : kDefaultColumnWidth;
+                                                           QStringLiteral("Width%1").arg(c), initial)
+                                  : initial;
         m_pGrid->SetColumnWidth(c, std::clamp(width, 8, 600));
     }
 }
@@ -789,6 +794,7 @@ int CNewMsSecurityDlg::OnGridNotify(GridNotifyHeader* record)
             item.nFormat = GridDT::CENTER | GridDT::VCENTER | GridDT::SINGLELINE;
         } else if (item.col == 0) {
             item.strText = item.row <= n ? QString::number(item.row) : item.row == n + 1 ? QStringLiteral(" * ") : QString();
+            item.nFormat = (item.row <= n ? GridDT::RIGHT : GridDT::CENTER) | GridDT::VCENTER | GridDT::SINGLELINE;
         } else if (item.row <= n) {
             const int field = GetColumnField(item.col);
             item.strText = field >= 0 ? GetCellText(item.row - 1, field) : QString();

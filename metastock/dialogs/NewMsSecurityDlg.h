@@ -91,9 +91,11 @@ public:
     QString m_strSecBoard;
     QString m_strSecCode;
 
-protected:
+    // OK saves first; Cancel and closing ask about unsaved changes first.
     void accept() override;
     void reject() override;
+
+protected:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -44,6 +44,7 @@ protected:
             return m_answers.empty() ? m_nBoxAnswer : TakeAnswer();
         });
         Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
+        BeforeStart();
         ASSERT_TRUE(Start());
         m_oldPicker = SetFolderPicker([this](QWidget*, const QString& title, const QString&) {
             m_pickerTitles << title;
@@ -57,6 +58,9 @@ protected:
         QLocale::setDefault(QLocale::c());
         CShellFixture::TearDown();
     }
+
+    // What a suite writes into the profile before the shell starts.
+    virtual void BeforeStart() {}
 
     int TakeAnswer()
     {
