@@ -6,16 +6,10 @@
 #include "core/ScaledDecimal.h"
 #include "platform/Profile.h"
 
-namespace {
-
-constexpr int kEntries = 16;
-
-QString EntrySection(int entry)
+QString CVormlinkApp::MetaExportSection(int entry)
 {
     return QStringLiteral("MetaExport\\Symbols\\") + FormatUInt03(uint32_t(entry));
 }
-
-} // namespace
 
 bool CVormlinkApp::AttachMetaExportSymbol(std::unique_ptr<CMsDatabase>& database)
 {
@@ -25,16 +19,16 @@ bool CVormlinkApp::AttachMetaExportSymbol(std::unique_ptr<CMsDatabase>& database
     master_record found;
     if (!database->ReadDirectory(database->m_strFolder) || !database->FindCurrentSecurity(found))
         return false;
-    for (int entry = 0; entry < kEntries; ++entry) {
-        const QString section = EntrySection(entry);
+    for (int entry = 0; entry < kMetaExportEntries; ++entry) {
+        const QString section = MetaExportSection(entry);
         if (profile->GetProfileString(section, QStringLiteral("Symbol")).compare(database->m_strSymbol,
                                                                                   Qt::CaseInsensitive) == 0
             && profile->GetProfileString(section, QStringLiteral("MasterDir")).compare(database->m_strFolder,
                                                                                        Qt::CaseInsensitive) == 0)
             return false;
     }
-    for (int entry = 0; entry < kEntries; ++entry) {
-        const QString section = EntrySection(entry);
+    for (int entry = 0; entry < kMetaExportEntries; ++entry) {
+        const QString section = MetaExportSection(entry);
         if (profile->GetProfileInt(section, QStringLiteral("Attached"), 0) != 0)
             continue;
         profile->WriteProfileString(section, QStringLiteral("MasterDir"), database->m_strFolder);
@@ -55,9 +49,9 @@ bool CVormlinkApp::AttachMetaExportSymbol(std::unique_ptr<CMsDatabase>& database
 void CVormlinkApp::DetachMetaExportSymbol(int entry)
 {
     CProfile* profile = m_profile.get();
-    if (!profile || entry < 0 || entry >= kEntries)
+    if (!profile || entry < 0 || entry >= kMetaExportEntries)
         return;
-    const QString section = EntrySection(entry);
+    const QString section = MetaExportSection(entry);
     profile->WriteProfileString(section, QStringLiteral("MasterDir"), QString());
     profile->WriteProfileString(section, QStringLiteral("Symbol"), QString());
     profile->WriteProfileInt(section, QStringLiteral("TimeFrame"), 0);

@@ -169,6 +169,9 @@ public:
     bool AttachMetaExportSymbol(std::unique_ptr<CMsDatabase>& database);
     // Empties the entry (0 to 15); its database stays listed until exit.
     void DetachMetaExportSymbol(int entry);
+    static constexpr int kMetaExportEntries = 16;
+    // The profile section of an entry: "MetaExport\Symbols\" + "%03u".
+    static QString MetaExportSection(int entry);
     // The databases attached in this run.
     const std::vector<std::unique_ptr<CMsDatabase>>& MetaExportDatabases() const { return m_metaExportDatabases; }
 

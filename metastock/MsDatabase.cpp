@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -257,15 +258,17 @@ bool CMsDatabase::ReadDirectory(const QString& folder)
         const std::vector<master_record> listed = std::move(m_directory);
         m_directory.clear();
         readRecords(emaster, kEMasterHeader, kEMasterRecordSize, -1, NormalizeEMasterRecord);
-        std::vector<master_record> extended = std::move(m_directory);
+        const std::vector<master_record> extended = std::move(m_directory);
         m_directory = listed;
-        for (master_record& r : m_directory)
-            for (const master_record& e : extended)
-                if (e.fileNumber == r.fileNumber && FieldText(e.symbol) == FieldText(r.symbol)
-                    && std::strlen(e.name) > std::strlen(r.name)) {
-                    std::memcpy(r.name, e.name, sizeof r.name);
-                    break;
-                }
+        QHash<uint16_t, const master_record*> byNumber;
+        for (const master_record& e : extended)
+            if (!byNumber.contains(e.fileNumber))   // the first of a number counts
+                byNumber.insert(e.fileNumber, &e);
+        for (master_record& r : m_directory) {
+            const master_record* e = byNumber.value(r.fileNumber);
+            if (e && FieldText(e->symbol) == FieldText(r.symbol) && std::strlen(e->name) > std::strlen(r.name))
+                std::memcpy(r.name, e->name, sizeof r.name);
+        }
     }
 
     if (hasXMaster) {

@@ -9,6 +9,7 @@
 #include "metastock/dialogs/MetaStockDataItem.h"
 #include "metastock/dialogs/MsDialogIds.h"
 #include "platform/Profile.h"
+#include "session/SessionHost.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +130,13 @@ CLoadDataDlg::~CLoadDataDlg()
 {
     if (!m_bSettingsSaved && IsInitDone())
         SaveSettings();
+    // A slot's dialog leaves its slot the current one.
+    if (m_nSlot >= 0) {
+        if (ISessionHost* host = GetSessionHost()) {
+            host->SetCurrentSlot(m_nSlot);
+            host->RefillSlotCombo();
+        }
+    }
 }
 
 bool CLoadDataDlg::OnInitDialog()

@@ -12,7 +12,6 @@
 #include "controls/GridCtrl.h"
 #include "controls/WindowPlacement.h"
 #include "controls/WindowUtils.h"
-#include "core/ScaledDecimal.h"
 #include "metastock/dialogs/MsDialogIds.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
@@ -888,8 +887,8 @@ void CNewMsSecurityDlg::AttachToSecurity()
     const CLSecurity* row = s ? s->FindSecurity(m_strSecBoard, m_strSecCode, true) : nullptr;
     const QString display = row ? row->GetDisplayName() : m_strSecCode;
     bool kept = false;
-    for (int entry = 0; entry < 16; ++entry) {
-        const QString section = QStringLiteral("MetaExport\\Symbols\\") + FormatUInt03(uint32_t(entry));
+    for (int entry = 0; entry < CVormlinkApp::kMetaExportEntries; ++entry) {
+        const QString section = CVormlinkApp::MetaExportSection(entry);
         if (profile->GetProfileString(section, QStringLiteral("Symbol")) != m_strSymbol
             || profile->GetProfileString(section, QStringLiteral("MasterDir")) != m_strFolder)
             continue;

@@ -5,7 +5,7 @@
 // updates the same entry, a failure says why), an existing security edited
 // and the question before its changes are dropped, and every layout written
 // by the dialog read back as typed.
-#include "support/ModalScript.h"
+#include "tests/app/support/ModalScript.h"
 #include "support/MsDialogFixture.h"
 
 #include "app/AppSettings.h"

@@ -4,11 +4,12 @@
 // to English (United Kingdom)), a MetaStock folder laid out byte by byte with
 // a daily, a five-minute and an XMASTER security, the folder picker scripted,
 // and a way to act on a modal dialog while its caller waits.
-#include "support/MsFixtures.h"
-#include "support/ShellFixture.h"
+#include "tests/metastock/support/MsFixtures.h"
+#include "tests/app/support/ShellFixture.h"
 
 #include "app/AppMessageBox.h"
 #include "controls/WindowUtils.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -105,26 +106,7 @@ protected:
     template <class D>
     static void WhenModal(std::function<void(D&)> act)
     {
-        auto* timer = new QTimer;
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<D*>(modal); d && d->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(*d);
-                return;
-            }
-            if (started->elapsed() > 5000) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
-                if (modal)
-                    modal->close();
-            }
-        });
-        timer->start(10);
+        WhenModalDialog<D>(std::move(act));
     }
 
     template <class W = QWidget>
