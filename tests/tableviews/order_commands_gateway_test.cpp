@@ -155,24 +155,6 @@ protected:
         return o ? o->STATUS : QString();
     }
 
-    CChildFrame* OpenBook(const QString& code)
-    {
-        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-                model->SelectItem(i);
-                QTest::keyClick(view->List(), Qt::Key_Return);
-                PumpEvents(20);
-                break;
-            }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
-
     std::vector<Box> m_commandBoxes;
     QStringList m_orderBoxes;
     int m_answer = QMessageBox::Yes;
@@ -227,7 +209,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
         EXPECT_FALSE(menu.defaultAction()->isEnabled()) << "no order selected";
     }
 
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
@@ -256,7 +238,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
 TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));

@@ -23,32 +23,7 @@
 
 namespace {
 
-class OrderbookWindows : public CTableFixture {
-protected:
-    // Selects the SECURITIES row of a code and presses Enter in the list.
-    CChildFrame* OpenBookByEnter(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        int row = -1;
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
-                row = i;
-        if (row < 0)
-            return nullptr;
-        model->SelectItem(row);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        PumpEvents(20);
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
-};
+using OrderbookWindows = CTableFixture;
 
 TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
 {
