@@ -1,0 +1,57 @@
+#include "support/ChartTest.h"
+
+#include "tables/rows/Security.h"
+
+#include <QApplication>
+
+SystemColours PinnedColours()
+{
+    SystemColours colours;
+    colours.window = RGB(255, 255, 255);
+    colours.windowText = RGB(0, 0, 0);
+    colours.grayText = RGB(109, 109, 109);
+    colours.scrollBar = RGB(200, 200, 200);
+    return colours;
+}
+
+void EnsureChartApplication()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "charts_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())
+{
+    m_session->m_nSlot = 1;
+}
+
+ChartSlots::~ChartSlots() = default;
+
+QString ChartSlots::AddSecurity(const QString& board, const QString& code, const QString& shortName, int decimals,
+                                int minStep)
+{
+    auto* row = new CLSecurity();
+    row->SECBOARD = board;
+    row->SECCODE = code;
+    row->SHORTNAME = shortName;
+    row->DECIMALS = decimals;
+    row->MINSTEP = minStep;
+    m_session->m_SECURITIES.AddTail(row);
+    return row->GetKey();
+}
+
+void ChartTest::SetUp()
+{
+    SetSystemColours(PinnedColours());
+    SetSlotArray(&m_slots);
+}
+
+void ChartTest::TearDown()
+{
+    SetSlotArray(nullptr);
+    SetSystemColours(SystemColours());
+}
