@@ -104,8 +104,7 @@ int CChart::Create(uint32_t style, const Edges& rect, QWidget* parent, int id)
     m_rcClient = Edges(topLeft.x(), topLeft.y(), topLeft.x() + rect.Width(), topLeft.y() + rect.Height());
     m_rcClient.bottom = std::max(m_rcClient.bottom, 50);
     m_pInPlaceEdit = nullptr;
-    if (style & WS_VISIBLE)
-        show();
+    setVisible((style & WS_VISIBLE) != 0);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "charts/ChartItem.h"
 #include "charts/ChartRecords.h"
 #include "charts/ChartTools.h"
+#include "charts/Graph.h"
 #include "charts/GraphScale.h"
 #include "platform/Edges.h"
 #include "tablemodel/CellColors.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 class CChart;
-class CGraph;
 
 // Every page keeps one chart-slot record for each slot the application can
 // ever have, whatever the slot count in force, so that a data pass indexed

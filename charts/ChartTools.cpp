@@ -112,6 +112,7 @@ CPanelTool::CPanelTool()
     m_colors = {text, text, RGB(224, 240, 255), RGB(128, 128, 255)};
     Position = QPoint(4, 4);
     LayoutRect.SetEmpty();
+    m_pens.fill(QPen(Qt::NoPen));
 }
 
 void CPanelTool::CreateGdiObjects()

@@ -16,6 +16,8 @@ CGraph::CGraph()
     // A graph starts selected, so that dimming shows only once the user
     // has deselected graphs.
     m_bSelected = 1;
+    m_pens.fill(QPen(Qt::NoPen));
+    m_plainPens.fill(QPen(Qt::NoPen));
 }
 
 CGraph::CGraph(int id) : CGraph()

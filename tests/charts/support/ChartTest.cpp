@@ -3,6 +3,8 @@
 #include "tables/rows/Security.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QWidget>
 
 SystemColours PinnedColours()
 {
@@ -22,6 +24,19 @@ void EnsureChartApplication()
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+}
+
+QString ChartScreenshotPath(const QString& name)
+{
+    const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charts");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+QString SaveChartScreenshot(QWidget* widget, const QString& name)
+{
+    const QString path = ChartScreenshotPath(name);
+    return widget && widget->grab().save(path) ? path : QString();
 }
 
 ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())

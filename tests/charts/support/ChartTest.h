@@ -17,6 +17,11 @@
 SystemColours PinnedColours();
 // The application of the suites that make windows (offscreen).
 void EnsureChartApplication();
+// Where the suites leave their pictures: the screenshot folder's charts/
+// area; the file written, "" on failure.
+QString ChartScreenshotPath(const QString& name);
+class QWidget;
+QString SaveChartScreenshot(QWidget* widget, const QString& name);
 
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {
