@@ -66,7 +66,7 @@ protected:
     template <class W = QWidget>
     W* C(int id)
     {
-        return Ctl<W>(*m_dialog, id);
+        return DialogCtl<W>(*m_dialog, id);
     }
     void Type(int id, const QString& text)
     {
