@@ -116,19 +116,19 @@ void CChartPage::BuildDefaultStyles()
 
 void CChartPage::UpdateGraphStyles()
 {
+    // The plain objects first, then the page's dimming and background.
+    auto takePageLook = [this](CGraph& graph) {
+        MakePlainObjects(graph);
+        graph.m_nDimmingMode = m_nDimmingMode;
+        graph.m_crBackground = m_crBackground;
+        graph.m_nNonSelectedContrast = m_nNonSelectedContrast;
+        graph.m_nNonSelectedSaturation = m_nNonSelectedSaturation;
+    };
     for (const auto& graph : m_graphs) {
-        MakePlainObjects(*graph);
-        graph->m_nDimmingMode = m_nDimmingMode;
-        graph->m_crBackground = m_crBackground;
-        graph->m_nNonSelectedContrast = m_nNonSelectedContrast;
-        graph->m_nNonSelectedSaturation = m_nNonSelectedSaturation;
+        takePageLook(*graph);
         graph->UpdateColors();
         for (const auto& indicator : graph->m_indicators) {
-            MakePlainObjects(*indicator);
-            indicator->m_nDimmingMode = m_nDimmingMode;
-            indicator->m_crBackground = m_crBackground;
-            indicator->m_nNonSelectedContrast = m_nNonSelectedContrast;
-            indicator->m_nNonSelectedSaturation = m_nNonSelectedSaturation;
+            takePageLook(*indicator);
             indicator->UpdateColors();
         }
     }
@@ -251,34 +251,34 @@ double CChartPage::GetGraphRange(CGraph* graph, double& minimum, double& maximum
     return maximum - minimum;
 }
 
-double CChartPage::GetYMin()
+double* CChartPage::MarginField(double CChartPage::*own, double CGraph::*graphs)
 {
     if (m_bUseOnPageMinMax)
-        return m_dYMin;
-    const CGraph* graph = GetCurrentGraph();
-    return graph ? graph->m_dYMin : 0.0;
+        return &(this->*own);
+    CGraph* graph = GetCurrentGraph();
+    return graph ? &(graph->*graphs) : nullptr;
+}
+
+double CChartPage::GetYMin()
+{
+    const double* field = MarginField(&CChartPage::m_dYMin, &CGraph::m_dYMin);
+    return field ? *field : 0.0;
 }
 
 void CChartPage::SetYMin(double value)
 {
-    if (m_bUseOnPageMinMax)
-        m_dYMin = value;
-    else if (CGraph* graph = GetCurrentGraph())
-        graph->m_dYMin = value;
+    if (double* field = MarginField(&CChartPage::m_dYMin, &CGraph::m_dYMin))
+        *field = value;
 }
 
 double CChartPage::GetYMax()
 {
-    if (m_bUseOnPageMinMax)
-        return m_dYMax;
-    const CGraph* graph = GetCurrentGraph();
-    return graph ? graph->m_dYMax : 100.0;
+    const double* field = MarginField(&CChartPage::m_dYMax, &CGraph::m_dYMax);
+    return field ? *field : 100.0;
 }
 
 void CChartPage::SetYMax(double value)
 {
-    if (m_bUseOnPageMinMax)
-        m_dYMax = value;
-    else if (CGraph* graph = GetCurrentGraph())
-        graph->m_dYMax = value;
+    if (double* field = MarginField(&CChartPage::m_dYMax, &CGraph::m_dYMax))
+        *field = value;
 }

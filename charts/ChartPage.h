@@ -175,4 +175,9 @@ public:
     uint8_t m_bTestPerformance = 0;
     int64_t m_nRepaintCounter = 1;      // raised whenever the page is invalidated
     int64_t m_nDataCounter = 0;         // raised when bars change
+
+private:
+    // Where a margin lives: the page's own field while it uses its own, else
+    // the current graph's; null when there is no graph to hold it.
+    double* MarginField(double CChartPage::*own, double CGraph::*graphs);
 };

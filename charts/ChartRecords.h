@@ -27,8 +27,19 @@ struct CBar {
     int64_t m_nPageBar = -1;    // index of the page bar of the same period
 };
 
+// Where a mark of an own order or trade and its label stand, and how the
+// label shows; the chart pane's layout fills the rectangles.
+struct CMarkDisplay {
+    uint8_t m_bOpen = 0;        // the label is opened
+    uint8_t m_bDefaultLabel = 1;
+    QPoint m_ptMark;
+    Edges m_rcMark;             // the mark's rectangle
+    Edges m_rcLabel;            // its label's rectangle
+    QPoint m_ptLabelOffset;
+};
+
 // A mark of one of the user's own orders in a graph.
-struct COrder {
+struct COrder : CMarkDisplay {
     QString m_strKey;           // the order's security key
     int64_t m_nTime = 0;        // order time in seconds
     int64_t m_nOrderNo = 0;     // marks are matched on it
@@ -39,17 +50,11 @@ struct COrder {
     int32_t m_nDecimals = 0;
     QString m_strText;          // a text of the order row, for labels
     QString m_strStatus = QStringLiteral("O");
-    uint8_t m_bOpen = 0;        // the label is opened
-    uint8_t m_bDefaultLabel = 1;
     uint8_t m_bStale = 0;       // waits to be confirmed by the ORDERS replica
-    QPoint m_ptMark;
-    Edges m_rcMark;             // the mark's rectangle
-    Edges m_rcLabel;            // its label's rectangle
-    QPoint m_ptLabelOffset;
 };
 
 // A mark of one of the user's own trades in a graph.
-struct CTrade {
+struct CTrade : CMarkDisplay {
     QString m_strKey;
     int64_t m_nTime = 0;
     int64_t m_nRef1 = 0;        // two references copied from the TRADES row
@@ -59,12 +64,6 @@ struct CTrade {
     int64_t m_nQuantity = 0;
     int32_t m_nDecimals = 0;
     QString m_strText;
-    uint8_t m_bOpen = 0;
-    uint8_t m_bDefaultLabel = 1;
-    QPoint m_ptMark;
-    Edges m_rcMark;
-    Edges m_rcLabel;
-    QPoint m_ptLabelOffset;
 };
 
 // A page's reading positions in one slot's ALL_TRADES, TRADES and HISTORY

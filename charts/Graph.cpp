@@ -43,18 +43,8 @@ QString CGraph::GetText() const
 
 CGraph& CGraph::CopyFrom(const CGraph& source)
 {
-    m_bSelected = source.m_bSelected;
-    m_bMarked = source.m_bMarked;
     m_pPage = source.m_pPage;
-    m_nId = source.m_nId;
-    m_nSlot = source.m_nSlot;
-    m_strKey = source.m_strKey;
-    m_strName = source.m_strName;
-    m_strCaption = source.m_strCaption;
-    m_strGroup = source.m_strGroup;
-    m_bActive = source.m_bActive;
     SetVisible(source.IsVisible() ? 1 : 0);
-    m_bShowInNavigator = source.m_bShowInNavigator;
     m_bShowLastValue = source.m_bShowLastValue;
     m_nLastValueField = source.m_nLastValueField;
     m_dYMin = source.m_dYMin;
@@ -84,6 +74,8 @@ CGraph& CGraph::CopyFrom(const CGraph& source)
     m_dTopShift = source.m_dTopShift;
     m_dTrackedMid = source.m_dTrackedMid;
     m_bRecentre = source.m_bRecentre;
+    // The item's part: id, slot, key, texts, group and every flag (the
+    // focused one too).
     CGItem::CopyFrom(source);
     return *this;
 }
@@ -93,13 +85,7 @@ void CGraph::ResetDataForSecurity(const QString& key, int interval, int periodIn
     m_strKey = key;
     m_nInterval = interval;
     m_nPeriodIndex = periodIndex;
-    m_nFirstBarTime = 0;
-    m_bars.clear();
-    m_trades.clear();
-    m_orders.clear();
-    m_nOrderStamp = 0;
-    GetScaleRange()->ResetRunning();
-    m_bMetaStockLoaded = 0;
+    ForgetBars();
     if (const CRequestSocket* slot = GetSlot(m_nSlot)) {
         if (const CLSecurity* row = slot->FindSecurityByKey(key, false)) {
             m_nDecimals = row->DECIMALS;
@@ -112,7 +98,7 @@ void CGraph::ResetDataForSecurity(const QString& key, int interval, int periodIn
     UpdateColors();
 }
 
-void CGraph::ResetData()
+void CGraph::ForgetBars()
 {
     m_nFirstBarTime = 0;
     m_bars.clear();
@@ -121,6 +107,11 @@ void CGraph::ResetData()
     m_nOrderStamp = 0;
     GetScaleRange()->ResetRunning();
     m_bMetaStockLoaded = 0;
+}
+
+void CGraph::ResetData()
+{
+    ForgetBars();
     m_bHistoryApplied = 0;
     UpdateColors();
 }

@@ -159,6 +159,9 @@ public:
     bool IsDimmed() const;
 
 protected:
+    // Bars, marks and the order stamp gone, the running extremes zeroed,
+    // the MetaStock file to be read again.
+    void ForgetBars();
     // The contrast and saturation in force: reduced by the non-selected
     // values while the graph is dimmed.
     void ResolveDimming(int& contrast, int& saturation) const;
