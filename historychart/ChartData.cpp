@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <ctime>
 
 namespace {
@@ -248,8 +250,15 @@ void CChartView::SetCompression(int index)
         }
     } else {
         m_plot.SetTimeframe(-2);
+        const int64_t before = std::max(m_plot.m_nBarSpacing, 1);
         AggregateBars();
-        SetScaleX(m_nScaleX, true);
+        // The empty space after the last bar keeps its share of the bars: it
+        // is counted in bars, which now stand for more or fewer records.
+        // (Rescaling it with the zoom's span instead grew it fourfold over a
+        // range fitted to the data when daily bars became weekly.)
+        const int64_t after = std::max(m_plot.m_nBarSpacing, 1);
+        m_nRightBarrier = int32_t(std::clamp<int64_t>(m_nRightBarrier * before / after, 0, INT32_MAX));
+        SetScaleX(m_nScaleX, false);
     }
     FitTimeRange();
     RecalcAllPanes();

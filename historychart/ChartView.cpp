@@ -41,6 +41,14 @@ IChartSettingsStore* StoreOrLog()
 
 const QString kChartsSection = QStringLiteral("Charts");
 
+// The list shows the entry from its beginning, however narrow it is.
+void ShowChoice(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->setCursorPosition(0);
+}
+
 } // namespace
 
 IChartSettingsStore* SetChartSettingsStore(IChartSettingsStore* store)
@@ -70,6 +78,7 @@ CChartView::CChartView(CHistoryChartFrame* frame, int slot, QWidget* parent)
         label->setObjectName(QStringLiteral("ctl%1").arg(id));
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
+        label->setAutoFillBackground(true);
         label->hide();
         return label;
     };
@@ -300,7 +309,7 @@ void CChartView::FillSecurityCombo()
                 selected = int(i);
         }
         if (combo)
-            combo->setCurrentIndex(selected);
+            ShowChoice(combo, selected);
         return;
     }
 
@@ -335,7 +344,7 @@ void CChartView::FillSecurityCombo()
         selected = loose;
     }
     if (combo)
-        combo->setCurrentIndex(selected);
+        ShowChoice(combo, selected);
     m_plot.m_sidePanel.m_pSecurity = m_pBoundSecurity;
 }
 

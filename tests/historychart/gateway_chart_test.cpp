@@ -87,6 +87,9 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     ASSERT_NE(security, nullptr);
     // The slot's clock is not the simulated market's: trade times as they are.
     m_s->m_nTimeZoneMode = 1;
+    m_s->m_bCurrentDateOnly = 0;   // the market's day is not today
+    // A main window as big as the screen the shell works in.
+    Frame().resize(1600, 1000);
     m_s->OpenPlotWindow(security, 1, -1);
     auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
     ASSERT_NE(frame, nullptr);
@@ -125,7 +128,6 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     for (int32_t i = 1; i < price.m_nEnd; ++i)
         ASSERT_GT(price.m_points[i].tradeNo, price.m_points[i - 1].tradeNo) << i;
 
-    frame->resize(1180, 640);
     frame->show();
     PumpEvents();
     EXPECT_TRUE(view.ScrollBar()->isVisible());

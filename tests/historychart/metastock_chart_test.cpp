@@ -35,9 +35,15 @@ msfix::Security Sec(int file, const char* symbol, const char* name, char interva
     return s;
 }
 
+// An EMASTER record with its name in the long-name field.
+QByteArray ERaw(const msfix::Security& s)
+{
+    return msfix::EMasterRecord(s, s.name);
+}
+
 master_record ERecord(uint16_t index, const msfix::Security& s)
 {
-    return NormalizeEMasterRecord(index, msfix::EMasterRecord(s));
+    return NormalizeEMasterRecord(index, ERaw(s));
 }
 
 QDateTime BarDate(const BAR& b)
@@ -64,8 +70,8 @@ protected:
         m_daily = Sec(1, "BRVK", "Brenvik Shipyards", 'D', 0, kDailyMask);
         m_fiveMinutes = Sec(2, "NRDL", "Nordal Energy", 'I', 5, kIntradayMask);
         m_halfMinute = Sec(3, "VLX30", "Vormlink Index", 'I', 0, kIntradayMask);
-        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(m_daily),
-                                                                             msfix::EMasterRecord(m_fiveMinutes)}));
+        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {ERaw(m_daily),
+                                                                             ERaw(m_fiveMinutes)}));
         m_folder.Write(QStringLiteral("XMASTER"), msfix::DirectoryFile(150, {msfix::XMasterRecord(m_halfMinute)}, true));
     }
     // The XMASTER record of 30-second bars (a time base in seconds cannot
@@ -112,7 +118,7 @@ TEST_F(MetaStockChart, TheListHoldsTheEMasterThenTheXMasterSecuritiesInFileOrder
 TEST_F(MetaStockChart, DirectoryCountsNeverReadPastTheirFilesAndWithoutAnEMasterNothingIsListed)
 {
     m_folder.Write(QStringLiteral("F1.DAT"), DataFile(kDailyMask, DailyRows(QDate(2024, 1, 2), 5)));
-    QByteArray emaster = msfix::DirectoryFile(192, {msfix::EMasterRecord(m_daily), msfix::EMasterRecord(m_fiveMinutes)});
+    QByteArray emaster = msfix::DirectoryFile(192, {ERaw(m_daily), ERaw(m_fiveMinutes)});
     msfix::PutWord(emaster, 0, 60000);
     QByteArray xmaster = msfix::DirectoryFile(150, {msfix::XMasterRecord(m_halfMinute)}, true);
     msfix::PutDword(xmaster, 10, 2000000000u);
@@ -167,10 +173,14 @@ TEST_F(MetaStockChart, EachRowOfTheDataFileIsABarAndTheCaptionNamesTheFilesPerio
     EXPECT_EQ(view.Caption(), QStringLiteral("Brenvik Shipyards (Weekly from Daily)"));
     EXPECT_EQ(price.m_nBarCount, 2) << "4 to 8 March, 11 to 12 March";
     EXPECT_EQ(view.m_plot.m_nBarSpacing, 3);
+    // The empty space after the last bar keeps its share: 60 daily bars are
+    // 20 bars of three days.
+    EXPECT_EQ(view.m_nRightBarrier, 20);
     view.m_plot.SetCompression('D', 0);
     view.SetCompression(-2);
     ASSERT_EQ(price.m_nBarCount, 7);
     EXPECT_EQ(view.m_plot.m_nBarSpacing, 1);
+    EXPECT_EQ(view.m_nRightBarrier, 60);
     for (int i = 0; i < 7; ++i)
         EXPECT_FLOAT_EQ(price.m_bars[i].high, rows[size_t(i)].high);
     EXPECT_EQ(view.Caption(), QStringLiteral("Brenvik Shipyards (Daily)"));
@@ -239,7 +249,7 @@ TEST_F(MetaStockChart, SavedRowsRebuildTheChartOfTheirSecurityByTheRowLayout)
     for (const Case& c : cases) {
         msfix::Security s = m_daily;
         s.mask = c.mask;
-        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s)}));
+        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {ERaw(s)}));
         m_folder.Write(QStringLiteral("F1.DAT"), DataFile(c.mask, DailyRows(QDate(2024, 3, 4), 4)));
         const master_record record = ERecord(0, s);
         CHistoryChartFrame* frame = OpenMetaStock(m_folder.Path(), record);
@@ -317,7 +327,7 @@ TEST_F(MetaStockChart, EditDataOpensTheSecurityEditorOnTheChartsSecurity)
         EXPECT_EQ(d.m_database.m_current, Daily());
         EXPECT_EQ(d.m_database.GetRowCount(), 4) << "the editor reads the security's rows";
         Shot(&d, QStringLiteral("edit-data"));
-        d.done(0);
+        d.reject();
     });
     frame->View()->OnEditData();
     EXPECT_TRUE(seen);
@@ -345,7 +355,10 @@ TEST_F(MetaStockChart, TheViewAsksTheSettingsStoreWhereItsLifeNeedsIt)
 
     m_store.m_calls.clear();
     frame->close();
-    PumpUntil([&] { return ChildFrames().isEmpty(); });
+    PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ChildFrames().isEmpty();
+    });
     EXPECT_EQ(m_store.m_calls, std::vector<std::string>{"SaveSettings"});
 }
 

@@ -54,6 +54,7 @@ protected:
         m_s = App().GetSlot(0);
         ASSERT_NE(m_s, nullptr);
         m_s->m_strCaption = QStringLiteral("Demo");
+        m_s->m_bCurrentDateOnly = 0;   // the trades are of a day gone by
         AddBoard(*m_s, kTQBR);
         AddBoard(*m_s, kTQOB);
         m_brvk = AddSecurity(*m_s, kTQBR, kBRVK, QStringLiteral("Brenvik_Shipyards"));
@@ -462,7 +463,11 @@ TEST_F(TradesAxis, ZoomingAtAPointKeepsTheTimeUnderItAndStopsAtTheEndCodes)
 {
     CChartView* view = Laid();
     ASSERT_NE(view, nullptr);
+    // Zooming keeps the time under the pointer while the range does not
+    // follow the data's end (the magnifier turns time autoscroll off first).
+    view->OnHScroll(SB_LEFT, 0);
     view->OnHScroll(SB_PAGERIGHT, 0);
+    ASSERT_EQ(view->m_nAutoScrollX, 0);
     view->Frame()->grab();
     const int x = (view->m_plot.m_rcPlot.left + view->m_plot.m_rcPlot.right) / 3;
     const int32_t before = view->m_plot.XToTime(x);

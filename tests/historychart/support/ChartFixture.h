@@ -7,6 +7,7 @@
 // window.
 #include "tests/app/support/ShellFixture.h"
 
+#include "controls/ToolBarEx.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
 #include "tests/support/Screenshot.h"
