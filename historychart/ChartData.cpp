@@ -80,6 +80,21 @@ DayWindow TodayWindow(const CRequestSocket& s, bool currentDateOnly)
     return w;
 }
 
+// Bar `i` of a MetaStock row, opening at `open`.
+BAR BarOfRow(const UNIDATA& row, int32_t i, float open)
+{
+    BAR bar;
+    bar.start = i;
+    bar.end = i + 1;
+    bar.dateStatus = MsRowOleDate(row.date, row.time, bar.date) ? 0 : 1;
+    bar.open = open;
+    bar.high = row.high;
+    bar.low = row.low;
+    bar.close = row.close;
+    bar.weightSum = row.volume;
+    return bar;
+}
+
 } // namespace
 
 // --- Trades ------------------------------------------------------------------------------------------------------
@@ -303,17 +318,8 @@ bool CChartView::ReadMetaStockFile(const QString& folder, const master_record& r
     int32_t i = 0;
     file.seek(0);
     const MsReadResult result = ReadMsDataRows(file, record.fieldMask, [&](const UNIDATA& row) {
-        BAR bar;
-        bar.start = i;
-        bar.end = i + 1;
-        bar.dateStatus = MsRowOleDate(row.date, row.time, bar.date) ? 0 : 1;
-        bar.open = row.open;
-        bar.high = row.high;
-        bar.low = row.low;
-        bar.close = row.close;
-        bar.weightSum = row.volume;
         price.AddValue(i, row.close, row.volume);
-        price.MergeBar(bar);
+        price.MergeBar(BarOfRow(row, i, row.open));
         ++i;
         return true;
     });
@@ -354,21 +360,14 @@ void CChartView::RebuildFromDatabaseRows(const CMsDatabase& database, int start)
         return;
     for (int i = start; i < int(database.m_rows.size()); ++i) {
         const UNIDATA& row = database.m_rows[size_t(i)];
-        BAR bar;
-        bar.start = i;
-        bar.end = i + 1;
-        bar.dateStatus = MsRowOleDate(row.date, row.time, bar.date) ? 0 : 1;
-        bar.high = row.high;
-        bar.low = row.low;
-        bar.close = row.close;
-        bar.weightSum = row.volume;
-        if (layout == 3) {
-            bar.open = bar.high = bar.low = row.close;
-        } else if (layout == 4 || layout == 5) {
-            bar.open = i > 0 ? database.m_rows[size_t(i) - 1].close : row.close;
-        } else {
-            bar.open = row.open;
-        }
+        float open = row.open;
+        if (layout == 3)
+            open = row.close;
+        else if (layout == 4 || layout == 5)
+            open = i > 0 ? database.m_rows[size_t(i) - 1].close : row.close;
+        BAR bar = BarOfRow(row, i, open);
+        if (layout == 3)
+            bar.high = bar.low = row.close;
         price.AddValue(i, row.close, row.volume);
         price.MergeBar(bar);
     }

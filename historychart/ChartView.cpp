@@ -492,34 +492,35 @@ void CChartView::SetPriceTitle(const QString& title)
 
 // --- Settings and chart objects ----------------------------------------------------------------------------------
 
-void CChartView::LoadSettings()
+void CChartView::AskStore(void (IChartSettingsStore::*request)(CChartView&))
 {
     if (IChartSettingsStore* store = StoreOrLog())
-        store->LoadSettings(*this);
+        (store->*request)(*this);
+}
+
+void CChartView::LoadSettings()
+{
+    AskStore(&IChartSettingsStore::LoadSettings);
 }
 
 void CChartView::SaveSettings()
 {
-    if (IChartSettingsStore* store = StoreOrLog())
-        store->SaveSettings(*this);
+    AskStore(&IChartSettingsStore::SaveSettings);
 }
 
 void CChartView::LoadChartObjects()
 {
-    if (IChartSettingsStore* store = StoreOrLog())
-        store->LoadChartObjects(*this);
+    AskStore(&IChartSettingsStore::LoadChartObjects);
 }
 
 void CChartView::SaveChartObjects()
 {
-    if (IChartSettingsStore* store = StoreOrLog())
-        store->SaveChartObjects(*this);
+    AskStore(&IChartSettingsStore::SaveChartObjects);
 }
 
 void CChartView::AnchorChartObjects()
 {
-    if (IChartSettingsStore* store = StoreOrLog())
-        store->AnchorChartObjects(*this);
+    AskStore(&IChartSettingsStore::AnchorChartObjects);
 }
 
 void CChartView::RecalcAllPanes()

@@ -203,6 +203,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Hands the view to the settings store, when there is one.
+    void AskStore(void (IChartSettingsStore::*request)(CChartView&));
     // The shown security's row of the slot (by board and code), or null.
     CLSecurity* LookUpSecurity(const QString& board, const QString& code) const;
     // Where the next trade pass starts in the replica's row list.

@@ -20,11 +20,13 @@ namespace {
 
 using namespace chartfix;
 
-class GatewayChart : public CChartFixture {
+class GatewayChart : public CChartFixtureOf<CShellGatewayFixture> {
 protected:
     void SetUp() override
     {
-        CChartFixture::SetUp();
+        CChartFixtureOf<CShellGatewayFixture>::SetUp();
+        // A market of a fixed day in place of the clock-driven demo.
+        m_gate.Stop();
         gateway::Scenario scenario;
         scenario.date = QDate(2026, 3, 16);
         scenario.speed = 0;
@@ -34,28 +36,10 @@ protected:
         m_gate.Market().Step(8 * 3600 + 30 * 60);
         QString error;
         ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-        RegisterFakeTableWindows();
-        SetConnectDialogHook([](QWidget*, int, ConnectDialogValues& values) {
-            values.password = values.login;
-            return true;
-        });
-        const int port = m_gate.Port();
-        Prepare([port](CProfile& p) {
-            const QString section = QStringLiteral("Initialization\\00");
-            p.WriteProfileString(section, QStringLiteral("RemoteServer"), QStringLiteral("127.0.0.1"));
-            p.WriteProfileInt(section, QStringLiteral("RemotePort"), port);
-            p.WriteProfileString(section, QStringLiteral("Login"), QStringLiteral("demo"));
-            p.WriteProfileInt(section, QStringLiteral("ShowConnectBox"), 1);
-        });
+        PrepareSlots({{0, QStringLiteral("demo")}});
         ASSERT_TRUE(Start());
         m_s = App().GetSlot(0);
         ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; }, 30000)) << m_s->GetState();
-    }
-    void TearDown() override
-    {
-        CChartFixture::TearDown();
-        SetConnectDialogHook({});
-        m_gate.Stop();
     }
     // The security's trades in the replica: count and quantity.
     std::pair<int, int64_t> ReplicaTrades(const CLSecurity& security) const
@@ -74,7 +58,6 @@ protected:
     }
 
     PinnedTimeZone m_tz{"Europe/Moscow"};
-    gateway::CLocalGateway m_gate;
     CRequestSocket* m_s = nullptr;
 };
 

@@ -105,39 +105,7 @@ void CRecordingStore::LoadSettings(CChartView& view)
     view.m_plot.m_panes[0].m_bGrid = false;
 }
 
-void CChartFixture::SetUp()
-{
-    CShellFixture::SetUp();
-    m_options.screen = QRect(0, 0, 1680, 1050);
-    Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
-    m_pOldStore = SetChartSettingsStore(&m_store);
-}
-
-void CChartFixture::TearDown()
-{
-    // The windows go with the shell; the store stays until they have.
-    CShellFixture::TearDown();
-    SetChartSettingsStore(m_pOldStore);
-}
-
-CHistoryChartFrame* CChartFixture::OpenMetaStock(const QString& folder, const master_record& record)
-{
-    App().m_masterRecord = record;
-    App().m_strMetastockFolder = folder;
-    App().m_bMetastock = 1;
-    const qsizetype before = ChildFrames().size();
-    App().OpenHistoryChartWindow();
-    return ChildFrames().size() > before ? qobject_cast<CHistoryChartFrame*>(ChildFrames().back()) : nullptr;
-}
-
-CHistoryChartFrame* CChartFixture::OpenPlot(const QString& board, const QString& code, int slot)
-{
-    const qsizetype before = ChildFrames().size();
-    Frame().OpenSecurityWindow(slot, QStringLiteral("PLOT"), board, code, false, QPoint(), 1);
-    return ChildFrames().size() > before ? qobject_cast<CHistoryChartFrame*>(ChildFrames().back()) : nullptr;
-}
-
-void CChartFixture::Shot(QWidget* window, const QString& name)
+void Shot(QWidget* window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/historychart"));
     EXPECT_FALSE(SaveScreenshot(window, QStringLiteral("historychart/") + name).isEmpty()) << name.toStdString();

@@ -72,23 +72,53 @@ public:
 
 // --- The shell ----------------------------------------------------------------------------------------------
 
-class CChartFixture : public CShellFixture {
+// The grab of a window under screenshots/historychart/.
+void Shot(QWidget* window, const QString& name);
+
+// A shell suite's fixture (CShellFixture, CShellGatewayFixture) with the
+// store installed while it runs and the openers of both kinds of window.
+template <class Shell>
+class CChartFixtureOf : public Shell {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        Shell::SetUp();
+        this->m_options.screen = QRect(0, 0, 1680, 1050);
+        this->Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
+        m_pOldStore = SetChartSettingsStore(&m_store);
+    }
+    void TearDown() override
+    {
+        // The windows go with the shell; the store stays until they have.
+        Shell::TearDown();
+        SetChartSettingsStore(m_pOldStore);
+    }
 
     // Opens a "CHART" window of the folder's security as "Open MetaStock
     // Data..." does; null when none opened.
-    CHistoryChartFrame* OpenMetaStock(const QString& folder, const master_record& record);
+    CHistoryChartFrame* OpenMetaStock(const QString& folder, const master_record& record)
+    {
+        this->App().m_masterRecord = record;
+        this->App().m_strMetastockFolder = folder;
+        this->App().m_bMetastock = 1;
+        const qsizetype before = ChildFrames().size();
+        this->App().OpenHistoryChartWindow();
+        return ChildFrames().size() > before ? qobject_cast<CHistoryChartFrame*>(ChildFrames().back()) : nullptr;
+    }
     // Opens a "PLOT" window of the slot's security as the session's opener
     // does; null when none opened.
-    CHistoryChartFrame* OpenPlot(const QString& board, const QString& code, int slot = 0);
-    // The grab of a window under screenshots/historychart/.
-    void Shot(QWidget* window, const QString& name);
+    CHistoryChartFrame* OpenPlot(const QString& board, const QString& code, int slot = 0)
+    {
+        const qsizetype before = ChildFrames().size();
+        this->Frame().OpenSecurityWindow(slot, QStringLiteral("PLOT"), board, code, false, QPoint(), 1);
+        return ChildFrames().size() > before ? qobject_cast<CHistoryChartFrame*>(ChildFrames().back()) : nullptr;
+    }
 
     CRecordingStore m_store;
     IChartSettingsStore* m_pOldStore = nullptr;
 };
+
+using CChartFixture = CChartFixtureOf<CShellFixture>;
 
 // --- A slot's replicas by hand ---------------------------------------------------------------------------------
 
