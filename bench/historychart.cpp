@@ -123,7 +123,8 @@ void BM_AppendThousandTrades(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_AppendThousandTrades)->Unit(benchmark::kMicrosecond);
+// A thousand passes: the replica grows to two million rows.
+BENCHMARK(BM_AppendThousandTrades)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // A MetaStock folder with one intraday security of 50,000 one-minute records.
 struct IntradayFile {
