@@ -314,8 +314,10 @@ TEST_F(MetaStockChart, RowsOfAnotherSecurityOrAStartBeyondTheBarsChangeNothingWr
     EXPECT_EQ(price.PointCount(), 6);
 }
 
-TEST_F(MetaStockChart, EditDataOpensTheSecurityEditorOnTheChartsSecurity)
+TEST_F(MetaStockChart, EditDataOpensTheSecurityEditorOnTheChartsSecurityAndItsSavedRowsReachTheChart)
 {
+    // The editor writes both directories, as a folder of a MetaStock program has them.
+    m_folder.Write(QStringLiteral("MASTER"), msfix::DirectoryFile(53, {msfix::MasterRecord(m_daily)}));
     m_folder.Write(QStringLiteral("F1.DAT"), DataFile(kDailyMask, DailyRows(QDate(2024, 3, 4), 4)));
     CHistoryChartFrame* frame = OpenMetaStock(m_folder.Path(), Daily());
     ASSERT_NE(frame, nullptr);
@@ -327,10 +329,17 @@ TEST_F(MetaStockChart, EditDataOpensTheSecurityEditorOnTheChartsSecurity)
         EXPECT_EQ(d.m_database.m_current, Daily());
         EXPECT_EQ(d.m_database.GetRowCount(), 4) << "the editor reads the security's rows";
         Shot(&d, QStringLiteral("edit-data"));
+        // A close typed into the last row and saved: the chart follows.
+        d.StoreCellText(3, MsClose, QStringLiteral("150.5"));
+        EXPECT_TRUE(d.Save()) << d.m_database.m_strError.toStdString();
         d.reject();
     });
     frame->View()->OnEditData();
     EXPECT_TRUE(seen);
+    const CPlotSeries& price = frame->View()->m_plot.m_series[0];
+    ASSERT_EQ(price.m_nBarCount, 4);
+    EXPECT_FLOAT_EQ(price.m_bars[3].close, 150.5f);
+    EXPECT_FLOAT_EQ(price.m_points[3].value, 150.5f);
 }
 
 TEST_F(MetaStockChart, TheViewAsksTheSettingsStoreWhereItsLifeNeedsIt)
