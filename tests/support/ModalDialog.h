@@ -1,5 +1,5 @@
 #pragma once
-// Acting on a modal dialog while its caller waits in the dialog's own loop:
+// A dialog's controls by id, and acting on a modal dialog while its caller waits in the dialog's own loop:
 // once a visible modal dialog of type D is up, `act` runs on it (and closes
 // it). Bounded: after a few seconds without one the test fails and whatever
 // modal widget is up is closed, so a run never hangs.
@@ -12,6 +12,15 @@
 
 #include <functional>
 #include <memory>
+
+// The control "ctl<id>" of a dialog; a missing one fails the test.
+template <class W = QWidget>
+W* DialogCtl(QWidget& dialog, int id)
+{
+    auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(w, nullptr) << "ctl" << id;
+    return w;
+}
 
 template <class D>
 void WhenModalDialog(std::function<void(D&)> act)

@@ -55,7 +55,7 @@ TEST_F(LoadDataDialog, ListsTheFolderInTenColumnsWithXMasterLast)
     AppProfile()->WriteProfileInt(columns, QStringLiteral("Width2"), 600);   // beyond 500: the first width
     CLoadDataDlg d(0, &Frame());
     ASSERT_TRUE(d.OnInitDialog());
-    auto* list = Ctl<CListCtrlEx>(d, kLoadList);
+    auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
     ASSERT_EQ(list->GetColumnCount(), 10);
     QStringList headings, tips;
     for (int c = 0; c < 10; ++c) {
@@ -79,8 +79,8 @@ TEST_F(LoadDataDialog, ListsTheFolderInTenColumnsWithXMasterLast)
                                          "d,o,h,l,c,v,oi", "7", "2"}));
 
     // OK with a selection, Edit with exactly one row.
-    auto* ok = Ctl<QPushButton>(d, kOk);
-    auto* edit = Ctl<QPushButton>(d, kLoadEdit);
+    auto* ok = DialogCtl<QPushButton>(d, kOk);
+    auto* edit = DialogCtl<QPushButton>(d, kLoadEdit);
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_FALSE(edit->isEnabled());
     Select(list, {1});
@@ -109,18 +109,18 @@ TEST_F(LoadDataDialog, OtherFoldersByThePickerOrTyped)
                                      other.File(QStringLiteral("missing")));
     CLoadDataDlg d(0, &Frame());
     d.OnInitDialog();
-    auto* list = Ctl<CListCtrlEx>(d, kLoadList);
-    auto* folder = Ctl<QLineEdit>(d, kLoadFolder);
+    auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
+    auto* folder = DialogCtl<QLineEdit>(d, kLoadFolder);
     EXPECT_EQ(list->GetItemCount(), 0) << "an unreadable folder lists nothing";
     EXPECT_TRUE(m_boxes.isEmpty()) << "and says nothing";
 
     // Cancelled picker: nothing changes.
     m_strPicked.clear();
-    Ctl<QPushButton>(d, kBrowse)->click();
+    DialogCtl<QPushButton>(d, kBrowse)->click();
     EXPECT_EQ(m_pickerTitles, QStringList{QStringLiteral("Select the folder that contains the desired securities:")});
     EXPECT_EQ(list->GetItemCount(), 0);
     m_strPicked = m_folder.Path();
-    Ctl<QPushButton>(d, kBrowse)->click();
+    DialogCtl<QPushButton>(d, kBrowse)->click();
     EXPECT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(folder->text(), m_folder.Path());
 
@@ -129,7 +129,7 @@ TEST_F(LoadDataDialog, OtherFoldersByThePickerOrTyped)
     emit folder->editingFinished();
     ASSERT_EQ(list->GetItemCount(), 1);
     Select(list, {0});
-    Ctl<QPushButton>(d, kOk)->click();
+    DialogCtl<QPushButton>(d, kOk)->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.m_strFolder, other.Path());
     ASSERT_EQ(d.m_chosenRecords.size(), 1u);
@@ -143,12 +143,12 @@ TEST_F(LoadDataDialog, OneSecurityForTheDataItem)
     const int id = grid.AddCustomItem(grid.AddSection(QStringLiteral("MetaStock")), QStringLiteral("MetaStock Instrument"),
                                       &item);
     QSignalSpy changed(&grid, &CPropertyGrid::PropertyChanged);
-    WhenModal<CLoadDataDlg>([&](CLoadDataDlg& d) {
-        auto* list = Ctl<CListCtrlEx>(d, kLoadList);
+    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& d) {
+        auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
         Select(list, {1});
         msdialogs::Shot(&d, QStringLiteral("load_data_single"));
-        Ctl<QPushButton>(d, kOk)->click();
+        DialogCtl<QPushButton>(d, kOk)->click();
     });
     ASSERT_TRUE(item.OnEditDialog());
     EXPECT_EQ(item.DisplayText(), QStringLiteral("SBER (I5) from %1").arg(m_folder.Path()));
@@ -159,7 +159,7 @@ TEST_F(LoadDataDialog, OneSecurityForTheDataItem)
 
     // Cancel changes nothing.
     item.OnAcceptChanges();
-    WhenModal<CLoadDataDlg>([](CLoadDataDlg& d) { d.reject(); });
+    WhenModalDialog<CLoadDataDlg>([](CLoadDataDlg& d) { d.reject(); });
     EXPECT_FALSE(item.OnEditDialog());
     EXPECT_FALSE(item.IsChanged());
     EXPECT_EQ(changed.count(), 1);
@@ -192,15 +192,15 @@ TEST_F(LoadDataDialog, OpenMetaStockDataOpensTheChosenSecuritiesInListOrder)
                           [](QMdiArea* area, int slot, const PendingWindowParams& params) -> CChildFrameBase* {
                               return new CSourceFrame(slot, params, area);
                           });
-    WhenModal<CLoadDataDlg>([](CLoadDataDlg& d) {
-        auto* list = Ctl<CListCtrlEx>(d, kLoadList);
+    WhenModalDialog<CLoadDataDlg>([](CLoadDataDlg& d) {
+        auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         // Chosen from the bottom up: the windows still open top down.
         list->selectionModel()->select(list->model()->index(2, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         list->selectionModel()->select(list->model()->index(0, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        Ctl<QPushButton>(d, kOk)->click();
+        DialogCtl<QPushButton>(d, kOk)->click();
     });
     ASSERT_TRUE(App().Commands().State(33957).enabled);
     ASSERT_TRUE(App().Commands().Execute(33957));

@@ -66,7 +66,7 @@ protected:
     template <class W = QWidget>
     W* C(int id)
     {
-        return Ctl<W>(*m_dialog, id);
+        return DialogCtl<W>(*m_dialog, id);
     }
     void Type(int id, const QString& text)
     {
@@ -325,6 +325,15 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
     EXPECT_EQ(m_boxes[0],
               QStringLiteral("Could not open file '%1'").arg(m_target.File(QStringLiteral("missing/folder/Master"))));
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Create")) << "still a new security";
+
+    // Stored settings with open interest but no opening prices build no records: refused, not written.
+    m_boxes.clear();
+    C<QCheckBox>(kOpeningPrices)->setChecked(false);
+    C<QCheckBox>(kOpenInterest)->setChecked(true);
+    C<QPushButton>(kCreate)->click();
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Open interest is kept only together with opening prices.")});
+    EXPECT_FALSE(m_target.Exists(QStringLiteral("missing")));
+    C<QCheckBox>(kOpeningPrices)->setChecked(true);
 
     d.m_database.m_rows.resize(kMaxMsRows, d.m_database.m_rows.back());
     d.UpdateControls();

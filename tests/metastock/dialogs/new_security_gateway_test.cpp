@@ -76,7 +76,7 @@ protected:
         m_dialog->OnInitDialog();
         m_dialog->show();
         for (auto [id, text] : {std::pair{kName, "Brenvik"}, std::pair{kSymbol, "BRVK"}}) {
-            auto* edit = Ctl<QLineEdit>(*m_dialog, id);
+            auto* edit = DialogCtl<QLineEdit>(*m_dialog, id);
             edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(text));
         }
@@ -84,7 +84,7 @@ protected:
     }
     void Choose(int comboId, const QString& text)
     {
-        auto* combo = Ctl<QComboBox>(*m_dialog, comboId);
+        auto* combo = DialogCtl<QComboBox>(*m_dialog, comboId);
         const int index = combo->findText(text, Qt::MatchStartsWith);
         ASSERT_GE(index, 0) << text.toStdString();
         combo->setCurrentIndex(index);
@@ -104,15 +104,15 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
 {
     CNewMsSecurityDlg& d = Open();
     Choose(kSource, QStringLiteral("Internal"));
-    EXPECT_FALSE(Ctl<QWidget>(d, kBoard)->isHidden());
-    EXPECT_FALSE(Ctl<QWidget>(d, kSecurity)->isHidden());
+    EXPECT_FALSE(DialogCtl<QWidget>(d, kBoard)->isHidden());
+    EXPECT_FALSE(DialogCtl<QWidget>(d, kSecurity)->isHidden());
     Choose(kBoard, QStringLiteral("TQBR"));
     Choose(kSecurity, QStringLiteral("Brenvik"));
     EXPECT_EQ(d.m_strSecBoard, QStringLiteral("TQBR"));
     EXPECT_EQ(d.m_strSecCode, QStringLiteral("BRVK"));
     msdialogs::Shot(&d, QStringLiteral("new_security_internal"));
 
-    Ctl<QPushButton>(d, kCreate)->click();
+    DialogCtl<QPushButton>(d, kCreate)->click();
     ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
     EXPECT_EQ(Entry(0, "Symbol"), QStringLiteral("BRVK"));
     EXPECT_EQ(Entry(0, "MasterDir"), m_target.Path());
@@ -131,7 +131,7 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
                                             "Do you want to attach the new security to that symbol?")
                                  .arg(row->GetDisplayName());
     m_answers = {kAnswerNo};
-    Ctl<QPushButton>(d, kCreate)->click();
+    DialogCtl<QPushButton>(d, kCreate)->click();
     EXPECT_EQ(m_boxes, QStringList{question});
     EXPECT_EQ(App().MetaExportDatabases().size(), 1u);
     EXPECT_EQ(Entry(1, "Attached"), QStringLiteral("<none>"));
@@ -140,7 +140,7 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
     m_answers = {kAnswerYes};
     m_boxes.clear();
     Choose(kSecurity, QStringLiteral("Brenvik"));
-    Ctl<QPushButton>(d, kCreate)->click();
+    DialogCtl<QPushButton>(d, kCreate)->click();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(App().MetaExportDatabases().size(), 2u);
     EXPECT_EQ(Entry(0, "Attached"), QStringLiteral("1"));

@@ -2,8 +2,8 @@
 // What the MetaStock dialog suites share: a started shell with its own
 // profile (message boxes answered by the fixture, the user's locale pinned
 // to English (United Kingdom)), a MetaStock folder laid out byte by byte with
-// a daily, a five-minute and an XMASTER security, the folder picker scripted,
-// and a way to act on a modal dialog while its caller waits.
+// a daily, a five-minute and an XMASTER security, the folder picker scripted.
+// Controls and modal loops go through tests/support/ModalDialog.h.
 #include "tests/metastock/support/MsFixtures.h"
 #include "tests/app/support/ShellFixture.h"
 
@@ -12,13 +12,7 @@
 #include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLocale>
-#include <QTimer>
-
-#include <functional>
-#include <memory>
 
 namespace msdialogs {
 
@@ -99,22 +93,6 @@ protected:
                                                              {1240110, 0, 11, 11.5f, 10.5f, 11.25f, 300, 0}}));
         folder.Write(QStringLiteral("F300.mwd"), DataFile(0x7F, {{1240102, 0, 1, 2, 0.5f, 1.5f, 10, 7},
                                                                {1240103, 0, 1, 2, 0.5f, 1.5f, 10, 8}}));
-    }
-
-    // Runs `act` on the modal dialog of type D once it is up; `act` closes
-    // it. After a few seconds the dialog is rejected and the test fails.
-    template <class D>
-    static void WhenModal(std::function<void(D&)> act)
-    {
-        WhenModalDialog<D>(std::move(act));
-    }
-
-    template <class W = QWidget>
-    static W* Ctl(QWidget& dialog, int id)
-    {
-        auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
-        EXPECT_NE(w, nullptr) << "ctl" << id;
-        return w;
     }
 
     Folder m_folder;

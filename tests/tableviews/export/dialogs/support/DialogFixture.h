@@ -92,9 +92,7 @@ protected:
     template <class W = QWidget>
     static W* Ctl(QWidget& dialog, int id)
     {
-        auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
-        EXPECT_NE(w, nullptr) << "ctl" << id;
-        return w;
+        return DialogCtl<W>(dialog, id);
     }
 
     Shell shell;
