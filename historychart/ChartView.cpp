@@ -142,13 +142,7 @@ void CChartView::OnInitialUpdate()
     NormalisePaneHeights();
 
     if (m_nMetaStockMode) {
-        if (LoadSecurityData(m_strMetaStockFolder, m_sourceRecord)) {
-            LoadChartObjects();
-            SetCompression(m_nCompression);
-            SetScaleX(m_nScaleX, false);
-            FitTimeRange();
-            m_plot.update();
-        }
+        OpenMetaStockSecurity();
     } else {
         FitTimeRange();
         LoadChartObjects();
@@ -167,6 +161,18 @@ void CChartView::OnInitialUpdate()
     if (CRequestSocket* s = Slot())
         s->UpdateChartTitles();
     UpdateCaption();
+}
+
+void CChartView::OpenMetaStockSecurity()
+{
+    // A file that cannot be read leaves the chart as it is.
+    if (!LoadSecurityData(m_strMetaStockFolder, m_sourceRecord))
+        return;
+    LoadChartObjects();
+    SetCompression(m_nCompression);
+    SetScaleX(m_nScaleX, false);
+    FitTimeRange();
+    m_plot.update();
 }
 
 void CChartView::OnDestroy()
@@ -393,13 +399,7 @@ void CChartView::OnSecuritySelected()
             LoadSettings();
             ResetChart();
             NormalisePaneHeights();
-            if (LoadSecurityData(m_strMetaStockFolder, m_sourceRecord)) {
-                LoadChartObjects();
-                SetCompression(m_nCompression);
-                SetScaleX(m_nScaleX, false);
-                FitTimeRange();
-                m_plot.update();
-            }
+            OpenMetaStockSecurity();
         }
         m_pBoundSecurity = nullptr;
         m_plot.m_sidePanel.m_pSecurity = nullptr;

@@ -203,6 +203,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Loads the MetaStock security of `m_sourceRecord` and, when it loaded,
+    // its chart objects, period, zoom and range.
+    void OpenMetaStockSecurity();
     // Hands the view to the settings store, when there is one.
     void AskStore(void (IChartSettingsStore::*request)(CChartView&));
     // The shown security's row of the slot (by board and code), or null.
