@@ -226,8 +226,8 @@ public:
     }
 
 private:
-    // Rows go out as they are finished (constant-memory mode), so memory
-    // stays bounded however long the sheet.
+    // In constant-memory mode the library writes each row out as it is
+    // finished, so memory stays bounded however long the sheet.
     void Open(bool constantMemory)
     {
         lxw_workbook_options options{};
