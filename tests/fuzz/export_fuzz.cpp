@@ -104,8 +104,9 @@ struct Window {
 
 QTemporaryDir& Folder()
 {
-    static QTemporaryDir* dir = new QTemporaryDir;
-    return *dir;
+    // Removed when the run ends.
+    static QTemporaryDir dir;
+    return dir;
 }
 
 } // namespace

@@ -41,8 +41,9 @@ public:
 
 QTemporaryDir& Root()
 {
-    static QTemporaryDir* dir = new QTemporaryDir;
-    return *dir;
+    // Removed when the run ends.
+    static QTemporaryDir dir;
+    return dir;
 }
 
 } // namespace

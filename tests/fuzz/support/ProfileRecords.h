@@ -49,8 +49,9 @@ public:
 private:
     static QTemporaryDir& Folder()
     {
-        static QTemporaryDir* dir = new QTemporaryDir;
-        return *dir;
+        // Removed when the run ends.
+        static QTemporaryDir dir;
+        return dir;
     }
 
     QString m_path;
