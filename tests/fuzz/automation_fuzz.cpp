@@ -11,6 +11,7 @@
 // a value converts to a date and back to the same time; an order's scaled
 // price is the client's price rounded, or held at the 32-bit limits.
 #include "support/FuzzInput.h"
+#include "support/Scratch.h"
 
 #include "automation/AutomationDate.h"
 #include "automation/OrderEntry.h"
@@ -22,9 +23,7 @@
 #include "tables/rows/Security.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -113,8 +112,7 @@ void OrderArguments(fuzz::Input& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "MSK-3", 1);
-    tzset();
+    fuzz::PinTimeZoneEastOfUtc();
     return 0;
 }
 

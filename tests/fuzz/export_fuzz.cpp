@@ -12,6 +12,7 @@
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
 #include "support/Replicas.h"
+#include "support/Scratch.h"
 
 #include "core/iface/CodeDictionary.h"
 #include "tableviews/export/TableExport.h"
@@ -19,7 +20,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -102,13 +102,6 @@ struct Window {
     View view;
 };
 
-QTemporaryDir& Folder()
-{
-    // Removed when the run ends.
-    static QTemporaryDir dir;
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -139,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(written.Bytes() == rewritten.Bytes());
 
     // The file goes to our folder under the name's extension.
-    const QString path = Folder().filePath(QStringLiteral("export.") + ExtensionOf(exporter.PathName).left(8));
+    const QString path =
+        fuzz::ScratchFolder().filePath(QStringLiteral("export.") + ExtensionOf(exporter.PathName).left(8));
     QFile::remove(path);
     if (exporter.ExportTable(path, exporter.OptionsWord())) {
         const QFileInfo file(path);

@@ -11,6 +11,7 @@
 // a restored window lies at least partly on a screen.
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
+#include "support/SavedLayouts.h"
 
 #include "controls/ListCtrlEx.h"
 #include "controls/LogFont.h"
@@ -29,22 +30,11 @@ using fuzz::ScratchProfile;
 
 const QString kLayout = QStringLiteral("Layout");
 
-ViewKeys BookKeys()
-{
-    ViewKeys keys;
-    keys.windowRead = QStringLiteral("Documents\\07\\ORDERBOOK\\TQBRBRVK");
-    keys.defaults = QStringLiteral("Documents\\07\\ORDERBOOK\\_Default");
-    keys.table = QStringLiteral("Documents\\07\\ORDERBOOK");
-    keys.windowWrite = keys.windowRead;
-    return keys;
-}
-
 // Reads the list's columns from the application profile and writes them into `to`.
 void CopyColumns(CProfile& from, CProfile& to)
 {
     CListCtrlEx list;
-    list.m_arrColumns = {LCCOLUMNEX{9001, 0, 50, 0, true}, LCCOLUMNEX{9002, 0, 120, 1, true},
-                         LCCOLUMNEX{9003, 1, 80, 2, true}, LCCOLUMNEX{9004, 2, 0, 3, false}};
+    list.m_arrColumns = fuzz::LayoutListColumns();
     SetAppProfile(&from);
     list.LoadColumns(kLayout);
     SetAppProfile(&to);
@@ -54,7 +44,7 @@ void CopyColumns(CProfile& from, CProfile& to)
 
 void CopyView(CProfile& from, CProfile& to)
 {
-    const ViewKeys keys = BookKeys();
+    const ViewKeys keys = fuzz::BookViewKeys();
     ViewOptions options;
     CTableBase replica;
     (void)ReadViewDefaults(from, keys.defaults, QStringLiteral("ORDERBOOK"));

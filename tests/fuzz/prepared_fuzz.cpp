@@ -8,14 +8,13 @@
 // the same with its left-out seconds written out, and what a load reads,
 // written back with the window's writer, loads again as the same orders.
 #include "support/FuzzInput.h"
+#include "support/Scratch.h"
 
 #include "core/Cp1251.h"
 #include "orders/PreparedOrderFile.h"
 #include "platform/Exceptions.h"
 #include "tables/rows/Security.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -96,10 +95,7 @@ void TimeText(const QString& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A fixed offset east of UTC: no summer time to make a written time
-    // ambiguous, and local times of 1 January 1970 that lie before the epoch.
-    setenv("TZ", "MSK-3", 1);
-    tzset();
+    fuzz::PinTimeZoneEastOfUtc();
     return 0;
 }
 

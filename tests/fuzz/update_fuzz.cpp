@@ -12,6 +12,7 @@
 // the update is whole and they come to the announced size, it holds exactly
 // the blocks' bytes in block order, and it never lands outside the folder.
 #include "support/FuzzInput.h"
+#include "support/Scratch.h"
 
 #include "connection/update/UpdateCheck.h"
 #include "core/Cp1251.h"
@@ -38,13 +39,6 @@ public:
     CObListEx info;
     CObListEx data;
 };
-
-QTemporaryDir& Root()
-{
-    // Removed when the run ends.
-    static QTemporaryDir dir;
-    return dir;
-}
 
 } // namespace
 
@@ -84,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blocks.push_back(std::move(block));
     }
 
-    QTemporaryDir& root = Root();
+    QTemporaryDir& root = fuzz::ScratchFolder();
     const QString folder = root.filePath(QStringLiteral("data"));
     QDir(folder).removeRecursively();
     UpdateRows rows;

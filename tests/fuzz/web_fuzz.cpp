@@ -12,6 +12,7 @@
 // a menu that is not read adds nothing.
 #include "support/FuzzInput.h"
 #include "support/GuardedText.h"
+#include "support/PeerReply.h"
 
 #include "connection/web/FeedbackForm.h"
 #include "platform/Internet.h"
@@ -71,13 +72,7 @@ public:
                 break;
             request.append(buffer, qsizetype(n));
         }
-        qsizetype sent = 0;
-        while (sent < reply.size()) {
-            const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += n;
-        }
+        fuzz::SendAll(fd, reply);
         ::shutdown(fd, SHUT_WR);
         // Drains what the client still sends (a form body) so the close is clean.
         for (;;) {

@@ -11,6 +11,7 @@
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
 #include "support/Replicas.h"
+#include "support/SavedLayouts.h"
 
 #include "app/AppSettings.h"
 #include "core/Cp1251.h"
@@ -566,8 +567,7 @@ void LayoutSeeds(Folder& out)
     out.Seed(QStringLiteral("columns-view-placement"), ProfileInput([](CProfile& p) {
                  SetAppProfile(&p);
                  CListCtrlEx list;
-                 list.m_arrColumns = {LCCOLUMNEX{9001, 0, 50, 0, true}, LCCOLUMNEX{9002, 0, 120, 1, true},
-                                      LCCOLUMNEX{9003, 1, 80, 2, true}, LCCOLUMNEX{9004, 2, 0, 3, false}};
+                 list.m_arrColumns = fuzz::LayoutListColumns();
                  list.LoadColumns(QStringLiteral("Layout"));
                  list.SetColumnOrder(2, 0);
                  list.SetSortColumn(1, false);
@@ -577,11 +577,7 @@ void LayoutSeeds(Folder& out)
                  placement.normal = QRect(40, 30, 600, 400);
                  p.WriteProfileBinary(QStringLiteral("Layout"), QStringLiteral("WP"), EncodeWindowPlacement(placement));
                  SetAppProfile(nullptr);
-                 ViewKeys keys;
-                 keys.windowRead = QStringLiteral("Documents\\07\\ORDERBOOK\\TQBRBRVK");
-                 keys.defaults = QStringLiteral("Documents\\07\\ORDERBOOK\\_Default");
-                 keys.table = QStringLiteral("Documents\\07\\ORDERBOOK");
-                 keys.windowWrite = keys.windowRead;
+                 const ViewKeys keys = fuzz::BookViewKeys();
                  ViewOptions options;
                  options.GridlinesStyle = 2;
                  options.MaxSize = 7;

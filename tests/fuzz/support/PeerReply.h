@@ -11,6 +11,18 @@
 
 namespace fuzz {
 
+// Sends the bytes on the socket until they are sent or the socket refuses more.
+inline void SendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+}
+
 // Hands the bytes to the client's socket as a peer that then hangs up.
 // False when no socket pair can be made (then the input is not tried).
 inline bool ServeReply(CGatewayClient& client, const QByteArray& bytes)
@@ -22,13 +34,7 @@ inline bool ServeReply(CGatewayClient& client, const QByteArray& bytes)
     // the reads, by this one thread.
     const int peer = pair[1];
     ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    SendAll(peer, bytes);
     ::shutdown(peer, SHUT_WR);
     ::close(peer);
     return client.Socket().Attach(pair[0]);

@@ -6,13 +6,13 @@
 // A record is a kind byte (bit 0: bytes rather than text), then the section,
 // the entry (both UTF-8) and the value, each a chunk.
 #include "support/FuzzInput.h"
+#include "support/Scratch.h"
 
 #include "platform/Profile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@ namespace fuzz {
 // A profile file of its own, removed with the object.
 class ScratchProfile {
 public:
-    explicit ScratchProfile(const char* name) : m_path(Folder().filePath(QString::fromLatin1(name)))
+    explicit ScratchProfile(const char* name) : m_path(ScratchFolder().filePath(QString::fromLatin1(name)))
     {
         QFile::remove(m_path);
         m_profile = std::make_unique<CProfile>(m_path);
@@ -47,13 +47,6 @@ public:
     }
 
 private:
-    static QTemporaryDir& Folder()
-    {
-        // Removed when the run ends.
-        static QTemporaryDir dir;
-        return dir;
-    }
-
     QString m_path;
     std::unique_ptr<CProfile> m_profile;
 };
