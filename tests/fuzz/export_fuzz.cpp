@@ -131,9 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetAppProfile(nullptr);
     FUZZ_CHECK(written.Bytes() == rewritten.Bytes());
 
-    // The file goes to our folder under the name's extension.
-    const QString path =
-        fuzz::ScratchFolder().filePath(QStringLiteral("export.") + ExtensionOf(exporter.PathName).left(8));
+    // The file goes to our folder under the letters and digits of the name's
+    // extension.
+    QString extension;
+    for (const QChar c : ExtensionOf(exporter.PathName).left(8))
+        if (c.isLetterOrNumber())
+            extension += c;
+    const QString path = fuzz::ScratchFolder().filePath(QStringLiteral("export.") + extension);
     QFile::remove(path);
     if (exporter.ExportTable(path, exporter.OptionsWord())) {
         const QFileInfo file(path);

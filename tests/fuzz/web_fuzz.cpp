@@ -27,14 +27,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
 
-// A server that answers one request with the given bytes and hangs up.
-class OneReplyServer {
+// A server on a loopback port that answers requests with the given bytes.
+class ReplyServer {
 public:
-    OneReplyServer()
+    ReplyServer()
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -47,25 +48,53 @@ public:
             std::abort();
         m_port = ntohs(address.sin_port);
     }
-    ~OneReplyServer() { ::close(m_listen); }
+    ~ReplyServer() { ::close(m_listen); }
 
     uint16_t Port() const { return m_port; }
 
-    // Accepts one connection (or gives up after a while), reads the request
-    // head, sends the reply and closes.
-    void Serve(const QByteArray& reply) const
+    // Answers every connection with the reply (a redirect may lead back
+    // here) until `done` is set and Wake() called: reads the request head,
+    // sends the reply and hangs up.
+    void Serve(const QByteArray& reply, const std::atomic<bool>& done) const
     {
-        pollfd p{m_listen, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0)
-            return;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        for (;;) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) {
+                if (done.load())
+                    return;
+                continue;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (done.load()) {
+                ::close(fd);
+                return;
+            }
+            Answer(fd, reply);
+        }
+    }
+    // A connection that only ends Serve once `done` is set.
+    void Wake() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0)
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::close(fd);
+    }
+
+private:
+    static void Answer(int fd, const QByteArray& reply)
+    {
         QByteArray request;
         char buffer[4096];
         while (!request.contains("\r\n\r\n")) {
             pollfd r{fd, POLLIN, 0};
-            if (::poll(&r, 1, 5000) <= 0)
+            if (::poll(&r, 1, 2000) <= 0)
                 break;
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
@@ -83,14 +112,13 @@ public:
         ::close(fd);
     }
 
-private:
     int m_listen = -1;
     uint16_t m_port = 0;
 };
 
-OneReplyServer& Server()
+ReplyServer& Server()
 {
-    static OneReplyServer* server = new OneReplyServer;
+    static ReplyServer* server = new ReplyServer;
     return *server;
 }
 
@@ -118,9 +146,10 @@ void ReadBody(const QByteArray& body)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A reply that stalls ends the request soon.
+    // A reply that stalls, or a redirect to a name to look up or an address
+    // that does not answer, ends the request soon.
     InternetSettings settings = GetInternetSettings();
-    settings.connectTimeoutMs = 5000;
+    settings.connectTimeoutMs = 250;
     settings.dataTimeoutMs = 1000;
     SetInternetSettings(settings);
     (void)Server();
@@ -137,13 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // The menu's GET, or the feedback form's POST.
-    OneReplyServer& server = Server();
-    std::thread serving([&server, &bytes] { server.Serve(bytes); });
+    ReplyServer& server = Server();
+    std::atomic<bool> done{false};
+    std::thread serving([&server, &bytes, &done] { server.Serve(bytes, done); });
     QBuffer reply;
     reply.open(QIODevice::ReadWrite);
     const QString form = path == 1 ? QStringLiteral("type=feedback&application=vl&description=x") : QString();
     const int status = HttpCall(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("/menu/"), QString(), form,
                                 reply, 0);
+    done = true;
+    server.Wake();
     serving.join();
     FUZZ_CHECK(status >= 0);
     // The menu takes a body only with a success status; the form reads

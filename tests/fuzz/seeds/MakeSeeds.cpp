@@ -746,6 +746,19 @@ void SecondRoundRegressions(const QString& root)
     prepared.Write(QStringLiteral("end-time-of-hours-and-minutes"),
                    InputBuilder().Byte(2).Chunk("05.03.10 10:30").Result());
 
+    // A placement whose rectangle reaches the screen only past the largest
+    // window size: the window, cut to that size, landed far above every screen.
+    {
+        QByteArray placement(WindowPlacement::Size, '\0');
+        const int32_t words[] = {WindowPlacement::Size, 0, WindowPlacement::ShowMaximized, -1, -1, -1, -1,
+                                 40, -1895825378, 640, 430};
+        for (int i = 0; i < 11; ++i)
+            qToLittleEndian<int32_t>(words[i], placement.data() + 4 * i);
+        Folder(root, "layouts")
+            .Write(QStringLiteral("placement-past-the-largest-window"),
+                   InputBuilder().Byte(1).Chunk("Layout").Chunk("WP").Chunk(placement).Result());
+    }
+
     Folder profile(root, "profile");
     // A stored date of 1e300 days converted a double beyond any integer;
     // one of 1e11 days read as a date 273 million years ahead.
