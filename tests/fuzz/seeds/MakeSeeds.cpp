@@ -810,40 +810,31 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const QString corpus = QString::fromLocal8Bit(argv[1]);
     gateway::CMarket market(1);
-    Folder iface(corpus, "iface");
-    IfaceSeeds(iface, market);
-    Folder text(corpus, "text");
-    TextSeeds(text);
-    Folder blocks(corpus, "blocks");
-    BlockSeeds(blocks, market);
-    Folder wire(corpus, "wire");
-    WireSeeds(wire, market);
-    Folder cache(corpus, "cachefile");
-    CacheSeeds(cache);
-    Folder requests(corpus, "gateway");
-    GatewaySeeds(requests);
-    Folder web(corpus, "web");
-    WebSeeds(web);
-    Folder prepared(corpus, "prepared");
-    PreparedSeeds(prepared);
-    Folder profile(corpus, "profile");
-    ProfileSeeds(profile);
-    Folder exports(corpus, "export");
-    ExportSeeds(exports);
-    Folder layouts(corpus, "layouts");
-    LayoutSeeds(layouts);
-    Folder transactions(corpus, "transactions");
-    TransactionSeeds(transactions);
-    Folder update(corpus, "update");
-    UpdateSeeds(update);
-    Folder automation(corpus, "automation");
-    AutomationSeeds(automation);
+    // Each target's folder and the writer of its seeds, in target order.
+    const std::pair<const char*, std::function<void(Folder&)>> targets[] = {
+        {"iface", [&](Folder& out) { IfaceSeeds(out, market); }},
+        {"text", TextSeeds},
+        {"blocks", [&](Folder& out) { BlockSeeds(out, market); }},
+        {"wire", [&](Folder& out) { WireSeeds(out, market); }},
+        {"cachefile", CacheSeeds},
+        {"gateway", GatewaySeeds},
+        {"web", WebSeeds},
+        {"prepared", PreparedSeeds},
+        {"profile", ProfileSeeds},
+        {"export", ExportSeeds},
+        {"layouts", LayoutSeeds},
+        {"transactions", TransactionSeeds},
+        {"update", UpdateSeeds},
+        {"automation", AutomationSeeds},
+    };
+    QStringList counts;
+    for (const auto& [name, write] : targets) {
+        Folder out(corpus, name);
+        write(out);
+        counts << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(out.Count());
+    }
     Regressions(QString::fromLocal8Bit(argv[2]));
     SecondRoundRegressions(QString::fromLocal8Bit(argv[2]));
-    std::printf("seeds: iface %d, text %d, blocks %d, wire %d, cachefile %d, gateway %d, web %d, prepared %d, "
-                "profile %d, export %d, layouts %d, transactions %d, update %d, automation %d\n",
-                iface.Count(), text.Count(), blocks.Count(), wire.Count(), cache.Count(), requests.Count(), web.Count(),
-                prepared.Count(), profile.Count(), exports.Count(), layouts.Count(), transactions.Count(),
-                update.Count(), automation.Count());
+    std::printf("seeds: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
     return 0;
 }
