@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class CSlotPayload;
 struct TableDisplayOptions;
 
 class CChildFrameBase : public QMdiSubWindow {
@@ -52,8 +53,16 @@ public:
     // History chart windows of their own data stay open when their slot closes.
     virtual bool KeepsOwnData() const { return false; }
     // A message of the slot to the window's view (WM_SLOT_DATALOADED,
-    // WM_METASTOCK_SECURITYADDED); a view that has no use for it ignores it.
-    virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // WM_METASTOCK_SECURITYADDED with its database as the payload); a view
+    // that has no use for it ignores it. The payload, when there is one,
+    // lives while the call runs.
+    virtual void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
+    {
+        (void)message;
+        (void)wparam;
+        (void)lparam;
+        (void)payload;
+    }
     // The window's slot becomes the current one.
     virtual void ActivateSlot();
     // The look of a table window; false for windows that have none.
@@ -76,8 +85,13 @@ public:
     // A notice to the real-time chart that is the active view; a window
     // without one ignores it.
     virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }
+    // The help page F1 opens: the page of the window's table (plot and
+    // history chart windows have theirs too; real-time charts the contents).
+    virtual QString HelpPageName() const;
 
 protected:
+    // F1 anywhere in the window opens its help page.
+    void keyPressEvent(QKeyEvent* event) override;
     // The user's closing of a window is recorded for the next start of its
     // slot, unless the slot is closing its windows itself.
     void closeEvent(QCloseEvent* event) override;

@@ -202,11 +202,14 @@ public:
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
-    void SendToAllViews(int message, int wparam, int lparam) override;
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     void OfferUpgrade(int slot) override;
     void CheckForUpdatesFromSlot(int slot) override;
 
     CChildFrameBase* ActiveChildFrame() const;
+
+    // The frame has closed for good.
+    bool IsClosed() const { return m_bClosed; }
 
 signals:
     // The frame closed for good (the second round): the message loop may end.

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +26,17 @@ inline const QString kService = QStringLiteral("org.vormlink.Terminal");
 inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 
 QDBusConnection Bus();
+
+// Waits for a call's reply; a failed test, with the bus's error, when the
+// call failed.
+template <class Reply>
+bool Done(Reply&& reply)
+{
+    reply.waitForFinished();
+    if (reply.isError())
+        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
+    return !reply.isError();
+}
 
 // Pumps events until `done` holds or `ms` pass; the last answer of `done`.
 bool WaitUntil(const std::function<bool()>& done, int ms);
@@ -52,6 +65,12 @@ public:
 public Q_SLOTS:
     void Take(const QDBusMessage& message);
 };
+
+// Synchronized comes before the terminal has restored the slot's windows,
+// and only after that does the slot count as connected and take a client's
+// tables. Waits, up to `ms`, until the slot of the SlotFace object at
+// `facePath` does; false, with a failed test, when it never did.
+bool WaitUntilConnected(const QString& facePath, int slot, int ms = 30000);
 
 // The values of an av (as a D-Bus variant or argument), unwrapped.
 QVariantList Items(const QVariant& value);
