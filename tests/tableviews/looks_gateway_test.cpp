@@ -8,10 +8,7 @@
 #include "controls/ListCtrlEx.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
-#include "core/iface/MicexCodes.h"
-#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
-#include "tables/rows/TransactionParams.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FieldChooserDlg.h"
 #include "tableviews/MteView.h"
@@ -122,44 +119,14 @@ protected:
         return frame;
     }
 
-    static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
-    {
-        const CMicexMessage* t = iface.FindTransaction(name);
-        QString text;
-        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-            const CMicexField* f = t->GetInFields().GetAt(i);
-            const auto it = values.find(f->m_strName);
-            const QString v = it == values.end() ? QString() : it->second;
-            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-        }
-        return text;
-    }
-
     // An order of the slot's own client; `cross` buys at the offer, so that
     // it trades, else it waits below the market.
     void PlaceOrder(bool cross)
     {
-        CRequestSocket& s = Slot0();
-        const CLSecurity* brvk = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+        const CLSecurity* brvk = Slot0().FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
         ASSERT_NE(brvk, nullptr);
-        CLOrder order;
-        order.ACCOUNT = QStringLiteral("L01-00000F00");
-        order.BUYSELL = QStringLiteral("B");
-        order.MKTLIMIT = QStringLiteral("L");
-        order.SPLITFLAG = QStringLiteral("S");
-        order.IMMCANCEL = QStringLiteral(" ");
-        order.SECBOARD = brvk->SECBOARD;
-        order.SECCODE = brvk->SECCODE;
-        order.PriceDecimals = brvk->DECIMALS;
-        order.PRICE = cross ? int32_t(brvk->OFFER) + 100 : int32_t(brvk->BID) - 500;
-        order.QUANTITY = 1;
-        order.BROKERREF = s.m_strBrokerRef.section(u'/', 0, 0);
-        QString reply, numbers;
-        ASSERT_GT(s.ExecuteTransaction(QStringLiteral("ORDER"),
-                                       BuildTransactionParams(s.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals),
-                                       reply, numbers),
-                  0)
+        QString reply;
+        ASSERT_GT(BuyOneLot(QStringLiteral("BRVK"), cross ? int32_t(brvk->OFFER) + 100 : int32_t(brvk->BID) - 500, &reply), 0)
             << reply.toStdString();
     }
 
@@ -172,7 +139,7 @@ protected:
         const QString far = FormatScaledPrice(*brvk, int64_t(brvk->LAST) * 3);
         QString reply, numbers;
         ASSERT_GT(s.ExecuteTransaction(QStringLiteral("STOPORDER"),
-                                       Params(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                       TransactionText(s.m_brokerIface, QStringLiteral("STOPORDER"),
                                               {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
                                                {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
                                                {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),

@@ -8,11 +8,8 @@
 #include "orders/PrepareOrdersDlg.h"
 #include "orders/RegisterPlayerDlg.h"
 #include "orders/SelectOrdersDlg.h"
-#include "core/iface/MicexCodes.h"
 #include "session/RequestSocket.h"
-#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
-#include "tables/rows/TransactionParams.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
@@ -113,24 +110,8 @@ TEST_F(SlotDialogs, RemoveOrdersOpensTheBulkWithdrawalForTheSelectedOrder)
             row && row->SECBOARD == QLatin1String("TQBR") && row->SECCODE.trimmed() == QLatin1String("BRVK"))
             brvk = row;
     ASSERT_NE(brvk, nullptr);
-    CLOrder order;
-    order.ACCOUNT = QStringLiteral("L01-00000F00");
-    order.BUYSELL = QStringLiteral("B");
-    order.MKTLIMIT = QStringLiteral("L");
-    order.SPLITFLAG = QStringLiteral("S");
-    order.IMMCANCEL = QStringLiteral(" ");
-    order.SECBOARD = brvk->SECBOARD;
-    order.SECCODE = brvk->SECCODE;
-    order.PriceDecimals = brvk->DECIMALS;
-    order.PRICE = int32_t(brvk->OFFER) - 100;
-    order.QUANTITY = 1;
-    order.BROKERREF = s.m_strBrokerRef.section(u'/', 0, 0);   // the slot's own client
-    QString reply, numbers;
-    ASSERT_GT(s.ExecuteTransaction(QStringLiteral("ORDER"),
-                                   BuildTransactionParams(s.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals),
-                                   reply, numbers),
-              0)
-        << reply.toStdString();
+    QString reply;
+    ASSERT_GT(BuyOneLot(QStringLiteral("BRVK"), int32_t(brvk->OFFER) - 100, &reply), 0) << reply.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }, 20000));
     view->List()->selectRow(0);
     bool selectedOnly = false;

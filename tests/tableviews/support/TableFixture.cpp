@@ -6,7 +6,10 @@
 #include "session/RequestSocket.h"
 #include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
+#include "core/iface/MicexCodes.h"
+#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
@@ -209,6 +212,33 @@ CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
     QTest::keyClick(view->List(), Qt::Key_Return);
     PumpEvents(20);
     return BookWindow(code);
+}
+
+int64_t CTableFixture::BuyOneLot(const QString& code, int32_t price, QString* reply)
+{
+    CRequestSocket& s = Slot0();
+    const CLSecurity* security = s.FindSecurity(QStringLiteral("TQBR"), code, false);
+    if (!security)
+        return -1;
+    CLOrder order;
+    order.ACCOUNT = QStringLiteral("L01-00000F00");
+    order.BUYSELL = QStringLiteral("B");
+    order.MKTLIMIT = QStringLiteral("L");
+    order.SPLITFLAG = QStringLiteral("S");
+    order.IMMCANCEL = QStringLiteral(" ");
+    order.SECBOARD = security->SECBOARD;
+    order.SECCODE = security->SECCODE;
+    order.PriceDecimals = security->DECIMALS;
+    order.PRICE = price;
+    order.QUANTITY = 1;
+    order.BROKERREF = s.m_strBrokerRef.section(u'/', 0, 0);   // the slot's own client
+    QString text, numbers;
+    const int64_t result = s.ExecuteTransaction(
+        QStringLiteral("ORDER"), BuildTransactionParams(s.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals),
+        text, numbers);
+    if (reply)
+        *reply = text;
+    return result;
 }
 
 int CTableFixture::GatewayRows(const QString& table)

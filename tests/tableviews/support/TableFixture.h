@@ -8,6 +8,7 @@
 #include "app/VormlinkApp.h"
 #include "platform/Profile.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tools/testkit/TransactionText.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,17 @@ protected:
     // Selects the SECURITIES row of a TQBR code and presses Enter in the
     // list; the book's window, or null.
     CChildFrame* OpenBookByEnter(const QString& code);
+    // The parameter text of a transaction of a description, its fields
+    // given by name (the others blank).
+    static QString TransactionText(const CMicexIface& iface, const QString& name,
+                                   const std::map<QString, QString>& values)
+    {
+        return testkit::TransactionText(iface, name, values);
+    }
+    // A limit buy of one lot of a TQBR security for the slot's own client
+    // at `price` (the security's price units); the transaction's result,
+    // above 0 when the order was taken, and its reply.
+    int64_t BuyOneLot(const QString& code, int32_t price, QString* reply = nullptr);
     // Rows the gateway's market holds of a table now.
     int GatewayRows(const QString& table);
     // Close requests the gateway received.
