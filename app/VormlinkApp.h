@@ -29,6 +29,7 @@ class CChildFrameBase;
 class CMainFrame;
 class CProfile;
 class CRequestSocket;
+class CToneBeeper;
 class QWidget;
 
 inline constexpr int kSlotStorage = 100;
@@ -213,4 +214,6 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CAutomationBridge> m_automation;
     std::unique_ptr<CAutomationServerHost> m_automationServer;
+    // The tones of the table model's cues and the Monitor page's test beeps.
+    std::unique_ptr<CToneBeeper> m_pBeeper;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppMessageBox.h"
 #include "app/ShellUtilities.h"
+#include "core/iface/MicexIface.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
 #include "tests/support/TerminalShutdown.h"
@@ -24,6 +25,7 @@ int TableCommandOf(const QString& table)
         {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
         {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
         {QStringLiteral("CROSSRATES"), 34099}, {QStringLiteral("CLR_POSITIONS"), 33934},
+        {QStringLiteral("FIRM_HOLDING_TOTAL"), 33916},
     };
     return ids.value(table, 0);
 }
@@ -66,6 +68,20 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
+{
+    const CMicexMessage* t = iface.FindTransaction(name);
+    QString text;
+    for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
+        const CMicexField* f = t->GetInFields().GetAt(i);
+        const auto it = values.find(f->m_strName);
+        const QString v = it == values.end() ? QString() : it->second;
+        text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
+                                : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+    }
+    return text;
 }
 
 void CTableFixture::SetUp()

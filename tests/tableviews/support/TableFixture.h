@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 class CChildFrame;
+class CMicexIface;
 class CMteView;
 class CRequestSocket;
 
@@ -25,6 +27,10 @@ void EnsureApplication();
 // Processes posted events until the condition holds or the time passes.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 void PumpEvents(int milliseconds = 50);
+// The parameter text of a transaction of a description: its input fields in
+// order, each at its size, taken by name from the values (blanks for the
+// others).
+QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values);
 
 class CTableFixture : public ::testing::Test {
 protected:
