@@ -114,7 +114,7 @@ QByteArray SilenceSamples(const QAudioFormat& format, int milliseconds)
 
 CToneQueue::CToneQueue(QObject* parent) : QIODevice(parent)
 {
-    open(QIODevice::ReadOnly);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 void CToneQueue::Append(const QByteArray& samples)
@@ -202,6 +202,8 @@ void CToneBeeper::Play(const QByteArray& samples)
     if (m_sink->state() == QAudio::ActiveState)
         return;
     m_sink->stop();
+    if (!m_queue->isOpen())
+        m_queue->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_sink->start(m_queue);
     if (m_sink->error() != QAudio::NoError) {
         // The device would not open: as good as none, for the rest of the run.

@@ -137,6 +137,23 @@ TEST(ToneSamples, SilenceAndWhatCannotBePlayed)
     EXPECT_TRUE(ToneSamples(Format(QAudioFormat::Int16, 0, 1), 440, 50).isEmpty());
 }
 
+TEST(ToneQueue, HandsOutTheQueuedSoundInOrderAsTheOutputAsks)
+{
+    CToneQueue queue;
+    EXPECT_TRUE(queue.isOpen());
+    EXPECT_TRUE(queue.isSequential());
+    char buffer[8];
+    EXPECT_EQ(queue.read(buffer, sizeof buffer), 0) << "nothing queued: the output idles";
+    queue.Append(QByteArrayLiteral("tone"));
+    queue.Append(QByteArrayLiteral("gap!"));
+    queue.Append(QByteArrayLiteral("tone"));
+    EXPECT_EQ(queue.Pending(), 12);
+    EXPECT_EQ(queue.read(5), QByteArrayLiteral("toneg"));
+    EXPECT_EQ(queue.read(100), QByteArrayLiteral("ap!tone"));
+    EXPECT_EQ(queue.Pending(), 0);
+    EXPECT_EQ(queue.write("x", 1), -1) << "only the beeper fills it";
+}
+
 int LinesWith(const QString& text)
 {
     QMutexLocker guard(&EventListLock);

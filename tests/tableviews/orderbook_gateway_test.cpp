@@ -23,37 +23,12 @@
 
 namespace {
 
-class OrderbookWindows : public CTableFixture {
-protected:
-    // Selects the SECURITIES row of a code and presses Enter in the list.
-    CChildFrame* OpenBookByEnter(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        int row = -1;
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
-                row = i;
-        if (row < 0)
-            return nullptr;
-        model->SelectItem(row);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        PumpEvents(20);
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
-};
+class OrderbookWindows : public CTableFixture {};
 
 TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_NE(view, nullptr);
@@ -67,7 +42,7 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     ASSERT_TRUE(PumpUntil([&] { return !view->Title().contains(QStringLiteral("Loading")); }));
     EXPECT_EQ(view->Title(), QStringLiteral("Demo: ") + book->SecurityDisplayName());
     // Enter on the same security raises the window it has.
-    EXPECT_EQ(OpenBookByEnter(QStringLiteral("BRVK")), book);
+    EXPECT_EQ(OpenBook(QStringLiteral("BRVK")), book);
     EXPECT_EQ(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).size(), 1);
     book->resize(360, 420);
     PumpEvents(100);
@@ -100,7 +75,7 @@ TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
     int addOrders = 0;
     RegisterCommandHook(36000, [&addOrders](QWidget*, int) { ++addOrders; });
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
+    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 2; }, 15000));

@@ -136,24 +136,6 @@ protected:
     }
     static QString TextBeforeSlashOf(const QString& ref) { return ref.section(QLatin1Char('/'), 0, 0); }
 
-    // Opens the order book of a TQBR security from its SECURITIES row.
-    CChildFrame* OpenBook(const QString& code)
-    {
-        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-                model->SelectItem(i);
-                QTest::keyClick(view->List(), Qt::Key_Return);
-                PumpEvents(20);
-                break;
-            }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
 
     // The first view row whose table row satisfies the test, or -1.
     template <class Row>

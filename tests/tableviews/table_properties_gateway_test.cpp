@@ -40,28 +40,6 @@ namespace {
 
 class TableProperties : public CTableFixture {
 protected:
-    // Opens the book of a TQBR security as the opener of a row does.
-    CChildFrame* OpenBook(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i) {
-            auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-            if (s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-                model->SelectItem(i);
-                QTest::keyClick(view->List(), Qt::Key_Return);
-                PumpEvents(20);
-                break;
-            }
-        }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
     // Records the depth of every ORDERBOOK open the gateway receives.
     void WatchBookOpens()
     {

@@ -2,15 +2,19 @@
 
 #include "app/AppMessageBox.h"
 #include "app/ShellUtilities.h"
-#include "core/iface/MicexIface.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
 #include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
 #include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tables/rows/Security.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QtEndian>
 
@@ -68,20 +72,6 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
-}
-
-QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
-{
-    const CMicexMessage* t = iface.FindTransaction(name);
-    QString text;
-    for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-        const CMicexField* f = t->GetInFields().GetAt(i);
-        const auto it = values.find(f->m_strName);
-        const QString v = it == values.end() ? QString() : it->second;
-        text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-    }
-    return text;
 }
 
 void CTableFixture::SetUp()
@@ -186,6 +176,27 @@ CChildFrame* CTableFixture::OpenTable(const QString& table)
         return nullptr;
     PumpEvents(20);
     return TableFrame(table);
+}
+
+CChildFrame* CTableFixture::OpenBook(const QString& code)
+{
+    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
+    if (!securities)
+        return nullptr;
+    CMteView* view = securities->View();
+    CTableListModel* model = view->Model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+            s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
+            model->SelectItem(i);
+            QTest::keyClick(view->List(), Qt::Key_Return);
+            PumpEvents(20);
+            break;
+        }
+    for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
+        if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
+            return book;
+    return nullptr;
 }
 
 int CTableFixture::GatewayRows(const QString& table)

@@ -8,6 +8,7 @@
 #include "app/VormlinkApp.h"
 #include "platform/Profile.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tools/testkit/TransactionText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,9 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 
 class CChildFrame;
-class CMicexIface;
 class CMteView;
 class CRequestSocket;
 
@@ -27,10 +26,7 @@ void EnsureApplication();
 // Processes posted events until the condition holds or the time passes.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 void PumpEvents(int milliseconds = 50);
-// The parameter text of a transaction of a description: its input fields in
-// order, each at its size, taken by name from the values (blanks for the
-// others).
-QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values);
+using testkit::TransactionParams;
 
 class CTableFixture : public ::testing::Test {
 protected:
@@ -52,6 +48,9 @@ protected:
     // Opens a window of the table for slot 00 (the table activated first, as
     // the table commands do); null when none opened.
     CChildFrame* OpenTable(const QString& table);
+    // Opens the order book of a TQBR security as Enter on its SECURITIES
+    // row does; the book's window (an open one is raised), or null.
+    CChildFrame* OpenBook(const QString& code);
     // Rows the gateway's market holds of a table now.
     int GatewayRows(const QString& table);
     // Close requests the gateway received.
