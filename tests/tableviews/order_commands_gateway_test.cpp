@@ -140,7 +140,6 @@ protected:
         return o ? o->STATUS : QString();
     }
 
-
     std::vector<Box> m_commandBoxes;
     QStringList m_orderBoxes;
     int m_answer = QMessageBox::Yes;
@@ -195,7 +194,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
         EXPECT_FALSE(menu.defaultAction()->isEnabled()) << "no order selected";
     }
 
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
@@ -224,7 +223,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
 TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));

@@ -23,12 +23,12 @@
 
 namespace {
 
-class OrderbookWindows : public CTableFixture {};
+using OrderbookWindows = CTableFixture;
 
 TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_NE(view, nullptr);
@@ -42,7 +42,7 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     ASSERT_TRUE(PumpUntil([&] { return !view->Title().contains(QStringLiteral("Loading")); }));
     EXPECT_EQ(view->Title(), QStringLiteral("Demo: ") + book->SecurityDisplayName());
     // Enter on the same security raises the window it has.
-    EXPECT_EQ(OpenBook(QStringLiteral("BRVK")), book);
+    EXPECT_EQ(OpenBookByEnter(QStringLiteral("BRVK")), book);
     EXPECT_EQ(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).size(), 1);
     book->resize(360, 420);
     PumpEvents(100);
@@ -75,7 +75,7 @@ TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
     int addOrders = 0;
     RegisterCommandHook(36000, [&addOrders](QWidget*, int) { ++addOrders; });
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 2; }, 15000));

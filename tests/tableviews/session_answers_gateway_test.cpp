@@ -173,7 +173,7 @@ protected:
 TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* frame = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(frame, nullptr);
     CMteView* book = frame->View();
     ASSERT_TRUE(PumpUntil([&] { return book->Model()->rowCount() > 2; }, 15000));

@@ -6,10 +6,10 @@
 #include "session/RequestSocket.h"
 #include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
+#include "tables/rows/Security.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
-#include "tables/rows/Security.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,7 +29,9 @@ int TableCommandOf(const QString& table)
         {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
         {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
         {QStringLiteral("CROSSRATES"), 34099}, {QStringLiteral("CLR_POSITIONS"), 33934},
-        {QStringLiteral("FIRM_HOLDING_TOTAL"), 33916},
+        {QStringLiteral("LIQUID_SECURITIES"), 34124}, {QStringLiteral("RISK_INFO"), 33929},
+        {QStringLiteral("FIRM_HOLDING_TOTAL"), 33916}, {QStringLiteral("RATING"), 33921},
+        {QStringLiteral("FIRMS"), 33903},
     };
     return ids.value(table, 0);
 }
@@ -178,21 +180,22 @@ CChildFrame* CTableFixture::OpenTable(const QString& table)
     return TableFrame(table);
 }
 
-CChildFrame* CTableFixture::OpenBook(const QString& code)
+CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
 {
     CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-    if (!securities)
+    if (!securities || !securities->View())
         return nullptr;
     CMteView* view = securities->View();
     CTableListModel* model = view->Model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-            s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
+    for (int i = 0; i < model->rowCount(); ++i) {
+        auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+        if (s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
             model->SelectItem(i);
             QTest::keyClick(view->List(), Qt::Key_Return);
             PumpEvents(20);
             break;
         }
+    }
     for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
         if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
             return book;

@@ -48,9 +48,9 @@ protected:
     // Opens a window of the table for slot 00 (the table activated first, as
     // the table commands do); null when none opened.
     CChildFrame* OpenTable(const QString& table);
-    // Opens the order book of a TQBR security as Enter on its SECURITIES
-    // row does; the book's window (an open one is raised), or null.
-    CChildFrame* OpenBook(const QString& code);
+    // Opens (or brings up) the order book of a TQBR security as a trader
+    // does: Enter on its SECURITIES row; null when no book shows.
+    CChildFrame* OpenBookByEnter(const QString& code);
     // Rows the gateway's market holds of a table now.
     int GatewayRows(const QString& table);
     // Close requests the gateway received.
