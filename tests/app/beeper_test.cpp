@@ -9,6 +9,7 @@
 #include "app/OptionsPages.h"
 #include "core/EventList.h"
 #include "tablemodel/TableBase.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,6 +201,7 @@ TEST_F(AppBeeper, TheApplicationInstallsItsBeeperAndTheTestButtonsSoundTheirFreq
     {
         COptions sheet(0, 2008, &Frame(), 1);
         sheet.show();
+        SaveScreenshot(&sheet, QStringLiteral("app_options_monitor_beeps"));
         auto ctl = [&](int id) { return sheet.MonitorPage().findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)); };
         auto* ordersFreq = qobject_cast<QLineEdit*>(ctl(COptionsPage2::IDC_BEEP_ORDERS_FREQ));
         auto* tradesFreq = qobject_cast<QLineEdit*>(ctl(COptionsPage2::IDC_BEEP_TRADES_FREQ));

@@ -40,6 +40,7 @@ TEST_F(ShellHostsLive, ConnectionWindowsAskTheRunningApplication)
     ASSERT_NE(HelpWindow(), nullptr);
     EXPECT_EQ(HelpWindow()->CurrentPage(), QStringLiteral("wcon.htm"));
     EXPECT_TRUE(HelpWindow()->isVisible());
+    SaveScreenshot(HelpWindow(), QStringLiteral("connection_help_from_the_shell"));
     HelpWindow()->hide();
 }
 

@@ -53,14 +53,16 @@ W* Ctl(QWidget* window, int id)
     return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
 }
 
-// The demo market standing still (prices move only with the test's orders),
-// with two dealing-desk logins that the gateway sends every client's rows:
-// one with the all-clients right (bit 15), one without.
+// The demo market standing still (prices move only with the test's orders)
+// on yesterday's clock, so that the server's clock always differs from the
+// terminal's, with two dealing-desk logins that the gateway sends every
+// client's rows: one with the all-clients right (bit 15), one without.
 gateway::Scenario StillMarket()
 {
     gateway::Scenario s = gateway::Scenario::Demo();
     s.speed = 0;
     s.stepsPerRefresh = 0;
+    s.date = QDate::currentDate().addDays(-1);
     gateway::User desk;
     desk.login = desk.password = QStringLiteral("desk");
     desk.clientId = 3;
@@ -210,6 +212,7 @@ TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
         const int queue = condition->findText(QStringLiteral("Put in queue"));
         condition->setCurrentIndex(queue);
         emit condition->activated(queue);
+        SaveScreenshot(&dialog, QStringLiteral("tableviews_order_dialog_below_the_best_bid"));
         QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
         return dialog.result();
     });
@@ -245,6 +248,7 @@ TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
     };
     ASSERT_TRUE(PumpUntil([&] { return orderRow() >= 0; }, 15000));
     SelectRow(orders, orderRow());
+    SaveScreenshot(ordersFrame, QStringLiteral("tableviews_orders_own_order_to_withdraw"));
     RunViewCommand(*orders, 36002);
     EXPECT_EQ(m_gate.Journal().back().name, QStringLiteral("WD_ORDER_BY_NUMBER"));
     EXPECT_TRUE(PumpUntil([&] { return Cell(book, ownLevel(), OwnColumn::MYORDERS).isEmpty(); }, 15000));
@@ -269,8 +273,8 @@ TEST_F(SessionAnswers, TimeZoneSettingsMoveTradeTimesAndTheTradeReportByTheirRul
     const int64_t t = trade->TRADETIME;
     const int allRow = RowWhere<CLBaseTrade>(all, [&](const CLBaseTrade& r) { return r.TRADENO == trade->TRADENO; });
     ASSERT_GE(allRow, 0);
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().m_nServerTimeOffset != 0; }, 15000))
-        << "the gateway's clock runs on its own market day";
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().m_nServerTimeOffset < -3600; }, 15000))
+        << "the gateway's clock runs on yesterday";
 
     auto local = [](int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("HH:mm:ss")); };
     auto utc = [](int64_t seconds) {
@@ -304,6 +308,7 @@ TEST_F(SessionAnswers, TimeZoneSettingsMoveTradeTimesAndTheTradeReportByTheirRul
             emit zone->activated(c.mode);
             offset->selectAll();
             QTest::keyClicks(offset, QString::number(c.offsetHours));
+            SaveScreenshot(&sheet, QStringLiteral("tableviews_monitor_time_zone_%1_%2").arg(c.mode).arg(c.offsetHours));
             QTest::mouseClick(sheet.ApplyButton(), Qt::LeftButton);
         }
         EXPECT_EQ(Slot0().m_nTimeZoneMode, c.mode);
@@ -318,6 +323,8 @@ TEST_F(SessionAnswers, TimeZoneSettingsMoveTradeTimesAndTheTradeReportByTheirRul
         ASSERT_GE(lines.size(), 2);
         EXPECT_TRUE(lines[1].startsWith(c.expected.toLatin1())) << lines[1].toStdString();
     }
+    SaveScreenshot(tradesFrame, QStringLiteral("tableviews_trades_time_zone"));
+    SaveScreenshot(allFrame, QStringLiteral("tableviews_all_trades_time_zone"));
 }
 
 // Who the terminal logs in as, and whether the other client's order shows.
@@ -420,6 +427,8 @@ TEST_F(SessionAnswers, IssueNumbersAreOfferedAndFilledOnOrdersTradesAndHoldings)
     for (int i = 0; i < holdings->Model()->rowCount(); ++i)
         EXPECT_FALSE(static_cast<CLHolding*>(holdings->Model()->RowAt(i))->ISSUECODE.isEmpty()) << i;
     SaveScreenshot(holdingsFrame, QStringLiteral("tableviews_holdings_by_issue"));
+    SaveScreenshot(ordersFrame, QStringLiteral("tableviews_orders_with_issue_numbers"));
+    SaveScreenshot(tradesFrame, QStringLiteral("tableviews_trades_with_issue_numbers"));
 }
 
 TEST_F(SessionAnswers, UnderTheRussianLanguageBoardsAndMarketsShowTheirRussianNames)
@@ -477,6 +486,7 @@ TEST_F(SessionAnswers, ANewOwnTradeSoundsTheInstalledBeeperAtTheTradesFrequency)
         ASSERT_NE(beep, nullptr);
         if (!beep->isChecked())
             QTest::mouseClick(beep, Qt::LeftButton);
+        SaveScreenshot(&sheet, QStringLiteral("tableviews_monitor_beep_on_trades"));
         QTest::mouseClick(sheet.ApplyButton(), Qt::LeftButton);
     }
     ASSERT_EQ(Slot0().m_bBeepOnTrades, 1);
@@ -485,6 +495,7 @@ TEST_F(SessionAnswers, ANewOwnTradeSoundsTheInstalledBeeperAtTheTradesFrequency)
     ASSERT_GT(SendOrder(QStringLiteral("BRVK"), QStringLiteral("B"), security.OFFER, 1), 0);
     ASSERT_TRUE(PumpUntil([&] { return tradesFrame->View()->Model()->rowCount() > 0; }, 15000));
     EXPECT_EQ(counting.tones, (std::vector<int>{440, 440})) << "two tones for a block with new trades";
+    SaveScreenshot(tradesFrame, QStringLiteral("tableviews_trades_new_own_trade"));
 }
 
 } // namespace
