@@ -327,7 +327,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
     QString reply, numbers;
     const int64_t number = s.ExecuteTransaction(
         QStringLiteral("ORDER"),
-        Params(s.m_exchangeIface, QStringLiteral("ORDER"),
+        TransactionParams(s.m_exchangeIface, QStringLiteral("ORDER"),
                {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"IMMCANCEL", "W"},
                 {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", PriceText(*brvk, brvk->OFFER + 500)},
                 {"QUANTITY", "3"}, {"BROKERREF", "demo"}}),
