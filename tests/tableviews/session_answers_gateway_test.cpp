@@ -7,9 +7,11 @@
 // the beep of a new own trade.
 #include "support/TableFixture.h"
 
+#include "app/MainFrame.h"
 #include "app/Options.h"
 #include "app/OptionsPages.h"
 #include "controls/NumEdit.h"
+#include "controls/StatusBarPanes.h"
 #include "core/ScaledDecimal.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
@@ -34,6 +36,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -496,6 +499,33 @@ TEST_F(SessionAnswers, ANewOwnTradeSoundsTheInstalledBeeperAtTheTradesFrequency)
     ASSERT_TRUE(PumpUntil([&] { return tradesFrame->View()->Model()->rowCount() > 0; }, 15000));
     EXPECT_EQ(counting.tones, (std::vector<int>{440, 440})) << "two tones for a block with new trades";
     SaveScreenshot(tradesFrame, QStringLiteral("tableviews_trades_new_own_trade"));
+}
+
+TEST_F(SessionAnswers, AWindowsExportShowsItsProgressInTheStatusBarWhileItRuns)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    CPaneStatusBar* bar = Frame().PaneBar();
+    ASSERT_NE(bar, nullptr);
+    // Every indicator the bar is given while the export writes.
+    struct Watch : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildPolished)
+                if (auto* p = qobject_cast<CProgressBar*>(static_cast<QChildEvent*>(e)->child()); p && !seen.contains(p))
+                    seen << p;
+            return false;
+        }
+        QList<QObject*> seen;
+    } watch;
+    bar->installEventFilter(&watch);
+    const QString path = m_dir.filePath(QStringLiteral("securities.txt"));
+    ASSERT_TRUE(ViewExporter(*view)->ExportText(path, 0));
+    bar->removeEventFilter(&watch);
+    EXPECT_EQ(watch.seen.size(), 1) << "one indicator for the one export";
+    EXPECT_TRUE(bar->findChildren<CProgressBar*>().isEmpty()) << "gone with the export";
+    EXPECT_EQ(bar->GetPaneText(0), CPaneStatusBar::IdleMessage());
+    EXPECT_GT(QFileInfo(path).size(), 0);
 }
 
 } // namespace
