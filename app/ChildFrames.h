@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class CSlotPayload;
 struct TableDisplayOptions;
 
 class CChildFrameBase : public QMdiSubWindow {
@@ -52,8 +53,16 @@ public:
     // History chart windows of their own data stay open when their slot closes.
     virtual bool KeepsOwnData() const { return false; }
     // A message of the slot to the window's view (WM_SLOT_DATALOADED,
-    // WM_METASTOCK_SECURITYADDED); a view that has no use for it ignores it.
-    virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // WM_METASTOCK_SECURITYADDED with its database as the payload); a view
+    // that has no use for it ignores it. The payload, when there is one,
+    // lives while the call runs.
+    virtual void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
+    {
+        (void)message;
+        (void)wparam;
+        (void)lparam;
+        (void)payload;
+    }
     // The window's slot becomes the current one.
     virtual void ActivateSlot();
     // The look of a table window; false for windows that have none.

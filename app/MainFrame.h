@@ -204,7 +204,7 @@ public:
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
     void OpenHistoryChartForMetaStock() override;
-    void SendToAllViews(int message, int wparam, int lparam) override;
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     void OfferUpgrade(int slot) override;
     void CheckForUpdatesFromSlot(int slot) override;
 

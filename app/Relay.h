@@ -62,8 +62,9 @@ public:
     // WM_OPEN_METASTOCK_CHART: the next history chart window reads MetaStock
     // data, and one opens for the current slot.
     virtual void OpenHistoryChartForMetaStock() = 0;
-    // A message to the view of every child window of every slot.
-    virtual void SendToAllViews(int message, int wparam, int lparam) = 0;
+    // A message to the view of every child window of every slot, with the
+    // message's payload (null for none), valid while the call runs.
+    virtual void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) = 0;
     // WM_SLOT_CHECKUPDATES of a slot that exists.
     virtual void CheckForUpdatesFromSlot(int slot) = 0;
     virtual void RestoreChartWindows() = 0;

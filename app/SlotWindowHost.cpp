@@ -88,14 +88,14 @@ void CMainFrame::PostToWindowView(quintptr id, int message, int wparam, int lpar
     // The frame may be gone when the call comes round.
     if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
         QMetaObject::invokeMethod(
-            frame, [frame, message, wparam, lparam] { frame->OnSlotNotice(message, wparam, lparam); },
+            frame, [frame, message, wparam, lparam] { frame->OnSlotNotice(message, wparam, lparam, nullptr); },
             Qt::QueuedConnection);
 }
 
 void CMainFrame::SendToWindowView(quintptr id, int message, int wparam, int lparam)
 {
     if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
-        frame->OnSlotNotice(message, wparam, lparam);
+        frame->OnSlotNotice(message, wparam, lparam, nullptr);
 }
 
 void CMainFrame::UpdateWindowViewTitle(quintptr id)
@@ -224,10 +224,10 @@ void CMainFrame::PostToOptionsDialog(int slot, int message, int wparam, int lpar
     PostDialogMessage(m_app.m_pOptionsWindow.data(), slot, message, wparam, lparam);
 }
 
-void CMainFrame::SendToAllViews(int message, int wparam, int lparam)
+void CMainFrame::SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload)
 {
     for (CChildFrameBase* frame : MdiFrames(m_pMdi))
-        frame->OnSlotNotice(message, wparam, lparam);
+        frame->OnSlotNotice(message, wparam, lparam, payload);
 }
 
 int CMainFrame::RaiseSlotWindows(int slot)

@@ -29,7 +29,7 @@ namespace {
 class CNoticeFrame : public CFakeTableFrame {
 public:
     using CFakeTableFrame::CFakeTableFrame;
-    void OnSlotNotice(int message, int wparam, int lparam) override
+    void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload*) override
     {
         m_notices.push_back({message, wparam, lparam});
     }
