@@ -1080,12 +1080,17 @@ bool CMainFrame::IsClosingForUpdate() const
 QString CMainFrame::VersionTitle() const
 {
     const QString title = m_app.ProductTitle();
-    return title.isEmpty() ? ISessionHost::VersionTitle() : title;
+    return title.isEmpty() ? DefaultVersionTitle() : title;
 }
 
 QString CMainFrame::LanguageMarker() const
 {
     return m_app.LanguageMark();
+}
+
+QString CMainFrame::Language() const
+{
+    return m_app.Language();
 }
 
 void CMainFrame::CheckForUpdates()

@@ -189,6 +189,7 @@ public:
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
     QString LanguageMarker() const override;
+    QString Language() const override;
 
     // --- IRelayUi -----------------------------------------------------------------------------------------
     void SetStatusText(int paneId, const QString& text) override { SetStatusPaneText(paneId, text); }
@@ -202,6 +203,7 @@ public:
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
+    void OpenHistoryChartForMetaStock() override;
     void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     void OfferUpgrade(int slot) override;
     void CheckForUpdatesFromSlot(int slot) override;

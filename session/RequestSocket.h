@@ -514,6 +514,22 @@ public:
     void MapBaseBoard(const QString& code, const QString& board) override { m_codeToBoard.insert(code, board); }
     void LoadUserVolatility(CLSecurity* row) override;
     void LoadFixedAmount(CLSecurity* row) override;
+    QString IssueNumberOf(const QString& issueCode) override;
+    // The server clock's offset to the local one, "TimeZoneMode" and "TimeZoneOffset".
+    TableTimeSettings TimeSettings() const override;
+    // The session is its own socket object.
+    bool HasSocketObject() const override { return true; }
+    // The application's "Language", through the host; "" without one.
+    QString Language() const override;
+    void PostNewTextRow(int tableCode) override;
+    // The broker server's description holds the table, so the session keeps
+    // its replica.
+    bool IsTableAvailable(int tableCode) const override;
+    const QHash<int64_t, CItem*>* ActiveOrders() const override { return &m_ORDERS.m_activeOrders; }
+    QString BrokerId() const override { return m_strBrokerID; }
+    bool SeesOtherClients() const override { return m_bRight15 != 0; }
+    // The ISSUES replica holds rows.
+    bool IssuesInUse() const override { return m_ISSUES.GetCount() > 0; }
 
     // ===================================================================================
     // Members, in their role order.

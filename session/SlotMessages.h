@@ -102,6 +102,9 @@ enum SlotMessageId : int {
     // changed (second value: its table code; 0 for the export entries of
     // securities).
     WM_VIEW_LISTSCHANGED = 5137,
+    // To the slot's table views: a new message or news row was brought into
+    // view (value: its table code); the windows of that table show its text.
+    WM_VIEW_NEWTEXTROW = 5138,
 };
 
 // Numbers kept free in this family: nothing posts them and no handler needs

@@ -1273,6 +1273,12 @@ void CMteView::OnRowsArrived()
     });
 }
 
+void CMteView::OnNewTextRow(int tableCode)
+{
+    if (tableCode == TableCode() && OneOf(m_strTable, {"BCMESSAGES", "NEWS"}))
+        UpdateBottomPane();
+}
+
 void CMteView::UpdateBottomPane()
 {
     if (OneOf(m_strTable, {"SECURITIES", "CROSSRATES", "BCMESSAGES", "NEWS"}))

@@ -855,7 +855,7 @@ DealWindowContext DealWindowContextOf(CRequestSocket& s)
     c.slotCaption = s.GetCaption();
     c.brokerRef = s.m_strBrokerRef;
     c.negDealMarkets = s.m_strNegDealMarkets;
-    c.issuesInUse = s.m_ISSUES.GetCount() > 0;
+    c.issuesInUse = s.IssuesInUse();
     c.boards = RowsOf<CLBoard>(s.m_BOARDS);
     c.securities = RowsOf<CLSecurity>(s.m_SECURITIES);
     c.settleCodes = RowsOf<CLSettleCode>(s.m_SETTLECODES);

@@ -42,7 +42,7 @@ public:
 // The part of the application the check talks to; the main window's open of
 // UPDATE_DATA hands the gateway's block to the slot's replica, as the
 // worker and the relay do, a moment after the request.
-class GatewayShell : public IUpdaterShell {
+class GatewayShell : public CUpdaterShellDefaults {
 public:
     GatewayShell(gateway::CMarket& market, Sessions& sessions, QString folder)
         : m_market(market), m_sessions(sessions), m_folder(std::move(folder))

@@ -111,21 +111,6 @@ protected:
 
     QString PriceText(const CLSecurity& s, int64_t value) { return FormatScaled(value, s.DECIMALS, false, false); }
 
-    // The parameter text of a transaction of a description, fields by name.
-    static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
-    {
-        const CMicexMessage* t = iface.FindTransaction(name);
-        QString text;
-        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-            const CMicexField* f = t->GetInFields().GetAt(i);
-            const auto it = values.find(f->m_strName);
-            const QString v = it == values.end() ? QString() : it->second;
-            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-        }
-        return text;
-    }
-
     // A stop order far from the market, entered through the slot; its number.
     int64_t PlaceStopOrder()
     {
@@ -136,7 +121,7 @@ protected:
         const QString far = PriceText(*security, int64_t(security->LAST) * 3);
         QString reply, numbers;
         return s.ExecuteTransaction(QStringLiteral("STOPORDER"),
-                                    Params(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                    TransactionParams(s.m_brokerIface, QStringLiteral("STOPORDER"),
                                            {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
                                             {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
                                             {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),
@@ -342,7 +327,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
     QString reply, numbers;
     const int64_t number = s.ExecuteTransaction(
         QStringLiteral("ORDER"),
-        Params(s.m_exchangeIface, QStringLiteral("ORDER"),
+        TransactionParams(s.m_exchangeIface, QStringLiteral("ORDER"),
                {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"IMMCANCEL", "W"},
                 {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", PriceText(*brvk, brvk->OFFER + 500)},
                 {"QUANTITY", "3"}, {"BROKERREF", "demo"}}),
@@ -526,7 +511,7 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
     ASSERT_GT(c, 0);
     QString reply, numbers;
     ASSERT_GE(s.ExecuteTransaction(QStringLiteral("STOPORDER_ACTIVATE"),
-                                   Params(s.m_brokerIface, QStringLiteral("STOPORDER_ACTIVATE"), {{"ORDERNO", QString::number(b)}}),
+                                   TransactionParams(s.m_brokerIface, QStringLiteral("STOPORDER_ACTIVATE"), {{"ORDERNO", QString::number(b)}}),
                                    reply, numbers),
               0);
     ASSERT_TRUE(PumpUntil([&] {
