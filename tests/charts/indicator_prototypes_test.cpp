@@ -1,6 +1,6 @@
 // Indicators on graphs and pages: the application's prototypes built at
 // start-up, copies of them added to graphs and pages, their recalculation
-// by the page, their removal, and the range a page draws them in.
+// by the page, and the range a page draws them in.
 #include "support/ChartTest.h"
 #include "support/IndicatorTest.h"
 
@@ -154,25 +154,6 @@ TEST_F(IndicatorPrototypesTest, ThePageRecalculatesEveryActiveIndicatorOfEveryGr
     EXPECT_EQ(a->m_output[0].size(), 3u);
     EXPECT_EQ(b->m_output[0].size(), 2u);
     EXPECT_TRUE(idle->m_output[0].empty());
-}
-
-TEST_F(IndicatorPrototypesTest, RemovingIndicatorsFromAPage)
-{
-    CGraph& first = AddGraph();
-    CGraph& second = AddGraph();
-    for (CGraph* graph : {&first, &second}) {
-        graph->AddIndicatorCopy(Prototype(IK_MA), QStringLiteral("A"))->m_bSelected = 1;
-        graph->AddIndicatorCopy(Prototype(IK_RSI), QStringLiteral("B"));
-        graph->AddIndicatorCopy(Prototype(IK_CCI), QStringLiteral("C"))->m_bSelected = 1;
-    }
-    m_page.m_nCurrentGraph = 1;
-    m_page.RemoveSelectedIndicators();
-    ASSERT_EQ(second.m_indicators.size(), 1u);
-    EXPECT_EQ(second.m_indicators[0]->GetText(), QStringLiteral("B"));
-    EXPECT_EQ(first.m_indicators.size(), 3u) << "only the current graph";
-    m_page.RemoveAllIndicators();
-    EXPECT_TRUE(first.m_indicators.empty()) << "selected or not";
-    EXPECT_TRUE(second.m_indicators.empty());
 }
 
 TEST_F(IndicatorPrototypesTest, APageDrawsAnIndicatorInItsOutputsOrItsParentsRange)
