@@ -6,16 +6,6 @@
 
 namespace {
 
-// The indicator ids this engine computes.
-enum IndicatorIdCode : int32_t {
-    kIdPrice = 0, kIdVolume = 1, kIdMA = 2, kIdMACD = 3, kIdSTOCH = 4, kIdRSI = 5, kIdAD = 6, kIdCAD = 7,
-    kIdMOM = 8, kIdVOL = 9, kIdOBV = 10, kIdNVI = 11, kIdPVI = 12, kIdPDI = 13, kIdMDI = 14, kIdDX = 15,
-    kIdADX = 16, kIdADXR = 17, kIdCCI = 18, kIdMFI = 19, kIdROC = 20, kIdBB = 21, kIdLRI = 22, kIdTSF = 23,
-    kIdATR = 24, kIdTRIX = 25, kIdFO = 26, kIdLRS = 27, kIdUO = 28, kIdAROON = 29, kIdVHF = 30, kIdPC = 31,
-    kIdPO = 32, kIdAMA = 33, kIdSAR = 34, kIdQSTK = 35, kIdCMO = 36, kIdWAD = 37, kIdEFI = 38, kIdKC = 39,
-    kIdWPR = 40, kIdSMI = 41, kIdIKH = 91,
-};
-
 int32_t AtLeast(int32_t value, int32_t floor)
 {
     return value < floor ? floor : value;
@@ -101,12 +91,12 @@ void CIndicatorCalc::SetBars(const BAR* bars, int32_t n)
 float CIndicatorCalc::GetPriceField(const BAR& bar, int32_t field)
 {
     switch (field) {
-    case kPriceOpen: return bar.open;
-    case kPriceHigh: return bar.high;
-    case kPriceLow: return bar.low;
-    case kPriceMedian: return (bar.low + bar.high) * 0.5f;
-    case kPriceTypical: return (bar.low + bar.high + bar.close) / 3;
-    case kPriceVolume: return bar.weightSum;
+    case PF_OPEN: return bar.open;
+    case PF_HIGH: return bar.high;
+    case PF_LOW: return bar.low;
+    case PF_MEDIAN: return (bar.low + bar.high) * 0.5f;
+    case PF_TYPICAL: return (bar.low + bar.high + bar.close) / 3;
+    case PF_VOLUME: return bar.weightSum;
     default: return bar.close;
     }
 }
@@ -152,8 +142,8 @@ bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int
     const int32_t field = spec.priceField;
     const auto price = [&](int32_t i) { return Price(i, field); };
     switch (spec.method) {
-    case kAverageSimple: {
-        const bool weighted = spec.volumeAdjusted && field != kPriceVolume;
+    case AM_SIMPLE: {
+        const bool weighted = spec.volumeAdjusted && field != PF_VOLUME;
         const auto weight = [&](int32_t j) {
             const float v = m_pBars[j].weightSum;
             return weighted && v > 0 ? double(v) : 1.0;
@@ -180,9 +170,9 @@ bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int
         }
         return true;
     }
-    case kAverageExponential:
-    case kAverageSmoothing: {
-        const bool exponential = spec.method == kAverageExponential;
+    case AM_EXPONENTIAL:
+    case AM_SMOOTHING: {
+        const bool exponential = spec.method == AM_EXPONENTIAL;
         for (int32_t i = 0; i < n; ++i) {
             const double x = price(i);
             out[size_t(i)] = i == 0 ? float(x)
@@ -191,15 +181,15 @@ bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int
         }
         return true;
     }
-    case kAverageTriangular: {
+    case AM_TRIANGULAR: {
         const int32_t h = (p + 1) / 2;
-        AveragePrice(AverageSpec{h, kAverageSimple, field, false, false}, m_triangle, n);
-        return AverageArray(m_triangle.data(), out, p - h + 1, kAverageSimple, n);
+        AveragePrice(AverageSpec{h, AM_SIMPLE, field, false, false}, m_triangle, n);
+        return AverageArray(m_triangle.data(), out, p - h + 1, AM_SIMPLE, n);
     }
-    case kAverageEndpoint:
+    case AM_ENDPOINT:
         EndpointAverage(price, p, out, n);
         return true;
-    case kAverageAdaptive: {
+    case AM_ADAPTIVE: {
         INDPARAMS vhf;
         vhf.Periods1 = 12;
         vhf.PriceField = field;
@@ -232,7 +222,7 @@ bool CIndicatorCalc::AverageArray(const float* source, CFloatArray& dest, int32_
     dest.resize(size_t(count));
     const int32_t p = AtLeast(periods, 1);
     switch (method) {
-    case kAverageSimple: {
+    case AM_SIMPLE: {
         // A running sum in doubles: a flat series gives its own value back exactly.
         double sum = 0;
         for (int32_t j = 0; j < count; ++j) {
@@ -243,9 +233,9 @@ bool CIndicatorCalc::AverageArray(const float* source, CFloatArray& dest, int32_
         }
         return true;
     }
-    case kAverageExponential:
-    case kAverageSmoothing: {
-        const bool exponential = method == kAverageExponential;
+    case AM_EXPONENTIAL:
+    case AM_SMOOTHING: {
+        const bool exponential = method == AM_EXPONENTIAL;
         for (int32_t j = 0; j < count; ++j) {
             const double x = source[j];
             dest[size_t(j)] = j == 0 ? float(x)
@@ -254,12 +244,12 @@ bool CIndicatorCalc::AverageArray(const float* source, CFloatArray& dest, int32_
         }
         return true;
     }
-    case kAverageTriangular: {
+    case AM_TRIANGULAR: {
         const int32_t h = (p + 1) / 2;
-        AverageArray(source, m_triangle2, h, kAverageSimple, count);
-        return AverageArray(m_triangle2.data(), dest, p - h + 1, kAverageSimple, count);
+        AverageArray(source, m_triangle2, h, AM_SIMPLE, count);
+        return AverageArray(m_triangle2.data(), dest, p - h + 1, AM_SIMPLE, count);
     }
-    case kAverageEndpoint:
+    case AM_ENDPOINT:
         EndpointAverage([source](int32_t i) { return source[i]; }, p, dest, count);
         return true;
     default: return false;
@@ -410,9 +400,9 @@ void CIndicatorCalc::CalcPlusDI(int32_t periods, CFloatArray& out)
 {
     const int32_t p = AtLeast(periods, 1);
     CalcPlusDM(m_dm);
-    AverageArray(m_dm.data(), m_dmSmooth, p, kAverageSmoothing, m_nBars);
+    AverageArray(m_dm.data(), m_dmSmooth, p, AM_SMOOTHING, m_nBars);
     CalcTrueRange(m_tr);
-    AverageArray(m_tr.data(), m_trSmooth, p, kAverageSmoothing, m_nBars);
+    AverageArray(m_tr.data(), m_trSmooth, p, AM_SMOOTHING, m_nBars);
     out.resize(size_t(m_nBars));
     for (size_t i = 0; i < out.size(); ++i) {
         const float t = m_trSmooth[i], s = m_dmSmooth[i];
@@ -424,9 +414,9 @@ void CIndicatorCalc::CalcMinusDI(int32_t periods, CFloatArray& out)
 {
     const int32_t p = AtLeast(periods, 1);
     CalcMinusDM(m_dm);
-    AverageArray(m_dm.data(), m_dmSmooth, p, kAverageSmoothing, m_nBars);
+    AverageArray(m_dm.data(), m_dmSmooth, p, AM_SMOOTHING, m_nBars);
     CalcTrueRange(m_tr);
-    AverageArray(m_tr.data(), m_trSmooth, p, kAverageSmoothing, m_nBars);
+    AverageArray(m_tr.data(), m_trSmooth, p, AM_SMOOTHING, m_nBars);
     out.resize(size_t(m_nBars));
     for (size_t i = 0; i < out.size(); ++i) {
         const float t = m_trSmooth[i], s = m_dmSmooth[i];
@@ -448,7 +438,7 @@ void CIndicatorCalc::CalcDx(int32_t periods, CFloatArray& out)
 void CIndicatorCalc::CalcAdx(int32_t periods, CFloatArray& out)
 {
     CalcDx(periods, m_dx);
-    AverageArray(m_dx.data(), out, AtLeast(periods, 1), kAverageSmoothing, m_nBars);
+    AverageArray(m_dx.data(), out, AtLeast(periods, 1), AM_SMOOTHING, m_nBars);
 }
 
 void CIndicatorCalc::CalcVhf(const INDPARAMS& params, CFloatArray& out)
@@ -474,15 +464,15 @@ void CIndicatorCalc::CalcVhf(const INDPARAMS& params, CFloatArray& out)
 int CIndicatorCalc::LineCount(int32_t id)
 {
     switch (id) {
-    case kIdMACD:
-    case kIdSTOCH:
-    case kIdAROON:
-    case kIdPC:
-    case kIdSMI: return 2;
-    case kIdBB:
-    case kIdKC: return 3;
-    case kIdIKH: return 5;
-    default: return (id >= kIdPrice && id <= kIdSMI) ? 1 : 0;
+    case IND_MACD:
+    case IND_STOCH:
+    case IND_AROON:
+    case IND_PC:
+    case IND_SMI: return 2;
+    case IND_BB:
+    case IND_KC: return 3;
+    case IND_IKH: return 5;
+    default: return (id >= IND_PRICE && id <= IND_SMI) ? 1 : 0;
     }
 }
 
@@ -516,48 +506,48 @@ bool CIndicatorCalc::Compute(int32_t id, const INDPARAMS& p)
     if (m_nBars <= 0)
         return false;
     switch (id) {
-    case kIdVolume: return ComputeVolume(p);
-    case kIdMA: return ComputeMA(p);
-    case kIdMACD: return ComputeMACD(p);
-    case kIdSTOCH: return ComputeSTOCH(p);
-    case kIdRSI: return ComputeRSI(p);
-    case kIdAD: return ComputeAD(p);
-    case kIdCAD: return ComputeCAD(p);
-    case kIdMOM: return ComputeMOM(p);
-    case kIdVOL: return ComputeVOL(p);
-    case kIdOBV: return ComputeOBV(p);
-    case kIdNVI: return ComputeVolumeIndex(p, true);
-    case kIdPVI: return ComputeVolumeIndex(p, false);
-    case kIdPDI:
-    case kIdMDI:
-    case kIdDX:
-    case kIdADX:
-    case kIdADXR: return ComputeDirectional(id, p);
-    case kIdCCI: return ComputeCCI(p);
-    case kIdMFI: return ComputeMFI(p);
-    case kIdROC: return ComputeROC(p);
-    case kIdBB: return ComputeBands(p, false);
-    case kIdLRI: return ComputeRegression(p, 0);
-    case kIdTSF: return ComputeRegression(p, 1);
-    case kIdATR: return ComputeATR(p);
-    case kIdTRIX: return ComputeTRIX(p);
-    case kIdFO: return ComputeFO(p);
-    case kIdLRS: return ComputeRegression(p, 2);
-    case kIdUO: return ComputeUO(p);
-    case kIdAROON: return ComputeAROON(p);
-    case kIdVHF: return ComputeVHF(p);
-    case kIdPC: return ComputePC(p);
-    case kIdPO: return ComputePO(p);
-    case kIdAMA: return ComputeAMA(p);
-    case kIdSAR: return ComputeSAR(p);
-    case kIdQSTK: return ComputeQSTK(p);
-    case kIdCMO: return ComputeCMO(p);
-    case kIdWAD: return ComputeWAD(p);
-    case kIdEFI: return ComputeEFI(p);
-    case kIdKC: return ComputeBands(p, true);
-    case kIdWPR: return ComputeWPR(p);
-    case kIdSMI: return ComputeSMI(p);
-    case kIdIKH: return ComputeIKH(p);
+    case IND_V: return ComputeVolume(p);
+    case IND_MA: return ComputeMA(p);
+    case IND_MACD: return ComputeMACD(p);
+    case IND_STOCH: return ComputeSTOCH(p);
+    case IND_RSI: return ComputeRSI(p);
+    case IND_AD: return ComputeAD(p);
+    case IND_CAD: return ComputeCAD(p);
+    case IND_MOM: return ComputeMOM(p);
+    case IND_VOL: return ComputeVOL(p);
+    case IND_OBV: return ComputeOBV(p);
+    case IND_NVI: return ComputeVolumeIndex(p, true);
+    case IND_PVI: return ComputeVolumeIndex(p, false);
+    case IND_PDI:
+    case IND_MDI:
+    case IND_DX:
+    case IND_ADX:
+    case IND_ADXR: return ComputeDirectional(id, p);
+    case IND_CCI: return ComputeCCI(p);
+    case IND_MFI: return ComputeMFI(p);
+    case IND_ROC: return ComputeROC(p);
+    case IND_BB: return ComputeBands(p, false);
+    case IND_LRI: return ComputeRegression(p, 0);
+    case IND_TSF: return ComputeRegression(p, 1);
+    case IND_ATR: return ComputeATR(p);
+    case IND_TRIX: return ComputeTRIX(p);
+    case IND_FO: return ComputeFO(p);
+    case IND_LRS: return ComputeRegression(p, 2);
+    case IND_UO: return ComputeUO(p);
+    case IND_AROON: return ComputeAROON(p);
+    case IND_VHF: return ComputeVHF(p);
+    case IND_PC: return ComputePC(p);
+    case IND_PO: return ComputePO(p);
+    case IND_AMA: return ComputeAMA(p);
+    case IND_SAR: return ComputeSAR(p);
+    case IND_QSTK: return ComputeQSTK(p);
+    case IND_CMO: return ComputeCMO(p);
+    case IND_WAD: return ComputeWAD(p);
+    case IND_EFI: return ComputeEFI(p);
+    case IND_KC: return ComputeBands(p, true);
+    case IND_WR: return ComputeWPR(p);
+    case IND_SMI: return ComputeSMI(p);
+    case IND_IKH: return ComputeIKH(p);
     default: return false;
     }
 }
@@ -621,8 +611,8 @@ bool CIndicatorCalc::ComputeRegression(const INDPARAMS& p, int32_t mode)
 
 bool CIndicatorCalc::ComputePC(const INDPARAMS& p)
 {
-    CalcHighest(p.Periods1, kPriceHigh, m_out[0]);
-    CalcLowest(p.Periods1, kPriceLow, m_out[1]);
+    CalcHighest(p.Periods1, PF_HIGH, m_out[0]);
+    CalcLowest(p.Periods1, PF_LOW, m_out[1]);
     SetLine(0, m_out[0]);
     SetLine(1, m_out[1]);
     return true;
@@ -704,20 +694,20 @@ bool CIndicatorCalc::ComputeIKH(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
     const int32_t p1 = AtLeast(p.Periods1, 1), p2 = AtLeast(p.Periods2, 1), p3 = AtLeast(p.Periods3, 1);
-    CalcHighest(p2, kPriceHigh, m_a);
-    CalcLowest(p2, kPriceLow, m_b);
+    CalcHighest(p2, PF_HIGH, m_a);
+    CalcLowest(p2, PF_LOW, m_b);
     CFloatArray& kijun = m_out[0];
     CFloatArray& tenkan = m_out[1];
     kijun.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k)
         kijun[size_t(k)] = (m_a[size_t(k)] + m_b[size_t(k)]) * 0.5f;
-    CalcHighest(p1, kPriceHigh, m_a);
-    CalcLowest(p1, kPriceLow, m_b);
+    CalcHighest(p1, PF_HIGH, m_a);
+    CalcLowest(p1, PF_LOW, m_b);
     tenkan.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k)
         tenkan[size_t(k)] = (m_a[size_t(k)] + m_b[size_t(k)]) * 0.5f;
-    CalcHighest(p3, kPriceHigh, m_a);
-    CalcLowest(p3, kPriceLow, m_b);
+    CalcHighest(p3, PF_HIGH, m_a);
+    CalcLowest(p3, PF_LOW, m_b);
     CFloatArray& chinkou = m_out[2];
     CFloatArray& spanA = m_out[3];
     CFloatArray& spanB = m_out[4];
@@ -764,8 +754,8 @@ bool CIndicatorCalc::ComputeMACD(const INDPARAMS& p)
 bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
-    CalcHighest(p.Periods1, kPriceHigh, m_a);
-    CalcLowest(p.Periods1, kPriceLow, m_b);
+    CalcHighest(p.Periods1, PF_HIGH, m_a);
+    CalcLowest(p.Periods1, PF_LOW, m_b);
     m_c.resize(size_t(n));
     m_d.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -783,7 +773,7 @@ bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
         }
         k[size_t(i)] = a == 0 && b == 0 ? 50.0f : b > 0 ? float(100 * a / b) : 0.0f;
     }
-    AverageArray(k.data(), m_out[1], p.Periods3, kAverageSimple, n);
+    AverageArray(k.data(), m_out[1], p.Periods3, AM_SIMPLE, n);
     SetLine(0, k);
     SetLine(1, m_out[1]);
     return true;
@@ -792,23 +782,23 @@ bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
 bool CIndicatorCalc::ComputeSMI(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
-    CalcHighest(p.Periods1, kPriceHigh, m_a);
-    CalcLowest(p.Periods1, kPriceLow, m_b);
+    CalcHighest(p.Periods1, PF_HIGH, m_a);
+    CalcLowest(p.Periods1, PF_LOW, m_b);
     m_c.resize(size_t(n));
     m_d.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         m_c[size_t(i)] = m_pBars[i].close - (m_b[size_t(i)] + m_a[size_t(i)]) * 0.5f;
         m_d[size_t(i)] = m_a[size_t(i)] - m_b[size_t(i)];
     }
-    AverageArray(m_c.data(), m_e, p.Periods2, kAverageExponential, n);
-    AverageArray(m_e.data(), m_c, p.Periods4, kAverageExponential, n);
-    AverageArray(m_d.data(), m_e, p.Periods2, kAverageExponential, n);
-    AverageArray(m_e.data(), m_d, p.Periods4, kAverageExponential, n);
+    AverageArray(m_c.data(), m_e, p.Periods2, AM_EXPONENTIAL, n);
+    AverageArray(m_e.data(), m_c, p.Periods4, AM_EXPONENTIAL, n);
+    AverageArray(m_d.data(), m_e, p.Periods2, AM_EXPONENTIAL, n);
+    AverageArray(m_e.data(), m_d, p.Periods4, AM_EXPONENTIAL, n);
     CFloatArray& smi = m_out[0];
     smi.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
         smi[size_t(i)] = m_d[size_t(i)] > 0 ? 200 * m_c[size_t(i)] / m_d[size_t(i)] : 0.0f;
-    AverageArray(smi.data(), m_out[1], p.Periods3, kAverageSimple, n);
+    AverageArray(smi.data(), m_out[1], p.Periods3, AM_SIMPLE, n);
     SetLine(0, smi);
     SetLine(1, m_out[1]);
     return true;
@@ -818,11 +808,11 @@ bool CIndicatorCalc::ComputeRSI(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
     const int32_t w = AtLeast(p.Periods1, 2);
-    const int32_t field = p.PriceField == kPriceVolume ? kPriceClose : p.PriceField;
+    const int32_t field = p.PriceField == PF_VOLUME ? PF_CLOSE : p.PriceField;
     const auto change = [&](int32_t j) { return double(Price(j, field)) - Price(j - 1, field); };
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
-    if (p.AverageMethod == kAverageSimple) {
+    if (p.AverageMethod == AM_SIMPLE) {
         for (int32_t i = 0; i < n; ++i) {
             double up = 0, down = 0, weights = 0;
             for (int32_t j = i; j >= 1 && j > i - w; --j) {
@@ -847,8 +837,8 @@ bool CIndicatorCalc::ComputeRSI(const INDPARAMS& p)
                 value = 0;
             out[size_t(i)] = float(value);
         }
-    } else if (p.AverageMethod == kAverageExponential || p.AverageMethod == kAverageSmoothing) {
-        const bool exponential = p.AverageMethod == kAverageExponential;
+    } else if (p.AverageMethod == AM_EXPONENTIAL || p.AverageMethod == AM_SMOOTHING) {
+        const bool exponential = p.AverageMethod == AM_EXPONENTIAL;
         double au = 0, ad = 0;
         out[0] = 50;
         for (int32_t i = 1; i < n; ++i) {
@@ -887,7 +877,7 @@ bool CIndicatorCalc::ComputeROC(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
     const int32_t w = AtLeast(p.Periods1, 1);
-    const int32_t field = p.PriceField == kPriceVolume ? kPriceClose : p.PriceField;
+    const int32_t field = p.PriceField == PF_VOLUME ? PF_CLOSE : p.PriceField;
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -904,12 +894,12 @@ bool CIndicatorCalc::ComputeCCI(const INDPARAMS& p)
     const int32_t n = m_nBars;
     m_a.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
-        m_a[size_t(i)] = Price(i, kPriceTypical);
-    AverageArray(m_a.data(), m_b, p.Periods1, kAverageSimple, n);
+        m_a[size_t(i)] = Price(i, PF_TYPICAL);
+    AverageArray(m_a.data(), m_b, p.Periods1, AM_SIMPLE, n);
     m_c.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
         m_c[size_t(i)] = std::fabs(m_a[size_t(i)] - m_b[size_t(i)]);
-    AverageArray(m_c.data(), m_d, p.Periods1, kAverageSimple, n);
+    AverageArray(m_c.data(), m_d, p.Periods1, AM_SIMPLE, n);
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -924,10 +914,10 @@ bool CIndicatorCalc::ComputeCCI(const INDPARAMS& p)
 bool CIndicatorCalc::ComputeTRIX(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
-    const CFloatArray* e1 = AveragePriceTo(p.PriceField, p.Periods1, kAverageExponential);
+    const CFloatArray* e1 = AveragePriceTo(p.PriceField, p.Periods1, AM_EXPONENTIAL);
     m_a = *e1;
-    AverageArray(m_a.data(), m_b, p.Periods1, kAverageExponential, n);
-    AverageArray(m_b.data(), m_c, p.Periods1, kAverageExponential, n);
+    AverageArray(m_a.data(), m_b, p.Periods1, AM_EXPONENTIAL, n);
+    AverageArray(m_b.data(), m_c, p.Periods1, AM_EXPONENTIAL, n);
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k) {
@@ -963,8 +953,8 @@ bool CIndicatorCalc::ComputeUO(const INDPARAMS& p)
     CFloatArray* averages[3] = {&m_c, &m_d, &m_e};
     CFloatArray* ranges[3] = {&m_f, &m_scratch, &m_scratch2};
     for (int k = 0; k < 3; ++k) {
-        AverageArray(m_a.data(), *averages[k], periods[k], kAverageSimple, n);
-        AverageArray(m_b.data(), *ranges[k], periods[k], kAverageSimple, n);
+        AverageArray(m_a.data(), *averages[k], periods[k], AM_SIMPLE, n);
+        AverageArray(m_b.data(), *ranges[k], periods[k], AM_SIMPLE, n);
     }
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
@@ -1028,7 +1018,7 @@ bool CIndicatorCalc::RatioOfAverages(int32_t field, const INDPARAMS& p)
 
 bool CIndicatorCalc::ComputePO(const INDPARAMS& p)
 {
-    return RatioOfAverages(kPriceClose, p);
+    return RatioOfAverages(PF_CLOSE, p);
 }
 
 bool CIndicatorCalc::ComputeQSTK(const INDPARAMS& p)
@@ -1070,8 +1060,8 @@ bool CIndicatorCalc::ComputeCMO(const INDPARAMS& p)
 bool CIndicatorCalc::ComputeWPR(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
-    CalcHighest(p.Periods1, kPriceHigh, m_a);
-    CalcLowest(p.Periods1, kPriceLow, m_b);
+    CalcHighest(p.Periods1, PF_HIGH, m_a);
+    CalcLowest(p.Periods1, PF_LOW, m_b);
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -1090,10 +1080,10 @@ bool CIndicatorCalc::ComputeDirectional(int32_t id, const INDPARAMS& p)
     const int32_t n = m_nBars;
     CFloatArray& out = m_out[0];
     switch (id) {
-    case kIdPDI: CalcPlusDI(p.Periods1, out); break;
-    case kIdMDI: CalcMinusDI(p.Periods1, out); break;
-    case kIdDX: CalcDx(p.Periods1, out); break;
-    case kIdADX: CalcAdx(p.Periods1, out); break;
+    case IND_PDI: CalcPlusDI(p.Periods1, out); break;
+    case IND_MDI: CalcMinusDI(p.Periods1, out); break;
+    case IND_DX: CalcDx(p.Periods1, out); break;
+    case IND_ADX: CalcAdx(p.Periods1, out); break;
     default: {
         const int32_t w = AtLeast(p.Periods1, 1);
         CalcAdx(w, m_a);
@@ -1165,8 +1155,8 @@ bool CIndicatorCalc::ComputeCAD(const INDPARAMS& p)
     const int32_t n = m_nBars;
     ComputeAD(p);
     m_a = m_out[0];
-    AverageArray(m_a.data(), m_b, 3, kAverageExponential, n);
-    AverageArray(m_a.data(), m_c, 10, kAverageExponential, n);
+    AverageArray(m_a.data(), m_b, 3, AM_EXPONENTIAL, n);
+    AverageArray(m_a.data(), m_c, 10, AM_EXPONENTIAL, n);
     CFloatArray& out = m_out[0];
     for (int32_t i = 0; i < n; ++i)
         out[size_t(i)] = m_b[size_t(i)] - m_c[size_t(i)];
@@ -1176,7 +1166,7 @@ bool CIndicatorCalc::ComputeCAD(const INDPARAMS& p)
 
 bool CIndicatorCalc::ComputeVOL(const INDPARAMS& p)
 {
-    return RatioOfAverages(kPriceVolume, p);
+    return RatioOfAverages(PF_VOLUME, p);
 }
 
 bool CIndicatorCalc::ComputeOBV(const INDPARAMS& p)
@@ -1222,7 +1212,7 @@ bool CIndicatorCalc::ComputeMFI(const INDPARAMS& p)
     const int32_t w = AtLeast(p.Periods1, 1);
     m_a.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i)
-        m_a[size_t(i)] = Price(i, kPriceTypical);
+        m_a[size_t(i)] = Price(i, PF_TYPICAL);
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {

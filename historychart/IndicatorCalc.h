@@ -8,7 +8,7 @@
 // Values are single floats; sums and recursions are carried in doubles and
 // stored as floats, regression fits solve in doubles. The arrays are reused
 // from one computation to the next: a result is valid until the next one.
-#include "charts/GraphIndicator.h"
+#include "charts/IndicatorRecords.h"
 #include "plot/PlotSeries.h"
 
 #include <array>
@@ -17,32 +17,11 @@
 
 using CFloatArray = std::vector<float>;
 
-// Price field codes of a bar.
-enum PriceFieldCode : int32_t {
-    kPriceOpen = 0,
-    kPriceHigh = 1,
-    kPriceLow = 2,
-    kPriceClose = 3,
-    kPriceMedian = 4,
-    kPriceTypical = 5,
-    kPriceVolume = 6,
-};
-
-// Moving-average method codes.
-enum AverageMethodCode : int32_t {
-    kAverageSimple = 0,
-    kAverageExponential = 1,
-    kAverageTriangular = 2,
-    kAverageEndpoint = 3,
-    kAverageAdaptive = 4,
-    kAverageSmoothing = 5,
-};
-
 // What a moving average of a price is taken over.
 struct AverageSpec {
     int32_t periods = 1;
-    int32_t method = kAverageSimple;
-    int32_t priceField = kPriceClose;
+    int32_t method = AM_SIMPLE;
+    int32_t priceField = PF_CLOSE;
     bool fullRange = false;
     bool volumeAdjusted = false;
 };

@@ -895,29 +895,29 @@ TEST(IndicatorBlocks, ArrayAveragesOfTheSmallCases)
     CIndicatorCalc calc;
     const CFloatArray x{1, 2, 3, 4};
     CFloatArray out;
-    ASSERT_TRUE(calc.AverageArray(x.data(), out, 3, kAverageSimple, 4));
+    ASSERT_TRUE(calc.AverageArray(x.data(), out, 3, AM_SIMPLE, 4));
     EXPECT_EQ(out, (CFloatArray{1, 1.5f, 2, 3}));
 
     // Triangular over 4: the mean over 2, then over 3.
     const CFloatArray y{3, 9, 4, 10, 2, 8, 1};
     CFloatArray two, three, tri;
-    calc.AverageArray(y.data(), two, 2, kAverageSimple, 7);
-    calc.AverageArray(two.data(), three, 3, kAverageSimple, 7);
-    ASSERT_TRUE(calc.AverageArray(y.data(), tri, 4, kAverageTriangular, 7));
+    calc.AverageArray(y.data(), two, 2, AM_SIMPLE, 7);
+    calc.AverageArray(two.data(), three, 3, AM_SIMPLE, 7);
+    ASSERT_TRUE(calc.AverageArray(y.data(), tri, 4, AM_TRIANGULAR, 7));
     for (size_t i = 0; i < y.size(); ++i)
         EXPECT_FLOAT_EQ(tri[i], three[i]) << i;
 
     // Smoothing over 1 gives the input; an exponential average of a
     // constant is that constant from the first value on.
-    ASSERT_TRUE(calc.AverageArray(y.data(), out, 1, kAverageSmoothing, 7));
+    ASSERT_TRUE(calc.AverageArray(y.data(), out, 1, AM_SMOOTHING, 7));
     EXPECT_EQ(out, y);
     const CFloatArray constant(30, 0.7f);
-    ASSERT_TRUE(calc.AverageArray(constant.data(), out, 9, kAverageExponential, 30));
+    ASSERT_TRUE(calc.AverageArray(constant.data(), out, 9, AM_EXPONENTIAL, 30));
     EXPECT_EQ(out, constant);
 
     // Averaging an array into itself.
     CFloatArray self{1, 2, 3, 4};
-    ASSERT_TRUE(calc.AverageArray(self.data(), self, 3, kAverageSimple, 4));
+    ASSERT_TRUE(calc.AverageArray(self.data(), self, 3, AM_SIMPLE, 4));
     EXPECT_EQ(self, (CFloatArray{1, 1.5f, 2, 3}));
 }
 
@@ -930,24 +930,24 @@ TEST(IndicatorBlocks, PriceAveragesAtTheirEdges)
     CFloatArray out;
 
     // The endpoint average over 1 bar, and at bar 0, is the price.
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{1, kAverageEndpoint, kPriceClose}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{1, AM_ENDPOINT, PF_CLOSE}, out, 5));
     EXPECT_EQ(out, (CFloatArray{10, 12, 11, 15, 14}));
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{3, kAverageEndpoint, kPriceClose}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{3, AM_ENDPOINT, PF_CLOSE}, out, 5));
     EXPECT_EQ(out[0], 10);
 
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, kAverageSimple, kPriceClose, false, true}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, AM_SIMPLE, PF_CLOSE, false, true}, out, 5));
     EXPECT_FLOAT_EQ(out[1], (10 * 100 + 12 * 1) / 101.0f);
     // Averaging the volume itself is never weighted by it.
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, kAverageSimple, kPriceVolume, false, true}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, AM_SIMPLE, PF_VOLUME, false, true}, out, 5));
     EXPECT_FLOAT_EQ(out[2], (0 + 102) / 2.0f);
 
     // Full range: Simple is the mean of all bars so far; Exponential takes
     // the number of bars as its periods.
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, kAverageSimple, kPriceClose, true, false}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, AM_SIMPLE, PF_CLOSE, true, false}, out, 5));
     EXPECT_FLOAT_EQ(out[4], (10 + 12 + 11 + 15 + 14) / 5.0f);
     CFloatArray five;
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, kAverageExponential, kPriceClose, true, false}, out, 5));
-    ASSERT_TRUE(calc.AveragePrice(AverageSpec{5, kAverageExponential, kPriceClose}, five, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{2, AM_EXPONENTIAL, PF_CLOSE, true, false}, out, 5));
+    ASSERT_TRUE(calc.AveragePrice(AverageSpec{5, AM_EXPONENTIAL, PF_CLOSE}, five, 5));
     EXPECT_EQ(out, five);
 }
 
@@ -963,12 +963,12 @@ TEST(IndicatorBlocks, PriceFieldsRegressionExtremesAndTrueRange)
     CIndicatorCalc calc;
     calc.SetBars(rising.data(), 7);
     CFloatArray out;
-    calc.CalcRegression(5, kPriceClose, 2, out);
+    calc.CalcRegression(5, PF_CLOSE, 2, out);
     EXPECT_EQ(out[0], 0);
     EXPECT_FLOAT_EQ(out[6], 1);
-    calc.CalcRegression(5, kPriceClose, 1, out);
+    calc.CalcRegression(5, PF_CLOSE, 1, out);
     EXPECT_FLOAT_EQ(out[6], 27);
-    calc.CalcRegression(1, kPriceClose, 0, out);   // taken as 2
+    calc.CalcRegression(1, PF_CLOSE, 0, out);   // taken as 2
     EXPECT_FLOAT_EQ(out[3], 23);
 
     // The first bar's true range ignores any close before it.
@@ -982,7 +982,7 @@ TEST(IndicatorBlocks, PriceFieldsRegressionExtremesAndTrueRange)
     const Bars wave = Closes({5, 9, 7, 9, 3, 4, 8});
     calc.SetBars(wave.data(), 7);
     CFloatArray lo, hi;
-    calc.CalcLowestHighest(3, kPriceClose, lo, hi);
+    calc.CalcLowestHighest(3, PF_CLOSE, lo, hi);
     EXPECT_EQ(lo, (CFloatArray{5, 5, 5, 7, 3, 3, 3}));
     EXPECT_EQ(hi, (CFloatArray{5, 9, 9, 9, 9, 9, 8}));
 }
