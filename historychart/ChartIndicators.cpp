@@ -21,30 +21,31 @@ bool HasSignalLine(int id)
     return id == IND_MACD || id == IND_STOCH || id == IND_SMI || id == IND_AROON;
 }
 
-} // namespace
-
-// --- The tables -------------------------------------------------------------------------------------------
-
-bool CChartView::FindIndicatorPref(int id, INDPREF& pref)
+// Copies the first row of the table with that id.
+template <class Row>
+bool FindRow(const Row (&table)[kHistoryIndicatorRows], int id, Row& out)
 {
-    for (const INDPREF& row : HistoryIndicatorPrefs) {
+    for (const Row& row : table) {
         if (row.IndID == id) {
-            pref = row;
+            out = row;
             return true;
         }
     }
     return false;
 }
 
+} // namespace
+
+// --- The tables -------------------------------------------------------------------------------------------
+
+bool CChartView::FindIndicatorPref(int id, INDPREF& pref)
+{
+    return FindRow(HistoryIndicatorPrefs, id, pref);
+}
+
 bool CChartView::FindIndicatorParams(int id, INDPARAMS& params)
 {
-    for (const INDPARAMS& row : HistoryIndicatorParams) {
-        if (row.IndID == id) {
-            params = row;
-            return true;
-        }
-    }
-    return false;
+    return FindRow(HistoryIndicatorParams, id, params);
 }
 
 float CChartView::GetPriceField(const BAR& bar, int field)

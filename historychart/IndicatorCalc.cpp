@@ -368,7 +368,7 @@ void CIndicatorCalc::CalcTrueLow(CFloatArray& out)
 
 // --- Directional movement and volatility ---------------------------------------------------------------------------
 
-void CIndicatorCalc::CalcPlusDM(CFloatArray& out)
+void CIndicatorCalc::DirectionalMovement(bool plus, CFloatArray& out)
 {
     out.resize(size_t(m_nBars));
     for (int32_t i = 0; i < m_nBars; ++i) {
@@ -378,50 +378,46 @@ void CIndicatorCalc::CalcPlusDM(CFloatArray& out)
         }
         const float up = m_pBars[i].high - m_pBars[i - 1].high;
         const float down = m_pBars[i - 1].low - m_pBars[i].low;
-        out[size_t(i)] = up >= down && up > 0 ? up : 0.0f;
+        // A tie counts for both directions.
+        if (plus)
+            out[size_t(i)] = up >= down && up > 0 ? up : 0.0f;
+        else
+            out[size_t(i)] = down >= up && down > 0 ? down : 0.0f;
     }
+}
+
+void CIndicatorCalc::DirectionalIndex(bool plus, int32_t periods, CFloatArray& out)
+{
+    const int32_t p = AtLeast(periods, 1);
+    DirectionalMovement(plus, m_dm);
+    AverageArray(m_dm.data(), m_dmSmooth, p, AM_SMOOTHING, m_nBars);
+    CalcTrueRange(m_tr);
+    AverageArray(m_tr.data(), m_trSmooth, p, AM_SMOOTHING, m_nBars);
+    out.resize(size_t(m_nBars));
+    for (size_t i = 0; i < out.size(); ++i) {
+        const float t = m_trSmooth[i], s = m_dmSmooth[i];
+        out[i] = t != 0 ? s / t : s == 0 ? 1.0f : 0.0f;
+    }
+}
+
+void CIndicatorCalc::CalcPlusDM(CFloatArray& out)
+{
+    DirectionalMovement(true, out);
 }
 
 void CIndicatorCalc::CalcMinusDM(CFloatArray& out)
 {
-    out.resize(size_t(m_nBars));
-    for (int32_t i = 0; i < m_nBars; ++i) {
-        if (i == 0) {
-            out[0] = 0;
-            continue;
-        }
-        const float up = m_pBars[i].high - m_pBars[i - 1].high;
-        const float down = m_pBars[i - 1].low - m_pBars[i].low;
-        out[size_t(i)] = down >= up && down > 0 ? down : 0.0f;
-    }
+    DirectionalMovement(false, out);
 }
 
 void CIndicatorCalc::CalcPlusDI(int32_t periods, CFloatArray& out)
 {
-    const int32_t p = AtLeast(periods, 1);
-    CalcPlusDM(m_dm);
-    AverageArray(m_dm.data(), m_dmSmooth, p, AM_SMOOTHING, m_nBars);
-    CalcTrueRange(m_tr);
-    AverageArray(m_tr.data(), m_trSmooth, p, AM_SMOOTHING, m_nBars);
-    out.resize(size_t(m_nBars));
-    for (size_t i = 0; i < out.size(); ++i) {
-        const float t = m_trSmooth[i], s = m_dmSmooth[i];
-        out[i] = t != 0 ? s / t : s == 0 ? 1.0f : 0.0f;
-    }
+    DirectionalIndex(true, periods, out);
 }
 
 void CIndicatorCalc::CalcMinusDI(int32_t periods, CFloatArray& out)
 {
-    const int32_t p = AtLeast(periods, 1);
-    CalcMinusDM(m_dm);
-    AverageArray(m_dm.data(), m_dmSmooth, p, AM_SMOOTHING, m_nBars);
-    CalcTrueRange(m_tr);
-    AverageArray(m_tr.data(), m_trSmooth, p, AM_SMOOTHING, m_nBars);
-    out.resize(size_t(m_nBars));
-    for (size_t i = 0; i < out.size(); ++i) {
-        const float t = m_trSmooth[i], s = m_dmSmooth[i];
-        out[i] = t != 0 ? s / t : s == 0 ? 1.0f : 0.0f;
-    }
+    DirectionalIndex(false, periods, out);
 }
 
 void CIndicatorCalc::CalcDx(int32_t periods, CFloatArray& out)

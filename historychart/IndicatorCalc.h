@@ -102,6 +102,9 @@ private:
     // recent of equal extremes counting.
     template <class At>
     void WindowExtreme(At at, int32_t n, int32_t p, bool highest, CFloatArray* out, std::vector<int32_t>* positions);
+    // The plus or minus directional movement of each bar, and its index.
+    void DirectionalMovement(bool plus, CFloatArray& out);
+    void DirectionalIndex(bool plus, int32_t periods, CFloatArray& out);
     // Sets line k to `count` values from bar `first` on.
     void SetLine(int k, const CFloatArray& values, int32_t first = 0, int32_t skip = 0, int32_t count = -1);
     // A line shifted by h bars: the point at bar k shows values[k - h].

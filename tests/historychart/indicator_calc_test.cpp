@@ -181,6 +181,12 @@ struct Case {
     double absTol;
 };
 
+// A failure names its case.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // --- The references -----------------------------------------------------------------------------------------------
 
 // Published: the simple moving average.
