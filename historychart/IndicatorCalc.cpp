@@ -159,12 +159,21 @@ bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int
             }
             return true;
         }
+        // Each window is summed afresh (its weights differ from bar to bar);
+        // the prices and weights are read once.
+        m_windowPrice.resize(size_t(n));
+        m_windowWeight.resize(size_t(n));
+        for (int32_t j = 0; j < n; ++j) {
+            m_windowPrice[size_t(j)] = price(j);
+            m_windowWeight[size_t(j)] = float(weight(j));
+        }
+        const float* x = m_windowPrice.data();
+        const float* w = m_windowWeight.data();
         for (int32_t i = 0; i < n; ++i) {
             double sum = 0, weights = 0;
             for (int32_t j = std::max(0, i - p + 1); j <= i; ++j) {
-                const double w = weight(j);
-                sum += double(price(j)) * w;
-                weights += w;
+                sum += double(x[j]) * w[j];
+                weights += w[j];
             }
             out[size_t(i)] = weights > 0 ? float(sum / weights) : 0.0f;
         }
@@ -309,21 +318,26 @@ void CIndicatorCalc::WindowExtreme(At at, int32_t n, int32_t p, bool highest, CF
     // A queue of bars whose values fall (rise) from its head: the head is the
     // window's extreme; a newer bar as good as an older one replaces it.
     m_deque.resize(size_t(std::max(n, 1)));
+    m_extremeValues.resize(size_t(n));
+    float* values = m_extremeValues.data();
+    for (int32_t i = 0; i < n; ++i)
+        values[i] = at(i);
     int32_t head = 0, tail = 0;
     if (out)
         out->resize(size_t(n));
     if (positions)
         positions->resize(size_t(n));
+    int32_t* queue = m_deque.data();
     for (int32_t i = 0; i < n; ++i) {
-        const float v = at(i);
-        while (tail > head && (highest ? at(m_deque[size_t(tail) - 1]) <= v : at(m_deque[size_t(tail) - 1]) >= v))
+        const float v = values[i];
+        while (tail > head && (highest ? values[queue[tail - 1]] <= v : values[queue[tail - 1]] >= v))
             --tail;
-        m_deque[size_t(tail++)] = i;
-        if (m_deque[size_t(head)] <= i - p)
+        queue[tail++] = i;
+        if (queue[head] <= i - p)
             ++head;
-        const int32_t best = m_deque[size_t(head)];
+        const int32_t best = queue[head];
         if (out)
-            (*out)[size_t(i)] = at(best);
+            (*out)[size_t(i)] = values[best];
         if (positions)
             (*positions)[size_t(i)] = i - best;
     }
@@ -580,11 +594,14 @@ bool CIndicatorCalc::ComputeBands(const INDPARAMS& p, bool keltner)
         }
     } else {
         const int32_t w = AtLeast(p.Periods1, 1);
+        m_a.resize(size_t(n));
+        for (int32_t j = 0; j < n; ++j)
+            m_a[size_t(j)] = Price(j, p.PriceField);
         for (int32_t i = 0; i < n; ++i) {
             const double m = middle[size_t(i)];
             double s = 0;
             for (int32_t j = std::max(0, i - w + 1); j <= i; ++j) {
-                const double d = double(Price(j, p.PriceField)) - m;
+                const double d = double(m_a[size_t(j)]) - m;
                 s += d * d;
             }
             // Short windows at the start are divided by the whole period too.
@@ -809,17 +826,24 @@ bool CIndicatorCalc::ComputeRSI(const INDPARAMS& p)
     CFloatArray& out = m_out[0];
     out.resize(size_t(n));
     if (p.AverageMethod == AM_SIMPLE) {
+        // The weighted changes and their weights, read once (bar 0 has none).
+        m_a.resize(size_t(n));
+        m_b.resize(size_t(n));
+        for (int32_t j = 1; j < n; ++j) {
+            const float v = m_pBars[j].weightSum;
+            const double weight = p.VolumeAdjusted && v > 0 ? double(v) : 1.0;
+            m_a[size_t(j)] = float(change(j) * weight);
+            m_b[size_t(j)] = float(weight);
+        }
         for (int32_t i = 0; i < n; ++i) {
             double up = 0, down = 0, weights = 0;
             for (int32_t j = i; j >= 1 && j > i - w; --j) {
-                const float v = m_pBars[j].weightSum;
-                const double weight = p.VolumeAdjusted && v > 0 ? double(v) : 1.0;
-                const double x = change(j) * weight;
+                const double x = m_a[size_t(j)];
                 if (x > 0)
                     up += x;
                 else
                     down -= x;
-                weights += weight;
+                weights += m_b[size_t(j)];
             }
             const double au = weights > 0 ? up / weights : 0;
             const double ad = weights > 0 ? down / weights : 0;

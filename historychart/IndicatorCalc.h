@@ -161,6 +161,7 @@ private:
     CFloatArray m_triangle, m_triangle2, m_arrayCopy, m_adaptive;
     CFloatArray m_dm, m_dmSmooth, m_tr, m_trSmooth, m_plusDI, m_minusDI, m_dx;
     CFloatArray m_vhfLow, m_vhfHigh, m_vhfChange;
+    CFloatArray m_windowPrice, m_windowWeight, m_extremeValues;
     std::vector<int32_t> m_deque;
     std::vector<int32_t> m_positions, m_positions2;
     // The regression's points.
