@@ -764,17 +764,24 @@ bool CIndicatorCalc::ComputeMACD(const INDPARAMS& p)
     return true;
 }
 
-bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
+void CIndicatorCalc::CloseInRange(int32_t periods, bool fromMiddle)
 {
     const int32_t n = m_nBars;
-    CalcHighest(p.Periods1, PF_HIGH, m_a);
-    CalcLowest(p.Periods1, PF_LOW, m_b);
+    CalcHighest(periods, PF_HIGH, m_a);
+    CalcLowest(periods, PF_LOW, m_b);
     m_c.resize(size_t(n));
     m_d.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
-        m_c[size_t(i)] = m_pBars[i].close - m_b[size_t(i)];
-        m_d[size_t(i)] = m_a[size_t(i)] - m_b[size_t(i)];
+        const float hh = m_a[size_t(i)], ll = m_b[size_t(i)];
+        m_c[size_t(i)] = m_pBars[i].close - (fromMiddle ? (ll + hh) * 0.5f : ll);
+        m_d[size_t(i)] = hh - ll;
     }
+}
+
+bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
+{
+    const int32_t n = m_nBars;
+    CloseInRange(p.Periods1, false);
     const int32_t w = AtLeast(p.Periods2, 1);
     CFloatArray& k = m_out[0];
     k.resize(size_t(n));
@@ -795,14 +802,7 @@ bool CIndicatorCalc::ComputeSTOCH(const INDPARAMS& p)
 bool CIndicatorCalc::ComputeSMI(const INDPARAMS& p)
 {
     const int32_t n = m_nBars;
-    CalcHighest(p.Periods1, PF_HIGH, m_a);
-    CalcLowest(p.Periods1, PF_LOW, m_b);
-    m_c.resize(size_t(n));
-    m_d.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        m_c[size_t(i)] = m_pBars[i].close - (m_b[size_t(i)] + m_a[size_t(i)]) * 0.5f;
-        m_d[size_t(i)] = m_a[size_t(i)] - m_b[size_t(i)];
-    }
+    CloseInRange(p.Periods1, true);
     AverageArray(m_c.data(), m_e, p.Periods2, AM_EXPONENTIAL, n);
     AverageArray(m_e.data(), m_c, p.Periods4, AM_EXPONENTIAL, n);
     AverageArray(m_d.data(), m_e, p.Periods2, AM_EXPONENTIAL, n);

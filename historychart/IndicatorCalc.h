@@ -105,6 +105,9 @@ private:
     // The plus or minus directional movement of each bar, and its index.
     void DirectionalMovement(bool plus, CFloatArray& out);
     void DirectionalIndex(bool plus, int32_t periods, CFloatArray& out);
+    // Over windows of `periods` bars: the close above the lowest low (or
+    // above the middle of the range) into m_c, the range into m_d.
+    void CloseInRange(int32_t periods, bool fromMiddle);
     // Sets line k to `count` values from bar `first` on.
     void SetLine(int k, const CFloatArray& values, int32_t first = 0, int32_t skip = 0, int32_t count = -1);
     // A line shifted by h bars: the point at bar k shows values[k - h].
