@@ -100,6 +100,9 @@ public:
 
     // --- items ---
     int SubItemHitTest(const QPoint& viewportPoint, int* column = nullptr) const;
+    // Where a cell's check box or picture sits, in viewport coordinates; a
+    // cell without either gives an empty rectangle at the picture's place.
+    QRect GetSubItemImageRect(int row, int column) const;
     // Column 0 inserts a row, any other column sets that cell's text; state,
     // image and data apply when they are not -1. Row index or success.
     int SetOrInsertItem(const QString& text, int row, int column, int state = -1, int image = -1, qint64 data = -1);
@@ -158,6 +161,7 @@ protected:
 
 private:
     friend class CListCtrlExDelegate;
+    QRect CellImageRect(const QRect& cell, const QModelIndex& index) const;
     enum class DividerDrag { Idle, Armed, Dragging };
 
     void ConnectModel(QAbstractItemModel* model);

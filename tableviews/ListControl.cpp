@@ -85,6 +85,12 @@ int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column)
     return ex->SubItemHitTest(viewportPoint, column);
 }
 
+QRect SubItemImageRect(QTableView* list, int row, int column)
+{
+    CListCtrlEx* ex = Ex(list);
+    return ex ? ex->GetSubItemImageRect(row, column) : QRect();
+}
+
 void FitColumnToContents(QTableView* list, int column)
 {
     if (CListCtrlEx* ex = Ex(list))

@@ -406,6 +406,37 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. Stop-order #%1: ***").arg(e))) << lines[1].toStdString();
 }
 
+TEST_F(OrderCommands, DeleteInAStopOrdersWindowRemovesTheSelectedStopOrder)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("STOPORDERS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    const int64_t number = PlaceStopOrder();
+    ASSERT_GT(number, 0);
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, number) == QLatin1String("O"); }, 15000));
+    SelectRows(view, {RowOfOrder(view, number)});
+    view->List()->setFocus();
+    const int before = int(m_gate.Journal().size());
+    QTest::keyClick(view->List(), Qt::Key_Delete);
+    const QList<gateway::JournalEntry> journal = m_gate.Journal();
+    ASSERT_EQ(int(journal.size()), before + 1);
+    EXPECT_EQ(journal.back().name, QStringLiteral("WD_STOPORDER_BY_NUMBER"));
+    ASSERT_FALSE(m_commandBoxes.empty());
+    EXPECT_TRUE(m_commandBoxes.back().text.startsWith(QStringLiteral("1. Stop-order #%1: ").arg(number)))
+        << m_commandBoxes.back().text.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, number) != QLatin1String("O"); }, 15000));
+
+    // Delete is the stop-order window's key only.
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    const int sent = int(m_gate.Journal().size());
+    const size_t boxes = m_commandBoxes.size();
+    QTest::keyClick(orders->View()->List(), Qt::Key_Delete);
+    EXPECT_EQ(int(m_gate.Journal().size()), sent);
+    EXPECT_EQ(m_commandBoxes.size(), boxes);
+}
+
 TEST_F(OrderCommands, VolatilityOfAMixedSelectionIsWrittenForEachSecurity)
 {
     ASSERT_TRUE(StartReady());
