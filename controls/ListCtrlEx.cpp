@@ -1004,7 +1004,15 @@ void CListCtrlEx::DrawGridLines(QPainter& dc)
 
 void CListCtrlEx::SetCurrentCursor(const QCursor& cursor)
 {
-    viewport()->setCursor(cursor);
+    viewport()->setCursor(m_bWaitCursor ? QCursor(Qt::BusyCursor) : cursor);
+}
+
+void CListCtrlEx::SetWaitCursor(bool on)
+{
+    if (on == m_bWaitCursor)
+        return;
+    m_bWaitCursor = on;
+    SetCurrentCursor(m_arrowCursor);
 }
 
 int CListCtrlEx::DividerColumnAt(const QPoint& p) const

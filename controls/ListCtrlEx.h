@@ -138,6 +138,8 @@ public:
     // Rows are painted as owner-drawn rows (overlay colours, highlight extents).
     void SetOwnerDraw(bool on);
     int RowHeight() const { return m_nRowHeight; }
+    // While on, the pointer over the rows is the busy one whatever it is over.
+    void SetWaitCursor(bool on);
 
     // Public options the owners read and toggle.
     bool m_bPerCellColors = false;        // set before the first row comes
@@ -207,6 +209,7 @@ private:
 
     DividerDrag m_drag = DividerDrag::Idle;
     QCursor m_arrowCursor;
+    bool m_bWaitCursor = false;
     QCursor m_dividerCursor;
     QPoint m_ptDragStart;
     int m_nDragColumn = -1;

@@ -97,6 +97,12 @@ void FitColumnToContents(QTableView* list, int column)
         ex->FitColumnToContents(column);
 }
 
+void SetWaitCursor(QTableView* list, bool on)
+{
+    if (CListCtrlEx* ex = Ex(list))
+        ex->SetWaitCursor(on);
+}
+
 void UpdateHeaderTips(QTableView* list)
 {
     if (CListCtrlEx* ex = Ex(list))

@@ -32,6 +32,7 @@ int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column);
 // The cell's image rectangle (its check box or picture) in viewport points.
 QRect SubItemImageRect(QTableView* list, int row, int column);
 void FitColumnToContents(QTableView* list, int column);
+void SetWaitCursor(QTableView* list, bool on);
 void UpdateHeaderTips(QTableView* list);
 void RemoveAllHeaderTips(QTableView* list);
 

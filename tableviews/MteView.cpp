@@ -372,9 +372,13 @@ void CMteView::UpdateTitle()
         title += m_pFrame ? m_pFrame->SecurityDisplayName() : QString();
     else
         title += m_pDesc->GetDisplayName();
-    if (Terminated())
+    const bool terminated = Terminated();
+    const bool loading = !terminated && !s->IsTableOpened(int32_t(m_pReplica->m_nListId));
+    // The pointer over a window still waiting for its data says so.
+    listctl::SetWaitCursor(m_pList, loading);
+    if (terminated)
         title += QStringLiteral(" - Terminated");
-    else if (!s->IsTableOpened(int32_t(m_pReplica->m_nListId)))
+    else if (loading)
         title += QStringLiteral(" - Loading...");
     else if (!book)
         title += QStringLiteral(" (%1/%2)").arg(shown).arg(total);

@@ -283,7 +283,7 @@ TEST_F(ViewReactions, TitleSaysTerminatedOnceTheSessionHasEndedWhateverItsLoadin
     Slot0().m_bClosed = 0;
 }
 
-TEST_F(ViewReactions, TitleSaysLoadingUntilTheTableIsOpen)
+TEST_F(ViewReactions, TitleSaysLoadingAndThePointerIsBusyUntilTheTableIsOpen)
 {
     ASSERT_TRUE(StartReady());
     App().SetCurrentSlot(m_nSlot);
@@ -293,8 +293,16 @@ TEST_F(ViewReactions, TitleSaysLoadingUntilTheTableIsOpen)
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
     EXPECT_TRUE(view->Title().endsWith(QStringLiteral(" - Loading..."))) << view->Title().toStdString();
+    // Over the list the pointer is busy until the first block is in.
+    QWidget* viewport = view->List()->viewport();
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), viewport->mapToGlobal(QPointF(4, 4)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor) << "moving over the rows keeps it";
     ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); }, 15000)) << view->Title().toStdString();
     EXPECT_TRUE(view->Title().startsWith(QStringLiteral("Demo: ")));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ViewReactions, MarkingSecuritiesRefiltersCheckedTradeWindowsOnly)
