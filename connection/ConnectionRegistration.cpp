@@ -89,6 +89,7 @@ public:
         (void)captionId;   // the sheet's caption is always "Options"
         return App() && App()->RunOptionsSheet(Frame(), slot, startPage);
     }
+    bool RunMainProperties() override { return App() && App()->RunMainProperties(Frame()); }
     void UpdateWindowTitles(int slot) override
     {
         if (CRequestSocket* s = App() ? App()->GetSlot(slot) : nullptr)

@@ -4,6 +4,7 @@
 #include "connection/update/UpdateInfoDlg.h"
 #include "connection/web/FeedbackDlg.h"
 #include "controls/MessageBox.h"
+#include "core/Version.h"
 #include "platform/DataFolder.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
@@ -60,6 +61,11 @@ QString IUpdaterShell::VersionCaption() const
 {
     const ISessionHost* host = GetSessionHost();
     return host ? host->VersionTitle() : ISessionHost::DefaultVersionTitle();
+}
+
+QString IUpdaterShell::BuildText() const
+{
+    return QString::fromLatin1(::BuildText);
 }
 
 int IUpdaterShell::CurrentSlot() const

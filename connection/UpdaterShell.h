@@ -22,8 +22,8 @@ public:
     virtual QWidget* MainWindow() const { return nullptr; }
     // The application's title with version and build.
     virtual QString VersionCaption() const;
-    // The build the offers must be newer than ("150427").
-    virtual QString BuildText() const { return QStringLiteral("150427"); }
+    // The build the offers must be newer than: the program's own.
+    virtual QString BuildText() const;
     // The application's current slot number.
     virtual int CurrentSlot() const;
     // The interface language ("ENU", "RUS").
