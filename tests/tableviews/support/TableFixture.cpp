@@ -12,9 +12,9 @@
 #include "tableviews/TableListModel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTableView>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
 
@@ -180,26 +180,35 @@ CChildFrame* CTableFixture::OpenTable(const QString& table)
     return TableFrame(table);
 }
 
-CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
+int CTableFixture::SecurityRow(const QString& code)
 {
     CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-    if (!securities || !securities->View())
-        return nullptr;
-    CMteView* view = securities->View();
-    CTableListModel* model = view->Model();
-    for (int i = 0; i < model->rowCount(); ++i) {
-        auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-        if (s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-            model->SelectItem(i);
-            QTest::keyClick(view->List(), Qt::Key_Return);
-            PumpEvents(20);
-            break;
-        }
-    }
+    CTableListModel* model = securities ? securities->View()->Model() : nullptr;
+    for (int i = 0; model && i < model->rowCount(); ++i)
+        if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+            s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            return i;
+    return -1;
+}
+
+CChildFrame* CTableFixture::BookWindow(const QString& code)
+{
     for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
         if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
             return book;
     return nullptr;
+}
+
+CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
+{
+    const int row = SecurityRow(code);
+    if (row < 0)
+        return nullptr;
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    view->Model()->SelectItem(row);
+    QTest::keyClick(view->List(), Qt::Key_Return);
+    PumpEvents(20);
+    return BookWindow(code);
 }
 
 int CTableFixture::GatewayRows(const QString& table)
