@@ -130,6 +130,16 @@ protected:
         return text;
     }
 
+    // The ORDERS window, with BRVK the slot's current security (the order
+    // window opens on it); null when no window opened.
+    CChildFrame* OrdersOnBrvk()
+    {
+        CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+        Slot0().m_strCurrentBoardID = QStringLiteral("TQBR");
+        Slot0().m_strCurrentSecCode = QStringLiteral("BRVK");
+        return frame;
+    }
+
     // A stop order far from the market, entered through the slot; its number.
     int64_t PlaceStopOrder()
     {
@@ -582,11 +592,9 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
 TEST_F(OrderCommands, TheOrderWindowOffersTheIssuesOfASaleAndTheDepositoryAccounts)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+    CChildFrame* frame = OrdersOnBrvk();
     ASSERT_NE(frame, nullptr);
     CRequestSocket& s = Slot0();
-    s.m_strCurrentBoardID = QStringLiteral("TQBR");
-    s.m_strCurrentSecCode = QStringLiteral("BRVK");
     const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
     ASSERT_NE(security, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return s.m_DEPOACCOUNTS.GetCount() > 0 && s.m_ISSUES.GetCount() > 0; }, 15000));
@@ -649,11 +657,9 @@ TEST_F(OrderCommands, TheOrderWindowOffersItsCalculatorWhichLoadsTheHoldingsAndS
     const int port = m_gate.Port();
     Prepare([port](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization\\00"), QStringLiteral("RemotePort"), port); });
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+    CChildFrame* frame = OrdersOnBrvk();
     ASSERT_NE(frame, nullptr);
     CRequestSocket& s = Slot0();
-    s.m_strCurrentBoardID = QStringLiteral("TQBR");
-    s.m_strCurrentSecCode = QStringLiteral("BRVK");
     ASSERT_TRUE(PumpUntil([&] { return s.m_POSITIONS.GetCount() > 0; }, 15000));
 
     bool offered = false, mustLoad = false, loaded = false;
