@@ -542,7 +542,8 @@ bool COrderDlg1::event(QEvent* event)
             if (table && std::find(std::begin(kCalculatorTables), std::end(kCalculatorTables), table->m_nTableCode)
                              != std::end(kCalculatorTables))
                 UpdateCalculator();
-        } else if (m->Message() == WM_SLOT_NEWSESSION) {
+        } else if (m->Message() == WM_SLOT_NEWSESSION && isVisible()) {
+            // A window the session already closed has ended.
             OnNewSession();
         }
         return true;
