@@ -202,7 +202,7 @@ public:
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
-    void SendToAllViews(int message, int wparam, int lparam) override;
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     void OfferUpgrade(int slot) override;
     void CheckForUpdatesFromSlot(int slot) override;
 

@@ -111,7 +111,7 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         m_ui.FillSlotCombo();
         return;
     case WM_METASTOCK_SECURITYADDED:
-        m_ui.SendToAllViews(message, slot, value);
+        m_ui.SendToAllViews(message, slot, value, payload.get());
         return;
     case WM_CURSLOT_ORDERBOOK:
     case WM_CURSLOT_PLOT:

@@ -60,8 +60,15 @@ public:
     // The upgrade offered at login.
     virtual void OfferUpgrade(int slot) { (void)slot; }
     virtual void OpenHistoryChartForMetaStock() {}
-    // A message to the view of every child window of every slot.
-    virtual void SendToAllViews(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // A message to the view of every child window of every slot, with the
+    // message's payload (null for none), valid while the call runs.
+    virtual void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload)
+    {
+        (void)message;
+        (void)wparam;
+        (void)lparam;
+        (void)payload;
+    }
     // WM_SLOT_CHECKUPDATES of a slot that exists.
     virtual void CheckForUpdatesFromSlot(int slot) { (void)slot; CheckForUpdates(); }
     virtual void RestoreChartWindows() {}

@@ -403,6 +403,7 @@ int CVormlinkApp::ExitInstance()
         m_settings.currentSlot = CurrentSlot();
         WriteAppSettings(*m_profile, m_settings);
         m_profile->Flush();
+        ReleaseMetaExportDatabases();
         if (m_bRestart)
             QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.arguments);
         if (m_bUpdate) {

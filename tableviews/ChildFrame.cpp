@@ -520,8 +520,9 @@ void CChildFrame::ActivateSlot()
     }
 }
 
-void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
+void CChildFrame::OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
 {
+    (void)payload;
     (void)wparam;
     (void)lparam;
     if (message == WM_VIEW_LISTSCHANGED && m_pView)

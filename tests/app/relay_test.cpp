@@ -56,7 +56,12 @@ public:
     void GreyConnectCommands() override { ++m_nGreyed; }
     void DisconnectAll() override { ++m_nDisconnectAll; }
     void CheckForUpdates() override { ++m_nUpdateChecks; }
-    void SendToAllViews(int message, int wparam, int lparam) override { m_viewMessages.push_back({message, wparam, lparam}); }
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override
+    {
+        m_viewMessages.push_back({message, wparam, lparam});
+        if (const auto* saved = dynamic_cast<const CMsDatabasePayload*>(payload))
+            m_savedSymbols << saved->m_object->m_strSymbol;
+    }
     void OfferUpgrade(int slot) override { m_offers.push_back(slot); }
     // ISessionHost.
     QObject* MessageTarget() override { return reinterpret_cast<QObject*>(m_relay); }
@@ -68,6 +73,7 @@ public:
     std::function<void()> m_onBox;
     int m_nCurrent = 0;
     std::vector<std::array<int, 3>> m_viewMessages;
+    QStringList m_savedSymbols;
     std::vector<int> m_offers;
     std::vector<int> m_icons, m_requestIcons, m_transferIcons, m_closedWindows, m_descriptionRows;
     QHash<int, QString> m_panes;
@@ -362,9 +368,12 @@ TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
     Send(WM_CURSLOT_ORDERBOOK, 0, 0, request("NONE"));
     Send(WM_CURSLOT_PLOT, 0, 0, request("NONE"));
     EXPECT_TRUE(Slot(0).m_orderbooks.empty());
-    // Every view hears of a security added to the history data.
-    Send(WM_METASTOCK_SECURITYADDED, 7, 9);
+    // Every view hears of a security added to the history data, with its database.
+    auto saved = std::make_unique<CMsDatabase>();
+    saved->m_strSymbol = QStringLiteral("SBER");
+    Send(WM_METASTOCK_SECURITYADDED, 7, 9, std::make_unique<CMsDatabasePayload>(std::move(saved)));
     EXPECT_EQ(m_screen.m_viewMessages, (std::vector<std::array<int, 3>>{{WM_METASTOCK_SECURITYADDED, 7, 9}}));
+    EXPECT_EQ(m_screen.m_savedSymbols, QStringList{QStringLiteral("SBER")});
 }
 
 TEST_F(Relay, OpenSessionStartsTheSlotAsItsFlagSays)

@@ -9,6 +9,7 @@
 #include "support/Replicas.h"
 
 #include "core/iface/MicexIface.h"
+#include "metastock/MsDatabase.h"
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/WireFormat.h"
@@ -23,8 +24,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -386,6 +390,60 @@ void GatewaySeeds(Folder& out)
 
 // --- Reproducers of the faults found before the fuzz targets -------------------
 
+// MetaStock folders as the database object writes them: a daily, a
+// five-minute and a tick security, their data files, and an XMASTER record
+// laid out by hand (the terminal never writes one).
+void MetaStockSeeds(Folder& directories, Folder& dataFiles)
+{
+    QTemporaryDir dir;
+    const QDateTime day(QDate(2024, 1, 10), QTime(10, 0), Qt::UTC);
+    struct Security {
+        const char* symbol;
+        int periodicity;
+        const char* interval;
+        bool opening, interest;
+    };
+    const Security securities[] = {{"DAILY", 1, "", true, true}, {"FIVE", 0, "5", true, false}, {"TICKS", 0, "0", false, false}};
+    for (const Security& s : securities) {
+        CMsDatabase db;
+        db.m_strFolder = dir.path();
+        db.CreateSecurityRecords(QStringLiteral("Security with a long issue name"), QString::fromLatin1(s.symbol),
+                                 s.periodicity, QString::fromLatin1(s.interval), day, day, day, s.opening, s.interest);
+        for (int i = 0; i < 3; ++i)
+            db.m_rows.push_back({float(1240110 + i), float(100000 + 500 * i), 10, 12, 9, 11, 1000, 5});
+        if (!db.AddSecurity() || !db.WriteData()) {
+            std::fprintf(stderr, "cannot write the MetaStock seed folder: %s\n", qPrintable(db.m_strError));
+            std::exit(1);
+        }
+        QFile data(db.GetDataFilePath(db.m_current));
+        data.open(QIODevice::ReadOnly);
+        dataFiles.Seed(QString::fromLatin1(s.symbol).toLower(),
+                       InputBuilder().Byte(db.m_current.fieldMask).Bytes(data.readAll()).Result());
+    }
+    auto read = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    QByteArray xmaster(300, '\0');
+    qToLittleEndian<int32_t>(1, xmaster.data() + 10);
+    char* x = xmaster.data() + 150;
+    std::memcpy(x + 1, "XSEC", 4);
+    std::memcpy(x + 16, "Extended directory security", 27);
+    x[62] = 'D';
+    qToLittleEndian<uint16_t>(300, x + 65);
+    x[70] = char(0x7F);
+    qToLittleEndian<int32_t>(20240110, x + 108);
+    qToLittleEndian<int32_t>(20240112, x + 116);
+
+    const QByteArray master = read("Master"), emaster = read("EMaster");
+    directories.Seed(QStringLiteral("master-emaster-xmaster"),
+                     InputBuilder().Byte(0x07).Chunk(master).Chunk(emaster).Chunk(xmaster).Result());
+    directories.Seed(QStringLiteral("emaster-only-capitals"), InputBuilder().Byte(0x0A).Chunk(emaster).Result());
+    directories.Seed(QStringLiteral("master-add"), InputBuilder().Byte(0x11).Chunk(master).Result());
+    directories.Seed(QStringLiteral("empty-folder-add"), InputBuilder().Byte(0x10).Result());
+}
+
 void Regressions(const QString& root)
 {
     // A description whose request field is 2 GB wide: loaded, every request
@@ -446,8 +504,12 @@ int main(int argc, char** argv)
     CacheSeeds(cache);
     Folder requests(corpus, "gateway");
     GatewaySeeds(requests);
+    Folder msdirectory(corpus, "msdirectory");
+    Folder msdata(corpus, "msdata");
+    MetaStockSeeds(msdirectory, msdata);
     Regressions(QString::fromLocal8Bit(argv[2]));
-    std::printf("seeds: iface %d, text %d, blocks %d, wire %d, cachefile %d, gateway %d\n", iface.Count(),
-                text.Count(), blocks.Count(), wire.Count(), cache.Count(), requests.Count());
+    std::printf("seeds: iface %d, text %d, blocks %d, wire %d, cachefile %d, gateway %d, msdirectory %d, msdata %d\n",
+                iface.Count(), text.Count(), blocks.Count(), wire.Count(), cache.Count(), requests.Count(),
+                msdirectory.Count(), msdata.Count());
     return 0;
 }
