@@ -49,10 +49,10 @@ enum : int {
     ToolbarWork = 59632,
     ToolbarCharts = 59639,
     ToolbarAdmin = 59633,
-    WindowNew = 57649,
+    WindowArrange = 57649,
     WindowCascade = 57650,
-    WindowTile = 57651,
-    WindowArrange = 57652,
+    WindowTileHorz = 57651,
+    WindowTileVert = 57652,
     Exit = 57665,
     HelpTopics = 57667,
     NewChart = 34098,
@@ -238,6 +238,10 @@ private:
     void SaveFramePlacement();
     void ToggleToolWindow(ToolWindow which);
     void ToggleBar(QWidget* bar);
+    // The MDI children side by side (vertical) or one above the other.
+    void TileWindows(bool vertical);
+    // The minimised children in a row along the bottom of the MDI area.
+    void ArrangeIcons();
     void ChooseSlot(int slot);
     QString SlotLabel(int slot) const;
     void GreyTableCommands();

@@ -42,6 +42,7 @@
 class CSocketThread;
 class CTableDataPayload;
 class CRefreshPayload;
+class CBlockPayload;
 class CTablePreparePayload;
 class IClock;
 class ISessionHost;
@@ -456,6 +457,14 @@ public:
     // --- Worker messages: user interface side (SlotMessageHandler.cpp) ----------------
     bool OnTableOpenedData(CTableDataPayload* payload);
     bool OnTableOpenedData2(CTableDataPayload* payload);
+    // A first block in a kept buffer, cleared first as the replica's
+    // first-block flag says; the buffer is emptied.
+    bool OnTableOpenedData3(CBlockPayload* payload);
+    // A grouped update block; the second form empties its kept buffer.
+    int OnGroupTablesData(CBlockPayload* payload);
+    int OnGroupTablesData2(CBlockPayload* payload);
+    // The status line names the table of the open-table entry being opened.
+    void OnTableOpening(int32_t entryUid);
     // Applies a refresh reply's blocks: 0 when all were applied, 1 otherwise.
     int ParseGroupTables_(const CDataArray* data, int64_t roundStartNs = 0);
     void OnAllTablesOpened();

@@ -60,6 +60,7 @@ enum : int {
     SaveTable = 32772,
     Toolbar = 32777,
     ReplyToAuthor = 36009,
+    RemoveStopOrder = 36013,
 };
 }
 

@@ -386,6 +386,17 @@ TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
     EXPECT_EQ(m_screen.m_nChartRestores, 1);
 }
 
+TEST_F(Relay, OpenSessionStartsTheSlotAsItsFlagSays)
+{
+    // Not automatic: the connect dialog asks first; cancelled, nothing starts.
+    Send(WM_SLOT_OPENSESSION, 2, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
+    EXPECT_EQ(Slot(2).GetState(), SS_DISCONNECTED);
+    // A slot that does not exist opens nothing.
+    Send(WM_SLOT_OPENSESSION, 9, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
+}
+
 TEST_F(Relay, UpdateChecksAndOffersComeOnlyForExistingSlots)
 {
     Send(WM_SLOT_CHECKUPDATES, 2);
