@@ -112,39 +112,10 @@ public:
             return nullptr;
         return std::make_unique<CViewProgress>(bar, text, range);
     }
-    int PumpMessagesUntilEscape() override { return ::PumpMessagesUntilEscape(); }
-    std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) override
-    {
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        CPaneStatusBar* bar = app && app->MainFrame() ? app->MainFrame()->PaneBar() : nullptr;
-        if (!bar)
-            return nullptr;
-        return std::make_unique<CStatusProgress>(bar, text, range);
-    }
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
 
 private:
-    // The indicator in the first pane of the main window's status bar; the
-    // bar owns it while it shows (a frame that closes takes it along).
-    class CStatusProgress : public IExportProgress {
-    public:
-        CStatusProgress(CPaneStatusBar* bar, const QString& text, int range)
-            : m_bar(new CProgressBar(bar, text, kHalfThePane, range, true))
-        {
-        }
-        ~CStatusProgress() override { delete m_bar.data(); }
-        void StepIt() override
-        {
-            if (m_bar)
-                m_bar->StepIt();
-        }
-
-    private:
-        static constexpr int kHalfThePane = 50;
-        QPointer<CProgressBar> m_bar;
-    };
-
     QPointer<CMteView> m_view;
     CTableExport m_exporter;
 };
