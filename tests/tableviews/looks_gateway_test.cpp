@@ -139,7 +139,7 @@ protected:
         const QString far = FormatScaledPrice(*brvk, int64_t(brvk->LAST) * 3);
         QString reply, numbers;
         ASSERT_GT(s.ExecuteTransaction(QStringLiteral("STOPORDER"),
-                                       TransactionText(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                       TransactionParams(s.m_brokerIface, QStringLiteral("STOPORDER"),
                                               {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
                                                {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
                                                {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),
@@ -243,16 +243,22 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     // A table window has no status bar of its own.
     EXPECT_FALSE(App().Commands().State(32776).enabled);
 
-    // Modal windows are taken while they run.
+    // Modal windows are taken while they run, once they are up and laid out.
     QString modalTitle;
     auto shootModal = [&modalTitle](const QString& name) {
-        QTimer::singleShot(500, [name, &modalTitle] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modalTitle = modal->windowTitle();
-                Shot(modal, name);
-                modal->close();
-            }
+        auto* poll = new QTimer(QApplication::instance());
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, name, &modalTitle] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            modalTitle = modal->windowTitle();
+            Shot(modal, name);
+            modal->close();
         });
+        poll->start();
     };
     shootModal(QStringLiteral("slots_editor"));
     ASSERT_TRUE(App().Commands().Execute(39003));

@@ -1,10 +1,12 @@
 #include "tools/testkit/TransactionText.h"
 
+#include "core/iface/MicexIface.h"
+
 namespace testkit {
 
-QString TransactionText(const CMicexIface& iface, const QString& transaction, const std::map<QString, QString>& values)
+QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
 {
-    const CMicexMessage* t = iface.FindTransaction(transaction);
+    const CMicexMessage* t = iface.FindTransaction(name);
     QString text;
     for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
         const CMicexField* f = t->GetInFields().GetAt(i);

@@ -1,16 +1,17 @@
 #pragma once
-// The parameter text of a transaction as a client sends it: each input field
-// of the description in its order, text left-justified and numbers
-// right-justified to the field's size, the fields not given blank.
-#include "core/iface/MicexIface.h"
-
+// The parameter text of a transaction as a test writes it: the input fields
+// of the transaction's description in order, each at its size (texts to the
+// left, numbers to the right), taken by field name from the values; the
+// fields not named are blank. Empty when the description lacks the
+// transaction.
 #include <QString>
 
 #include <map>
 
+class CMicexIface;
+
 namespace testkit {
 
-// Empty when the description has no such transaction.
-QString TransactionText(const CMicexIface& iface, const QString& transaction, const std::map<QString, QString>& values);
+QString TransactionParams(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values);
 
 } // namespace testkit

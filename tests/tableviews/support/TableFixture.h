@@ -26,6 +26,7 @@ void EnsureApplication();
 // Processes posted events until the condition holds or the time passes.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 void PumpEvents(int milliseconds = 50);
+using testkit::TransactionParams;
 
 class CTableFixture : public ::testing::Test {
 protected:
@@ -54,13 +55,6 @@ protected:
     // Selects the SECURITIES row of a TQBR code and presses Enter in the
     // list; the book's window, or null.
     CChildFrame* OpenBookByEnter(const QString& code);
-    // The parameter text of a transaction of a description, its fields
-    // given by name (the others blank).
-    static QString TransactionText(const CMicexIface& iface, const QString& name,
-                                   const std::map<QString, QString>& values)
-    {
-        return testkit::TransactionText(iface, name, values);
-    }
     // A limit buy of one lot of a TQBR security for the slot's own client
     // at `price` (the security's price units); the transaction's result,
     // above 0 when the order was taken, and its reply.

@@ -30,7 +30,7 @@ protected:
     static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
     {
         EXPECT_NE(iface.FindTransaction(name), nullptr) << name.toStdString();
-        return testkit::TransactionText(iface, name, values);
+        return testkit::TransactionParams(iface, name, values);
     }
 
     TransactionOutcome Order(const QString& side, const QString& code, int64_t price, int64_t quantity,

@@ -146,7 +146,7 @@ int64_t WireFixture::Transact(const QString& name, const QString& params, CReply
 QString WireFixture::Params(const CMicexIface& iface, const QString& transaction, const std::map<QString, QString>& values)
 {
     EXPECT_NE(iface.FindTransaction(transaction), nullptr) << transaction.toStdString();
-    return testkit::TransactionText(iface, transaction, values);
+    return testkit::TransactionParams(iface, transaction, values);
 }
 
 } // namespace gwtest
