@@ -6,7 +6,9 @@
 #
 # build-dir defaults to build/test (what `make test` builds); ctest runs with
 # one job per core unless the arguments say otherwise. HOGS sets the number of
-# hogs (one per core by default). Needs stress-ng
+# hogs (one per core by default). STALLS=1 also freezes the running suites now
+# and then for up to 90 ms each, as a loaded virtual machine or a container
+# over its processor quota does. Needs stress-ng
 # (`scripts/install-deps.sh stress`).
 set -euo pipefail
 
@@ -35,13 +37,40 @@ stop_hogs() { kill -TERM -- "-$hog" 2>/dev/null || true; wait "$hog" 2>/dev/null
 trap stop_hogs EXIT
 trap 'exit 130' INT TERM
 
-echo "stress-test: $hogs CPU hogs on $cores cores; suites of $build"
+# Freezes a third of ctest's running suites at a time, each for 10 to 90 ms.
+stall() {
+  local parent=$1 kids c
+  trap 'for c in $(pgrep -P "$parent"); do kill -CONT "$c" 2>/dev/null; done; exit 0' TERM
+  while kill -0 "$parent" 2>/dev/null; do
+    kids=$(pgrep -P "$parent" || true)
+    for c in $kids; do
+      if (( RANDOM % 3 == 0 )); then
+        kill -STOP "$c" 2>/dev/null || continue
+        sleep "0.0$(( RANDOM % 9 + 1 ))"
+        kill -CONT "$c" 2>/dev/null || true
+      fi
+    done
+    sleep "0.0$(( RANDOM % 5 + 1 ))"
+  done
+}
+
+stalls=${STALLS:-0}
+echo "stress-test: $hogs CPU hogs on $cores cores$([ "$stalls" = 1 ] && echo ', suites frozen at random'); suites of $build"
 start=$(date +%s)
 status=0
-(
-  cd "$build"
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure "${jobs[@]}" "$@"
-) || status=$?
+cd "$build"
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure "${jobs[@]}" "$@" &
+tests=$!
+staller=
+if [ "$stalls" = 1 ]; then
+  stall "$tests" &
+  staller=$!
+fi
+wait "$tests" || status=$?
+if [ -n "$staller" ]; then
+  kill -TERM "$staller" 2>/dev/null || true
+  wait "$staller" 2>/dev/null || true
+fi
 echo "stress-test: $hogs hogs; $(( $(date +%s) - start )) s; ctest exit $status"
 exit $status
