@@ -115,7 +115,7 @@ protected:
     CChildFrame* Open(const QString& table)
     {
         CChildFrame* frame = TableFrame(table) ? TableFrame(table) : OpenTable(table);
-        PumpUntil([&] { return (frame = TableFrame(table)) && frame->View(); }, 10000);
+        PumpUntil([&] { return (frame = TableFrame(table)) && frame->View(); });
         return frame;
     }
 
@@ -163,8 +163,8 @@ protected:
     {
         EXPECT_TRUE(PumpUntil([&] {
             return !frame->windowTitle().contains(QStringLiteral("Loading")) && frame->View()->Model()->rowCount() >= rows;
-        }, 20000)) << frame->windowTitle().toStdString();
-        PumpEvents(200);
+        })) << frame->windowTitle().toStdString();
+        PumpEvents();
     }
 };
 
@@ -174,9 +174,9 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1680, 1050));
     // The first start fills the screen.
     EXPECT_TRUE(Frame().isMaximized());
-    PumpEvents(300);
-    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-    ASSERT_NE(securities, nullptr);
+    CChildFrame* securities = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (securities = TableFrame(QStringLiteral("SECURITIES"))) && securities->View(); }));
+    WaitLoaded(securities, 1);
     ExpectTidyTable(securities);
     Shot(&Frame(), QStringLiteral("main_securities"));
     Shot(securities, QStringLiteral("securities"));
@@ -197,7 +197,7 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     Frame().MdiArea()->setActiveSubWindow(securities);
     PlaceOrder(false);
     PlaceOrder(true);
-    EXPECT_TRUE(PumpUntil([&] { return orders->windowTitle().endsWith(QStringLiteral("(2/2)")); }, 15000))
+    EXPECT_TRUE(PumpUntil([&] { return orders->windowTitle().endsWith(QStringLiteral("(2/2)")); }))
         << orders->windowTitle().toStdString();
     PlaceStopOrder();
     const struct {
@@ -214,7 +214,7 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     Shot(&Frame(), QStringLiteral("main_all"));
 
     Frame().MdiArea()->setActiveSubWindow(securities);
-    PumpEvents(100);
+    PumpEvents();
     const struct {
         ToolWindow which;
         const char* name;
@@ -225,7 +225,8 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
         QWidget* tool = Frame().ToolWindowOf(t.which);
         ASSERT_NE(tool, nullptr);
         tool->show();
-        PumpEvents(300);
+        ASSERT_TRUE(PumpUntil([tool] { return tool->isVisible(); }));
+        PumpEvents();
         for (const CListCtrlEx* list : tool->findChildren<CListCtrlEx*>())
             ExpectListInView(list);
         Shot(tool, QString::fromLatin1(t.name));
@@ -281,7 +282,8 @@ TEST_F(Looks, TheFieldChoosersRowsStayPutWhenAFieldIsHidden)
     ASSERT_NE(chooser, nullptr);
     chooser->SetView(securities->View());
     chooser->show();
-    PumpEvents(100);
+    ASSERT_TRUE(PumpUntil([chooser] { return chooser->isVisible(); }));
+    PumpEvents();
     QStringList before;
     for (int r = 0; r < chooser->FieldList()->GetItemCount(); ++r)
         before << QString::number(chooser->FieldOfRow(r));
@@ -291,7 +293,7 @@ TEST_F(Looks, TheFieldChoosersRowsStayPutWhenAFieldIsHidden)
         CListCtrlEx* list = chooser->FieldList();
         const QRect cell = list->visualRect(list->model()->index(row, CFieldChooserDlg::ColVisible));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 6, cell.center().y()));
-        PumpEvents(50);
+        PumpEvents();
     };
     // Hiding the fields of rows 3 and 4, one click after the other.
     click(3);
