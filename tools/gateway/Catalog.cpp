@@ -127,6 +127,7 @@ constexpr FieldCaption kFieldCaptions[] = {
     {"INSTTYPE", "Instrument Type"},
     {"ISCURR", "Currency Asset"},
     {"ISIN", "ISIN Code"},
+    {"ISSUECODE", "Issue Code"},
     {"ISSUESIZE", "Issue Size"},
     {"LAST", "Last"},
     {"LASTVALUE", "Last Value"},
