@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,17 +41,29 @@ protected:
         WhenModal([this, file, screenshot](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            // The dialog lists its folder in the background: it is answered
+            // once the listing is in, as a user would.
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const QString folder = dialog->directory().absolutePath();
+            const auto entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+            EXPECT_TRUE(PumpUntil([&] { return !model || model->rowCount(model->index(folder)) >= entries; }));
             m_seenFolder = dialog->directory().absolutePath();
             m_seenFilter = dialog->selectedNameFilter();
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                m_seenName = name->text();
+            if (nameEdit)
+                m_seenName = nameEdit->text();
             if (!screenshot.isEmpty())
                 SaveScreenshot(dialog, screenshot);
             if (file.isEmpty()) {
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(file);
+            // Typed: once the name field has the focus, the dialog leaves
+            // its text to the user.
+            if (nameEdit)
+                nameEdit->setText(file);
+            else
+                dialog->selectFile(file);
             static_cast<QDialog*>(dialog)->accept();
             // A create prompt answered No leaves the dialog open.
             if (dialog->isVisible())
