@@ -266,9 +266,3 @@ void CGraph::GetVisibleRange(const CChartPage* page, double& minimum, double& ma
     maximum = record->m_dCachedMax = high;
     record->m_bCacheValid = 1;
 }
-
-void CGraph::StopHistoryLoader()
-{
-    m_stopEvent.Set();
-    m_candles.clear();
-}

@@ -9,7 +9,6 @@
 #include "charts/GraphScale.h"
 #include "metastock/MsDataSource.h"
 #include "platform/Edges.h"
-#include "platform/Event.h"
 #include "tablemodel/CellColors.h"
 
 #include <QBrush>
@@ -24,6 +23,7 @@
 
 class CChartPage;
 class CGraphIndicator;
+class CHistoryLoaderState;
 
 class CGraph : public CGItem {
 public:
@@ -79,8 +79,23 @@ public:
     // "Auto Min/Max" is off or no bar is in the window.
     void GetVisibleRange(const CChartPage* page, double& minimum, double& maximum);
 
-    // Asks a running history loader to stop and empties the candles.
+    // The history loader (HistoryLoader.cpp). The user-interface thread
+    // starts and stops it, never holding HistoryLock.
+    // Starts a run on a thread of its own (a loader still recorded is
+    // stopped first).
+    void StartHistoryLoader();
+    // Tells the loader to stop and shuts its connection down; waits at most
+    // the stop wait (100 ms) for its thread, then lets it end by itself,
+    // never to touch the graph again. Empties the candles.
     void StopHistoryLoader();
+    // True while a loader thread is recorded: until then the candles are
+    // the loader's. An ended thread is joined and its record cleared.
+    bool IsHistoryLoading();
+    // The loader's run, on its thread: true when every day slot was loaded
+    // (or there was none), false when the run ended early.
+    static bool LoadHistoryDays(CHistoryLoaderState& loader);
+    // Waits the time unless told to stop: true when the time ran out.
+    static bool PauseHistoryLoader(CHistoryLoaderState& loader, int milliseconds);
 
     // The drawing objects, by their number (1-based in the names below).
     enum { kBrushCount = 4, kPenCount = 7, kColourCount = 4 };
@@ -133,8 +148,9 @@ public:
     uint8_t m_bHistoryApplied = 0;      // the candles have become bars
     int32_t m_nDaysLoaded = 0;
     std::unique_ptr<std::thread> m_pLoaderThread;   // none while no loader runs
-    intptr_t m_nLoaderSocket = -1;      // the loader's open connection
-    CEvent m_stopEvent{false, false};   // auto-reset; stops the loader
+    // What the running loader shares with the graph: its stop, its pause
+    // event and its open connection.
+    std::shared_ptr<CHistoryLoaderState> m_pLoader;
     std::vector<CANDLE> m_candles;
     double m_dHistoryPriceScaling = 1.0;    // "History Price Scaling"
     double m_dHistoryVolumeScaling = 1.0;   // "History Volume Scaling"
