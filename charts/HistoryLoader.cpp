@@ -17,10 +17,30 @@ constexpr int64_t kSecondsPerDay = 86400;
 // Empty days in a row that a run skipping them accepts.
 constexpr int kEmptyDayBudget = 30;
 
+std::mutex g_hookLock;
+std::function<void()> g_dayHook;
+
+void RunDayHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(g_hookLock);
+        hook = g_dayHook;
+    }
+    if (hook)
+        hook();
+}
+
 // Market numbers of the slots (what the login's server name gives).
 enum : int { kMarketMicex = 1, kMarketSpbexFutures = 4, kMarketSpbexOptions = 5 };
 
 } // namespace
+
+void SetHistoryDayHook(std::function<void()> hook)
+{
+    std::lock_guard guard(g_hookLock);
+    g_dayHook = std::move(hook);
+}
 
 QString CHistoryLoaderState::GraphServerTextLocked() const
 {
@@ -214,8 +234,7 @@ bool CGraph::LoadHistoryDays(CHistoryLoaderState& loader)
             return false;
         }
 
-        if (loader.m_onDayLoaded)
-            loader.m_onDayLoaded();
+        RunDayHook();
         if (!loader.WithGraph([&](CGraph& graph) {
                 if (result > 0)
                     ++graph.m_nDaysLoaded;

@@ -48,9 +48,6 @@ public:
     CEvent m_stopEvent{false, false};
     // Set, for good, as the loader thread ends.
     CEvent m_ended{true, false};
-    // Runs on the loader thread after each day's load, before its candles
-    // go to the graph (suites hold a loader there).
-    std::function<void()> m_onDayLoaded;
 
 private:
     CGraph* m_pGraph;
@@ -58,6 +55,10 @@ private:
     mutable std::mutex m_socketLock;
     int m_nLoaderSocket = -1;
 };
+
+// Runs on every loader thread after each day's load, before the day's
+// candles go to the graph: suites hold a loader there. Empty: none.
+void SetHistoryDayHook(std::function<void()> hook);
 
 // The body of a loader thread: CGraph::LoadHistoryDays; a run that ended
 // early leaves the graph's loaded depth 0. Then it marks the state ended.
