@@ -81,5 +81,7 @@ CGzipInflater::State CGzipInflater::Feed(const char* data, int64_t size)
         if (taken == 0 && m_state == NeedMore)
             break;
     }
+    if (m_state == Failed || m_state == TooLarge)
+        m_output.clear();
     return m_state;
 }

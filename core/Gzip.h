@@ -33,6 +33,7 @@ public:
     // calls change nothing.
     State Feed(const char* data, int64_t size);
     State GetState() const { return m_state; }
+    // What the member inflated to so far; nothing once it is refused.
     const QByteArray& Output() const { return m_output; }
     // Input bytes taken so far (up to the member's end).
     int64_t Consumed() const { return m_consumed; }
