@@ -1,0 +1,101 @@
+// History-data replies as the history client reads them: the header block
+// (its first receive), the body up to its declared size, the gzip member and
+// the .NET binary stream of candles in it. The server is the other end of a
+// socket pair that sends the input and hangs up; or the input is the
+// inflated stream itself, handed to the decoder.
+//
+// Input: a first byte choosing the form (even: the whole reply over the
+// socket pair; odd: the inflated stream), then the bytes. Beyond the
+// sanitizers and the allocation limit (a declared body size trusted before
+// its bytes arrived), every candle must have come from its own 49 bytes of
+// the stream, the result must count the candles, and each candle's time must
+// be its DateTime's wall clock (the zone is pinned to UTC).
+#include "support/FuzzInput.h"
+
+#include "charts/HistoryClient.h"
+#include "platform/Exceptions.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Checks what every result must satisfy; `streamBound` is an upper bound
+// of the stream's size.
+void CheckCandles(int32_t result, const std::vector<CANDLE>& candles, int64_t streamBound)
+{
+    FUZZ_CHECK(result >= 0 || result == -1 || result == -2 || result == -3 || result == -4 || result == -6);
+    if (result >= 0)
+        FUZZ_CHECK(size_t(result) == candles.size());
+    FUZZ_CHECK(int64_t(candles.size()) * 49 <= streamBound);
+    for (size_t i = 0; i < candles.size(); ++i) {
+        FUZZ_CHECK(candles[i].m_nTime == CandleTime(candles[i].m_nTicks));
+        if (i == 0)
+            FUZZ_CHECK(candles[i].m_nObjectId == candles[i].m_nMetadataId);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // The peer always hangs up after its bytes: no wait ever runs out, but
+    // none may hang a run either.
+    HistoryTimings timings;
+    timings.idleTimeoutMs = 2000;
+    SetHistoryTimings(timings);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const bool wholeReply = in.Byte() % 2 == 0;
+    const QByteArray bytes = in.Rest();
+    std::vector<CANDLE> candles;
+
+    if (!wholeReply) {
+        int32_t result = 0;
+        try {
+            result = DecodeHistoryStream(bytes, candles, 3);
+        } catch (const CFormatException&) {
+            result = -1;
+        }
+        CheckCandles(result, candles, bytes.size());
+        return 0;
+    }
+
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return 0;
+    // Inputs are small enough for the pair's buffer: written whole, ahead of
+    // the reads, by this one thread.
+    const int peer = pair[1];
+    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ::shutdown(peer, SHUT_WR);
+    ::close(peer);
+    int32_t result = 0;
+    try {
+        result = ReadHistoryReply(pair[0], candles, "TQBR", "BRVK", "12.01.2024 00:00:00");
+    } catch (const CFormatException&) {
+        result = -1;
+    }
+    ::close(pair[0]);
+    // Deflate makes at most 1,032 bytes of one: the stream is bounded by
+    // the input.
+    CheckCandles(result, candles, int64_t(bytes.size()) * 1032 + 64);
+    return 0;
+}
