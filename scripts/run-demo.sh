@@ -47,6 +47,7 @@ rm -f "$work/pids" "$work/gateway.out" "$work/history.out"
 gateway_pid=
 history_pid=
 terminal_pid=
+started_pid=
 stop() {
     if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
         kill "$1" 2>/dev/null
@@ -58,45 +59,44 @@ cleanup() {
     stop "$terminal_pid"
     stop "$history_pid"
     stop "$gateway_pid"
+    stop "$started_pid"
     echo "run-demo: gateway and history server stopped."
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The port a server announces in its first line ("<name> listening on
-# 127.0.0.1:<port> ..."), once it does; empty when it ends first.
-announced_port() {
-    local name=$1 out=$2 pid=$3 found=
+# Starts a server in the background and waits for the port it announces in
+# its first line ("<name> listening on 127.0.0.1:<port> ..."): its process id
+# in $started_pid (noted in "pids" under the role), its port in
+# $started_port. A server that ends without announcing one ends the script.
+start_server() {
+    local role=$1 name=$2 what=$3 out=$4
+    shift 4
+    "$@" >"$out" 2>&1 &
+    started_pid=$!
+    echo "$role $started_pid" >>"$work/pids"
+    started_port=
     for _ in $(seq 1 100); do
-        found=$(sed -n "s/^$name listening on [0-9.]*:\\([0-9][0-9]*\\).*/\\1/p" "$out" 2>/dev/null)
-        [ -n "$found" ] && break
-        kill -0 "$pid" 2>/dev/null || break
+        started_port=$(sed -n "s/^$name listening on [0-9.]*:\\([0-9][0-9]*\\).*/\\1/p" "$out" 2>/dev/null)
+        [ -n "$started_port" ] && return 0
+        kill -0 "$started_pid" 2>/dev/null || break
         sleep 0.1
     done
-    echo "$found"
+    echo "run-demo: $what did not start:" >&2
+    cat "$out" >&2
+    exit 1
 }
 
-"$gateway_bin" --port 0 --log "$work/gateway.log" >"$work/gateway.out" 2>&1 &
-gateway_pid=$!
-echo "gateway $gateway_pid" >>"$work/pids"
-port=$(announced_port vormlink-gateway "$work/gateway.out" "$gateway_pid")
-if [ -z "$port" ]; then
-    echo "run-demo: the gateway did not start:" >&2
-    cat "$work/gateway.out" >&2
-    exit 1
-fi
+start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
+    "$gateway_bin" --port 0 --log "$work/gateway.log"
+gateway_pid=$started_pid
+port=$started_port
 
 # The same demo market's past: the history ends where the gateway's day begins.
-"$history_bin" --port 0 >"$work/history.out" 2>&1 &
-history_pid=$!
-echo "history $history_pid" >>"$work/pids"
-history_port=$(announced_port vormlink-history "$work/history.out" "$history_pid")
-if [ -z "$history_port" ]; then
-    echo "run-demo: the history server did not start:" >&2
-    cat "$work/history.out" >&2
-    exit 1
-fi
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0
+history_pid=$started_pid
+history_port=$started_port
 
 # The demo profile: written afresh each run, so slot 00 follows the port.
 cat >"$profile" <<INI

@@ -2,6 +2,8 @@
 // no server sends, against streams made by hand): the request on the wire,
 // the candles it decodes, its result for every kind of faulty server, its
 // log lines, where it connects, and the time it gives a candle.
+#include "support/ChartTest.h"
+
 #include "charts/Graph.h"
 #include "charts/HistoryClient.h"
 #include "charts/HistoryLoader.h"
@@ -42,19 +44,6 @@ std::vector<gateway::PastCandle> ThreeCandles(const QString& board, const QStrin
     return {{day, 600, 10.5, 11.25, 10.0, 11.0, 300},
             {day, 601, 11.0, 11.5, 10.75, 11.25, 150},
             {day, 602, 11.25, 11.25, 9.5, 9.75, 1200}};
-}
-
-// Seconds since 1970 of a local time, by the C library (as the client reads it).
-int64_t Local(const QDate& day, int hour, int minute = 0)
-{
-    std::tm t{};
-    t.tm_year = day.year() - 1900;
-    t.tm_mon = day.month() - 1;
-    t.tm_mday = day.day();
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
 }
 
 // Seconds since 1970 of the wall-clock time as if it were UTC.
@@ -111,7 +100,7 @@ protected:
     }
     int32_t Load(std::vector<CANDLE>& candles, CHistoryLoaderState* loader = nullptr)
     {
-        return LoadHistory("MICEX", "BRDA", "ABCD", 1, Local(kDay, 12), candles, loader);
+        return LoadHistory("MICEX", "BRDA", "ABCD", 1, LocalSeconds(kDay, 12), candles, loader);
     }
     // The lines logged since the test began.
     QStringList Logged() const
@@ -168,7 +157,7 @@ TEST_F(HistoryClientTest, SendsTheRequestAtLevelOneAndDecodesTheCandles)
         EXPECT_EQ(c.m_nObjectId, 4 + int(i));
         EXPECT_EQ(c.m_nMetadataId, 4);
         EXPECT_EQ(c.m_nTicks, historyserver::WallClockTicks(kDay, sent[i].minute));
-        EXPECT_EQ(c.m_nTime, Local(kDay, 10, int(i)));
+        EXPECT_EQ(c.m_nTime, LocalSeconds(kDay, 10, int(i)));
         EXPECT_EQ(c.m_dOpen, sent[i].open);
         EXPECT_EQ(c.m_dHigh, sent[i].high);
         EXPECT_EQ(c.m_dLow, sent[i].low);

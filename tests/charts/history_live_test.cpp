@@ -30,26 +30,6 @@
 
 namespace {
 
-int64_t Local(const QDate& day, int hour, int minute = 0)
-{
-    std::tm t{};
-    t.tm_year = day.year() - 1900;
-    t.tm_mon = day.month() - 1;
-    t.tm_mday = day.day();
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
-}
-
-QDate LocalDate(int64_t time)
-{
-    const std::time_t instant = std::time_t(time);
-    std::tm local{};
-    localtime_r(&instant, &local);
-    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 bool LoadedBy(CGraph& graph, int limitMs = 60000)
 {
     QElapsedTimer timer;
@@ -186,7 +166,7 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
     // The newest session closes at the price the live day opens with, and
     // no candle lies in the live day: no bar is there twice.
     EXPECT_NEAR(loaded[gateway::kPastSessionMinutes - 1].m_dClose, security->PREVPRICE / scale, 0.5 / scale);
-    const int64_t opening = Local(today, 10);
+    const int64_t opening = LocalSeconds(today, 10);
     for (const CANDLE& c : loaded)
         ASSERT_LT(c.m_nTime, opening);
     std::vector<_VALUE> trades;

@@ -79,10 +79,7 @@ historyserver::DaySource Days(std::function<bool(const QDate&)> hasSession)
 
 QDate Yesterday()
 {
-    const std::time_t now = std::time(nullptr) - 86400;
-    std::tm local{};
-    localtime_r(&now, &local);
-    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return LocalDate(int64_t(std::time(nullptr)) - 86400);
 }
 
 class HistoryLoaderTest : public ChartTest {

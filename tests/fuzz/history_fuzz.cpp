@@ -11,12 +11,11 @@
 // the stream, the result must count the candles, and each candle's time must
 // be its DateTime's wall clock (the zone is pinned to UTC).
 #include "support/FuzzInput.h"
+#include "support/SendingPeer.h"
 
 #include "charts/HistoryClient.h"
 #include "platform/Exceptions.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,29 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    const int socket = fuzz::SendingPeer(bytes);
+    if (socket < 0)
         return 0;
-    // Inputs are small enough for the pair's buffer: written whole, ahead of
-    // the reads, by this one thread.
-    const int peer = pair[1];
-    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
-    ::shutdown(peer, SHUT_WR);
-    ::close(peer);
     int32_t result = 0;
     try {
-        result = ReadHistoryReply(pair[0], candles, "TQBR", "BRVK", "12.01.2024 00:00:00");
+        result = ReadHistoryReply(socket, candles, "TQBR", "BRVK", "12.01.2024 00:00:00");
     } catch (const CFormatException&) {
         result = -1;
     }
-    ::close(pair[0]);
+    ::close(socket);
     // Deflate makes at most 1,032 bytes of one: the stream is bounded by
     // the input.
     CheckCandles(result, candles, int64_t(bytes.size()) * 1032 + 64);

@@ -9,14 +9,11 @@
 // its bytes arrived, a reply taken as whole must be exactly the message the
 // peer sent or announced.
 #include "support/FuzzInput.h"
+#include "support/SendingPeer.h"
 
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/WireFormat.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,23 +21,8 @@ namespace {
 // False when no socket pair can be made (then the input is not tried).
 bool Serve(CGatewayClient& client, const QByteArray& bytes)
 {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    // Inputs are small enough for the pair's buffer: written whole, ahead of
-    // the reads, by this one thread.
-    const int peer = pair[1];
-    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
-    ::shutdown(peer, SHUT_WR);
-    ::close(peer);
-    return client.Socket().Attach(pair[0]);
+    const int socket = fuzz::SendingPeer(bytes);
+    return socket >= 0 && client.Socket().Attach(socket);
 }
 
 } // namespace

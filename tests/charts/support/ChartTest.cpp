@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QWidget>
 
+#include <ctime>
+
 SystemColours PinnedColours()
 {
     SystemColours colours;
@@ -37,6 +39,26 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name)
 {
     const QString path = ChartScreenshotPath(name);
     return widget && widget->grab().save(path) ? path : QString();
+}
+
+int64_t LocalSeconds(const QDate& day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = day.year() - 1900;
+    t.tm_mon = day.month() - 1;
+    t.tm_mday = day.day();
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
+}
+
+QDate LocalDate(int64_t time)
+{
+    const std::time_t instant = std::time_t(time);
+    std::tm local{};
+    localtime_r(&instant, &local);
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())

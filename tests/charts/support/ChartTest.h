@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 // White window, black text, the grey text and the scroll-bar grey of the
@@ -22,6 +24,12 @@ void EnsureChartApplication();
 QString ChartScreenshotPath(const QString& name);
 class QWidget;
 QString SaveChartScreenshot(QWidget* widget, const QString& name);
+
+// Seconds since 1970 of a local date and time, read in the zone the C
+// library has now (as the history client reads candle times).
+int64_t LocalSeconds(const QDate& day, int hour, int minute = 0);
+// The local date of an instant (seconds since 1970).
+QDate LocalDate(int64_t time);
 
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {
