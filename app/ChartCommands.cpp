@@ -59,6 +59,8 @@ MetaStockDataDialogHook GetMetaStockDataDialogHook()
 
 void CVormlinkApp::OpenPlotWindow(int visible)
 {
+    // A trades chart follows whatever MetaStock window opened before it.
+    m_bMetastock = 0;
     m_pending.kind = QString::fromLatin1(kKindPlot);
     m_pending.positionGiven = 0;
     m_pending.data = 0;

@@ -34,6 +34,12 @@ public:
     // The board and code of a security window (real-time charts).
     QString SecurityBoard() const { return m_strBoard; }
     QString SecurityCode() const { return m_strCode; }
+    // A window whose security the user changes (a history chart) says so.
+    void SetSecurityBoardAndCode(const QString& board, const QString& code)
+    {
+        m_strBoard = board;
+        m_strCode = code;
+    }
     QString SettingsName() const { return m_strName; }
     int64_t DataWord() const { return m_nData; }
     int Space() const { return m_nSpace; }

@@ -181,6 +181,9 @@ void CMainFrame::ReshowSlotWindow(quintptr id)
 void CMainFrame::OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code,
                                     bool positioned, const QPoint& screenPoint, int visible)
 {
+    // A trades chart follows whatever MetaStock window opened before it.
+    if (kind == QLatin1String(kKindPlot))
+        m_app.m_bMetastock = 0;
     PendingWindowParams& pending = m_app.Pending();
     pending = PendingWindowParams();
     pending.kind = kind;

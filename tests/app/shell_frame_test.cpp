@@ -325,11 +325,25 @@ TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
     EXPECT_EQ(menu.actions().size(), kMaxResourceRecords);
     EXPECT_EQ(ResourceRecordOfCommand(40100, many), -1) << "index 0 of another group";
 
-    FillResourcesMenu(&menu, {});
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
-    EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
-    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    // No item to choose, whether the list is empty or all separators: the
+    // placeholder, so that the menu is still known as the resources menu.
+    const ResourceMenuRecord line = records[1];
+    for (const std::vector<ResourceMenuRecord>& none : {std::vector<ResourceMenuRecord>{},
+                                                        std::vector<ResourceMenuRecord>{line, line}}) {
+        FillResourcesMenu(&menu, none);
+        ASSERT_EQ(menu.actions().size(), 1);
+        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
+        EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
+        EXPECT_FALSE(menu.actions()[0]->isEnabled());
+        EXPECT_TRUE(IsResourcesMenu(&menu));
+    }
+
+    // Separators only between items; the items keep their list positions.
+    FillResourcesMenu(&menu, {line, records[0], line, line, records[3], line});
+    ids.clear();
+    for (QAction* action : menu.actions())
+        ids << CommandId(action);
+    EXPECT_EQ(ids, (QList<int>{40001, 0, 40204}));
 }
 
 TEST(ShellOpen, OpensOnlyWebAddresses)

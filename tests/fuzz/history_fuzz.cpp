@@ -6,12 +6,14 @@
 //
 // Input: a first byte choosing the form (even: the whole reply over the
 // socket pair; odd: the inflated stream), then the bytes. Beyond the
-// sanitizers and the allocation limit (a declared body size trusted before
-// its bytes arrived), every candle must have come from its own 49 bytes of
-// the stream, the result must count the candles, and each candle's time must
-// be its DateTime's wall clock (the zone is pinned to UTC).
+// sanitizers, a reply costs about what its bytes give (no allocation near a
+// declared body size before its bytes arrived), every candle must have come
+// from its own 49 bytes of the stream, the result must count the candles,
+// and each candle's time must be its DateTime's wall clock (the zone is
+// pinned to UTC).
+#include "support/AllocationBound.h"
 #include "support/FuzzInput.h"
-#include "support/SendingPeer.h"
+#include "support/PeerReply.h"
 
 #include "charts/HistoryClient.h"
 #include "platform/Exceptions.h"
@@ -73,15 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int socket = fuzz::SendingPeer(bytes);
     if (socket < 0)
         return 0;
-    int32_t result = 0;
-    try {
-        result = ReadHistoryReply(socket, candles, "TQBR", "BRVK", "12.01.2024 00:00:00");
-    } catch (const CFormatException&) {
-        result = -1;
-    }
-    ::close(socket);
     // Deflate makes at most 1,032 bytes of one: the stream is bounded by
     // the input.
-    CheckCandles(result, candles, int64_t(bytes.size()) * 1032 + 64);
+    const int64_t streamBound = int64_t(bytes.size()) * 1032 + 64;
+    int32_t result = 0;
+    {
+        testsupport::LargestAllocation watch;
+        try {
+            result = ReadHistoryReply(socket, candles, "TQBR", "BRVK", "12.01.2024 00:00:00");
+        } catch (const CFormatException&) {
+            result = -1;
+        }
+        if (testsupport::LargestAllocation::Available())
+            FUZZ_CHECK(watch.Bytes() <= fuzz::AllocationBound(qsizetype(streamBound)));
+    }
+    ::close(socket);
+    CheckCandles(result, candles, streamBound);
     return 0;
 }

@@ -5,27 +5,16 @@
 // Input: replies, each a 16-bit length and that many bytes, received one
 // after another by one client (so buffers carry over from reply to reply);
 // each comes over its own connection that ends after its bytes. Beyond the
-// sanitizers, and the allocation limit that catches a length trusted before
-// its bytes arrived, a reply taken as whole must be exactly the message the
-// peer sent or announced.
+// sanitizers, a reply costs about what its bytes give (no allocation near a
+// length or a compressed size announced before the bytes arrive), and a reply
+// taken as whole must be exactly the message the peer sent or announced.
 #include "support/FuzzInput.h"
-#include "support/SendingPeer.h"
 
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/WireFormat.h"
-
-namespace {
-
-// Hands the bytes to the client's socket as a peer that then hangs up.
-// False when no socket pair can be made (then the input is not tried).
-bool Serve(CGatewayClient& client, const QByteArray& bytes)
-{
-    const int socket = fuzz::SendingPeer(bytes);
-    return socket >= 0 && client.Socket().Attach(socket);
-}
-
-} // namespace
+#include "support/AllocationBound.h"
+#include "support/PeerReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,10 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.SetFailurePause(0);
     while (!in.Empty()) {
         const QByteArray message = in.Chunk();
-        if (!Serve(client, message))
+        if (!fuzz::ServeReply(client, message))
             break;
+        // A compressed body costs what it inflates to, not what it announces.
+        qsizetype inflated = 0;
+        if (message.size() >= Wire::kCompressedHeaderSize
+            && (Wire::LoadUInt32(message.constData() + 4) & Wire::kFlagCompressedReply))
+            inflated = fuzz::InflatedSize(message.constData() + Wire::kCompressedHeaderSize,
+                                          message.size() - Wire::kCompressedHeaderSize, Wire::kMaxMessageSize);
+        testsupport::LargestAllocation watch;
         CReply reply;
-        if (!client.ReceiveReply(reply)) {
+        const bool whole = client.ReceiveReply(reply);
+        if (testsupport::LargestAllocation::Available())
+            FUZZ_CHECK(watch.Bytes() <= fuzz::AllocationBound(inflated));
+        if (!whole) {
             FUZZ_CHECK(!client.LastError().isEmpty());
             continue;
         }

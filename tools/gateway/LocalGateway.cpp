@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -104,6 +106,28 @@ bool ReadExact(int fd, char* data, qsizetype count, const std::atomic<bool>& sto
             return false;
         }
         got += n;
+    }
+    return true;
+}
+
+// The rest of a request whose length word announced `length` bytes, after
+// its 8-byte header. The buffer grows with the bytes as they arrive: a peer
+// that announces 64 MB and sends twelve costs twelve, not 64 MB per
+// connection.
+bool ReadRequest(int fd, const char* header, uint32_t length, QByteArray& message, const std::atomic<bool>& stop)
+{
+    constexpr qsizetype kStep = 64 * 1024;
+    message.clear();
+    message.reserve(std::min<qsizetype>(length, kStep));
+    message.append(header, 8);
+    while (message.size() < qsizetype(length)) {
+        const qsizetype at = message.size();
+        const qsizetype want = std::min<qsizetype>(qsizetype(length) - at, kStep);
+        if (message.capacity() < at + want)
+            message.reserve(std::min<qsizetype>(length, std::max(2 * message.capacity(), at + want)));
+        message.resize(at + want);
+        if (!ReadExact(fd, message.data() + at, want, stop))
+            return false;
     }
     return true;
 }
@@ -421,9 +445,8 @@ void CLocalGateway::Serve(Connection* connection)
             Log(QStringLiteral("**Error** Malformed request: length word %1; connection closed").arg(length));
             break;
         }
-        QByteArray message(qsizetype(length), Qt::Uninitialized);
-        std::memcpy(message.data(), header, 8);
-        if (!ReadExact(fd, message.data() + 8, length - 8, m_stop))
+        QByteArray message;
+        if (!ReadRequest(fd, header, length, message, m_stop))
             break;
         Request request;
         QString error;
