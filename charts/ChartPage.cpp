@@ -179,6 +179,24 @@ void CChartPage::SyncToolbarButtons()
     }
 }
 
+void CChartPage::AddIndicatorFromPrototype(const CGraphIndicator& prototype, const QString& caption)
+{
+    CGraph* graph = GetCurrentGraph();
+    if (!graph)
+        return;
+    graph->AddIndicatorCopy(prototype, caption);
+    UpdateGraphStyles();
+    RecalculateIndicators();
+}
+
+void CChartPage::RecalculateIndicators()
+{
+    for (const auto& graph : m_graphs)
+        for (const auto& indicator : graph->m_indicators)
+            if (indicator->m_bActive)
+                indicator->Recalculate();
+}
+
 void CChartPage::RemoveSelectedIndicators()
 {
     if (CGraph* graph = GetCurrentGraph())

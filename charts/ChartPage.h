@@ -56,6 +56,12 @@ public:
     void UpdateGraphStyles();
     // The toolbar buttons' Checked flags from the page settings.
     void SyncToolbarButtons();
+    // Adds an indicator made from the prototype, with the caption, to the
+    // current graph (the first when the index is out of range), then
+    // remakes the styles and recalculates; nothing without graphs.
+    void AddIndicatorFromPrototype(const CGraphIndicator& prototype, const QString& caption);
+    // Recalculates every active indicator of every graph, in page order.
+    void RecalculateIndicators();
     // "Remove Indicator": the current graph's selected indicators.
     void RemoveSelectedIndicators();
     // "Remove All Indicators": every indicator of every graph.

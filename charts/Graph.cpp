@@ -139,6 +139,20 @@ int CGraph::NextIndicatorId() const
     return largest + 1;
 }
 
+CGraphIndicator* CGraph::AddIndicatorCopy(const CGraphIndicator& source, const QString& caption)
+{
+    const int id = NextIndicatorId();
+    auto indicator = std::make_unique<CGraphIndicator>(this, id);
+    indicator->m_nKind = source.m_nKind;
+    indicator->m_params = source.m_params;
+    indicator->m_pref = source.m_pref;
+    indicator->CopyFrom(source);
+    indicator->m_nId = id;
+    indicator->m_strCaption = caption;
+    m_indicators.push_back(std::move(indicator));
+    return m_indicators.back().get();
+}
+
 void CGraph::DeleteSelectedIndicators()
 {
     for (size_t i = m_indicators.size(); i-- > 0;)

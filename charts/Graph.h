@@ -57,6 +57,9 @@ public:
 
     // The largest indicator id, at least 0, plus 1.
     int NextIndicatorId() const;
+    // Appends a new indicator made from the source (kind, parameters,
+    // presentation and graph settings) with the next id and the caption.
+    CGraphIndicator* AddIndicatorCopy(const CGraphIndicator& source, const QString& caption);
     // Destroys every selected indicator; the others keep their order.
     void DeleteSelectedIndicators();
     void DeleteAllIndicators();

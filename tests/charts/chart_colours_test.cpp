@@ -146,6 +146,7 @@ TEST_F(ChartColours, IndicatorColoursFollowTheParentAndTheirOwnFirstColour)
         CGraph parent;
         parent.m_crUp = c.parentUp;
         CGraphIndicator indicator(c.parent ? &parent : nullptr, 1);
+        indicator.m_bSelected = 1;   // new indicators start unselected, and dimmed
         indicator.m_crUp = c.indicatorUp;
         indicator.UpdateColors();
         EXPECT_EQ(indicator.m_crEffective[0], c.expected) << std::hex << c.indicatorUp << " " << c.parentUp;
@@ -157,6 +158,7 @@ TEST_F(ChartColours, IndicatorColoursFollowTheParentAndTheirOwnFirstColour)
 TEST_F(ChartColours, IndicatorBrushesFadeTwiceUnlessDimmed)
 {
     CGraphIndicator indicator(nullptr, 1);
+    indicator.m_bSelected = 1;
     indicator.m_crUp = 0x0000FF;
     indicator.m_nContrast = 50;
     indicator.UpdateColors();

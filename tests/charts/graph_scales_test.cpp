@@ -219,11 +219,14 @@ TEST_F(GraphScales, IndicatorsTakeTheParentsScaleOrTheirOwnOutputRange)
     parent.m_scale.AddTick(20, 1);
     CGraphIndicator onPrice(&parent, 1);
     onPrice.m_params.Placement = 1;
+    // Oscillators have scales of their own.
     CGraphIndicator own(&parent, 2);
+    own.SetKind(IK_RSI);
     own.m_bRangeValid = true;
     own.m_dRangeMin = -5;
     own.m_dRangeMax = 5;
     CGraphIndicator empty(&parent, 3);
+    empty.SetKind(IK_CCI);
     double minimum = 0, maximum = 0;
     m_page.GetGraphRange(&onPrice, minimum, maximum);
     EXPECT_EQ(minimum, 10);
