@@ -25,6 +25,7 @@
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -740,7 +741,7 @@ LiveDataPass RefreshLiveData(CChart& chart)
     LiveDataPass pass;
     if (!chart.m_bActive || chart.m_nPaneMode != 0 || chart.m_strName == QLatin1String("CROSSRATES"))
         return pass;
-    // The pages as they are now; the counts are this pass's own.
+    // The pages as they are now; what each took is this pass's own count.
     std::vector<CChartPage*> pages;
     for (const auto& page : chart.m_pages)
         pages.push_back(page.get());
@@ -755,38 +756,64 @@ LiveDataPass RefreshLiveData(CChart& chart)
 
     const ISlotArray* array = GetSlotArray();
     const int slotCount = array ? array->SlotCount() : 0;
+    std::vector<CRequestSocket*> connected(size_t(std::max(slotCount, 0)), nullptr);
     for (int i = 0; i < slotCount; ++i) {
         CRequestSocket* s = array->GetSlot(i);
-        if (!s || !s->IsConnected())
+        if (s && s->IsConnected())
+            connected[size_t(i)] = s;
+    }
+
+    // A page that a slot's new session, or a replica emptied under it, has
+    // left behind starts over once, whatever the number of such slots: the
+    // reset has the host's pass, run inside this one, read the rows again;
+    // what it leaves to read is read below.
+    std::vector<int> resets(pages.size(), 0);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        CChartPage& page = *pages[p];
+        if (!page.m_bActive)
+            continue;
+        bool behind = false;
+        for (int i = 0; i < slotCount && size_t(i) < page.m_chartSlots.size(); ++i) {
+            CRequestSocket* s = connected[size_t(i)];
+            if (!s)
+                continue;
+            CChartSlot& c = page.m_chartSlots[size_t(i)];
+            if (c.m_nSession != s->m_nOpenCount || ClearedSince(s->m_ALL_TRADES, c.m_posTrades, c.m_nTradesClear)
+                || ClearedSince(s->m_TRADES, c.m_posOwnTrades, c.m_nOwnTradesClear)
+                || ClearedSince(BarReplica(*s, page), c.m_posBars, c.m_nBarsClear)) {
+                c.m_nSession = s->m_nOpenCount;
+                behind = true;
+            }
+        }
+        if (behind) {
+            page.ResetData();
+            page.m_bResetMark = 1;
+            resets[p] = 1;
+        }
+    }
+
+    for (int i = 0; i < slotCount; ++i) {
+        CRequestSocket* s = connected[size_t(i)];
+        if (!s)
             continue;
         if (s->m_ALL_TRADES.m_bFirstBlock && ShowsSlot(chart, i))
             if (ISessionHost* host = GetSessionHost())
                 PostSlotMessage(host->MessageTarget(), WM_SLOT_ACTIVATETABLE, s->m_nSlot, TableCode::ALL_TRADES);
         const RowFilter filter(*s);
-        for (CChartPage* page : pages) {
-            if (!page->m_bActive || size_t(i) >= page->m_chartSlots.size())
+        for (size_t p = 0; p < pages.size(); ++p) {
+            CChartPage& page = *pages[p];
+            if (!page.m_bActive || size_t(i) >= page.m_chartSlots.size())
                 continue;
-            CChartSlot& c = page->m_chartSlots[size_t(i)];
-            int taken = 0;
-            // A new session, or a replica emptied under the page: the page
-            // starts over (the host's pass inside the reset reads the rows
-            // again; what it leaves to read is read below).
-            if (c.m_nSession != s->m_nOpenCount || ClearedSince(s->m_ALL_TRADES, c.m_posTrades, c.m_nTradesClear)
-                || ClearedSince(s->m_TRADES, c.m_posOwnTrades, c.m_nOwnTradesClear)
-                || ClearedSince(BarReplica(*s, *page), c.m_posBars, c.m_nBarsClear)) {
-                c.m_nSession = s->m_nOpenCount;
-                page->ResetData();
-                page->m_bResetMark = 1;
-                ++taken;
-            }
-            taken += ReadAllTrades(*page, i, *s, c, filter);
-            if (page->m_bEnableHistory)
-                taken += ReadBars(*page, i, *s, c);
-            taken += ReadOwnTrades(*page, i, *s, c, filter);
-            if (page->SyncOwnOrders() > 0 && page->m_bShowOrders)
+            CChartSlot& c = page.m_chartSlots[size_t(i)];
+            int taken = std::exchange(resets[p], 0);
+            taken += ReadAllTrades(page, i, *s, c, filter);
+            if (page.m_bEnableHistory)
+                taken += ReadBars(page, i, *s, c);
+            taken += ReadOwnTrades(page, i, *s, c, filter);
+            if (page.SyncOwnOrders() > 0 && page.m_bShowOrders)
                 ++taken;
             if (taken > 0) {
-                PageChanged(chart, *page, pass);
+                PageChanged(chart, page, pass);
                 pass.liveRepaint = true;
             }
         }
