@@ -1,5 +1,6 @@
 #include "support/LiveDataTest.h"
 
+#include "charts/Chart.h"
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/LiveData.h"
@@ -164,6 +165,26 @@ bool PostedMessages::event(QEvent* e)
         return QObject::event(e);
     m_messages.push_back({message->Message(), message->Slot(), message->Value()});
     return true;
+}
+
+std::vector<SlotWindowInfo> PostedMessages::AllWindows() const
+{
+    if (!m_pChart)
+        return {};
+    SlotWindowInfo window;
+    window.id = 1;
+    window.view = SlotViewKind::RealTimeChart;
+    return {window};
+}
+
+void PostedMessages::NotifyWindowChart(quintptr id, ChartNotice notice, int slot)
+{
+    if (!m_pChart || id != 1)
+        return;
+    if (notice == ChartNotice::PostOrderbookRefresh)
+        m_pChart->PostOrderbookRefresh(slot);
+    else if (notice == ChartNotice::RequestOrderbooks)
+        m_pChart->RequestOrderbooks(slot);
 }
 
 std::vector<PostedMessages::Message> PostedMessages::Delivered()

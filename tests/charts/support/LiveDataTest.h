@@ -68,7 +68,8 @@ public:
     int m_nPasses = 0;
 };
 
-// A main window as the charts see it: keeps the slot messages posted to it.
+// A main window as the charts see it: keeps the slot messages posted to it,
+// and hands the session's notices to the one chart window it has, if any.
 class PostedMessages : public QObject, public ISessionHost {
 public:
     struct Message {
@@ -85,8 +86,12 @@ public:
     int CurrentSlot() const override { return 0; }
     void SetStatusPaneText(int, const QString&) override {}
     void SetConnectionIcon(int) override {}
+    std::vector<SlotWindowInfo> AllWindows() const override;
+    void NotifyWindowChart(quintptr id, ChartNotice notice, int slot) override;
     // The messages posted so far (the event loop delivers them).
     std::vector<Message> Delivered();
+
+    CChart* m_pChart = nullptr;
 
 private:
     std::vector<Message> m_messages;
