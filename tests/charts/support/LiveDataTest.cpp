@@ -202,3 +202,22 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key)
     page.m_graphs.push_back(std::move(graph));
     return page.m_graphs.back().get();
 }
+
+::testing::AssertionResult AxisHolds(const CChartPage& page)
+{
+    for (size_t i = 1; i < page.m_bars.size(); ++i)
+        if (page.m_bars[i - 1].m_nStart >= page.m_bars[i].m_nStart)
+            return ::testing::AssertionFailure() << "page bars " << i - 1 << " and " << i << " out of order";
+    for (const auto& graph : page.m_graphs) {
+        for (size_t i = 0; i < graph->m_bars.size(); ++i) {
+            const CBar& bar = graph->m_bars[i];
+            if (i > 0 && graph->m_bars[i - 1].m_nStart >= bar.m_nStart)
+                return ::testing::AssertionFailure() << graph->m_strKey.toStdString() << " bars out of order at " << i;
+            if (bar.m_nPageBar < 0 || bar.m_nPageBar >= int64_t(page.m_bars.size())
+                || page.m_bars[size_t(bar.m_nPageBar)].m_nStart != bar.m_nStart)
+                return ::testing::AssertionFailure() << graph->m_strKey.toStdString() << " bar " << i
+                                                     << " refers to page bar " << bar.m_nPageBar;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -8,6 +8,8 @@
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -99,3 +101,7 @@ private:
 
 // A graph of the slot and key on the page, bound to the page's period.
 CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key);
+
+// Both bar axes sorted with each start once, every graph bar referring to
+// the page bar of its own period.
+::testing::AssertionResult AxisHolds(const CChartPage& page);
