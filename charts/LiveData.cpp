@@ -145,20 +145,6 @@ QString ApplicationHistoryServer()
     return app->m_settings.historyServer;
 }
 
-// A graph's loader is recorded while its thread runs; the candles are the
-// loader's until then.
-bool LoaderRecorded(const CGraph& graph)
-{
-    return graph.m_pLoaderThread != nullptr;
-}
-
-void StartLoader(CGraph& graph)
-{
-    // The history loader is the history client's: until it is there, no
-    // candles come, and the applied candles stay those already held.
-    (void)graph;
-}
-
 COrder MakeOrderMark(const CLOrder& row)
 {
     COrder mark;
@@ -563,6 +549,7 @@ bool CChartPage::UpdateGraphHistory(CGraph* graph)
     }
     const QString server = ApplicationHistoryServer();
     bool load = false;
+    bool discarded = false;
     {
         // The loader reads these under the lock.
         std::lock_guard guard(HistoryLock());
@@ -571,6 +558,7 @@ bool CChartPage::UpdateGraphHistory(CGraph* graph)
         if (depth == 0)
             return false;
         if (server != graph->m_strServerInUse) {
+            discarded = graph->m_bHistoryApplied != 0;
             graph->m_strServerInUse = server;
             graph->m_nDaysLoaded = 0;
             graph->m_nLoadedDepth = 0;
@@ -587,10 +575,16 @@ bool CChartPage::UpdateGraphHistory(CGraph* graph)
     }
     if (load) {
         graph->StopHistoryLoader();
-        StartLoader(*graph);
+        graph->StartHistoryLoader();
+        // The old server's candles are merged into the graph's bars: the
+        // page starts over without them, or the new history would be
+        // merged on top and count every volume twice.
+        if (discarded)
+            ResetData();
         return false;
     }
-    if (LoaderRecorded(*graph))
+    // The candles are the loader's until its thread has ended.
+    if (graph->IsHistoryLoading())
         return false;
     AddHistoryBars(graph);
     graph->m_bHistoryApplied = 1;

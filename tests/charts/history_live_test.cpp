@@ -1,16 +1,20 @@
-// History into a graph through the real classes: a slot logged in to the
-// local gateway (whose market number picks the market code), the local
+// History into a chart page through the real classes: a slot logged in to
+// the local gateway (whose market number picks the market code), the local
 // history server serving the gateway's past sessions, and a graph of a page
-// with a history depth of three days. The history ends where today's live
-// trades begin; a new "HistoryServer" is read by the next run. The three
-// days and today's trades are drawn into a picture under the screenshot
-// folder's charts/ area.
+// with a history depth of three days, filled by the page's data pass. The
+// history ends where today's live trades begin, no bar twice; a new
+// "HistoryServer" discards the history and the next run reads it. The
+// page's bars are drawn into a picture under the screenshot folder's
+// charts/ area.
 #include "support/ChartTest.h"
+#include "support/LiveDataTest.h"
 
 #include "app/VormlinkApp.h"
+#include "charts/Chart.h"
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/HistoryClient.h"
+#include "charts/LiveData.h"
 #include "core/iface/MicexCodes.h"
 #include "plot/Plot.h"
 #include "tables/rows/Security.h"
@@ -21,33 +25,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 #include <cmath>
-#include <ctime>
+#include <map>
 
 namespace {
 
-bool LoadedBy(CGraph& graph, int limitMs = 60000)
+// The graph's bars as candles of 15 minutes in one pane, the gaps between
+// sessions closed up, the history's end marked.
+QImage DrawGraph(const CGraph& graph, const QString& title, int64_t historyEnd)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (graph.IsHistoryLoading()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        PumpEvents();
-    }
-    return true;
-}
-
-// The history chart's bar look: candles of 15 minutes, up green, down red.
-QImage Draw(const std::vector<CANDLE>& candles, const std::vector<_VALUE>& trades, const QString& title, int decimals)
-{
-    QWidget owner;
-    owner.resize(1400, 700);
-    CPlot plot(&owner);
+    CPlot plot;
+    plot.SetCompression('X', 0);
     plot.SetTimeframe(7);   // 15 minutes
     CPlotSeries& main = plot.m_series[0];
     main.m_bInUse = true;
@@ -56,43 +47,89 @@ QImage Draw(const std::vector<CANDLE>& candles, const std::vector<_VALUE>& trade
     main.m_crUp = RGB(0, 150, 0);
     main.m_crDown = RGB(210, 0, 0);
     main.m_crEmpty = RGB(160, 160, 160);
-    // Oldest first: the candles came newest day first.
-    std::vector<CANDLE> ordered = candles;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const CANDLE& a, const CANDLE& b) { return a.m_nTime < b.m_nTime; });
-    for (const CANDLE& c : ordered) {
-        const double values[] = {c.m_dOpen, c.m_dHigh, c.m_dLow, c.m_dClose};
-        for (int i = 0; i < 4; ++i) {
-            _VALUE p;
-            p.time = int32_t(c.m_nTime + i * 15);
-            p.value = float(values[i]);
-            p.weight = i == 3 ? float(c.m_dVolume) : 0.0f;
-            plot.AppendValue(0, p);
-            main.AddToBars(p);
+    int32_t first = INT32_MAX, last = 0;
+    for (const CBar& b : graph.m_bars) {
+        const double prices[4] = {b.m_dOpen, b.m_dHigh, b.m_dLow, b.m_dClose};
+        for (int k = 0; k < 4; ++k) {
+            _VALUE point;
+            point.time = int32_t(b.m_nStart) + 10 * k;
+            point.value = float(prices[k]);
+            point.weight = k == 3 ? float(b.m_dVolume) : 0;
+            plot.AppendValue(0, point);
+            main.AddToBars(point);
         }
-    }
-    for (const _VALUE& p : trades) {
-        plot.AppendValue(0, p);
-        main.AddToBars(p);
+        first = std::min(first, int32_t(b.m_nStart));
+        last = std::max(last, int32_t(b.m_nStart));
     }
     CPlotPane& pane = plot.m_panes[0];
     pane.m_bInUse = true;
-    pane.m_strTitle = title;
+    pane.m_bAutoScaleY = true;
+    pane.m_nDecimals = graph.m_nDecimals;
     pane.m_crTitle = RGB(0, 0, 128);
-    pane.m_nDecimals = decimals;
-    main.m_bTrackLast = true;
-    main.m_bLastValueLabel = true;
-    int32_t first = 0, last = 0;
-    plot.GetDataTimeBounds(first, last);
+    pane.m_strTitle = title;
+    CPlotTimeMarker& end = plot.m_timeMarkers[0];
+    end.m_bInUse = true;
+    end.m_bVisible = true;
+    end.m_crColor = RGB(0, 90, 200);
+    end.m_nTime = int32_t(historyEnd);
+    end.m_bShowCaption = true;
+    end.m_strCaption = QStringLiteral("Today's trades");
+    QImage image(QSize(1400, 700), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plot.m_rcDraw = Edges(0, 0, image.width(), image.height());
+    // Labels on whole hours; room after today's bars for the caption.
     plot.SetTimeStep(3600, 6);
-    plot.SetTimeRange(first - 1800, last + 1800, false);
-    plot.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, QRect(0, 0, 1400, 700), &owner, 12000);
-    owner.show();
-    return plot.grab().toImage();
+    plot.SetTimeRange(first - 1800, last + 12 * 3600, false);
+    plot.m_font = CPlot::PaintFont();
+    plot.m_nFontHeight = 13;
+    QPainter painter(&image);
+    plot.Draw(&painter, false);
+    return image;
 }
 
-class HistoryLive : public ChartTest {
+// The security's market trades in the replica.
+int64_t MarketTrades(const CRequestSocket& s, const CLSecurity& security)
+{
+    int64_t count = 0;
+    for (const CItem* item : s.m_ALL_TRADES) {
+        const auto* t = static_cast<const CLBaseTrade*>(item);
+        if (t->SecurityRow == &security && (t->TRADETYPE == 'T' || t->TRADETYPE == 't' || t->TRADETYPE == 0))
+            ++count;
+    }
+    return count;
+}
+
+// The graph's bars before `opening` against its candles: how many, and
+// whether each is its candle's, once.
+::testing::AssertionResult HistoryBarsAreTheCandles(const CGraph& graph, int64_t opening, size_t expected)
+{
+    std::map<int64_t, const CANDLE*> byTime;
+    for (const CANDLE& c : graph.m_candles)
+        byTime[c.m_nTime] = &c;
+    size_t count = 0;
+    for (const CBar& b : graph.m_bars) {
+        if (b.m_nStart >= opening)
+            continue;
+        ++count;
+        const auto found = byTime.find(b.m_nStart);
+        if (found == byTime.end())
+            return ::testing::AssertionFailure() << "a bar at " << b.m_nStart << " without a candle";
+        const CANDLE& c = *found->second;
+        if (b.m_dOpen != c.m_dOpen || b.m_dHigh != c.m_dHigh || b.m_dLow != c.m_dLow || b.m_dClose != c.m_dClose
+            || b.m_dVolume != c.m_dVolume)
+            return ::testing::AssertionFailure() << "the bar at " << b.m_nStart << " is not its candle (volume "
+                                                 << b.m_dVolume << ", the candle's " << c.m_dVolume << ")";
+    }
+    if (count != expected)
+        return ::testing::AssertionFailure() << count << " history bars, not " << expected;
+    return ::testing::AssertionSuccess();
+}
+
+class HistoryLive : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureChartApplication(); }
+    void SetUp() override { SetSystemColours(PinnedColours()); }
+    void TearDown() override { SetSystemColours(SystemColours()); }
 };
 
 } // namespace
@@ -113,6 +150,7 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
     ASSERT_TRUE(rig.OpenReady(0));
     CRequestSocket& s = rig.m_env.Slot(0);
     ASSERT_EQ(s.MarketNumber(), 1) << "the gateway's server is the main market";
+    s.m_bCurrentDateOnly = 0;
     ASSERT_TRUE(s.ActivateHandle(TableCode::ALL_TRADES, QString(), kNoTableLimit, 1));
     ASSERT_TRUE(rig.Rounds(3));
     const CLSecurity* security = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
@@ -128,23 +166,22 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
         app.m_settings.historyServer = history.Address();
     }
 
-    // A page with three days of history, skipping empty sessions, and a
-    // graph that takes the page's depth, as the data pass sets it up.
-    CChartPage page(nullptr, 1, QStringLiteral("BRVK"), QString());
-    page.m_bEnableHistory = 1;
-    page.m_nHistoryDepth = 3;
-    page.m_bSkipEmptySessions = 1;
-    auto* graph = new CGraph(1);
-    page.m_graphs.emplace_back(graph);
-    graph->m_pPage = &page;
-    graph->m_nSlot = 0;
-    graph->ResetDataForSecurity(security->GetKey(), 60, 0);
+    // A one-minute page with three days of history, skipping empty
+    // sessions, and a graph that takes the page's depth.
+    CChart chart;
+    CChartPage* page = chart.AddNewPage();
+    page->m_bEnableHistory = 1;
+    page->m_nHistoryDepth = 3;
+    page->m_bSkipEmptySessions = 1;
+    CGraph* graph = AddLiveGraph(*page, 0, security->GetKey());
     graph->m_nHistoryDepth = -1;
-    graph->m_nActiveDepth = graph->m_nLoadedDepth = page.m_nHistoryDepth;
-    graph->m_bActiveSkip = graph->m_bLoadedSkip = page.m_bSkipEmptySessions;
-    graph->StartHistoryLoader();
-    ASSERT_TRUE(LoadedBy(*graph));
-    ASSERT_EQ(graph->m_nLoadedDepth, 3) << "the run loaded every day slot";
+    RefreshLiveData(chart);
+    EXPECT_EQ(graph->m_nLoadedDepth, 3) << "the pass started a run";
+    ASSERT_TRUE(WaitUntil([&] {
+        RefreshLiveData(chart);
+        return graph->m_bHistoryApplied != 0;
+    }, 60000));
+    EXPECT_EQ(graph->m_nLoadedDepth, 3) << "the run loaded every day slot";
     EXPECT_EQ(graph->m_nDaysLoaded, 3);
 
     // Three sessions, newest first, none of them today's or a weekend's.
@@ -163,48 +200,56 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
     }
     EXPECT_TRUE(history.Requests().front().text.startsWith("MICEX|TQBR:BRVK|1|"));
 
-    // The newest session closes at the price the live day opens with, and
-    // no candle lies in the live day: no bar is there twice.
-    EXPECT_NEAR(loaded[gateway::kPastSessionMinutes - 1].m_dClose, security->PREVPRICE / scale, 0.5 / scale);
+    // The page holds the three sessions, each candle one bar, and then
+    // today's trades; the newest session closes at the price the live day
+    // opens with.
     const int64_t opening = LocalSeconds(today, 10);
-    for (const CANDLE& c : loaded)
-        ASSERT_LT(c.m_nTime, opening);
-    std::vector<_VALUE> trades;
-    for (qsizetype i = 0; i < s.m_ALL_TRADES.GetCount(); ++i) {
-        const auto* t = static_cast<const CLBaseTrade*>(s.m_ALL_TRADES.GetAt(i));
-        if (t->SECCODE.trimmed() != QLatin1String("BRVK") || t->SECBOARD.trimmed() != QLatin1String("TQBR"))
-            continue;
-        EXPECT_GE(int64_t(t->TRADETIME), opening);
-        _VALUE p;
-        p.time = int32_t(t->TRADETIME);
-        p.value = float(t->PRICE / scale);
-        p.weight = float(t->QUANTITY);
-        trades.push_back(p);
-    }
-    ASSERT_GT(trades.size(), 100u) << "today's live trades";
+    EXPECT_TRUE(HistoryBarsAreTheCandles(*graph, opening, loaded.size()));
+    EXPECT_NEAR(loaded[gateway::kPastSessionMinutes - 1].m_dClose, security->PREVPRICE / scale, 0.5 / scale);
+    auto liveTicks = [&] {
+        int64_t ticks = 0;
+        for (const CBar& b : graph->m_bars)
+            ticks += b.m_nStart >= opening ? b.m_nCount : 0;
+        return ticks;
+    };
+    const int64_t trades = MarketTrades(s, *security);
+    ASSERT_GT(trades, 100) << "today's live trades";
+    EXPECT_EQ(liveTicks(), trades);
+    EXPECT_TRUE(AxisHolds(*page));
 
-    const QImage shot = Draw(loaded, trades, QStringLiteral("BRVK  Brenvik Shipyards: three sessions of history, then today"),
-                             security->DECIMALS);
+    const QImage shot = DrawGraph(*graph, QStringLiteral("BRVK  Brenvik Shipyards, 15 min: three sessions of history, then today"),
+                                  opening);
     ASSERT_TRUE(shot.save(ChartScreenshotPath(QStringLiteral("history_three_days"))));
 
-    // Another history server in the setting: the stop discards the
-    // candles, the next run reads the new setting.
+    // Another history server in the setting: the next pass discards the
+    // history, keeps today's trades and starts a run that reads the new
+    // setting, whose candles then replace the old ones.
     {
         std::lock_guard guard(HistoryLock());
         app.m_settings.historyServer = other.Address();
     }
-    graph->StopHistoryLoader();
-    EXPECT_TRUE(graph->m_candles.empty());
-    graph->StartHistoryLoader();
-    ASSERT_TRUE(LoadedBy(*graph));
-    ASSERT_EQ(graph->m_candles.size(), loaded.size());
+    RefreshLiveData(chart);
+    EXPECT_EQ(graph->m_bHistoryApplied, 0);
+    bool historyLeft = false;
+    for (const CBar& b : graph->m_bars)
+        historyLeft = historyLeft || b.m_nStart < opening;
+    EXPECT_FALSE(historyLeft) << "the old server's candles are gone from the bars";
+    EXPECT_EQ(liveTicks(), trades);
+    ASSERT_TRUE(WaitUntil([&] {
+        RefreshLiveData(chart);
+        return graph->m_bHistoryApplied != 0;
+    }, 60000));
     EXPECT_GE(other.Requests().size(), 3);
+    ASSERT_EQ(graph->m_candles.size(), loaded.size());
     bool differs = false;
     for (size_t i = 0; i < loaded.size(); ++i) {
         EXPECT_EQ(graph->m_candles[i].m_nTime, loaded[i].m_nTime);
         differs = differs || graph->m_candles[i].m_dClose != loaded[i].m_dClose;
     }
     EXPECT_TRUE(differs) << "the other server's past";
+    EXPECT_TRUE(HistoryBarsAreTheCandles(*graph, opening, loaded.size())) << "no bar merged twice";
+    EXPECT_EQ(liveTicks(), trades);
+    EXPECT_TRUE(AxisHolds(*page));
     EXPECT_NEAR(graph->m_candles[gateway::kPastSessionMinutes - 1].m_dClose, security->PREVPRICE / scale, 0.5 / scale)
         << "which also ends at the live day's opening price";
 }

@@ -24,19 +24,6 @@ using historyserver::Fault;
 
 namespace {
 
-// Waits until the condition holds, bounded by many seconds.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // A gate a loader waits at until the test opens it.
 class Gate {
 public:

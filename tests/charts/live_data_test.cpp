@@ -19,6 +19,7 @@
 #include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tools/historyserver/HistoryServer.h"
 
 #include <gtest/gtest.h>
 
@@ -582,37 +583,48 @@ TEST_F(LiveData, OnlyAnActiveChartShowingItsPagesTakesData)
 
 TEST_F(LiveData, LoadedCandlesBecomeTheGraphsBarsOnceAndAgainAfterAReset)
 {
+    // The graph's own history server: three minutes of every past day.
+    historyserver::CHistoryServer server;
+    server.SetDaySource([](const QString&, const QString&, const QDate& day) {
+        std::vector<gateway::PastCandle> candles;
+        for (int i = 0; i < 3; ++i)
+            candles.push_back({day, 600 + i, 10000.0 + i, 10000.0 + i, 10000.0 + i, 10000.0 + i, 5});
+        return candles;
+    });
+    ASSERT_TRUE(server.Start());
     m_page->m_bEnableHistory = 1;
     CGraph* graph = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
     CGraph* twin = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
+    graph->m_strHistoryServer = server.Address();
+    graph->m_strHistoryMarket = QStringLiteral("MICEX");
     graph->m_nHistoryDepth = 2;
     graph->m_dHistoryPriceScaling = 0.01;
     graph->m_dHistoryVolumeScaling = 10;
-    // The first pass asks for two days of history...
+    // The first pass starts a loader for two days of history...
     Pass();
     EXPECT_EQ(graph->m_nLoadedDepth, 2);
     EXPECT_EQ(graph->m_strHistoryKey, graph->m_strKey);
     EXPECT_EQ(graph->m_bHistoryApplied, 0);
-    // ... which the loader brings.
-    for (int i = 0; i < 3; ++i) {
-        CANDLE c;
-        c.m_nTime = LocalTime(2026, 3, 17, 10, i);
-        c.m_dOpen = c.m_dHigh = c.m_dLow = c.m_dClose = 10000 + i;
-        c.m_dVolume = 5;
-        graph->m_candles.push_back(c);
-    }
-    EXPECT_EQ(Pass().pagesRepainted, 1);
-    EXPECT_EQ(graph->m_bHistoryApplied, 1);
-    ASSERT_EQ(graph->m_bars.size(), 3u);
-    EXPECT_DOUBLE_EQ(graph->m_bars[2].m_dClose, 100.02);
-    EXPECT_DOUBLE_EQ(Of(*graph).volume, 150.0);
+    // ... whose candles a pass after its end makes bars.
+    int repainted = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        repainted += Pass().pagesRepainted;
+        return graph->m_bHistoryApplied != 0;
+    }));
+    EXPECT_EQ(repainted, 1);
+    EXPECT_EQ(graph->m_nDaysLoaded, 2);
+    ASSERT_EQ(graph->m_bars.size(), 6u);
+    EXPECT_DOUBLE_EQ(graph->m_bars[5].m_dClose, 100.02);
+    EXPECT_DOUBLE_EQ(Of(*graph).volume, 300.0);
     EXPECT_TRUE(twin->m_bars.empty()) << "the candles are the graph's own";
+    EXPECT_EQ(server.Requests().size(), 2);
 
     EXPECT_EQ(Pass().pagesRepainted, 0) << "applied once";
     m_page->ResetData();
     Pass();
-    EXPECT_EQ(Of(*graph).bars, 3u);
-    EXPECT_DOUBLE_EQ(Of(*graph).volume, 150.0) << "a reset makes the candles bars again, once";
+    EXPECT_EQ(Of(*graph).bars, 6u);
+    EXPECT_DOUBLE_EQ(Of(*graph).volume, 300.0) << "a reset makes the candles bars again, once";
+    EXPECT_EQ(server.Requests().size(), 2) << "and loads nothing";
 
     // Another depth asks for a new load, which the candles held do not answer.
     graph->m_nHistoryDepth = 5;
@@ -621,4 +633,6 @@ TEST_F(LiveData, LoadedCandlesBecomeTheGraphsBarsOnceAndAgainAfterAReset)
     EXPECT_EQ(graph->m_nLoadedDepth, 5);
     EXPECT_EQ(graph->m_nActiveDepth, 5);
     EXPECT_EQ(graph->m_strHistoryKey, graph->m_strKey);
+    ASSERT_TRUE(WaitUntil([&] { return m_page->UpdateGraphHistory(graph); }));
+    EXPECT_EQ(graph->m_candles.size(), 15u);
 }

@@ -7,6 +7,7 @@
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ public:
 
 // A main window as the charts see it: keeps the slot messages posted to it,
 // and hands the session's notices to the one chart window it has, if any.
-class PostedMessages : public QObject, public ISessionHost {
+class PostedMessages : public QObject, public StandInSessionHost {
 public:
     struct Message {
         int id = 0;
