@@ -8,6 +8,7 @@
 // charts/ area.
 #include "support/ChartTest.h"
 #include "support/LiveDataTest.h"
+#include "tests/support/EventWait.h"
 
 #include "app/VormlinkApp.h"
 #include "charts/Chart.h"
@@ -177,10 +178,10 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
     graph->m_nHistoryDepth = -1;
     RefreshLiveData(chart);
     EXPECT_EQ(graph->m_nLoadedDepth, 3) << "the pass started a run";
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testwait::Until([&] {
         RefreshLiveData(chart);
         return graph->m_bHistoryApplied != 0;
-    }, 60000));
+    }));
     EXPECT_EQ(graph->m_nLoadedDepth, 3) << "the run loaded every day slot";
     EXPECT_EQ(graph->m_nDaysLoaded, 3);
 
@@ -235,10 +236,10 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
         historyLeft = historyLeft || b.m_nStart < opening;
     EXPECT_FALSE(historyLeft) << "the old server's candles are gone from the bars";
     EXPECT_EQ(liveTicks(), trades);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testwait::Until([&] {
         RefreshLiveData(chart);
         return graph->m_bHistoryApplied != 0;
-    }, 60000));
+    }));
     EXPECT_GE(other.Requests().size(), 3);
     ASSERT_EQ(graph->m_candles.size(), loaded.size());
     bool differs = false;

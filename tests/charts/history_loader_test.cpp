@@ -5,6 +5,7 @@
 // where no connection can be shut: then it is let go and never reaches the
 // graph again). The suite runs under ThreadSanitizer too (`make tsan`).
 #include "support/ChartTest.h"
+#include "tests/support/EventWait.h"
 
 #include "charts/Graph.h"
 #include "charts/HistoryClient.h"
@@ -34,7 +35,7 @@ public:
         m_wake.notify_all();
         m_wake.wait(lock, [this] { return m_bOpen; });
     }
-    bool AwaitArrivals(int count, int limitMs = 20000)
+    bool AwaitArrivals(int count, int limitMs = testwait::kHangMs)
     {
         std::unique_lock lock(m_lock);
         return m_wake.wait_for(lock, std::chrono::milliseconds(limitMs), [this, count] { return m_nArrived >= count; });
@@ -112,7 +113,7 @@ protected:
     static bool Run(CGraph& graph)
     {
         graph.StartHistoryLoader();
-        return WaitUntil([&graph] { return !graph.IsHistoryLoading(); });
+        return testwait::Until([&graph] { return !graph.IsHistoryLoading(); });
     }
     QList<QDate> RequestedDays() const
     {
@@ -158,11 +159,11 @@ TEST_F(HistoryLoaderTest, AsksForTheMarketBoardAndTickerTheKeyAndSlotGive)
         graph->m_strHistoryMarket = QString::fromLatin1(c.ownMarket);
         graph->StartHistoryLoader();
         if (!c.asked) {
-            ASSERT_TRUE(WaitUntil([&] { return !graph->IsHistoryLoading(); }));
+            ASSERT_TRUE(testwait::Until([&] { return !graph->IsHistoryLoading(); }));
             EXPECT_EQ(graph->m_nLoadedDepth, 0) << "a run without a market code ends at once";
             EXPECT_EQ(m_server.Requests().size(), before);
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return m_server.Requests().size() > before; }));
+            ASSERT_TRUE(testwait::Until([&] { return m_server.Requests().size() > before; }));
             const QByteArray text = m_server.Requests()[before].text;
             EXPECT_EQ(text.left(text.indexOf("|1|")), QByteArray(c.asked));
         }
@@ -170,7 +171,7 @@ TEST_F(HistoryLoaderTest, AsksForTheMarketBoardAndTickerTheKeyAndSlotGive)
         // the server and would be asked again); what it sent is recorded
         // once its connections are closed.
         graph.reset();
-        ASSERT_TRUE(WaitUntil([&] { return m_server.OpenConnections() == 0; }));
+        ASSERT_TRUE(testwait::Until([&] { return m_server.OpenConnections() == 0; }));
     }
 
     SetMarket(1);
@@ -291,14 +292,14 @@ TEST_F(HistoryLoaderTest, AStopEndsAPausingLoaderAtOnce)
     auto graph = Graph(QStringLiteral("TQBRKRTX"), 3, false);
     graph->StartHistoryLoader();
     // The failed day's connection is closed: the loader pauses.
-    ASSERT_TRUE(WaitUntil([&] { return m_server.Requests().size() == 1 && m_server.OpenConnections() == 0; }));
+    ASSERT_TRUE(testwait::Until([&] { return m_server.Requests().size() == 1 && m_server.OpenConnections() == 0; }));
     const std::weak_ptr<CHistoryLoaderState> state = graph->m_pLoader;
     QElapsedTimer timer;
     timer.start();
     graph->StopHistoryLoader();
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(graph->IsHistoryLoading());
-    EXPECT_TRUE(WaitUntil([&] { return state.expired(); })) << "the thread ended";
+    EXPECT_TRUE(testwait::Until([&] { return state.expired(); })) << "the thread ended";
     EXPECT_EQ(m_server.Requests().size(), 1);
 }
 
@@ -308,14 +309,14 @@ TEST_F(HistoryLoaderTest, AStopShutsTheConnectionOfABlockedReceive)
     auto graph = Graph(QStringLiteral("TQBRKRTX"), 3, false);
     graph->StartHistoryLoader();
     const std::weak_ptr<CHistoryLoaderState> state = graph->m_pLoader;
-    ASSERT_TRUE(WaitUntil([&] { return m_server.Requests().size() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return state.lock()->RecordedSocket() >= 0; })) << "the graph holds the connection";
+    ASSERT_TRUE(testwait::Until([&] { return m_server.Requests().size() == 1; }));
+    ASSERT_TRUE(testwait::Until([&] { return state.lock()->RecordedSocket() >= 0; })) << "the graph holds the connection";
     QElapsedTimer timer;
     timer.start();
     graph->StopHistoryLoader();
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_TRUE(WaitUntil([&] { return state.expired(); })) << "the receive returned and the thread ended";
-    EXPECT_TRUE(WaitUntil([&] { return m_server.OpenConnections() == 0; })) << "the connection is closed";
+    EXPECT_TRUE(testwait::Until([&] { return state.expired(); })) << "the receive returned and the thread ended";
+    EXPECT_TRUE(testwait::Until([&] { return m_server.OpenConnections() == 0; })) << "the connection is closed";
     EXPECT_EQ(m_server.Requests().size(), 1) << "no retry after the stop";
 }
 
@@ -329,7 +330,7 @@ TEST_F(HistoryLoaderTest, ALoaderThatDoesNotEndInTimeIsLetGoAndNeverReachesTheGr
     doomed->StartHistoryLoader();
     // Both loaders hold a day they are about to hand over.
     ASSERT_TRUE(gate.AwaitArrivals(2));
-    ASSERT_TRUE(WaitUntil([&] { return m_server.Requests().size() == 2 && m_server.OpenConnections() == 0; }));
+    ASSERT_TRUE(testwait::Until([&] { return m_server.Requests().size() == 2 && m_server.OpenConnections() == 0; }));
 
     const std::weak_ptr<CHistoryLoaderState> kept = graph->m_pLoader, gone = doomed->m_pLoader;
     QElapsedTimer timer;
@@ -341,7 +342,7 @@ TEST_F(HistoryLoaderTest, ALoaderThatDoesNotEndInTimeIsLetGoAndNeverReachesTheGr
     doomed.reset();   // the graph goes while its loader still runs
 
     gate.Open();
-    ASSERT_TRUE(WaitUntil([&] { return kept.expired() && gone.expired(); })) << "both loaders end by themselves";
+    ASSERT_TRUE(testwait::Until([&] { return kept.expired() && gone.expired(); })) << "both loaders end by themselves";
     EXPECT_TRUE(graph->m_candles.empty()) << "no candle of the stopped run";
     EXPECT_EQ(graph->m_nDaysLoaded, 0);
     EXPECT_EQ(graph->m_nLoadedDepth, 3) << "a stopped run leaves the graph as it was";

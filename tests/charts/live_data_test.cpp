@@ -8,6 +8,7 @@
 #include "support/LiveDataTest.h"
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/core/support/PinnedWallClock.h"
+#include "tests/support/EventWait.h"
 
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -607,7 +608,7 @@ TEST_F(LiveData, LoadedCandlesBecomeTheGraphsBarsOnceAndAgainAfterAReset)
     EXPECT_EQ(graph->m_bHistoryApplied, 0);
     // ... whose candles a pass after its end makes bars.
     int repainted = 0;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testwait::Until([&] {
         repainted += Pass().pagesRepainted;
         return graph->m_bHistoryApplied != 0;
     }));
@@ -633,6 +634,6 @@ TEST_F(LiveData, LoadedCandlesBecomeTheGraphsBarsOnceAndAgainAfterAReset)
     EXPECT_EQ(graph->m_nLoadedDepth, 5);
     EXPECT_EQ(graph->m_nActiveDepth, 5);
     EXPECT_EQ(graph->m_strHistoryKey, graph->m_strKey);
-    ASSERT_TRUE(WaitUntil([&] { return m_page->UpdateGraphHistory(graph); }));
+    ASSERT_TRUE(testwait::Until([&] { return m_page->UpdateGraphHistory(graph); }));
     EXPECT_EQ(graph->m_candles.size(), 15u);
 }

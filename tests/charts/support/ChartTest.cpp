@@ -4,12 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 SystemColours PinnedColours()
 {
@@ -94,17 +91,4 @@ void ChartTest::TearDown()
 {
     SetSlotArray(nullptr);
     SetSystemColours(SystemColours());
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return condition();
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }

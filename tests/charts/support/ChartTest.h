@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 // White window, black text, the grey text and the scroll-bar grey of the
@@ -31,10 +30,6 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name);
 int64_t LocalSeconds(const QDate& day, int hour, int minute = 0);
 // The local date of an instant (seconds since 1970).
 QDate LocalDate(int64_t time);
-
-// Waits until the condition holds, bounded by many seconds, delivering the
-// thread's posted events meanwhile; the condition's last answer.
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000);
 
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {
