@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace {
@@ -191,6 +192,24 @@ TEST_F(LiveData, EarlierTradesTakeThePlaceOfTheirPeriodInEveryGraph)
     }
 }
 
+TEST_F(LiveData, AnInactiveGraphsBarsKeepTheirPeriodsWhenEarlierDataCome)
+{
+    CGraph* resting = AddLiveGraph(*m_page, 0, m_nrdl->GetKey());
+    CGraph* live = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
+    m_slots.AddTrade(0, m_nrdl, At(10, 5), 10000, 1);
+    m_slots.AddTrade(0, m_nrdl, At(10, 7), 10000, 1);
+    Pass();
+    // Switched off, then the page takes trades of minutes before its bars.
+    resting->m_bActive = 0;
+    m_slots.AddTrade(0, m_brvk, At(10, 1), 10000, 1);
+    m_slots.AddTrade(0, m_brvk, At(10, 6), 10000, 1);
+    Pass();
+    ASSERT_EQ(m_page->m_bars.size(), 4u);
+    EXPECT_EQ(live->m_bars.size(), 2u);
+    EXPECT_EQ(resting->m_bars.size(), 2u);
+    EXPECT_TRUE(AxisHolds(*m_page)) << "switched on again, it shows its bars where they were";
+}
+
 TEST_F(LiveData, OpenAndCloseFollowTheTradeTimesNotTheirOrder)
 {
     CGraph* graph = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
@@ -201,11 +220,7 @@ TEST_F(LiveData, OpenAndCloseFollowTheTradeTimesNotTheirOrder)
     Pass();
     ASSERT_EQ(graph->m_bars.size(), 1u);
     const CBar& bar = graph->m_bars[0];
-    EXPECT_DOUBLE_EQ(bar.m_dOpen, 90.0);
-    EXPECT_DOUBLE_EQ(bar.m_dClose, 110.0);
-    EXPECT_DOUBLE_EQ(bar.m_dHigh, 110.0);
-    EXPECT_DOUBLE_EQ(bar.m_dLow, 90.0);
-    EXPECT_DOUBLE_EQ(bar.m_dVolume, 8.0);
+    EXPECT_TRUE(BarIs(bar, 90, 110, 90, 110, 8));
     EXPECT_EQ(bar.m_nCount, 4);
     EXPECT_EQ(bar.m_nFirstTime, At(10, 0, 10));
     EXPECT_EQ(bar.m_nLastTime, At(10, 0, 30));
@@ -262,11 +277,8 @@ TEST_F(LiveData, SixtyMinuteRowsMakeOneHourBarAndNoHistoryIsAskedFor)
     ASSERT_EQ(graph->m_bars.size(), 1u);
     const CBar& bar = graph->m_bars[0];
     EXPECT_EQ(bar.m_nStart, At(10, 0));
-    EXPECT_DOUBLE_EQ(bar.m_dOpen, 100.0) << "the first minute's open";
-    EXPECT_DOUBLE_EQ(bar.m_dClose, 159.25) << "the last minute's close";
-    EXPECT_DOUBLE_EQ(bar.m_dHigh, 217.5);
-    EXPECT_DOUBLE_EQ(bar.m_dLow, 80.5);
-    EXPECT_DOUBLE_EQ(bar.m_dVolume, 60 * 61 / 2.0);
+    // The first minute's open, the last one's close, the extremes, the sum.
+    EXPECT_TRUE(BarIs(bar, 100, 217.5, 80.5, 159.25, 60 * 61 / 2.0));
     EXPECT_EQ(bar.m_nCount, 0);
     EXPECT_EQ(graph->m_nLoadedDepth, 0) << "no load was started";
     EXPECT_TRUE(graph->m_strHistoryKey.isEmpty());
@@ -421,6 +433,25 @@ TEST_F(LiveData, AHistoryRowFeedsTheGraphsOfEverySlotShowingItsSecurity)
     m_slots.AddBarRow(0, m_brvk, At(10, 1), 99, 101, 98, 100, 500);
     Pass();
     EXPECT_DOUBLE_EQ(Of(*first).volume, 500.0);
+}
+
+TEST_F(LiveData, AGraphWithoutDecimalsTakesThemFromItsSlotWithTheFirstData)
+{
+    m_page->m_bEnableHistory = 1;
+    CLSecurity* fine = m_slots.AddSecurity(0, QStringLiteral("TQBR"), QStringLiteral("MGNT"), 3, 5);
+    CGraph* byTrade = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
+    CGraph* byBar = AddLiveGraph(*m_page, 0, fine->GetKey());
+    for (CGraph* graph : {byTrade, byBar}) {
+        graph->m_nDecimals = INT32_MIN;   // not looked up yet
+        graph->m_dPriceStep = 0;
+    }
+    m_slots.AddTrade(0, m_brvk, At(10, 0), 10000, 1);
+    m_slots.AddBarRow(0, fine, At(10, 0), 99, 101, 98, 100, 500);
+    Pass();
+    EXPECT_EQ(byTrade->m_nDecimals, 2);
+    EXPECT_DOUBLE_EQ(byTrade->m_dPriceStep, 0.01);
+    EXPECT_EQ(byBar->m_nDecimals, 3);
+    EXPECT_DOUBLE_EQ(byBar->m_dPriceStep, 0.005);
 }
 
 TEST_F(LiveData, DayPagesReadTheDailyHistory)

@@ -30,6 +30,9 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name);
 int64_t LocalSeconds(const QDate& day, int hour, int minute = 0);
 // The local date of an instant (seconds since 1970).
 QDate LocalDate(int64_t time);
+// A securities row of the session (its replica owns it).
+CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
+                           const QString& shortName, int decimals, int minStep);
 
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {

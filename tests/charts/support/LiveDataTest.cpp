@@ -1,9 +1,11 @@
 #include "support/LiveDataTest.h"
+#include "support/ChartTest.h"
 
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/LiveData.h"
+#include "core/ProtocolValues.h"
 #include "session/SlotMessages.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Quote.h"
@@ -12,19 +14,12 @@
 
 #include <QCoreApplication>
 
-#include <ctime>
+#include <algorithm>
+#include <cmath>
 
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
+    return LocalTimeOf(year, month, day, hour, minute, second);
 }
 
 LiveSlots::LiveSlots(int count)
@@ -46,14 +41,7 @@ LiveSlots::~LiveSlots() = default;
 
 CLSecurity* LiveSlots::AddSecurity(int slot, const QString& board, const QString& code, int decimals, int minStep)
 {
-    auto* row = new CLSecurity();
-    row->SECBOARD = board;
-    row->SECCODE = code;
-    row->SHORTNAME = code;
-    row->DECIMALS = decimals;
-    row->MINSTEP = minStep;
-    Slot(slot).m_SECURITIES.AddTail(row);
-    return row;
+    return AddSecurityRow(Slot(slot), board, code, code, decimals, minStep);
 }
 
 namespace {
@@ -219,5 +207,18 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key)
                                                      << " refers to page bar " << bar.m_nPageBar;
         }
     }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BarIs(const CBar& bar, double open, double high, double low, double close, double volume)
+{
+    const double actual[5] = {bar.m_dOpen, bar.m_dHigh, bar.m_dLow, bar.m_dClose, bar.m_dVolume};
+    const double wanted[5] = {open, high, low, close, volume};
+    for (int i = 0; i < 5; ++i)
+        if (std::abs(actual[i] - wanted[i]) > 1e-9 * std::max(1.0, std::abs(wanted[i])))
+            return ::testing::AssertionFailure() << "bar (open, high, low, close, volume) is (" << actual[0] << ", "
+                                                 << actual[1] << ", " << actual[2] << ", " << actual[3] << ", "
+                                                 << actual[4] << "), not (" << open << ", " << high << ", " << low
+                                                 << ", " << close << ", " << volume << ")";
     return ::testing::AssertionSuccess();
 }
