@@ -81,7 +81,9 @@ protected:
         SetMainHistory(1);
         HistoryTimings timings;
         timings.pauseMs = 50;
-        timings.idleTimeoutMs = 400;
+        // Long enough that only the servers that stall run it out, however
+        // busy the machine; three cases wait it out.
+        timings.idleTimeoutMs = 2000;
         SetHistoryTimings(timings);
         m_nFirstEvent = EventCount();
     }

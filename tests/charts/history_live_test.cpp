@@ -8,6 +8,7 @@
 // charts/ area.
 #include "support/ChartTest.h"
 #include "support/LiveDataTest.h"
+#include "support/PlotPicture.h"
 #include "tests/support/EventWait.h"
 
 #include "app/VormlinkApp.h"
@@ -27,47 +28,34 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace {
 
-// The graph's bars as candles of 15 minutes in one pane, the gaps between
-// sessions closed up, the history's end marked.
+// The graph's bars as candles of 15 minutes, through the chart suites'
+// plot picture, the history's end marked.
 QImage DrawGraph(const CGraph& graph, const QString& title, int64_t historyEnd)
 {
-    CPlot plot;
-    plot.SetCompression('X', 0);
-    plot.SetTimeframe(7);   // 15 minutes
-    CPlotSeries& main = plot.m_series[0];
-    main.m_bInUse = true;
-    main.m_nBarStyle = 3;
-    main.m_crLine = RGB(0, 0, 0);
-    main.m_crUp = RGB(0, 150, 0);
-    main.m_crDown = RGB(210, 0, 0);
-    main.m_crEmpty = RGB(160, 160, 160);
-    int32_t first = INT32_MAX, last = 0;
+    std::vector<CBar> quarters;
     for (const CBar& b : graph.m_bars) {
-        const double prices[4] = {b.m_dOpen, b.m_dHigh, b.m_dLow, b.m_dClose};
-        for (int k = 0; k < 4; ++k) {
-            _VALUE point;
-            point.time = int32_t(b.m_nStart) + 10 * k;
-            point.value = float(prices[k]);
-            point.weight = k == 3 ? float(b.m_dVolume) : 0;
-            plot.AppendValue(0, point);
-            main.AddToBars(point);
+        const int64_t start = b.m_nStart - b.m_nStart % 900;
+        if (quarters.empty() || quarters.back().m_nStart != start) {
+            CBar q = b;
+            q.m_nStart = start;
+            quarters.push_back(q);
+            continue;
         }
-        first = std::min(first, int32_t(b.m_nStart));
-        last = std::max(last, int32_t(b.m_nStart));
+        CBar& q = quarters.back();
+        q.m_dHigh = std::max(q.m_dHigh, b.m_dHigh);
+        q.m_dLow = std::min(q.m_dLow, b.m_dLow);
+        q.m_dClose = b.m_dClose;
+        q.m_dVolume += b.m_dVolume;
     }
-    CPlotPane& pane = plot.m_panes[0];
-    pane.m_bInUse = true;
-    pane.m_bAutoScaleY = true;
-    pane.m_nDecimals = graph.m_nDecimals;
-    pane.m_crTitle = RGB(0, 0, 128);
-    pane.m_strTitle = title;
+    CPlot plot;
+    PlotCandles(plot, quarters, graph.m_nDecimals, title);
     CPlotTimeMarker& end = plot.m_timeMarkers[0];
     end.m_bInUse = true;
     end.m_bVisible = true;
@@ -80,11 +68,8 @@ QImage DrawGraph(const CGraph& graph, const QString& title, int64_t historyEnd)
     plot.m_rcDraw = Edges(0, 0, image.width(), image.height());
     // Labels on whole hours; room after today's bars for the caption.
     plot.SetTimeStep(3600, 6);
-    plot.SetTimeRange(first - 1800, last + 12 * 3600, false);
-    plot.m_font = CPlot::PaintFont();
-    plot.m_nFontHeight = 13;
-    QPainter painter(&image);
-    plot.Draw(&painter, false);
+    plot.SetTimeRange(int32_t(quarters.front().m_nStart) - 1800, int32_t(quarters.back().m_nStart) + 12 * 3600, false);
+    DrawPlot(plot, image, Edges(0, 0, image.width(), image.height()));
     return image;
 }
 

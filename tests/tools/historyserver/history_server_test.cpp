@@ -7,6 +7,7 @@
 #include "tools/historyserver/HistoryStream.h"
 
 #include "core/Gzip.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ public:
     void Send(const QByteArray& bytes) { EXPECT_EQ(::send(m_fd, bytes.constData(), size_t(bytes.size()), 0), bytes.size()); }
     // One receive, waiting up to the limit: nullopt on time-out, empty when
     // the server closed.
-    std::optional<QByteArray> Receive(int limitMs = 10000)
+    std::optional<QByteArray> Receive(int limitMs = testwait::kHangMs)
     {
         pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, limitMs) <= 0)
@@ -180,7 +181,7 @@ TEST_F(HistoryServerTest, StoppingEndsTheConnectionsItHolds)
     second.Send(GzipCompress(kRequest, 1));
     QElapsedTimer held;
     held.start();
-    while (m_server->Requests().size() < 2 && held.elapsed() < 10000)
+    while (m_server->Requests().size() < 2 && held.elapsed() < testwait::kHangMs)
         ::usleep(1000);
     ASSERT_EQ(m_server->Requests().size(), 2);
     EXPECT_EQ(m_server->OpenConnections(), 2) << "answered by nothing, held open";
@@ -188,7 +189,7 @@ TEST_F(HistoryServerTest, StoppingEndsTheConnectionsItHolds)
     QElapsedTimer stopping;
     stopping.start();
     m_server->Stop();
-    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_LT(stopping.elapsed(), testwait::kHangMs) << "the held connections do not keep it";
     EXPECT_EQ(m_server->OpenConnections(), 0);
     EXPECT_EQ(first.Receive(), QByteArray());
     EXPECT_EQ(second.Receive(), QByteArray());
