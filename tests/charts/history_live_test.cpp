@@ -111,12 +111,7 @@ int64_t MarketTrades(const CRequestSocket& s, const CLSecurity& security)
     return ::testing::AssertionSuccess();
 }
 
-class HistoryLive : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureChartApplication(); }
-    void SetUp() override { SetSystemColours(PinnedColours()); }
-    void TearDown() override { SetSystemColours(SystemColours()); }
-};
+using HistoryLive = GatewayChartTest;
 
 } // namespace
 

@@ -143,12 +143,7 @@ QImage DrawPage(const CChartPage& page, std::vector<Edges>& candleAreas)
     return image;
 }
 
-class LiveGateway : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureChartApplication(); }
-    void SetUp() override { SetSystemColours(PinnedColours()); }
-    void TearDown() override { SetSystemColours(SystemColours()); }
-};
+using LiveGateway = GatewayChartTest;
 
 } // namespace
 

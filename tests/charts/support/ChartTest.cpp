@@ -1,5 +1,6 @@
 #include "support/ChartTest.h"
 
+#include "core/ProtocolValues.h"
 #include "tables/rows/Security.h"
 
 #include <QApplication>
@@ -43,14 +44,7 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name)
 
 int64_t LocalSeconds(const QDate& day, int hour, int minute)
 {
-    std::tm t{};
-    t.tm_year = day.year() - 1900;
-    t.tm_mon = day.month() - 1;
-    t.tm_mday = day.day();
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
+    return LocalTimeOf(day.year(), day.month(), day.day(), hour, minute, 0);
 }
 
 QDate LocalDate(int64_t time)

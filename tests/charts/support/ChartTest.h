@@ -49,6 +49,15 @@ public:
     std::unique_ptr<CRequestSocket> m_session;
 };
 
+// The suites over the local gateway's slots: the offscreen application and
+// the colours pinned for each test.
+class GatewayChartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureChartApplication(); }
+    void SetUp() override { SetSystemColours(PinnedColours()); }
+    void TearDown() override { SetSystemColours(SystemColours()); }
+};
+
 // Pins the colours and installs the slots for each test.
 class ChartTest : public ::testing::Test {
 protected:
