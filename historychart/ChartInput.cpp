@@ -94,19 +94,24 @@ bool CChartView::eventFilter(QObject* watched, QEvent* event)
     }
 
     switch (type) {
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        m_keys = key->modifiers();
-        RefreshPointer();
-        ApplyCursor(m_nCursorId);
-        return OnKeyDown(key->key(), key->modifiers());
-    }
+    case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // A key a window of the view let pass comes to the view as well: it
+        // was seen already.
+        if (watched == this && event == m_pPassedKey) {
+            m_pPassedKey = nullptr;
+            return false;
+        }
+        m_pPassedKey = nullptr;
         auto* key = static_cast<QKeyEvent*>(event);
         m_keys = key->modifiers();
         RefreshPointer();
         ApplyCursor(m_nCursorId);
-        return OnKeyUp(key->key(), key->modifiers());
+        const bool used = type == QEvent::KeyPress ? OnKeyDown(key->key(), key->modifiers())
+                                                   : OnKeyUp(key->key(), key->modifiers());
+        if (!used && watched != this)
+            m_pPassedKey = event;
+        return used;
     }
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:

@@ -190,6 +190,9 @@ public:
     // bar number (past the last bar, that many periods after its date); a
     // null date without bars.
     QDateTime TimeToDate(int32_t time) const;
+    // A chart object's date fields (an automation date with its status) and back.
+    static void StoreDate(const QDateTime& date, double& ole, int32_t& status);
+    static QDateTime DateOf(double ole, int32_t status);
     // New objects from the templates; the slot taken, or -1 when all 16 are.
     int AddMarker(int pane, double value);
     int AddTimeMarker(int32_t time);
@@ -470,9 +473,6 @@ private:
     Edges PlotArea() const;
     // The x of a time on the plot (as ValueToPoint gives it).
     int TimeToX(double time) const;
-    // Writes a date into an object's date fields.
-    static void StoreDate(const QDateTime& date, double& ole, int32_t& status);
-    static QDateTime DateOf(double ole, int32_t status);
     // A dropped indicator's copy takes the dragged one's settings.
     void CopyIndicatorSettings(CPlotIndicator* target, CPlotIndicator* source);
     void ToggleIndicatorVisibility(int pane, int k);
@@ -516,6 +516,7 @@ private:
     QHash<int, QCursor> m_cursors;
     int m_nCursorId = 0;
     Qt::KeyboardModifiers m_keys;        // the keys held at the input being handled
+    const QEvent* m_pPassedKey = nullptr;   // a key a window of the view let pass
     Drag m_drag = Drag::None;
     QPoint m_ptPress, m_ptLast;
     int m_nSplitterIndex = -1;

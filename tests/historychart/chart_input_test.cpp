@@ -21,6 +21,7 @@
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/metastock/support/MsFixtures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -496,4 +497,510 @@ TEST_F(ChartInput, TrendLinesAnswerAtTheirEndsBodiesCurvesAndChannels)
     EXPECT_EQ(Hit(onUpper), ChartHit::HitChannelUpper);
     EXPECT_EQ(Hit(Px(0, 272, y - 3)), ChartHit::HitChannelLower);
     EXPECT_EQ(Hit(Px(0, 272, y)), ChartHit::HitTrendline);
+}
+
+// --- Gestures -------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, TheMarkerToolMakesMarkersFromItsTemplateAndStaysOn)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotMarker& look = m_view->m_markerTemplate;
+    look.m_crColor = RGB(0, 128, 0);
+    look.m_nPenStyle = 2;
+    look.m_bShowCaption = true;
+    look.m_strCaption = QStringLiteral("Stop");
+    m_view->OnInsertMarker();
+    EXPECT_EQ(m_view->m_nToolMode, 1);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5031);
+    const QPoint first = At(260, 45), second = At(270, 40);
+    Click(first);
+    Click(second);
+    EXPECT_EQ(m_view->m_nToolMode, 1) << "the tool stays on";
+    ASSERT_EQ(Markers(0), 2);
+    for (int m : {0, 1}) {
+        const CPlotMarker& made = Marker(0, m);
+        EXPECT_EQ(made.m_fValue, float(Plot().YToValue(0, (m == 0 ? first : second).y()))) << m;
+        EXPECT_EQ(made.m_crColor, RGB(0, 128, 0));
+        EXPECT_EQ(made.m_nPenStyle, 2);
+        EXPECT_EQ(made.m_strCaption, QStringLiteral("Stop"));
+        EXPECT_TRUE(made.m_bUserMarker);
+        EXPECT_EQ(made.m_nIndex, m);
+    }
+    EXPECT_TRUE(Marker(0, 1).m_bSelected);
+    EXPECT_EQ(m_view->m_nSelectedMarker, 1);
+    EXPECT_EQ(m_view->m_nCurrentPane, 0);
+    // Switched off by its command: a click makes nothing.
+    m_view->OnInsertMarker();
+    EXPECT_EQ(m_view->CurrentCursorId(), 5029);
+    Click(At(280, 35));
+    EXPECT_EQ(Markers(0), 2);
+}
+
+TEST_F(ChartInput, DraggingAMarkerMovesItAndWithCtrlMovesACopy)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int m = m_view->AddMarker(0, 45);
+    CPlotMarker& original = Plot().m_panes[0].m_markers[m];
+    original.m_crColor = RGB(200, 0, 0);
+    original.m_nPenStyle = 1;
+    original.m_strCaption = QStringLiteral("Target");
+    m_view->ClearSelection();
+    m_view->m_markerTemplate = CPlotMarker();
+    Lay();
+    const QPoint from = At(262, 45);
+    const QPoint to = from + QPoint(0, 30);
+    const double moved = Plot().m_panes[0].RoundValue(45 + Plot().YToValue(0, to.y()) - Plot().YToValue(0, from.y()));
+    Drag(from, to, Qt::ControlModifier);
+    ASSERT_EQ(Markers(0), 2);
+    EXPECT_EQ(original.m_fValue, 45) << "the clicked marker stays";
+    const int copy = m_view->m_nSelectedMarker;
+    ASSERT_NE(copy, m);
+    const CPlotMarker& made = Marker(0, copy);
+    EXPECT_EQ(made.m_fValue, float(moved));
+    EXPECT_EQ(made.m_crColor, RGB(200, 0, 0));
+    EXPECT_EQ(made.m_nPenStyle, 1);
+    EXPECT_EQ(made.m_strCaption, QStringLiteral("Target"));
+    EXPECT_TRUE(made.m_bUserMarker);
+    EXPECT_TRUE(made.m_bSelected);
+    EXPECT_FALSE(original.m_bSelected);
+
+    // Without Ctrl the marker itself goes.
+    Lay();
+    Drag(Px(0, 262, made.m_fValue), Px(0, 262, made.m_fValue) + QPoint(0, -60));
+    EXPECT_EQ(Markers(0), 2);
+    EXPECT_GT(made.m_fValue, moved);
+    EXPECT_EQ(original.m_fValue, 45);
+}
+
+TEST_F(ChartInput, TheTrendLineToolTakesTwoClicksAndStaysOn)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->OnInsertTrendline();
+    EXPECT_EQ(m_view->m_nTrendlineClickState, 1);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5035);
+    const QPoint p1 = At(250, 45), p2 = At(280, 50);
+    Click(p2);   // the later point first: the line still starts at the earlier one
+    EXPECT_EQ(m_view->m_nTrendlineClickState, 2);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5037);
+    EXPECT_EQ(Trendlines(0), 0);
+    Click(p1);
+    EXPECT_EQ(m_view->m_nTrendlineClickState, 1);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5038) << "over the new line";
+    Move(At(262, 38));
+    EXPECT_EQ(m_view->CurrentCursorId(), 5036);
+    ASSERT_EQ(Trendlines(0), 1);
+    const CPlotTrendline& line = Plot().m_panes[0].m_trendlines[0];
+    EXPECT_EQ(line.m_v1.time, Plot().XToTime(p1.x()));
+    EXPECT_EQ(line.m_v1.value, float(Plot().YToValue(0, p1.y())));
+    EXPECT_EQ(line.m_v2.time, Plot().XToTime(p2.x()));
+    EXPECT_EQ(line.m_v2.value, float(Plot().YToValue(0, p2.y())));
+    EXPECT_EQ(line.m_nSelection, 3);
+    EXPECT_EQ(m_view->m_nSelectedTrendline, 0);
+    // The dates of the points are those of their bars.
+    EXPECT_EQ(CChartView::DateOf(line.m_dDate1, line.m_nDateStatus1).date(), m_bars[size_t(line.m_v1.time)].date);
+    Click(At(255, 35));
+    Click(At(260, 36));
+    EXPECT_EQ(Trendlines(0), 2);
+    // Switching the marker tool on keeps the trend line tool's click state.
+    Click(At(265, 37));
+    m_view->OnInsertMarker();
+    EXPECT_EQ(m_view->m_nToolMode, 1);
+    EXPECT_EQ(m_view->m_nTrendlineClickState, 2);
+}
+
+TEST_F(ChartInput, DraggingAnEndPastTheStartExchangesThePointsAndGoesOnSmoothly)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int t = m_view->AddTrendline(0, _VALUE{250, 45, 0}, _VALUE{280, 48, 0});
+    CPlotTrendline& line = Plot().m_panes[0].m_trendlines[t];
+    line.m_bLeftExtension = true;
+    m_view->ClearSelection();
+    Lay();
+    const QPoint B = Px(0, 280, 48);
+    ASSERT_EQ(Hit(B), ChartHit::HitTrendlineEnd);
+    Move(B);
+    Press(B);
+    EXPECT_EQ(line.m_nSelection, 2);
+    const QPoint steps[] = {Px(0, 266, 47), Px(0, 244, 46), Px(0, 236, 46)};
+    for (const QPoint& p : steps) {
+        Move(p);
+        const int32_t expected = 280 + Plot().XToTime(p.x()) - Plot().XToTime(B.x());
+        const _VALUE& moving = expected < 250 ? line.m_v1 : line.m_v2;
+        EXPECT_EQ(moving.time, expected) << p.x();
+        EXPECT_LE(line.m_v1.time, line.m_v2.time);
+    }
+    Release(steps[2]);
+    EXPECT_EQ(line.m_v2.time, 250) << "the former start is the end now";
+    EXPECT_EQ(line.m_v2.value, 45);
+    EXPECT_EQ(line.m_v1.time, 280 + Plot().XToTime(steps[2].x()) - Plot().XToTime(B.x()));
+    EXPECT_EQ(line.m_nSelection, 1) << "the dragged point is the start now";
+    EXPECT_FALSE(line.m_bLeftExtension);
+    EXPECT_TRUE(line.m_bRightExtension);
+}
+
+TEST_F(ChartInput, CtrlDraggingASelectedLineDragsACopyAndAnUnselectedOneMovesIt)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int t = m_view->AddTrendline(0, _VALUE{250, 45, 0}, _VALUE{280, 48, 0});
+    CPlotTrendline& line = Plot().m_panes[0].m_trendlines[t];
+    line.m_crColor = RGB(0, 0, 200);
+    Lay();
+    const QPoint body = Px(0, 265, 46.5);
+    ASSERT_EQ(Hit(body), ChartHit::HitTrendline);
+    ASSERT_EQ(line.m_nSelection, 3);
+    const QPoint to = body + QPoint(45, 40);
+    Drag(body, to, Qt::ControlModifier);
+    ASSERT_EQ(Trendlines(0), 2);
+    EXPECT_EQ(line.m_v1.time, 250) << "the clicked line stays";
+    EXPECT_EQ(line.m_v2.value, 48);
+    const CPlotTrendline& copy = Plot().m_panes[0].m_trendlines[m_view->m_nSelectedTrendline];
+    ASSERT_NE(&copy, &line);
+    const int32_t dt = Plot().XToTime(to.x()) - Plot().XToTime(body.x());
+    EXPECT_EQ(copy.m_v1.time, 250 + dt);
+    EXPECT_EQ(copy.m_v2.time, 280 + dt);
+    EXPECT_LT(copy.m_v1.value, 45);
+    EXPECT_EQ(copy.m_crColor, RGB(0, 0, 200));
+
+    // Not selected: the line itself is dragged.
+    Click(At(290, 35));
+    EXPECT_EQ(line.m_nSelection, 0);
+    Lay();
+    const QPoint again = Px(0, 265, 46.5);
+    Drag(again, again + QPoint(-30, 0), Qt::ControlModifier);
+    EXPECT_EQ(Trendlines(0), 2);
+    EXPECT_EQ(line.m_v1.time, 250 + Plot().XToTime(again.x() - 30) - Plot().XToTime(again.x()));
+}
+
+TEST_F(ChartInput, SeriesDroppedOnAnotherPaneMoveOrWithCtrlCopyAndOutsideEveryPaneGo)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* ma = m_view->AddIndicator(0, IND_MA, false);
+    CChartView::IndicatorParams(ma).Periods1 = 7;
+    ma->GetLine(0)->m_crLine = RGB(0, 150, 0);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int other = rsi->m_nPane;
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    Lay();
+    auto onLine = [&](const CPlotIndicator* indicator) {
+        const CPlotSeries& s = *indicator->GetLine(0);
+        const _VALUE& v = s.m_points[s.FirstPointAfter(268, true)];
+        return Px(indicator->m_nPane, v.time, v.value);
+    };
+    auto count = [&](int pane, int id) {
+        int n = 0;
+        for (const CPlotIndicator* i : Plot().m_panes[pane].m_indicators)
+            n += i->m_nIndicatorId == id ? 1 : 0;
+        return n;
+    };
+    const QPoint target = Plot().m_panes[other].m_rcPlot.Pixels().center();
+
+    // Pressed and let go in place: it stays.
+    Click(onLine(ma));
+    EXPECT_EQ(count(0, IND_MA), 1);
+    EXPECT_EQ(m_view->m_nSelectedSeries, ma->GetLine(0)->m_nIndex);
+
+    // With Ctrl a copy with the same settings joins the other pane.
+    Drag(onLine(ma), target, Qt::ControlModifier);
+    EXPECT_EQ(count(0, IND_MA), 1);
+    ASSERT_EQ(count(other, IND_MA), 1);
+    CPlotIndicator* copy = Plot().m_panes[other].m_indicators.back();
+    EXPECT_EQ(CChartView::IndicatorParams(copy).Periods1, 7);
+    EXPECT_EQ(copy->GetLine(0)->m_crLine, RGB(0, 150, 0));
+    EXPECT_GT(copy->GetLine(0)->PointCount(), 200) << "computed in its new pane";
+
+    // Without, it moves.
+    Lay();
+    Drag(onLine(ma), target);
+    EXPECT_EQ(count(0, IND_MA), 0);
+    EXPECT_EQ(count(other, IND_MA), 2);
+
+    // Dropped where no pane is, it goes; its pane stays.
+    Lay();
+    Drag(onLine(rsi), QPoint(Plot().m_panes[0].m_rcPlot.right + 20, target.y()));
+    EXPECT_EQ(count(other, IND_RSI), 0);
+    EXPECT_TRUE(Plot().m_panes[other].m_bInUse);
+
+    // The price series is never moved or deleted.
+    const QPoint bar = At(262, (PriceBar(262).high + PriceBar(262).low) / 2);
+    ASSERT_EQ(Hit(bar), ChartHit::HitSeries);
+    Drag(bar, target);
+    Drag(bar, QPoint(Plot().m_panes[0].m_rcPlot.right + 20, bar.y()));
+    EXPECT_TRUE(Plot().m_series[0].m_bInUse);
+    EXPECT_EQ(Plot().m_series[0].m_nPane, 0);
+    EXPECT_EQ(Plot().m_series[0].m_nBarCount, 300);
+}
+
+TEST_F(ChartInput, SplitterBarrierAndLegendDrags)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int pane = rsi->m_nPane;
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    Lay();
+    // The boundary follows the splitter; the weights keep the new heights.
+    const int boundary = Plot().m_panes[pane].m_rcPlot.top;
+    const int x = Plot().m_panes[pane].m_rcPlot.Pixels().center().x();
+    Drag(QPoint(x, boundary), QPoint(x, boundary - 60));
+    Lay();
+    EXPECT_NEAR(Plot().m_panes[pane].m_rcPlot.top, boundary - 60, 2);
+
+    // The legend box goes with the pointer from its border.
+    const Edges legend = LegendBox(pane);
+    const Edges before = Plot().m_panes[pane].m_legend.m_rect;
+    const QPoint border(legend.left - 2, (legend.top + legend.bottom) / 2);
+    ASSERT_EQ(Hit(border), ChartHit::HitLegend);
+    Drag(border, border + QPoint(80, 12));
+    Edges after = before;
+    after.Offset(80, 12);
+    EXPECT_EQ(Plot().m_panes[pane].m_legend.m_rect, after);
+
+    // The right barrier takes the pixels it is dragged by, in time units.
+    Plot().m_bAutoScrollX = true;
+    m_view->m_nAutoScrollX = 1;
+    Lay();
+    const int gap = Plot().GetRightGapPixels();
+    const QPoint barrier(Plot().m_panes[0].m_rcPlot.right - gap, Plot().m_panes[0].m_rcPlot.Pixels().center().y());
+    ASSERT_TRUE(m_view->HitRightBarrier(barrier));
+    const double secondsPerPixel = Plot().m_dSecPerPixel;
+    Drag(barrier, barrier - QPoint(120, 0));
+    EXPECT_EQ(m_view->m_nRightBarrier, int32_t((gap + 120) * secondsPerPixel));
+    EXPECT_EQ(Plot().GetRightBarrier(), m_view->m_nRightBarrier);
+}
+
+// --- Keys -------------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, InsertSwitchesTheLastToolOnAgainAfterEscButNotAfterItsCommand)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->OnInsertTimeMarker();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(m_view->m_nToolMode, 0);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_view->m_nToolMode, 2);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5033);
+    // With a tool on, Insert goes on to the next tool, round.
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_view->m_nToolMode, 3);
+    EXPECT_EQ(m_view->m_nTrendlineClickState, 1);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_view->m_nToolMode, 1);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_view->m_nToolMode, 2);
+    m_view->OnInsertTimeMarker();   // off by its command
+    EXPECT_EQ(m_view->m_nElementType, 0);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(m_view->m_nToolMode, 0);
+}
+
+TEST_F(ChartInput, TabCyclesMarkersRoundThroughLevelLinesAndDeleteLeavesTheLevels)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int pane = rsi->m_nPane;
+    m_view->RecalcAllPanes();
+    ASSERT_EQ(Markers(pane, false), 2) << "the levels 30 and 70";
+    const int a = m_view->AddMarker(pane, 50), b = m_view->AddMarker(pane, 60), c = m_view->AddMarker(pane, 40);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(c, 4);
+    m_view->SelectMarker(pane, a, true);
+    const int order[] = {1, 2, 3, 4, 0, 1};
+    for (int expected : order) {
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(m_view->m_nSelectedMarker, expected);
+    }
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(m_view->m_nSelectedMarker, 0);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(m_view->m_nSelectedMarker, 4);
+
+    // Delete takes the user's markers from the highest down; the levels stay.
+    const int next[] = {3, 0, -1};
+    for (int expected : next) {
+        Key(Qt::Key_Delete);
+        EXPECT_EQ(m_view->m_nSelectedMarker, expected);
+    }
+    EXPECT_EQ(Markers(pane), 0);
+    EXPECT_EQ(Markers(pane, false), 2);
+    m_view->SelectMarker(pane, 1, true);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(Marker(pane, 1).m_bInUse) << "a level line is not deleted";
+}
+
+TEST_F(ChartInput, KeysMoveTheSelectedObjectByStepsOfItsUnits)
+{
+    ASSERT_NE(Open(), nullptr);
+    Plot().m_panes[0].m_nDecimals = 2;
+    const int m = m_view->AddMarker(0, 45);
+    m_view->SelectMarker(0, m, true);
+    const CPlotMarker& marker = Marker(0, m);
+    Key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(marker.m_fValue, 45.1f);
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(marker.m_fValue, 46.1f);
+    Key(Qt::Key_Down);
+    EXPECT_FLOAT_EQ(marker.m_fValue, 46.09f);
+
+    // A time marker: one bar, ten with Shift, sixty with Ctrl.
+    const int tm = m_view->AddTimeMarker(270);
+    m_view->SelectTimeMarker(tm, true);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Plot().m_timeMarkers[tm].m_nTime, 271);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(Plot().m_timeMarkers[tm].m_nTime, 261);
+    EXPECT_EQ(CChartView::DateOf(Plot().m_timeMarkers[tm].m_dDate, Plot().m_timeMarkers[tm].m_nDateStatus).date(),
+              m_bars[261].date);
+
+    // A trend line: Space goes whole, start, end, whole; the arrows move the part.
+    m_view->ClearSelection();
+    const int t = m_view->AddTrendline(0, _VALUE{250, 45, 0}, _VALUE{280, 48, 0});
+    const CPlotTrendline& line = Plot().m_panes[0].m_trendlines[t];
+    EXPECT_EQ(line.m_nSelection, 3);
+    const int parts[] = {1, 2, 3, 1};
+    for (int expected : parts) {
+        Key(Qt::Key_Space);
+        EXPECT_EQ(line.m_nSelection, expected);
+    }
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(line.m_v1.time, 260);
+    EXPECT_EQ(line.m_v2.time, 280);
+    Key(Qt::Key_Up);
+    EXPECT_FLOAT_EQ(line.m_v1.value, 45.01f);
+    Key(Qt::Key_Right, Qt::ControlModifier);   // sixty bars on: past the end, the points change places
+    EXPECT_EQ(line.m_v1.time, 280);
+    EXPECT_EQ(line.m_v2.time, 320);
+    EXPECT_EQ(line.m_nSelection, 2);
+
+    // The keypad keys and the brackets change the line's options.
+    Key(Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_TRUE(line.m_bAutoTrend);
+    const_cast<CPlotTrendline&>(line).m_nOrder = 5;
+    for (int expected : {6, 7, 7}) {
+        Key(Qt::Key_Plus, Qt::KeypadModifier);
+        EXPECT_EQ(line.m_nOrder, expected);
+    }
+    Key(Qt::Key_Plus);   // not the keypad's
+    EXPECT_EQ(line.m_nOrder, 7);
+    Key(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(line.m_nOrder, 6);
+    Key(Qt::Key_BracketLeft);
+    EXPECT_TRUE(line.m_bLeftExtension);
+    Key(Qt::Key_BracketRight);
+    EXPECT_TRUE(line.m_bRightExtension);
+}
+
+TEST_F(ChartInput, LetterKeysToggleTheAxesAndTheDetailsPanelUnlessCtrlIsHeld)
+{
+    ASSERT_NE(Open(), nullptr);
+    const bool left = Plot().m_bLeftAxis, right = Plot().m_bRightAxis, details = Plot().m_sidePanel.m_bVisible;
+    const bool timeAxis = m_view->m_nTimeAxis != 0;
+    Key(Qt::Key_L);
+    Key(Qt::Key_R);
+    Key(Qt::Key_I);
+    Key(Qt::Key_T);
+    EXPECT_NE(Plot().m_bLeftAxis, left);
+    EXPECT_NE(Plot().m_bRightAxis, right);
+    EXPECT_NE(Plot().m_sidePanel.m_bVisible, details);
+    EXPECT_NE(m_view->m_nTimeAxis != 0, timeAxis);
+    Key(Qt::Key_M);
+    EXPECT_TRUE(Plot().m_sidePanel.m_bMyTradesOnly);
+    Key(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_NE(Plot().m_bLeftAxis, left) << "Ctrl+L is not the command";
+}
+
+TEST_F(ChartInput, ALockedTerminalSwallowsKeysButPauseAndThePresses)
+{
+    ASSERT_NE(Open(), nullptr);
+    // What the view lets pass reaches the windows around it.
+    struct Counter : QObject {
+        int keys = 0, presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            keys += e->type() == QEvent::KeyPress ? 1 : 0;
+            presses += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } around;
+    m_view->parentWidget()->installEventFilter(&around);
+    const int m = m_view->AddMarker(0, 45);
+    m_view->SelectMarker(0, m, true);
+    SetTerminalLocked(true);
+    SetLockScreenOption(true);
+    // Keys sent straight to the plot, past the terminal's shortcuts.
+    auto press = [&](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&Plot(), &e);
+    };
+    const bool left = Plot().m_bLeftAxis;
+    press(Qt::Key_L);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(Plot().m_bLeftAxis, left);
+    EXPECT_EQ(Markers(0), 1);
+    EXPECT_EQ(around.keys, 0);
+    // Pause goes on (past the terminal's own use of it as the lock's shortcut).
+    QAction* lock = Frame().CommandAction(32956);
+    ASSERT_NE(lock, nullptr);
+    lock->setEnabled(false);
+    press(Qt::Key_Pause);
+    lock->setEnabled(true);
+    EXPECT_EQ(around.keys, 1);
+    QSignalSpy requests(m_view, &CChartView::ChartRequest);
+    const QPoint empty = At(262, 40);
+    DoubleClick(empty);
+    EXPECT_TRUE(Marker(0, m).m_bSelected) << "no press reached the view";
+    QTest::mousePress(&Plot(), Qt::RightButton, {}, empty);
+    QTest::mouseRelease(&Plot(), Qt::RightButton, {}, empty);
+    EXPECT_EQ(around.presses, 0);
+    PumpEvents();
+    EXPECT_EQ(requests.count(), 0);
+
+    // Unlocked, the same keys and presses act.
+    SetTerminalLocked(false);
+    press(Qt::Key_L);
+    EXPECT_NE(Plot().m_bLeftAxis, left);
+    QTest::mousePress(&Plot(), Qt::RightButton, {}, empty);
+    QTest::mouseRelease(&Plot(), Qt::RightButton, {}, empty);
+    EXPECT_EQ(around.presses, 1);
+    DoubleClick(empty);
+    QTRY_COMPARE(requests.count(), 1);
+    EXPECT_FALSE(Marker(0, m).m_bSelected);
+    m_view->parentWidget()->removeEventFilter(&around);
+}
+
+TEST_F(ChartInput, DoubleClicksAskForThePropertiesOrTheIndicatorsDialog)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int pane = rsi->m_nPane;
+    m_view->RecalcAllPanes();
+    const int m = m_view->AddMarker(0, 45);
+    Lay();
+    QSignalSpy requests(m_view, &CChartView::ChartRequest);
+    auto last = [&] {
+        EXPECT_TRUE(requests.count() > 0 || requests.wait(5000));
+        const QList<QVariant> r = requests.takeFirst();
+        return std::array<int, 3>{r[0].toInt(), r[1].toInt(), r[2].toInt()};
+    };
+    DoubleClick(At(262, 40));
+    EXPECT_EQ(last(), (std::array<int, 3>{WM_CHART_ITEMPROPERTIES, 0, -1}));
+    DoubleClick(Px(0, 262, 45));
+    EXPECT_EQ(last(), (std::array<int, 3>{WM_CHART_ITEMPROPERTIES, 0, -1}));
+    EXPECT_EQ(m_view->m_nSelectedMarker, m);
+    // The legend: an item asks for its indicator's options, the box's empty line for the dialog.
+    const Edges box = LegendBox(pane);
+    const QPoint item(box.left + 12, box.top + (rsi->m_rcLegend.top + rsi->m_rcLegend.bottom) / 2);
+    DoubleClick(item);
+    EXPECT_EQ(last(), (std::array<int, 3>{WM_CHART_ITEMPROPERTIES, pane, rsi->GetLine(0)->m_nIndex}));
+    DoubleClick(QPoint(box.left + 2, box.bottom - 2));
+    EXPECT_EQ(last(), (std::array<int, 3>{WM_CHART_INDICATORS, pane, 0}));
+    // Enter asks for the current selection's options.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(last(), (std::array<int, 3>{WM_CHART_ITEMPROPERTIES, pane, -1}));
+    // With a tool on an empty pane asks for nothing.
+    m_view->OnInsertTimeMarker();
+    DoubleClick(At(262, 40));
+    PumpEvents();
+    EXPECT_EQ(requests.count(), 0);
 }
