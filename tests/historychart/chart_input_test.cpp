@@ -179,7 +179,7 @@ protected:
         SetLockScreenOption(false);
         CChartFixture::TearDown();
     }
-    // The daily chart at 1000 x 660 with bars 240 to 299 and room for four
+    // The daily chart at 780 x 560 with bars 240 to 299 and room for four
     // more in view, nothing scrolling by itself.
     CChartView* Open(const msfix::Security* security = nullptr)
     {
@@ -187,8 +187,14 @@ protected:
         m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(security ? 1 : 0, msfix::EMasterRecord(s, s.name)));
         if (!m_frame)
             return nullptr;
+        // The whole window on the test's screen of 800 x 800: the pointer
+        // finds the plot under it everywhere.
+        Frame().move(0, 0);
+        Frame().resize(800, 800);
+        Frame().show();
         m_frame->show();
-        m_frame->resize(1000, 660);
+        m_frame->move(0, 0);
+        m_frame->resize(780, 560);
         PumpEvents();
         m_view = m_frame->View();
         Plot().m_bAutoScaleX = false;
@@ -585,7 +591,9 @@ TEST_F(ChartInput, TheTrendLineToolTakesTwoClicksAndStaysOn)
     EXPECT_EQ(Trendlines(0), 0);
     Click(p1);
     EXPECT_EQ(m_view->m_nTrendlineClickState, 1);
-    EXPECT_EQ(m_view->CurrentCursorId(), 5038) << "over the new line";
+    const CPlotTrendline& made = Plot().m_panes[0].m_trendlines[0];
+    Move(Px(0, made.m_v1.time, made.m_v1.value));
+    EXPECT_EQ(m_view->CurrentCursorId(), 5040) << "over the new line's start";
     Move(At(262, 38));
     EXPECT_EQ(m_view->CurrentCursorId(), 5036);
     ASSERT_EQ(Trendlines(0), 1);
@@ -1003,4 +1011,300 @@ TEST_F(ChartInput, DoubleClicksAskForThePropertiesOrTheIndicatorsDialog)
     DoubleClick(At(262, 40));
     PumpEvents();
     EXPECT_EQ(requests.count(), 0);
+}
+
+// --- The cursor ----------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, TheCursorTellsWhatThePointerWouldTake)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int pane = rsi->m_nPane;
+    CPlotIndicator* ma = m_view->AddIndicator(0, IND_MA, false);
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    m_view->AddMarker(0, 45);
+    m_view->AddTimeMarker(270);
+    const int plain = m_view->AddTrendline(0, _VALUE{250, 50, 0}, _VALUE{280, 52, 0});
+    const int margins = m_view->AddTrendline(0, _VALUE{284, 36, 0}, _VALUE{292, 37, 0});
+    Plot().m_panes[0].m_trendlines[margins].m_bShowMargins = true;
+    m_view->ClearSelection();
+    Lay();
+    const CPlotSeries& line = *ma->GetLine(0);
+    const _VALUE& onMa = line.m_points[line.FirstPointAfter(275, true)];
+    const Edges legend = LegendBox(pane);
+    const int boundary = Plot().m_panes[pane].m_rcPlot.top;
+    struct Case {
+        const char* what;
+        QPoint p;
+        Qt::KeyboardModifiers keys;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"empty pane", At(262, 40), {}, 5029},
+        {"marker", Px(0, 262, 45), {}, 5027},
+        {"marker, Ctrl", Px(0, 262, 45), Qt::ControlModifier, 5032},
+        {"time marker", Px(0, 270, 38), {}, 5026},
+        {"time marker, Ctrl", Px(0, 270, 38), Qt::ControlModifier, 5034},
+        {"start", Px(0, 250, 50), {}, 5040},
+        {"start, Ctrl", Px(0, 250, 50), Qt::ControlModifier, 5041},
+        {"end", Px(0, 280, 52), {}, 5043},
+        {"end, Ctrl", Px(0, 280, 52), Qt::ControlModifier, 5042},
+        {"body", Px(0, 265, 51), {}, 5038},
+        {"body, Ctrl", Px(0, 265, 51), Qt::ControlModifier, 5039},
+        {"margin", Px(0, 284, 40), {}, 5026},
+        {"series", Px(0, onMa.time, onMa.value), {}, 5028},
+        {"legend border", QPoint(legend.left - 2, legend.top + 4), {}, 5049},
+        {"splitter", QPoint(legend.left + 200, boundary), {}, 5020},
+        {"Shift", At(262, 40), Qt::ShiftModifier, 5030},
+        {"right axis", QPoint(Plot().m_panes[0].m_rcPlot.right + 10, At(262, 40).y()), {}, 5030},
+    };
+    for (const Case& c : cases) {
+        MoveWith(c.p, c.keys);
+        EXPECT_EQ(m_view->CurrentCursorId(), c.cursor) << c.what;
+    }
+    EXPECT_EQ(Plot().cursor().pixmap().toImage(), LoadResCursor(5030).pixmap().toImage());
+    // Outside the panes the status fields are empty.
+    EXPECT_TRUE(m_view->TimeField()->text().isEmpty());
+    EXPECT_TRUE(m_view->ValueField()->text().isEmpty());
+    (void)plain;
+
+    // The barrier while time autoscroll is on.
+    Plot().m_bAutoScrollX = true;
+    MoveWith(QPoint(Plot().m_panes[0].m_rcPlot.right - Plot().GetRightGapPixels(), At(262, 40).y()), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5022);
+    Plot().m_bAutoScrollX = false;
+
+    // A tool's cursor over panes and series.
+    m_view->OnInsertMarker();
+    MoveWith(Px(0, onMa.time, onMa.value), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5031);
+    m_view->OnInsertMarker();
+
+    // The magnifier: in, out with Shift, none at the end of the codes or with automatic X-scaling.
+    m_view->OnMagnify();
+    m_view->m_nScaleX = 3;
+    MoveWith(At(262, 40), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5044);
+    MoveWith(At(262, 40), Qt::ShiftModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5045);
+    m_view->m_nScaleX = -2;
+    MoveWith(At(263, 40), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5046);
+    m_view->m_nScaleX = 3;
+    Plot().m_bAutoScaleX = true;
+    MoveWith(At(263, 40), Qt::ShiftModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5046);
+    Plot().m_bAutoScaleX = false;
+    m_view->OnMagnify();
+
+    // A pressed indicator line taken along: moved, or copied with Ctrl.
+    const QPoint grip = Px(0, onMa.time, onMa.value);
+    Move(grip);
+    Press(grip);
+    MoveWith(grip + QPoint(0, 1), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5047);
+    MoveWith(grip + QPoint(40, 60), Qt::ControlModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5048);
+    Release(grip);
+}
+
+TEST(ChartCursors, EveryPointerModeHasItsPictureWithItsHotSpotOnIt)
+{
+    EnsureApplication();
+    for (int id : {5020, 5022}) {
+        ASSERT_TRUE(HasResCursor(id)) << id;
+    }
+    for (int id = 5026; id <= 5049; ++id) {
+        ASSERT_TRUE(HasResCursor(id)) << id;
+        const QCursor cursor = LoadResCursor(id);
+        const QImage image = cursor.pixmap().toImage();
+        EXPECT_EQ(image.size(), QSize(32, 32)) << id;
+        EXPECT_EQ(qAlpha(image.pixel(0, 31)) + qAlpha(image.pixel(31, 0)), 0) << id << ": a see-through background";
+        // The hot spot lies on the drawing (or in the middle of a cross).
+        const QPoint hot = cursor.hotSpot();
+        int opaque = 0;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                opaque += QRect(0, 0, 32, 32).contains(hot + QPoint(dx, dy)) && qAlpha(image.pixel(hot + QPoint(dx, dy))) == 255;
+        EXPECT_GT(opaque, 4) << id;
+    }
+}
+
+// --- Texts -------------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, TheBarTipNamesEachFieldWithItsBlanksAndStaysWithinItsBar)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int p = Plot().m_panes[0].m_nDecimals, v = Plot().m_panes[1].m_nDecimals;
+    auto number = [](float x, int d) { return FormatFloatScaled(x, d, true, true); };
+    const BAR& bar = PriceBar(262);
+    const QString expected = QStringLiteral("Date:      ") + m_bars[262].date.toString(QStringLiteral("dd.MM.yyyy"))
+                             + QStringLiteral("\nOpen:     ") + number(bar.open, p) + QStringLiteral("\nHigh:       ")
+                             + number(bar.high, p) + QStringLiteral("\nLow:        ") + number(bar.low, p)
+                             + QStringLiteral("\nClose:    ") + number(bar.close, p) + QStringLiteral("\nVolume: ")
+                             + number(bar.weightSum, v);
+    EXPECT_EQ(m_view->FormatBarTip(bar), expected);
+
+    // Over the bar the tip comes up with that text; within the bar it is not given again.
+    CChartTip* tip = m_view->Tip();
+    ASSERT_NE(tip, nullptr);
+    const QPoint middle = At(262, (bar.high + bar.low) / 2);
+    Move(middle);
+    QTRY_VERIFY(tip->isVisible());
+    EXPECT_EQ(tip->Text(), expected);
+    const int given = tip->TextsGiven();
+    Move(middle + QPoint(1, 1));
+    Move(middle + QPoint(-1, 2));
+    EXPECT_EQ(tip->TextsGiven(), given);
+    EXPECT_TRUE(tip->isVisible());
+    const BAR& next = PriceBar(263);
+    Move(At(263, (next.high + next.low) / 2));
+    EXPECT_EQ(tip->TextsGiven(), given + 1);
+    EXPECT_TRUE(tip->Text().startsWith(QStringLiteral("Date:      ") + m_bars[263].date.toString(QStringLiteral("dd.MM.yyyy"))));
+    // The status fields: the bar's day, the value under the pointer.
+    const QPoint at = At(263, (next.high + next.low) / 2);
+    EXPECT_EQ(m_view->TimeField()->text(), m_bars[263].date.toString(QStringLiteral("dd.MM.yy")));
+    EXPECT_EQ(m_view->ValueField()->text(), FormatFloatScaled(float(Plot().YToValue(0, at.y())), p, false, true));
+    // Off the panes the tip goes and the fields empty.
+    Move(QPoint(Plot().m_panes[0].m_rcPlot.right + 10, at.y()));
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(tip->IsActive());
+    EXPECT_EQ(m_view->m_nLastTipSeries, -1);
+    EXPECT_TRUE(m_view->TimeField()->text().isEmpty());
+    EXPECT_TRUE(m_view->ValueField()->text().isEmpty());
+}
+
+TEST_F(ChartInput, TipsOfMarkersAndTrendLines)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotPane& pane = Plot().m_panes[0];
+    pane.m_nDecimals = 2;
+    pane.m_bAutoMin = false;
+    pane.m_fFixedMin = 0;
+    m_view->AddMarker(0, 50);
+    m_view->AddMarker(0, 52);
+    const int third = m_view->AddMarker(0, 12.5);
+    Plot().m_series[0].m_nBarStyle = 6;   // the bars out of the way
+    Lay();
+    m_view->UpdateTooltip(Px(0, 262, 12.5));
+    EXPECT_EQ(third, 2);
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Marker 3\nValue: 12.50"));
+
+    // A regression line's upper channel line: the curve plus the larger width with SymmChannel.
+    m_view->ClearSelection();
+    const int t = m_view->AddTrendline(0, _VALUE{244, 30, 0}, _VALUE{296, 30, 0});
+    CPlotTrendline& line = pane.m_trendlines[t];
+    line.m_bAutoTrend = true;
+    line.m_bAutoChannel = true;
+    line.m_nOrder = 2;
+    m_view->RecalcTrendline(0, t);
+    line.m_bSymmChannel = true;
+    ASSERT_GT(line.m_dChannelUp + line.m_dChannelDown, 0);
+    const double wide = std::max(line.m_dChannelUp, line.m_dChannelDown);
+    Lay();
+    const QPoint upper = Px(0, 270, line.Evaluate(270 - 244) + wide);
+    ASSERT_EQ(Hit(upper), ChartHit::HitChannelUpper);
+    const int32_t time = Plot().XToTime(upper.x());
+    m_view->UpdateTooltip(upper);
+    EXPECT_EQ(m_view->Tip()->Text(),
+              QStringLiteral("Trendline %1, Upper\nPolynomial Order: 2\nDate: ").arg(t + 1)
+                  + m_bars[size_t(time)].date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("\nValue: ")
+                  + FormatFloatScaled(float(line.Evaluate(double(time) - 244) + wide), 3, true, true));
+
+    // A plain line tells its slope per bar, a line with one time none.
+    const int s = m_view->AddTrendline(0, _VALUE{250, 40, 0}, _VALUE{290, 44, 0});
+    const int u = m_view->AddTrendline(0, _VALUE{292, 40, 0}, _VALUE{292, 44, 0});
+    Lay();
+    m_view->UpdateTooltip(Px(0, 270, 42));
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Trendline %1\nDate: ").arg(s + 1)
+                                         + m_bars[size_t(Plot().XToTime(Px(0, 270, 42).x()))].date.toString(
+                                             QStringLiteral("dd.MM.yyyy"))
+                                         + QStringLiteral("\nSlope: ") + FormatDoubleScaled(0.1, 6, true, true));
+    m_view->UpdateTooltip(Px(0, 292, 42));
+    EXPECT_TRUE(m_view->Tip()->Text().startsWith(QStringLiteral("Trendline %1\nDate: ").arg(u + 1)));
+    EXPECT_FALSE(m_view->Tip()->Text().contains(QStringLiteral("Slope")));
+}
+
+TEST_F(ChartInput, IntradayTextsHaveATimeAndTheStatusFieldShowsSecondsBelowAMinute)
+{
+    ASSERT_NE(Open(&m_intraday), nullptr);
+    ASSERT_EQ(Plot().GetCompression(), 'I');
+    ASSERT_EQ(Plot().m_series[0].m_nBarCount, 40);
+    Show(-1, 45);
+    const BAR& bar = PriceBar(5);
+    const QString tip = m_view->FormatBarTip(bar);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      11.03.2024\nTime:      10:30\nOpen:     "))) << tip.toStdString();
+    const int tm = m_view->AddTimeMarker(5);
+    Lay();
+    const QPoint onMarker = Px(0, 5, 23);
+    m_view->UpdateTooltip(onMarker);
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Time Marker %1\nDate: 11.03.2024\nTime: 10:30:00").arg(tm + 1));
+    Move(At(5, 23.5));
+    EXPECT_EQ(m_view->TimeField()->text(), QStringLiteral("10:30"));
+    // Half-minute bars show the seconds.
+    Plot().SetCompression('I', 30);
+    Move(At(5, 23));
+    EXPECT_EQ(m_view->TimeField()->text(), QStringLiteral("10:30:00"));
+}
+
+// --- Fits and dates ----------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, DatesOfTimeCoordinatesPastTheLastBarCountPeriods)
+{
+    ASSERT_NE(Open(), nullptr);
+    const QDate last = m_bars.back().date;
+    EXPECT_EQ(m_view->TimeToDate(-5).date(), m_bars[0].date);
+    EXPECT_EQ(m_view->TimeToDate(100).date(), m_bars[100].date);
+    EXPECT_EQ(m_view->TimeToDate(301).date(), last.addDays(2));
+    struct Case {
+        char letter;
+        int index;
+        int daysPerPeriod;
+    };
+    const Case cases[] = {{'W', -1, 7}, {'M', 0, 30}, {'Q', 1, 122}, {'Y', 2, 365}};
+    for (const Case& c : cases) {
+        Plot().SetCompression(c.letter, 0);
+        m_view->SetCompression(c.index);
+        const CPlotSeries& price = Plot().m_series[0];
+        const int32_t n = price.m_nBarCount;
+        ASSERT_GT(n, 0) << c.letter;
+        const QDateTime lastDate = CChartView::DateOf(price.m_bars[n - 1].date, price.m_bars[n - 1].dateStatus);
+        EXPECT_EQ(m_view->TimeToDate(n + 2), lastDate.addDays(3 * c.daysPerPeriod)) << c.letter;
+    }
+}
+
+TEST(ChartFits, ASingularFitKeepsTheLinesCoefficients)
+{
+    EnsureApplication();
+    CChartView view(nullptr, 0);
+    view.ResetChart(false);
+    view.m_plot.SetCompression('D', 0);
+    CPlotSeries& price = view.m_plot.m_series[0];
+    price.Clear();
+    price.m_nBarInterval = 1;
+    // Two bars with the same start: the fit's matrix has no inverse.
+    for (int i = 0; i < 2; ++i) {
+        BAR b;
+        b.start = 5;
+        b.end = 6;
+        b.open = b.high = b.low = b.close = 10.0f + float(i);
+        price.m_bars.Reserve(i);
+        price.m_bars[i] = b;
+        price.m_nBarCount = i + 1;
+        price.AddValue(5, b.close, 0);
+    }
+    CPlotTrendline& line = view.m_plot.m_panes[0].m_trendlines[0];
+    line.m_bInUse = true;
+    line.m_bAutoTrend = true;
+    line.m_nOrder = 1;
+    line.m_v1 = {0, 7, 0};
+    line.m_v2 = {9, 8, 0};
+    line.m_coef[0] = 7;
+    line.m_coef[1] = 0.125;
+    view.RecalcTrendline(0, 0);
+    EXPECT_EQ(line.m_coef[0], 7);
+    EXPECT_EQ(line.m_coef[1], 0.125);
+    EXPECT_EQ(line.m_v1.value, 7);
+    EXPECT_EQ(line.m_v2.value, 8);
 }
