@@ -113,6 +113,9 @@ private:
     // The bars of the parent; none without one.
     const std::vector<CBar>& Bars() const;
     double BarValue(int i, int32_t code) const { return SelectBarPrice(Bars()[size_t(i)], code); }
+    // The exponential, smoothing, endpoint and weighted averages of a series
+    // over n values (the endpoint's line value in single precision when asked).
+    void AverageOfValues(const CDoubleArray& x, CDoubleArray& result, int n, int method, bool singleEndpoint);
     // A bar value as the price changes read it: code 6 is always the traded volume.
     double ChangeValue(int i, int32_t code) const;
 
@@ -149,6 +152,7 @@ private:
     CDoubleArray m_average;         // the result of AverageOfBars / AverageOfSeries
     CDoubleArray m_difference;      // the result of AverageDifference
     CDoubleArray m_triangle;        // the first pass of the triangular averages
+    CDoubleArray m_prices;          // bar values averaged as a series
     CDoubleArray m_adaptive;        // the filter the adaptive average follows
     CDoubleArray m_vhf[3];          // the filter's extremes and changes
     CDoubleArray m_work[6];         // the formulas' own intermediates

@@ -197,15 +197,14 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
     }
     case AM_EXPONENTIAL:
     case AM_SMOOTHING:
-        for (int i = 0; i < count; ++i) {
-            const double v = BarValue(i, code);
-            if (i == 0)
-                result[0] = v;
-            else if (method == AM_EXPONENTIAL)
-                result[size_t(i)] = ((n - 1) * result[size_t(i - 1)] + 2 * v) / (n + 1);
-            else
-                result[size_t(i)] = ((n - 1) * result[size_t(i - 1)] + v) / n;
-        }
+    case AM_ENDPOINT:
+    case AM_WEIGHTED:
+        // The bars' values as a series; the line's value at the bar of an
+        // endpoint average of bars is kept in single precision.
+        m_prices.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            m_prices[size_t(i)] = BarValue(i, code);
+        AverageOfValues(m_prices, result, n, method, true);
         break;
     case AM_TRIANGULAR: {
         const int half = (n + 1) / 2;
@@ -213,40 +212,12 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
         MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
         break;
     }
-    case AM_ENDPOINT:
-        m_abscissas.resize(size_t(n));
-        m_ordinates.resize(size_t(n));
-        for (int i = 0; i < count; ++i) {
-            const int k = std::min(n, i + 1);
-            if (k < 2) {
-                result[size_t(i)] = BarValue(i, code);
-                continue;
-            }
-            for (int x = 0; x < k; ++x) {
-                m_abscissas[size_t(x)] = x;
-                m_ordinates[size_t(x)] = BarValue(i - x, code);
-            }
-            double line[2];
-            result[size_t(i)] = PolynomialRegression(m_abscissas.data(), m_ordinates.data(), k, line, 2)
-                                    ? double(float(line[0]))
-                                    : 0;
-        }
-        break;
     case AM_ADAPTIVE:
         ComputeVhf(m_adaptive, 12, code);
         for (int i = 0; i < count; ++i) {
             const double v = BarValue(i, code);
             const double a = m_adaptive[size_t(i)] * 2 / (n + 1);
             result[size_t(i)] = i == 0 ? v : (1 - a) * result[size_t(i - 1)] + a * v;
-        }
-        break;
-    case AM_WEIGHTED:
-        for (int i = 0; i < count; ++i) {
-            const int k = std::min(i + 1, n);
-            double sum = 0;
-            for (int j = 0; j < k; ++j)
-                sum += (k - j) * BarValue(i - j, code);
-            result[size_t(i)] = sum / k / (k + 1) * 2;
         }
         break;
     default:
@@ -279,15 +250,9 @@ void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleAr
         break;
     case AM_EXPONENTIAL:
     case AM_SMOOTHING:
-        for (int i = 0; i < count; ++i) {
-            const double v = input[size_t(i)];
-            if (i == 0)
-                result[0] = v;
-            else if (method == AM_EXPONENTIAL)
-                result[size_t(i)] = ((n - 1) * result[size_t(i - 1)] + 2 * v) / (n + 1);
-            else
-                result[size_t(i)] = ((n - 1) * result[size_t(i - 1)] + v) / n;
-        }
+    case AM_ENDPOINT:
+    case AM_WEIGHTED:
+        AverageOfValues(input, result, n, method, false);
         break;
     case AM_TRIANGULAR: {
         const int half = (n + 1) / 2;
@@ -295,38 +260,57 @@ void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleAr
         MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
         break;
     }
-    case AM_ENDPOINT:
-        m_abscissas.resize(size_t(n));
-        m_ordinates.resize(size_t(n));
-        for (int i = 0; i < count; ++i) {
-            const int k = std::min(n, i + 1);
-            if (k < 2) {
-                result[size_t(i)] = input[size_t(i)];
-                continue;
-            }
-            for (int x = 0; x < k; ++x) {
-                m_abscissas[size_t(x)] = x;
-                m_ordinates[size_t(x)] = input[size_t(i - x)];
-            }
-            double line[2];
-            result[size_t(i)] =
-                PolynomialRegression(m_abscissas.data(), m_ordinates.data(), k, line, 2) ? line[0] : 0;
-        }
-        break;
-    case AM_WEIGHTED:
-        for (int i = 0; i < count; ++i) {
-            const int k = std::min(i + 1, n);
-            double sum = 0;
-            for (int j = 0; j < k; ++j)
-                sum += (k - j) * input[size_t(i - j)];
-            result[size_t(i)] = sum / k / (k + 1) * 2;
-        }
-        break;
     default:
         // The adaptive method reads bar prices, which a derived series does
         // not have: its values are not defined.
         result.Fill(kIndicatorEmpty);
         break;
+    }
+}
+
+void CGraphIndicator::AverageOfValues(const CDoubleArray& x, CDoubleArray& result, int n, int method,
+                                      bool singleEndpoint)
+{
+    const int count = int(x.size());
+    result.resize(size_t(count));
+    if (method == AM_ENDPOINT) {
+        m_abscissas.resize(size_t(n));
+        m_ordinates.resize(size_t(n));
+    }
+    for (int i = 0; i < count; ++i) {
+        const double v = x[size_t(i)];
+        const int k = std::min(n, i + 1);
+        switch (method) {
+        case AM_EXPONENTIAL:
+            result[size_t(i)] = i == 0 ? v : ((n - 1) * result[size_t(i - 1)] + 2 * v) / (n + 1);
+            break;
+        case AM_SMOOTHING:
+            result[size_t(i)] = i == 0 ? v : ((n - 1) * result[size_t(i - 1)] + v) / n;
+            break;
+        case AM_ENDPOINT: {
+            if (k < 2) {
+                result[size_t(i)] = v;
+                break;
+            }
+            for (int back = 0; back < k; ++back) {
+                m_abscissas[size_t(back)] = back;
+                m_ordinates[size_t(back)] = x[size_t(i - back)];
+            }
+            double line[2];
+            if (!PolynomialRegression(m_abscissas.data(), m_ordinates.data(), k, line, 2))
+                result[size_t(i)] = 0;
+            else
+                result[size_t(i)] = singleEndpoint ? double(float(line[0])) : line[0];
+            break;
+        }
+        default: {   // weighted
+            double sum = 0;
+            for (int j = 0; j < k; ++j)
+                sum += (k - j) * x[size_t(i - j)];
+            result[size_t(i)] = sum / k / (k + 1) * 2;
+            break;
+        }
+        }
     }
 }
 

@@ -70,8 +70,9 @@ TEST(IndicatorFormulas, OneBar)
         const CDoubleArray& out = on.Run();
         ASSERT_EQ(out.size(), 1u) << "kind " << c.kind;
         EXPECT_EQ(out[0], c.out0) << "kind " << c.kind;
-        if (c.kind == IK_AROON)
+        if (c.kind == IK_AROON) {
             EXPECT_EQ(on.indicator->m_output[1][0], 100.0) << "down";
+        }
     }
     // A bar that did not fall starts the stop at its low.
     bar[0].m_dOpen = 19;

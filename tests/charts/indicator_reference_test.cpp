@@ -169,6 +169,34 @@ void Line(const Series& x, size_t i, int n, double& at, double& slope)
     at = mx + slope * (double(i) - mt);
 }
 
+// Chaikin's accumulation/distribution line.
+Series AccumulationOf()
+{
+    const Columns& d = Data();
+    Series ad(d.size());
+    double total = 0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        const double range = d.high[i] - d.low[i];
+        if (range != 0)
+            total += d.volume[i] * ((d.close[i] - d.low[i]) - (d.high[i] - d.close[i])) / range;
+        ad[i] = total;
+    }
+    return ad;
+}
+
+// The negative (volume falling) or positive (volume rising) volume index.
+Series VolumeIndexOf(bool negative)
+{
+    const Columns& d = Data();
+    Series index(d.size(), 1.0);
+    for (size_t i = 1; i < d.size(); ++i) {
+        const bool moves = negative ? d.volume[i] < d.volume[i - 1] : d.volume[i] > d.volume[i - 1];
+        index[i] = moves && d.close[i - 1] != 0 ? index[i - 1] * (1 + (d.close[i] - d.close[i - 1]) / d.close[i - 1])
+                                                : index[i - 1];
+    }
+    return index;
+}
+
 // Cutler's relative strength: the mean gain and loss over the last n
 // changes, weighted by nothing.
 Series CutlerRsi(const Series& x, int n)
@@ -202,17 +230,7 @@ std::vector<ReferenceCase> Cases()
     const size_t n = d.size();
     return {
         {"AD", IK_AD, nullptr,
-         [&d, n] {
-             Series ad(n);
-             double total = 0;
-             for (size_t i = 0; i < n; ++i) {
-                 const double range = d.high[i] - d.low[i];
-                 if (range != 0)
-                     total += d.volume[i] * ((d.close[i] - d.low[i]) - (d.high[i] - d.close[i])) / range;
-                 ad[i] = total;
-             }
-             return std::vector<Series>{ad};
-         },
+         [] { return std::vector<Series>{AccumulationOf()}; },
          "a bar without range adds nothing"},
         {"AMA", IK_AMA, nullptr,
          [&d, n] {
@@ -274,15 +292,8 @@ std::vector<ReferenceCase> Cases()
          },
          "the deviation is divided by the period even while fewer bars are there"},
         {"CAD", IK_CAD, nullptr,
-         [&d, n] {
-             Series ad(n);
-             double total = 0;
-             for (size_t i = 0; i < n; ++i) {
-                 const double range = d.high[i] - d.low[i];
-                 if (range != 0)
-                     total += d.volume[i] * ((d.close[i] - d.low[i]) - (d.high[i] - d.close[i])) / range;
-                 ad[i] = total;
-             }
+         [n] {
+             const Series ad = AccumulationOf();
              const Series a = Ema(ad, 3), b = Ema(ad, 10);
              Series out(n);
              for (size_t i = 0; i < n; ++i)
@@ -496,15 +507,7 @@ std::vector<ReferenceCase> MoreCases()
         {"MA weighted", IK_MA, [](INDPARAMS& p) { p.AverageMethod = 6; },
          [&d, n] { return std::vector<Series>{Wma(d.close, 25)}; }, "warm-up weights the bars there are"},
         {"NVI", IK_NVI, nullptr,
-         [&d, n] {
-             Series nvi(n);
-             for (size_t i = 0; i < n; ++i)
-                 nvi[i] = i == 0 ? 1
-                          : d.volume[i] < d.volume[i - 1] && d.close[i - 1] != 0
-                              ? nvi[i - 1] * (1 + (d.close[i] - d.close[i - 1]) / d.close[i - 1])
-                              : nvi[i - 1];
-             return std::vector<Series>{nvi};
-         },
+         [] { return std::vector<Series>{VolumeIndexOf(true)}; },
          "starts at 1; a zero price leaves it unchanged"},
         {"OBV", IK_OBV, nullptr,
          [&d, n] {
@@ -556,15 +559,7 @@ std::vector<ReferenceCase> MoreCases()
          "extreme of the earlier bars since the last reversal and takes the previous bar's extreme as the new "
          "extreme point; the stop is not held beyond the last two bars' range"},
         {"PVI", IK_PVI, nullptr,
-         [&d, n] {
-             Series pvi(n);
-             for (size_t i = 0; i < n; ++i)
-                 pvi[i] = i == 0 ? 1
-                          : d.volume[i] > d.volume[i - 1] && d.close[i - 1] != 0
-                              ? pvi[i - 1] * (1 + (d.close[i] - d.close[i - 1]) / d.close[i - 1])
-                              : pvi[i - 1];
-             return std::vector<Series>{pvi};
-         },
+         [] { return std::vector<Series>{VolumeIndexOf(false)}; },
          "starts at 1; a zero price leaves it unchanged"},
         {"PC", IK_PC, nullptr, [&d, n] { return std::vector<Series>{Lowest(d.low, 10), Highest(d.high, 10)}; },
          "the channel includes the current bar"},
