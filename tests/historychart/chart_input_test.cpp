@@ -12,6 +12,7 @@
 #include "support/DailyBars.h"
 
 #include "controls/ControlSettings.h"
+#include "core/DateTimeText.h"
 #include "core/ScaledDecimal.h"
 #include "historychart/ChartTip.h"
 #include "historychart/HistoryIndicatorTables.h"
@@ -1307,4 +1308,209 @@ TEST(ChartFits, ASingularFitKeepsTheLinesCoefficients)
     EXPECT_EQ(line.m_coef[1], 0.125);
     EXPECT_EQ(line.m_v1.value, 7);
     EXPECT_EQ(line.m_v2.value, 8);
+}
+
+// --- A "PLOT" window over a slot's trades -------------------------------------------------------------------------------
+
+namespace {
+
+class TradesInput : public CChartFixture, public InputDriver {
+protected:
+    void SetUp() override
+    {
+        CChartFixture::SetUp();
+        ASSERT_TRUE(Start());
+        m_s = App().GetSlot(0);
+        ASSERT_NE(m_s, nullptr);
+        m_s->m_strCaption = QStringLiteral("Demo");
+        m_s->m_bCurrentDateOnly = 0;
+        AddBoard(*m_s, QStringLiteral("TQBR"));
+        AddSecurity(*m_s, QStringLiteral("TQBR"), QStringLiteral("BRVK"), QStringLiteral("Brenvik_Shipyards"));
+        // A trade every 10 s from 10:00 for three hours.
+        for (int i = 0; i < 1080; ++i)
+            AddTrade(*m_s, i + 1, T(10, 0, 0) + 10 * i, QStringLiteral("TQBR"), QStringLiteral("BRVK"),
+                     10000 + (i % 37) * 3 + i / 20, 1 + i % 4);
+    }
+    int64_t T(int hour, int minute, int second) const
+    {
+        std::tm t{};
+        t.tm_year = m_day.year() - 1900;
+        t.tm_mon = m_day.month() - 1;
+        t.tm_mday = m_day.day();
+        t.tm_hour = hour;
+        t.tm_min = minute;
+        t.tm_sec = second;
+        t.tm_isdst = -1;
+        return int64_t(std::mktime(&t));
+    }
+    // Minute bars from 10:20 to 11:20 in view.
+    CChartView* Open()
+    {
+        Frame().move(0, 0);
+        Frame().resize(800, 800);
+        Frame().show();
+        CHistoryChartFrame* frame = OpenPlot(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+        if (!frame)
+            return nullptr;
+        frame->show();
+        frame->move(0, 0);
+        frame->resize(780, 560);
+        PumpEvents();
+        m_view = frame->View();
+        m_view->SetCompression(3);
+        Plot().m_bAutoScaleX = false;
+        m_view->m_nAutoScrollX = 0;
+        Plot().m_bAutoScrollX = false;
+        Plot().m_series[0].m_nBarStyle = 3;
+        Lay();
+        Plot().SetTimeRange(int32_t(T(10, 20, 0)), int32_t(T(11, 20, 0)), false);
+        Lay();
+        return m_view;
+    }
+
+    PinnedTimeZone m_tz{"Europe/Moscow"};
+    QDate m_day{2024, 3, 11};
+    CRequestSocket* m_s = nullptr;
+};
+
+} // namespace
+
+TEST_F(TradesInput, SnappedTrendLinePointsLandOnBarsAndTextsGiveTheTime)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Plot().GetCompression(), 'X');
+    ASSERT_EQ(Plot().m_series[0].m_nBarInterval, 60);
+    const int32_t t1 = int32_t(T(10, 30, 0)), t2 = int32_t(T(11, 0, 0));
+    const int t = m_view->AddTrendline(0, _VALUE{t1, 140, 0}, _VALUE{t2, 141, 0});
+    const CPlotTrendline& line = Plot().m_panes[0].m_trendlines[t];
+    m_view->m_nTrendlineSnapToBars = 1;
+    Plot().m_series[0].m_nBarStyle = 6;
+    Lay();
+    // Dragging the start by about 100 seconds puts it on the nearest minute.
+    const QPoint A = Px(0, t1, 140);
+    const int dx = int(std::lround(100 / Plot().m_dSecPerPixel));
+    ASSERT_EQ(Hit(A), ChartHit::HitTrendlineStart);
+    Drag(A, A + QPoint(dx, 0));
+    const int32_t moved = Plot().XToTime(A.x() + dx) - Plot().XToTime(A.x());
+    EXPECT_NEAR(moved, 100, Plot().m_dSecPerPixel + 1);
+    EXPECT_EQ(line.m_v1.time % 60, 0);
+    EXPECT_EQ(line.m_v1.time, 60 * ((30 + t1 + moved) / 60));
+    EXPECT_EQ(line.m_v2.time, t2);
+    EXPECT_EQ(CChartView::DateOf(line.m_dDate1, line.m_nDateStatus1),
+              QDateTime::fromSecsSinceEpoch(line.m_v1.time).toLocalTime().addMSecs(0));
+
+    // The status time of the trades' axis, and a bar's tip with its time.
+    Plot().m_series[0].m_nBarStyle = 3;
+    Lay();
+    const CPlotSeries& price = Plot().m_series[0];
+    const int k = price.m_nBarCount / 3;
+    const BAR& bar = price.m_bars[k];
+    const QPoint over = Px(0, bar.start + 30, (bar.high + bar.low) / 2);
+    Move(over);
+    const TableTimeSettings ts = m_s->TimeSettings();
+    EXPECT_EQ(m_view->TimeField()->text(),
+              FormatTime(Plot().XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
+    EXPECT_FALSE(m_view->TimeField()->text().isEmpty());
+    const QString tip = m_view->FormatBarTip(bar);
+    const int64_t end = QDateTime::fromSecsSinceEpoch(bar.start + 60).toSecsSinceEpoch();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      ") + FormatDate(end, ts.clockDifference, ts.mode, ts.offsetHours)
+                               + QStringLiteral("\nTime:      ")
+                               + FormatHourMinute(end, ts.clockDifference, ts.mode, ts.offsetHours)
+                               + QStringLiteral("\nOpen:     ")))
+        << tip.toStdString();
+    QTRY_VERIFY(m_view->Tip()->isVisible());
+    EXPECT_EQ(m_view->Tip()->Text(), tip);
+}
+
+TEST_F(TradesInput, ZoomCommandsKeepTheLastTradeInPlaceAndTheMagnifierZoomsWhereClicked)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->SetScaleX(3, false);
+    Plot().SetTimeRange(int32_t(T(12, 0, 0)), int32_t(T(13, 0, 0)), true);
+    Lay();
+    const CPlotSeries& price = Plot().m_series[0];
+    const int32_t last = price.m_points[price.m_nEnd - 1].time;
+    const int x = Px(0, last, 140).x();
+    // The anchor is the last trade's column, to a pixel of the old scale.
+    m_view->OnZoomIn();
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 2);
+    EXPECT_NEAR(Px(0, last, 140).x(), x, 3);
+    m_view->OnZoomOut();
+    m_view->OnZoomOut();
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 4);
+    EXPECT_NEAR(Px(0, last, 140).x(), x, 3);
+
+    // A magnifier click zooms in at the pointer, with Shift out.
+    m_view->OnMagnify();
+    const QPoint at(Plot().m_panes[0].m_rcPlot.left + 200, Plot().m_panes[0].m_rcPlot.Pixels().center().y());
+    const int32_t under = Plot().XToTime(at.x());
+    Click(at);
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 3);
+    EXPECT_NEAR(Plot().XToTime(at.x()), under, 2 * Plot().m_dSecPerPixel + 1);
+    Click(at, Qt::ShiftModifier);
+    EXPECT_EQ(m_view->m_nScaleX, 4);
+    EXPECT_EQ(m_view->m_nAutoScrollX, 0);
+}
+
+// --- Renders ---------------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOverABar)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* volume = m_view->AddIndicator(-1, IND_V, false);
+    ASSERT_NE(volume, nullptr);
+    m_view->ApplyIndicatorPaneSettings(volume->m_nPane);
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    CPlotPane& price = Plot().m_panes[0];
+    price.m_nDecimals = 2;
+    auto marker = [&](double value, COLORREF colour, const char* caption) {
+        const int m = m_view->AddMarker(0, value);
+        CPlotMarker& made = price.m_markers[m];
+        made.m_crColor = colour;
+        made.m_nPenStyle = 2;
+        made.m_bShowValue = true;
+        made.m_bShowCaption = true;
+        made.m_strCaption = QString::fromLatin1(caption);
+    };
+    marker(31.5, RGB(0, 128, 0), "Resistance");
+    marker(24.2, RGB(192, 0, 0), "Support");
+    const int tm = m_view->AddTimeMarker(270);
+    CPlotTimeMarker& time = Plot().m_timeMarkers[tm];
+    time.m_crColor = RGB(128, 0, 128);
+    time.m_bShowTime = true;
+    time.m_bShowCaption = true;
+    time.m_strCaption = QStringLiteral("Results");
+    const int t = m_view->AddTrendline(0, _VALUE{246, 30, 0}, _VALUE{292, 30, 0});
+    CPlotTrendline& line = price.m_trendlines[t];
+    line.m_crColor = RGB(0, 0, 192);
+    line.m_bAutoTrend = true;
+    line.m_bAutoChannel = true;
+    line.m_bQuadrantLines = true;
+    line.m_nOrder = 2;
+    m_view->RecalcTrendline(0, t);
+    m_view->SelectTrendline(0, t, 3);
+    m_view->SelectPane(0, true);
+    Lay();
+    // The selected channel shows its handles at both points.
+    const QImage image = Plot().grab().toImage();
+    const QPoint start = Px(0, line.m_v1.time, line.m_v1.value);
+    EXPECT_NE(image.pixel(start), Plot().m_panes[0].m_crBackground);
+    Shot(m_frame, QStringLiteral("input-channel-markers"));
+
+    // The tip over a bar, drawn into the window's picture where it stands.
+    const BAR& bar = PriceBar(281);
+    Move(At(281, (bar.high + bar.low) / 2));
+    CChartTip* tip = m_view->Tip();
+    QTRY_VERIFY(tip->isVisible());
+    EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
+    QImage shot = m_frame->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(m_frame->mapFromGlobal(tip->pos()), tip->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/input-bar-tip.png")));
 }
