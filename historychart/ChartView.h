@@ -148,6 +148,29 @@ public:
     void LoadChartObjects();
     void SaveChartObjects();
     void AnchorChartObjects();
+    // The settings key's parts: the MetaStock symbol the key is named by
+    // (empty when it does not convert), and the keys read and written (the
+    // write key empty when the slot keeps nothing on closing).
+    QString GetSettingsName() const;
+    QString GetLoadKey() const;
+    QString GetSaveKey() const;
+    // The settings tree read into the view and written from it.
+    void ReadSettingsTree();
+    void WriteSettingsTree();
+    // The chart objects of a kind written and read under the settings key;
+    // only pane 0's markers and trend lines are kept.
+    void SaveMarkers(int pane);
+    void SaveTimeMarkers();
+    void SaveTrendlines(int pane);
+    void LoadMarkers(int pane);
+    void LoadTimeMarkers();
+    void LoadTrendlines(int pane);
+    // The time coordinate of an automation date on the current axis.
+    int32_t DateToTime(double ole, int32_t status) const;
+    void AnchorTimeMarker(unsigned k);
+    void AnchorTimeMarkers();
+    void AnchorTrendline(int pane, unsigned k);
+    void AnchorTrendlines(int pane);
 
     // --- Indicators ------------------------------------------------------------------------------
     // The table rows of an id; false when the history chart has none.
@@ -163,6 +186,9 @@ public:
     // The first pane not in use, in use now with the average height; null
     // when all are.
     CPlotPane* CreatePane();
+    // Pane n in use (when it is not yet) with the average height of the
+    // panes in use; null for no pane.
+    CPlotPane* UsePane(int n);
     // The scaling and title of the indicator last added to the pane.
     void ApplyIndicatorPaneSettings(int pane);
     void ApplyAllPaneSettings();
@@ -423,6 +449,15 @@ public:
     CPlotTrendline m_trendlineDragCopy;
     int32_t m_nTimeMarkerSnapToBars = 0;
     int32_t m_nTrendlineSnapToBars = 0;
+    // The options sheet's Auto Apply boxes.
+    int32_t m_nPaneAutoApply = 1;
+    int32_t m_nLegendAutoApply = 1;
+    int32_t m_nSeriesAutoApply = 1;
+    int32_t m_nMarkerAutoApply = 1;
+    int32_t m_nTimeMarkerAutoApply = 1;
+    int32_t m_nTrendlineAutoApply = 1;
+    // The key the settings were last read from or written to.
+    QString m_strSettingsKey;
 
     // --- Tooltip state ---------------------------------------------------------------------------------------------
     BAR m_lastTipBar;
