@@ -9,6 +9,7 @@
 // The members keep the names the rest of the history chart reads them by;
 // the indicator engine, the pointer handling, the settings tree and the
 // options pages work on them directly.
+#include "app/CommandTable.h"
 #include "historychart/IndicatorCalc.h"
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
@@ -335,6 +336,31 @@ public:
     void OnLeftAxis();
     void OnMyTradesOnly();
     void OnRightAxis();
+    // --- Commands -----------------------------------------------------------------------------------
+    // The view's commands by id with their update rules.
+    CCommandTable& Commands() { return m_commands; }
+    // A period offered by the data: trades give every intraday period,
+    // MetaStock data every period not finer than its own.
+    bool IsPeriodAvailable(char letter, int seconds) const;
+    // Commands 37098 + m (intraday periods) and 37116 + k (Daily to Yearly).
+    void OnIntradayPeriod(int m);
+    void OnHistoryPeriod(int k);
+    // Command 37010 "Auto Y-scaling" of the current pane.
+    void OnAutoScaleY();
+    // Commands 37018, 37022, 37023: the price drawn in that style, or
+    // hidden when it already is.
+    void OnPriceStyle(int32_t style);
+    // Commands 37032, 37033, 37039 on the current pane.
+    void TogglePaneFlag(bool CPlotPane::*flag);
+    // Command 37016 "Data Points" of the selected series.
+    void OnDataPoints();
+    // Commands 37112 and 37113.
+    void OnDecreaseTimeFrame();
+    void OnIncreaseTimeFrame();
+    // Command 37147 "New Pane".
+    void OnNewPane();
+    // Command 37048 "Current Date Only".
+    void OnCurrentDateOnly();
     // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
     void PostChartRequest(int message, int wparam, int lparam);
 
@@ -441,6 +467,7 @@ public:
     int32_t m_nToolMode = 0;             // 0 none, 1 marker, 2 time marker, 3 trend line
     int32_t m_nTrendlineClickState = 0;  // 1 waiting for the first point, 2 for the second
     int32_t m_nMagnifyMode = 0;
+    int32_t m_nMenuItem = -1;            // the series or legend item of the last context menu
 
     // --- Chart objects' defaults ---------------------------------------------------------------------------------
     CPlotMarker m_markerTemplate;
@@ -482,6 +509,7 @@ protected:
 private:
     // The drags a button-down starts; one at a time.
     enum class Drag { None, Splitter, Barrier, Legend, Pan, Marker, TimeMarker, Trendline };
+    void BuildCommandTable();
     // Loads the pointer's cursors once.
     void LoadCursors();
     // Shows the cursor of that resource over the plot at once.
@@ -535,6 +563,7 @@ private:
     // Gives back the indicator's lines and level lines and deletes it.
     static void DestroyIndicator(CPlotIndicator* indicator);
 
+    CCommandTable m_commands;
     QScrollBar* m_pScrollBar = nullptr;
     CScrollBarMapping* m_pScroll = nullptr;
     QLabel* m_pTimeField = nullptr;
