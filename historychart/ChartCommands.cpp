@@ -225,6 +225,9 @@ void CChartView::BuildCommandTable()
         PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
     });
     t.Add(37153, [this] { OnEditData(); }, [this](CmdState& s) { s.Enable(m_nMetaStockMode != 0); });
+    t.Add(57607, [this] { OnFilePrint(); });
+    t.Add(57608, [this] { OnFilePrintDirect(); });
+    t.Add(57609, [this] { OnFilePrintPreview(); });
     t.Add(37154, [this] {
         SelectPane(m_nCurrentPane, true);
         SelectSeries(m_nSelectedSeries, true);

@@ -10,6 +10,7 @@
 // the indicator engine, the pointer handling, the settings tree and the
 // options pages work on them directly.
 #include "app/CommandTable.h"
+#include "historychart/ChartPrint.h"
 #include "historychart/IndicatorCalc.h"
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
@@ -35,6 +36,9 @@ class CTableBase;
 class CChartView;
 class CChartTip;
 class QLabel;
+class QPainter;
+class QPrinter;
+class QPrintPreviewDialog;
 class QScrollBar;
 
 // What lies under a point of the plot (CChartView::HitTest).
@@ -361,6 +365,26 @@ public:
     void OnNewPane();
     // Command 37048 "Current Date Only".
     void OnCurrentDateOnly();
+    // --- Printing -------------------------------------------------------------------------------
+    // One page: the print dialog offers page 1 only; `accepted` when it was
+    // confirmed.
+    void OnPreparePrinting(QPrinter& printer, bool& accepted);
+    void OnBeginPrinting();
+    // Lays out the printable area `page` of the sheet `paper` and draws the
+    // caption, the plot and the footer stamped with `now`.
+    void OnPrint(QPainter* dc, const QRect& page, const QRect& paper, const QDateTime& now);
+    void OnDraw(QPainter* dc, bool printing);
+    void OnEndPrinting();
+    // The whole print on a printer (a PDF printer as well).
+    void PrintTo(QPrinter& printer, const QDateTime& now);
+    // Commands 57607 "Print...", 57608 (no dialog) and 57609 "Print Preview".
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    QPrintPreviewDialog* CreatePrintPreview(QPrinter& printer);
+    void OnEndPrintPreview();
+    const PrintPageLayout& LastPrintLayout() const { return m_printLayout; }
+
     // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
     void PostChartRequest(int message, int wparam, int lparam);
 
@@ -564,6 +588,7 @@ private:
     static void DestroyIndicator(CPlotIndicator* indicator);
 
     CCommandTable m_commands;
+    PrintPageLayout m_printLayout;
     QScrollBar* m_pScrollBar = nullptr;
     CScrollBarMapping* m_pScroll = nullptr;
     QLabel* m_pTimeField = nullptr;
