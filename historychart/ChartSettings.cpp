@@ -604,13 +604,8 @@ void CChartView::LoadMarkers(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotMarker& m : p->m_markers) {
-        if (m.m_bInUse && m.m_bUserMarker) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
-    const CProfile* profile = AppProfile();
+    ClearMarkers(pane);
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::Markers, pane) : QString();
     if (group.isEmpty())
         return;
@@ -619,25 +614,22 @@ void CChartView::LoadMarkers(int pane)
         if (m.m_bInUse)
             continue;   // an indicator's level line
         m.m_bUserMarker = true;
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
+        CTreeKey key(*profile, ObjectKey(group, i), false);
         MarkerValues(key, m);
     }
 }
 
 void CChartView::LoadTimeMarkers()
 {
-    for (CPlotTimeMarker& m : m_plot.m_timeMarkers) {
-        m.m_bInUse = false;
-        m.m_bSelected = false;
-    }
-    const CProfile* profile = AppProfile();
+    ClearTimeMarkers();
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::TimeMarkers, 0) : QString();
     if (group.isEmpty())
         return;
     for (int i = 0; i < 16; ++i) {
         CPlotTimeMarker& m = m_plot.m_timeMarkers[i];
         m.m_bVisible = true;
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
+        CTreeKey key(*profile, ObjectKey(group, i), false);
         TimeMarkerValues(key, m);
         AnchorTimeMarker(unsigned(i));
     }
@@ -648,16 +640,13 @@ void CChartView::LoadTrendlines(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotTrendline& t : p->m_trendlines) {
-        t.m_bInUse = false;
-        t.m_nSelection = 0;
-    }
-    const CProfile* profile = AppProfile();
+    ClearTrendlines(pane);
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::Trendlines, pane) : QString();
     if (group.isEmpty())
         return;
     for (int i = 0; i < 16; ++i) {
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
+        CTreeKey key(*profile, ObjectKey(group, i), false);
         TrendlineValues(key, p->m_trendlines[i]);
         AnchorTrendline(pane, unsigned(i));
     }

@@ -6,7 +6,6 @@
 
 #include "charts/IndicatorRecords.h"
 #include "controls/ToolBarEx.h"
-#include "tests/metastock/support/MsFixtures.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -25,15 +24,7 @@ protected:
         CChartFixture::SetUp();
         m_store.m_bNewChartSettings = true;
         ASSERT_TRUE(Start());
-        msfix::Security s;
-        s.fileNumber = 1;
-        s.symbol = "BRVK";
-        s.name = "Brenvik Shipyards";
-        s.interval = 'D';
-        s.mask = 0x3F;
-        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
-        m_folder.Write(QStringLiteral("F1.DAT"), DataFile(0x3F, DailyRows(QDate(2024, 1, 8), 60)));
-        m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name)));
+        m_frame = OpenMetaStock(m_folder.Path(), WriteDailySecurity(m_folder, 60));
         ASSERT_NE(m_frame, nullptr);
         m_view = m_frame->View();
     }
