@@ -33,6 +33,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -1272,6 +1274,151 @@ TEST_F(ChartInput, DatesOfTimeCoordinatesPastTheLastBarCountPeriods)
         ASSERT_GT(n, 0) << c.letter;
         const QDateTime lastDate = CChartView::DateOf(price.m_bars[n - 1].date, price.m_bars[n - 1].dateStatus);
         EXPECT_EQ(m_view->TimeToDate(n + 2), lastDate.addDays(3 * c.daysPerPeriod)) << c.letter;
+    }
+}
+
+namespace {
+
+// A bare view whose price series holds bars made by hand: the start, high,
+// low and close of each.
+struct HandBar {
+    int32_t start;
+    float high, low, close;
+};
+
+class ChartFitsOnBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        m_view = std::make_unique<CChartView>(nullptr, 0);
+        m_view->ResetChart(false);
+    }
+    void Bars(char code, int32_t interval, const std::vector<HandBar>& bars) const
+    {
+        m_view->m_plot.SetCompression(code, 0);
+        CPlotSeries& price = m_view->m_plot.m_series[0];
+        price.Clear();
+        price.m_nBarInterval = interval;
+        for (int i = 0; i < int(bars.size()); ++i) {
+            BAR b;
+            b.start = bars[i].start;
+            b.end = b.start + interval;
+            b.high = bars[i].high;
+            b.low = bars[i].low;
+            b.open = b.close = bars[i].close;
+            b.count = 1;
+            price.m_bars.Reserve(i);
+            price.m_bars[i] = b;
+            price.m_nBarCount = i + 1;
+            price.AddValue(b.start, b.close, 0);
+        }
+    }
+    CPlotTrendline& Line(int32_t time1, int32_t time2, int order, bool channel = false) const
+    {
+        CPlotTrendline& line = m_view->m_plot.m_panes[0].m_trendlines[0];
+        line.m_bInUse = true;
+        line.m_bAutoTrend = true;
+        line.m_bAutoChannel = channel;
+        line.m_nOrder = order;
+        line.m_v1 = {time1, 0, 0};
+        line.m_v2 = {time2, 0, 0};
+        m_view->RecalcTrendline(0, 0);
+        return line;
+    }
+    // Daily bars 0..n-1 with closes that wander.
+    static std::vector<HandBar> Daily(int n)
+    {
+        std::vector<HandBar> bars;
+        for (int i = 0; i < n; ++i) {
+            const float close = 20 + float((i * 7) % 5) - 0.25f * float(i);
+            bars.push_back({i, close + 1 + float(i % 3), close - 0.5f - float(i % 2), close});
+        }
+        return bars;
+    }
+
+    std::unique_ptr<CChartView> m_view;
+};
+
+} // namespace
+
+TEST_F(ChartFitsOnBars, ARegressionLineFitsTheBarsOfItsRangeAtTheOrderTheyAllow)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    // One bar in range: flat at its close.
+    {
+        const CPlotTrendline& line = Line(4, 4, 3);
+        EXPECT_EQ(line.m_coef[0], daily[4].close);
+        for (int i = 1; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        EXPECT_EQ(line.m_v1.value, daily[4].close);
+        EXPECT_EQ(line.m_v2.value, daily[4].close);
+    }
+    // Three bars at order 5: a parabola through all three, the order kept.
+    {
+        const CPlotTrendline& line = Line(6, 8, 5);
+        EXPECT_EQ(line.m_nOrder, 5);
+        EXPECT_NE(line.m_coef[2], 0);
+        for (int i = 3; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        for (int k = 6; k <= 8; ++k)
+            EXPECT_NEAR(line.Evaluate(k - 6), daily[k].close, 1e-3) << k;
+        EXPECT_NEAR(line.m_v2.value, daily[8].close, 1e-3);
+    }
+    // An order read from storage beyond 7 is held at 7.
+    EXPECT_EQ(Line(0, 11, 9).m_nOrder, 7);
+    EXPECT_EQ(Line(0, 11, -2).m_nOrder, 0);
+}
+
+TEST_F(ChartFitsOnBars, ChannelWidthsAreTheLargestHighAboveAndLowBelowTheCurve)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    const CPlotTrendline& line = Line(2, 9, 1, true);
+    double up = 0, down = 0;
+    for (int k = 2; k <= 9; ++k) {
+        const double y = line.Evaluate(k - 2);
+        up = std::max(up, daily[k].high - y);
+        down = std::max(down, y - daily[k].low);
+    }
+    EXPECT_GT(up, 0);
+    EXPECT_GT(down, 0);
+    EXPECT_DOUBLE_EQ(line.m_dChannelUp, up);
+    EXPECT_DOUBLE_EQ(line.m_dChannelDown, down);
+}
+
+TEST_F(ChartFitsOnBars, OnTradeBarsTheRangeRunsFromTheStartsBarToTheBarAfterTheEnds)
+{
+    // Minute bars from 0 on, with a gap from 600 to 900.
+    std::vector<HandBar> bars;
+    for (int32_t t = 0; t < 1800; t += 60) {
+        if (t < 600 || t >= 900)
+            bars.push_back({t, float(t) / 10 + 2, float(t) / 10 - 1, float(t) / 10});
+    }
+    Bars('X', 60, bars);
+    struct Case {
+        int32_t time1, time2;
+        std::vector<int32_t> starts;   // the bars fitted
+    };
+    const Case cases[] = {
+        {130, 250, {120, 180, 240, 300}},   // from the start's bar to the one after the end's, both taken
+        {0, 0, {0, 60}},
+        {550, 910, {540, 900, 960}},        // across the gap
+        {540, 610, {540}},                  // into the gap: one bar is too few
+        {1700, 1790, {1680, 1740}},         // the last bars of the chart
+        {5000, 6000, {}},                   // after every bar
+    };
+    for (const Case& c : cases) {
+        // Order 0: the mean of the closes fitted.
+        const CPlotTrendline& line = Line(c.time1, c.time2, 0);
+        double expected = 0;
+        for (int32_t start : c.starts)
+            expected += double(start) / 10;
+        if (c.starts.size() >= 2)
+            EXPECT_NEAR(line.m_coef[0], expected / double(c.starts.size()), 1e-3) << c.time1;
+        else   // too few: flat at the last bar's close
+            EXPECT_EQ(line.m_coef[0], bars.back().close) << c.time1;
     }
 }
 
