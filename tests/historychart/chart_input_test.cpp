@@ -10,6 +10,7 @@
 // expected comes from the plot's own conversions.
 #include "support/ChartFixture.h"
 #include "support/DailyBars.h"
+#include "support/InputDriver.h"
 
 #include "controls/ControlSettings.h"
 #include "core/DateTimeText.h"
@@ -52,92 +53,6 @@ double Distance(QPoint p, QPoint a, QPoint b)
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
-
-// What the input helpers share: a view laid out at a fixed size, the
-// pointer and keys driven through the plot window.
-class InputDriver {
-public:
-    CChartView* m_view = nullptr;
-    CPlot& Plot() const { return m_view->m_plot; }
-    // Paints the plot: the layout every hit test reads.
-    void Lay() const { Plot().grab(); }
-    QPoint Px(int pane, double time, double value) const { return Plot().ValueToPointD(pane, time, value); }
-    void Move(QPoint p) const { QTest::mouseMove(&Plot(), p); }
-    // A move with keys held (the test's mouse moves carry none).
-    void MoveWith(QPoint p, Qt::KeyboardModifiers keys) const
-    {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(Plot().mapToGlobal(p)), Qt::NoButton, Qt::NoButton, keys);
-        QApplication::sendEvent(&Plot(), &e);
-    }
-    void Press(QPoint p, Qt::KeyboardModifiers keys = {}) const { QTest::mousePress(&Plot(), Qt::LeftButton, keys, p); }
-    void Release(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        QTest::mouseRelease(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void Click(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(p);
-        QTest::mouseClick(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void DoubleClick(QPoint p) const
-    {
-        Move(p);
-        QTest::mouseDClick(&Plot(), Qt::LeftButton, {}, p);
-    }
-    // Press, moves in steps, release.
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(from);
-        Press(from, keys);
-        for (int i = 1; i <= 4; ++i)
-            Move(from + (to - from) * i / 4);
-        Release(to, keys);
-    }
-    void Key(int key, Qt::KeyboardModifiers keys = {}) const { QTest::keyClick(&Plot(), Qt::Key(key), keys); }
-    ChartHit Hit(QPoint p, int* index = nullptr, int* pane = nullptr, bool* box = nullptr) const
-    {
-        int k = -1, i = -1;
-        int32_t t = 0;
-        double v = 0;
-        const ChartHit hit = m_view->HitTest(p, k, i, t, v, box);
-        if (index)
-            *index = i;
-        if (pane)
-            *pane = k;
-        return hit;
-    }
-    // The legend box and the button box of a pane, on the screen.
-    Edges LegendBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        Edges r = p.m_legend.m_rect;
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    Edges ButtonBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        const int w = p.m_rcPlot.Width();
-        Edges r(w - p.m_buttons.m_rect.right, p.m_buttons.m_rect.top, w - p.m_buttons.m_rect.left, p.m_buttons.m_rect.bottom);
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    const CPlotMarker& Marker(int pane, int m) const { return Plot().m_panes[pane].m_markers[m]; }
-    int Markers(int pane, bool userOnly = true) const
-    {
-        int n = 0;
-        for (const CPlotMarker& m : Plot().m_panes[pane].m_markers)
-            n += m.m_bInUse && (!userOnly || m.m_bUserMarker) ? 1 : 0;
-        return n;
-    }
-    int Trendlines(int pane) const
-    {
-        int n = 0;
-        for (const CPlotTrendline& t : Plot().m_panes[pane].m_trendlines)
-            n += t.m_bInUse ? 1 : 0;
-        return n;
-    }
-};
 
 // "CHART" windows over the 300 daily bars.
 class ChartInput : public CChartFixture, public InputDriver {
@@ -975,7 +890,7 @@ TEST_F(ChartInput, ALockedTerminalSwallowsKeysButPauseAndThePresses)
     QTest::mouseRelease(&Plot(), Qt::RightButton, {}, empty);
     EXPECT_EQ(around.presses, 1);
     DoubleClick(empty);
-    QTRY_COMPARE(requests.count(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return requests.count() == 1; }));
     EXPECT_FALSE(Marker(0, m).m_bSelected);
     m_view->parentWidget()->removeEventFilter(&around);
 }
@@ -1154,7 +1069,7 @@ TEST_F(ChartInput, TheBarTipNamesEachFieldWithItsBlanksAndStaysWithinItsBar)
     ASSERT_NE(tip, nullptr);
     const QPoint middle = At(262, (bar.high + bar.low) / 2);
     Move(middle);
-    QTRY_VERIFY(tip->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), expected);
     const int given = tip->TextsGiven();
     Move(middle + QPoint(1, 1));
@@ -1565,7 +1480,7 @@ TEST_F(TradesInput, SnappedTrendLinePointsLandOnBarsAndTextsGiveTheTime)
                                + FormatHourMinute(end, ts.clockDifference, ts.mode, ts.offsetHours)
                                + QStringLiteral("\nOpen:     ")))
         << tip.toStdString();
-    QTRY_VERIFY(m_view->Tip()->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return m_view->Tip()->isVisible(); }));
     EXPECT_EQ(m_view->Tip()->Text(), tip);
 }
 
@@ -1652,7 +1567,7 @@ TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOv
     const BAR& bar = PriceBar(281);
     Move(At(281, (bar.high + bar.low) / 2));
     CChartTip* tip = m_view->Tip();
-    QTRY_VERIFY(tip->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
     QImage shot = m_frame->grab().toImage();
     {
