@@ -10,6 +10,7 @@
 // expected comes from the plot's own conversions.
 #include "support/ChartFixture.h"
 #include "support/DailyBars.h"
+#include "support/InputDriver.h"
 
 #include "controls/ControlSettings.h"
 #include "core/DateTimeText.h"
@@ -33,6 +34,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,92 +53,6 @@ double Distance(QPoint p, QPoint a, QPoint b)
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
-
-// What the input helpers share: a view laid out at a fixed size, the
-// pointer and keys driven through the plot window.
-class InputDriver {
-public:
-    CChartView* m_view = nullptr;
-    CPlot& Plot() const { return m_view->m_plot; }
-    // Paints the plot: the layout every hit test reads.
-    void Lay() const { Plot().grab(); }
-    QPoint Px(int pane, double time, double value) const { return Plot().ValueToPointD(pane, time, value); }
-    void Move(QPoint p) const { QTest::mouseMove(&Plot(), p); }
-    // A move with keys held (the test's mouse moves carry none).
-    void MoveWith(QPoint p, Qt::KeyboardModifiers keys) const
-    {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(Plot().mapToGlobal(p)), Qt::NoButton, Qt::NoButton, keys);
-        QApplication::sendEvent(&Plot(), &e);
-    }
-    void Press(QPoint p, Qt::KeyboardModifiers keys = {}) const { QTest::mousePress(&Plot(), Qt::LeftButton, keys, p); }
-    void Release(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        QTest::mouseRelease(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void Click(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(p);
-        QTest::mouseClick(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void DoubleClick(QPoint p) const
-    {
-        Move(p);
-        QTest::mouseDClick(&Plot(), Qt::LeftButton, {}, p);
-    }
-    // Press, moves in steps, release.
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(from);
-        Press(from, keys);
-        for (int i = 1; i <= 4; ++i)
-            Move(from + (to - from) * i / 4);
-        Release(to, keys);
-    }
-    void Key(int key, Qt::KeyboardModifiers keys = {}) const { QTest::keyClick(&Plot(), Qt::Key(key), keys); }
-    ChartHit Hit(QPoint p, int* index = nullptr, int* pane = nullptr, bool* box = nullptr) const
-    {
-        int k = -1, i = -1;
-        int32_t t = 0;
-        double v = 0;
-        const ChartHit hit = m_view->HitTest(p, k, i, t, v, box);
-        if (index)
-            *index = i;
-        if (pane)
-            *pane = k;
-        return hit;
-    }
-    // The legend box and the button box of a pane, on the screen.
-    Edges LegendBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        Edges r = p.m_legend.m_rect;
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    Edges ButtonBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        const int w = p.m_rcPlot.Width();
-        Edges r(w - p.m_buttons.m_rect.right, p.m_buttons.m_rect.top, w - p.m_buttons.m_rect.left, p.m_buttons.m_rect.bottom);
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    const CPlotMarker& Marker(int pane, int m) const { return Plot().m_panes[pane].m_markers[m]; }
-    int Markers(int pane, bool userOnly = true) const
-    {
-        int n = 0;
-        for (const CPlotMarker& m : Plot().m_panes[pane].m_markers)
-            n += m.m_bInUse && (!userOnly || m.m_bUserMarker) ? 1 : 0;
-        return n;
-    }
-    int Trendlines(int pane) const
-    {
-        int n = 0;
-        for (const CPlotTrendline& t : Plot().m_panes[pane].m_trendlines)
-            n += t.m_bInUse ? 1 : 0;
-        return n;
-    }
-};
 
 // "CHART" windows over the 300 daily bars.
 class ChartInput : public CChartFixture, public InputDriver {
@@ -973,7 +890,7 @@ TEST_F(ChartInput, ALockedTerminalSwallowsKeysButPauseAndThePresses)
     QTest::mouseRelease(&Plot(), Qt::RightButton, {}, empty);
     EXPECT_EQ(around.presses, 1);
     DoubleClick(empty);
-    QTRY_COMPARE(requests.count(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return requests.count() == 1; }));
     EXPECT_FALSE(Marker(0, m).m_bSelected);
     m_view->parentWidget()->removeEventFilter(&around);
 }
@@ -1152,7 +1069,7 @@ TEST_F(ChartInput, TheBarTipNamesEachFieldWithItsBlanksAndStaysWithinItsBar)
     ASSERT_NE(tip, nullptr);
     const QPoint middle = At(262, (bar.high + bar.low) / 2);
     Move(middle);
-    QTRY_VERIFY(tip->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), expected);
     const int given = tip->TextsGiven();
     Move(middle + QPoint(1, 1));
@@ -1272,6 +1189,151 @@ TEST_F(ChartInput, DatesOfTimeCoordinatesPastTheLastBarCountPeriods)
         ASSERT_GT(n, 0) << c.letter;
         const QDateTime lastDate = CChartView::DateOf(price.m_bars[n - 1].date, price.m_bars[n - 1].dateStatus);
         EXPECT_EQ(m_view->TimeToDate(n + 2), lastDate.addDays(3 * c.daysPerPeriod)) << c.letter;
+    }
+}
+
+namespace {
+
+// A bare view whose price series holds bars made by hand: the start, high,
+// low and close of each.
+struct HandBar {
+    int32_t start;
+    float high, low, close;
+};
+
+class ChartFitsOnBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        m_view = std::make_unique<CChartView>(nullptr, 0);
+        m_view->ResetChart(false);
+    }
+    void Bars(char code, int32_t interval, const std::vector<HandBar>& bars) const
+    {
+        m_view->m_plot.SetCompression(code, 0);
+        CPlotSeries& price = m_view->m_plot.m_series[0];
+        price.Clear();
+        price.m_nBarInterval = interval;
+        for (int i = 0; i < int(bars.size()); ++i) {
+            BAR b;
+            b.start = bars[i].start;
+            b.end = b.start + interval;
+            b.high = bars[i].high;
+            b.low = bars[i].low;
+            b.open = b.close = bars[i].close;
+            b.count = 1;
+            price.m_bars.Reserve(i);
+            price.m_bars[i] = b;
+            price.m_nBarCount = i + 1;
+            price.AddValue(b.start, b.close, 0);
+        }
+    }
+    CPlotTrendline& Line(int32_t time1, int32_t time2, int order, bool channel = false) const
+    {
+        CPlotTrendline& line = m_view->m_plot.m_panes[0].m_trendlines[0];
+        line.m_bInUse = true;
+        line.m_bAutoTrend = true;
+        line.m_bAutoChannel = channel;
+        line.m_nOrder = order;
+        line.m_v1 = {time1, 0, 0};
+        line.m_v2 = {time2, 0, 0};
+        m_view->RecalcTrendline(0, 0);
+        return line;
+    }
+    // Daily bars 0..n-1 with closes that wander.
+    static std::vector<HandBar> Daily(int n)
+    {
+        std::vector<HandBar> bars;
+        for (int i = 0; i < n; ++i) {
+            const float close = 20 + float((i * 7) % 5) - 0.25f * float(i);
+            bars.push_back({i, close + 1 + float(i % 3), close - 0.5f - float(i % 2), close});
+        }
+        return bars;
+    }
+
+    std::unique_ptr<CChartView> m_view;
+};
+
+} // namespace
+
+TEST_F(ChartFitsOnBars, ARegressionLineFitsTheBarsOfItsRangeAtTheOrderTheyAllow)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    // One bar in range: flat at its close.
+    {
+        const CPlotTrendline& line = Line(4, 4, 3);
+        EXPECT_EQ(line.m_coef[0], daily[4].close);
+        for (int i = 1; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        EXPECT_EQ(line.m_v1.value, daily[4].close);
+        EXPECT_EQ(line.m_v2.value, daily[4].close);
+    }
+    // Three bars at order 5: a parabola through all three, the order kept.
+    {
+        const CPlotTrendline& line = Line(6, 8, 5);
+        EXPECT_EQ(line.m_nOrder, 5);
+        EXPECT_NE(line.m_coef[2], 0);
+        for (int i = 3; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        for (int k = 6; k <= 8; ++k)
+            EXPECT_NEAR(line.Evaluate(k - 6), daily[k].close, 1e-3) << k;
+        EXPECT_NEAR(line.m_v2.value, daily[8].close, 1e-3);
+    }
+    // An order read from storage beyond 7 is held at 7.
+    EXPECT_EQ(Line(0, 11, 9).m_nOrder, 7);
+    EXPECT_EQ(Line(0, 11, -2).m_nOrder, 0);
+}
+
+TEST_F(ChartFitsOnBars, ChannelWidthsAreTheLargestHighAboveAndLowBelowTheCurve)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    const CPlotTrendline& line = Line(2, 9, 1, true);
+    double up = 0, down = 0;
+    for (int k = 2; k <= 9; ++k) {
+        const double y = line.Evaluate(k - 2);
+        up = std::max(up, daily[k].high - y);
+        down = std::max(down, y - daily[k].low);
+    }
+    EXPECT_GT(up, 0);
+    EXPECT_GT(down, 0);
+    EXPECT_DOUBLE_EQ(line.m_dChannelUp, up);
+    EXPECT_DOUBLE_EQ(line.m_dChannelDown, down);
+}
+
+TEST_F(ChartFitsOnBars, OnTradeBarsTheRangeRunsFromTheStartsBarToTheBarAfterTheEnds)
+{
+    // Minute bars from 0 on, with a gap from 600 to 900.
+    std::vector<HandBar> bars;
+    for (int32_t t = 0; t < 1800; t += 60) {
+        if (t < 600 || t >= 900)
+            bars.push_back({t, float(t) / 10 + 2, float(t) / 10 - 1, float(t) / 10});
+    }
+    Bars('X', 60, bars);
+    struct Case {
+        int32_t time1, time2;
+        std::vector<int32_t> starts;   // the bars fitted
+    };
+    const Case cases[] = {
+        {130, 250, {120, 180, 240, 300}},   // from the start's bar to the one after the end's, both taken
+        {0, 0, {0, 60}},
+        {550, 910, {540, 900, 960}},        // across the gap
+        {540, 610, {540}},                  // into the gap: one bar is too few
+        {1700, 1790, {1680, 1740}},         // the last bars of the chart
+        {5000, 6000, {}},                   // after every bar
+    };
+    for (const Case& c : cases) {
+        // Order 0: the mean of the closes fitted.
+        const CPlotTrendline& line = Line(c.time1, c.time2, 0);
+        double expected = 0;
+        for (int32_t start : c.starts)
+            expected += double(start) / 10;
+        if (c.starts.size() >= 2)
+            EXPECT_NEAR(line.m_coef[0], expected / double(c.starts.size()), 1e-3) << c.time1;
+        else   // too few: flat at the last bar's close
+            EXPECT_EQ(line.m_coef[0], bars.back().close) << c.time1;
     }
 }
 
@@ -1418,7 +1480,7 @@ TEST_F(TradesInput, SnappedTrendLinePointsLandOnBarsAndTextsGiveTheTime)
                                + FormatHourMinute(end, ts.clockDifference, ts.mode, ts.offsetHours)
                                + QStringLiteral("\nOpen:     ")))
         << tip.toStdString();
-    QTRY_VERIFY(m_view->Tip()->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return m_view->Tip()->isVisible(); }));
     EXPECT_EQ(m_view->Tip()->Text(), tip);
 }
 
@@ -1505,7 +1567,7 @@ TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOv
     const BAR& bar = PriceBar(281);
     Move(At(281, (bar.high + bar.low) / 2));
     CChartTip* tip = m_view->Tip();
-    QTRY_VERIFY(tip->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
     QImage shot = m_frame->grab().toImage();
     {
