@@ -71,6 +71,8 @@ TEST_F(ChartCommands, UpdateRulesFollowTheViewsState)
         {"the zoom code's mark", [](CChartView& v) { v.m_nScaleX = 4; }, 37004, false, 1},
         {"edit data of a MetaStock chart", [](CChartView&) {}, 37153, true, -1},
         {"candlesticks", [](CChartView& v) { v.m_plot.m_series[0].m_nBarStyle = 3; }, 37018, true, 1},
+        {"the averages' Enabled, without a handler", [](CChartView&) {}, 37015, false, -1},
+        {"volume in lots, without a handler", [](CChartView&) {}, 37037, false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
