@@ -260,7 +260,7 @@ TEST_F(ChartSettings, ASymbolWithoutTextUsesTheKindsOwnKey)
     EXPECT_EQ(Int(QStringLiteral("Documents\\CHART"), "ScaleX"), 5);
 }
 
-// --- Dates of chart objects -------------------------------------------------------------------------------------------
+// --- Dates of chart objects ------------------------------------------------------------------------------------------
 
 double Ole(const QDateTime& t)
 {
@@ -333,7 +333,7 @@ TEST_F(ChartSettings, AStoredDateOfAnyOtherLengthThanEightBytesReadsAsMissing)
     EXPECT_FALSE(view->m_plot.m_timeMarkers[2].m_bInUse);
 }
 
-// --- Objects of a trades chart ------------------------------------------------------------------------------------------
+// --- Objects of a trades chart ---------------------------------------------------------------------------------------
 
 class TradesChartObjects : public CChartFixture {
 protected:
