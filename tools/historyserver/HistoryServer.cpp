@@ -3,6 +3,7 @@
 #include "core/Cp1251.h"
 #include "core/Gzip.h"
 #include "tools/historyserver/HistoryStream.h"
+#include "tools/testkit/SocketSend.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,20 +49,6 @@ bool WaitReadable(int fd, const std::atomic<bool>& stop, int limitMs)
             return false;
     }
     return false;
-}
-
-bool SendAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= sent;
-    }
-    return true;
 }
 
 // Until the client leaves (or the limit passes, or the server stops).
@@ -281,29 +268,29 @@ struct CHistoryServer::State {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         const QByteArray body = Body(Candles(request, fault), fault);
         if (fault == Fault::ShortHeader) {
-            SendAll(fd, Header(int32_t(body.size()), 4).constData(), 4);
+            testkit::SendAll(fd, Header(int32_t(body.size()), 4).constData(), 4);
             WaitForClientToLeave(fd, stop, kHoldLimitMs);
             return;
         }
         if (fault == Fault::OneSegment) {
             const QByteArray all = Header(int32_t(body.size()), 8) + body;
-            SendAll(fd, all.constData(), all.size());
+            testkit::SendAll(fd, all.constData(), all.size());
             WaitForClientToLeave(fd, stop, kHoldLimitMs);
             return;
         }
         const QByteArray header = Header(int32_t(body.size()), 8);
-        if (!SendAll(fd, header.constData(), header.size()))
+        if (!testkit::SendAll(fd, header.constData(), header.size()))
             return;
         // The client takes its first receive as the header block: the body
         // must not reach it in the same receive.
         std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs.load()));
         if (fault == Fault::TruncatedBody || fault == Fault::StalledBody) {
-            SendAll(fd, body.constData(), body.size() / 2);
+            testkit::SendAll(fd, body.constData(), body.size() / 2);
             if (fault == Fault::StalledBody)
                 WaitForClientToLeave(fd, stop, kHoldLimitMs);
             return;
         }
-        if (!SendAll(fd, body.constData(), body.size()))
+        if (!testkit::SendAll(fd, body.constData(), body.size()))
             return;
         // Closing with the client's bytes unread would reset the connection
         // under the reply: the client closes first.

@@ -2,6 +2,7 @@
 // A reply as a client receives it from a socket: the bytes come from the
 // other end of a socket pair, which then hangs up.
 #include "session/GatewayClient.h"
+#include "tools/testkit/SocketSend.h"
 
 #include <QByteArray>
 
@@ -10,18 +11,6 @@
 #include <unistd.h>
 
 namespace fuzz {
-
-// Sends the bytes on the socket until they are sent or the socket refuses more.
-inline void SendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
-}
 
 // The reading end of a socket pair whose other end has sent the bytes and
 // hung up; -1 when no pair can be made (then the input is not tried).
@@ -34,7 +23,7 @@ inline int SendingPeer(const QByteArray& bytes)
     // the reads, by this one thread.
     const int peer = pair[1];
     ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    SendAll(peer, bytes);
+    testkit::SendAll(peer, bytes.constData(), bytes.size());
     ::shutdown(peer, SHUT_WR);
     ::close(peer);
     return pair[0];
