@@ -75,13 +75,6 @@ CPlotIndicator* CChartView::LastAddedIndicator(int pane) const
 
 // --- Panes ---------------------------------------------------------------------------------------------------
 
-void CChartView::SelectPane(int pane)
-{
-    m_nCurrentPane = pane;
-    for (CPlotPane& p : m_plot.m_panes)
-        p.SetSelected(p.m_nIndex == pane);
-}
-
 CPlotPane* CChartView::CreatePane()
 {
     int64_t count = 0, sum = 0;
@@ -102,17 +95,25 @@ CPlotPane* CChartView::CreatePane()
     free->m_strTitle.clear();
     m_paneList.append(free->m_nIndex);
     PlaceTimeAxis();
-    SelectPane(free->m_nIndex);
+    m_nCurrentPane = free->m_nIndex;
+    SelectPane(free->m_nIndex, true);
     return free;
 }
 
 void CChartView::ApplyIndicatorPaneSettings(int pane)
 {
-    // The price pane keeps the scaling of the prices.
     if (pane < 1 || pane >= CPlot::kPanes || !m_lastAdded[pane])
         return;
+    ApplyPaneSettingsOf(pane, m_lastAddedId[pane]);
+}
+
+void CChartView::ApplyPaneSettingsOf(int pane, int id)
+{
+    // The price pane keeps the scaling of the prices.
+    if (pane < 1 || pane >= CPlot::kPanes)
+        return;
     INDPREF pref;
-    if (!FindIndicatorPref(m_lastAddedId[pane], pref))
+    if (!FindIndicatorPref(id, pref))
         return;
     CPlotPane& p = m_plot.m_panes[pane];
     p.m_nDecimals = pref.Decimals;
@@ -222,6 +223,14 @@ void CChartView::RemoveIndicator(CPlotIndicator* indicator, bool removeEmptyPane
     if (pane->m_indicators.contains(indicator)) {
         m_plot.m_series[0].m_targets.clear();
         m_lastAdded[index] = nullptr;
+        if (m_currentIndicator[index] == indicator)
+            m_currentIndicator[index] = nullptr;
+        // A selected line that goes leaves nothing selected behind.
+        for (CPlotSeries* line : indicator->m_lines) {
+            line->m_bSelected = false;
+            if (line->m_nIndex == m_nSelectedSeries)
+                m_nSelectedSeries = -1;
+        }
         pane->m_indicators.removeAll(indicator);
         DestroyIndicator(indicator);
         if (removeEmptyPane && pane->m_indicators.isEmpty())
