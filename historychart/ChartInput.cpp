@@ -11,6 +11,7 @@
 #include "resources/ResourceImages.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -142,6 +143,11 @@ bool CChartView::eventFilter(QObject* watched, QEvent* event)
             OnLButtonDblClk(keys, point);
         return true;
     }
+    case QEvent::ContextMenu:
+        if (watched != &m_plot)
+            return false;
+        OnContextMenu(this, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     default: return QWidget::eventFilter(watched, event);
     }
 }

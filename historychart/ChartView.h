@@ -80,6 +80,11 @@ public:
     // after the bars were regrouped.
     virtual void AnchorChartObjects(CChartView& view) = 0;
 };
+// The pop-up of a context menu of the history chart (menus 189 to 191 by
+// pop-up number), titled with its name; false for one there is none of.
+class QMenu;
+bool BuildChartMenu(int menuId, int popup, QMenu& menu);
+
 // Installs the store every view uses (null: none); returns the one before.
 IChartSettingsStore* SetChartSettingsStore(IChartSettingsStore* store);
 IChartSettingsStore* GetChartSettingsStore();
@@ -312,6 +317,24 @@ public:
     // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
     void PostChartRequest(int message, int wparam, int lparam);
 
+    // --- Context menu, item properties, indicators ----------------------------------------------------
+    // The right button over the plot: the menu of what lies under the point.
+    void OnContextMenu(QWidget* window, QPoint screenPoint);
+    // A posted request as it arrives.
+    void OnChartRequest(int message, int wparam, int lparam);
+    // The options sheet of a pane (series -1), the price (0) or an indicator
+    // line (1 to 31).
+    int OnItemProperties(int pane, int series);
+    // The indicators dialog; the chosen indicators are added and computed.
+    int OnInsertIndicators(int pane);
+    // Commands 37147 "New Pane" and 37010 "Auto Y-scaling".
+    void OnNewPane();
+    void OnAutoScaleY();
+    // The commands of the context menus: whether one is enabled (and
+    // checked), and running it; false for a command the view lacks.
+    bool MenuCommandState(int id, bool* checked);
+    bool RunMenuCommand(int id);
+
     // --- Status fields and tooltip --------------------------------------------------------------------
     void UpdateStatusTexts(int pane, int32_t time, double value);
     void UpdateTooltip(QPoint point);
@@ -423,6 +446,29 @@ public:
     CPlotTrendline m_trendlineDragCopy;
     int32_t m_nTimeMarkerSnapToBars = 0;
     int32_t m_nTrendlineSnapToBars = 0;
+
+    // --- Item properties, context menu, options sheet ----------------------------------------------------------
+    // What the options sheet edits: -1 the chart or the current pane with
+    // its objects, 0 the price series, else the id of the selected series'
+    // indicator (which is then `m_pSelectedIndicator`).
+    int32_t m_nSelectedItemId = -1;
+    CPlotIndicator* m_pSelectedIndicator = nullptr;
+    // The pane and the series or legend item the last context menu was for.
+    int32_t m_nMenuPane = -1;
+    int32_t m_nMenuItem = -1;
+    // The Auto Apply boxes of the pages over view-wide objects; the
+    // indicator pages keep theirs in the indicator's parameters.
+    int32_t m_nPriceAutoApply = 0;
+    int32_t m_nPaneAutoApply = 0;
+    int32_t m_nLegendAutoApply = 0;
+    int32_t m_nSeriesAutoApply = 0;
+    int32_t m_nMarkerAutoApply = 0;
+    int32_t m_nTimeMarkerAutoApply = 0;
+    int32_t m_nTrendlineAutoApply = 0;
+    // What the object pages show while the pane has no object of their kind.
+    CPlotMarker m_markerPageDefaults;
+    CPlotTimeMarker m_timeMarkerPageDefaults;
+    CPlotTrendline m_trendlinePageDefaults;
 
     // --- Tooltip state ---------------------------------------------------------------------------------------------
     BAR m_lastTipBar;

@@ -8,6 +8,7 @@
 #include "tests/app/support/ShellFixture.h"
 
 #include "controls/ToolBarEx.h"
+#include "historychart/ChartOptions.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
 #include "tests/support/Screenshot.h"
@@ -86,12 +87,16 @@ protected:
         this->m_options.screen = QRect(0, 0, 1680, 1050);
         this->Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
         m_pOldStore = SetChartSettingsStore(&m_store);
+        // The view's requests open no dialog that would wait for a user;
+        // the suites of the dialogs run them.
+        m_oldDialogRunner = SetChartDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     }
     void TearDown() override
     {
         // The windows go with the shell; the store stays until they have.
         Shell::TearDown();
         SetChartSettingsStore(m_pOldStore);
+        SetChartDialogRunner(m_oldDialogRunner);
     }
 
     // Opens a "CHART" window of the folder's security as "Open MetaStock
@@ -116,6 +121,7 @@ protected:
 
     CRecordingStore m_store;
     IChartSettingsStore* m_pOldStore = nullptr;
+    ChartDialogRunner m_oldDialogRunner;
 };
 
 using CChartFixture = CChartFixtureOf<CShellFixture>;

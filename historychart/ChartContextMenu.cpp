@@ -1,0 +1,531 @@
+// The context menus of the history chart and the two requests behind its
+// item properties and its indicators: the menu comes from what lies under
+// the pointer, the options sheet opens with a caption and a first page that
+// fit the item, and the indicators dialog adds the chosen indicators.
+#include "historychart/ChartView.h"
+
+#include "app/MainFrame.h"
+#include "app/VormlinkApp.h"
+#include "controls/CommandIds.h"
+#include "controls/ControlSettings.h"
+#include "controls/ListWindowParts.h"
+#include "historychart/ChartOptions.h"
+#include "historychart/HistoryChartFrame.h"
+#include "historychart/HistoryIndicatorTables.h"
+#include "historychart/IndicatorsDlg.h"
+#include "resources/strings/StringTable.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <initializer_list>
+
+namespace {
+
+// One item of a menu table: a command, a separator (id 0, no text) or a
+// pop-up of its own items.
+struct MenuEntry {
+    const char* text = nullptr;
+    int id = 0;
+    std::initializer_list<MenuEntry> items = {};
+};
+
+void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries)
+{
+    for (const MenuEntry& e : entries) {
+        if (!e.text) {
+            menu.addSeparator();
+        } else if (e.items.size() != 0) {
+            QMenu* sub = menu.addMenu(QString::fromUtf8(e.text));
+            AddEntries(*sub, e.items);
+        } else {
+            SetCommandId(menu.addAction(QString::fromUtf8(e.text)), e.id);
+        }
+    }
+}
+
+const MenuEntry kSeparator{};
+
+// The axis and period pop-ups the "Plot" and "Price" menus share.
+const MenuEntry kAxisMenu{"Axis", 0, {{"Left Axis", 37017}, {"Right Axis", 37020}, {"Time Axis", 37036}}};
+
+void BuildPlotMenu(QMenu& menu)
+{
+    AddEntries(menu, {{"Auto Y-scaling", 37010},
+                      {"Grid", 37032},
+                      {"Minor Grid", 37033},
+                      {"Gradient Fill", 37039},
+                      {"Options...", 37047},
+                      kSeparator,
+                      {"Insert",
+                       0,
+                       {{"New Pane", 37147},
+                        {"Indicator...", 37149},
+                        kSeparator,
+                        {"Horizontal Line", 37140},
+                        {"Vertical Line", 37142},
+                        {"Trendline", 37144}}},
+                      {"Delete Pane", 37148},
+                      {"Edit Data...", 37153},
+                      kSeparator,
+                      {"Security Details", 37045},
+                      kAxisMenu,
+                      {"Compression",
+                       0,
+                       {{"Intraday",
+                         0,
+                         {{"5 s", 37100},
+                          {"10 s", 37101},
+                          {"30 s", 37102},
+                          {"1 min", 37103},
+                          {"2 min", 37104},
+                          {"5 min", 37105},
+                          {"10 min", 37106},
+                          {"15 min", 37107},
+                          {"30 min", 37108},
+                          {"60 min", 37109}}},
+                        {"Daily", 37116},
+                        {"Weekly", 37117},
+                        {"Monthly", 37118},
+                        {"Quarterly", 37119},
+                        {"Yearly", 37120}}},
+                      {"Current Date Only", 37048},
+                      kSeparator,
+                      {"Toolbar", 32777},
+                      {"Statusbar", 32776}});
+}
+
+void BuildPriceMenu(QMenu& menu)
+{
+    AddEntries(menu, {{"Data Points", 37016},
+                      {"Options...", 37042},
+                      kSeparator,
+                      kAxisMenu,
+                      {"Compression",
+                       0,
+                       {{"1 s", 37098},
+                        {"2 s", 37099},
+                        {"5 s", 37100},
+                        {"10 s", 37101},
+                        {"30 s", 37102},
+                        {"1 min", 37103},
+                        {"2 min", 37104},
+                        {"5 min", 37105},
+                        {"10 min", 37106},
+                        {"15 min", 37107},
+                        {"30 min", 37108},
+                        {"60 min", 37109}}},
+                      {"Current Date Only", 37048},
+                      kSeparator,
+                      {"Toolbar", 32777},
+                      {"Statusbar", 32776}});
+}
+
+} // namespace
+
+bool BuildChartMenu(int menuId, int popup, QMenu& menu)
+{
+    switch (menuId * 100 + popup) {
+    case 19000:
+        menu.setTitle(QStringLiteral("Plot"));
+        BuildPlotMenu(menu);
+        return true;
+    case 18900:
+        menu.setTitle(QStringLiteral("Price"));
+        BuildPriceMenu(menu);
+        return true;
+    case 18903:
+        menu.setTitle(QStringLiteral("Indicator"));
+        AddEntries(menu, {{"Insert Indicator...", 37149},
+                          {"Change Indicator...", 37154},
+                          {"Delete Indicator", 37150},
+                          kSeparator,
+                          {"Data Points", 37016},
+                          {"Options...", 37044}});
+        return true;
+    case 18904:
+        menu.setTitle(QStringLiteral("Legend"));
+        AddEntries(menu, {{"Insert Indicator...", 37149},
+                          {"Change Indicator...", 37154},
+                          {"Delete Indicator", 37150},
+                          kSeparator,
+                          {"Legend Options...", 37152}});
+        return true;
+    case 18905:
+        menu.setTitle(QStringLiteral("LeftAxis"));
+        AddEntries(menu, {{"Left Axis", 37017}});
+        return true;
+    case 18906:
+        menu.setTitle(QStringLiteral("RightAxis"));
+        AddEntries(menu, {{"Right Axis", 37020}, {"Security Details", 37045}});
+        return true;
+    case 18908:
+        menu.setTitle(QStringLiteral("Info"));
+        AddEntries(menu, {{"Right Axis\tR", 37020}, {"Security Details\tI", 37045}, {"My Trades Only\tM", 37046}});
+        return true;
+    case 19100:
+        menu.setTitle(QStringLiteral("0. Marker"));
+        AddEntries(menu, {{"Marker Properties...", 37040}, {"Delete", 37141}});
+        return true;
+    case 19101:
+        menu.setTitle(QStringLiteral("1. Time Marker"));
+        AddEntries(menu, {{"Time Marker Properties...", 37040}, {"Delete", 37143}});
+        return true;
+    case 19102:
+        menu.setTitle(QStringLiteral("2. Trendline"));
+        AddEntries(menu, {{"Trendline Properties...", 37040}, {"Delete", 37145}});
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- The context menu ---------------------------------------------------------------------------------------------
+
+void CChartView::OnContextMenu(QWidget* window, QPoint screenPoint)
+{
+    (void)window;
+    if (InputLocked())
+        return;
+    m_nMenuPane = -1;
+    m_nMenuItem = -1;
+    const QPoint pt = m_plot.mapFromGlobal(screenPoint);
+    // A right click ends the drawing tool; the kind of element it draws stays.
+    m_nToolMode = 0;
+    ClearSelection();
+
+    int pane = -1, index = -1;
+    int32_t time = 0;
+    double value = 0;
+    const ChartHit hit = HitTest(pt, pane, index, time, value);
+    m_nCurrentPane = pane;
+    int menuId = 0, popup = 0;
+    switch (hit) {
+    case ChartHit::HitNone:
+    case ChartHit::HitPaneButtons:
+    case ChartHit::HitTimeAxis:
+        break;
+    case ChartHit::HitPane:
+        ClearSelection();
+        SelectPane(m_nCurrentPane, true);
+        menuId = 190;
+        break;
+    case ChartHit::HitSeries:
+        m_nSelectedSeries = index;
+        SelectPane(m_nCurrentPane, true);
+        SelectSeries(index, true);
+        if (index == 0) {
+            menuId = 189;
+        } else {
+            m_nMenuPane = m_nCurrentPane;
+            m_nMenuItem = index;
+            menuId = 189;
+            popup = 3;
+        }
+        break;
+    case ChartHit::HitMarker:
+        m_nSelectedMarker = index;
+        SelectPane(m_nCurrentPane, true);
+        SelectMarker(m_nCurrentPane, index, true);
+        menuId = 191;
+        break;
+    case ChartHit::HitTimeMarker:
+        m_nSelectedTimeMarker = index;
+        SelectPane(m_nCurrentPane, true);
+        SelectTimeMarker(index, true);
+        menuId = 191;
+        popup = 1;
+        break;
+    case ChartHit::HitTrendline:
+    case ChartHit::HitTrendlineStart:
+    case ChartHit::HitTrendlineEnd:
+    case ChartHit::HitChannelUpper:
+    case ChartHit::HitChannelLower:
+    case ChartHit::HitChannelMedian: {
+        const int part = hit == ChartHit::HitTrendlineStart ? 1 : hit == ChartHit::HitTrendlineEnd ? 2 : 3;
+        m_nSelectedTrendline = index;
+        SelectPane(m_nCurrentPane, true);
+        SelectTrendline(m_nCurrentPane, index, part);
+        menuId = 191;
+        popup = 2;
+        break;
+    }
+    case ChartHit::HitLegend:
+        SelectPane(m_nCurrentPane, true);
+        SelectLegendItem(m_nCurrentPane, index);
+        m_nMenuPane = m_nCurrentPane;
+        m_nMenuItem = index;
+        menuId = 189;
+        popup = 4;
+        break;
+    case ChartHit::HitLeftAxis:
+        menuId = 189;
+        popup = 5;
+        break;
+    case ChartHit::HitRightAxis:
+        menuId = 189;
+        popup = 6;
+        break;
+    case ChartHit::HitInfoPanel:
+        menuId = 189;
+        popup = 8;
+        break;
+    }
+    RefreshPointer();
+    m_plot.update();
+    if (menuId == 0)
+        return;
+
+    // The menu belongs to the main window, whose menu manager dresses it.
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    CMainFrame* main = app ? app->MainFrame() : nullptr;
+    QMenu menu(main ? static_cast<QWidget*>(main) : this);
+    if (!BuildChartMenu(menuId, popup, menu))
+        return;
+    if (main)
+        main->MenuManager().AttachMenu(&menu);
+    UpdateMenuCommands(&menu, [this](int id, bool* checked) { return MenuCommandState(id, checked); });
+    QPointer<CChartView> self(this);
+    ConnectMenuCommands(&menu, this, [self](int id) {
+        // The state may have changed since the menu showed: ask again.
+        if (self && self->MenuCommandState(id, nullptr))
+            self->RunMenuCommand(id);
+    });
+    RunContextMenu(&menu, screenPoint);
+}
+
+// --- Item properties and indicators ------------------------------------------------------------------------------
+
+void CChartView::OnChartRequest(int message, int wparam, int lparam)
+{
+    if (message == WM_CHART_ITEMPROPERTIES)
+        OnItemProperties(wparam, lparam);
+    else if (message == WM_CHART_INDICATORS)
+        OnInsertIndicators(wparam);
+}
+
+namespace {
+
+// Runs a modal dialog of the view as the application's open options
+// dialog, which a new session of the slot closes.
+template <class Dialog>
+int RunAsOptionsDialog(Dialog& dialog)
+{
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (app)
+        app->m_pOptionsWindow = &dialog;
+    const int result = dialog.DoModal();
+    if (app && app->m_pOptionsWindow == &dialog)
+        app->m_pOptionsWindow = nullptr;
+    return result;
+}
+
+} // namespace
+
+int CChartView::OnItemProperties(int pane, int series)
+{
+    m_nSelectedSeries = series;
+    QString caption;
+    int startPage = 0;
+    if (series == -1) {
+        startPage = m_nSelectedMarker != -1       ? 1
+                    : m_nSelectedTimeMarker != -1 ? 2
+                    : m_nSelectedTrendline != -1  ? 3
+                                                  : m_nPaneOptionsPage;
+        m_nSelectedItemId = -1;
+        m_pSelectedIndicator = nullptr;
+        const int id = pane == -1 ? 2246 : pane == 0 ? 2247 : 2248;
+        caption = LoadResString(id);
+    } else if (series == 0) {
+        m_nSelectedItemId = 0;
+        m_pSelectedIndicator = nullptr;
+        caption = QStringLiteral("Price Properties");
+        startPage = m_nOptionsPage;
+    } else if (series >= 1 && series < CPlot::kSlots) {
+        m_pSelectedIndicator = GetSeriesIndicator(series);
+        if (!m_pSelectedIndicator) {
+            m_nSelectedItemId = -1;
+            return 0;
+        }
+        m_nSelectedItemId = m_pSelectedIndicator->m_nIndicatorId;
+        INDPREF pref;
+        const QString fullName = FindIndicatorPref(m_nSelectedItemId, pref) ? QString::fromUtf16(pref.FullName)
+                                                                             : m_pSelectedIndicator->m_strFullName;
+        caption = fullName + QStringLiteral(" (") + m_plot.m_series[series].m_strName + QStringLiteral(") Properties");
+        startPage = m_nOptionsPage;
+    } else {
+        return 0;
+    }
+    try {
+        CChartOptions sheet(caption, this, startPage);
+        RunAsOptionsDialog(sheet);
+    } catch (...) {
+        // A sheet that cannot be built or run leaves the chart as it is.
+    }
+    return 0;
+}
+
+int CChartView::OnInsertIndicators(int pane)
+{
+    CIndicatorsDlg dialog(this);
+    dialog.m_nRowCount = kHistoryIndicatorRows;
+    if (RunAsOptionsDialog(dialog) != CIndicatorsDlg::IDOK)
+        return 0;
+    (void)pane;
+    for (int id : dialog.m_chosenIndicators) {
+        CPlotIndicator* indicator = AddIndicator(dialog.m_nInsertPane, id, false);
+        if (!indicator)
+            continue;
+        // Each new indicator's own pane takes its scaling and title: a new
+        // pane would otherwise have neither.
+        ApplyIndicatorPaneSettings(indicator->m_nPane);
+        RecalcIndicator(indicator, false);
+    }
+    m_plot.update();
+    return 0;
+}
+
+void CChartView::OnNewPane()
+{
+    CPlotPane* pane = CreatePane();
+    if (!pane)
+        return;
+    m_nCurrentPane = pane->m_nIndex;
+    m_nSelectedSeries = -1;
+    OnInsertIndicators(pane->m_nIndex);
+}
+
+void CChartView::OnAutoScaleY()
+{
+    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
+    if (!pane)
+        return;
+    pane->m_bAutoScaleY = !pane->m_bAutoScaleY;
+    ApplyAllPaneSettings();
+    m_plot.update();
+}
+
+// --- The menus' commands ------------------------------------------------------------------------------------------
+
+bool CChartView::MenuCommandState(int id, bool* checked)
+{
+    bool check = false;
+    bool enabled = true;
+    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
+    const bool series = m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots;
+    switch (id) {
+    case 32776: check = m_nStatusBar != 0; break;
+    case 32777: enabled = m_pFrame != nullptr; break;
+    case 37010:
+        enabled = pane != nullptr;
+        check = pane && pane->m_bAutoScaleY;
+        break;
+    case 37016:
+        enabled = series;
+        check = series && m_plot.m_series[m_nSelectedSeries].m_bNodes;
+        break;
+    case 37017: check = m_nLeftAxis != 0; break;
+    case 37020: check = m_nRightAxis != 0; break;
+    case 37036: check = m_nTimeAxis != 0; break;
+    case 37032: check = pane && pane->m_bGrid; break;
+    case 37033: check = pane && pane->m_bMinorGrid; break;
+    case 37039: check = pane && pane->m_bGradientFill; break;
+    case 37045: check = m_plot.m_sidePanel.m_bVisible; break;
+    case 37046: OnUpdateMyTradesOnly(enabled, check); break;
+    case 37048:
+        enabled = Slot() != nullptr;
+        check = enabled && m_bShowCurrentDateOnly;
+        break;
+    case 37140: check = m_nToolMode == 1; break;
+    case 37142: check = m_nToolMode == 2; break;
+    case 37144: check = m_nToolMode == 3; break;
+    case 37148: enabled = m_nCurrentPane >= 1; break;
+    case 37150: enabled = series && GetSeriesIndicator(m_nSelectedSeries) != nullptr; break;
+    case 37153: enabled = m_nMetaStockMode != 0; break;
+    case 37154: enabled = m_nMenuItem >= 0; break;
+    case 37040: case 37042: case 37043: case 37044: case 37047: case 37141: case 37143: case 37145: case 37147:
+    case 37149: case 37152:
+        break;
+    default:
+        // A command the view does not handle shows disabled.
+        enabled = false;
+        break;
+    }
+    if (checked)
+        *checked = check;
+    return enabled;
+}
+
+bool CChartView::RunMenuCommand(int id)
+{
+    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
+    switch (id) {
+    case 32776: OnStatusbar(); break;
+    case 32777:
+        if (m_pFrame)
+            m_pFrame->OnToolbar();
+        break;
+    case 37010: OnAutoScaleY(); break;
+    case 37016:
+        if (m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots) {
+            CPlotSeries& s = m_plot.m_series[m_nSelectedSeries];
+            s.m_bNodes = !s.m_bNodes;
+            m_plot.update();
+        }
+        break;
+    case 37017: OnLeftAxis(); break;
+    case 37020: OnRightAxis(); break;
+    case 37036: OnTimeAxis(); break;
+    case 37032:
+    case 37033:
+    case 37039:
+        if (pane) {
+            bool& flag = id == 37032 ? pane->m_bGrid : id == 37033 ? pane->m_bMinorGrid : pane->m_bGradientFill;
+            flag = !flag;
+            m_plot.update();
+        }
+        break;
+    case 37040: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1); break;
+    case 37042: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, 0); break;
+    case 37043: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, 1); break;
+    case 37044: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, m_nSelectedSeries); break;
+    case 37045: OnSecurityDetails(); break;
+    case 37046: OnMyTradesOnly(); break;
+    case 37047:
+        m_nPaneOptionsPage = 0;
+        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
+        break;
+    case 37048:
+        m_bShowCurrentDateOnly = !m_bShowCurrentDateOnly;
+        ResetChart();
+        FitTimeRange();
+        SetCompression(m_nCompression);
+        break;
+    case 37140: OnInsertMarker(); break;
+    case 37142: OnInsertTimeMarker(); break;
+    case 37144: OnInsertTrendline(); break;
+    case 37141: DeleteMarker(m_nCurrentPane, m_nSelectedMarker); break;
+    case 37143: DeleteTimeMarker(m_nSelectedTimeMarker); break;
+    case 37145: DeleteTrendline(m_nCurrentPane, m_nSelectedTrendline); break;
+    case 37147: OnNewPane(); break;
+    case 37148: RemovePane(m_nCurrentPane); break;
+    case 37149: PostChartRequest(WM_CHART_INDICATORS, m_nCurrentPane, m_nSelectedSeries); break;
+    case 37150:
+        if (CPlotIndicator* indicator = GetSeriesIndicator(m_nSelectedSeries))
+            RemoveIndicator(indicator, false);
+        m_plot.update();
+        break;
+    case 37152:
+        m_nPaneOptionsPage = 4;
+        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
+        break;
+    case 37153: OnEditData(); break;
+    case 37154:
+        SelectPane(m_nCurrentPane, true);
+        SelectSeries(m_nSelectedSeries, true);
+        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, m_nSelectedSeries);
+        break;
+    default: return false;
+    }
+    return true;
+}
