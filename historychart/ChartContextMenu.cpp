@@ -15,6 +15,7 @@
 #include "historychart/IndicatorsDlg.h"
 #include "resources/strings/StringTable.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPointer>
 
@@ -30,6 +31,18 @@ struct MenuEntry {
     std::initializer_list<MenuEntry> items = {};
 };
 
+// The commands whose items carry a check mark or a radio mark.
+bool Checkable(int id)
+{
+    switch (id) {
+    case 32776: case 32777: case 37010: case 37016: case 37017: case 37020: case 37032: case 37033: case 37036:
+    case 37039: case 37045: case 37046: case 37048: case 37140: case 37142: case 37144:
+        return true;
+    default:
+        return (id >= 37098 && id <= 37109) || (id >= 37116 && id <= 37120);
+    }
+}
+
 void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries)
 {
     for (const MenuEntry& e : entries) {
@@ -39,7 +52,9 @@ void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries)
             QMenu* sub = menu.addMenu(QString::fromUtf8(e.text));
             AddEntries(*sub, e.items);
         } else {
-            SetCommandId(menu.addAction(QString::fromUtf8(e.text)), e.id);
+            QAction* action = menu.addAction(QString::fromUtf8(e.text));
+            SetCommandId(action, e.id);
+            action->setCheckable(Checkable(e.id));
         }
     }
 }
@@ -415,7 +430,10 @@ bool CChartView::MenuCommandState(int id, bool* checked)
     const bool series = m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots;
     switch (id) {
     case 32776: check = m_nStatusBar != 0; break;
-    case 32777: enabled = m_pFrame != nullptr; break;
+    case 32777:
+        enabled = m_pFrame != nullptr;
+        check = m_pFrame && m_pFrame->ToolbarShown();
+        break;
     case 37010:
         enabled = pane != nullptr;
         check = pane && pane->m_bAutoScaleY;

@@ -494,6 +494,7 @@ TEST_F(ChartOptions, ApplyWritesAtOnceCancelUndoesNothingAndAPageNeverShownAppli
     const bool grid = Plot().m_panes[0].m_bGrid;
     const bool legend = Plot().m_panes[0].m_legend.m_bTransparent;
     OnSheet(0, -1, [&](CChartOptions& sheet) {
+        Shot(&sheet, QStringLiteral("chart_options_pane"));
         QPushButton* apply = Ctl<QPushButton>(sheet, CChartOptions::ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
         Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID)->click();
