@@ -11,6 +11,31 @@
 #include <cmath>
 #include <utility>
 
+namespace {
+
+// The bars from..to-1 whose start lies within lo..hi: bars run in time
+// order, so the two ends are found by halving instead of by a walk over
+// every bar of a long trades chart.
+std::pair<int64_t, int64_t> BarsWithin(const CPlotArray<BAR>& bars, int64_t from, int64_t to, int64_t lo, int64_t hi)
+{
+    auto firstWhere = [&](auto before) {
+        int64_t a = from, b = std::max(from, to);
+        while (a < b) {
+            const int64_t mid = a + (b - a) / 2;
+            if (before(bars[int32_t(mid)]))
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        return a;
+    };
+    const int64_t first = firstWhere([lo](const BAR& bar) { return bar.start < lo; });
+    const int64_t end = firstWhere([hi](const BAR& bar) { return bar.start <= hi; });
+    return {first, std::max(first, end)};
+}
+
+} // namespace
+
 void CChartView::RecalcTrendline(int pane, int t)
 {
     CPlotPane* p = m_plot.GetPane(pane);
@@ -60,12 +85,11 @@ void CChartView::RecalcTrendline(int pane, int t)
     const int field = line.m_nTrendField >= 0 && line.m_nTrendField <= 5 ? line.m_nTrendField : 3;
     m_fitX.clear();
     m_fitY.clear();
-    float lastClose = 0;
-    for (int64_t i = from; i < to; ++i) {
+    // A line over too few bars lies flat at the close of the last bar of the range.
+    const float lastClose = from < to ? price.m_bars[int32_t(to - 1)].close : 0.0f;
+    const auto [first, end] = BarsWithin(price.m_bars, from, to, lo, hi);
+    for (int64_t i = first; i < end; ++i) {
         const BAR& bar = price.m_bars[int32_t(i)];
-        lastClose = bar.close;
-        if (bar.start < lo || bar.start > hi)
-            continue;
         const float y = pane == 0 ? GetPriceField(bar, field) : source->m_points[int32_t(i)].value;
         m_fitX.push_back(float(bar.start - time1));
         m_fitY.push_back(y);
@@ -111,10 +135,9 @@ void CChartView::ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line)
         from = std::max<int64_t>(lo, 0);
         to = std::min<int64_t>(hi, n);
     }
-    for (int64_t i = from; i < to; ++i) {
+    const auto [first, end] = BarsWithin(source.m_bars, from, to, lo, hi);
+    for (int64_t i = first; i < end; ++i) {
         const BAR& bar = source.m_bars[int32_t(i)];
-        if (bar.start < lo || bar.start > hi)
-            continue;
         const double y = line.Evaluate(double(bar.start) - time1);
         line.m_dChannelUp = std::max(line.m_dChannelUp, bar.high - y);
         line.m_dChannelDown = std::max(line.m_dChannelDown, y - bar.low);

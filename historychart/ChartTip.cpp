@@ -1,14 +1,16 @@
 #include "historychart/ChartTip.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CChartTip::CChartTip(QWidget* tool) : QWidget(tool, Qt::ToolTip | Qt::BypassGraphicsProxyWidget), m_pTool(tool)
 {
@@ -17,7 +19,6 @@ CChartTip::CChartTip(QWidget* tool) : QWidget(tool, Qt::ToolTip | Qt::BypassGrap
     setForegroundRole(QPalette::ToolTipText);
     setBackgroundRole(QPalette::ToolTipBase);
     setPalette(QToolTip::palette());
-    setAutoFillBackground(true);
     m_pLabel = new QLabel(this);
     m_pLabel->setTextFormat(Qt::PlainText);
     m_pLabel->setForegroundRole(QPalette::ToolTipText);
@@ -33,6 +34,16 @@ CChartTip::CChartTip(QWidget* tool) : QWidget(tool, Qt::ToolTip | Qt::BypassGrap
 }
 
 CChartTip::~CChartTip() = default;
+
+void CChartTip::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    // The panel of the style's own tips: its colour and its frame.
+    QStylePainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_PanelTipLabel, option);
+}
 
 void CChartTip::Relay(QObject* watched, QEvent* event)
 {

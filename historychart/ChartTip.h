@@ -33,6 +33,9 @@ public:
     static constexpr int kInitialDelay = 200;
     static constexpr int kAutoPop = 0x7FFF;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void Pop();
     void Place();

@@ -10,8 +10,10 @@
 // expected comes from the plot's own conversions.
 #include "support/ChartFixture.h"
 #include "support/DailyBars.h"
+#include "support/InputDriver.h"
 
 #include "controls/ControlSettings.h"
+#include "core/DateTimeText.h"
 #include "core/ScaledDecimal.h"
 #include "historychart/ChartTip.h"
 #include "historychart/HistoryIndicatorTables.h"
@@ -32,6 +34,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,92 +53,6 @@ double Distance(QPoint p, QPoint a, QPoint b)
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
-
-// What the input helpers share: a view laid out at a fixed size, the
-// pointer and keys driven through the plot window.
-class InputDriver {
-public:
-    CChartView* m_view = nullptr;
-    CPlot& Plot() const { return m_view->m_plot; }
-    // Paints the plot: the layout every hit test reads.
-    void Lay() const { Plot().grab(); }
-    QPoint Px(int pane, double time, double value) const { return Plot().ValueToPointD(pane, time, value); }
-    void Move(QPoint p) const { QTest::mouseMove(&Plot(), p); }
-    // A move with keys held (the test's mouse moves carry none).
-    void MoveWith(QPoint p, Qt::KeyboardModifiers keys) const
-    {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(Plot().mapToGlobal(p)), Qt::NoButton, Qt::NoButton, keys);
-        QApplication::sendEvent(&Plot(), &e);
-    }
-    void Press(QPoint p, Qt::KeyboardModifiers keys = {}) const { QTest::mousePress(&Plot(), Qt::LeftButton, keys, p); }
-    void Release(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        QTest::mouseRelease(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void Click(QPoint p, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(p);
-        QTest::mouseClick(&Plot(), Qt::LeftButton, keys, p);
-    }
-    void DoubleClick(QPoint p) const
-    {
-        Move(p);
-        QTest::mouseDClick(&Plot(), Qt::LeftButton, {}, p);
-    }
-    // Press, moves in steps, release.
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) const
-    {
-        Move(from);
-        Press(from, keys);
-        for (int i = 1; i <= 4; ++i)
-            Move(from + (to - from) * i / 4);
-        Release(to, keys);
-    }
-    void Key(int key, Qt::KeyboardModifiers keys = {}) const { QTest::keyClick(&Plot(), Qt::Key(key), keys); }
-    ChartHit Hit(QPoint p, int* index = nullptr, int* pane = nullptr, bool* box = nullptr) const
-    {
-        int k = -1, i = -1;
-        int32_t t = 0;
-        double v = 0;
-        const ChartHit hit = m_view->HitTest(p, k, i, t, v, box);
-        if (index)
-            *index = i;
-        if (pane)
-            *pane = k;
-        return hit;
-    }
-    // The legend box and the button box of a pane, on the screen.
-    Edges LegendBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        Edges r = p.m_legend.m_rect;
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    Edges ButtonBox(int pane) const
-    {
-        const CPlotPane& p = Plot().m_panes[pane];
-        const int w = p.m_rcPlot.Width();
-        Edges r(w - p.m_buttons.m_rect.right, p.m_buttons.m_rect.top, w - p.m_buttons.m_rect.left, p.m_buttons.m_rect.bottom);
-        r.Offset(p.m_rcPlot.left, p.m_rcPlot.top);
-        return r;
-    }
-    const CPlotMarker& Marker(int pane, int m) const { return Plot().m_panes[pane].m_markers[m]; }
-    int Markers(int pane, bool userOnly = true) const
-    {
-        int n = 0;
-        for (const CPlotMarker& m : Plot().m_panes[pane].m_markers)
-            n += m.m_bInUse && (!userOnly || m.m_bUserMarker) ? 1 : 0;
-        return n;
-    }
-    int Trendlines(int pane) const
-    {
-        int n = 0;
-        for (const CPlotTrendline& t : Plot().m_panes[pane].m_trendlines)
-            n += t.m_bInUse ? 1 : 0;
-        return n;
-    }
-};
 
 // "CHART" windows over the 300 daily bars.
 class ChartInput : public CChartFixture, public InputDriver {
@@ -179,7 +97,7 @@ protected:
         SetLockScreenOption(false);
         CChartFixture::TearDown();
     }
-    // The daily chart at 1000 x 660 with bars 240 to 299 and room for four
+    // The daily chart at 780 x 560 with bars 240 to 299 and room for four
     // more in view, nothing scrolling by itself.
     CChartView* Open(const msfix::Security* security = nullptr)
     {
@@ -187,8 +105,14 @@ protected:
         m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(security ? 1 : 0, msfix::EMasterRecord(s, s.name)));
         if (!m_frame)
             return nullptr;
+        // The whole window on the test's screen of 800 x 800: the pointer
+        // finds the plot under it everywhere.
+        Frame().move(0, 0);
+        Frame().resize(800, 800);
+        Frame().show();
         m_frame->show();
-        m_frame->resize(1000, 660);
+        m_frame->move(0, 0);
+        m_frame->resize(780, 560);
         PumpEvents();
         m_view = m_frame->View();
         Plot().m_bAutoScaleX = false;
@@ -585,7 +509,9 @@ TEST_F(ChartInput, TheTrendLineToolTakesTwoClicksAndStaysOn)
     EXPECT_EQ(Trendlines(0), 0);
     Click(p1);
     EXPECT_EQ(m_view->m_nTrendlineClickState, 1);
-    EXPECT_EQ(m_view->CurrentCursorId(), 5038) << "over the new line";
+    const CPlotTrendline& made = Plot().m_panes[0].m_trendlines[0];
+    Move(Px(0, made.m_v1.time, made.m_v1.value));
+    EXPECT_EQ(m_view->CurrentCursorId(), 5040) << "over the new line's start";
     Move(At(262, 38));
     EXPECT_EQ(m_view->CurrentCursorId(), 5036);
     ASSERT_EQ(Trendlines(0), 1);
@@ -964,7 +890,7 @@ TEST_F(ChartInput, ALockedTerminalSwallowsKeysButPauseAndThePresses)
     QTest::mouseRelease(&Plot(), Qt::RightButton, {}, empty);
     EXPECT_EQ(around.presses, 1);
     DoubleClick(empty);
-    QTRY_COMPARE(requests.count(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return requests.count() == 1; }));
     EXPECT_FALSE(Marker(0, m).m_bSelected);
     m_view->parentWidget()->removeEventFilter(&around);
 }
@@ -1003,4 +929,650 @@ TEST_F(ChartInput, DoubleClicksAskForThePropertiesOrTheIndicatorsDialog)
     DoubleClick(At(262, 40));
     PumpEvents();
     EXPECT_EQ(requests.count(), 0);
+}
+
+// --- The cursor ----------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, TheCursorTellsWhatThePointerWouldTake)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, false);
+    const int pane = rsi->m_nPane;
+    CPlotIndicator* ma = m_view->AddIndicator(0, IND_MA, false);
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    m_view->AddMarker(0, 45);
+    m_view->AddTimeMarker(270);
+    const int plain = m_view->AddTrendline(0, _VALUE{250, 50, 0}, _VALUE{280, 52, 0});
+    const int margins = m_view->AddTrendline(0, _VALUE{284, 36, 0}, _VALUE{292, 37, 0});
+    Plot().m_panes[0].m_trendlines[margins].m_bShowMargins = true;
+    m_view->ClearSelection();
+    Lay();
+    const CPlotSeries& line = *ma->GetLine(0);
+    const _VALUE& onMa = line.m_points[line.FirstPointAfter(275, true)];
+    const Edges legend = LegendBox(pane);
+    const int boundary = Plot().m_panes[pane].m_rcPlot.top;
+    struct Case {
+        const char* what;
+        QPoint p;
+        Qt::KeyboardModifiers keys;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"empty pane", At(262, 40), {}, 5029},
+        {"marker", Px(0, 262, 45), {}, 5027},
+        {"marker, Ctrl", Px(0, 262, 45), Qt::ControlModifier, 5032},
+        {"time marker", Px(0, 270, 38), {}, 5026},
+        {"time marker, Ctrl", Px(0, 270, 38), Qt::ControlModifier, 5034},
+        {"start", Px(0, 250, 50), {}, 5040},
+        {"start, Ctrl", Px(0, 250, 50), Qt::ControlModifier, 5041},
+        {"end", Px(0, 280, 52), {}, 5043},
+        {"end, Ctrl", Px(0, 280, 52), Qt::ControlModifier, 5042},
+        {"body", Px(0, 265, 51), {}, 5038},
+        {"body, Ctrl", Px(0, 265, 51), Qt::ControlModifier, 5039},
+        {"margin", Px(0, 284, 40), {}, 5026},
+        {"series", Px(0, onMa.time, onMa.value), {}, 5028},
+        {"legend border", QPoint(legend.left - 2, legend.top + 4), {}, 5049},
+        {"splitter", QPoint(legend.left + 200, boundary), {}, 5020},
+        {"Shift", At(262, 40), Qt::ShiftModifier, 5030},
+        {"right axis", QPoint(Plot().m_panes[0].m_rcPlot.right + 10, At(262, 40).y()), {}, 5030},
+    };
+    for (const Case& c : cases) {
+        MoveWith(c.p, c.keys);
+        EXPECT_EQ(m_view->CurrentCursorId(), c.cursor) << c.what;
+    }
+    EXPECT_EQ(Plot().cursor().pixmap().toImage(), LoadResCursor(5030).pixmap().toImage());
+    // Outside the panes the status fields are empty.
+    EXPECT_TRUE(m_view->TimeField()->text().isEmpty());
+    EXPECT_TRUE(m_view->ValueField()->text().isEmpty());
+    (void)plain;
+
+    // The barrier while time autoscroll is on.
+    Plot().m_bAutoScrollX = true;
+    MoveWith(QPoint(Plot().m_panes[0].m_rcPlot.right - Plot().GetRightGapPixels(), At(262, 40).y()), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5022);
+    Plot().m_bAutoScrollX = false;
+
+    // A tool's cursor over panes and series.
+    m_view->OnInsertMarker();
+    MoveWith(Px(0, onMa.time, onMa.value), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5031);
+    m_view->OnInsertMarker();
+
+    // The magnifier: in, out with Shift, none at the end of the codes or with automatic X-scaling.
+    m_view->OnMagnify();
+    m_view->m_nScaleX = 3;
+    MoveWith(At(262, 40), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5044);
+    MoveWith(At(262, 40), Qt::ShiftModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5045);
+    m_view->m_nScaleX = -2;
+    MoveWith(At(263, 40), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5046);
+    m_view->m_nScaleX = 3;
+    Plot().m_bAutoScaleX = true;
+    MoveWith(At(263, 40), Qt::ShiftModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5046);
+    Plot().m_bAutoScaleX = false;
+    m_view->OnMagnify();
+
+    // A pressed indicator line taken along: moved, or copied with Ctrl.
+    const QPoint grip = Px(0, onMa.time, onMa.value);
+    Move(grip);
+    Press(grip);
+    MoveWith(grip + QPoint(0, 1), {});
+    EXPECT_EQ(m_view->CurrentCursorId(), 5047);
+    MoveWith(grip + QPoint(40, 60), Qt::ControlModifier);
+    EXPECT_EQ(m_view->CurrentCursorId(), 5048);
+    Release(grip);
+}
+
+TEST(ChartCursors, EveryPointerModeHasItsPictureWithItsHotSpotOnIt)
+{
+    EnsureApplication();
+    for (int id : {5020, 5022}) {
+        ASSERT_TRUE(HasResCursor(id)) << id;
+    }
+    for (int id = 5026; id <= 5049; ++id) {
+        ASSERT_TRUE(HasResCursor(id)) << id;
+        const QCursor cursor = LoadResCursor(id);
+        const QImage image = cursor.pixmap().toImage();
+        EXPECT_EQ(image.size(), QSize(32, 32)) << id;
+        EXPECT_EQ(qAlpha(image.pixel(0, 31)) + qAlpha(image.pixel(31, 0)), 0) << id << ": a see-through background";
+        // The hot spot lies on the drawing (or in the middle of a cross).
+        const QPoint hot = cursor.hotSpot();
+        int opaque = 0;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                opaque += QRect(0, 0, 32, 32).contains(hot + QPoint(dx, dy)) && qAlpha(image.pixel(hot + QPoint(dx, dy))) == 255;
+        EXPECT_GT(opaque, 4) << id;
+    }
+}
+
+// --- Texts -------------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, TheBarTipNamesEachFieldWithItsBlanksAndStaysWithinItsBar)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int p = Plot().m_panes[0].m_nDecimals, v = Plot().m_panes[1].m_nDecimals;
+    auto number = [](float x, int d) { return FormatFloatScaled(x, d, true, true); };
+    const BAR& bar = PriceBar(262);
+    const QString expected = QStringLiteral("Date:      ") + m_bars[262].date.toString(QStringLiteral("dd.MM.yyyy"))
+                             + QStringLiteral("\nOpen:     ") + number(bar.open, p) + QStringLiteral("\nHigh:       ")
+                             + number(bar.high, p) + QStringLiteral("\nLow:        ") + number(bar.low, p)
+                             + QStringLiteral("\nClose:    ") + number(bar.close, p) + QStringLiteral("\nVolume: ")
+                             + number(bar.weightSum, v);
+    EXPECT_EQ(m_view->FormatBarTip(bar), expected);
+
+    // Over the bar the tip comes up with that text; within the bar it is not given again.
+    CChartTip* tip = m_view->Tip();
+    ASSERT_NE(tip, nullptr);
+    const QPoint middle = At(262, (bar.high + bar.low) / 2);
+    Move(middle);
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
+    EXPECT_EQ(tip->Text(), expected);
+    const int given = tip->TextsGiven();
+    Move(middle + QPoint(1, 1));
+    Move(middle + QPoint(-1, 2));
+    EXPECT_EQ(tip->TextsGiven(), given);
+    EXPECT_TRUE(tip->isVisible());
+    const BAR& next = PriceBar(263);
+    Move(At(263, (next.high + next.low) / 2));
+    EXPECT_EQ(tip->TextsGiven(), given + 1);
+    EXPECT_TRUE(tip->Text().startsWith(QStringLiteral("Date:      ") + m_bars[263].date.toString(QStringLiteral("dd.MM.yyyy"))));
+    // The status fields: the bar's day, the value under the pointer.
+    const QPoint at = At(263, (next.high + next.low) / 2);
+    EXPECT_EQ(m_view->TimeField()->text(), m_bars[263].date.toString(QStringLiteral("dd.MM.yy")));
+    EXPECT_EQ(m_view->ValueField()->text(), FormatFloatScaled(float(Plot().YToValue(0, at.y())), p, false, true));
+    // Off the panes the tip goes and the fields empty.
+    Move(QPoint(Plot().m_panes[0].m_rcPlot.right + 10, at.y()));
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(tip->IsActive());
+    EXPECT_EQ(m_view->m_nLastTipSeries, -1);
+    EXPECT_TRUE(m_view->TimeField()->text().isEmpty());
+    EXPECT_TRUE(m_view->ValueField()->text().isEmpty());
+}
+
+TEST_F(ChartInput, TipsOfMarkersAndTrendLines)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotPane& pane = Plot().m_panes[0];
+    pane.m_nDecimals = 2;
+    pane.m_bAutoMin = false;
+    pane.m_fFixedMin = 0;
+    m_view->AddMarker(0, 50);
+    m_view->AddMarker(0, 52);
+    const int third = m_view->AddMarker(0, 12.5);
+    Plot().m_series[0].m_nBarStyle = 6;   // the bars out of the way
+    Lay();
+    m_view->UpdateTooltip(Px(0, 262, 12.5));
+    EXPECT_EQ(third, 2);
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Marker 3\nValue: 12.50"));
+
+    // A regression line's upper channel line: the curve plus the larger width with SymmChannel.
+    m_view->ClearSelection();
+    const int t = m_view->AddTrendline(0, _VALUE{244, 30, 0}, _VALUE{296, 30, 0});
+    CPlotTrendline& line = pane.m_trendlines[t];
+    line.m_bAutoTrend = true;
+    line.m_bAutoChannel = true;
+    line.m_nOrder = 2;
+    m_view->RecalcTrendline(0, t);
+    line.m_bSymmChannel = true;
+    ASSERT_GT(line.m_dChannelUp + line.m_dChannelDown, 0);
+    const double wide = std::max(line.m_dChannelUp, line.m_dChannelDown);
+    Lay();
+    const QPoint upper = Px(0, 270, line.Evaluate(270 - 244) + wide);
+    ASSERT_EQ(Hit(upper), ChartHit::HitChannelUpper);
+    const int32_t time = Plot().XToTime(upper.x());
+    m_view->UpdateTooltip(upper);
+    EXPECT_EQ(m_view->Tip()->Text(),
+              QStringLiteral("Trendline %1, Upper\nPolynomial Order: 2\nDate: ").arg(t + 1)
+                  + m_bars[size_t(time)].date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("\nValue: ")
+                  + FormatFloatScaled(float(line.Evaluate(double(time) - 244) + wide), 3, true, true));
+
+    // A plain line tells its slope per bar, a line with one time none.
+    const int s = m_view->AddTrendline(0, _VALUE{250, 40, 0}, _VALUE{290, 44, 0});
+    const int u = m_view->AddTrendline(0, _VALUE{292, 40, 0}, _VALUE{292, 44, 0});
+    Lay();
+    m_view->UpdateTooltip(Px(0, 270, 42));
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Trendline %1\nDate: ").arg(s + 1)
+                                         + m_bars[size_t(Plot().XToTime(Px(0, 270, 42).x()))].date.toString(
+                                             QStringLiteral("dd.MM.yyyy"))
+                                         + QStringLiteral("\nSlope: ") + FormatDoubleScaled(0.1, 6, true, true));
+    m_view->UpdateTooltip(Px(0, 292, 42));
+    EXPECT_TRUE(m_view->Tip()->Text().startsWith(QStringLiteral("Trendline %1\nDate: ").arg(u + 1)));
+    EXPECT_FALSE(m_view->Tip()->Text().contains(QStringLiteral("Slope")));
+}
+
+TEST_F(ChartInput, IntradayTextsHaveATimeAndTheStatusFieldShowsSecondsBelowAMinute)
+{
+    ASSERT_NE(Open(&m_intraday), nullptr);
+    ASSERT_EQ(Plot().GetCompression(), 'I');
+    ASSERT_EQ(Plot().m_series[0].m_nBarCount, 40);
+    Show(-1, 45);
+    const BAR& bar = PriceBar(5);
+    const QString tip = m_view->FormatBarTip(bar);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      11.03.2024\nTime:      10:30\nOpen:     "))) << tip.toStdString();
+    const int tm = m_view->AddTimeMarker(5);
+    Lay();
+    const QPoint onMarker = Px(0, 5, 23);
+    m_view->UpdateTooltip(onMarker);
+    EXPECT_EQ(m_view->Tip()->Text(), QStringLiteral("Time Marker %1\nDate: 11.03.2024\nTime: 10:30:00").arg(tm + 1));
+    Move(At(5, 23.5));
+    EXPECT_EQ(m_view->TimeField()->text(), QStringLiteral("10:30"));
+    // Half-minute bars show the seconds.
+    Plot().SetCompression('I', 30);
+    Move(At(5, 23));
+    EXPECT_EQ(m_view->TimeField()->text(), QStringLiteral("10:30:00"));
+}
+
+// --- Fits and dates ----------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, DatesOfTimeCoordinatesPastTheLastBarCountPeriods)
+{
+    ASSERT_NE(Open(), nullptr);
+    const QDate last = m_bars.back().date;
+    EXPECT_EQ(m_view->TimeToDate(-5).date(), m_bars[0].date);
+    EXPECT_EQ(m_view->TimeToDate(100).date(), m_bars[100].date);
+    EXPECT_EQ(m_view->TimeToDate(301).date(), last.addDays(2));
+    struct Case {
+        char letter;
+        int index;
+        int daysPerPeriod;
+    };
+    const Case cases[] = {{'W', -1, 7}, {'M', 0, 30}, {'Q', 1, 122}, {'Y', 2, 365}};
+    for (const Case& c : cases) {
+        Plot().SetCompression(c.letter, 0);
+        m_view->SetCompression(c.index);
+        const CPlotSeries& price = Plot().m_series[0];
+        const int32_t n = price.m_nBarCount;
+        ASSERT_GT(n, 0) << c.letter;
+        const QDateTime lastDate = CChartView::DateOf(price.m_bars[n - 1].date, price.m_bars[n - 1].dateStatus);
+        EXPECT_EQ(m_view->TimeToDate(n + 2), lastDate.addDays(3 * c.daysPerPeriod)) << c.letter;
+    }
+}
+
+namespace {
+
+// A bare view whose price series holds bars made by hand: the start, high,
+// low and close of each.
+struct HandBar {
+    int32_t start;
+    float high, low, close;
+};
+
+class ChartFitsOnBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        m_view = std::make_unique<CChartView>(nullptr, 0);
+        m_view->ResetChart(false);
+    }
+    void Bars(char code, int32_t interval, const std::vector<HandBar>& bars) const
+    {
+        m_view->m_plot.SetCompression(code, 0);
+        CPlotSeries& price = m_view->m_plot.m_series[0];
+        price.Clear();
+        price.m_nBarInterval = interval;
+        for (int i = 0; i < int(bars.size()); ++i) {
+            BAR b;
+            b.start = bars[i].start;
+            b.end = b.start + interval;
+            b.high = bars[i].high;
+            b.low = bars[i].low;
+            b.open = b.close = bars[i].close;
+            b.count = 1;
+            price.m_bars.Reserve(i);
+            price.m_bars[i] = b;
+            price.m_nBarCount = i + 1;
+            price.AddValue(b.start, b.close, 0);
+        }
+    }
+    CPlotTrendline& Line(int32_t time1, int32_t time2, int order, bool channel = false) const
+    {
+        CPlotTrendline& line = m_view->m_plot.m_panes[0].m_trendlines[0];
+        line.m_bInUse = true;
+        line.m_bAutoTrend = true;
+        line.m_bAutoChannel = channel;
+        line.m_nOrder = order;
+        line.m_v1 = {time1, 0, 0};
+        line.m_v2 = {time2, 0, 0};
+        m_view->RecalcTrendline(0, 0);
+        return line;
+    }
+    // Daily bars 0..n-1 with closes that wander.
+    static std::vector<HandBar> Daily(int n)
+    {
+        std::vector<HandBar> bars;
+        for (int i = 0; i < n; ++i) {
+            const float close = 20 + float((i * 7) % 5) - 0.25f * float(i);
+            bars.push_back({i, close + 1 + float(i % 3), close - 0.5f - float(i % 2), close});
+        }
+        return bars;
+    }
+
+    std::unique_ptr<CChartView> m_view;
+};
+
+} // namespace
+
+TEST_F(ChartFitsOnBars, ARegressionLineFitsTheBarsOfItsRangeAtTheOrderTheyAllow)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    // One bar in range: flat at its close.
+    {
+        const CPlotTrendline& line = Line(4, 4, 3);
+        EXPECT_EQ(line.m_coef[0], daily[4].close);
+        for (int i = 1; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        EXPECT_EQ(line.m_v1.value, daily[4].close);
+        EXPECT_EQ(line.m_v2.value, daily[4].close);
+    }
+    // Three bars at order 5: a parabola through all three, the order kept.
+    {
+        const CPlotTrendline& line = Line(6, 8, 5);
+        EXPECT_EQ(line.m_nOrder, 5);
+        EXPECT_NE(line.m_coef[2], 0);
+        for (int i = 3; i < 8; ++i)
+            EXPECT_EQ(line.m_coef[i], 0) << i;
+        for (int k = 6; k <= 8; ++k)
+            EXPECT_NEAR(line.Evaluate(k - 6), daily[k].close, 1e-3) << k;
+        EXPECT_NEAR(line.m_v2.value, daily[8].close, 1e-3);
+    }
+    // An order read from storage beyond 7 is held at 7.
+    EXPECT_EQ(Line(0, 11, 9).m_nOrder, 7);
+    EXPECT_EQ(Line(0, 11, -2).m_nOrder, 0);
+}
+
+TEST_F(ChartFitsOnBars, ChannelWidthsAreTheLargestHighAboveAndLowBelowTheCurve)
+{
+    const std::vector<HandBar> daily = Daily(12);
+    Bars('D', 1, daily);
+    const CPlotTrendline& line = Line(2, 9, 1, true);
+    double up = 0, down = 0;
+    for (int k = 2; k <= 9; ++k) {
+        const double y = line.Evaluate(k - 2);
+        up = std::max(up, daily[k].high - y);
+        down = std::max(down, y - daily[k].low);
+    }
+    EXPECT_GT(up, 0);
+    EXPECT_GT(down, 0);
+    EXPECT_DOUBLE_EQ(line.m_dChannelUp, up);
+    EXPECT_DOUBLE_EQ(line.m_dChannelDown, down);
+}
+
+TEST_F(ChartFitsOnBars, OnTradeBarsTheRangeRunsFromTheStartsBarToTheBarAfterTheEnds)
+{
+    // Minute bars from 0 on, with a gap from 600 to 900.
+    std::vector<HandBar> bars;
+    for (int32_t t = 0; t < 1800; t += 60) {
+        if (t < 600 || t >= 900)
+            bars.push_back({t, float(t) / 10 + 2, float(t) / 10 - 1, float(t) / 10});
+    }
+    Bars('X', 60, bars);
+    struct Case {
+        int32_t time1, time2;
+        std::vector<int32_t> starts;   // the bars fitted
+    };
+    const Case cases[] = {
+        {130, 250, {120, 180, 240, 300}},   // from the start's bar to the one after the end's, both taken
+        {0, 0, {0, 60}},
+        {550, 910, {540, 900, 960}},        // across the gap
+        {540, 610, {540}},                  // into the gap: one bar is too few
+        {1700, 1790, {1680, 1740}},         // the last bars of the chart
+        {5000, 6000, {}},                   // after every bar
+    };
+    for (const Case& c : cases) {
+        // Order 0: the mean of the closes fitted.
+        const CPlotTrendline& line = Line(c.time1, c.time2, 0);
+        double expected = 0;
+        for (int32_t start : c.starts)
+            expected += double(start) / 10;
+        if (c.starts.size() >= 2)
+            EXPECT_NEAR(line.m_coef[0], expected / double(c.starts.size()), 1e-3) << c.time1;
+        else   // too few: flat at the last bar's close
+            EXPECT_EQ(line.m_coef[0], bars.back().close) << c.time1;
+    }
+}
+
+TEST(ChartFits, ASingularFitKeepsTheLinesCoefficients)
+{
+    EnsureApplication();
+    CChartView view(nullptr, 0);
+    view.ResetChart(false);
+    view.m_plot.SetCompression('D', 0);
+    CPlotSeries& price = view.m_plot.m_series[0];
+    price.Clear();
+    price.m_nBarInterval = 1;
+    // Two bars with the same start: the fit's matrix has no inverse.
+    for (int i = 0; i < 2; ++i) {
+        BAR b;
+        b.start = 5;
+        b.end = 6;
+        b.open = b.high = b.low = b.close = 10.0f + float(i);
+        price.m_bars.Reserve(i);
+        price.m_bars[i] = b;
+        price.m_nBarCount = i + 1;
+        price.AddValue(5, b.close, 0);
+    }
+    CPlotTrendline& line = view.m_plot.m_panes[0].m_trendlines[0];
+    line.m_bInUse = true;
+    line.m_bAutoTrend = true;
+    line.m_nOrder = 1;
+    line.m_v1 = {0, 7, 0};
+    line.m_v2 = {9, 8, 0};
+    line.m_coef[0] = 7;
+    line.m_coef[1] = 0.125;
+    view.RecalcTrendline(0, 0);
+    EXPECT_EQ(line.m_coef[0], 7);
+    EXPECT_EQ(line.m_coef[1], 0.125);
+    EXPECT_EQ(line.m_v1.value, 7);
+    EXPECT_EQ(line.m_v2.value, 8);
+}
+
+// --- A "PLOT" window over a slot's trades -------------------------------------------------------------------------------
+
+namespace {
+
+class TradesInput : public CChartFixture, public InputDriver {
+protected:
+    void SetUp() override
+    {
+        CChartFixture::SetUp();
+        ASSERT_TRUE(Start());
+        m_s = App().GetSlot(0);
+        ASSERT_NE(m_s, nullptr);
+        m_s->m_strCaption = QStringLiteral("Demo");
+        m_s->m_bCurrentDateOnly = 0;
+        AddBoard(*m_s, QStringLiteral("TQBR"));
+        AddSecurity(*m_s, QStringLiteral("TQBR"), QStringLiteral("BRVK"), QStringLiteral("Brenvik_Shipyards"));
+        // A trade every 10 s from 10:00 for three hours.
+        for (int i = 0; i < 1080; ++i)
+            AddTrade(*m_s, i + 1, T(10, 0, 0) + 10 * i, QStringLiteral("TQBR"), QStringLiteral("BRVK"),
+                     10000 + (i % 37) * 3 + i / 20, 1 + i % 4);
+    }
+    int64_t T(int hour, int minute, int second) const
+    {
+        std::tm t{};
+        t.tm_year = m_day.year() - 1900;
+        t.tm_mon = m_day.month() - 1;
+        t.tm_mday = m_day.day();
+        t.tm_hour = hour;
+        t.tm_min = minute;
+        t.tm_sec = second;
+        t.tm_isdst = -1;
+        return int64_t(std::mktime(&t));
+    }
+    // Minute bars from 10:20 to 11:20 in view.
+    CChartView* Open()
+    {
+        Frame().move(0, 0);
+        Frame().resize(800, 800);
+        Frame().show();
+        CHistoryChartFrame* frame = OpenPlot(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+        if (!frame)
+            return nullptr;
+        frame->show();
+        frame->move(0, 0);
+        frame->resize(780, 560);
+        PumpEvents();
+        m_view = frame->View();
+        m_view->SetCompression(3);
+        Plot().m_bAutoScaleX = false;
+        m_view->m_nAutoScrollX = 0;
+        Plot().m_bAutoScrollX = false;
+        Plot().m_series[0].m_nBarStyle = 3;
+        Lay();
+        Plot().SetTimeRange(int32_t(T(10, 20, 0)), int32_t(T(11, 20, 0)), false);
+        Lay();
+        return m_view;
+    }
+
+    PinnedTimeZone m_tz{"Europe/Moscow"};
+    QDate m_day{2024, 3, 11};
+    CRequestSocket* m_s = nullptr;
+};
+
+} // namespace
+
+TEST_F(TradesInput, SnappedTrendLinePointsLandOnBarsAndTextsGiveTheTime)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Plot().GetCompression(), 'X');
+    ASSERT_EQ(Plot().m_series[0].m_nBarInterval, 60);
+    const int32_t t1 = int32_t(T(10, 30, 0)), t2 = int32_t(T(11, 0, 0));
+    const int t = m_view->AddTrendline(0, _VALUE{t1, 140, 0}, _VALUE{t2, 141, 0});
+    const CPlotTrendline& line = Plot().m_panes[0].m_trendlines[t];
+    m_view->m_nTrendlineSnapToBars = 1;
+    Plot().m_series[0].m_nBarStyle = 6;
+    Lay();
+    // Dragging the start by about 100 seconds puts it on the nearest minute.
+    const QPoint A = Px(0, t1, 140);
+    const int dx = int(std::lround(100 / Plot().m_dSecPerPixel));
+    ASSERT_EQ(Hit(A), ChartHit::HitTrendlineStart);
+    Drag(A, A + QPoint(dx, 0));
+    const int32_t moved = Plot().XToTime(A.x() + dx) - Plot().XToTime(A.x());
+    EXPECT_NEAR(moved, 100, Plot().m_dSecPerPixel + 1);
+    EXPECT_EQ(line.m_v1.time % 60, 0);
+    EXPECT_EQ(line.m_v1.time, 60 * ((30 + t1 + moved) / 60));
+    EXPECT_EQ(line.m_v2.time, t2);
+    EXPECT_EQ(CChartView::DateOf(line.m_dDate1, line.m_nDateStatus1),
+              QDateTime::fromSecsSinceEpoch(line.m_v1.time).toLocalTime().addMSecs(0));
+
+    // The status time of the trades' axis, and a bar's tip with its time.
+    Plot().m_series[0].m_nBarStyle = 3;
+    Lay();
+    const CPlotSeries& price = Plot().m_series[0];
+    const int k = price.m_nBarCount / 3;
+    const BAR& bar = price.m_bars[k];
+    const QPoint over = Px(0, bar.start + 30, (bar.high + bar.low) / 2);
+    Move(over);
+    const TableTimeSettings ts = m_s->TimeSettings();
+    EXPECT_EQ(m_view->TimeField()->text(),
+              FormatTime(Plot().XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
+    EXPECT_FALSE(m_view->TimeField()->text().isEmpty());
+    const QString tip = m_view->FormatBarTip(bar);
+    const int64_t end = QDateTime::fromSecsSinceEpoch(bar.start + 60).toSecsSinceEpoch();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      ") + FormatDate(end, ts.clockDifference, ts.mode, ts.offsetHours)
+                               + QStringLiteral("\nTime:      ")
+                               + FormatHourMinute(end, ts.clockDifference, ts.mode, ts.offsetHours)
+                               + QStringLiteral("\nOpen:     ")))
+        << tip.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return m_view->Tip()->isVisible(); }));
+    EXPECT_EQ(m_view->Tip()->Text(), tip);
+}
+
+TEST_F(TradesInput, ZoomCommandsKeepTheLastTradeInPlaceAndTheMagnifierZoomsWhereClicked)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->SetScaleX(3, false);
+    Plot().SetTimeRange(int32_t(T(12, 0, 0)), int32_t(T(13, 0, 0)), true);
+    Lay();
+    const CPlotSeries& price = Plot().m_series[0];
+    const int32_t last = price.m_points[price.m_nEnd - 1].time;
+    const int x = Px(0, last, 140).x();
+    // The anchor is the last trade's column, to a pixel of the old scale.
+    m_view->OnZoomIn();
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 2);
+    EXPECT_NEAR(Px(0, last, 140).x(), x, 3);
+    m_view->OnZoomOut();
+    m_view->OnZoomOut();
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 4);
+    EXPECT_NEAR(Px(0, last, 140).x(), x, 3);
+
+    // A magnifier click zooms in at the pointer, with Shift out.
+    m_view->OnMagnify();
+    const QPoint at(Plot().m_panes[0].m_rcPlot.left + 200, Plot().m_panes[0].m_rcPlot.Pixels().center().y());
+    const int32_t under = Plot().XToTime(at.x());
+    Click(at);
+    Lay();
+    EXPECT_EQ(m_view->m_nScaleX, 3);
+    EXPECT_NEAR(Plot().XToTime(at.x()), under, 2 * Plot().m_dSecPerPixel + 1);
+    Click(at, Qt::ShiftModifier);
+    EXPECT_EQ(m_view->m_nScaleX, 4);
+    EXPECT_EQ(m_view->m_nAutoScrollX, 0);
+}
+
+// --- Renders ---------------------------------------------------------------------------------------------------------------
+
+TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOverABar)
+{
+    ASSERT_NE(Open(), nullptr);
+    CPlotIndicator* volume = m_view->AddIndicator(-1, IND_V, false);
+    ASSERT_NE(volume, nullptr);
+    m_view->ApplyIndicatorPaneSettings(volume->m_nPane);
+    m_view->NormalisePaneHeights();
+    m_view->RecalcAllPanes();
+    CPlotPane& price = Plot().m_panes[0];
+    price.m_nDecimals = 2;
+    auto marker = [&](double value, COLORREF colour, const char* caption) {
+        const int m = m_view->AddMarker(0, value);
+        CPlotMarker& made = price.m_markers[m];
+        made.m_crColor = colour;
+        made.m_nPenStyle = 2;
+        made.m_bShowValue = true;
+        made.m_bShowCaption = true;
+        made.m_strCaption = QString::fromLatin1(caption);
+    };
+    marker(31.5, RGB(0, 128, 0), "Resistance");
+    marker(24.2, RGB(192, 0, 0), "Support");
+    const int tm = m_view->AddTimeMarker(270);
+    CPlotTimeMarker& time = Plot().m_timeMarkers[tm];
+    time.m_crColor = RGB(128, 0, 128);
+    time.m_bShowTime = true;
+    time.m_bShowCaption = true;
+    time.m_strCaption = QStringLiteral("Results");
+    const int t = m_view->AddTrendline(0, _VALUE{246, 30, 0}, _VALUE{292, 30, 0});
+    CPlotTrendline& line = price.m_trendlines[t];
+    line.m_crColor = RGB(0, 0, 192);
+    line.m_bAutoTrend = true;
+    line.m_bAutoChannel = true;
+    line.m_bQuadrantLines = true;
+    line.m_nOrder = 2;
+    m_view->RecalcTrendline(0, t);
+    m_view->SelectTrendline(0, t, 3);
+    m_view->SelectPane(0, true);
+    Lay();
+    // The selected channel shows its handles at both points.
+    const QImage image = Plot().grab().toImage();
+    const QPoint start = Px(0, line.m_v1.time, line.m_v1.value);
+    EXPECT_NE(image.pixel(start), Plot().m_panes[0].m_crBackground);
+    Shot(m_frame, QStringLiteral("input-channel-markers"));
+
+    // The tip over a bar, drawn into the window's picture where it stands.
+    const BAR& bar = PriceBar(281);
+    Move(At(281, (bar.high + bar.low) / 2));
+    CChartTip* tip = m_view->Tip();
+    ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
+    EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
+    QImage shot = m_frame->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(m_frame->mapFromGlobal(tip->pos()), tip->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/input-bar-tip.png")));
 }
