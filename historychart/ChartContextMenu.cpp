@@ -400,150 +400,29 @@ int CChartView::OnInsertIndicators(int pane)
     return 0;
 }
 
-void CChartView::OnNewPane()
-{
-    CPlotPane* pane = CreatePane();
-    if (!pane)
-        return;
-    m_nCurrentPane = pane->m_nIndex;
-    m_nSelectedSeries = -1;
-    OnInsertIndicators(pane->m_nIndex);
-}
-
-void CChartView::OnAutoScaleY()
-{
-    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
-    if (!pane)
-        return;
-    pane->m_bAutoScaleY = !pane->m_bAutoScaleY;
-    ApplyAllPaneSettings();
-    m_plot.update();
-}
-
 // --- The menus' commands ------------------------------------------------------------------------------------------
 
 bool CChartView::MenuCommandState(int id, bool* checked)
 {
-    bool check = false;
-    bool enabled = true;
-    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
-    const bool series = m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots;
-    switch (id) {
-    case 32776: check = m_nStatusBar != 0; break;
-    case 32777:
-        enabled = m_pFrame != nullptr;
-        check = m_pFrame && m_pFrame->ToolbarShown();
-        break;
-    case 37010:
-        enabled = pane != nullptr;
-        check = pane && pane->m_bAutoScaleY;
-        break;
-    case 37016:
-        enabled = series;
-        check = series && m_plot.m_series[m_nSelectedSeries].m_bNodes;
-        break;
-    case 37017: check = m_nLeftAxis != 0; break;
-    case 37020: check = m_nRightAxis != 0; break;
-    case 37036: check = m_nTimeAxis != 0; break;
-    case 37032: check = pane && pane->m_bGrid; break;
-    case 37033: check = pane && pane->m_bMinorGrid; break;
-    case 37039: check = pane && pane->m_bGradientFill; break;
-    case 37045: check = m_plot.m_sidePanel.m_bVisible; break;
-    case 37046: OnUpdateMyTradesOnly(enabled, check); break;
-    case 37048:
-        enabled = Slot() != nullptr;
-        check = enabled && m_bShowCurrentDateOnly;
-        break;
-    case 37140: check = m_nToolMode == 1; break;
-    case 37142: check = m_nToolMode == 2; break;
-    case 37144: check = m_nToolMode == 3; break;
-    case 37148: enabled = m_nCurrentPane >= 1; break;
-    case 37150: enabled = series && GetSeriesIndicator(m_nSelectedSeries) != nullptr; break;
-    case 37153: enabled = m_nMetaStockMode != 0; break;
-    case 37154: enabled = m_nMenuItem >= 0; break;
-    case 37040: case 37042: case 37043: case 37044: case 37047: case 37141: case 37143: case 37145: case 37147:
-    case 37149: case 37152:
-        break;
-    default:
-        // A command the view does not handle shows disabled.
-        enabled = false;
-        break;
+    // "Toolbar" belongs to the window's frame.
+    if (id == 32777) {
+        if (checked)
+            *checked = m_pFrame && m_pFrame->ToolbarShown();
+        return m_pFrame != nullptr;
     }
+    const CmdState state = m_commands.State(id);
     if (checked)
-        *checked = check;
-    return enabled;
+        *checked = state.checked;
+    // A command the view does not handle shows disabled.
+    return state.enabled && m_commands.HasHandler(id);
 }
 
 bool CChartView::RunMenuCommand(int id)
 {
-    CPlotPane* pane = m_plot.GetPane(m_nCurrentPane);
-    switch (id) {
-    case 32776: OnStatusbar(); break;
-    case 32777:
+    if (id == 32777) {
         if (m_pFrame)
             m_pFrame->OnToolbar();
-        break;
-    case 37010: OnAutoScaleY(); break;
-    case 37016:
-        if (m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots) {
-            CPlotSeries& s = m_plot.m_series[m_nSelectedSeries];
-            s.m_bNodes = !s.m_bNodes;
-            m_plot.update();
-        }
-        break;
-    case 37017: OnLeftAxis(); break;
-    case 37020: OnRightAxis(); break;
-    case 37036: OnTimeAxis(); break;
-    case 37032:
-    case 37033:
-    case 37039:
-        if (pane) {
-            bool& flag = id == 37032 ? pane->m_bGrid : id == 37033 ? pane->m_bMinorGrid : pane->m_bGradientFill;
-            flag = !flag;
-            m_plot.update();
-        }
-        break;
-    case 37040: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1); break;
-    case 37042: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, 0); break;
-    case 37043: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, 1); break;
-    case 37044: PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, m_nSelectedSeries); break;
-    case 37045: OnSecurityDetails(); break;
-    case 37046: OnMyTradesOnly(); break;
-    case 37047:
-        m_nPaneOptionsPage = 0;
-        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
-        break;
-    case 37048:
-        m_bShowCurrentDateOnly = !m_bShowCurrentDateOnly;
-        ResetChart();
-        FitTimeRange();
-        SetCompression(m_nCompression);
-        break;
-    case 37140: OnInsertMarker(); break;
-    case 37142: OnInsertTimeMarker(); break;
-    case 37144: OnInsertTrendline(); break;
-    case 37141: DeleteMarker(m_nCurrentPane, m_nSelectedMarker); break;
-    case 37143: DeleteTimeMarker(m_nSelectedTimeMarker); break;
-    case 37145: DeleteTrendline(m_nCurrentPane, m_nSelectedTrendline); break;
-    case 37147: OnNewPane(); break;
-    case 37148: RemovePane(m_nCurrentPane); break;
-    case 37149: PostChartRequest(WM_CHART_INDICATORS, m_nCurrentPane, m_nSelectedSeries); break;
-    case 37150:
-        if (CPlotIndicator* indicator = GetSeriesIndicator(m_nSelectedSeries))
-            RemoveIndicator(indicator, false);
-        m_plot.update();
-        break;
-    case 37152:
-        m_nPaneOptionsPage = 4;
-        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
-        break;
-    case 37153: OnEditData(); break;
-    case 37154:
-        SelectPane(m_nCurrentPane, true);
-        SelectSeries(m_nSelectedSeries, true);
-        PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, m_nSelectedSeries);
-        break;
-    default: return false;
+        return m_pFrame != nullptr;
     }
-    return true;
+    return m_commands.Execute(id);
 }

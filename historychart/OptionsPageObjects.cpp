@@ -73,12 +73,6 @@ void LoadPickedDate(double ole, int32_t status, QDate& date, QTime& time)
     time = at.isValid() ? at.time() : QTime();
 }
 
-// The dates were changed on a page: the time coordinates follow them.
-void AnchorEditedObjects(CChartView& view)
-{
-    view.AnchorChartObjects();
-}
-
 } // namespace
 
 // --- The shared part -----------------------------------------------------------------------------------------
@@ -560,7 +554,7 @@ void CChartTimeMarker::OnOK()
     if (t >= 0 && t < 16) {
         CPlotTimeMarker& marker = view.m_plot.m_timeMarkers[t];
         StorePickedDate(m_date, m_time, marker.m_dDate, marker.m_nDateStatus);
-        AnchorEditedObjects(view);
+        view.AnchorTimeMarker(unsigned(t));
         marker.m_bCrossInfo = m_nCrossInfo != 0;
         marker.m_bShowTime = m_nShowTime != 0;
         marker.m_bShowCaption = m_nShowCaption != 0;
@@ -839,7 +833,7 @@ void CChartTline::OnOK()
         line.m_v2.value = Unscaled(m_pEndValue->m_nValue, d);
         StorePickedDate(m_startDate, m_startTime, line.m_dDate1, line.m_nDateStatus1);
         StorePickedDate(m_endDate, m_endTime, line.m_dDate2, line.m_nDateStatus2);
-        AnchorEditedObjects(view);
+        view.AnchorTrendline(pane, unsigned(l));
         line.m_bLeftExtension = m_nLeftExt != 0;
         line.m_bRightExtension = m_nRightExt != 0;
         line.m_bFullRange = m_nFullRange != 0;

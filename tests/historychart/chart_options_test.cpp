@@ -491,6 +491,8 @@ TEST_F(ChartOptions, ApplyWritesAtOnceCancelUndoesNothingAndAPageNeverShownAppli
     m_view->ClearSelection();
     m_view->m_nCurrentPane = 0;
     m_view->m_nPaneOptionsPage = 0;
+    m_view->m_nPaneAutoApply = 0;
+    m_view->m_nLegendAutoApply = 0;
     const bool grid = Plot().m_panes[0].m_bGrid;
     const bool legend = Plot().m_panes[0].m_legend.m_bTransparent;
     OnSheet(0, -1, [&](CChartOptions& sheet) {
@@ -781,6 +783,7 @@ TEST_F(ChartOptions, TheDataSeriesPageOffersTheStylesAndColoursOfItsSeries)
     ASSERT_TRUE(ma && volume);
     m_view->RecalcAllPanes();
     m_view->m_nOptionsPage = 1;
+    m_view->m_nSeriesAutoApply = 0;
 
     m_view->m_nCurrentPane = 0;
     m_view->SelectSeries(0, true);
