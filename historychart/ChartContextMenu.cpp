@@ -23,8 +23,9 @@
 
 namespace {
 
-// One item of a menu table: a command, a separator (id 0, no text) or a
-// pop-up of its own items.
+// One item of a menu table: a command, a separator (id 0, no text), a
+// pop-up of its own items or one of the compression pop-ups (id below 0).
+enum : int { kPriceCompression = -1, kPlotCompression = -2 };
 struct MenuEntry {
     const char* text = nullptr;
     int id = 0;
@@ -43,11 +44,36 @@ bool Checkable(int id)
     }
 }
 
+void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries);
+
+// The intraday periods from the m-th on (1 s, 2 s, 5 s ... 60 min).
+void AddIntradayPeriods(QMenu& menu, int first)
+{
+    static const char* const kPeriods[] = {"1 s",   "2 s",   "5 s",    "10 s",   "30 s",   "1 min",
+                                           "2 min", "5 min", "10 min", "15 min", "30 min", "60 min"};
+    for (int m = first; m < 12; ++m)
+        AddEntries(menu, {{kPeriods[m], 37098 + m}});
+}
+
+// The "Compression" pop-ups: the price's every intraday period, the plot's
+// from 5 s on under "Intraday" and the history periods.
+void AddCompression(QMenu& menu, int kind)
+{
+    if (kind == kPriceCompression) {
+        AddIntradayPeriods(menu, 0);
+        return;
+    }
+    AddIntradayPeriods(*menu.addMenu(QStringLiteral("Intraday")), 2);
+    AddEntries(menu, {{"Daily", 37116}, {"Weekly", 37117}, {"Monthly", 37118}, {"Quarterly", 37119}, {"Yearly", 37120}});
+}
+
 void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries)
 {
     for (const MenuEntry& e : entries) {
         if (!e.text) {
             menu.addSeparator();
+        } else if (e.id < 0) {
+            AddCompression(*menu.addMenu(QString::fromUtf8(e.text)), e.id);
         } else if (e.items.size() != 0) {
             QMenu* sub = menu.addMenu(QString::fromUtf8(e.text));
             AddEntries(*sub, e.items);
@@ -85,25 +111,7 @@ void BuildPlotMenu(QMenu& menu)
                       kSeparator,
                       {"Security Details", 37045},
                       kAxisMenu,
-                      {"Compression",
-                       0,
-                       {{"Intraday",
-                         0,
-                         {{"5 s", 37100},
-                          {"10 s", 37101},
-                          {"30 s", 37102},
-                          {"1 min", 37103},
-                          {"2 min", 37104},
-                          {"5 min", 37105},
-                          {"10 min", 37106},
-                          {"15 min", 37107},
-                          {"30 min", 37108},
-                          {"60 min", 37109}}},
-                        {"Daily", 37116},
-                        {"Weekly", 37117},
-                        {"Monthly", 37118},
-                        {"Quarterly", 37119},
-                        {"Yearly", 37120}}},
+                      {"Compression", kPlotCompression},
                       {"Current Date Only", 37048},
                       kSeparator,
                       {"Toolbar", 32777},
@@ -116,20 +124,7 @@ void BuildPriceMenu(QMenu& menu)
                       {"Options...", 37042},
                       kSeparator,
                       kAxisMenu,
-                      {"Compression",
-                       0,
-                       {{"1 s", 37098},
-                        {"2 s", 37099},
-                        {"5 s", 37100},
-                        {"10 s", 37101},
-                        {"30 s", 37102},
-                        {"1 min", 37103},
-                        {"2 min", 37104},
-                        {"5 min", 37105},
-                        {"10 min", 37106},
-                        {"15 min", 37107},
-                        {"30 min", 37108},
-                        {"60 min", 37109}}},
+                      {"Compression", kPriceCompression},
                       {"Current Date Only", 37048},
                       kSeparator,
                       {"Toolbar", 32777},

@@ -155,6 +155,30 @@ QTimeEdit* CChartObjectPage::TimePicker(int id, const std::function<void()>& bef
     return picker;
 }
 
+QGroupBox* CChartObjectPage::ObjectBox(const QString& title, const QString& label, QLayout* place)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(Label(QStringLiteral("Line:")), 0, 0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pLine);
+    top->addWidget(m_pClear);
+    top->addWidget(m_pClearAll);
+    top->addStretch(1);
+    grid->addLayout(top, 0, 1);
+    grid->addWidget(Label(label), 1, 0);
+    grid->addLayout(place, 1, 1);
+    grid->addWidget(Label(QStringLiteral("Color:")), 2, 0);
+    auto* pen = new QHBoxLayout;
+    pen->addWidget(m_pColor);
+    pen->addWidget(m_pStyle);
+    pen->addStretch(1);
+    grid->addLayout(pen, 2, 1);
+    grid->addWidget(m_pShowCaption, 3, 0);
+    grid->addWidget(m_pCaption, 3, 1);
+    return box;
+}
+
 bool CChartObjectPage::PaneValid() const
 {
     return m_pView && m_pView->m_nCurrentPane >= 0 && m_pView->m_nCurrentPane < CPlot::kPanes;
@@ -253,28 +277,12 @@ CChartMarker::CChartMarker() : CChartObjectPage(235, QStringLiteral("Markers"))
     m_pValue = NumEdit(IDC_VALUE, 100);
     auto* spin = NumberSpin(IDC_VALUE_SPIN, m_pValue);
 
-    auto* line = new QGroupBox(QStringLiteral("Marker"), this);
-    auto* grid = new QGridLayout(line);
-    grid->addWidget(Label(QStringLiteral("Line:")), 0, 0);
-    grid->addWidget(m_pLine, 0, 1);
-    grid->addWidget(m_pClear, 0, 2);
-    grid->addWidget(m_pClearAll, 0, 3);
-    grid->addWidget(Label(QStringLiteral("Value:")), 1, 0);
     auto* value = new QHBoxLayout;
     value->setSpacing(2);
     value->addWidget(m_pValue);
     value->addWidget(spin);
     value->addStretch(1);
-    grid->addLayout(value, 1, 1);
-    grid->addWidget(Label(QStringLiteral("Color:")), 2, 0);
-    auto* pen = new QHBoxLayout;
-    pen->addWidget(m_pColor);
-    pen->addWidget(m_pStyle);
-    pen->addStretch(1);
-    grid->addLayout(pen, 2, 1, 1, 3);
-    grid->addWidget(m_pShowCaption, 3, 0);
-    grid->addWidget(m_pCaption, 3, 1, 1, 3);
-    grid->setColumnStretch(4, 1);
+    QGroupBox* line = ObjectBox(QStringLiteral("Marker"), QStringLiteral("Value:"), value);
 
     auto* flags = new QHBoxLayout;
     flags->addWidget(Check(IDC_LEFT_VALUE, QStringLiteral("Left Value"), &m_nLeftValue));
@@ -414,28 +422,12 @@ CChartTimeMarker::CChartTimeMarker() : CChartObjectPage(236, QStringLiteral("Tim
     m_pDate = DatePicker(IDC_DATE);
     m_pTime = TimePicker(IDC_TIME);
 
-    auto* line = new QGroupBox(QStringLiteral("Time Marker"), this);
-    auto* grid = new QGridLayout(line);
-    grid->addWidget(Label(QStringLiteral("Line:")), 0, 0);
-    grid->addWidget(m_pLine, 0, 1);
-    grid->addWidget(m_pClear, 0, 2);
-    grid->addWidget(m_pClearAll, 0, 3);
-    grid->addWidget(Label(QStringLiteral("Date:")), 1, 0);
     auto* when = new QHBoxLayout;
     when->addWidget(m_pDate);
     when->addWidget(Label(QStringLiteral("Time:")));
     when->addWidget(m_pTime);
     when->addStretch(1);
-    grid->addLayout(when, 1, 1, 1, 3);
-    grid->addWidget(Label(QStringLiteral("Color:")), 2, 0);
-    auto* pen = new QHBoxLayout;
-    pen->addWidget(m_pColor);
-    pen->addWidget(m_pStyle);
-    pen->addStretch(1);
-    grid->addLayout(pen, 2, 1, 1, 3);
-    grid->addWidget(m_pShowCaption, 3, 0);
-    grid->addWidget(m_pCaption, 3, 1, 1, 3);
-    grid->setColumnStretch(4, 1);
+    QGroupBox* line = ObjectBox(QStringLiteral("Time Marker"), QStringLiteral("Date:"), when);
 
     auto* flags = new QHBoxLayout;
     flags->addWidget(Check(IDC_SHOW_TIME, QStringLiteral("Show Time"), &m_nShowTime));

@@ -16,6 +16,7 @@
 class CPlotIndicator;
 class QDateEdit;
 class QGridLayout;
+class QLayout;
 class QGroupBox;
 class QLabel;
 class QTimeEdit;
@@ -217,6 +218,9 @@ protected:
     // The "Line:" list and the "Clear" buttons, made once by each page.
     QComboBox* MakeLineList(int id);
     void MakeClearButtons();
+    // The box of the shown object: "Line:" with "Clear" and "Clear All",
+    // the row of its place (`label` and `place`), its pen and its caption.
+    QGroupBox* ObjectBox(const QString& title, const QString& label, QLayout* place);
     void FillLineList();
     void OnLineChosen(int index);
     void OnClear();

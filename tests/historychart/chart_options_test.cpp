@@ -197,6 +197,16 @@ protected:
         m_view->m_nCurrentPane = indicator->m_nPane;
         m_view->SelectSeries(LineOf(indicator, k), true);
     }
+    // The numbered controls a page shows, by name.
+    static QStringList VisibleCtls(QWidget* page)
+    {
+        QStringList shown;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("ctl")) && w->isVisibleTo(page))
+                shown << w->objectName();
+        shown.sort();
+        return shown;
+    }
     static QStringList Items(QComboBox* combo)
     {
         QStringList t;
@@ -285,6 +295,15 @@ TEST_F(ChartOptions, ARightClickShowsTheMenuOfWhatLiesUnderThePointer)
     EXPECT_EQ(plot->items.mid(0, 9), (QStringList{"Auto Y-scaling", "Grid", "Minor Grid", "Gradient Fill", "Options...",
                                                   "New Pane", "Indicator...", "Horizontal Line", "Vertical Line"}));
     EXPECT_TRUE(plot->enabled.at(37010));
+    // Its periods: intraday from 5 s on, then the history periods; the price's from 1 s.
+    const QStringList periods = plot->items.mid(plot->items.indexOf(QStringLiteral("5 s")), 15);
+    EXPECT_EQ(periods.first(), QStringLiteral("5 s"));
+    EXPECT_EQ(periods.mid(9), (QStringList{"60 min", "Daily", "Weekly", "Monthly", "Quarterly", "Yearly"}));
+    const std::optional<MenuSeen> price = RightClick(*Find(ChartHit::HitSeries, [](int, int i) { return i == 0; }));
+    ASSERT_TRUE(price.has_value());
+    EXPECT_EQ(price->items.mid(0, 3), (QStringList{"Data Points", "Options...", "Left Axis"}));
+    EXPECT_EQ(price->items.mid(5, 12).first(), QStringLiteral("1 s"));
+    EXPECT_EQ(price->items.mid(5, 12).last(), QStringLiteral("60 min"));
     // "My Trades Only" of a MetaStock chart has nothing to show.
     const std::optional<MenuSeen> info = RightClick(*Find(ChartHit::HitInfoPanel));
     ASSERT_TRUE(info.has_value());
@@ -654,13 +673,7 @@ TEST_F(ChartOptions, TheMovingAveragePageAdaptsToItsIndicator)
     SelectLine(mfi);
     OnSheet(mfi->m_nPane, LineOf(mfi), [&](CChartOptions& sheet) {
         Shot(&sheet, QStringLiteral("chart_page_mfi"));
-        QWidget* page = sheet.ParametersPage();
-        QStringList shown;
-        for (QWidget* w : page->findChildren<QWidget*>())
-            if (w->objectName().startsWith(QLatin1String("ctl")) && w->isVisibleTo(page))
-                shown << w->objectName();
-        shown.sort();
-        EXPECT_EQ(shown, (QStringList{"ctl1326", "ctl1327", "ctl1332"}));
+        EXPECT_EQ(VisibleCtls(sheet.ParametersPage()), (QStringList{"ctl1326", "ctl1327", "ctl1332"}));
     });
 }
 
@@ -731,13 +744,7 @@ TEST_F(ChartOptions, PagesShowTheFieldsOfTheirIndicatorAndKeepCodesTheirListsLac
         SelectLine(indicator);
         m_view->m_nOptionsPage = 0;
         OnSheet(indicator->m_nPane, LineOf(indicator), [&](CChartOptions& sheet) {
-            QWidget* page = sheet.ParametersPage();
-            QStringList shown;
-            for (QWidget* w : page->findChildren<QWidget*>())
-                if (w->objectName().startsWith(QLatin1String("ctl")) && w->isVisibleTo(page))
-                    shown << w->objectName();
-            shown.sort();
-            EXPECT_EQ(shown, c.visible) << c.id;
+            EXPECT_EQ(VisibleCtls(sheet.ParametersPage()), c.visible) << c.id;
             if (c.id == IND_SMI || c.id == IND_MACD)
                 Shot(&sheet, QStringLiteral("chart_page_%1").arg(c.id));
         });
