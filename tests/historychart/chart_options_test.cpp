@@ -20,6 +20,7 @@
 #include "historychart/IndicatorsDlg.h"
 #include "historychart/OptionsPages.h"
 #include "platform/Profile.h"
+#include "session/SlotMessages.h"
 #include "tests/metastock/support/MsFixtures.h"
 #include "tests/support/ModalDialog.h"
 
@@ -974,6 +975,9 @@ TEST_F(ChartOptions, OkOnMarkersRecomputesThePanesAndOnTimeMarkersNothing)
     OnSheet(0, -1, [&](CChartOptions& sheet) {
         EXPECT_EQ(ActiveTab(sheet), QStringLiteral("Time Markers"));
         Shot(&sheet, QStringLiteral("chart_options_time_markers"));
+        // A bar number lists as its bar's date.
+        EXPECT_EQ(Items(Ctl<QComboBox>(sheet, CChartTimeMarker::IDC_LINE)),
+                  QStringList{m_view->TimeToDate(270).toString(QStringLiteral("dd.MM.yyyy"))});
         Ctl<QLineEdit>(sheet, CChartObjectPage::IDC_CAPTION)->setText(QStringLiteral("Close"));
         Ctl<QCheckBox>(sheet, CChartObjectPage::IDC_SHOW_CAPTION)->click();
         Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
@@ -992,4 +996,31 @@ TEST_F(ChartOptions, OkOnMarkersRecomputesThePanesAndOnTimeMarkersNothing)
     EXPECT_GT(rsi->GetLine(0)->m_nEnd, 0);
     EXPECT_FLOAT_EQ(Plot().m_panes[0].m_markers[m].m_fValue, 47.f);
     EXPECT_FLOAT_EQ(m_view->m_markerTemplate.m_fValue, 47.f);
+}
+
+TEST_F(ChartOptions, ANewSessionEndsTheSheetAsCancelAndTheSheetComesBackWhereItWas)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->ClearSelection();
+    m_view->m_nCurrentPane = 0;
+    m_view->m_nPaneOptionsPage = 0;
+    m_view->m_nPaneAutoApply = 0;
+    AppProfile()->WriteProfileInt(QStringLiteral("ChartOptions"), QStringLiteral("Left"), 30);
+    AppProfile()->WriteProfileInt(QStringLiteral("ChartOptions"), QStringLiteral("Top"), 40);
+    const bool grid = Plot().m_panes[0].m_bGrid;
+    OnSheet(0, -1, [&](CChartOptions& sheet) {
+        EXPECT_EQ(App().m_pOptionsWindow.data(), &sheet);
+        EXPECT_EQ(sheet.pos(), QPoint(30, 40));
+        Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID)->click();
+        SlotMessageEvent newSession(WM_SLOT_NEWSESSION, 0);
+        QApplication::sendEvent(&sheet, &newSession);
+        EXPECT_FALSE(sheet.isVisible());
+    });
+    EXPECT_EQ(Plot().m_panes[0].m_bGrid, grid);
+    EXPECT_EQ(App().m_pOptionsWindow.data(), nullptr);
+    EXPECT_EQ(AppProfile()->GetProfileInt(QStringLiteral("ChartOptions"), QStringLiteral("Left"), -1), 30);
+
+    // A left edge on a monitor left of the first one is not restored.
+    AppProfile()->WriteProfileInt(QStringLiteral("ChartOptions"), QStringLiteral("Left"), -200);
+    OnSheet(0, -1, [&](CChartOptions& sheet) { EXPECT_GE(sheet.pos().x(), 0); });
 }
