@@ -20,7 +20,9 @@
 #include "historychart/IndicatorsDlg.h"
 #include "historychart/OptionsPages.h"
 #include "platform/Profile.h"
+#include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
+#include "tests/core/support/PinnedTimeZone.h"
 #include "tests/metastock/support/MsFixtures.h"
 #include "tests/support/ModalDialog.h"
 
@@ -1023,4 +1025,82 @@ TEST_F(ChartOptions, ANewSessionEndsTheSheetAsCancelAndTheSheetComesBackWhereItW
     // A left edge on a monitor left of the first one is not restored.
     AppProfile()->WriteProfileInt(QStringLiteral("ChartOptions"), QStringLiteral("Left"), -200);
     OnSheet(0, -1, [&](CChartOptions& sheet) { EXPECT_GE(sheet.pos().x(), 0); });
+}
+
+// --- A trades chart ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A "PLOT" window over trades of one day, in 60-second bars.
+class TradesChartOptions : public CChartFixture {
+protected:
+    void SetUp() override
+    {
+        CChartFixture::SetUp();
+        SetChartDialogRunner({});
+        ASSERT_TRUE(Start());
+        m_s = App().GetSlot(0);
+        ASSERT_NE(m_s, nullptr);
+        m_s->m_bCurrentDateOnly = 0;
+        AddBoard(*m_s, QStringLiteral("TQBR"));
+        AddSecurity(*m_s, QStringLiteral("TQBR"), QStringLiteral("BRVK"), QStringLiteral("Brenvik_Shipyards"));
+        const QDateTime day(QDate(2024, 3, 11), QTime(10, 0));
+        const int secs[] = {5, 50, 70, 180};
+        const int32_t prices[] = {10000, 10100, 10500, 10300};
+        for (int i = 0; i < 4; ++i)
+            AddTrade(*m_s, i + 1, day.addSecs(secs[i]).toSecsSinceEpoch(), QStringLiteral("TQBR"),
+                     QStringLiteral("BRVK"), prices[i], 10);
+    }
+
+    PinnedTimeZone m_tz{"Europe/Moscow"};
+    CRequestSocket* m_s = nullptr;
+};
+
+} // namespace
+
+TEST_F(TradesChartOptions, LinkedRebuildsThePriceBarsAtEachClickOnlyWithAutoApply)
+{
+    CHistoryChartFrame* frame = OpenPlot(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+    ASSERT_NE(frame, nullptr);
+    CChartView& view = *frame->View();
+    ASSERT_EQ(view.m_plot.GetCompression(), 'X');
+    const CPlotSeries& price = view.m_plot.m_series[0];
+    ASSERT_GE(price.m_nBarCount, 2);
+    const float open = price.m_bars[1].open;
+    view.m_nCurrentPane = 0;
+    view.SelectSeries(0, true);
+    view.m_nOptionsPage = 1;
+    auto run = [&](int autoApply, const std::function<void(CChartOptions&, QCheckBox*)>& act) {
+        view.m_nSeriesAutoApply = autoApply;
+        bool acted = false;
+        WhenModalDialog<CChartOptions>([&](CChartOptions& sheet) {
+            auto* linked = sheet.SeriesPage().findChild<QCheckBox*>(QStringLiteral("ctl%1").arg(CChartSeries::IDC_LINKED));
+            EXPECT_TRUE(linked && !linked->isHidden());
+            if (linked)
+                act(sheet, linked);
+            acted = true;
+            if (sheet.isVisible())
+                sheet.reject();
+        });
+        view.OnItemProperties(0, 0);
+        EXPECT_TRUE(acted);
+    };
+    // With Auto Apply each click rebuilds: the second bar opens at the first one's close.
+    run(1, [&](CChartOptions& sheet, QCheckBox* linked) {
+        Shot(&sheet, QStringLiteral("chart_page_series_trades"));
+        linked->click();
+        EXPECT_FLOAT_EQ(price.m_bars[1].open, price.m_bars[0].close);
+        view.m_plot.m_series[0].m_bars[1].high = 999;
+        linked->click();
+        EXPECT_FLOAT_EQ(price.m_bars[1].open, open);
+        EXPECT_LT(price.m_bars[1].high, 999);
+    });
+    // Without it, two clicks and OK leave the bars as they were.
+    view.m_plot.m_series[0].m_bars[1].high = 999;
+    run(0, [&](CChartOptions& sheet, QCheckBox* linked) {
+        linked->click();
+        linked->click();
+        sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK))->click();
+    });
+    EXPECT_FLOAT_EQ(price.m_bars[1].high, 999);
 }
