@@ -12,15 +12,24 @@
 #include "core/iface/MicexCodes.h"
 #include "core/DateTimeText.h"
 #include "core/TextHelpers.h"
+#include "controls/ListWindowParts.h"
+#include "historychart/ChartOptions.h"
 #include "historychart/ChartSettingsStore.h"
 #include "historychart/ChartTip.h"
+#include "historychart/OptionsPages.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
+#include "tests/support/ModalDialog.h"
 #include "tools/gateway/LocalGateway.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -65,6 +74,24 @@ protected:
             }
         }
         return {count, quantity};
+    }
+
+    // The security's "PLOT" window as the session opens it, and its closing
+    // (the window gone, its settings written).
+    CHistoryChartFrame* OpenPlotOf(CLSecurity* security)
+    {
+        m_s->OpenPlotWindow(security, 1, -1);
+        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+    void ClosePlot(CHistoryChartFrame* frame)
+    {
+        frame->close();
+        PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ChildFrames().isEmpty();
+        });
     }
 
     PinnedTimeZone m_tz{"Europe/Moscow"};
@@ -326,19 +353,8 @@ TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDraw
     ASSERT_NE(m_s->m_nSessionID, 0) << "the login gave the slot its session";
     m_s->m_bCurrentDateOnly = 0;
     m_s->m_strStartDocSection = m_s->m_strDocSection;
-    const auto open = [&] {
-        m_s->OpenPlotWindow(security, 1, -1);
-        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
-        EXPECT_NE(frame, nullptr);
-        return frame;
-    };
-    const auto close = [&](CHistoryChartFrame* frame) {
-        frame->close();
-        PumpUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return ChildFrames().isEmpty();
-        });
-    };
+    const auto open = [&] { return OpenPlotOf(security); };
+    const auto close = [&](CHistoryChartFrame* frame) { ClosePlot(frame); };
 
     CHistoryChartFrame* frame = open();
     ASSERT_NE(frame, nullptr);
@@ -369,4 +385,69 @@ TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDraw
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->View()->m_plot.m_panes[0].m_markers[0].m_bInUse);
     close(frame);
+}
+
+TEST_F(GatewayChart, TheContextMenusOptionsChangeAChartThatKeepsTheChangeForTheSession)
+{
+    SetChartSettingsStore(&ProfileChartSettingsStore());
+    SetChartDialogRunner({});
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    m_s->m_bCurrentDateOnly = 0;
+    m_s->m_strStartDocSection = m_s->m_strDocSection;
+    CHistoryChartFrame* frame = OpenPlotOf(security);
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->m_plot.m_series[0].PointCount() > 100; }, 30000));
+    frame->resize(1000, 660);
+    PumpEvents();
+    view->m_plot.grab();
+    // A level in the middle of the prices shown, in quarters.
+    const double level = std::round((view->m_plot.m_panes[0].m_fDispMin + view->m_plot.m_panes[0].m_fDispMax) * 2) / 4;
+    const double moved = level + 1.5;
+    const int m = view->AddMarker(0, level);
+    ASSERT_GE(m, 0);
+    view->m_nMarkerAutoApply = 0;
+    view->m_nPaneAutoApply = 0;
+
+    // The right click on the marker and its "Marker Properties...".
+    const CPlotPane& pane = view->m_plot.m_panes[0];
+    int32_t start = 0, end = 0;
+    view->m_plot.GetTimeRange(start, end);
+    const QPoint on = view->m_plot.ValueToPointD(0, (double(start) + end) / 2, level);
+    QPoint at(-1, -1);
+    for (int x = pane.m_rcPlot.left + 5; x < pane.m_rcPlot.right - 5 && at.x() < 0; x += 7) {
+        int k = -1, i = -1;
+        int32_t t = 0;
+        double v = 0;
+        if (view->HitTest(QPoint(x, on.y()), k, i, t, v) == ChartHit::HitMarker && i == m)
+            at = QPoint(x, on.y());
+    }
+    ASSERT_GE(at.x(), 0);
+    const ContextMenuRunner old = SetContextMenuRunner([](QMenu* menu, const QPoint&) {
+        EXPECT_EQ(menu->title(), QStringLiteral("0. Marker"));
+        FindCommand(menu, 37040)->trigger();
+    });
+    bool acted = false;
+    WhenModalDialog<CChartOptions>([&](CChartOptions& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Main Pane Properties"));
+        EXPECT_EQ(sheet.Tabs()->tabText(sheet.ActiveIndex()), QStringLiteral("Markers"));
+        auto* value = sheet.MarkerPage().findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(CChartMarker::IDC_VALUE));
+        value->setText(QString::number(moved, 'f', 2));
+        sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK))->click();
+        acted = true;
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->m_plot.mapToGlobal(at));
+    QApplication::sendEvent(&view->m_plot, &e);
+    SetContextMenuRunner(old);
+    ASSERT_TRUE(PumpUntil([&] { return acted; }, 10000));
+    PumpEvents();
+    EXPECT_FLOAT_EQ(pane.m_markers[m].m_fValue, float(moved));
+    ClosePlot(frame);
+
+    // The chart comes back with the value the sheet gave it.
+    frame = OpenPlotOf(security);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FLOAT_EQ(frame->View()->m_plot.m_panes[0].m_markers[m].m_fValue, float(moved));
+    ClosePlot(frame);
 }
