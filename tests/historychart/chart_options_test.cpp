@@ -50,6 +50,15 @@ using namespace chartfix;
 
 constexpr uint8_t kDailyMask = 0x3F;   // date, open, high, low, close, volume
 
+// The symbol of an indicator id, for the pictures' names.
+const char16_t* HistoryIndicatorPrefsOf(int id)
+{
+    for (const INDPREF& pref : HistoryIndicatorPrefs)
+        if (pref.IndID == id)
+            return pref.Abbreviation;
+    return u"none";
+}
+
 // What a context menu held when it would have shown.
 struct MenuSeen {
     QString title;
@@ -739,6 +748,16 @@ TEST_F(ChartOptions, PagesShowTheFieldsOfTheirIndicatorAndKeepCodesTheirListsLac
         {IND_AROON, {"ctl1326", "ctl1327", "ctl1332", "ctl1388"}},
         {IND_CCI, {"ctl1326", "ctl1327", "ctl1332"}},
         {IND_MACD, {"ctl1326", "ctl1327", "ctl1328", "ctl1329", "ctl1331", "ctl1332", "ctl1334", "ctl1335", "ctl1337", "ctl1388"}},
+        {IND_V, {"ctl1332", "ctl1431"}},
+        {IND_MOM, {"ctl1326", "ctl1327", "ctl1328", "ctl1332"}},
+        {IND_OBV, {"ctl1328", "ctl1332"}},
+        {IND_ROC, {"ctl1326", "ctl1327", "ctl1328", "ctl1332", "ctl1386", "ctl1387"}},
+        {IND_UO, {"ctl1332", "ctl1396", "ctl1397", "ctl1398", "ctl1399", "ctl1400", "ctl1401"}},
+        {IND_AMA, {"ctl1326", "ctl1327", "ctl1328", "ctl1332", "ctl1445", "ctl1446", "ctl1447", "ctl1448"}},
+        {IND_PO, {"ctl1329", "ctl1331", "ctl1332", "ctl1334", "ctl1335", "ctl1337", "ctl1386", "ctl1387"}},
+        {IND_KC, {"ctl1326", "ctl1327", "ctl1328", "ctl1332", "ctl1335", "ctl1392", "ctl1393", "ctl1394", "ctl1395"}},
+        {IND_SAR, {"ctl1332", "ctl1393", "ctl1396", "ctl1449", "ctl1450"}},
+        {IND_ATR, {"ctl1326", "ctl1327", "ctl1332", "ctl1335", "ctl1390"}},
     };
     for (const Case& c : cases) {
         CPlotIndicator* indicator = m_view->AddIndicator(-1, c.id, false);
@@ -748,8 +767,7 @@ TEST_F(ChartOptions, PagesShowTheFieldsOfTheirIndicatorAndKeepCodesTheirListsLac
         m_view->m_nOptionsPage = 0;
         OnSheet(indicator->m_nPane, LineOf(indicator), [&](CChartOptions& sheet) {
             EXPECT_EQ(VisibleCtls(sheet.ParametersPage()), c.visible) << c.id;
-            if (c.id == IND_SMI || c.id == IND_MACD)
-                Shot(&sheet, QStringLiteral("chart_page_%1").arg(c.id));
+            Shot(&sheet, QStringLiteral("chart_page_%1").arg(QString::fromUtf16(HistoryIndicatorPrefsOf(c.id))));
         });
         m_view->RemoveIndicator(indicator, true);
     }
