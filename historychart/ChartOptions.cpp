@@ -77,13 +77,25 @@ int32_t MakeStyleValue(int32_t style, int32_t width)
 
 // --- Pages ---------------------------------------------------------------------------------------------------
 
-CChartOptionsPage::CChartOptionsPage(int templateId, const QString& tabCaption)
-    : m_nTemplateId(templateId), m_strTabCaption(tabCaption)
+CChartOptionsPage::CChartOptionsPage(int templateId, const QString& tabCaption, PageMemory memory, int index,
+                                     std::optional<HelpFor> help)
+    : m_nTemplateId(templateId), m_strTabCaption(tabCaption), m_memory(memory), m_nMemoryIndex(index), m_help(help)
 {
     setObjectName(QStringLiteral("page%1").arg(templateId));
 }
 
 CChartOptionsPage::~CChartOptionsPage() = default;
+
+QString CChartOptionsPage::HelpPage() const
+{
+    return m_help ? ::HelpPage(*m_help) : QString();
+}
+
+void CChartOptionsPage::RecordPage()
+{
+    if (m_pView)
+        (m_memory == PageMemory::Pane ? m_pView->m_nPaneOptionsPage : m_pView->m_nOptionsPage) = m_nMemoryIndex;
+}
 
 void CChartOptionsPage::DoDataExchange(bool save)
 {

@@ -11,6 +11,8 @@
 // its controls from its values on every later activation, records itself
 // as the page the next sheet of its kind opens on, and copies its controls
 // into its values on every change (applying at once with Auto Apply).
+#include "resources/HelpTopics.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CChartView;
@@ -73,12 +76,20 @@ struct PenOfStyle {
 PenOfStyle SplitStyleValue(int32_t value, int32_t defaultStyle);
 int32_t MakeStyleValue(int32_t style, int32_t width);
 
+// Which first page of the view a page records when it is activated: the
+// series sheet's (`OptionsPage`) or the pane sheet's (`PaneOptionsPage`).
+enum class PageMemory { Series, Pane };
+
 class CChartOptionsPage : public QWidget {
     Q_OBJECT
 public:
     enum : int { IDC_AUTO_APPLY = 1332 };
 
-    CChartOptionsPage(int templateId, const QString& tabCaption);
+    // A page of its template and tab caption that records `index` in the
+    // view's first page of `memory` and has the help topic of `help` (none:
+    // the sheet's topic of the indicator).
+    CChartOptionsPage(int templateId, const QString& tabCaption, PageMemory memory, int index,
+                      std::optional<HelpFor> help = std::nullopt);
     ~CChartOptionsPage() override;
 
     int TemplateId() const { return m_nTemplateId; }
@@ -97,9 +108,9 @@ public:
     virtual void OnSetActive();
     // Writes the values into the view and redraws it.
     virtual void OnOK() = 0;
-    // The page's topic of the help, by the page (empty: the sheet's
-    // indicator topic applies).
-    virtual QString HelpPage() const { return QString(); }
+    // The page's topic of the help (empty: the sheet's indicator topic
+    // applies).
+    QString HelpPage() const;
 
     // What the sheet runs for OK and Apply on a page that was shown.
     void Apply();
@@ -116,7 +127,7 @@ public:
 
 protected:
     // Writes the page's index into the view's OptionsPage or PaneOptionsPage.
-    virtual void RecordPage() = 0;
+    void RecordPage();
     // On the first activation nothing, later the controls refilled.
     void BaseActivation();
     // Refills the controls without their notices running the change rule.
@@ -173,6 +184,9 @@ private:
 
     int m_nTemplateId;
     QString m_strTabCaption;
+    PageMemory m_memory;
+    int m_nMemoryIndex;
+    std::optional<HelpFor> m_help;
     bool m_bCreated = false;
     bool m_bActivatedOnce = false;
     bool m_bModified = false;

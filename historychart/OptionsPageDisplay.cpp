@@ -28,7 +28,7 @@ void AddAutoApply(QVBoxLayout* layout, QCheckBox* autoApply)
 
 // --- Data Series ------------------------------------------------------------------------------------------
 
-CChartSeries::CChartSeries() : CChartOptionsPage(231, QStringLiteral("Data Series"))
+CChartSeries::CChartSeries() : CChartOptionsPage(231, QStringLiteral("Data Series"), PageMemory::Series, 1, HelpFor::ChartSeries)
 {
     // Choosing a line switches the page to it; it changes no value.
     m_pLine = new QComboBox(this);
@@ -78,17 +78,6 @@ CChartSeries::CChartSeries() : CChartOptionsPage(231, QStringLiteral("Data Serie
     layout->addWidget(bars);
     layout->addLayout(flags);
     AddAutoApply(layout, AutoApplyBox());
-}
-
-QString CChartSeries::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartSeries);
-}
-
-void CChartSeries::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nOptionsPage = 1;
 }
 
 void CChartSeries::OnInitDialog()
@@ -235,18 +224,12 @@ void CChartSeries::OnOK()
 
 // --- Price and Volume --------------------------------------------------------------------------------------------
 
-CChartPrice::CChartPrice() : CChartOptionsPage(232, QStringLiteral("Parameters"))
+// The price's first page records 1: the next series sheet opens on its
+// "Data Series".
+CChartPrice::CChartPrice() : CChartOptionsPage(232, QStringLiteral("Parameters"), PageMemory::Series, 1)
 {
     auto* layout = new QVBoxLayout(this);
     AddAutoApply(layout, AutoApplyBox());
-}
-
-void CChartPrice::RecordPage()
-{
-    // One, although it is the first page: the next series sheet opens on
-    // its "Data Series".
-    if (m_pView)
-        m_pView->m_nOptionsPage = 1;
 }
 
 void CChartPrice::OnOK()
@@ -257,7 +240,7 @@ void CChartPrice::OnOK()
     m_pView->m_plot.update();
 }
 
-CChartVolume::CChartVolume() : CChartOptionsPage(233, QStringLiteral("Parameters"))
+CChartVolume::CChartVolume() : CChartOptionsPage(233, QStringLiteral("Parameters"), PageMemory::Series, 0)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Check(IDC_IN_TRADES, QStringLiteral("Show volume in trades"), &m_nVolumeInTrades));
@@ -268,12 +251,6 @@ void CChartVolume::Load(const INDPARAMS& params)
 {
     m_nVolumeInTrades = params.VolumeInTrades ? 1 : 0;
     m_nAutoApply = params.AutoApply;
-}
-
-void CChartVolume::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nOptionsPage = 0;
 }
 
 void CChartVolume::OnOK()
@@ -291,7 +268,7 @@ void CChartVolume::OnOK()
 
 // --- Pane -------------------------------------------------------------------------------------------------------------
 
-CChartPane::CChartPane() : CChartOptionsPage(237, QStringLiteral("Pane"))
+CChartPane::CChartPane() : CChartOptionsPage(237, QStringLiteral("Pane"), PageMemory::Pane, 0, HelpFor::ChartPane)
 {
     const SystemColours& sys = GetSystemColours();
     m_pGridColor = ColorButton(IDC_GRID_COLOR, sys.buttonFace);
@@ -336,17 +313,6 @@ CChartPane::CChartPane() : CChartOptionsPage(237, QStringLiteral("Pane"))
     layout->addLayout(switches);
     layout->addStretch(1);
     layout->addLayout(bottom);
-}
-
-QString CChartPane::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartPane);
-}
-
-void CChartPane::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nPaneOptionsPage = 0;
 }
 
 void CChartPane::OnInitDialog()
@@ -398,7 +364,7 @@ void CChartPane::OnOK()
 
 // --- Legend -------------------------------------------------------------------------------------------------------------
 
-CChartLegend::CChartLegend() : CChartOptionsPage(250, QStringLiteral("Legend"))
+CChartLegend::CChartLegend() : CChartOptionsPage(250, QStringLiteral("Legend"), PageMemory::Pane, 4, HelpFor::ChartLegend)
 {
     const SystemColours& sys = GetSystemColours();
     m_pBorderColor = ColorButton(IDC_BORDER_COLOR, sys.windowText);
@@ -443,17 +409,6 @@ CChartLegend::CChartLegend() : CChartOptionsPage(250, QStringLiteral("Legend"))
     layout->addWidget(place);
     layout->addStretch(1);
     layout->addLayout(bottom);
-}
-
-QString CChartLegend::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartLegend);
-}
-
-void CChartLegend::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nPaneOptionsPage = 4;
 }
 
 void CChartLegend::OnInitDialog()

@@ -71,7 +71,7 @@ double ParseDeviations(const QString& text)
 // --- The shared page -------------------------------------------------------------------------------------
 
 CChartIndicatorPage::CChartIndicatorPage(int templateId, unsigned fields)
-    : CChartOptionsPage(templateId, QStringLiteral("Parameters")), m_nFields(fields)
+    : CChartOptionsPage(templateId, QStringLiteral("Parameters"), PageMemory::Series, 0), m_nFields(fields)
 {
     m_pGrid = new QGridLayout;
     m_pGrid->setColumnStretch(2, 1);
@@ -185,12 +185,6 @@ void CChartIndicatorPage::Store(INDPARAMS& params)
     if (m_nFields & Attached)
         params.Attached = m_nAttached ? 1 : 0;
     params.AutoApply = m_nAutoApply;
-}
-
-void CChartIndicatorPage::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nOptionsPage = 0;
 }
 
 void CChartIndicatorPage::OnOK()

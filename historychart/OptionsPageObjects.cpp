@@ -77,8 +77,8 @@ void LoadPickedDate(double ole, int32_t status, QDate& date, QTime& time)
 
 // --- The shared part -----------------------------------------------------------------------------------------
 
-CChartObjectPage::CChartObjectPage(int templateId, const QString& tabCaption)
-    : CChartOptionsPage(templateId, tabCaption)
+CChartObjectPage::CChartObjectPage(int templateId, const QString& tabCaption, int paneIndex, HelpFor help)
+    : CChartOptionsPage(templateId, tabCaption, PageMemory::Pane, paneIndex, help)
 {
 }
 
@@ -269,7 +269,7 @@ void CChartObjectPage::OnClearAll()
 
 // --- Markers ---------------------------------------------------------------------------------------------------------
 
-CChartMarker::CChartMarker() : CChartObjectPage(235, QStringLiteral("Markers"))
+CChartMarker::CChartMarker() : CChartObjectPage(235, QStringLiteral("Markers"), 1, HelpFor::ChartMarkers)
 {
     MakeLineList(IDC_LINE);
     MakePen(IDC_COLOR, IDC_STYLE);
@@ -294,17 +294,6 @@ CChartMarker::CChartMarker() : CChartObjectPage(235, QStringLiteral("Markers"))
     layout->addLayout(flags);
     layout->addStretch(1);
     layout->addWidget(AutoApplyBox(), 0, Qt::AlignLeft);
-}
-
-QString CChartMarker::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartMarkers);
-}
-
-void CChartMarker::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nPaneOptionsPage = 1;
 }
 
 void CChartMarker::LoadDefaults()
@@ -414,7 +403,7 @@ void CChartMarker::OnOK()
 
 // --- Time markers -----------------------------------------------------------------------------------------------------
 
-CChartTimeMarker::CChartTimeMarker() : CChartObjectPage(236, QStringLiteral("Time Markers"))
+CChartTimeMarker::CChartTimeMarker() : CChartObjectPage(236, QStringLiteral("Time Markers"), 2, HelpFor::ChartTimeMarkers)
 {
     MakeLineList(IDC_LINE);
     MakePen(IDC_COLOR, IDC_STYLE);
@@ -440,17 +429,6 @@ CChartTimeMarker::CChartTimeMarker() : CChartObjectPage(236, QStringLiteral("Tim
     layout->addLayout(flags);
     layout->addStretch(1);
     layout->addWidget(AutoApplyBox(), 0, Qt::AlignLeft);
-}
-
-QString CChartTimeMarker::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartTimeMarkers);
-}
-
-void CChartTimeMarker::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nPaneOptionsPage = 2;
 }
 
 void CChartTimeMarker::DoDataExchange(bool save)
@@ -564,7 +542,7 @@ void CChartTimeMarker::OnOK()
 
 // --- Trend lines ------------------------------------------------------------------------------------------------------
 
-CChartTline::CChartTline() : CChartObjectPage(238, QStringLiteral("Trendlines"))
+CChartTline::CChartTline() : CChartObjectPage(238, QStringLiteral("Trendlines"), 3, HelpFor::ChartTrendlines)
 {
     MakeLineList(IDC_LINE);
     MakePen(IDC_COLOR, IDC_STYLE);
@@ -670,17 +648,6 @@ CChartTline::CChartTline() : CChartObjectPage(238, QStringLiteral("Trendlines"))
     layout->addLayout(flags);
     layout->addStretch(1);
     layout->addWidget(AutoApplyBox(), 0, Qt::AlignLeft);
-}
-
-QString CChartTline::HelpPage() const
-{
-    return ::HelpPage(HelpFor::ChartTrendlines);
-}
-
-void CChartTline::RecordPage()
-{
-    if (m_pView)
-        m_pView->m_nPaneOptionsPage = 3;
 }
 
 void CChartTline::DoDataExchange(bool save)

@@ -46,7 +46,6 @@ public:
     void OnInitDialog() override;
     void OnSetActive() override;
     void OnOK() override;
-    QString HelpPage() const override;
 
     // The series shown (-1 none) and the indicator that owns it (null: the
     // price series, or none).
@@ -57,9 +56,6 @@ public:
     int m_nTrackLast = 0;
     int m_nLinked = 0;
     int m_nStyleIndex = -1;
-
-protected:
-    void RecordPage() override;
 
 private:
     void LoadSeries();
@@ -89,9 +85,6 @@ class CChartPrice : public CChartOptionsPage {
 public:
     CChartPrice();
     void OnOK() override;
-
-protected:
-    void RecordPage() override;
 };
 
 class CChartVolume : public CChartOptionsPage {
@@ -103,9 +96,6 @@ public:
     void OnOK() override;
 
     int m_nVolumeInTrades = 0;
-
-protected:
-    void RecordPage() override;
 };
 
 class CChartPane : public CChartOptionsPage {
@@ -128,12 +118,8 @@ public:
     CChartPane();
     void OnInitDialog() override;
     void OnOK() override;
-    QString HelpPage() const override;
 
     int m_nGrid = 0, m_nMinorGrid = 0, m_nGradientFill = 0, m_nEnableTime = 0, m_nSysMenu = 0, m_nAllPanes = 0;
-
-protected:
-    void RecordPage() override;
 
 private:
     CColorButton* m_pGridColor = nullptr;
@@ -165,13 +151,9 @@ public:
     CChartLegend();
     void OnInitDialog() override;
     void OnOK() override;
-    QString HelpPage() const override;
 
     int m_nVisible = 1, m_nTransparent = 0, m_nRight = 0, m_nMovable = 0, m_nBorder = 0, m_nLinePattern = 0,
         m_nAllPanes = 0, m_nVisibility = 1;
-
-protected:
-    void RecordPage() override;
 
 private:
     // "Up-Left" and "Up-Right": the default box in the top corner.
@@ -191,7 +173,7 @@ class CChartObjectPage : public CChartOptionsPage {
 public:
     enum : int { IDC_CLEAR = 1231, IDC_CLEAR_ALL = 1571, IDC_SHOW_CAPTION = 1356, IDC_CAPTION = 1357 };
 
-    CChartObjectPage(int templateId, const QString& tabCaption);
+    CChartObjectPage(int templateId, const QString& tabCaption, int paneIndex, HelpFor help);
     void OnInitDialog() override;
     void OnSetActive() override;
 
@@ -263,12 +245,10 @@ public:
     // The view's page defaults.
     void LoadDefaults();
     void OnOK() override;
-    QString HelpPage() const override;
 
     int m_nLeftValue = 0, m_nRightValue = 0;
 
 protected:
-    void RecordPage() override;
     int SelectedObject() const override;
     int TemplateObject() const override;
     void SelectFirstObject() override;
@@ -299,7 +279,6 @@ public:
     void LoadDefaults();
     void DoDataExchange(bool save) override;
     void OnOK() override;
-    QString HelpPage() const override;
 
     // Invalid when the picker shows none.
     QDate m_date = QDate::currentDate();
@@ -307,7 +286,6 @@ public:
     int m_nShowTime = 0, m_nSnap = 0, m_nCrossInfo = 0;
 
 protected:
-    void RecordPage() override;
     int SelectedObject() const override;
     int TemplateObject() const override;
     void SelectFirstObject() override;
@@ -355,7 +333,6 @@ public:
     void LoadDefaults();
     void DoDataExchange(bool save) override;
     void OnOK() override;
-    QString HelpPage() const override;
 
     QDate m_startDate = QDate::currentDate(), m_endDate = QDate::currentDate();
     QTime m_startTime = QTime::currentTime(), m_endTime = QTime::currentTime();
@@ -364,7 +341,6 @@ public:
     int m_nField = -1, m_nOrder = -1;
 
 protected:
-    void RecordPage() override;
     int SelectedObject() const override;
     int TemplateObject() const override;
     void SelectFirstObject() override;
@@ -441,7 +417,6 @@ public:
     int m_nFullRange = 0, m_nVolumeAdjusted = 0, m_nOscillator = 0, m_nAttached = 0, m_nCrossPoints = 0;
 
 protected:
-    void RecordPage() override;
     // Writes the page's fields into the parameters.
     virtual void Store(INDPARAMS& params);
 
