@@ -4,7 +4,6 @@
 // menus are read through the menu runner instead of being run, and the
 // modal sheets and dialogs are driven from their own loops.
 #include "support/ChartFixture.h"
-#include "support/DailyBars.h"
 
 #include "app/OptionsPages.h"
 #include "controls/ColorPicker.h"
@@ -23,7 +22,6 @@
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 #include "tests/core/support/PinnedTimeZone.h"
-#include "tests/metastock/support/MsFixtures.h"
 #include "tests/support/ModalDialog.h"
 
 #include <QAction>
@@ -47,8 +45,6 @@
 namespace {
 
 using namespace chartfix;
-
-constexpr uint8_t kDailyMask = 0x3F;   // date, open, high, low, close, volume
 
 // The symbol of an indicator id, for the pictures' names.
 const char16_t* HistoryIndicatorPrefsOf(int id)
@@ -86,17 +82,7 @@ protected:
         // The sheets and dialogs of this suite run their own loops.
         SetChartDialogRunner({});
         ASSERT_TRUE(Start());
-        m_security.fileNumber = 1;
-        m_security.symbol = "BRVK";
-        m_security.name = "Brenvik Shipyards";
-        m_security.interval = 'D';
-        m_security.mask = kDailyMask;
-        m_folder.Write(QStringLiteral("EMASTER"),
-                       msfix::DirectoryFile(192, {msfix::EMasterRecord(m_security, m_security.name)}));
-        std::vector<Row> rows;
-        for (const DailyBar& d : LoadDailyBars())
-            rows.push_back(DailyRow(d.date, d.bar.open, d.bar.high, d.bar.low, d.bar.close, d.bar.weightSum));
-        m_folder.Write(QStringLiteral("F1.DAT"), DataFile(kDailyMask, rows));
+        m_record = WriteDailyBarsFolder(m_folder);
         m_store.m_bNewChartSettings = true;
         m_oldRunner = SetContextMenuRunner([this](QMenu* menu, const QPoint&) {
             MenuSeen seen;
@@ -116,7 +102,7 @@ protected:
     }
     CChartView* Open()
     {
-        m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(0, msfix::EMasterRecord(m_security, m_security.name)));
+        m_frame = OpenMetaStock(m_folder.Path(), m_record);
         if (!m_frame)
             return nullptr;
         m_frame->show();
@@ -227,7 +213,7 @@ protected:
         return t;
     }
 
-    msfix::Security m_security;
+    master_record m_record;
     Folder m_folder;
     CHistoryChartFrame* m_frame = nullptr;
     CChartView* m_view = nullptr;

@@ -1,10 +1,12 @@
 #include "ChartFixture.h"
+#include "DailyBars.h"
 
 #include "app/MainFrame.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tests/metastock/support/MsFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,22 @@
 #include <cmath>
 
 namespace chartfix {
+
+master_record WriteDailyBarsFolder(const Folder& folder)
+{
+    msfix::Security security;
+    security.fileNumber = 1;
+    security.symbol = "BRVK";
+    security.name = "Brenvik Shipyards";
+    security.interval = 'D';
+    security.mask = 0x3F;   // date, open, high, low, close, volume
+    folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(security, security.name)}));
+    std::vector<Row> rows;
+    for (const DailyBar& d : LoadDailyBars())
+        rows.push_back(DailyRow(d.date, d.bar.open, d.bar.high, d.bar.low, d.bar.close, d.bar.weightSum));
+    folder.Write(QStringLiteral("F1.DAT"), DataFile(security.mask, rows));
+    return NormalizeEMasterRecord(0, msfix::EMasterRecord(security, security.name));
+}
 
 uint32_t Mbf(float value)
 {

@@ -55,6 +55,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The suite's 300 daily bars (DailyBars.h) as the one security of a
+// MetaStock folder, "BRVK" in F1.DAT; its directory record, for opening
+// its window.
+master_record WriteDailyBarsFolder(const Folder& folder);
+
 // --- The settings store -----------------------------------------------------------------------------------
 
 class CRecordingStore : public IChartSettingsStore {
