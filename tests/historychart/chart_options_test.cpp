@@ -668,6 +668,22 @@ TEST_F(ChartOptions, TheMovingAveragePageAdaptsToItsIndicator)
     EXPECT_EQ(p.AverageMethod, 1);
     EXPECT_EQ(p.VolumeAdjusted, 1);
 
+    // "Simple" shows "Volume Adjusted"; "Exponential" hides it, and OK still stores it.
+    p.AverageMethod = 0;
+    OnSheet(rsi->m_nPane, LineOf(rsi), [&](CChartOptions& sheet) {
+        auto* method = Ctl<QComboBox>(sheet, CChartIndicatorPage::IDC_METHOD);
+        auto* volume = Ctl<QCheckBox>(sheet, CChartMa::IDC_VOLUME_ADJUSTED);
+        EXPECT_EQ(method->currentIndex(), 0);
+        EXPECT_FALSE(volume->isHidden());
+        volume->click();
+        method->setCurrentIndex(1);
+        emit method->activated(1);
+        EXPECT_TRUE(volume->isHidden());
+        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+    });
+    EXPECT_EQ(p.AverageMethod, 1);
+    EXPECT_EQ(p.VolumeAdjusted, 0);
+
     SelectLine(mfi);
     OnSheet(mfi->m_nPane, LineOf(mfi), [&](CChartOptions& sheet) {
         Shot(&sheet, QStringLiteral("chart_page_mfi"));
