@@ -3,8 +3,11 @@
 // view's command table; a command without a handler shows greyed.
 #include "historychart/ChartView.h"
 
+#include "controls/CommandIds.h"
 #include "historychart/HistoryBars.h"
 #include "session/RequestSocket.h"
+
+#include <QAction>
 
 #include <algorithm>
 #include <cstring>
@@ -186,11 +189,12 @@ void CChartView::BuildCommandTable()
         m_nPaneOptionsPage = 0;
         PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, -1);
     });
+    // Without a slot the rule sets nothing: the command stays enabled.
     t.Add(37048, [this] { OnCurrentDateOnly(); }, [this](CmdState& s) {
-        const bool slot = Slot() != nullptr;
-        s.Enable(slot);
-        if (slot)
+        if (Slot()) {
+            s.Enable(true);
             s.SetCheck(m_bShowCurrentDateOnly != 0);
+        }
     });
     for (int m = 0; m < 12; ++m) {
         t.Add(37098 + m, [this, m] { OnIntradayPeriod(m); }, [this, m](CmdState& s) {
@@ -233,4 +237,19 @@ void CChartView::BuildCommandTable()
         SelectSeries(m_nSelectedSeries, true);
         PostChartRequest(WM_CHART_ITEMPROPERTIES, m_nCurrentPane, m_nSelectedSeries);
     }, [this](CmdState& s) { s.Enable(m_nMenuItem >= 0); });
+}
+
+void CChartView::UpdateActions(const QList<QAction*>& actions) const
+{
+    for (QAction* action : actions) {
+        const int id = CommandId(action);
+        if (id <= 0)
+            continue;
+        const CmdState state = m_commands.State(id);
+        action->setEnabled(state.enabled);
+        if (state.checkable) {
+            action->setCheckable(true);
+            action->setChecked(state.checked);
+        }
+    }
 }

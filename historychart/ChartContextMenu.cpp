@@ -32,18 +32,6 @@ struct MenuEntry {
     std::initializer_list<MenuEntry> items = {};
 };
 
-// The commands whose items carry a check mark or a radio mark.
-bool Checkable(int id)
-{
-    switch (id) {
-    case 32776: case 32777: case 37010: case 37016: case 37017: case 37020: case 37032: case 37033: case 37036:
-    case 37039: case 37045: case 37046: case 37048: case 37140: case 37142: case 37144:
-        return true;
-    default:
-        return (id >= 37098 && id <= 37109) || (id >= 37116 && id <= 37120);
-    }
-}
-
 void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries);
 
 // The intraday periods from the m-th on (1 s, 2 s, 5 s ... 60 min).
@@ -78,9 +66,7 @@ void AddEntries(QMenu& menu, std::initializer_list<MenuEntry> entries)
             QMenu* sub = menu.addMenu(QString::fromUtf8(e.text));
             AddEntries(*sub, e.items);
         } else {
-            QAction* action = menu.addAction(QString::fromUtf8(e.text));
-            SetCommandId(action, e.id);
-            action->setCheckable(Checkable(e.id));
+            SetCommandId(menu.addAction(QString::fromUtf8(e.text)), e.id);
         }
     }
 }
@@ -129,6 +115,17 @@ void BuildPriceMenu(QMenu& menu)
                       kSeparator,
                       {"Toolbar", 32777},
                       {"Statusbar", 32776}});
+}
+
+// Every command item of the menu and its pop-ups.
+void CollectCommandActions(QMenu* menu, QList<QAction*>& items)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            CollectCommandActions(action->menu(), items);
+        else if (CommandId(action) != 0)
+            items.append(action);
+    }
 }
 
 } // namespace
@@ -294,7 +291,16 @@ void CChartView::OnContextMenu(QWidget* window, QPoint screenPoint)
         return;
     if (main)
         main->MenuManager().AttachMenu(&menu);
-    UpdateMenuCommands(&menu, [this](int id, bool* checked) { return MenuCommandState(id, checked); });
+    // The items take their states as the tool bars do; "Toolbar" is the frame's.
+    QList<QAction*> items;
+    CollectCommandActions(&menu, items);
+    UpdateActions(items);
+    if (QAction* toolbar = FindCommand(&menu, 32777)) {
+        bool shown = false;
+        toolbar->setEnabled(MenuCommandState(32777, &shown));
+        toolbar->setCheckable(true);
+        toolbar->setChecked(shown);
+    }
     QPointer<CChartView> self(this);
     ConnectMenuCommands(&menu, this, [self](int id) {
         // The state may have changed since the menu showed: ask again.

@@ -481,7 +481,7 @@ void CChartView::WriteSettingsTree()
     profile->Flush();
 }
 
-// --- Chart objects ------------------------------------------------------------------------------------------------------
+// --- Chart objects ---------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -548,9 +548,14 @@ QString OpenGroupToRead(const CChartView& view, const CProfile& profile, ObjectK
     return group;
 }
 
-QString ObjectKey(const QString& group, int i)
+// Hands the key of each of a group's 16 objects, with its index, to `values`.
+template <class F>
+void EachObject(CProfile& profile, const QString& group, bool save, F values)
 {
-    return Sub(group, QString::number(i));
+    for (int i = 0; i < 16; ++i) {
+        CTreeKey key(profile, Sub(group, QString::number(i)), save);
+        values(key, i);
+    }
 }
 
 } // namespace
@@ -562,14 +567,13 @@ void CChartView::SaveMarkers(int pane)
     const QString group = profile && p ? OpenGroupToWrite(*this, *profile, ObjectKind::Markers, pane) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
+    EachObject(*profile, group, true, [p](CTreeKey& key, int i) {
         // An indicator's level line comes back with its indicator, not as a
         // line of the user's.
         CPlotMarker m = p->m_markers[i];
         m.m_bInUse = m.m_bInUse && m.m_bUserMarker;
-        CTreeKey key(*profile, ObjectKey(group, i), true);
         MarkerValues(key, m);
-    }
+    });
 }
 
 void CChartView::SaveTimeMarkers()
@@ -578,10 +582,7 @@ void CChartView::SaveTimeMarkers()
     const QString group = profile ? OpenGroupToWrite(*this, *profile, ObjectKind::TimeMarkers, 0) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
-        CTreeKey key(*profile, ObjectKey(group, i), true);
-        TimeMarkerValues(key, m_plot.m_timeMarkers[i]);
-    }
+    EachObject(*profile, group, true, [this](CTreeKey& key, int i) { TimeMarkerValues(key, m_plot.m_timeMarkers[i]); });
 }
 
 void CChartView::SaveTrendlines(int pane)
@@ -591,10 +592,7 @@ void CChartView::SaveTrendlines(int pane)
     const QString group = profile && p ? OpenGroupToWrite(*this, *profile, ObjectKind::Trendlines, pane) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
-        CTreeKey key(*profile, ObjectKey(group, i), true);
-        TrendlineValues(key, p->m_trendlines[i]);
-    }
+    EachObject(*profile, group, true, [p](CTreeKey& key, int i) { TrendlineValues(key, p->m_trendlines[i]); });
 }
 
 // Loading a kind first lets go of the user's objects of it, so that what
@@ -604,43 +602,33 @@ void CChartView::LoadMarkers(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotMarker& m : p->m_markers) {
-        if (m.m_bInUse && m.m_bUserMarker) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
-    const CProfile* profile = AppProfile();
+    ClearMarkers(pane);
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::Markers, pane) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
+    EachObject(*profile, group, false, [p](CTreeKey& key, int i) {
         CPlotMarker& m = p->m_markers[i];
         if (m.m_bInUse)
-            continue;   // an indicator's level line
+            return;   // an indicator's level line
         m.m_bUserMarker = true;
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
         MarkerValues(key, m);
-    }
+    });
 }
 
 void CChartView::LoadTimeMarkers()
 {
-    for (CPlotTimeMarker& m : m_plot.m_timeMarkers) {
-        m.m_bInUse = false;
-        m.m_bSelected = false;
-    }
-    const CProfile* profile = AppProfile();
+    ClearTimeMarkers();
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::TimeMarkers, 0) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
+    EachObject(*profile, group, false, [this](CTreeKey& key, int i) {
         CPlotTimeMarker& m = m_plot.m_timeMarkers[i];
         m.m_bVisible = true;
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
         TimeMarkerValues(key, m);
         AnchorTimeMarker(unsigned(i));
-    }
+    });
 }
 
 void CChartView::LoadTrendlines(int pane)
@@ -648,22 +636,18 @@ void CChartView::LoadTrendlines(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotTrendline& t : p->m_trendlines) {
-        t.m_bInUse = false;
-        t.m_nSelection = 0;
-    }
-    const CProfile* profile = AppProfile();
+    ClearTrendlines(pane);
+    CProfile* profile = AppProfile();
     const QString group = profile ? OpenGroupToRead(*this, *profile, ObjectKind::Trendlines, pane) : QString();
     if (group.isEmpty())
         return;
-    for (int i = 0; i < 16; ++i) {
-        CTreeKey key(*const_cast<CProfile*>(profile), ObjectKey(group, i), false);
+    EachObject(*profile, group, false, [this, p, pane](CTreeKey& key, int i) {
         TrendlineValues(key, p->m_trendlines[i]);
         AnchorTrendline(pane, unsigned(i));
-    }
+    });
 }
 
-// --- Anchoring ---------------------------------------------------------------------------------------------------------
+// --- Anchoring -------------------------------------------------------------------------------------------------------
 
 int32_t CChartView::DateToTime(double ole, int32_t status) const
 {
@@ -739,7 +723,7 @@ void CChartView::AnchorTrendlines(int pane)
         AnchorTrendline(pane, k);
 }
 
-// --- The store ------------------------------------------------------------------------------------------------------------
+// --- The store -------------------------------------------------------------------------------------------------------
 
 void CChartSettingsStore::LoadSettings(CChartView& view)
 {

@@ -35,6 +35,7 @@ class CRequestSocket;
 class CTableBase;
 class CChartView;
 class CChartTip;
+class QAction;
 class QLabel;
 class QPainter;
 class QPrinter;
@@ -348,6 +349,9 @@ public:
     // --- Commands -----------------------------------------------------------------------------------
     // The view's commands by id with their update rules.
     CCommandTable& Commands() { return m_commands; }
+    // Actions carrying command ids (a tool bar's, a menu's before it shows)
+    // take the states the update rules give now.
+    void UpdateActions(const QList<QAction*>& actions) const;
     // A period offered by the data: trades give every intraday period,
     // MetaStock data every period not finer than its own.
     bool IsPeriodAvailable(char letter, int seconds) const;

@@ -215,16 +215,8 @@ void CHistoryChartFrame::AddCommandButtons()
 
 void CHistoryChartFrame::UpdateCommandUI()
 {
-    if (!m_pView)
-        return;
-    const CCommandTable& commands = m_pView->Commands();
-    for (QAction* action : m_commandActions) {
-        const CmdState state = commands.State(CommandId(action));
-        action->setEnabled(state.enabled);
-        action->setCheckable(state.checkable);
-        if (state.checkable)
-            action->setChecked(state.checked);
-    }
+    if (m_pView)
+        m_pView->UpdateActions(m_commandActions);
 }
 
 QAction* CHistoryChartFrame::CommandAction(int id) const

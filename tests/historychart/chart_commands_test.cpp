@@ -6,7 +6,6 @@
 
 #include "charts/IndicatorRecords.h"
 #include "controls/ToolBarEx.h"
-#include "tests/metastock/support/MsFixtures.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -25,15 +24,7 @@ protected:
         CChartFixture::SetUp();
         m_store.m_bNewChartSettings = true;
         ASSERT_TRUE(Start());
-        msfix::Security s;
-        s.fileNumber = 1;
-        s.symbol = "BRVK";
-        s.name = "Brenvik Shipyards";
-        s.interval = 'D';
-        s.mask = 0x3F;
-        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
-        m_folder.Write(QStringLiteral("F1.DAT"), DataFile(0x3F, DailyRows(QDate(2024, 1, 8), 60)));
-        m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name)));
+        m_frame = OpenMetaStock(m_folder.Path(), WriteDailySecurity(m_folder, 60));
         ASSERT_NE(m_frame, nullptr);
         m_view = m_frame->View();
     }
@@ -80,6 +71,8 @@ TEST_F(ChartCommands, UpdateRulesFollowTheViewsState)
         {"the zoom code's mark", [](CChartView& v) { v.m_nScaleX = 4; }, 37004, false, 1},
         {"edit data of a MetaStock chart", [](CChartView&) {}, 37153, true, -1},
         {"candlesticks", [](CChartView& v) { v.m_plot.m_series[0].m_nBarStyle = 3; }, 37018, true, 1},
+        {"the averages' Enabled, without a handler", [](CChartView&) {}, 37015, false, -1},
+        {"volume in lots, without a handler", [](CChartView&) {}, 37037, false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,7 +6,6 @@
 
 #include "historychart/ChartPrint.h"
 #include "resources/strings/StringTable.h"
-#include "tests/metastock/support/MsFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,15 +74,7 @@ protected:
         CChartFixture::SetUp();
         m_store.m_bNewChartSettings = true;
         ASSERT_TRUE(Start());
-        msfix::Security s;
-        s.fileNumber = 1;
-        s.symbol = "BRVK";
-        s.name = "Brenvik Shipyards";
-        s.interval = 'D';
-        s.mask = 0x3F;
-        m_folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
-        m_folder.Write(QStringLiteral("F1.DAT"), DataFile(0x3F, DailyRows(QDate(2024, 1, 8), 120)));
-        m_frame = OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name)));
+        m_frame = OpenMetaStock(m_folder.Path(), WriteDailySecurity(m_folder, 120));
         ASSERT_NE(m_frame, nullptr);
         m_view = m_frame->View();
         ASSERT_NE(m_view->AddIndicator(-1, 5, true), nullptr);   // an RSI below the prices

@@ -225,6 +225,28 @@ TEST_F(ChartSettings, PanesComeBackWhereTheyWereWithTheirIndicatorsAndAverageHei
     EXPECT_EQ(Int(kBrvkKey + QStringLiteral("\\Pane1"), "Visible"), 0);
 }
 
+TEST_F(ChartSettings, LevelLinesOfAPriceIndicatorComeBackWithItNotAsTheUsersLines)
+{
+    CChartView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->AddMarker(0, 125.0), 0);
+    CPlotIndicator* rsi = view->AddIndicator(0, IND_RSI, false);
+    ASSERT_NE(rsi, nullptr);
+    ASSERT_FALSE(rsi->m_levels.isEmpty());
+    const qsizetype levels = rsi->m_levels.size();
+    CloseAll();
+
+    CChartView* again = Open();
+    ASSERT_NE(again, nullptr);
+    int user = 0, other = 0;
+    for (const CPlotMarker& m : again->m_plot.m_panes[0].m_markers) {
+        if (m.m_bInUse)
+            ++(m.m_bUserMarker ? user : other);
+    }
+    EXPECT_EQ(user, 1);
+    EXPECT_EQ(other, levels);
+}
+
 TEST_F(ChartSettings, ASymbolWithoutTextUsesTheKindsOwnKey)
 {
     master_record record = Brvk();
@@ -238,7 +260,7 @@ TEST_F(ChartSettings, ASymbolWithoutTextUsesTheKindsOwnKey)
     EXPECT_EQ(Int(QStringLiteral("Documents\\CHART"), "ScaleX"), 5);
 }
 
-// --- Dates of chart objects -------------------------------------------------------------------------------------------
+// --- Dates of chart objects ------------------------------------------------------------------------------------------
 
 double Ole(const QDateTime& t)
 {
@@ -311,7 +333,7 @@ TEST_F(ChartSettings, AStoredDateOfAnyOtherLengthThanEightBytesReadsAsMissing)
     EXPECT_FALSE(view->m_plot.m_timeMarkers[2].m_bInUse);
 }
 
-// --- Objects of a trades chart ------------------------------------------------------------------------------------------
+// --- Objects of a trades chart ---------------------------------------------------------------------------------------
 
 class TradesChartObjects : public CChartFixture {
 protected:

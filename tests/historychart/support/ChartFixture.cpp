@@ -20,18 +20,10 @@ namespace chartfix {
 
 master_record WriteDailyBarsFolder(const Folder& folder)
 {
-    msfix::Security security;
-    security.fileNumber = 1;
-    security.symbol = "BRVK";
-    security.name = "Brenvik Shipyards";
-    security.interval = 'D';
-    security.mask = 0x3F;   // date, open, high, low, close, volume
-    folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(security, security.name)}));
     std::vector<Row> rows;
     for (const DailyBar& d : LoadDailyBars())
         rows.push_back(DailyRow(d.date, d.bar.open, d.bar.high, d.bar.low, d.bar.close, d.bar.weightSum));
-    folder.Write(QStringLiteral("F1.DAT"), DataFile(security.mask, rows));
-    return NormalizeEMasterRecord(0, msfix::EMasterRecord(security, security.name));
+    return WriteDailySecurity(folder, rows);
 }
 
 uint32_t Mbf(float value)
@@ -78,6 +70,24 @@ Row DailyRow(const QDate& date, float open, float high, float low, float close, 
     r.close = close;
     r.volume = volume;
     return r;
+}
+
+master_record WriteDailySecurity(const Folder& folder, int rows)
+{
+    return WriteDailySecurity(folder, DailyRows(QDate(2024, 1, 8), rows));
+}
+
+master_record WriteDailySecurity(const Folder& folder, const std::vector<Row>& rows)
+{
+    msfix::Security s;
+    s.fileNumber = 1;
+    s.symbol = "BRVK";
+    s.name = "Brenvik Shipyards";
+    s.interval = 'D';
+    s.mask = 0x3F;   // date, open, high, low, close, volume
+    folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
+    folder.Write(QStringLiteral("F1.DAT"), DataFile(s.mask, rows));
+    return NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name));
 }
 
 std::vector<Row> DailyRows(const QDate& first, int count)

@@ -55,9 +55,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The suite's 300 daily bars (DailyBars.h) as the one security of a
-// MetaStock folder, "BRVK" in F1.DAT; its directory record, for opening
-// its window.
+// A folder of one daily security, "BRVK" "Brenvik Shipyards" in F1.DAT,
+// with those rows, or `rows` business days from 8 January 2024, or the
+// suite's 300 daily bars (DailyBars.h); its directory record.
+master_record WriteDailySecurity(const Folder& folder, const std::vector<Row>& rows);
+master_record WriteDailySecurity(const Folder& folder, int rows);
 master_record WriteDailyBarsFolder(const Folder& folder);
 
 // --- The settings store -----------------------------------------------------------------------------------
