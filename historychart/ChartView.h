@@ -453,6 +453,8 @@ private:
     void ApplyCursor(int id);
     // The cursor of the active tool.
     int ToolCursor() const;
+    // A tool command: tool `mode` on with its cursor, or off.
+    void SwitchTool(int mode, int cursor);
     // The tool's click at the time and value under the pointer.
     void ToolClick(int32_t time, double value);
     // The object under the press is selected and its drag starts.

@@ -33,7 +33,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -1393,18 +1392,7 @@ protected:
             AddTrade(*m_s, i + 1, T(10, 0, 0) + 10 * i, QStringLiteral("TQBR"), QStringLiteral("BRVK"),
                      10000 + (i % 37) * 3 + i / 20, 1 + i % 4);
     }
-    int64_t T(int hour, int minute, int second) const
-    {
-        std::tm t{};
-        t.tm_year = m_day.year() - 1900;
-        t.tm_mon = m_day.month() - 1;
-        t.tm_mday = m_day.day();
-        t.tm_hour = hour;
-        t.tm_min = minute;
-        t.tm_sec = second;
-        t.tm_isdst = -1;
-        return int64_t(std::mktime(&t));
-    }
+    int64_t T(int hour, int minute, int second) const { return LocalSeconds(m_day, hour, minute, second); }
     // Minute bars from 10:20 to 11:20 in view.
     CChartView* Open()
     {

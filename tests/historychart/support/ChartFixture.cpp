@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cmath>
+#include <ctime>
 
 namespace chartfix {
 
@@ -146,6 +147,19 @@ CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QSt
     row->TRADETYPE = kind;
     s.m_ALL_TRADES.AddTail(row);
     return row;
+}
+
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
 }
 
 } // namespace chartfix

@@ -125,6 +125,8 @@ using CChartFixture = CChartFixtureOf<CShellFixture>;
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,
                         int decimals = 2, int trades = 1);
 void AddBoard(CRequestSocket& s, const QString& board);
+// Local seconds of a date and a wall-clock time.
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second);
 // An ALL_TRADES row: number, time, board, code, price (scaled), quantity, kind.
 CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QString& board, const QString& code,
                       int32_t price, int64_t quantity, uint8_t kind = 'T');
