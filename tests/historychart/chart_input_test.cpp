@@ -28,7 +28,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -1557,10 +1556,5 @@ TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOv
     CChartTip* tip = m_view->Tip();
     ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
-    QImage shot = m_frame->grab().toImage();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(m_frame->mapFromGlobal(tip->pos()), tip->grab());
-    }
-    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/input-bar-tip.png")));
+    ShotWithTip(m_frame, tip, QStringLiteral("input-bar-tip"));
 }

@@ -236,7 +236,7 @@ TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrad
     const TableTimeSettings ts = m_s->TimeSettings();
     EXPECT_EQ(view.TimeField()->text(), FormatTime(plot.XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
     EXPECT_FALSE(view.ValueField()->text().isEmpty());
-    Shot(frame, QStringLiteral("plot-gateway-bar-tip"));
+    ShotWithTip(frame, view.Tip(), QStringLiteral("plot-gateway-bar-tip"));
     // On the time axis below every pane: nothing to tell.
     int bottom = 0;
     for (const CPlotPane& p : plot.m_panes)

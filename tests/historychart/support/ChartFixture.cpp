@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
+#include <QPainter>
 #include <QtEndian>
 
 #include <bit>
@@ -110,6 +112,18 @@ void Shot(QWidget* window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/historychart"));
     EXPECT_FALSE(SaveScreenshot(window, QStringLiteral("historychart/") + name).isEmpty()) << name.toStdString();
+}
+
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/historychart"));
+    QImage shot = window->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(tip->pos()), tip->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/") + name + QStringLiteral(".png")))
+        << name.toStdString();
 }
 
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,

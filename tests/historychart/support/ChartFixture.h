@@ -74,6 +74,8 @@ public:
 
 // The grab of a window under screenshots/historychart/.
 void Shot(QWidget* window, const QString& name);
+// The same with a tip window drawn in where it stands over the window.
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name);
 
 // A shell suite's fixture (CShellFixture, CShellGatewayFixture) with the
 // store installed while it runs and the openers of both kinds of window.
