@@ -301,28 +301,28 @@ void CChartView::OnMagnify()
     m_nMagnifyMode = m_nMagnifyMode ? 0 : 1;
 }
 
-void CChartView::OnZoomIn()
+void CChartView::ZoomAtRightGap(Qt::KeyboardModifiers flags)
 {
+    // The anchor is the last bar's column: the right edge less the gap
+    // (none while a negative gap does not scroll along).
     const CPlotPane& pane = m_plot.m_panes[0];
     int gap = m_plot.GetRightGapPixels();
     if (gap < 0 && !m_nAutoScrollX)
         gap = 0;
     const int x = pane.m_rcPlot.right - gap;
-    ZoomAt(Qt::NoModifier, x);
+    ZoomAt(flags, x);
     if (x <= pane.m_rcPlot.left)
         OnHScroll(SB_RIGHT, 0);
 }
 
+void CChartView::OnZoomIn()
+{
+    ZoomAtRightGap(Qt::NoModifier);
+}
+
 void CChartView::OnZoomOut()
 {
-    const CPlotPane& pane = m_plot.m_panes[0];
-    int gap = m_plot.GetRightGapPixels();
-    if (gap < 0 && !m_nAutoScrollX)
-        gap = 0;
-    const int x = pane.m_rcPlot.right - gap;
-    ZoomAt(Qt::ShiftModifier, x);
-    if (x <= pane.m_rcPlot.left)
-        OnHScroll(SB_RIGHT, 0);
+    ZoomAtRightGap(Qt::ShiftModifier);
 }
 
 void CChartView::OnSecurityDetails()

@@ -51,6 +51,18 @@ Record* TakeSlot(Record (&records)[N], const Record& from)
     return nullptr;
 }
 
+// Every record in use that `mine` owns leaves its slot, unselected.
+template <class Record, size_t N, class Mine>
+void Vacate(Record (&records)[N], Mine mine)
+{
+    for (Record& r : records) {
+        if (r.m_bInUse && mine(r)) {
+            r.m_bInUse = false;
+            r.m_bSelected = false;
+        }
+    }
+}
+
 } // namespace
 
 void CChartView::RecalcTrendline(int pane, int t)
@@ -455,24 +467,15 @@ void CChartView::ClearMarkers(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotMarker& m : p->m_markers) {
-        if (m.m_bUserMarker && m.m_bInUse) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
+    // Level lines of indicators stay.
+    Vacate(p->m_markers, [](const CPlotMarker& m) { return m.m_bUserMarker; });
     m_nSelectedMarker = -1;
     m_plot.update();
 }
 
 void CChartView::ClearTimeMarkers()
 {
-    for (CPlotTimeMarker& m : m_plot.m_timeMarkers) {
-        if (m.m_bVisible && m.m_bInUse) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
+    Vacate(m_plot.m_timeMarkers, [](const CPlotTimeMarker& m) { return m.m_bVisible; });
     m_nSelectedTimeMarker = -1;
     m_plot.update();
 }
