@@ -143,7 +143,9 @@ void CChartView::RecalcTrendline(int pane, int t)
     std::fill(std::begin(line.m_coef), std::end(line.m_coef), 0.0);
     line.m_coef[0] = y0;
     line.m_v1.value = line.m_v2.value = y0;
-    line.m_dChannelUp = 0;
+    // No channel either way: a width left from an earlier fit would draw a
+    // lower line that no bar gave.
+    line.m_dChannelUp = line.m_dChannelDown = 0;
 }
 
 void CChartView::ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line)

@@ -1299,6 +1299,11 @@ TEST_F(ChartFitsOnBars, ChannelWidthsAreTheLargestHighAboveAndLowBelowTheCurve)
     EXPECT_GT(down, 0);
     EXPECT_DOUBLE_EQ(line.m_dChannelUp, up);
     EXPECT_DOUBLE_EQ(line.m_dChannelDown, down);
+
+    // Narrowed to one bar the line lies flat with no channel at all.
+    Line(5, 5, 1, true);
+    EXPECT_EQ(line.m_dChannelUp, 0);
+    EXPECT_EQ(line.m_dChannelDown, 0);
 }
 
 TEST_F(ChartFitsOnBars, OnTradeBarsTheRangeRunsFromTheStartsBarToTheBarAfterTheEnds)
