@@ -2,15 +2,17 @@
 // ALL_TRADES replica of 1,000,000 trades of one security into 60-second
 // bars; appending 1,000 new trades to it; reading a MetaStock intraday file
 // of 50,000 one-minute records; changing that chart's period (to 5 minutes,
-// to daily, back to the file's own). The pointer over a chart of 20,000
+// to daily, back to the file's own); saving the settings tree of a chart
+// of 16 panes with 31 indicator lines. The pointer over a chart of 20,000
 // minute bars with ten indicator lines, 16 markers and 16 trend lines: one
 // move (what lies under it, the status fields, the tooltip), and one step
 // of dragging a regression line of order 7 fitted to all its bars.
 #include "bench/BenchApplication.h"
+#include "charts/IndicatorRecords.h"
 #include "historychart/ChartTip.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryBars.h"
-#include "charts/IndicatorRecords.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "tables/rows/Security.h"
@@ -333,5 +335,33 @@ void BM_DragStepOfAnOrder7LineOver20000Bars(benchmark::State& state)
     state.counters["fitted"] = double(chart.view->m_fitX.size());
 }
 BENCHMARK(BM_DragStepOfAnOrder7LineOver20000Bars)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveSettingsOf16PanesWith31Lines(benchmark::State& state)
+{
+    bench::EnsureApplication("vl_bench_historychart");
+    BenchSlots array;
+    IntradayFile file;
+    QTemporaryDir profileDir;
+    CProfile profile(profileDir.filePath(QStringLiteral("profile.ini")));
+    CProfile* before = AppProfile();
+    SetAppProfile(&profile);
+    std::unique_ptr<CChartView> view = MetaStockView(file);
+    // Fifteen panes of two lines each below the prices, one more line in
+    // the price pane: every series slot in use.
+    while (view->AddIndicator(-1, IND_STOCH, true)) {
+    }
+    while (view->AddIndicator(0, IND_MA, false)) {
+    }
+    int lines = 0;
+    for (const CPlotPane& pane : view->m_plot.m_panes)
+        for (const CPlotIndicator* indicator : pane.m_indicators)
+            lines += int(indicator->m_lines.size());
+    for (auto _ : state)
+        view->WriteSettingsTree();
+    state.counters["panes"] = double(view->PanesInUse().size());
+    state.counters["lines"] = double(lines);
+    SetAppProfile(before);
+}
+BENCHMARK(BM_SaveSettingsOf16PanesWith31Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace

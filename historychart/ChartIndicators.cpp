@@ -77,27 +77,41 @@ CPlotIndicator* CChartView::LastAddedIndicator(int pane) const
 
 CPlotPane* CChartView::CreatePane()
 {
-    int64_t count = 0, sum = 0;
     CPlotPane* free = nullptr;
     for (CPlotPane& pane : m_plot.m_panes) {
-        if (pane.m_bInUse) {
-            ++count;
-            sum += pane.m_nHeightWeight;
-        } else if (!free) {
+        if (!pane.m_bInUse) {
             free = &pane;
+            break;
         }
     }
-    if (!free)
+    if (!free || !UsePane(free->m_nIndex))
         return nullptr;
-    free->m_bInUse = true;
-    if (sum > 0)
-        free->m_nHeightWeight = int32_t(sum / (count + 1));
     free->m_strTitle.clear();
-    m_paneList.append(free->m_nIndex);
-    PlaceTimeAxis();
     m_nCurrentPane = free->m_nIndex;
     SelectPane(free->m_nIndex, true);
     return free;
+}
+
+CPlotPane* CChartView::UsePane(int n)
+{
+    CPlotPane* target = m_plot.GetPane(n);
+    if (!target)
+        return nullptr;
+    if (target->m_bInUse)
+        return target;
+    int64_t count = 0, sum = 0;
+    for (const CPlotPane& pane : m_plot.m_panes) {
+        if (pane.m_bInUse) {
+            ++count;
+            sum += pane.m_nHeightWeight;
+        }
+    }
+    target->m_bInUse = true;
+    if (sum > 0)
+        target->m_nHeightWeight = int32_t(sum / (count + 1));
+    m_paneList.append(n);
+    PlaceTimeAxis();
+    return target;
 }
 
 void CChartView::ApplyIndicatorPaneSettings(int pane)

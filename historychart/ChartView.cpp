@@ -88,6 +88,7 @@ CChartView::CChartView(CHistoryChartFrame* frame, int slot, QWidget* parent)
     m_pTimeField = field(1259);
     m_pValueField = field(1260);
     m_pScrollBar->hide();
+    BuildCommandTable();
 }
 
 CChartView::~CChartView()

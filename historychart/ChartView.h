@@ -9,6 +9,8 @@
 // The members keep the names the rest of the history chart reads them by;
 // the indicator engine, the pointer handling, the settings tree and the
 // options pages work on them directly.
+#include "app/CommandTable.h"
+#include "historychart/ChartPrint.h"
 #include "historychart/IndicatorCalc.h"
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
@@ -33,7 +35,11 @@ class CRequestSocket;
 class CTableBase;
 class CChartView;
 class CChartTip;
+class QAction;
 class QLabel;
+class QPainter;
+class QPrinter;
+class QPrintPreviewDialog;
 class QScrollBar;
 
 // What lies under a point of the plot (CChartView::HitTest).
@@ -148,6 +154,29 @@ public:
     void LoadChartObjects();
     void SaveChartObjects();
     void AnchorChartObjects();
+    // The settings key's parts: the MetaStock symbol the key is named by
+    // (empty when it does not convert), and the keys read and written (the
+    // write key empty when the slot keeps nothing on closing).
+    QString GetSettingsName() const;
+    QString GetLoadKey() const;
+    QString GetSaveKey() const;
+    // The settings tree read into the view and written from it.
+    void ReadSettingsTree();
+    void WriteSettingsTree();
+    // The chart objects of a kind written and read under the settings key;
+    // only pane 0's markers and trend lines are kept.
+    void SaveMarkers(int pane);
+    void SaveTimeMarkers();
+    void SaveTrendlines(int pane);
+    void LoadMarkers(int pane);
+    void LoadTimeMarkers();
+    void LoadTrendlines(int pane);
+    // The time coordinate of an automation date on the current axis.
+    int32_t DateToTime(double ole, int32_t status) const;
+    void AnchorTimeMarker(unsigned k);
+    void AnchorTimeMarkers();
+    void AnchorTrendline(int pane, unsigned k);
+    void AnchorTrendlines(int pane);
 
     // --- Indicators ------------------------------------------------------------------------------
     // The table rows of an id; false when the history chart has none.
@@ -163,6 +192,9 @@ public:
     // The first pane not in use, in use now with the average height; null
     // when all are.
     CPlotPane* CreatePane();
+    // Pane n in use (when it is not yet) with the average height of the
+    // panes in use; null for no pane.
+    CPlotPane* UsePane(int n);
     // The scaling and title of the indicator last added to the pane.
     void ApplyIndicatorPaneSettings(int pane);
     void ApplyAllPaneSettings();
@@ -309,6 +341,54 @@ public:
     void OnLeftAxis();
     void OnMyTradesOnly();
     void OnRightAxis();
+    // --- Commands -----------------------------------------------------------------------------------
+    // The view's commands by id with their update rules.
+    CCommandTable& Commands() { return m_commands; }
+    // Actions carrying command ids (a tool bar's, a menu's before it shows)
+    // take the states the update rules give now.
+    void UpdateActions(const QList<QAction*>& actions) const;
+    // A period offered by the data: trades give every intraday period,
+    // MetaStock data every period not finer than its own.
+    bool IsPeriodAvailable(char letter, int seconds) const;
+    // Commands 37098 + m (intraday periods) and 37116 + k (Daily to Yearly).
+    void OnIntradayPeriod(int m);
+    void OnHistoryPeriod(int k);
+    // Command 37010 "Auto Y-scaling" of the current pane.
+    void OnAutoScaleY();
+    // Commands 37018, 37022, 37023: the price drawn in that style, or
+    // hidden when it already is.
+    void OnPriceStyle(int32_t style);
+    // Commands 37032, 37033, 37039 on the current pane.
+    void TogglePaneFlag(bool CPlotPane::*flag);
+    // Command 37016 "Data Points" of the selected series.
+    void OnDataPoints();
+    // Commands 37112 and 37113.
+    void OnDecreaseTimeFrame();
+    void OnIncreaseTimeFrame();
+    // Command 37147 "New Pane".
+    void OnNewPane();
+    // Command 37048 "Current Date Only".
+    void OnCurrentDateOnly();
+    // --- Printing -------------------------------------------------------------------------------
+    // One page: the print dialog offers page 1 only; `accepted` when it was
+    // confirmed.
+    void OnPreparePrinting(QPrinter& printer, bool& accepted);
+    void OnBeginPrinting();
+    // Lays out the printable area `page` of the sheet `paper` and draws the
+    // caption, the plot and the footer stamped with `now`.
+    void OnPrint(QPainter* dc, const QRect& page, const QRect& paper, const QDateTime& now);
+    void OnDraw(QPainter* dc, bool printing);
+    void OnEndPrinting();
+    // The whole print on a printer (a PDF printer as well).
+    void PrintTo(QPrinter& printer, const QDateTime& now);
+    // Commands 57607 "Print...", 57608 (no dialog) and 57609 "Print Preview".
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    QPrintPreviewDialog* CreatePrintPreview(QPrinter& printer);
+    void OnEndPrintPreview();
+    const PrintPageLayout& LastPrintLayout() const { return m_printLayout; }
+
     // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
     void PostChartRequest(int message, int wparam, int lparam);
 
@@ -415,6 +495,7 @@ public:
     int32_t m_nToolMode = 0;             // 0 none, 1 marker, 2 time marker, 3 trend line
     int32_t m_nTrendlineClickState = 0;  // 1 waiting for the first point, 2 for the second
     int32_t m_nMagnifyMode = 0;
+    int32_t m_nMenuItem = -1;            // the series or legend item of the last context menu
 
     // --- Chart objects' defaults ---------------------------------------------------------------------------------
     CPlotMarker m_markerTemplate;
@@ -423,6 +504,15 @@ public:
     CPlotTrendline m_trendlineDragCopy;
     int32_t m_nTimeMarkerSnapToBars = 0;
     int32_t m_nTrendlineSnapToBars = 0;
+    // The options sheet's Auto Apply boxes.
+    int32_t m_nPaneAutoApply = 1;
+    int32_t m_nLegendAutoApply = 1;
+    int32_t m_nSeriesAutoApply = 1;
+    int32_t m_nMarkerAutoApply = 1;
+    int32_t m_nTimeMarkerAutoApply = 1;
+    int32_t m_nTrendlineAutoApply = 1;
+    // The key the settings were last read from or written to.
+    QString m_strSettingsKey;
 
     // --- Tooltip state ---------------------------------------------------------------------------------------------
     BAR m_lastTipBar;
@@ -447,6 +537,7 @@ protected:
 private:
     // The drags a button-down starts; one at a time.
     enum class Drag { None, Splitter, Barrier, Legend, Pan, Marker, TimeMarker, Trendline };
+    void BuildCommandTable();
     // Loads the pointer's cursors once.
     void LoadCursors();
     // Shows the cursor of that resource over the plot at once.
@@ -504,6 +595,8 @@ private:
     // Gives back the indicator's lines and level lines and deletes it.
     static void DestroyIndicator(CPlotIndicator* indicator);
 
+    CCommandTable m_commands;
+    PrintPageLayout m_printLayout;
     QScrollBar* m_pScrollBar = nullptr;
     CScrollBarMapping* m_pScroll = nullptr;
     QLabel* m_pTimeField = nullptr;

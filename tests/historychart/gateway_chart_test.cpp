@@ -12,6 +12,7 @@
 #include "core/iface/MicexCodes.h"
 #include "core/DateTimeText.h"
 #include "core/TextHelpers.h"
+#include "historychart/ChartSettingsStore.h"
 #include "historychart/ChartTip.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
@@ -48,7 +49,7 @@ protected:
         PrepareSlots({{0, QStringLiteral("demo")}});
         ASSERT_TRUE(Start());
         m_s = App().GetSlot(0);
-        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; }, 30000)) << m_s->GetState();
+        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; })) << m_s->GetState();
     }
     // The security's trades in the replica: count and quantity.
     std::pair<int, int64_t> ReplicaTrades(const CLSecurity& security) const
@@ -111,7 +112,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     const CPlotSeries& price = view.m_plot.m_series[0];
 
     // The first block of ALL_TRADES reloads the chart.
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; }, 30000)) << price.PointCount();
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; })) << price.PointCount();
     EXPECT_GT(m_s->m_ALL_TRADES.GetCount(), 2000) << "thousands of trades in the market";
     auto [count, quantity] = ReplicaTrades(*security);
     EXPECT_EQ(price.PointCount(), count);
@@ -129,7 +130,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
 
     // The market trades on: appended trades join the chart, none twice.
     const int before = price.PointCount();
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }));
     PumpUntil([&] {
         const auto [now, q] = ReplicaTrades(*security);
         (void)q;
@@ -192,6 +193,60 @@ TEST_F(GatewayChart, IndicatorsOfAPlotWindowFollowTheTradesAsTheyArrive)
     frame->resize(1260, 820);
     PumpEvents();
     Shot(frame, QStringLiteral("plot-gateway-indicators"));
+}
+
+TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDrawnIn)
+{
+    // The history charts' own store over the shell's profile.
+    SetChartSettingsStore(&ProfileChartSettingsStore());
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    ASSERT_NE(m_s->m_nSessionID, 0) << "the login gave the slot its session";
+    m_s->m_bCurrentDateOnly = 0;
+    m_s->m_strStartDocSection = m_s->m_strDocSection;
+    const auto open = [&] {
+        m_s->OpenPlotWindow(security, 1, -1);
+        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    };
+    const auto close = [&](CHistoryChartFrame* frame) {
+        frame->close();
+        PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ChildFrames().isEmpty();
+        });
+    };
+
+    CHistoryChartFrame* frame = open();
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    EXPECT_EQ(view->m_plot.m_series[0].m_nBarStyle, 3) << "a chart never stored";
+    ASSERT_EQ(view->AddMarker(0, 123.25), 0);
+    ASSERT_NE(view->AddIndicator(-1, 5, true), nullptr);
+    view->m_nCompression = 5;
+    close(frame);
+
+    const QString base = m_s->GetDocumentKey(QStringLiteral("PLOT"), QString(), QStringLiteral("BRVK"));
+    EXPECT_EQ(AppProfile()->GetProfileInt(base + QStringLiteral("\\Pane0\\Markers"), QStringLiteral("SessionID"), 0),
+              m_s->m_nSessionID);
+
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    view = frame->View();
+    EXPECT_EQ(view->m_nCompression, 5);
+    EXPECT_EQ(view->PanesInUse().size(), 2);
+    const CPlotMarker& marker = view->m_plot.m_panes[0].m_markers[0];
+    EXPECT_TRUE(marker.m_bInUse && marker.m_bUserMarker);
+    EXPECT_FLOAT_EQ(marker.m_fValue, 123.25f);
+    close(frame);
+
+    // A new session of the slot shows none of them.
+    m_s->m_nSessionID += 1;
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->View()->m_plot.m_panes[0].m_markers[0].m_bInUse);
+    close(frame);
 }
 
 TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrades)
