@@ -581,6 +581,10 @@ private:
     void ApplyCursor(int id);
     // The cursor of the active tool.
     int ToolCursor() const;
+    // A tool command: tool `mode` on with its cursor, or off.
+    void SwitchTool(int mode, int cursor);
+    // A zoom step (out with Shift) that keeps the column of the right gap in place.
+    void ZoomAtRightGap(Qt::KeyboardModifiers flags);
     // The tool's click at the time and value under the pointer.
     void ToolClick(int32_t time, double value);
     // The object under the press is selected and its drag starts.

@@ -76,6 +76,22 @@ protected:
         return {count, quantity};
     }
 
+    // The PLOT window of TQBR BRVK as the session opens it, with the settings of a new chart and
+    // the trade times as they are (the slot's clock is not the simulated market's, whose day is
+    // not today), in a main window as big as the screen the shell works in; null when none opened.
+    CHistoryChartFrame* OpenBrvk()
+    {
+        m_store.m_bNewChartSettings = true;
+        m_security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+        if (!m_security)
+            return nullptr;
+        m_s->m_nTimeZoneMode = 1;
+        m_s->m_bCurrentDateOnly = 0;
+        Frame().resize(1600, 1000);
+        m_s->OpenPlotWindow(m_security, 1, -1);
+        return qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    }
+
     // The security's "PLOT" window as the session opens it, and its closing
     // (the window gone, its settings written).
     CHistoryChartFrame* OpenPlotOf(CLSecurity* security)
@@ -96,6 +112,7 @@ protected:
 
     PinnedTimeZone m_tz{"Europe/Moscow"};
     CRequestSocket* m_s = nullptr;
+    CLSecurity* m_security = nullptr;
     int m_nStepsPerRefresh = 30;   // the market runs on with every refresh
 };
 
@@ -114,17 +131,9 @@ protected:
 
 TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppended)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    // The slot's clock is not the simulated market's: trade times as they are.
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;   // the market's day is not today
-    // A main window as big as the screen the shell works in.
-    Frame().resize(1600, 1000);
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
+    const CLSecurity* security = m_security;
     EXPECT_EQ(frame->WindowKind(), QStringLiteral("PLOT"));
     CChartView& view = *frame->View();
     const CPlotSeries& price = view.m_plot.m_series[0];
@@ -169,14 +178,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
 
 TEST_F(GatewayChart, IndicatorsOfAPlotWindowFollowTheTradesAsTheyArrive)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;
-    Frame().resize(1600, 1000);
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
     CChartView& view = *frame->View();
     const CPlotSeries& price = view.m_plot.m_series[0];
@@ -265,13 +267,7 @@ TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDraw
 
 TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrades)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
     InputDriver in;
     in.m_view = frame->View();
@@ -311,7 +307,7 @@ TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrad
     const TableTimeSettings ts = m_s->TimeSettings();
     EXPECT_EQ(view.TimeField()->text(), FormatTime(plot.XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
     EXPECT_FALSE(view.ValueField()->text().isEmpty());
-    Shot(frame, QStringLiteral("plot-gateway-bar-tip"));
+    ShotWithTip(frame, view.Tip(), QStringLiteral("plot-gateway-bar-tip"));
     // On the time axis below every pane: nothing to tell.
     int bottom = 0;
     for (const CPlotPane& p : plot.m_panes)

@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
+#include <QPainter>
 #include <QtEndian>
 
 #include <bit>
 #include <cmath>
+#include <ctime>
 
 namespace chartfix {
 
@@ -139,6 +142,18 @@ void Shot(QWidget* window, const QString& name)
     EXPECT_FALSE(SaveScreenshot(window, QStringLiteral("historychart/") + name).isEmpty()) << name.toStdString();
 }
 
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/historychart"));
+    QImage shot = window->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(tip->pos()), tip->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/") + name + QStringLiteral(".png")))
+        << name.toStdString();
+}
+
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,
                         int decimals, int trades)
 {
@@ -174,6 +189,19 @@ CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QSt
     row->TRADETYPE = kind;
     s.m_ALL_TRADES.AddTail(row);
     return row;
+}
+
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
 }
 
 } // namespace chartfix

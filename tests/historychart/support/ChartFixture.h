@@ -82,6 +82,8 @@ public:
 
 // The grab of a window under screenshots/historychart/.
 void Shot(QWidget* window, const QString& name);
+// The same with a tip window drawn in where it stands over the window.
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name);
 
 // A shell suite's fixture (CShellFixture, CShellGatewayFixture) with the
 // store installed while it runs and the openers of both kinds of window.
@@ -138,6 +140,8 @@ using CChartFixture = CChartFixtureOf<CShellFixture>;
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,
                         int decimals = 2, int trades = 1);
 void AddBoard(CRequestSocket& s, const QString& board);
+// Local seconds of a date and a wall-clock time.
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second);
 // An ALL_TRADES row: number, time, board, code, price (scaled), quantity, kind.
 CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QString& board, const QString& code,
                       int32_t price, int64_t quantity, uint8_t kind = 'T');
