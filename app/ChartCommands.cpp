@@ -239,3 +239,9 @@ void CMainFrame::RestoreChartWindows()
 {
     m_app.RestoreChartWindows();
 }
+
+void CMainFrame::OpenHistoryChartForMetaStock()
+{
+    m_app.m_bMetastock = 1;
+    m_app.OpenHistoryChartWindow();
+}

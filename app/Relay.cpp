@@ -140,6 +140,9 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     case WM_SLOT_CLOSEWINDOWS:
         m_ui.CloseSlotWindows(slot);
         break;
+    case WM_SLOT_OPENSESSION:
+        s->OpenSession(value);
+        break;
     case WM_SLOT_CLOSESESSION:
         s->CloseSession(value);
         break;

@@ -30,6 +30,7 @@ class CChildFrameBase;
 class CMainFrame;
 class CProfile;
 class CRequestSocket;
+class CToneBeeper;
 class QWidget;
 
 inline constexpr int kSlotStorage = 100;
@@ -236,4 +237,6 @@ private:
     std::unique_ptr<CAutomationBridge> m_automation;
     std::unique_ptr<CAutomationServerHost> m_automationServer;
     std::vector<std::unique_ptr<CMsDatabase>> m_metaExportDatabases;
+    // The tones of the table model's cues and the Monitor page's test beeps.
+    std::unique_ptr<CToneBeeper> m_pBeeper;
 };

@@ -5,6 +5,7 @@
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -79,7 +80,7 @@ public:
     int reorders = 0;
 };
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

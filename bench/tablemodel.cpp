@@ -4,6 +4,7 @@
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -67,7 +68,7 @@ public:
     int shown = 0;
 };
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

@@ -128,6 +128,8 @@ void CChartView::ResetChart(bool readTrades)
     m_plot.SetRightBarrier(m_nRightBarrier);
 
     pane.m_bInUse = true;
+    if (!m_paneList.contains(0))
+        m_paneList.prepend(0);
     pane.m_nDecimals = m_nDecimals;
     pane.m_nPrecision = -m_nDecimals;
     pane.m_nHeightWeight = m_nPricePaneHeight;

@@ -22,7 +22,9 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -104,8 +106,10 @@ void CChartView::DeleteAllIndicators()
         const QList<CPlotIndicator*> indicators = pane.m_indicators;
         pane.m_indicators.clear();
         for (CPlotIndicator* indicator : indicators)
-            delete indicator;
+            DestroyIndicator(indicator);
     }
+    m_paneList.clear();
+    std::fill(std::begin(m_lastAdded), std::end(m_lastAdded), nullptr);
 }
 
 void CChartView::OnInitialUpdate()
@@ -521,9 +525,4 @@ void CChartView::SaveChartObjects()
 void CChartView::AnchorChartObjects()
 {
     AskStore(&IChartSettingsStore::AnchorChartObjects);
-}
-
-void CChartView::RecalcAllPanes()
-{
-    // The history chart draws no indicators of its own yet: nothing to recompute.
 }

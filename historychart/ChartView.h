@@ -9,10 +9,12 @@
 // The members keep the names the rest of the history chart reads them by;
 // the indicator engine, the pointer handling, the settings tree and the
 // options pages work on them directly.
+#include "historychart/IndicatorCalc.h"
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
 #include "plot/Plot.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -50,6 +52,14 @@ public:
 // Installs the store every view uses (null: none); returns the one before.
 IChartSettingsStore* SetChartSettingsStore(IChartSettingsStore* store);
 IChartSettingsStore* GetChartSettingsStore();
+
+// An indicator of a history chart: the plot's indicator with the parameters
+// its lines are computed from. The view makes, owns and deletes them.
+class CHistoryIndicator : public CPlotIndicator {
+public:
+    using CPlotIndicator::CPlotIndicator;
+    INDPARAMS m_params;
+};
 
 class CChartView : public QWidget {
     Q_OBJECT
@@ -107,8 +117,44 @@ public:
     void LoadChartObjects();
     void SaveChartObjects();
     void AnchorChartObjects();
-    // Recomputes the indicators of every pane from the price bars.
+
+    // --- Indicators ------------------------------------------------------------------------------
+    // The table rows of an id; false when the history chart has none.
+    static bool FindIndicatorPref(int id, INDPREF& pref);
+    static bool FindIndicatorParams(int id, INDPARAMS& params);
+    static float GetPriceField(const BAR& bar, int field);
+    // The parameters of one of the view's indicators.
+    static INDPARAMS& IndicatorParams(CPlotIndicator* indicator);
+    // A new indicator of that id in the pane (-1, or `newPane`: in a pane of
+    // its own); null when the id has no row or no pane or line is free.
+    // Nothing is computed yet.
+    CPlotIndicator* AddIndicator(int pane, int id, bool newPane);
+    // The first pane not in use, in use now with the average height; null
+    // when all are.
+    CPlotPane* CreatePane();
+    // The scaling and title of the indicator last added to the pane.
+    void ApplyIndicatorPaneSettings(int pane);
+    void ApplyAllPaneSettings();
+    // Rewrites the indicator's lines from the price bars (and, with
+    // `refit`, fits its pane's trend lines again).
+    void RecalcIndicator(CPlotIndicator* indicator, bool refit);
+    void RecalcPane(int pane);
+    // Recomputes the indicators of every pane in use from the price bars.
     void RecalcAllPanes();
+    void RefitPaneTrendlines(int pane);
+    void RemoveIndicator(CPlotIndicator* indicator, bool removeEmptyPane);
+    void RemoveIndicatorOfSeries(int series, bool removeEmptyPane);
+    // Every pane but the price pane.
+    void RemovePane(int pane);
+    // The indicator last added to a pane (null: none, or it has gone).
+    CPlotIndicator* LastAddedIndicator(int pane) const;
+    const QList<int>& PanesInUse() const { return m_paneList; }
+
+    // --- Chart objects ------------------------------------------------------------------------------
+    // Fits a regression trend line to the bars or the indicator values
+    // between its points; a straight line keeps its points.
+    void RecalcTrendline(int pane, int t);
+    void ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line);
 
     // --- Data -------------------------------------------------------------------------------
     // Rebuilds a trades chart from the bound replica (`readTrades` false:
@@ -196,8 +242,15 @@ public:
     int m_nBarrierPixels = 0;    // the right barrier's width during its drag
     int m_nPanAnchorX = 0;       // the anchor of a pan drag
 
+    // --- Selection ------------------------------------------------------------------------------------------
+    int32_t m_nCurrentPane = -1;
+
     int32_t m_nInitialised = 0;
     CPlot m_plot;
+    // The indicator computations and their work arrays.
+    CIndicatorCalc m_indicatorCalc;
+    // The points a trend line is fitted to.
+    CFloatArray m_fitX, m_fitY;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -213,10 +266,23 @@ private:
     // Where the next trade pass starts in the replica's row list.
     qsizetype NextTradeRow() const;
     void SetPriceTitle(const QString& title);
+    // The pane becomes the current one.
+    void SelectPane(int pane);
+    // Computes one of the indicators over the bars into its lines.
+    void RecalcComputed(CHistoryIndicator& indicator);
+    // Makes the price indicator's line a copy of the price series.
+    void RecalcPrice(CHistoryIndicator& indicator);
+    // Gives back the indicator's lines and level lines and deletes it.
+    static void DestroyIndicator(CPlotIndicator* indicator);
 
     QScrollBar* m_pScrollBar = nullptr;
     CScrollBarMapping* m_pScroll = nullptr;
     QLabel* m_pTimeField = nullptr;
     QLabel* m_pValueField = nullptr;
     QString m_strCaption;
+    // The panes in use, in the order they came into use.
+    QList<int> m_paneList;
+    // Per pane the indicator last added and its id.
+    CPlotIndicator* m_lastAdded[16] = {};
+    int32_t m_lastAddedId[16] = {};
 };

@@ -545,6 +545,8 @@ void CChildFrame::OnSlotNotice(int message, int wparam, int lparam, const CSlotP
         m_pView->UpdateTitle();
     if (message == WM_VIEW_INSTRUMENTSCHANGED && m_pView)
         FillSecCodeFilter(*m_pView);
+    if (message == WM_VIEW_NEWTEXTROW && m_pView)
+        m_pView->OnNewTextRow(wparam);
 }
 
 QString CChildFrame::DocumentTitle() const

@@ -14,6 +14,7 @@
 
 #include "session/WebResources.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace {
 
 // Records what the relay shows; also the session's host, so that session
 // calls made on this thread land here.
-class CFakeScreen : public IRelayUi, public ISessionHost {
+class CFakeScreen : public IRelayUi, public StandInSessionHost {
 public:
     explicit CFakeScreen(CRelay*& relay) : m_relay(relay) {}
     // IRelayUi and ISessionHost.
@@ -63,6 +64,10 @@ public:
             m_savedSymbols << saved->m_object->m_strSymbol;
     }
     void OfferUpgrade(int slot) override { m_offers.push_back(slot); }
+    void UpdateTitles() override {}
+    void OpenHistoryChartForMetaStock() override { ++m_nMetaStockCharts; }
+    void CheckForUpdatesFromSlot(int) override { CheckForUpdates(); }
+    void RestoreChartWindows() override { ++m_nChartRestores; }
     // ISessionHost.
     QObject* MessageTarget() override { return reinterpret_cast<QObject*>(m_relay); }
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return ++m_nConnectDialogs, false; }
@@ -81,7 +86,7 @@ public:
     QStringList m_boxes;
     int m_nAnswer = kAnswerNo;
     int m_nLayouts = 0, m_nFills = 0, m_nRedraws = 0, m_nGreyed = 0, m_nDisconnectAll = 0, m_nUpdateChecks = 0,
-        m_nConnectDialogs = 0;
+        m_nConnectDialogs = 0, m_nMetaStockCharts = 0, m_nChartRestores = 0;
 };
 
 class CSlots : public ISlotArray {
@@ -374,6 +379,22 @@ TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
     Send(WM_METASTOCK_SECURITYADDED, 7, 9, std::make_unique<CMsDatabasePayload>(std::move(saved)));
     EXPECT_EQ(m_screen.m_viewMessages, (std::vector<std::array<int, 3>>{{WM_METASTOCK_SECURITYADDED, 7, 9}}));
     EXPECT_EQ(m_screen.m_savedSymbols, QStringList{QStringLiteral("SBER")});
+    // The shell's own chart requests reach the screen once each.
+    Send(WM_OPEN_METASTOCK_CHART, 0);
+    Send(WM_RESTORE_CHARTS, 0);
+    EXPECT_EQ(m_screen.m_nMetaStockCharts, 1);
+    EXPECT_EQ(m_screen.m_nChartRestores, 1);
+}
+
+TEST_F(Relay, OpenSessionStartsTheSlotAsItsFlagSays)
+{
+    // Not automatic: the connect dialog asks first; cancelled, nothing starts.
+    Send(WM_SLOT_OPENSESSION, 2, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
+    EXPECT_EQ(Slot(2).GetState(), SS_DISCONNECTED);
+    // A slot that does not exist opens nothing.
+    Send(WM_SLOT_OPENSESSION, 9, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
 }
 
 TEST_F(Relay, UpdateChecksAndOffersComeOnlyForExistingSlots)

@@ -117,3 +117,56 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     Shot(frame, QStringLiteral("plot-gateway-1min-candles"));
     Shot(&Frame(), QStringLiteral("plot-gateway-main-window"));
 }
+
+TEST_F(GatewayChart, IndicatorsOfAPlotWindowFollowTheTradesAsTheyArrive)
+{
+    m_store.m_bNewChartSettings = true;
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    m_s->m_nTimeZoneMode = 1;
+    m_s->m_bCurrentDateOnly = 0;
+    Frame().resize(1600, 1000);
+    m_s->OpenPlotWindow(security, 1, -1);
+    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    ASSERT_NE(frame, nullptr);
+    CChartView& view = *frame->View();
+    const CPlotSeries& price = view.m_plot.m_series[0];
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; }, 30000)) << price.PointCount();
+
+    // Trade counts per one-minute bar in a pane of their own, an average over the prices.
+    CPlotIndicator* trades = view.AddIndicator(-1, IND_V, false);
+    ASSERT_NE(trades, nullptr);
+    CChartView::IndicatorParams(trades).VolumeInTrades = 1;
+    view.ApplyIndicatorPaneSettings(trades->m_nPane);
+    CPlotIndicator* ma = view.AddIndicator(0, IND_MA, false);
+    ASSERT_NE(ma, nullptr);
+    view.RecalcAllPanes();
+    const auto matches = [&] {
+        const CPlotSeries& counts = *trades->m_lines[0];
+        if (counts.PointCount() != price.m_nBarCount || ma->m_lines[0]->PointCount() != price.m_nBarCount)
+            return false;
+        for (int32_t k = 0; k < price.m_nBarCount; ++k) {
+            const BAR& bar = price.m_bars[k];
+            const _VALUE& point = counts.m_points[k];
+            const float direction = bar.close > bar.open ? 1.0f : bar.close < bar.open ? -1.0f : 0.0f;
+            if (point.time != bar.start + 30 || point.value != bar.count || point.weight != direction)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(matches());
+
+    // New trades: new bars, and the lines drawn anew over all of them.
+    const int32_t bars = price.m_nBarCount;
+    ASSERT_TRUE(PumpUntil([&] { return price.m_nBarCount > bars + 1; }, 60000)) << price.m_nBarCount;
+    ASSERT_TRUE(PumpUntil(matches, 10000));
+    double sum = 0;
+    for (int32_t k = price.m_nBarCount - 25; k < price.m_nBarCount; ++k)
+        sum += price.m_bars[k].close;
+    EXPECT_NEAR(ma->m_lines[0]->m_points[price.m_nBarCount - 1].value, sum / 25, 1e-3);
+
+    frame->show();
+    frame->resize(1260, 820);
+    PumpEvents();
+    Shot(frame, QStringLiteral("plot-gateway-indicators"));
+}

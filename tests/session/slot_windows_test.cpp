@@ -410,6 +410,12 @@ TEST_F(SlotViews, MessagesReachTheSlotsViewsByTheirKind)
     // real-time chart or another window.
     m_s.PostToViews(other, 5, 6);
     EXPECT_EQ(m_host.m_posted, (std::vector<std::string>{N("SECURITIES", other, 5, 6), N("CHART", other, 5, 6)}));
+    // A new message or news row brought into view is posted the same way,
+    // naming its table.
+    m_host.m_posted.clear();
+    m_s.PostNewTextRow(TableCode::NEWS);
+    EXPECT_EQ(m_host.m_posted, (std::vector<std::string>{N("SECURITIES", WM_VIEW_NEWTEXTROW, TableCode::NEWS, 0),
+                                                         N("CHART", WM_VIEW_NEWTEXTROW, TableCode::NEWS, 0)}));
 
     // The data-loaded notice goes to the views, then the slot's dialogs and
     // the options dialog.

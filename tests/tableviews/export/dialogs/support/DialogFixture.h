@@ -7,6 +7,7 @@
 #include "controls/ControlSettings.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
+#include "tests/support/StandInSessionHost.h"
 #include "support/ExportFixture.h"
 #include "tests/support/ModalDialog.h"
 
@@ -29,7 +30,7 @@ inline void EnsureApplication()
     new QApplication(argc, argv);
 }
 
-class Shell : public ISessionHost {
+class Shell : public StandInSessionHost {
 public:
     QObject* MessageTarget() override { return nullptr; }
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return false; }
