@@ -3,6 +3,7 @@
 #include "app/ChildFrames.h"
 #include "app/VormlinkApp.h"
 #include "charts/ChartPage.h"
+#include "charts/LiveData.h"
 #include "controls/LogFont.h"
 #include "core/DateTimeText.h"
 #include "platform/TickCount.h"
@@ -242,7 +243,10 @@ void CChartView2::OnTimer()
 
 void CChartView2::RefreshLiveData()
 {
-    m_nLastLiveRepaint = GetTickCount();
+    if (!m_bInitialized)
+        return;
+    if (::RefreshLiveData(m_chart).liveRepaint)
+        m_nLastLiveRepaint = GetTickCount();
 }
 
 void CChartView2::SetDocumentTitle(const QString& title)
@@ -254,7 +258,6 @@ void CChartView2::SetDocumentTitle(const QString& title)
 
 void CChartView2::NotifyChart(ChartNotice notice, int slot)
 {
-    (void)slot;
     switch (notice) {
     case ChartNotice::ResetTitle:
         m_chart.UpdateTitleAndReset();
@@ -267,7 +270,10 @@ void CChartView2::NotifyChart(ChartNotice notice, int slot)
         }
         break;
     case ChartNotice::PostOrderbookRefresh:
+        m_chart.PostOrderbookRefresh(slot);
+        break;
     case ChartNotice::RequestOrderbooks:
+        m_chart.RequestOrderbooks(slot);
         break;
     }
 }

@@ -250,22 +250,23 @@ void CChartView2::AddCommands()
     };
     axis(kCmdRightAxis, &CChartPage::m_bYAxisVisible);
     axis(kCmdTimeAxis, &CChartPage::m_bXAxisVisible);
-    auto tool = [this, page](int id, CChartTool CChartPage::*member) {
-        m_commands.Add(id, [this, page, member] {
+    using ToolOf = CChartTool& (*)(CChartPage&);
+    auto tool = [this, page](int id, ToolOf of) {
+        m_commands.Add(id, [this, page, of] {
             if (CChartPage* p = page()) {
-                CChartTool& t = p->*member;
+                CChartTool& t = of(*p);
                 t.SetVisible(!t.IsVisible());
                 RepaintPage(p);
             }
-        }, [page, member](CmdState& s) {
+        }, [page, of](CmdState& s) {
             CChartPage* p = page();
             s.Enable(p != nullptr);
-            s.SetCheck(p && (p->*member).IsVisible());
+            s.SetCheck(p && of(*p).IsVisible());
         });
     };
-    tool(kCmdLegend, static_cast<CChartTool CChartPage::*>(&CChartPage::m_Legend));
-    tool(kCmdNavigator, static_cast<CChartTool CChartPage::*>(&CChartPage::m_Navigator));
-    tool(kCmdToolbar, static_cast<CChartTool CChartPage::*>(&CChartPage::m_Toolbar));
+    tool(kCmdLegend, [](CChartPage& p) -> CChartTool& { return p.m_Legend; });
+    tool(kCmdNavigator, [](CChartPage& p) -> CChartTool& { return p.m_Navigator; });
+    tool(kCmdToolbar, [](CChartPage& p) -> CChartTool& { return p.m_Toolbar; });
 
     // Commands that stand in the menus without a function here.
     c.Add(kCmdChartOrderbook, [] {}, [](CmdState& s) {
@@ -280,6 +281,7 @@ void CChartView2::AddCommands()
     // Panes and the info list.
     c.Add(kCmdChartPane, [this] {
         m_chart.m_nPaneMode = 0;
+        m_chart.RefreshOrderbookPages();
         m_chart.InvalidateAll();
     }, [](CmdState& s) { s.Enable(true); });
     c.Add(kCmdInfoPane, [this] {
@@ -314,13 +316,18 @@ void CChartView2::AddCommands()
 
     // Settings of the page in the chart pane, each with its toolbar button.
     auto pageSwitch = [this](int id, uint8_t CChartPage::*flag, int button) {
-        m_commands.Add(id, [this, flag, button] {
+        m_commands.Add(id, [this, id, flag, button] {
             CChartPage* p = ChartPage();
             if (!p)
                 return;
             p->*flag = p->*flag ? 0 : 1;
             if (CElement* b = ToolbarButton(*p, button))
                 b->Checked = p->*flag != 0;
+            if (id == kCmdAutoYScaling) {
+                // The book's mid price keeps its place on the new scale.
+                p->TrackOrderbookMid(true);
+                p->UpdateMidPriceOffset();
+            }
             RepaintPage(p);
         }, [this, flag](CmdState& s) {
             CChartPage* p = ChartPage();
@@ -596,8 +603,11 @@ void CChartView2::OnPageProperties()
         p.m_bSelected = int(i) == m_chart.m_nCurrentPage ? 1 : 0;
         editor->AddItem(p);
     }
-    if (editor->DoModal(this) == 1)
-        m_chart.InvalidateAll();
+    if (editor->DoModal(this) != 1)
+        return;
+    page->TrackOrderbookMid(true);
+    page->UpdateMidPriceOffset();
+    m_chart.InvalidateAll();
 }
 
 // --- The horizontal wheel ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ public:
 
 // A main window as the charts see it: keeps the slot messages posted to it,
 // and hands the session's notices to the one chart window it has, if any.
-class PostedMessages : public QObject, public ISessionHost {
+class PostedMessages : public QObject, public StandInSessionHost {
 public:
     struct Message {
         int id = 0;
@@ -83,11 +84,7 @@ public:
     ~PostedMessages() override;
     bool event(QEvent* e) override;
     QObject* MessageTarget() override { return this; }
-    bool ShowConnectDialog(int, ConnectDialogValues&) override { return false; }
-    void ShowMessageBox(const QString&, const QString&, HostIcon) override {}
     int CurrentSlot() const override { return 0; }
-    void SetStatusPaneText(int, const QString&) override {}
-    void SetConnectionIcon(int) override {}
     std::vector<SlotWindowInfo> AllWindows() const override;
     void NotifyWindowChart(quintptr id, ChartNotice notice, int slot) override;
     // The messages posted so far (the event loop delivers them).
