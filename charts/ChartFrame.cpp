@@ -109,8 +109,11 @@ const CShellRegistrar registrar([] {
 } // namespace
 
 CChartFrame::CChartFrame(int slot, const PendingWindowParams& params, QWidget* parent)
-    : CChildFrameBase(slot, params, parent), m_strCaption(params.caption)
+    : CChildFrameBase(slot, params, parent), m_strCaption(params.caption), m_strName(params.settingsName)
 {
+    // A new window is named as the application numbers its charts.
+    if (m_strName.isEmpty())
+        m_strName = QStringLiteral("Chart%1").arg(std::max(params.chartCounter, 1));
     setObjectName(QStringLiteral("chartFrame"));
 }
 
@@ -123,6 +126,7 @@ CChartFrame::~CChartFrame()
 void CChartFrame::BuildClient()
 {
     m_pView = new CChartView2(this);
+    m_pView->Chart().m_strName = m_strName;
     setWidget(m_pView);
     const QString name = ChartName();
     if (const CProfile* profile = AppProfile()) {
@@ -145,9 +149,7 @@ void CChartFrame::BuildClient()
 
 QString CChartFrame::ChartName() const
 {
-    if (m_pView)
-        return m_pView->Chart().m_strName;
-    return SettingsName().isEmpty() ? WindowKind() : SettingsName();
+    return m_pView ? m_pView->Chart().m_strName : m_strName;
 }
 
 void CChartFrame::ClearSavedMark()

@@ -31,4 +31,5 @@ public:
 private:
     CChartView2* m_pView = nullptr;
     QString m_strCaption;
+    QString m_strName;
 };
