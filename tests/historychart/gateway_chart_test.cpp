@@ -39,7 +39,7 @@ protected:
         PrepareSlots({{0, QStringLiteral("demo")}});
         ASSERT_TRUE(Start());
         m_s = App().GetSlot(0);
-        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; }, 30000)) << m_s->GetState();
+        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; })) << m_s->GetState();
     }
     // The security's trades in the replica: count and quantity.
     std::pair<int, int64_t> ReplicaTrades(const CLSecurity& security) const
@@ -81,7 +81,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     const CPlotSeries& price = view.m_plot.m_series[0];
 
     // The first block of ALL_TRADES reloads the chart.
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; }, 30000)) << price.PointCount();
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; })) << price.PointCount();
     EXPECT_GT(m_s->m_ALL_TRADES.GetCount(), 2000) << "thousands of trades in the market";
     auto [count, quantity] = ReplicaTrades(*security);
     EXPECT_EQ(price.PointCount(), count);
@@ -99,7 +99,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
 
     // The market trades on: appended trades join the chart, none twice.
     const int before = price.PointCount();
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }));
     PumpUntil([&] {
         const auto [now, q] = ReplicaTrades(*security);
         (void)q;
