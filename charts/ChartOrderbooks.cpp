@@ -19,9 +19,12 @@
 
 namespace {
 
-// A slot the chart asks for books: one that is synchronized.
-CRequestSocket* ReadySlot(int slot)
+// The slot an active chart showing its pages asks for books and orders:
+// one that is synchronized; null otherwise.
+CRequestSocket* SlotToAsk(const CChart& chart, int slot)
 {
+    if (!chart.m_bActive || chart.m_nPaneMode != 0)
+        return nullptr;
     CRequestSocket* s = GetSlot(slot);
     return s && s->GetState() == SS_READY ? s : nullptr;
 }
@@ -38,9 +41,7 @@ bool ShowsBook(const CChartPage& page)
 
 void CChart::RequestOrderbooks(int slot)
 {
-    if (!m_bActive || m_nPaneMode != 0)
-        return;
-    CRequestSocket* s = ReadySlot(slot);
+    CRequestSocket* s = SlotToAsk(*this, slot);
     if (!s)
         return;
     // The widths of the book's board and code in its parameter text.
@@ -75,9 +76,7 @@ void CChart::RequestOrderbooks(int slot)
 
 void CChart::PostOrderbookRefresh(int slot)
 {
-    if (!m_bActive || m_nPaneMode != 0)
-        return;
-    CRequestSocket* s = ReadySlot(slot);
+    CRequestSocket* s = SlotToAsk(*this, slot);
     if (!s)
         return;
     for (const auto& page : m_pages) {

@@ -122,7 +122,6 @@ protected:
     void AddPart(int code, int index, const QString& name);
 };
 
-// The order book of a page: hidden until asked for.
 // One row of the order-book tool's container.
 struct COrderbookItem {
     double m_dPrice = 0;
@@ -140,6 +139,7 @@ public:
     double m_dScale = 1.0;
 };
 
+// The order book of a page: hidden until asked for.
 class COrderbook final : public CChartTool {
 public:
     COrderbook();

@@ -20,7 +20,6 @@
 #include "tables/rows/Trade.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -48,9 +47,11 @@ bool LocalFields(int64_t time, std::tm& out)
 bool LocalSeconds(std::tm fields, int64_t& out)
 {
     fields.tm_isdst = -1;
-    errno = 0;
+    // -1 is also the second before 1970 UTC: only a conversion that failed
+    // leaves the day of the week unset.
+    fields.tm_wday = -1;
     const std::time_t t = std::mktime(&fields);
-    if (t == std::time_t(-1) && errno != 0)
+    if (t == std::time_t(-1) && fields.tm_wday == -1)
         return false;
     out = int64_t(t);
     return true;
@@ -658,20 +659,29 @@ struct RowFilter {
     }
 };
 
-int ReadAllTrades(CChartPage& page, int slot, CRequestSocket& s, CChartSlot& c, const RowFilter& filter)
+// The rows of a replica after the page's place in it, each once: the place
+// moves onto every row visited, whether the page takes it or not.
+template <class Row, class Take>
+int ReadNewRows(const CObListEx& list, ListPosition& place, int64_t& clearCount, Take take)
 {
-    CTableBase& list = s.m_ALL_TRADES;
     int taken = 0;
-    for (qsizetype pos = Resume(list, c.m_posTrades); pos < list.GetCount(); ++pos) {
+    for (qsizetype pos = Resume(list, place); pos < list.GetCount(); ++pos) {
         const CItem* item = list.GetAt(pos);
-        c.m_posTrades = item->m_pos;
-        c.m_nTradesClear = list.m_nClearCount;
-        const auto* row = dynamic_cast<const CLBaseTrade*>(item);
-        if (!row || !filter.Takes(*row))
-            continue;
-        taken += page.AddTick(slot, row, double(row->PRICE) / Pow10(row->SecurityRow->DECIMALS), double(row->QUANTITY));
+        place = item->m_pos;
+        clearCount = list.m_nClearCount;
+        if (const auto* row = dynamic_cast<const Row*>(item))
+            taken += take(*row);
     }
     return taken;
+}
+
+int ReadAllTrades(CChartPage& page, int slot, CRequestSocket& s, CChartSlot& c, const RowFilter& filter)
+{
+    return ReadNewRows<CLBaseTrade>(s.m_ALL_TRADES, c.m_posTrades, c.m_nTradesClear, [&](const CLBaseTrade& row) {
+        if (!filter.Takes(row))
+            return 0;
+        return page.AddTick(slot, &row, double(row.PRICE) / Pow10(row.SecurityRow->DECIMALS), double(row.QUANTITY));
+    });
 }
 
 CTableBase& BarReplica(CRequestSocket& s, const CChartPage& page)
@@ -681,32 +691,16 @@ CTableBase& BarReplica(CRequestSocket& s, const CChartPage& page)
 
 int ReadBars(CChartPage& page, int slot, CRequestSocket& s, CChartSlot& c)
 {
-    CTableBase& list = BarReplica(s, page);
-    int taken = 0;
-    for (qsizetype pos = Resume(list, c.m_posBars); pos < list.GetCount(); ++pos) {
-        const CItem* item = list.GetAt(pos);
-        c.m_posBars = item->m_pos;
-        c.m_nBarsClear = list.m_nClearCount;
-        const auto* row = dynamic_cast<const CLBar*>(item);
-        if (row && row->SecurityRow)
-            taken += page.AddBarRow(slot, row->SecurityRow->GetKey(), *row);
-    }
-    return taken;
+    return ReadNewRows<CLBar>(BarReplica(s, page), c.m_posBars, c.m_nBarsClear, [&](const CLBar& row) {
+        return row.SecurityRow ? page.AddBarRow(slot, row.SecurityRow->GetKey(), row) : 0;
+    });
 }
 
 int ReadOwnTrades(CChartPage& page, int slot, CRequestSocket& s, CChartSlot& c, const RowFilter& filter)
 {
-    CTableBase& list = s.m_TRADES;
-    int taken = 0;
-    for (qsizetype pos = Resume(list, c.m_posOwnTrades); pos < list.GetCount(); ++pos) {
-        const CItem* item = list.GetAt(pos);
-        c.m_posOwnTrades = item->m_pos;
-        c.m_nOwnTradesClear = list.m_nClearCount;
-        const auto* row = dynamic_cast<const CLTrade*>(item);
-        if (row && filter.Takes(*row))
-            taken += page.AddOwnTrade(slot, MakeTradeMark(*row));
-    }
-    return taken;
+    return ReadNewRows<CLTrade>(s.m_TRADES, c.m_posOwnTrades, c.m_nOwnTradesClear, [&](const CLTrade& row) {
+        return filter.Takes(row) ? page.AddOwnTrade(slot, MakeTradeMark(row)) : 0;
+    });
 }
 
 // Whether an active page of the chart shows an active graph of the slot.

@@ -2,14 +2,15 @@
 // page's bars.
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
+#include "core/ProtocolValues.h"
 #include "metastock/MsFiles.h"
+#include "platform/Exceptions.h"
 #include "tables/rows/Quote.h"
 
 #include <QFile>
 
 #include <sys/file.h>
 
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -36,23 +37,11 @@ bool RowTime(const UNIDATA& row, int64_t& time)
         return false;
     const QDate date = stamp.date();
     const QTime clock = stamp.time();
-    const int year = date.year(), month = date.month(), day = date.day();
-    const int hour = clock.hour(), minute = clock.minute(), second = clock.second();
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+    try {
+        time = LocalTimeOf(date.year(), date.month(), date.day(), clock.hour(), clock.minute(), clock.second());
+    } catch (const CInvalidArgException&) {
         return false;
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    errno = 0;
-    const std::time_t t = std::mktime(&fields);
-    if (t == std::time_t(-1) && errno != 0)
-        return false;
-    time = int64_t(t);
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace {
@@ -187,6 +188,24 @@ TEST_F(LiveData, EarlierTradesTakeThePlaceOfTheirPeriodInEveryGraph)
         EXPECT_EQ(m_page->m_nFirstBarTime, At(10, earliest));
         EXPECT_EQ(Of(*a).ticks + Of(*b).ticks, int64_t(orders[n].size()));
     }
+}
+
+TEST_F(LiveData, AnInactiveGraphsBarsKeepTheirPeriodsWhenEarlierDataCome)
+{
+    CGraph* resting = AddLiveGraph(*m_page, 0, m_nrdl->GetKey());
+    CGraph* live = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
+    m_slots.AddTrade(0, m_nrdl, At(10, 5), 10000, 1);
+    m_slots.AddTrade(0, m_nrdl, At(10, 7), 10000, 1);
+    Pass();
+    // Switched off, then the page takes trades of minutes before its bars.
+    resting->m_bActive = 0;
+    m_slots.AddTrade(0, m_brvk, At(10, 1), 10000, 1);
+    m_slots.AddTrade(0, m_brvk, At(10, 6), 10000, 1);
+    Pass();
+    ASSERT_EQ(m_page->m_bars.size(), 4u);
+    EXPECT_EQ(live->m_bars.size(), 2u);
+    EXPECT_EQ(resting->m_bars.size(), 2u);
+    EXPECT_TRUE(AxisHolds(*m_page)) << "switched on again, it shows its bars where they were";
 }
 
 TEST_F(LiveData, OpenAndCloseFollowTheTradeTimesNotTheirOrder)
@@ -419,6 +438,25 @@ TEST_F(LiveData, AHistoryRowFeedsTheGraphsOfEverySlotShowingItsSecurity)
     m_slots.AddBarRow(0, m_brvk, At(10, 1), 99, 101, 98, 100, 500);
     Pass();
     EXPECT_DOUBLE_EQ(Of(*first).volume, 500.0);
+}
+
+TEST_F(LiveData, AGraphWithoutDecimalsTakesThemFromItsSlotWithTheFirstData)
+{
+    m_page->m_bEnableHistory = 1;
+    CLSecurity* fine = m_slots.AddSecurity(0, QStringLiteral("TQBR"), QStringLiteral("MGNT"), 3, 5);
+    CGraph* byTrade = AddLiveGraph(*m_page, 0, m_brvk->GetKey());
+    CGraph* byBar = AddLiveGraph(*m_page, 0, fine->GetKey());
+    for (CGraph* graph : {byTrade, byBar}) {
+        graph->m_nDecimals = INT32_MIN;   // not looked up yet
+        graph->m_dPriceStep = 0;
+    }
+    m_slots.AddTrade(0, m_brvk, At(10, 0), 10000, 1);
+    m_slots.AddBarRow(0, fine, At(10, 0), 99, 101, 98, 100, 500);
+    Pass();
+    EXPECT_EQ(byTrade->m_nDecimals, 2);
+    EXPECT_DOUBLE_EQ(byTrade->m_dPriceStep, 0.01);
+    EXPECT_EQ(byBar->m_nDecimals, 3);
+    EXPECT_DOUBLE_EQ(byBar->m_dPriceStep, 0.005);
 }
 
 TEST_F(LiveData, DayPagesReadTheDailyHistory)

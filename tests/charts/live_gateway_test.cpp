@@ -1,12 +1,14 @@
 // Live data through the real classes: a slot logged in to the local gateway
 // whose market trades on with every refresh, and a chart page with graphs
-// of two of its securities. The page fills from ALL_TRADES and TRADES; an
-// order entered through the gateway becomes a mark whose balance follows
-// its fills; the order book the chart asks for is opened at the gateway and
-// carries the own order. The page's bars and marks are drawn into a picture
-// under the screenshot folder's charts/ area.
+// of two of its securities. The chart asks the main window for the slot's
+// ALL_TRADES and ORDERS tables, which the session's message handler opens,
+// and the slot for the order book. The page fills from ALL_TRADES and
+// TRADES; an order entered through the gateway becomes a mark whose balance
+// follows its fills and is merged into the book. The page's bars and marks
+// are drawn into a picture under the screenshot folder's charts/ area.
 #include "support/ChartTest.h"
 #include "support/LiveDataTest.h"
+#include "support/PlotPicture.h"
 
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -26,9 +28,10 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QPainter>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -63,83 +66,80 @@ const CLOrder* OrderRow(const CRequestSocket& s, int64_t number)
     return nullptr;
 }
 
-// The page's graphs as candles, one pane each, their own orders as price
-// lines and their own trades as time lines with the side and size.
-QImage DrawPage(const CChartPage& page)
+// Colours of the own marks: buys blue, sells red.
+constexpr COLORREF kOwnBuy = RGB(0, 90, 200);
+constexpr COLORREF kOwnSell = RGB(200, 0, 0);
+
+// One graph of the page as candles, its own orders as price lines and its
+// own trades, summed by order, as time lines with the side and size.
+void PlotGraph(CPlot& plot, const CGraph& graph)
 {
-    CPlot plot;
-    plot.SetCompression('X', 0);
-    plot.SetTimeframe(3);   // one minute
+    PlotCandles(plot, graph.m_bars, graph.m_nDecimals,
+                QStringLiteral("%1  %2, 1 min").arg(graph.m_strKey.mid(4).trimmed(), graph.GetText()));
+    plot.m_series[0].m_bLastValueLabel = true;
+    CPlotPane& pane = plot.m_panes[0];
+    int marker = 0;
+    for (const COrder& order : graph.m_orders) {
+        if (marker >= int(std::size(pane.m_markers)))
+            break;
+        CPlotMarker& m = pane.m_markers[marker++];
+        m.m_bInUse = true;
+        m.m_bUserMarker = true;
+        m.m_crColor = order.m_bSell ? kOwnSell : kOwnBuy;
+        m.m_nPenStyle = 2;
+        m.m_fValue = float(order.m_dPrice);
+        m.m_bShowValue = true;
+        m.m_bShowCaption = true;
+        m.m_strCaption = QStringLiteral("%1 order %2: %3 of %4 left")
+                             .arg(order.m_bSell ? QStringLiteral("Sell") : QStringLiteral("Buy"))
+                             .arg(order.m_nOrderNo)
+                             .arg(order.m_nBalance)
+                             .arg(order.m_nQuantity);
+    }
+    // Fills of one order come a few at a time: one line per order, at its
+    // last fill, with what it bought or sold.
+    std::map<int64_t, CTrade> fills;
+    for (const CTrade& trade : graph.m_trades) {
+        auto [it, fresh] = fills.try_emplace(trade.m_nRef2, trade);
+        if (!fresh) {
+            it->second.m_nQuantity += trade.m_nQuantity;
+            it->second.m_nTime = std::max(it->second.m_nTime, trade.m_nTime);
+        }
+    }
+    int timeMarker = 0;
+    for (const auto& [order, fill] : fills) {
+        if (timeMarker >= int(std::size(plot.m_timeMarkers)))
+            break;
+        CPlotTimeMarker& t = plot.m_timeMarkers[timeMarker++];
+        t.m_bInUse = true;
+        t.m_bVisible = true;
+        t.m_crColor = fill.m_bSell ? kOwnSell : kOwnBuy;
+        t.m_nTime = int32_t(fill.m_nTime);
+        t.m_bShowCaption = true;
+        t.m_strCaption = QStringLiteral("%1 %2").arg(fill.m_bSell ? QStringLiteral("Sold") : QStringLiteral("Bought")).arg(fill.m_nQuantity);
+    }
+}
+
+// The page's first two graphs, one plot above the other, on a common time
+// range with room on the right for the last values.
+QImage DrawPage(const CChartPage& page, std::vector<Edges>& candleAreas)
+{
     int32_t first = INT32_MAX, last = 0;
-    int timeMarkers = 0;
-    for (size_t g = 0; g < page.m_graphs.size() && g < 2; ++g) {
-        const CGraph& graph = *page.m_graphs[g];
-        CPlotSeries& series = plot.m_series[g];
-        series.m_bInUse = true;
-        series.m_nPane = int32_t(g);
-        series.m_nBarStyle = 3;
-        series.m_crLine = RGB(0, 0, 0);
-        series.m_crUp = RGB(0, 150, 0);
-        series.m_crDown = RGB(210, 0, 0);
-        series.m_bLastValueLabel = true;
-        for (const CBar& b : graph.m_bars) {
-            const double prices[4] = {b.m_dOpen, b.m_dHigh, b.m_dLow, b.m_dClose};
-            for (int k = 0; k < 4; ++k) {
-                _VALUE point;
-                point.time = int32_t(b.m_nStart) + 10 * k;
-                point.value = float(prices[k]);
-                point.weight = k == 3 ? float(b.m_dVolume) : 0;
-                plot.AppendValue(int(g), point);
-                series.AddToBars(point);
-            }
+    for (size_t g = 0; g < page.m_graphs.size() && g < 2; ++g)
+        for (const CBar& b : page.m_graphs[g]->m_bars) {
             first = std::min(first, int32_t(b.m_nStart));
             last = std::max(last, int32_t(b.m_nStart));
         }
-        CPlotPane& pane = plot.m_panes[g];
-        pane.m_bInUse = true;
-        pane.m_nHeightWeight = 2000;
-        pane.m_bAutoScaleY = true;
-        pane.m_nDecimals = graph.m_nDecimals;
-        pane.m_crTitle = RGB(0, 0, 128);
-        pane.m_strTitle = QStringLiteral("%1  %2, 1 min").arg(graph.m_strKey.mid(4).trimmed(), graph.GetText());
-        int marker = 0;
-        for (const COrder& order : graph.m_orders) {
-            if (marker >= 16)
-                break;
-            CPlotMarker& m = pane.m_markers[marker++];
-            m.m_bInUse = true;
-            m.m_bUserMarker = true;
-            m.m_crColor = order.m_bSell ? RGB(200, 0, 0) : RGB(0, 90, 200);
-            m.m_nPenStyle = 2;
-            m.m_fValue = float(order.m_dPrice);
-            m.m_bShowValue = true;
-            m.m_bShowCaption = true;
-            m.m_strCaption = QStringLiteral("%1 order %2: %3 of %4 left")
-                                 .arg(order.m_bSell ? QStringLiteral("Sell") : QStringLiteral("Buy"))
-                                 .arg(order.m_nOrderNo)
-                                 .arg(order.m_nBalance)
-                                 .arg(order.m_nQuantity);
-        }
-        for (const CTrade& trade : graph.m_trades) {
-            if (timeMarkers >= 16)
-                break;
-            CPlotTimeMarker& t = plot.m_timeMarkers[timeMarkers++];
-            t.m_bInUse = true;
-            t.m_bVisible = true;
-            t.m_crColor = trade.m_bSell ? RGB(200, 0, 0) : RGB(0, 90, 200);
-            t.m_nTime = int32_t(trade.m_nTime);
-            t.m_bShowCaption = true;
-            t.m_strCaption = QStringLiteral("%1 %2").arg(trade.m_bSell ? u'S' : u'B').arg(trade.m_nQuantity);
-        }
-    }
-    plot.SetTimeRange(first - 120, last + 180, false);
-    QImage image(QSize(1400, 800), QImage::Format_RGB32);
+    QImage image(QSize(1400, 840), QImage::Format_RGB32);
     image.fill(Qt::white);
-    plot.m_rcDraw = Edges(0, 0, image.width(), image.height());
-    plot.m_font = CPlot::PaintFont();
-    plot.m_nFontHeight = 13;
-    QPainter painter(&image);
-    plot.Draw(&painter, false);
+    const int height = image.height() / 2;
+    for (size_t g = 0; g < page.m_graphs.size() && g < 2; ++g) {
+        CPlot plot;
+        PlotGraph(plot, *page.m_graphs[g]);
+        plot.SetTimeRange(first - 120, last + 600, false);
+        DrawPlot(plot, image, Edges(0, int(g) * height, image.width(), (int(g) + 1) * height));
+        candleAreas.push_back(plot.m_panes[0].m_rcPlot);
+    }
     return image;
 }
 
@@ -160,19 +160,48 @@ TEST_F(LiveGateway, APageFillsFromTheSlotAndFollowsAnOwnOrderAndItsBook)
     ASSERT_TRUE(rig.OpenReady(0));
     CRequestSocket& s = rig.m_env.Slot(0);
     s.m_bCurrentDateOnly = 0;
-    for (int32_t table : {TableCode::ALL_TRADES, TableCode::TRADES, TableCode::ORDERS})
-        ASSERT_TRUE(s.ActivateHandle(table, QString(), kNoTableLimit, 1)) << table;
-    ASSERT_TRUE(rig.Rounds(3));
+    // The own trades are the trading windows' table; the chart asks for
+    // what else it reads itself.
+    ASSERT_TRUE(s.ActivateHandle(TableCode::TRADES, QString(), kNoTableLimit, 1));
+    ASSERT_TRUE(rig.Rounds(1));
     CLSecurity* brvk = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
     CLSecurity* krln = s.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("KRLN"), false);
     ASSERT_TRUE(brvk && krln);
 
+    // A page of two graphs that shows the order book with the own orders.
     CChart chart;
     CChartPage* page = chart.AddNewPage();
     page->m_bShowOrders = 1;
     page->m_bShowTrades = 1;
+    page->m_Orderbook.SetVisible(true);
+    page->m_Orderbook.m_bOwnOrders = 1;
     CGraph* first = AddLiveGraph(*page, 0, brvk->GetKey());
     CGraph* second = AddLiveGraph(*page, 0, krln->GetKey());
+
+    // The chart asks the main window for the slot's ALL_TRADES and ORDERS,
+    // which the session opens, and the slot for the book.
+    CMessageSink& main = rig.m_env.m_host.m_sink;
+    ASSERT_TRUE(main.Of(WM_SLOT_ACTIVATETABLE).empty());
+    rig.ClearRequests();
+    RefreshLiveData(chart);
+    chart.PostOrderbookRefresh(0);
+    chart.RequestOrderbooks(0);
+    CTableBase* book = nullptr;
+    ASSERT_TRUE(rig.m_env.DriveUntil([&] {
+        book = s.FindOrderbookTable(brvk->GetKey());
+        return book && book->GetCount() > 0 && !s.m_ALL_TRADES.m_bFirstBlock && !s.m_ORDERS.m_bFirstBlock
+            && rig.m_env.Quiet();
+    }));
+    std::vector<int64_t> asked;
+    for (const PostedMessage& m : main.Of(WM_SLOT_ACTIVATETABLE))
+        asked.push_back(m.value);
+    EXPECT_EQ(asked, (std::vector<int64_t>{TableCode::ALL_TRADES, TableCode::ORDERS}));
+    bool opened = false;
+    for (const gateway::Request& r : rig.RequestsOf(Wire::kOpenTable3))
+        opened = opened || (r.name == QLatin1String("ORDERBOOK") && r.params.startsWith(QLatin1String("TQBRBRVK")));
+    EXPECT_TRUE(opened) << "the gateway was asked for the book";
+
+    ASSERT_TRUE(rig.Rounds(1));
     RefreshLiveData(chart);
     auto pageHoldsTheReplica = [&] {
         for (auto [graph, security] : {std::pair{first, brvk}, std::pair{second, krln}}) {
@@ -208,7 +237,10 @@ TEST_F(LiveGateway, APageFillsFromTheSlotAndFollowsAnOwnOrderAndItsBook)
         {{QStringLiteral("BUYSELL"), QStringLiteral("B")}, {QStringLiteral("MKTLIMIT"), QStringLiteral("L")},
          {QStringLiteral("SECBOARD"), QStringLiteral("TQBR")}, {QStringLiteral("SECCODE"), QStringLiteral("BRVK")},
          {QStringLiteral("PRICE"), QString::number(price, 'f', brvk->DECIMALS)},
-         {QStringLiteral("QUANTITY"), QString::number(quantity)}});
+         {QStringLiteral("QUANTITY"), QString::number(quantity)},
+         // The user's reference, as the order dialogs fill it: the books
+         // count an order as one's own by it.
+         {QStringLiteral("BROKERREF"), s.BrokerRef()}});
     const int64_t number = rig.Transact(s, QStringLiteral("ORDER"), params);
     ASSERT_GT(number, 0) << (rig.m_gateway.Journal().isEmpty() ? QString() : rig.m_gateway.Journal().back().ToText()).toStdString();
     std::vector<int64_t> balances;
@@ -237,45 +269,34 @@ TEST_F(LiveGateway, APageFillsFromTheSlotAndFollowsAnOwnOrderAndItsBook)
     EXPECT_TRUE(second->m_trades.empty());
     pageHoldsTheReplica();
 
-    // The page shows the order book with the own orders: the chart asks the
-    // slot for it, and for the ORDERS table.
-    page->m_Orderbook.SetVisible(true);
-    page->m_Orderbook.m_bOwnOrders = 1;
-    rig.ClearRequests();
-    chart.PostOrderbookRefresh(0);
-    chart.RequestOrderbooks(0);
-    CTableBase* book = nullptr;
-    ASSERT_TRUE(rig.m_env.DriveUntil([&] {
-        book = s.FindOrderbookTable(brvk->GetKey());
-        return book && book->GetCount() > 0 && rig.m_env.Quiet();
-    }));
-    bool opened = false;
-    for (const gateway::Request& r : rig.RequestsOf(Wire::kOpenTable3))
-        opened = opened || (r.name == QLatin1String("ORDERBOOK") && r.params.startsWith(QLatin1String("TQBRBRVK")));
-    EXPECT_TRUE(opened) << "the gateway was asked for the book";
-    EXPECT_EQ(rig.m_env.m_host.m_sink.Of(WM_SLOT_ACTIVATETABLE).size(), 1u);
+    EXPECT_EQ(main.Of(WM_SLOT_ACTIVATETABLE).size(), 2u) << "ALL_TRADES is asked for until it comes";
 
-    // With the book's own-order marking on, the order is merged into it.
+    // With the book's own-order marking on, the chart's first look at the
+    // book merges the order into its level.
     book->Extended = 1;
-    ASSERT_TRUE(rig.Rounds(1));
-    const CLOrder* row = OrderRow(s, number);
-    ASSERT_NE(row, nullptr);
-    if (row->BALANCE > 0 && row->STATUS == QLatin1String("O")) {
-        int64_t own = 0;
-        for (const CItem* item : *book) {
-            const auto* q = static_cast<const CLQuotation*>(item);
-            if (q->PRICE == row->PRICE && q->BUYSELL == QLatin1String("B"))
-                own += q->OwnBalance;
-        }
-        EXPECT_EQ(own, row->BALANCE);
-    }
     page->m_nCurrentGraph = 0;
     EXPECT_TRUE(page->EvaluateOrderbook());
     EXPECT_EQ(book->m_bOwnOrdersMerged, 1);
+    const CLOrder* row = OrderRow(s, number);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GT(row->BALANCE, 0) << "the order still rests in the book";
+    int64_t own = 0;
+    for (const CItem* item : *book) {
+        const auto* q = static_cast<const CLQuotation*>(item);
+        if (q->PRICE == row->PRICE && q->BUYSELL == QLatin1String("B"))
+            own += q->OwnBalance;
+    }
+    EXPECT_EQ(own, row->BALANCE);
+    EXPECT_GE(first->m_nMaxBookQuantity, own);
     EXPECT_GT(page->m_Orderbook.m_dMidPrice, 0.0);
     EXPECT_GT(first->m_nMaxBookQuantity, 0);
 
-    const QImage image = DrawPage(*page);
+    std::vector<Edges> areas;
+    const QImage image = DrawPage(*page, areas);
     const QString path = ChartScreenshotPath(QStringLiteral("live_page"));
     ASSERT_TRUE(image.save(path)) << path.toStdString();
+    ASSERT_EQ(areas.size(), 2u);
+    for (const Edges& area : areas)
+        EXPECT_GT(CountColour(image, area, kCandleUp) + CountColour(image, area, kCandleDown), 100) << "candles";
+    EXPECT_GT(CountColour(image, areas[0], kOwnBuy), 100) << "the order's line and the fills";
 }

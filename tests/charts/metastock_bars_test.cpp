@@ -152,28 +152,37 @@ TEST_F(MetaStockBars, ADailyFileWithoutOpensMakesBarsAtLocalMidnight)
 TEST_F(MetaStockBars, WithTheTimeBitTheTimeIsTheRowsSecondValue)
 {
     // All eight fields, laid out by hand: date, time, open, high, low,
-    // close, volume, open interest.
-    const master_record r = Record('I', 0xFF);
-    const float values[8] = {1260318, 103000, 100, 102, 99, 101, 500, 7};
-    QByteArray data(32, '\0');
-    qToLittleEndian<uint16_t>(2, data.data() + 2);
-    for (float v : values) {
-        char word[4];
-        qToLittleEndian<uint32_t>(IeeeToMbf(v), word);
-        data.append(word, 4);
-    }
-    QFile file(MsDataFilePath(m_dir.path(), r));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-    file.close();
+    // close, volume, open interest. The bit means the time whatever the
+    // file's interval.
+    const std::pair<char, int> files[] = {{'I', 0}, {'D', 7}};
+    for (const auto& [interval, period] : files) {
+        SCOPED_TRACE(interval);
+        const master_record r = Record(interval, 0xFF);
+        const float values[8] = {1260318, 103000, 100, 102, 99, 101, 500, 7};
+        QByteArray data(32, '\0');
+        qToLittleEndian<uint16_t>(2, data.data() + 2);
+        for (float v : values) {
+            char word[4];
+            qToLittleEndian<uint32_t>(IeeeToMbf(v), word);
+            data.append(word, 4);
+        }
+        QFile file(MsDataFilePath(m_dir.path(), r));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        file.close();
 
-    CGraph* graph = GraphOn(0, r);
-    ASSERT_TRUE(m_page->LoadMetaStockBars(graph));
-    ASSERT_EQ(graph->m_bars.size(), 1u);
-    EXPECT_EQ(graph->m_bars[0].m_nStart, LocalTime(2026, 3, 18, 10, 30));
-    EXPECT_DOUBLE_EQ(graph->m_bars[0].m_dOpen, 100.0);
-    EXPECT_DOUBLE_EQ(graph->m_bars[0].m_dClose, 101.0);
-    EXPECT_DOUBLE_EQ(graph->m_bars[0].m_dVolume, 500.0);
+        CGraph* graph = GraphOn(period, r);
+        ASSERT_TRUE(m_page->LoadMetaStockBars(graph));
+        ASSERT_EQ(graph->m_bars.size(), 1u);
+        const CBar& bar = graph->m_bars[0];
+        EXPECT_EQ(bar.m_nFirstTime, LocalTime(2026, 3, 18, 10, 30));
+        EXPECT_EQ(bar.m_nStart, period == 0 ? LocalTime(2026, 3, 18, 10, 30) : LocalTime(2026, 3, 18));
+        EXPECT_DOUBLE_EQ(bar.m_dOpen, 100.0);
+        EXPECT_DOUBLE_EQ(bar.m_dHigh, 102.0);
+        EXPECT_DOUBLE_EQ(bar.m_dLow, 99.0);
+        EXPECT_DOUBLE_EQ(bar.m_dClose, 101.0);
+        EXPECT_DOUBLE_EQ(bar.m_dVolume, 500.0);
+    }
 }
 
 TEST_F(MetaStockBars, TheHeaderCountDecidesWhatIsRead)

@@ -1,9 +1,11 @@
 #include "support/LiveDataTest.h"
+#include "support/ChartTest.h"
 
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/LiveData.h"
+#include "core/ProtocolValues.h"
 #include "session/SlotMessages.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Quote.h"
@@ -12,19 +14,9 @@
 
 #include <QCoreApplication>
 
-#include <ctime>
-
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
+    return LocalTimeOf(year, month, day, hour, minute, second);
 }
 
 LiveSlots::LiveSlots(int count)
@@ -46,14 +38,7 @@ LiveSlots::~LiveSlots() = default;
 
 CLSecurity* LiveSlots::AddSecurity(int slot, const QString& board, const QString& code, int decimals, int minStep)
 {
-    auto* row = new CLSecurity();
-    row->SECBOARD = board;
-    row->SECCODE = code;
-    row->SHORTNAME = code;
-    row->DECIMALS = decimals;
-    row->MINSTEP = minStep;
-    Slot(slot).m_SECURITIES.AddTail(row);
-    return row;
+    return AddSecurityRow(Slot(slot), board, code, code, decimals, minStep);
 }
 
 namespace {
