@@ -16,6 +16,7 @@
 #include "core/iface/MicexCodes.h"
 #include "session/SlotMessages.h"
 #include "tables/rows/Security.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -435,7 +436,7 @@ TEST_F(ChartView, MenusCarryTheCommandsWithTheirStates)
     selected->trigger();
     EXPECT_EQ(Chart().m_nDisplaySelectedItems, 0);
     menu->popup(m_view->mapToGlobal(QPoint(20, 20)));
-    QTRY_VERIFY(menu->isVisible());
+    ASSERT_TRUE(testwait::Until([&menu] { return menu->isVisible(); }));
     emit menu->aboutToShow();
     EXPECT_FALSE(selected->isChecked());
     SaveChartScreenshot(menu.get(), QStringLiteral("chart_view_menu_info_only"));

@@ -65,7 +65,7 @@ protected:
             list->selectionModel()->select(model->index(found, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        PumpEvents(20);
+        PumpEvents();
     }
     QStringList Listed() const
     {
@@ -101,7 +101,7 @@ TEST_F(ChartViewGateway, SecuritiesPaneShowsLiveCardsOfTheSelection)
             list->selectionModel()->select(model->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
             break;
         }
-    PumpEvents(20);
+    PumpEvents();
     ASSERT_EQ(Listed().size(), 5);
     EXPECT_EQ(std::count_if(chart.m_infoSecurities.begin(), chart.m_infoSecurities.end(),
                             [](const CLSecurity& r) { return r.TRADINGSTATUS == QLatin1String("N"); }),
@@ -117,14 +117,14 @@ TEST_F(ChartViewGateway, SecuritiesPaneShowsLiveCardsOfTheSelection)
     QImage before = m_pane->grab().toImage();
     const int32_t last = brvk->LAST;
     const int64_t trades = brvk->NUMTRADES;
-    ASSERT_TRUE(PumpUntil([&] { return brvk->NUMTRADES != trades && brvk->LAST != last; }, 30000));
-    ASSERT_TRUE(PumpUntil([&] { return m_pane->grab().toImage() != before; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return brvk->NUMTRADES != trades && brvk->LAST != last; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_pane->grab().toImage() != before; }));
     EXPECT_GE(chart.TotalLines, 5 * 7 + 4);
     // The user gives the pane room for the cards.
     auto* splitter = qobject_cast<QSplitter*>(m_pane->parentWidget());
     ASSERT_NE(splitter, nullptr);
     splitter->setSizes({330, 340});
-    PumpEvents(20);
+    PumpEvents();
     m_frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_securities_pane")));
 
     // Page Down in the pane scrolls the cards.
@@ -182,7 +182,7 @@ TEST_F(ChartViewGateway, PaneFollowsTheTablesMarksFontAndCommands)
     EXPECT_EQ(page.m_graphs[0]->m_strKey.trimmed(), QStringLiteral("TQBRBRVK"));
     EXPECT_EQ(page.m_graphs[1]->m_strKey.trimmed(), QStringLiteral("TQBRNRDS"));
     // Placed graphs follow the market by themselves.
-    ASSERT_TRUE(PumpUntil([&] { return !page.m_graphs[0]->m_bars.empty(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !page.m_graphs[0]->m_bars.empty(); }));
     m_frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_securities_chart_pane")));
 }
 
@@ -216,9 +216,9 @@ TEST_F(ChartViewGateway, ChartWindowTakesNewTradesAndSavesOnClose)
         return n;
     };
     // No command from here on: the slot's blocks of trades ask for the pass.
-    ASSERT_TRUE(PumpUntil([&] { return ticks() > 0; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return ticks() > 0; }));
     const int64_t first = ticks();
-    ASSERT_TRUE(PumpUntil([&] { return ticks() > first; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return ticks() > first; }));
     frame->resize(800, 480);
     frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_chart_window")));
 
@@ -226,7 +226,7 @@ TEST_F(ChartViewGateway, ChartWindowTakesNewTradesAndSavesOnClose)
     const QString section = CVormlinkApp::GetChartKey(frame->ChartName());
     chart.m_nDisplayHotItems = 1;
     frame->close();
-    PumpEvents(20);
+    PumpEvents();
     EXPECT_EQ(AppProfile()->GetProfileInt(section, QStringLiteral("DisplayHotItems"), 0), 1);
 
     App().OpenChartWindow(true);
@@ -240,7 +240,7 @@ TEST_F(ChartViewGateway, ChartWindowTakesNewTradesAndSavesOnClose)
     second->View()->Chart().m_nDisplayHotItems = 1;
     second->SetNoSave(true);
     second->close();
-    PumpEvents(20);
+    PumpEvents();
     EXPECT_EQ(AppProfile()->GetProfileInt(secondSection, QStringLiteral("DisplayHotItems"), 0), 0);
 }
 
