@@ -168,7 +168,7 @@ private:
     uint8_t m_bSavedMark = 1;
     bool m_bDestroyed = false;
     bool m_bLiveDataPending = false;
-    QTimer m_timer;                     // timer 513
+    QTimer m_timer{this};               // timer 513
     CCommandTable m_commands;
     std::map<int, QAction*> m_actions;
 };

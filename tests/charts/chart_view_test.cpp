@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -240,6 +241,19 @@ TEST_F(ChartView, NewWindowShowsTheInfoPaneWhereThePassAndBookRequestsDoNothing)
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].id, WM_SLOT_ACTIVATETABLE);
     EXPECT_EQ(posted[0].value, int(TableCode::ORDERS));
+}
+
+TEST_F(ChartView, RefreshTimerFollowsTheChartsPeriodNeverBelowFifty)
+{
+    auto* timer = m_view->findChild<QTimer*>(QStringLiteral("timer513"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), Chart().m_nRefreshPeriod);
+    // A changed period takes effect when the timer next fires.
+    Chart().m_nRefreshPeriod = 10;
+    ASSERT_TRUE(testwait::Until([timer] { return timer->interval() == kMinimumRefreshPeriod; }));
+    Chart().m_nRefreshPeriod = 120;
+    ASSERT_TRUE(testwait::Until([timer] { return timer->interval() == 120; }));
 }
 
 TEST_F(ChartView, TimeFrameCommandsStopAtTheEndsOfThePeriods)
