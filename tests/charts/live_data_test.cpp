@@ -218,11 +218,7 @@ TEST_F(LiveData, OpenAndCloseFollowTheTradeTimesNotTheirOrder)
     Pass();
     ASSERT_EQ(graph->m_bars.size(), 1u);
     const CBar& bar = graph->m_bars[0];
-    EXPECT_DOUBLE_EQ(bar.m_dOpen, 90.0);
-    EXPECT_DOUBLE_EQ(bar.m_dClose, 110.0);
-    EXPECT_DOUBLE_EQ(bar.m_dHigh, 110.0);
-    EXPECT_DOUBLE_EQ(bar.m_dLow, 90.0);
-    EXPECT_DOUBLE_EQ(bar.m_dVolume, 8.0);
+    EXPECT_TRUE(BarIs(bar, 90, 110, 90, 110, 8));
     EXPECT_EQ(bar.m_nCount, 4);
     EXPECT_EQ(bar.m_nFirstTime, At(10, 0, 10));
     EXPECT_EQ(bar.m_nLastTime, At(10, 0, 30));
@@ -279,11 +275,8 @@ TEST_F(LiveData, SixtyMinuteRowsMakeOneHourBarAndNoHistoryIsAskedFor)
     ASSERT_EQ(graph->m_bars.size(), 1u);
     const CBar& bar = graph->m_bars[0];
     EXPECT_EQ(bar.m_nStart, At(10, 0));
-    EXPECT_DOUBLE_EQ(bar.m_dOpen, 100.0) << "the first minute's open";
-    EXPECT_DOUBLE_EQ(bar.m_dClose, 159.25) << "the last minute's close";
-    EXPECT_DOUBLE_EQ(bar.m_dHigh, 217.5);
-    EXPECT_DOUBLE_EQ(bar.m_dLow, 80.5);
-    EXPECT_DOUBLE_EQ(bar.m_dVolume, 60 * 61 / 2.0);
+    // The first minute's open, the last one's close, the extremes, the sum.
+    EXPECT_TRUE(BarIs(bar, 100, 217.5, 80.5, 159.25, 60 * 61 / 2.0));
     EXPECT_EQ(bar.m_nCount, 0);
     EXPECT_EQ(graph->m_nLoadedDepth, 0) << "no load was started";
     EXPECT_TRUE(graph->m_strHistoryKey.isEmpty());

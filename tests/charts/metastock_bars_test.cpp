@@ -22,10 +22,9 @@
 
 namespace {
 
-// One row as (date CYYMMDD, time HHMMSS, open, high, low, close, volume).
-struct Row {
-    float date = 0, time = 0, open = 0, high = 0, low = 0, close = 0, volume = 0;
-};
+// Rows are given as (date CYYMMDD, time HHMMSS, open, high, low, close,
+// volume).
+using Row = UNIDATA;
 
 class MetaStockBars : public ::testing::Test {
 protected:
@@ -60,16 +59,8 @@ protected:
         QByteArray data(length, '\0');
         qToLittleEndian<uint16_t>(uint16_t((counted < 0 ? int(rows.size()) : counted) + 1), data.data() + 2);
         for (const Row& row : rows) {
-            UNIDATA u;
-            u.date = row.date;
-            u.time = row.time;
-            u.open = row.open;
-            u.high = row.high;
-            u.low = row.low;
-            u.close = row.close;
-            u.volume = row.volume;
             QByteArray bytesOfRow(length, '\0');
-            MsRowToBytes(u, r.fieldMask, bytesOfRow.data());
+            MsRowToBytes(row, r.fieldMask, bytesOfRow.data());
             data += bytesOfRow;
         }
         if (bytes >= 0)
@@ -140,11 +131,7 @@ TEST_F(MetaStockBars, ADailyFileWithoutOpensMakesBarsAtLocalMidnight)
     const CBar& first = graph->m_bars[0];
     EXPECT_EQ(first.m_nStart, LocalTime(2026, 3, 17));
     EXPECT_EQ(first.m_nFirstTime, LocalTime(2026, 3, 17));
-    EXPECT_DOUBLE_EQ(first.m_dOpen, 0.0);
-    EXPECT_DOUBLE_EQ(first.m_dHigh, 101.5);
-    EXPECT_DOUBLE_EQ(first.m_dLow, 99.25);
-    EXPECT_DOUBLE_EQ(first.m_dClose, 100.5);
-    EXPECT_DOUBLE_EQ(first.m_dVolume, 1200.0);
+    EXPECT_TRUE(BarIs(first, 0, 101.5, 99.25, 100.5, 1200));
     EXPECT_EQ(graph->m_bars[1].m_nStart, LocalTime(2026, 3, 18));
     EXPECT_EQ(m_page->m_bars.size(), 2u);
 }
@@ -177,11 +164,7 @@ TEST_F(MetaStockBars, WithTheTimeBitTheTimeIsTheRowsSecondValue)
         const CBar& bar = graph->m_bars[0];
         EXPECT_EQ(bar.m_nFirstTime, LocalTime(2026, 3, 18, 10, 30));
         EXPECT_EQ(bar.m_nStart, period == 0 ? LocalTime(2026, 3, 18, 10, 30) : LocalTime(2026, 3, 18));
-        EXPECT_DOUBLE_EQ(bar.m_dOpen, 100.0);
-        EXPECT_DOUBLE_EQ(bar.m_dHigh, 102.0);
-        EXPECT_DOUBLE_EQ(bar.m_dLow, 99.0);
-        EXPECT_DOUBLE_EQ(bar.m_dClose, 101.0);
-        EXPECT_DOUBLE_EQ(bar.m_dVolume, 500.0);
+        EXPECT_TRUE(BarIs(bar, 100, 102, 99, 101, 500));
     }
 }
 
@@ -231,11 +214,8 @@ TEST_F(MetaStockBars, PricesAndVolumesTakeTheGraphsMultipliers)
     graph->m_dHistoryVolumeScaling = 3;
     ASSERT_TRUE(m_page->LoadMetaStockBars(graph));
     const CBar& bar = graph->m_bars.at(0);
-    EXPECT_DOUBLE_EQ(bar.m_dClose, 2.5);
-    EXPECT_DOUBLE_EQ(bar.m_dOpen, 2.4);
-    EXPECT_DOUBLE_EQ(bar.m_dHigh, 2.6);
-    EXPECT_DOUBLE_EQ(bar.m_dLow, 2.3);
-    EXPECT_DOUBLE_EQ(bar.m_dVolume, 3000.0);
+    // A close of 250 is 2.5; the volume takes the volume multiplier only.
+    EXPECT_TRUE(BarIs(bar, 2.4, 2.6, 2.3, 2.5, 3000));
 }
 
 TEST_F(MetaStockBars, ACutFileHandsNothingAndOnceRepairedEachRowOnce)

@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
+
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
     return LocalTimeOf(year, month, day, hour, minute, second);
@@ -204,5 +207,18 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key)
                                                      << " refers to page bar " << bar.m_nPageBar;
         }
     }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BarIs(const CBar& bar, double open, double high, double low, double close, double volume)
+{
+    const double actual[5] = {bar.m_dOpen, bar.m_dHigh, bar.m_dLow, bar.m_dClose, bar.m_dVolume};
+    const double wanted[5] = {open, high, low, close, volume};
+    for (int i = 0; i < 5; ++i)
+        if (std::abs(actual[i] - wanted[i]) > 1e-9 * std::max(1.0, std::abs(wanted[i])))
+            return ::testing::AssertionFailure() << "bar (open, high, low, close, volume) is (" << actual[0] << ", "
+                                                 << actual[1] << ", " << actual[2] << ", " << actual[3] << ", "
+                                                 << actual[4] << "), not (" << open << ", " << high << ", " << low
+                                                 << ", " << close << ", " << volume << ")";
     return ::testing::AssertionSuccess();
 }

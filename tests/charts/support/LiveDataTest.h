@@ -21,6 +21,7 @@
 class CChart;
 class CChartPage;
 class CGraph;
+struct CBar;
 class CLBar;
 class CLBaseTrade;
 class CLOrder;
@@ -102,3 +103,6 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key);
 // Both bar axes sorted with each start once, every graph bar referring to
 // the page bar of its own period.
 ::testing::AssertionResult AxisHolds(const CChartPage& page);
+
+// The bar's open, high, low, close and volume (to 1e-9 of their size).
+::testing::AssertionResult BarIs(const CBar& bar, double open, double high, double low, double close, double volume);
