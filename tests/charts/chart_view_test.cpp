@@ -256,6 +256,33 @@ TEST_F(ChartView, RefreshTimerFollowsTheChartsPeriodNeverBelowFifty)
     ASSERT_TRUE(testwait::Until([timer] { return timer->interval() == 120; }));
 }
 
+TEST_F(ChartView, ChartMessagesRenewTheCaptionAndTheToolbarTexts)
+{
+    const QString caption = QStringLiteral("  Brenvik minutes ");
+    CChartCaptionEvent named(&caption);
+    QCoreApplication::sendEvent(m_view, &named);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Brenvik minutes"));
+    const QString none;
+    CChartCaptionEvent unnamed(&none);
+    QCoreApplication::sendEvent(m_view, &unnamed);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Brenvik minutes"));
+
+    // The toolbar's buttons take their texts from the string table again.
+    std::vector<QString> texts;
+    for (CElement& part : Page().m_Toolbar.Parts)
+        if (part.Code == kPartToolbarButton) {
+            texts.push_back(part.Name);
+            part.Name = QStringLiteral("stale");
+        }
+    ASSERT_FALSE(texts.empty());
+    CChartMessageEvent reload(WM_CHART_RELOADTEXTS);
+    QCoreApplication::sendEvent(m_view, &reload);
+    size_t k = 0;
+    for (const CElement& part : Page().m_Toolbar.Parts)
+        if (part.Code == kPartToolbarButton)
+            EXPECT_EQ(part.Name, texts[k++]);
+}
+
 TEST_F(ChartView, TimeFrameCommandsStopAtTheEndsOfThePeriods)
 {
     ChartPane();

@@ -164,8 +164,19 @@ TEST_F(ChartViewGateway, PaneFollowsTheTablesMarksFontAndCommands)
     EXPECT_EQ(chart.m_lfChart, logFont);
     EXPECT_EQ(chart.m_bUseSystemFont, 0);
 
-    // The filters of the table pass through the pane.
-    EXPECT_TRUE(m_pane->Commands().State(34023).enabled);
+    // The filters of the table pass through the pane, with the table's state.
+    for (int id : {34310, 34023}) {
+        SCOPED_TRACE(id);
+        bool enabled = false, before = false, after = false;
+        ViewCommandState(*m_view, id, enabled, before);
+        EXPECT_EQ(m_pane->Commands().State(id).enabled, enabled);
+        EXPECT_EQ(m_pane->Commands().State(id).checked, before);
+        ASSERT_TRUE(m_pane->Commands().Execute(id));
+        ViewCommandState(*m_view, id, enabled, after);
+        EXPECT_EQ(m_pane->Commands().State(id).checked, after);
+        if (id == 34310)
+            EXPECT_NE(after, before) << "the hot filter toggles";
+    }
     EXPECT_TRUE(m_pane->Commands().State(kCmdSecurityDetails).enabled);
 
     // Place and remove the selection on the chart pane's page.
