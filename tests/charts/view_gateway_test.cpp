@@ -45,9 +45,6 @@ protected:
         ASSERT_NE(m_pane, nullptr);
         m_frame->showNormal();
         m_frame->resize(1100, 700);
-        // The gateway's market keeps its own clock, hours from the
-        // terminal's: the trading-day filter is the data pass's suite's.
-        Slot0().m_bCurrentDateOnly = 0;
     }
 
     // Selects the rows of the codes (TQBR first, then any board) in the table.
