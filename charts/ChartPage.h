@@ -71,6 +71,17 @@ public:
     // Runs the host view's data pass and repaints the pages.
     void NotifyHost();
 
+    // --- Graphs of securities (the host view's commands) ---
+    // The largest graph id, at least 0, plus 1.
+    int NextGraphId() const;
+    // Appends a graph of the security in the slot, its look the style at
+    // `index` of the page's palette, bound to the page's period.
+    CGraph* NewGraph(int slot, const QString& key, int index, const QString& name, const QString& caption);
+    // Deletes every graph of the key, the last first.
+    void RemoveGraphsByKey(const QString& key);
+    // Forgets the legend's laid-out entries, which name graphs by place.
+    void ClearLayoutRects();
+
     // --- Live data (LiveData.cpp) ---
     // The page bar of the time's period, made when missing (index out);
     // true when a bar was inserted before the last one. Index -1 when the

@@ -633,7 +633,9 @@ struct RowFilter {
         if (!currentDateOnly)
             return;
         std::tm day{};
-        if (!LocalFields(CurrentUnixTime() - offset, day))
+        // The session keeps the offset as server minus local, and trade
+        // times come on the server's clock: today is the server's today.
+        if (!LocalFields(CurrentUnixTime() + offset, day))
             return;
         day.tm_hour = day.tm_min = day.tm_sec = 0;
         std::tm next = day;
@@ -644,7 +646,7 @@ struct RowFilter {
     bool Takes(const CLBaseTrade& row) const
     {
         if (currentDateOnly) {
-            const int64_t t = row.TRADETIME - offset;
+            const int64_t t = row.TRADETIME;
             if (t < dayStart || t >= dayEnd)
                 return false;
         }

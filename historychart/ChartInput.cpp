@@ -11,6 +11,7 @@
 #include "resources/ResourceImages.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -142,6 +143,11 @@ bool CChartView::eventFilter(QObject* watched, QEvent* event)
             OnLButtonDblClk(keys, point);
         return true;
     }
+    case QEvent::ContextMenu:
+        if (watched != &m_plot)
+            return false;
+        OnContextMenu(this, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     default: return QWidget::eventFilter(watched, event);
     }
 }
@@ -268,32 +274,31 @@ void CChartView::TrackPointer(Qt::KeyboardModifiers flags, QPoint point)
 
 // --- Tools and commands ------------------------------------------------------------------------------------------
 
-void CChartView::OnInsertMarker()
+void CChartView::SwitchTool(int mode, int cursor)
 {
-    const bool off = m_nToolMode == 1;
-    m_nToolMode = off ? 0 : 1;
+    // The tool's command switches it on, or off when it is on already.
+    const bool off = m_nToolMode == mode;
+    m_nToolMode = off ? 0 : mode;
+    if (mode == 3)
+        m_nTrendlineClickState = off ? 0 : 1;
     m_nMagnifyMode = 0;
     m_nElementType = m_nToolMode;
-    ApplyCursor(off ? kCursorNoTool : kCursorMarkerTool);
+    ApplyCursor(off ? kCursorNoTool : cursor);
+}
+
+void CChartView::OnInsertMarker()
+{
+    SwitchTool(1, kCursorMarkerTool);
 }
 
 void CChartView::OnInsertTimeMarker()
 {
-    const bool off = m_nToolMode == 2;
-    m_nToolMode = off ? 0 : 2;
-    m_nMagnifyMode = 0;
-    m_nElementType = m_nToolMode;
-    ApplyCursor(off ? kCursorNoTool : kCursorTimeMarkerTool);
+    SwitchTool(2, kCursorTimeMarkerTool);
 }
 
 void CChartView::OnInsertTrendline()
 {
-    const bool off = m_nToolMode == 3;
-    m_nToolMode = off ? 0 : 3;
-    m_nTrendlineClickState = off ? 0 : 1;
-    m_nMagnifyMode = 0;
-    m_nElementType = m_nToolMode;
-    ApplyCursor(off ? kCursorNoTool : kCursorTrendlineTool);
+    SwitchTool(3, kCursorTrendlineTool);
 }
 
 void CChartView::OnMagnify()
@@ -302,28 +307,28 @@ void CChartView::OnMagnify()
     m_nMagnifyMode = m_nMagnifyMode ? 0 : 1;
 }
 
-void CChartView::OnZoomIn()
+void CChartView::ZoomAtRightGap(Qt::KeyboardModifiers flags)
 {
+    // The anchor is the last bar's column: the right edge less the gap
+    // (none while a negative gap does not scroll along).
     const CPlotPane& pane = m_plot.m_panes[0];
     int gap = m_plot.GetRightGapPixels();
     if (gap < 0 && !m_nAutoScrollX)
         gap = 0;
     const int x = pane.m_rcPlot.right - gap;
-    ZoomAt(Qt::NoModifier, x);
+    ZoomAt(flags, x);
     if (x <= pane.m_rcPlot.left)
         OnHScroll(SB_RIGHT, 0);
 }
 
+void CChartView::OnZoomIn()
+{
+    ZoomAtRightGap(Qt::NoModifier);
+}
+
 void CChartView::OnZoomOut()
 {
-    const CPlotPane& pane = m_plot.m_panes[0];
-    int gap = m_plot.GetRightGapPixels();
-    if (gap < 0 && !m_nAutoScrollX)
-        gap = 0;
-    const int x = pane.m_rcPlot.right - gap;
-    ZoomAt(Qt::ShiftModifier, x);
-    if (x <= pane.m_rcPlot.left)
-        OnHScroll(SB_RIGHT, 0);
+    ZoomAtRightGap(Qt::ShiftModifier);
 }
 
 void CChartView::OnSecurityDetails()

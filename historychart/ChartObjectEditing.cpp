@@ -34,6 +34,35 @@ std::pair<int64_t, int64_t> BarsWithin(const CPlotArray<BAR>& bars, int64_t from
     return {first, std::max(first, end)};
 }
 
+// The first slot not in use, filled from the template (its own index kept);
+// null when every slot is taken.
+template <class Record, size_t N>
+Record* TakeSlot(Record (&records)[N], const Record& from)
+{
+    for (Record& slot : records) {
+        if (slot.m_bInUse)
+            continue;
+        const int32_t index = slot.m_nIndex;
+        slot = from;
+        slot.m_nIndex = index;
+        slot.m_bInUse = true;
+        return &slot;
+    }
+    return nullptr;
+}
+
+// Every record in use that `mine` owns leaves its slot, unselected.
+template <class Record, size_t N, class Mine>
+void Vacate(Record (&records)[N], Mine mine)
+{
+    for (Record& r : records) {
+        if (r.m_bInUse && mine(r)) {
+            r.m_bInUse = false;
+            r.m_bSelected = false;
+        }
+    }
+}
+
 } // namespace
 
 void CChartView::RecalcTrendline(int pane, int t)
@@ -114,7 +143,9 @@ void CChartView::RecalcTrendline(int pane, int t)
     std::fill(std::begin(line.m_coef), std::end(line.m_coef), 0.0);
     line.m_coef[0] = y0;
     line.m_v1.value = line.m_v2.value = y0;
-    line.m_dChannelUp = 0;
+    // No channel either way: a width left from an earlier fit would draw a
+    // lower line that no bar gave.
+    line.m_dChannelUp = line.m_dChannelDown = 0;
 }
 
 void CChartView::ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line)
@@ -213,75 +244,57 @@ int CChartView::AddMarker(int pane, double value)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return -1;
-    for (CPlotMarker& m : p->m_markers) {
-        if (m.m_bInUse)
-            continue;
-        const int32_t index = m.m_nIndex;
-        m = m_markerTemplate;
-        m.m_nIndex = index;
-        m.m_bInUse = true;
-        m.m_fValue = float(value);
-        m.m_bUserMarker = true;
-        m.m_bSelected = true;
-        m_nCurrentPane = pane;
-        p->SetSelected(true);
-        m_nSelectedMarker = index;
-        m_plot.update();
-        return index;
+    CPlotMarker* m = TakeSlot(p->m_markers, m_markerTemplate);
+    if (!m) {
+        m_nSelectedMarker = -1;
+        return -1;
     }
-    m_nSelectedMarker = -1;
-    return -1;
+    m->m_fValue = float(value);
+    m->m_bUserMarker = true;
+    m->m_bSelected = true;
+    m_nCurrentPane = pane;
+    p->SetSelected(true);
+    m_nSelectedMarker = m->m_nIndex;
+    m_plot.update();
+    return m_nSelectedMarker;
 }
 
 int CChartView::AddTimeMarker(int32_t time)
 {
-    for (CPlotTimeMarker& m : m_plot.m_timeMarkers) {
-        if (m.m_bInUse)
-            continue;
-        const int32_t index = m.m_nIndex;
-        m = m_timeMarkerTemplate;
-        m.m_nIndex = index;
-        m.m_bInUse = true;
-        m.m_nTime = time;
-        StoreDate(TimeToDate(time), m.m_dDate, m.m_nDateStatus);
-        // The record's owner flag marks the time markers the user made.
-        m.m_bVisible = true;
-        m.m_bSelected = true;
-        m_nSelectedTimeMarker = index;
-        m_plot.update();
-        return index;
+    CPlotTimeMarker* m = TakeSlot(m_plot.m_timeMarkers, m_timeMarkerTemplate);
+    if (!m) {
+        m_nSelectedTimeMarker = -1;
+        return -1;
     }
-    m_nSelectedTimeMarker = -1;
-    return -1;
+    m->m_nTime = time;
+    StoreDate(TimeToDate(time), m->m_dDate, m->m_nDateStatus);
+    // The record's owner flag marks the time markers the user made.
+    m->m_bVisible = true;
+    m->m_bSelected = true;
+    m_nSelectedTimeMarker = m->m_nIndex;
+    m_plot.update();
+    return m_nSelectedTimeMarker;
 }
 
 int CChartView::AddTrendline(int pane, const _VALUE& first, const _VALUE& second)
 {
     CPlotPane* p = m_plot.GetPane(pane);
     m_nSelectedTrendline = -1;
-    if (!p)
+    CPlotTrendline* t = p ? TakeSlot(p->m_trendlines, m_trendlineTemplate) : nullptr;
+    if (!t)
         return -1;
-    for (CPlotTrendline& t : p->m_trendlines) {
-        if (t.m_bInUse)
-            continue;
-        const int32_t index = t.m_nIndex;
-        t = m_trendlineTemplate;
-        t.m_nIndex = index;
-        t.m_bInUse = true;
-        const bool swap = second.time < first.time;
-        t.m_v1 = swap ? second : first;
-        t.m_v2 = swap ? first : second;
-        StoreDate(TimeToDate(t.m_v1.time), t.m_dDate1, t.m_nDateStatus1);
-        StoreDate(TimeToDate(t.m_v2.time), t.m_dDate2, t.m_nDateStatus2);
-        t.m_nSelection = 3;
-        m_nCurrentPane = pane;
-        p->SetSelected(true);
-        RecalcTrendline(pane, index);
-        m_nSelectedTrendline = index;
-        m_plot.update();
-        return index;
-    }
-    return -1;
+    const bool swap = second.time < first.time;
+    t->m_v1 = swap ? second : first;
+    t->m_v2 = swap ? first : second;
+    StoreDate(TimeToDate(t->m_v1.time), t->m_dDate1, t->m_nDateStatus1);
+    StoreDate(TimeToDate(t->m_v2.time), t->m_dDate2, t->m_nDateStatus2);
+    t->m_nSelection = 3;
+    m_nCurrentPane = pane;
+    p->SetSelected(true);
+    RecalcTrendline(pane, t->m_nIndex);
+    m_nSelectedTrendline = t->m_nIndex;
+    m_plot.update();
+    return m_nSelectedTrendline;
 }
 
 // --- Selection ---------------------------------------------------------------------------------------------------------
@@ -456,24 +469,15 @@ void CChartView::ClearMarkers(int pane)
     CPlotPane* p = m_plot.GetPane(pane);
     if (!p)
         return;
-    for (CPlotMarker& m : p->m_markers) {
-        if (m.m_bUserMarker && m.m_bInUse) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
+    // Level lines of indicators stay.
+    Vacate(p->m_markers, [](const CPlotMarker& m) { return m.m_bUserMarker; });
     m_nSelectedMarker = -1;
     m_plot.update();
 }
 
 void CChartView::ClearTimeMarkers()
 {
-    for (CPlotTimeMarker& m : m_plot.m_timeMarkers) {
-        if (m.m_bVisible && m.m_bInUse) {
-            m.m_bInUse = false;
-            m.m_bSelected = false;
-        }
-    }
+    Vacate(m_plot.m_timeMarkers, [](const CPlotTimeMarker& m) { return m.m_bVisible; });
     m_nSelectedTimeMarker = -1;
     m_plot.update();
 }

@@ -138,6 +138,7 @@ void CChartView::OnInitialUpdate()
     m_plot.setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(&m_plot);
     installEventFilter(this);
+    connect(this, &CChartView::ChartRequest, this, &CChartView::OnChartRequest);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->installEventFilter(this);
     LoadCursors();

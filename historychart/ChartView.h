@@ -86,6 +86,11 @@ public:
     // after the bars were regrouped.
     virtual void AnchorChartObjects(CChartView& view) = 0;
 };
+// The pop-up of a context menu of the history chart (menus 189 to 191 by
+// pop-up number), titled with its name; false for one there is none of.
+class QMenu;
+bool BuildChartMenu(int menuId, int popup, QMenu& menu);
+
 // Installs the store every view uses (null: none); returns the one before.
 IChartSettingsStore* SetChartSettingsStore(IChartSettingsStore* store);
 IChartSettingsStore* GetChartSettingsStore();
@@ -392,6 +397,22 @@ public:
     // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
     void PostChartRequest(int message, int wparam, int lparam);
 
+    // --- Context menu, item properties, indicators ----------------------------------------------------
+    // The right button over the plot: the menu of what lies under the point.
+    void OnContextMenu(QWidget* window, QPoint screenPoint);
+    // A posted request as it arrives.
+    void OnChartRequest(int message, int wparam, int lparam);
+    // The options sheet of a pane (series -1), the price (0) or an indicator
+    // line (1 to 31).
+    int OnItemProperties(int pane, int series);
+    // The indicators dialog; the chosen indicators are added and computed.
+    int OnInsertIndicators(int pane);
+    // The commands of the context menus, through the view's command table
+    // (the tool bar's through the frame): whether one is enabled (and
+    // checked), and running it; false for a command the view lacks.
+    bool MenuCommandState(int id, bool* checked);
+    bool RunMenuCommand(int id);
+
     // --- Status fields and tooltip --------------------------------------------------------------------
     void UpdateStatusTexts(int pane, int32_t time, double value);
     void UpdateTooltip(QPoint point);
@@ -514,6 +535,22 @@ public:
     // The key the settings were last read from or written to.
     QString m_strSettingsKey;
 
+    // --- Item properties, context menu, options sheet ----------------------------------------------------------
+    // What the options sheet edits: -1 the chart or the current pane with
+    // its objects, 0 the price series, else the id of the selected series'
+    // indicator (which is then `m_pSelectedIndicator`).
+    int32_t m_nSelectedItemId = -1;
+    CPlotIndicator* m_pSelectedIndicator = nullptr;
+    // The pane the last context menu was for (its item is `m_nMenuItem`).
+    int32_t m_nMenuPane = -1;
+    // The price page's Auto Apply box, kept while the view lives; the
+    // indicator pages keep theirs in the indicator's parameters.
+    int32_t m_nPriceAutoApply = 0;
+    // What the object pages show while the pane has no object of their kind.
+    CPlotMarker m_markerPageDefaults;
+    CPlotTimeMarker m_timeMarkerPageDefaults;
+    CPlotTrendline m_trendlinePageDefaults;
+
     // --- Tooltip state ---------------------------------------------------------------------------------------------
     BAR m_lastTipBar;
     int32_t m_nLastTipSeries = -1;
@@ -544,6 +581,10 @@ private:
     void ApplyCursor(int id);
     // The cursor of the active tool.
     int ToolCursor() const;
+    // A tool command: tool `mode` on with its cursor, or off.
+    void SwitchTool(int mode, int cursor);
+    // A zoom step (out with Shift) that keeps the column of the right gap in place.
+    void ZoomAtRightGap(Qt::KeyboardModifiers flags);
     // The tool's click at the time and value under the pointer.
     void ToolClick(int32_t time, double value);
     // The object under the press is selected and its drag starts.

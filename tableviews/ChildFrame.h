@@ -79,6 +79,9 @@ public:
     void RepaintView() override;
     bool GetDisplayOptions(TableDisplayOptions& options) const override;
     void SetDisplayOptions(TableDisplayOptions& options) override;
+    // The chart pane below a securities table takes the chart notices.
+    bool HasActiveChart() const override;
+    void NotifyChart(ChartNotice notice, int slot) override;
 
     // Ctrl+T, B, L, R dock the bar on a side (or toggle it there), Ctrl+F
     // brings it back; true when the key was one of them.

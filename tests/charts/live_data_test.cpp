@@ -367,16 +367,20 @@ TEST_F(LiveData, WithCurrentDateOnlyTheServersYesterdayIsSkippedAndPassed)
     struct Case {
         const char* name;
         int64_t now;
-        int offset;     // the slot's server time offset
-        std::vector<std::pair<int64_t, bool>> trades;   // time, taken
+        int offset;     // the slot's server time offset: server minus local
+        std::vector<std::pair<int64_t, bool>> trades;   // time by the server's clock, taken
     };
     const Case cases[] = {
         {"same clock", At(12, 0), 0,
          {{LocalTime(2026, 3, 17, 15, 0), false}, {LocalTime(2026, 3, 17, 23, 59), false}, {At(9, 30), true},
           {At(11, 59), true}}},
         // Just after local midnight the server's day is still the 17th.
-        {"server an hour behind", At(0, 30), 3600,
-         {{LocalTime(2026, 3, 17, 0, 20), false}, {LocalTime(2026, 3, 17, 23, 10), true}, {At(0, 10), true}}},
+        {"server an hour behind", At(0, 30), -3600,
+         {{LocalTime(2026, 3, 16, 23, 50), false}, {At(0, 10), false}, {LocalTime(2026, 3, 17, 0, 20), true},
+          {LocalTime(2026, 3, 17, 23, 10), true}}},
+        // Just before local midnight the server has begun the 19th.
+        {"server two hours ahead", At(23, 0), 7200,
+         {{At(12, 0), false}, {LocalTime(2026, 3, 19, 0, 30), true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -154,7 +154,9 @@ TEST_F(LiveGateway, APageFillsFromTheSlotAndFollowsAnOwnOrderAndItsBook)
     rig.m_gateway.Market().Step(60 * 60);
     ASSERT_TRUE(rig.OpenReady(0));
     CRequestSocket& s = rig.m_env.Slot(0);
-    s.m_bCurrentDateOnly = 0;
+    // The market's clock is hours from the terminal's: the day filter
+    // judges the trades by the server's date.
+    ASSERT_NE(s.m_bCurrentDateOnly, 0);
     // The own trades are the trading windows' table; the chart asks for
     // what else it reads itself.
     ASSERT_TRUE(s.ActivateHandle(TableCode::TRADES, QString(), kNoTableLimit, 1));

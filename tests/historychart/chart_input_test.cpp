@@ -28,12 +28,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -1301,6 +1299,11 @@ TEST_F(ChartFitsOnBars, ChannelWidthsAreTheLargestHighAboveAndLowBelowTheCurve)
     EXPECT_GT(down, 0);
     EXPECT_DOUBLE_EQ(line.m_dChannelUp, up);
     EXPECT_DOUBLE_EQ(line.m_dChannelDown, down);
+
+    // Narrowed to one bar the line lies flat with no channel at all.
+    Line(5, 5, 1, true);
+    EXPECT_EQ(line.m_dChannelUp, 0);
+    EXPECT_EQ(line.m_dChannelDown, 0);
 }
 
 TEST_F(ChartFitsOnBars, OnTradeBarsTheRangeRunsFromTheStartsBarToTheBarAfterTheEnds)
@@ -1393,18 +1396,7 @@ protected:
             AddTrade(*m_s, i + 1, T(10, 0, 0) + 10 * i, QStringLiteral("TQBR"), QStringLiteral("BRVK"),
                      10000 + (i % 37) * 3 + i / 20, 1 + i % 4);
     }
-    int64_t T(int hour, int minute, int second) const
-    {
-        std::tm t{};
-        t.tm_year = m_day.year() - 1900;
-        t.tm_mon = m_day.month() - 1;
-        t.tm_mday = m_day.day();
-        t.tm_hour = hour;
-        t.tm_min = minute;
-        t.tm_sec = second;
-        t.tm_isdst = -1;
-        return int64_t(std::mktime(&t));
-    }
+    int64_t T(int hour, int minute, int second) const { return LocalSeconds(m_day, hour, minute, second); }
     // Minute bars from 10:20 to 11:20 in view.
     CChartView* Open()
     {
@@ -1569,10 +1561,5 @@ TEST_F(ChartInput, RendersOfARegressionChannelMarkersAndATimeMarkerAndOfTheTipOv
     CChartTip* tip = m_view->Tip();
     ASSERT_TRUE(PumpUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->Text(), m_view->FormatBarTip(bar));
-    QImage shot = m_frame->grab().toImage();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(m_frame->mapFromGlobal(tip->pos()), tip->grab());
-    }
-    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/input-bar-tip.png")));
+    ShotWithTip(m_frame, tip, QStringLiteral("input-bar-tip"));
 }

@@ -9,19 +9,28 @@
 #include "support/ChartFixture.h"
 #include "support/InputDriver.h"
 
-#include "core/iface/MicexCodes.h"
+#include "controls/ListWindowParts.h"
 #include "core/DateTimeText.h"
+#include "core/iface/MicexCodes.h"
 #include "core/TextHelpers.h"
+#include "historychart/ChartOptions.h"
 #include "historychart/ChartSettingsStore.h"
 #include "historychart/ChartTip.h"
+#include "historychart/OptionsPages.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
+#include "tests/support/ModalDialog.h"
 #include "tools/gateway/LocalGateway.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -67,8 +76,43 @@ protected:
         return {count, quantity};
     }
 
+    // The PLOT window of TQBR BRVK as the session opens it, with the settings of a new chart and
+    // the trade times as they are (the slot's clock is not the simulated market's, whose day is
+    // not today), in a main window as big as the screen the shell works in; null when none opened.
+    CHistoryChartFrame* OpenBrvk()
+    {
+        m_store.m_bNewChartSettings = true;
+        m_security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+        if (!m_security)
+            return nullptr;
+        m_s->m_nTimeZoneMode = 1;
+        m_s->m_bCurrentDateOnly = 0;
+        Frame().resize(1600, 1000);
+        m_s->OpenPlotWindow(m_security, 1, -1);
+        return qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    }
+
+    // The security's "PLOT" window as the session opens it, and its closing
+    // (the window gone, its settings written).
+    CHistoryChartFrame* OpenPlotOf(CLSecurity* security)
+    {
+        m_s->OpenPlotWindow(security, 1, -1);
+        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+    void ClosePlot(CHistoryChartFrame* frame)
+    {
+        frame->close();
+        PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ChildFrames().isEmpty();
+        });
+    }
+
     PinnedTimeZone m_tz{"Europe/Moscow"};
     CRequestSocket* m_s = nullptr;
+    CLSecurity* m_security = nullptr;
     int m_nStepsPerRefresh = 30;   // the market runs on with every refresh
 };
 
@@ -87,17 +131,9 @@ protected:
 
 TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppended)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    // The slot's clock is not the simulated market's: trade times as they are.
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;   // the market's day is not today
-    // A main window as big as the screen the shell works in.
-    Frame().resize(1600, 1000);
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
+    const CLSecurity* security = m_security;
     EXPECT_EQ(frame->WindowKind(), QStringLiteral("PLOT"));
     CChartView& view = *frame->View();
     const CPlotSeries& price = view.m_plot.m_series[0];
@@ -142,14 +178,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
 
 TEST_F(GatewayChart, IndicatorsOfAPlotWindowFollowTheTradesAsTheyArrive)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;
-    Frame().resize(1600, 1000);
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
     CChartView& view = *frame->View();
     const CPlotSeries& price = view.m_plot.m_series[0];
@@ -202,19 +231,8 @@ TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDraw
     ASSERT_NE(m_s->m_nSessionID, 0) << "the login gave the slot its session";
     m_s->m_bCurrentDateOnly = 0;
     m_s->m_strStartDocSection = m_s->m_strDocSection;
-    const auto open = [&] {
-        m_s->OpenPlotWindow(security, 1, -1);
-        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
-        EXPECT_NE(frame, nullptr);
-        return frame;
-    };
-    const auto close = [&](CHistoryChartFrame* frame) {
-        frame->close();
-        PumpUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return ChildFrames().isEmpty();
-        });
-    };
+    const auto open = [&] { return OpenPlotOf(security); };
+    const auto close = [&](CHistoryChartFrame* frame) { ClosePlot(frame); };
 
     CHistoryChartFrame* frame = open();
     ASSERT_NE(frame, nullptr);
@@ -249,13 +267,7 @@ TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDraw
 
 TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrades)
 {
-    m_store.m_bNewChartSettings = true;
-    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-    ASSERT_NE(security, nullptr);
-    m_s->m_nTimeZoneMode = 1;
-    m_s->m_bCurrentDateOnly = 0;
-    m_s->OpenPlotWindow(security, 1, -1);
-    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    CHistoryChartFrame* frame = OpenBrvk();
     ASSERT_NE(frame, nullptr);
     InputDriver in;
     in.m_view = frame->View();
@@ -295,7 +307,7 @@ TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrad
     const TableTimeSettings ts = m_s->TimeSettings();
     EXPECT_EQ(view.TimeField()->text(), FormatTime(plot.XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
     EXPECT_FALSE(view.ValueField()->text().isEmpty());
-    Shot(frame, QStringLiteral("plot-gateway-bar-tip"));
+    ShotWithTip(frame, view.Tip(), QStringLiteral("plot-gateway-bar-tip"));
     // On the time axis below every pane: nothing to tell.
     int bottom = 0;
     for (const CPlotPane& p : plot.m_panes)
@@ -369,4 +381,69 @@ TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrad
     in.Key(Qt::Key_Delete);
     EXPECT_EQ(in.Markers(0), 0);
     EXPECT_EQ(in.Trendlines(0), 1);
+}
+
+TEST_F(GatewayChart, TheContextMenusOptionsChangeAChartThatKeepsTheChangeForTheSession)
+{
+    SetChartSettingsStore(&ProfileChartSettingsStore());
+    SetChartDialogRunner({});
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    m_s->m_bCurrentDateOnly = 0;
+    m_s->m_strStartDocSection = m_s->m_strDocSection;
+    CHistoryChartFrame* frame = OpenPlotOf(security);
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->m_plot.m_series[0].PointCount() > 100; }, 30000));
+    frame->resize(1000, 660);
+    PumpEvents();
+    view->m_plot.grab();
+    // A level in the middle of the prices shown, in quarters.
+    const double level = std::round((view->m_plot.m_panes[0].m_fDispMin + view->m_plot.m_panes[0].m_fDispMax) * 2) / 4;
+    const double moved = level + 1.5;
+    const int m = view->AddMarker(0, level);
+    ASSERT_GE(m, 0);
+    view->m_nMarkerAutoApply = 0;
+    view->m_nPaneAutoApply = 0;
+
+    // The right click on the marker and its "Marker Properties...".
+    const CPlotPane& pane = view->m_plot.m_panes[0];
+    int32_t start = 0, end = 0;
+    view->m_plot.GetTimeRange(start, end);
+    const QPoint on = view->m_plot.ValueToPointD(0, (double(start) + end) / 2, level);
+    QPoint at(-1, -1);
+    for (int x = pane.m_rcPlot.left + 5; x < pane.m_rcPlot.right - 5 && at.x() < 0; x += 7) {
+        int k = -1, i = -1;
+        int32_t t = 0;
+        double v = 0;
+        if (view->HitTest(QPoint(x, on.y()), k, i, t, v) == ChartHit::HitMarker && i == m)
+            at = QPoint(x, on.y());
+    }
+    ASSERT_GE(at.x(), 0);
+    const ContextMenuRunner old = SetContextMenuRunner([](QMenu* menu, const QPoint&) {
+        EXPECT_EQ(menu->title(), QStringLiteral("0. Marker"));
+        FindCommand(menu, 37040)->trigger();
+    });
+    bool acted = false;
+    WhenModalDialog<CChartOptions>([&](CChartOptions& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Main Pane Properties"));
+        EXPECT_EQ(sheet.Tabs()->tabText(sheet.ActiveIndex()), QStringLiteral("Markers"));
+        auto* value = sheet.MarkerPage().findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(CChartMarker::IDC_VALUE));
+        value->setText(QString::number(moved, 'f', 2));
+        sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK))->click();
+        acted = true;
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->m_plot.mapToGlobal(at));
+    QApplication::sendEvent(&view->m_plot, &e);
+    SetContextMenuRunner(old);
+    ASSERT_TRUE(PumpUntil([&] { return acted; }, 10000));
+    PumpEvents();
+    EXPECT_FLOAT_EQ(pane.m_markers[m].m_fValue, float(moved));
+    ClosePlot(frame);
+
+    // The chart comes back with the value the sheet gave it.
+    frame = OpenPlotOf(security);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FLOAT_EQ(frame->View()->m_plot.m_panes[0].m_markers[m].m_fValue, float(moved));
+    ClosePlot(frame);
 }
