@@ -3,8 +3,10 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RUN_DIR := build/release
 TSAN_DIR := build/tsan
-# The suites whose threads meet: the session's and the event primitives'.
-TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test
+# The suites whose threads meet: the session's, the event primitives' and
+# the charts' history loaders'.
+TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
+	charts_history_loader_test charts_live_data_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.
@@ -40,11 +42,12 @@ test-stress: deps
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
 
-# The terminal against the local gateway's demo market, with a demo profile
-# and data folder of its own under build/demo (scripts/run-demo.sh).
+# The terminal against the local gateway's demo market and the local history
+# server, with a demo profile and data folder of its own under build/demo
+# (scripts/run-demo.sh).
 run: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
-	@cmake --build $(RUN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-automation
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-history vormlink-automation
 	@bash scripts/run-demo.sh $(RUN_DIR) build/demo
 
 bench: deps

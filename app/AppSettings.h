@@ -11,8 +11,10 @@
 
 class CProfile;
 
-// Hosts of the history-data server: the port is fixed, the host ours.
-inline constexpr const char kDefaultHistoryServer[] = "history.vormlink.local:4003";
+// The history-data server a fresh terminal uses: its port is the service's
+// own, its host this machine, so that no outside host is contacted until the
+// user names one.
+inline constexpr const char kDefaultHistoryServer[] = "127.0.0.1:4003";
 
 struct AppSettings {
     // "Initialization": the application's values.

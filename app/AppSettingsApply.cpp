@@ -10,6 +10,7 @@ void ApplyEventSwitches(const AppSettings& s)
 {
     SetMainAllEvents2(s.mainAllEvents2);
     SetMainTrans(s.mainTrans);
+    SetMainHistory(s.mainHistory);
     SetTraceSwitches(s.mainSend != 0, s.mainReceive != 0, s.mainLock != 0);
     SetComSwitch(ComSwitch::AllEvents, s.comAllEvents);
     SetComSwitch(ComSwitch::Common, s.comCommon);

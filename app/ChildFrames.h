@@ -44,6 +44,9 @@ public:
     int64_t DataWord() const { return m_nData; }
     int Space() const { return m_nSpace; }
     void SetSpace(int space) { m_nSpace = space; }
+    // A chart window whose settings are not to be saved when it goes.
+    bool NoSave() const { return m_bNoSave; }
+    void SetNoSave(bool noSave) { m_bNoSave = noSave; }
     // The flag the show/hide commands store in each window of the table.
     bool ShownFlag() const { return m_bShown; }
     void SetShownFlag(bool shown) { m_bShown = shown; }
@@ -123,6 +126,7 @@ private:
     int64_t m_nData = 0;
     int m_nSpace = 0;
     bool m_bShown = true;
+    bool m_bNoSave = false;
 };
 
 // Every child frame alive, in the order they were created.

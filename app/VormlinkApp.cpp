@@ -381,6 +381,7 @@ void CVormlinkApp::ApplySettingsToLayers()
     SetEnableClientLog(m_settings.enableClientLog);
     SetMainAllEvents2(m_settings.mainAllEvents2);
     SetMainTrans(m_settings.mainTrans);
+    SetMainHistory(m_settings.mainHistory);
     LoadSessionTraceSwitches();
     ReadComSwitches(*m_profile);
     SetLockScreenOption(m_settings.lockScreen != 0);

@@ -2,10 +2,17 @@
 // ALL_TRADES replica of 1,000,000 trades of one security into 60-second
 // bars; appending 1,000 new trades to it; reading a MetaStock intraday file
 // of 50,000 one-minute records; changing that chart's period (to 5 minutes,
-// to daily, back to the file's own).
+// to daily, back to the file's own); saving the settings tree of a chart
+// of 16 panes with 31 indicator lines. The pointer over a chart of 20,000
+// minute bars with ten indicator lines, 16 markers and 16 trend lines: one
+// move (what lies under it, the status fields, the tooltip), and one step
+// of dragging a regression line of order 7 fitted to all its bars.
 #include "bench/BenchApplication.h"
+#include "charts/IndicatorRecords.h"
+#include "historychart/ChartTip.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryBars.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "tables/rows/Security.h"
@@ -13,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -53,8 +62,9 @@ struct TradesSlot {
     const QString board = QStringLiteral("TQBR");
     const QString code = QStringLiteral("BRVK");
     const QString other = QStringLiteral("NRDL");
+    int64_t spacing = 0;   // seconds from one trade to the next; 0: twenty a second
 
-    explicit TradesSlot(int count)
+    explicit TradesSlot(int count, int64_t seconds = 0) : spacing(seconds)
     {
         security = new CLSecurity();
         security->SECBOARD = board;
@@ -71,7 +81,7 @@ struct TradesSlot {
             auto* t = new CLBaseTrade();
             t->TRADENO = next;
             // A million trades over a trading day and a half.
-            t->TRADETIME = kDayStart + next / 20;
+            t->TRADETIME = kDayStart + (spacing > 0 ? next * spacing : next / 20);
             t->SECBOARD = board;
             t->SECCODE = next % 5 == 0 ? other : code;
             t->PRICE = int32_t(10000 + (next * 7919) % 977);
@@ -216,5 +226,142 @@ void BM_ChangeThePeriodOf50000Records(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 50000);
 }
 BENCHMARK(BM_ChangeThePeriodOf50000Records)->Unit(benchmark::kMillisecond);
+
+// A trades chart of 20,000 minute bars, all in view, with ten moving
+// averages over them, 16 markers and 16 trend lines (half of them
+// regression lines of order 7 with their channels).
+struct PointerChart {
+    // Four trades of ours in five, one every 45 s: 20,000 minutes of trades.
+    TradesSlot slot{26667, 45};
+    std::unique_ptr<CChartView> view = TradesView(slot);
+    CPlot& plot = view->m_plot;
+
+    PointerChart()
+    {
+        view->resize(1600, 900);
+        view->show();
+        view->BindTradesTable(&slot.array.m_slot.m_ALL_TRADES);
+        for (int i = 0; i < 10; ++i)
+            view->AddIndicator(0, IND_MA, false);
+        view->RecalcAllPanes();
+        const CPlotSeries& price = plot.m_series[0];
+        const int32_t n = price.m_nBarCount;
+        plot.m_bAutoScaleX = false;
+        plot.m_bAutoScrollX = false;
+        view->m_nAutoScrollX = 0;
+        plot.SetTimeRange(price.m_bars[0].start, price.m_bars[n - 1].end, false);
+        for (int i = 0; i < 16; ++i)
+            view->AddMarker(0, 100.5 + 0.5 * i);
+        for (int i = 0; i < 16; ++i) {
+            const BAR& a = price.m_bars[n * i / 17];
+            const BAR& b = price.m_bars[n * (i + 1) / 17];
+            const int t = view->AddTrendline(0, _VALUE{a.start, a.close, 0}, _VALUE{b.start, b.close, 0});
+            if (t >= 0 && i % 2) {
+                CPlotTrendline& line = plot.m_panes[0].m_trendlines[t];
+                line.m_bAutoTrend = line.m_bAutoChannel = line.m_bQuadrantLines = true;
+                line.m_nOrder = 7;
+                view->RecalcTrendline(0, t);
+            }
+        }
+        view->ClearSelection();
+        plot.grab();   // the layout the pointer reads
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) const
+    {
+        QMouseEvent e(type, QPointF(at), QPointF(plot.mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&plot, &e);
+    }
+};
+
+void BM_PointerMoveOver20000Bars(benchmark::State& state)
+{
+    bench::EnsureApplication("vl_bench_historychart");
+    PointerChart chart;
+    const Edges r = chart.plot.m_panes[0].m_rcPlot;
+    // A sweep over the pane: bars, lines, markers and trend lines in turn.
+    std::vector<QPoint> path;
+    for (int i = 0; i < 997; ++i)
+        path.emplace_back(r.left + (i * 7) % r.Width(), r.top + (i * 13) % r.Height());
+    size_t at = 0;
+    for (auto _ : state) {
+        chart.Send(QEvent::MouseMove, path[at], Qt::NoButton, Qt::NoButton);
+        at = (at + 1) % path.size();
+    }
+    state.counters["bars"] = double(chart.plot.m_series[0].m_nBarCount);
+    state.counters["tips"] = double(chart.view->Tip()->TextsGiven());
+}
+BENCHMARK(BM_PointerMoveOver20000Bars)->Unit(benchmark::kMicrosecond);
+
+void BM_DragStepOfAnOrder7LineOver20000Bars(benchmark::State& state)
+{
+    bench::EnsureApplication("vl_bench_historychart");
+    PointerChart chart;
+    CPlot& plot = chart.plot;
+    const CPlotSeries& price = plot.m_series[0];
+    const int32_t n = price.m_nBarCount;
+    // A regression line over every bar, alone in the pane, pressed on its
+    // curve with the bars drawn by no shape and the averages hidden.
+    chart.view->ClearMarkers(0);
+    chart.view->ClearTrendlines(0);
+    const int t = chart.view->AddTrendline(0, _VALUE{price.m_bars[0].start, 0, 0},
+                                           _VALUE{price.m_bars[n - 1].start, 0, 0});
+    if (t < 0) {
+        state.SkipWithError("no free trend line");
+        return;
+    }
+    CPlotTrendline& line = plot.m_panes[0].m_trendlines[t];
+    line.m_bAutoTrend = true;
+    line.m_nOrder = 7;
+    chart.view->RecalcTrendline(0, t);
+    plot.m_series[0].m_nBarStyle = 6;
+    for (int s = 1; s < CPlot::kSlots; ++s)
+        plot.m_series[s].m_bVisible = false;
+    plot.grab();
+    const int32_t middle = price.m_bars[n / 2 + 5].start;
+    const QPoint press = plot.ValueToPoint(0, middle, line.Evaluate(double(middle) - line.m_v1.time));
+    int index = -1;
+    if (chart.view->HitTrendline(press, 0, index) != 3 || index != t) {
+        state.SkipWithError("the line is not under the press");
+        return;
+    }
+    chart.Send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth by a pixel: every step moves both points and fits again.
+        chart.Send(QEvent::MouseMove, press + QPoint(step++ % 2 ? -1 : 1, 0), Qt::NoButton, Qt::LeftButton);
+    }
+    chart.Send(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    state.counters["bars"] = double(n);
+    state.counters["fitted"] = double(chart.view->m_fitX.size());
+}
+BENCHMARK(BM_DragStepOfAnOrder7LineOver20000Bars)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveSettingsOf16PanesWith31Lines(benchmark::State& state)
+{
+    bench::EnsureApplication("vl_bench_historychart");
+    BenchSlots array;
+    IntradayFile file;
+    QTemporaryDir profileDir;
+    CProfile profile(profileDir.filePath(QStringLiteral("profile.ini")));
+    CProfile* before = AppProfile();
+    SetAppProfile(&profile);
+    std::unique_ptr<CChartView> view = MetaStockView(file);
+    // Fifteen panes of two lines each below the prices, one more line in
+    // the price pane: every series slot in use.
+    while (view->AddIndicator(-1, IND_STOCH, true)) {
+    }
+    while (view->AddIndicator(0, IND_MA, false)) {
+    }
+    int lines = 0;
+    for (const CPlotPane& pane : view->m_plot.m_panes)
+        for (const CPlotIndicator* indicator : pane.m_indicators)
+            lines += int(indicator->m_lines.size());
+    for (auto _ : state)
+        view->WriteSettingsTree();
+    state.counters["panes"] = double(view->PanesInUse().size());
+    state.counters["lines"] = double(lines);
+    SetAppProfile(before);
+}
+BENCHMARK(BM_SaveSettingsOf16PanesWith31Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace

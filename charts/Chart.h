@@ -24,6 +24,7 @@
 class CChartPage;
 class CChildFrameBase;
 class IChartHost;
+class QPainter;
 
 // The cursors the chart shows, by role.
 enum class ChartCursor : int {
@@ -72,6 +73,16 @@ public:
     void ApplySpaceToHost();
     void CloseInPlaceEditor();
 
+    // --- Order books (ChartOrderbooks.cpp) ---
+    // Queues the order books of the slot's graphs on the pages whose book
+    // shows, then wakes the slot's worker. Only for an active chart in the
+    // chart pane and a synchronized slot.
+    void RequestOrderbooks(int slot);
+    // Asks the main window to activate the slot's ORDERS table when a page
+    // shows its book with the own orders.
+    void PostOrderbookRefresh(int slot);
+    void RefreshOrderbookPages();
+
     // --- Settings (the "Charts2" tree) ---
     // The profile section of the chart, with an optional subsection.
     QString BuildSettingsKey(const QString& subsection) const;
@@ -80,6 +91,25 @@ public:
     // Makes the chart and information fonts from their descriptions or the
     // system's GUI font.
     void CreateFonts();
+
+    // --- Painting: the info pane in both pane modes ---
+    // Draws the list of security cards over the whole client rectangle
+    // into the painter (the window's back buffer, or a printer's page).
+    void Draw(QPainter& dc);
+    // Draws a scroll-bar tool and records its layout and part rectangles;
+    // nothing for a zone without a rectangle.
+    static void DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone);
+    // Text formats of DrawTextItem; the text is always centred vertically.
+    enum TextFormat : unsigned { kTextLeft = 0, kTextRight = 2 };
+    // Draws one text at (x, y) in the colour (with the font when one is
+    // given), `width` wide or as wide as the text when 0; in the painter's
+    // opaque mode the item's rectangle takes its background first. Raises
+    // *maxRight to the item's right edge; returns that edge.
+    static int DrawTextItem(CChart* chart, QPainter& dc, int x, int y, const QString& text, COLORREF colour,
+                            const QFont* font, int* maxRight, int width, unsigned format);
+    // Moves the info pane up by `lines` (down for a negative count) within
+    // what the last paint measured.
+    void ScrollList(int lines);
 
     // The host, when it is a chart host view.
     IChartHost* ChartHost() const;
@@ -118,7 +148,13 @@ public:
     int32_t m_nSlot = -1;               // the host window's slot; part of the settings key
     QPointer<QWidget> m_pHost;          // a chart host view or the chart editor's window
     uint8_t m_bPrinting = 0;
+    uint8_t m_bMenuOpen = 0;            // a menu of the host is tracked
     int32_t FirstLine = 0;              // scroll position of the info pane
+    // What the last paint of the info pane measured: one line's height, the
+    // lines the list needs and the whole lines the window shows.
+    double LineHeight = 0;
+    double TotalLines = 0;
+    double PageLines = 0;
     CScrollZone m_HScroll;              // tool 9, never placed
     CScrollZone m_VScroll;              // tool 10: scrolls the info pane
     QPointer<QWidget> m_pInPlaceEdit;   // the editor over a tool part
@@ -126,6 +162,10 @@ public:
 protected:
     // The window's creation: the tooltip and the cursors. -1 on failure.
     int OnCreate();
+    void paintEvent(QPaintEvent* event) override;
+    // The paint of the area: the whole client drawn off screen, shown in one
+    // copy, the in-place editor's rectangle left alone.
+    void OnPaint(const QRect& area);
 
 private:
     bool m_bCreated = false;

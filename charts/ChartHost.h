@@ -6,6 +6,13 @@
 #include <QString>
 
 enum ChartMessageId : int {
+    // To the host: the toolbar texts of every page are to be loaded again.
+    WM_CHART_RELOADTEXTS = 1134,
+    // To the host: new rows wait in the slots' tables (posted, one pending
+    // per host), or a page was reset and reads its rows again (sent); both
+    // run the data pass.
+    WM_CHART_LIVEDATA = 1135,
+    WM_CHART_RELOAD = 1136,
     // Chart to host: the caption changed; the event carries the chart's
     // caption as stored.
     WM_CHART_CAPTION = 1302,
@@ -29,4 +36,14 @@ public:
     explicit CChartCaptionEvent(const QString* caption) : QEvent(EventType()), m_pCaption(caption) {}
 
     const QString* m_pCaption;
+};
+
+// WM_CHART_RELOADTEXTS, WM_CHART_LIVEDATA and WM_CHART_RELOAD: messages
+// without parameters, each an event type of its own.
+class CChartMessageEvent : public QEvent {
+public:
+    static QEvent::Type TypeOf(ChartMessageId id) { return QEvent::Type(int(QEvent::User) + int(id)); }
+    explicit CChartMessageEvent(ChartMessageId id) : QEvent(TypeOf(id)), m_nMessage(id) {}
+
+    ChartMessageId m_nMessage;
 };

@@ -104,6 +104,7 @@ void CGraph::ForgetBars()
     m_bars.clear();
     m_trades.clear();
     m_orders.clear();
+    m_orderIndex.clear();
     m_nOrderStamp = 0;
     GetScaleRange()->ResetRunning();
     m_bMetaStockLoaded = 0;
@@ -279,10 +280,4 @@ void CGraph::GetVisibleRange(const CChartPage* page, double& minimum, double& ma
     minimum = record->m_dCachedMin = low;
     maximum = record->m_dCachedMax = high;
     record->m_bCacheValid = 1;
-}
-
-void CGraph::StopHistoryLoader()
-{
-    m_stopEvent.Set();
-    m_candles.clear();
 }

@@ -9,10 +9,10 @@
 #include "charts/GraphScale.h"
 #include "metastock/MsDataSource.h"
 #include "platform/Edges.h"
-#include "platform/Event.h"
 #include "tablemodel/CellColors.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QPen>
 #include <QString>
 
@@ -24,6 +24,8 @@
 
 class CChartPage;
 class CGraphIndicator;
+class CLBar;
+class CHistoryLoaderState;
 
 class CGraph : public CGItem {
 public:
@@ -82,8 +84,40 @@ public:
     // "Auto Min/Max" is off or no bar is in the window.
     void GetVisibleRange(const CChartPage* page, double& minimum, double& maximum);
 
-    // Asks a running history loader to stop and empties the candles.
+    // The history loader (HistoryLoader.cpp). The user-interface thread
+    // starts and stops it, never holding HistoryLock.
+    // Starts a run on a thread of its own (a loader still recorded is
+    // stopped first).
+    void StartHistoryLoader();
+    // Tells the loader to stop and shuts its connection down; waits at most
+    // the stop wait (100 ms) for its thread, then lets it end by itself,
+    // never to touch the graph again. Empties the candles.
     void StopHistoryLoader();
+    // True while a loader thread is recorded: until then the candles are
+    // the loader's. An ended thread is joined and its record cleared.
+    bool IsHistoryLoading();
+    // The loader's run, on its thread: true when every day slot was loaded
+    // (or there was none), false when the run ended early.
+    static bool LoadHistoryDays(CHistoryLoaderState& loader);
+    // Waits the time unless told to stop: true when the time ran out.
+    static bool PauseHistoryLoader(CHistoryLoaderState& loader, int milliseconds);
+
+    // --- Live data (LiveData.cpp) ---
+    // Puts a trade into the bar of its period (made when missing) and into
+    // the scale record; the bar refers to page bar `pageIndex` of
+    // `pageBars`. Nothing when the time has no bar period.
+    void AddTick(const std::vector<CBar>* pageBars, int64_t pageIndex, int64_t time, double price, double quantity);
+    // Merges a ready-made bar into the bar of its period as ticks merge: its
+    // open when it is earlier than the bar's first time, its close when not
+    // earlier than the last, the extremes widened, the volume added.
+    void AddBarRow(const std::vector<CBar>* pageBars, int64_t pageIndex, const CLBar& row);
+    // Page bar `index` was inserted: references to it and later ones move on.
+    void ShiftBarReferences(int64_t index);
+    // The mark of that order number, or null.
+    COrder* FindOrderMark(int64_t orderNumber);
+    void AddOrderMark(const COrder& mark);
+    // Drops the marks waiting to be confirmed; how many went.
+    int RemoveStaleOrderMarks();
 
     // The drawing objects, by their number (1-based in the names below).
     enum { kBrushCount = 4, kPenCount = 7, kColourCount = 4 };
@@ -93,6 +127,7 @@ public:
     int64_t m_nFirstBarTime = 0;        // 0 while the graph has no bar
     std::vector<CBar> m_bars;
     std::vector<COrder> m_orders;       // own-order marks
+    QHash<int64_t, qsizetype> m_orderIndex;     // order number to its mark
     std::vector<CTrade> m_trades;       // own-trade marks
     int64_t m_nOrderStamp = 0;          // last own-order state applied
     int32_t m_nDecimals = 0;
@@ -136,8 +171,9 @@ public:
     uint8_t m_bHistoryApplied = 0;      // the candles have become bars
     int32_t m_nDaysLoaded = 0;
     std::unique_ptr<std::thread> m_pLoaderThread;   // none while no loader runs
-    intptr_t m_nLoaderSocket = -1;      // the loader's open connection
-    CEvent m_stopEvent{false, false};   // auto-reset; stops the loader
+    // What the running loader shares with the graph: its stop, its pause
+    // event and its open connection.
+    std::shared_ptr<CHistoryLoaderState> m_pLoader;
     std::vector<CANDLE> m_candles;
     double m_dHistoryPriceScaling = 1.0;    // "History Price Scaling"
     double m_dHistoryVolumeScaling = 1.0;   // "History Volume Scaling"

@@ -9,6 +9,7 @@ QString g_logsDir = QStringLiteral("logs");
 std::atomic<int> g_enableClientLog{1};
 std::atomic<int> g_mainAllEvents2{0};
 std::atomic<int> g_mainTrans{0};
+std::atomic<int> g_mainHistory{0};
 }
 
 QString LogsDir()
@@ -29,3 +30,5 @@ int MainAllEvents2() { return g_mainAllEvents2.load(); }
 void SetMainAllEvents2(int on) { g_mainAllEvents2.store(on); }
 int MainTrans() { return g_mainTrans.load(); }
 void SetMainTrans(int on) { g_mainTrans.store(on); }
+int MainHistory() { return g_mainHistory.load(); }
+void SetMainHistory(int on) { g_mainHistory.store(on); }

@@ -15,8 +15,12 @@ void SetLogsDir(const QString& dir);
 int EnableClientLog();
 void SetEnableClientLog(int on);
 
-// "Events" switches: all events of the main program, and transactions.
+// "Events" switches: all events of the main program, transactions and the
+// history-data client.
 int MainAllEvents2();
 void SetMainAllEvents2(int on);
 int MainTrans();
 void SetMainTrans(int on);
+// "MainHistory": the history-data client's trace lines.
+int MainHistory();
+void SetMainHistory(int on);

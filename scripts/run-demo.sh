@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts the local test gateway with its demo market on a free loopback port
-# and the terminal with a demo profile of its own, both under one work
-# folder (never the user's profile). Slot 00 points at the gateway, logs in
-# as "demo" and connects at start, its SECURITIES window saved open; the
-# connect dialog asks for the password.
-# Ending the terminal, or Ctrl+C, stops the gateway.
+# Starts the local test gateway with its demo market and the local history
+# server with that market's past sessions, each on a free loopback port, and
+# the terminal with a demo profile of its own, all under one work folder
+# (never the user's profile). Slot 00 points at the gateway, logs in as
+# "demo" and connects at start, its SECURITIES window saved open; the
+# connect dialog asks for the password. "HistoryServer" names the history
+# server, so that charts show past days before today's trades.
+# Ending the terminal, or Ctrl+C, stops the gateway and the history server.
 #
 #   scripts/run-demo.sh <build folder> [work folder]
 #
@@ -19,8 +21,9 @@ work=${2:-$build/../demo}
 mkdir -p "$work" && work=$(cd "$work" && pwd) || exit 1
 
 gateway_bin=${VL_GATEWAY_BIN:-$build/tools/gateway/vormlink-gateway}
+history_bin=${VL_HISTORY_BIN:-$build/tools/historyserver/vormlink-history}
 terminal_bin=${VL_TERMINAL_BIN:-$build/vormlink}
-for bin in "$gateway_bin" "$terminal_bin"; do
+for bin in "$gateway_bin" "$history_bin" "$terminal_bin"; do
     if [ ! -x "$bin" ]; then
         echo "run-demo: $bin is missing; build it first" >&2
         exit 1
@@ -39,48 +42,66 @@ config="$work/config"
 data="$work/data"
 profile="$config/Brenvik Software/vormlink 2.0/Vormlink.ini"
 mkdir -p "$data" "$(dirname "$profile")"
-rm -f "$work/pids" "$work/gateway.out"
+rm -f "$work/pids" "$work/gateway.out" "$work/history.out"
 
 gateway_pid=
+history_pid=
 terminal_pid=
+started_pid=
+stop() {
+    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
+    fi
+}
 cleanup() {
     trap - EXIT INT TERM
-    if [ -n "$terminal_pid" ] && kill -0 "$terminal_pid" 2>/dev/null; then
-        kill "$terminal_pid" 2>/dev/null
-        wait "$terminal_pid" 2>/dev/null
-    fi
-    if [ -n "$gateway_pid" ] && kill -0 "$gateway_pid" 2>/dev/null; then
-        kill "$gateway_pid" 2>/dev/null
-        wait "$gateway_pid" 2>/dev/null
-    fi
-    echo "run-demo: gateway stopped."
+    stop "$terminal_pid"
+    stop "$history_pid"
+    stop "$gateway_pid"
+    stop "$started_pid"
+    echo "run-demo: gateway and history server stopped."
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$gateway_bin" --port 0 --log "$work/gateway.log" >"$work/gateway.out" 2>&1 &
-gateway_pid=$!
-echo "gateway $gateway_pid" >>"$work/pids"
-
-port=
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^vormlink-gateway listening on [0-9.]*:\([0-9][0-9]*\).*/\1/p' "$work/gateway.out" 2>/dev/null)
-    [ -n "$port" ] && break
-    if ! kill -0 "$gateway_pid" 2>/dev/null; then
-        break
-    fi
-    sleep 0.1
-done
-if [ -z "$port" ]; then
-    echo "run-demo: the gateway did not start:" >&2
-    cat "$work/gateway.out" >&2
+# Starts a server in the background and waits for the port it announces in
+# its first line ("<name> listening on 127.0.0.1:<port> ..."): its process id
+# in $started_pid (noted in "pids" under the role), its port in
+# $started_port. A server that ends without announcing one ends the script.
+start_server() {
+    local role=$1 name=$2 what=$3 out=$4
+    shift 4
+    "$@" >"$out" 2>&1 &
+    started_pid=$!
+    echo "$role $started_pid" >>"$work/pids"
+    started_port=
+    for _ in $(seq 1 100); do
+        started_port=$(sed -n "s/^$name listening on [0-9.]*:\\([0-9][0-9]*\\).*/\\1/p" "$out" 2>/dev/null)
+        [ -n "$started_port" ] && return 0
+        kill -0 "$started_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "run-demo: $what did not start:" >&2
+    cat "$out" >&2
     exit 1
-fi
+}
+
+start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
+    "$gateway_bin" --port 0 --log "$work/gateway.log"
+gateway_pid=$started_pid
+port=$started_port
+
+# The same demo market's past: the history ends where the gateway's day begins.
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0
+history_pid=$started_pid
+history_port=$started_port
 
 # The demo profile: written afresh each run, so slot 00 follows the port.
 cat >"$profile" <<INI
 [Initialization]
+HistoryServer=127.0.0.1:$history_port
 00\\SlotCaption=Demo
 00\\RemoteServer=127.0.0.1
 00\\RemotePort=$port
@@ -93,7 +114,7 @@ cat >"$profile" <<INI
 00\\SECURITIES\\Closed=0
 INI
 
-echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log)."
+echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log), history server on 127.0.0.1:$history_port."
 echo "Slot 00 connects at start as '$user': type the password '$password' into the connect dialog."
 
 XDG_CONFIG_HOME="$config" VORMLINK_DATA_DIR="$data" "$terminal_bin" &

@@ -40,9 +40,9 @@ enum class HostIcon { Information, Error, Warning, Question };
 enum class SlotViewKind { None, Table, HistoryChart, RealTimeChart };
 
 // What the session asks of a real-time chart: its caption renewed (and the
-// chart reset), or the order books of one slot it draws refreshed or
-// requested again.
-enum class ChartNotice { ResetTitle, PostOrderbookRefresh, RequestOrderbooks };
+// chart reset), the order books of one slot it draws refreshed or
+// requested again, or new rows of a slot's trades, orders or history read.
+enum class ChartNotice { ResetTitle, PostOrderbookRefresh, RequestOrderbooks, LiveData };
 
 // One child window of a slot as the session sees it: what its frame shows
 // and an id by which the session asks the host to act on it. The id stays

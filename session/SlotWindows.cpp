@@ -570,6 +570,19 @@ void CRequestSocket::NotifyDataLoaded(int code, int tableCode)
     PostToDialogs(WM_SLOT_DATALOADED, code, tableCode);
     if (ISessionHost* host = UiHost())
         host->PostToOptionsDialog(m_nSlot, WM_SLOT_DATALOADED, code, tableCode);
+    // The charts follow the market: every block of the tables they read
+    // asks them for a data pass.
+    switch (tableCode) {
+    case TableCode::ALL_TRADES:
+    case TableCode::TRADES:
+    case TableCode::ORDERS:
+    case TableCode::HISTORY:
+    case TableCode::HISTORY_DAILY:
+        NotifyCharts(ChartNotice::LiveData, m_nSlot);
+        break;
+    default:
+        break;
+    }
 }
 
 void CRequestSocket::PostToViews(int message, int wparam, int lparam)

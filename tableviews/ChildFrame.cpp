@@ -206,8 +206,22 @@ CChildFrame::CChildFrame(int slot, const PendingWindowParams& params, QWidget* p
 
 CChildFrame::~CChildFrame()
 {
+    if (auto* chart = dynamic_cast<IChartPane*>(m_pChartPane.data()))
+        chart->OnDestroy();
     if (m_pView)
         m_pView->OnDestroy();
+}
+
+bool CChildFrame::HasActiveChart() const
+{
+    const auto* chart = dynamic_cast<const IChartPane*>(m_pChartPane.data());
+    return chart && chart->HasActiveChart();
+}
+
+void CChildFrame::NotifyChart(ChartNotice notice, int slot)
+{
+    if (auto* chart = dynamic_cast<IChartPane*>(m_pChartPane.data()))
+        chart->NotifyChart(notice, slot);
 }
 
 CRequestSocket* CChildFrame::Slot() const

@@ -80,6 +80,9 @@ public:
     bool GetDisplayOptions(TableDisplayOptions& options) const override;
     bool FrameBarCommand(int id, bool run, bool* checked) override;
     void SetDisplayOptions(TableDisplayOptions& options) override;
+    // The chart pane below a securities table takes the chart notices.
+    bool HasActiveChart() const override;
+    void NotifyChart(ChartNotice notice, int slot) override;
 
     // Ctrl+T, B, L, R dock the bar on a side (or toggle it there), Ctrl+F
     // brings it back; true when the key was one of them.

@@ -97,6 +97,7 @@ public:
     QString Title() const { return m_strTitle; }
 
     int SlotIndex() const { return m_nSlot; }
+    CChildFrame* ChildFrame() const { return m_pFrame; }
     QString TableName() const { return m_strTable; }
     int TableCode() const { return m_nTableCode; }
     CTableBase* Replica() const { return m_pReplica; }

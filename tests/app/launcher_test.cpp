@@ -1,5 +1,6 @@
-// The launcher behind `make run`: the gateway on a free port, the terminal
-// with a demo profile naming that port, and the gateway stopped with it.
+// The launcher behind `make run`: the gateway and the history server on
+// free ports, the terminal with a demo profile naming both, and both
+// stopped with it.
 #include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,14 @@ QProcess* Launch(const QString& work, QProcessEnvironment env)
     auto* script = new QProcess;
     env.insert(QStringLiteral("VL_TERMINAL_BIN"), QStringLiteral(VL_TERMINAL_BIN));
     env.insert(QStringLiteral("VL_GATEWAY_BIN"), QStringLiteral(VL_GATEWAY_BIN));
+    env.insert(QStringLiteral("VL_HISTORY_BIN"), QStringLiteral(VL_HISTORY_BIN));
     script->setProcessEnvironment(env);
     script->start(QStringLiteral("bash"), {QStringLiteral(VL_SOURCE_DIR "/scripts/run-demo.sh"),
                                            QStringLiteral(VL_BUILD_DIR), work});
     return script;
 }
 
-TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
+TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -89,8 +91,10 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs))
         << script->readAllStandardError().toStdString();
     const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
+    const qint64 history = PidOf(ReadFile(pidsFile), QStringLiteral("history"));
     const qint64 terminal = PidOf(ReadFile(pidsFile), QStringLiteral("terminal"));
     ASSERT_GT(gateway, 0);
+    ASSERT_GT(history, 0);
 
     const QString profile = ReadFile(work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini")));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
@@ -102,6 +106,12 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\Login=demo")));
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\ShowConnectBox=1")));
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\SECURITIES\\IsVisible=1")));
+    const QRegularExpressionMatch historyLine
+        = QRegularExpression(QStringLiteral(R"(\nHistoryServer=127\.0\.0\.1:(\d+))")).match(profile);
+    ASSERT_TRUE(historyLine.hasMatch()) << profile.toStdString();
+    const int historyPort = historyLine.captured(1).toInt();
+    EXPECT_TRUE(ReadFile(work.filePath(QStringLiteral("history.out"))).contains(QStringLiteral(":%1 ").arg(historyPort)));
+    EXPECT_TRUE(Accepts(historyPort));
 
     // The terminal runs with its own data folder: its client log is there.
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
@@ -109,7 +119,9 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
     ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
+    EXPECT_NE(::kill(pid_t(history), 0), 0) << "the history server outlived the terminal";
     EXPECT_FALSE(Accepts(port));
+    EXPECT_FALSE(Accepts(historyPort));
     EXPECT_TRUE(script->readAllStandardOutput().contains("type the password 'demo'"));
 }
 

@@ -222,6 +222,15 @@ TEST_F(SlotWindowHost, ViewsAndChartsOfTheMdiAreaHearTheSessionByTheirKind)
     EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED, 0, TableCode::SECURITIES},
                                            {WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
     EXPECT_TRUE(chart->m_notices.empty());
+    // The real-time charts, every slot's, and the securities window's chart
+    // pane are asked for a data pass by the block of trades alone.
+    const std::vector<std::array<int, 2>> pass{{int(ChartNotice::LiveData), 1}};
+    EXPECT_EQ(chart->m_chart, pass);
+    EXPECT_EQ(otherChart->m_chart, pass);
+    EXPECT_EQ(table->m_chart, pass);
+    EXPECT_TRUE(history->m_chart.empty());
+    for (CViewFrame* frame : {table, chart, otherChart})
+        frame->m_chart.clear();
 
     // A posted message arrives once the caller has returned.
     table->m_notices.clear();

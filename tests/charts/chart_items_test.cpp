@@ -88,7 +88,7 @@ TEST_F(ChartItems, DefaultsOfAGraph)
     EXPECT_EQ(graph.m_dYMax, 100.0);
     EXPECT_EQ(graph.m_nLastValueField, 3);
     EXPECT_EQ(graph.m_crUp, kAutomaticColour);
-    EXPECT_EQ(graph.m_nLoaderSocket, -1);
+    EXPECT_FALSE(graph.m_pLoaderThread) << "no history loader runs";
     EXPECT_EQ(graph.m_bSelected, 1) << "a new graph is not dimmed";
     EXPECT_EQ(graph.m_bVisible, 1);
     EXPECT_EQ(graph.m_bShowInNavigator, 1);

@@ -101,7 +101,7 @@ private:
                 break;
             request.append(buffer, qsizetype(n));
         }
-        fuzz::SendAll(fd, reply);
+        testkit::SendAll(fd, reply.constData(), reply.size());
         ::shutdown(fd, SHUT_WR);
         // Drains what the client still sends (a form body) so the close is clean.
         for (;;) {

@@ -5,8 +5,6 @@
 #include "support/ChartFixture.h"
 #include "support/DailyBars.h"
 
-#include "tests/metastock/support/MsFixtures.h"
-
 #include <QImage>
 #include <QPainter>
 
@@ -14,32 +12,18 @@ namespace {
 
 using namespace chartfix;
 
-constexpr uint8_t kDailyMask = 0x3F;   // date, open, high, low, close, volume
-
 class IndicatorRender : public CChartFixture {
 protected:
     void SetUp() override
     {
         CChartFixture::SetUp();
         ASSERT_TRUE(Start());
-        m_security.fileNumber = 1;
-        m_security.symbol = "BRVK";
-        m_security.name = "Brenvik Shipyards";
-        m_security.interval = 'D';
-        m_security.timeBase = 0;
-        m_security.mask = kDailyMask;
-        m_folder.Write(QStringLiteral("EMASTER"),
-                       msfix::DirectoryFile(192, {msfix::EMasterRecord(m_security, m_security.name)}));
-        std::vector<Row> rows;
-        for (const DailyBar& d : LoadDailyBars())
-            rows.push_back(DailyRow(d.date, d.bar.open, d.bar.high, d.bar.low, d.bar.close, d.bar.weightSum));
-        m_folder.Write(QStringLiteral("F1.DAT"), DataFile(kDailyMask, rows));
+        m_record = WriteDailyBarsFolder(m_folder);
         m_store.m_bNewChartSettings = true;
     }
     CHistoryChartFrame* Open()
     {
-        CHistoryChartFrame* frame =
-            OpenMetaStock(m_folder.Path(), NormalizeEMasterRecord(0, msfix::EMasterRecord(m_security, m_security.name)));
+        CHistoryChartFrame* frame = OpenMetaStock(m_folder.Path(), m_record);
         if (frame) {
             // As a trader sizes a window of six panes: most of the screen.
             frame->show();
@@ -58,7 +42,7 @@ protected:
         return image;
     }
 
-    msfix::Security m_security;
+    master_record m_record;
     Folder m_folder;
 };
 

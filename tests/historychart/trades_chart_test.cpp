@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <ctime>
 
 namespace {
 
@@ -30,20 +29,6 @@ using namespace chartfix;
 const QString kTQBR = QStringLiteral("TQBR");
 const QString kTQOB = QStringLiteral("TQOB");
 const QString kBRVK = QStringLiteral("BRVK");
-
-// Local seconds of a date and time.
-int64_t At(const QDate& date, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = date.year() - 1900;
-    t.tm_mon = date.month() - 1;
-    t.tm_mday = date.day();
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return int64_t(std::mktime(&t));
-}
 
 class TradesChart : public CChartFixture {
 protected:
@@ -61,7 +46,7 @@ protected:
         AddSecurity(*m_s, kTQBR, QStringLiteral("NRDL"), QStringLiteral("Nordal"), 2, 0);
         AddSecurity(*m_s, kTQOB, QStringLiteral("BRVK01"), QStringLiteral("Brenvik 2031"), 3);
     }
-    int64_t T(int hour, int minute, int second) const { return At(m_day, hour, minute, second); }
+    int64_t T(int hour, int minute, int second) const { return LocalSeconds(m_day, hour, minute, second); }
     CHistoryChartFrame* Plot()
     {
         CHistoryChartFrame* frame = OpenPlot(kTQBR, kBRVK);
@@ -223,10 +208,10 @@ TEST_F(TradesChart, TheCurrentDateFilterKeepsTodaysTradesFromTheStartTime)
 {
     const QDate today = QDate::currentDate();
     m_s->m_bCurrentDateOnly = 1;
-    m_s->m_nChartDataStartTime = At(today, 10, 30, 0);
-    AddTrade(*m_s, 1, At(today.addDays(-1), 11, 15, 0), kTQBR, kBRVK, 10000, 1);
-    AddTrade(*m_s, 2, At(today, 10, 29, 59), kTQBR, kBRVK, 10000, 2);
-    AddTrade(*m_s, 3, At(today, 11, 15, 0), kTQBR, kBRVK, 10000, 3);
+    m_s->m_nChartDataStartTime = LocalSeconds(today, 10, 30, 0);
+    AddTrade(*m_s, 1, LocalSeconds(today.addDays(-1), 11, 15, 0), kTQBR, kBRVK, 10000, 1);
+    AddTrade(*m_s, 2, LocalSeconds(today, 10, 29, 59), kTQBR, kBRVK, 10000, 2);
+    AddTrade(*m_s, 3, LocalSeconds(today, 11, 15, 0), kTQBR, kBRVK, 10000, 3);
     CHistoryChartFrame* frame = Plot();
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(Price(frame).PointCount(), 1);

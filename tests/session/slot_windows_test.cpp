@@ -428,6 +428,23 @@ TEST_F(SlotViews, MessagesReachTheSlotsViewsByTheirKind)
     EXPECT_EQ(m_host.m_options, (std::vector<std::array<int, 4>>{notice}));
 }
 
+TEST_F(SlotViews, ChartsHearOfEveryBlockOfTheTablesTheyRead)
+{
+    // Trades, own trades and orders and exchange history: every real-time
+    // chart is asked for a data pass, naming the slot; other tables are not
+    // the charts' concern.
+    for (int table : {TableCode::ALL_TRADES, TableCode::TRADES, TableCode::ORDERS, TableCode::HISTORY,
+                      TableCode::HISTORY_DAILY, TableCode::SECURITIES, TableCode::ORDERBOOK}) {
+        SCOPED_TRACE(table);
+        m_host.m_charts.clear();
+        m_s.NotifyDataLoaded(1, table);
+        const bool read = table != TableCode::SECURITIES && table != TableCode::ORDERBOOK;
+        const std::string live = ":" + std::to_string(int(ChartNotice::LiveData)) + "/3";
+        const std::vector<std::string> expected = {"PLOT/SBER" + live, "PLOT/GAZP" + live};
+        EXPECT_EQ(m_host.m_charts, read ? expected : std::vector<std::string>());
+    }
+}
+
 TEST_F(SlotViews, TitlesAndChartNoticesReachTheirWindows)
 {
     m_s.UpdateWindowTitles();

@@ -487,6 +487,22 @@ bool LoadScenarioFile(const QString& path, Scenario& scenario, QString& error)
     return true;
 }
 
+bool ScenarioFromOptions(const QString& file, const QString& seed, Scenario& scenario, QString& error)
+{
+    scenario = Scenario::Demo();
+    if (!file.isEmpty() && !LoadScenarioFile(file, scenario, error))
+        return false;
+    if (!seed.isEmpty()) {
+        bool ok = false;
+        scenario.seed = seed.toUInt(&ok);
+        if (!ok) {
+            error = QStringLiteral("bad --seed");
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 QJsonArray RightsArray(const QList<int>& bits)
 {

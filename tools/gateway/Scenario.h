@@ -126,6 +126,9 @@ struct Scenario {
 // kind.
 bool ParseScenario(const QByteArray& json, Scenario& scenario, QString& error);
 bool LoadScenarioFile(const QString& path, Scenario& scenario, QString& error);
+// The scenario a tool program is told to run: the file's (empty: the demo),
+// its seed replaced by `seed` when that is not empty. False with the reason.
+bool ScenarioFromOptions(const QString& file, const QString& seed, Scenario& scenario, QString& error);
 // The JSON form of a scenario (the demo's is what --print-scenario writes).
 QByteArray ScenarioToJson(const Scenario& scenario);
 

@@ -1,10 +1,13 @@
 #include "support/ChartTest.h"
 
+#include "core/ProtocolValues.h"
 #include "tables/rows/Security.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
+
+#include <ctime>
 
 SystemColours PinnedColours()
 {
@@ -39,6 +42,19 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name)
     return widget && widget->grab().save(path) ? path : QString();
 }
 
+int64_t LocalSeconds(const QDate& day, int hour, int minute)
+{
+    return LocalTimeOf(day.year(), day.month(), day.day(), hour, minute, 0);
+}
+
+QDate LocalDate(int64_t time)
+{
+    const std::time_t instant = std::time_t(time);
+    std::tm local{};
+    localtime_r(&instant, &local);
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
 ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())
 {
     m_session->m_nSlot = 1;
@@ -46,8 +62,8 @@ ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())
 
 ChartSlots::~ChartSlots() = default;
 
-QString ChartSlots::AddSecurity(const QString& board, const QString& code, const QString& shortName, int decimals,
-                                int minStep)
+CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
+                           const QString& shortName, int decimals, int minStep)
 {
     auto* row = new CLSecurity();
     row->SECBOARD = board;
@@ -55,8 +71,14 @@ QString ChartSlots::AddSecurity(const QString& board, const QString& code, const
     row->SHORTNAME = shortName;
     row->DECIMALS = decimals;
     row->MINSTEP = minStep;
-    m_session->m_SECURITIES.AddTail(row);
-    return row->GetKey();
+    session.m_SECURITIES.AddTail(row);
+    return row;
+}
+
+QString ChartSlots::AddSecurity(const QString& board, const QString& code, const QString& shortName, int decimals,
+                                int minStep)
+{
+    return AddSecurityRow(*m_session, board, code, shortName, decimals, minStep)->GetKey();
 }
 
 void ChartTest::SetUp()

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 // White window, black text, the grey text and the scroll-bar grey of the
@@ -22,6 +24,15 @@ void EnsureChartApplication();
 QString ChartScreenshotPath(const QString& name);
 class QWidget;
 QString SaveChartScreenshot(QWidget* widget, const QString& name);
+
+// Seconds since 1970 of a local date and time, read in the zone the C
+// library has now (as the history client reads candle times).
+int64_t LocalSeconds(const QDate& day, int hour, int minute = 0);
+// The local date of an instant (seconds since 1970).
+QDate LocalDate(int64_t time);
+// A securities row of the session (its replica owns it).
+CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
+                           const QString& shortName, int decimals, int minStep);
 
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {
@@ -36,6 +47,15 @@ public:
                         int minStep);
 
     std::unique_ptr<CRequestSocket> m_session;
+};
+
+// The suites over the local gateway's slots: the offscreen application and
+// the colours pinned for each test.
+class GatewayChartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureChartApplication(); }
+    void SetUp() override { SetSystemColours(PinnedColours()); }
+    void TearDown() override { SetSystemColours(SystemColours()); }
 };
 
 // Pins the colours and installs the slots for each test.

@@ -26,6 +26,7 @@
 #include "tableviews/export/ExportSettings.h"
 #include "tools/responders/HttpResponder.h"
 
+#include "core/Gzip.h"
 #include "core/iface/MicexIface.h"
 #include "metastock/MsDatabase.h"
 #include "session/GatewayClient.h"
@@ -37,6 +38,7 @@
 #include "tools/gateway/GatewayCrypto.h"
 #include "tools/gateway/GatewayWire.h"
 #include "tools/gateway/Market.h"
+#include "tools/historyserver/HistoryStream.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -736,6 +738,62 @@ void MetaStockSeeds(Folder& directories, Folder& dataFiles)
     directories.Seed(QStringLiteral("empty-folder-add"), InputBuilder().Byte(0x10).Result());
 }
 
+// --- History replies ------------------------------------------------------
+
+// A header block as the client reads it: the body size, then what the
+// server put after it (the first receive takes up to 1,024 bytes).
+QByteArray HistoryHeader(int32_t size, int length)
+{
+    QByteArray header(length, '\0');
+    qToLittleEndian(size, header.data());
+    return header;
+}
+
+void HistorySeeds(Folder& out)
+{
+    using historyserver::StreamCandle;
+    using historyserver::StreamShape;
+    std::vector<StreamCandle> candles;
+    for (int i = 0; i < 4; ++i) {
+        const double open = 412.6 + i * 0.05;
+        candles.push_back({historyserver::WallClockTicks(QDate(2024, 1, 12), 600 + i), open, open + 0.2, open - 0.1,
+                           open + 0.05, 100.0 * (i + 1)});
+    }
+    std::vector<StreamCandle> marked = candles;
+    marked[1].ticks |= int64_t(0x4000000000000000ll);
+    marked[2].ticks |= int64_t(0x8000000000000000ull);
+    const struct {
+        const char* name;
+        std::vector<StreamCandle> candles;
+        StreamShape shape;
+    } streams[] = {
+        {"four-candles", candles, StreamShape()},
+        {"kind-bits", marked, StreamShape()},
+        {"count-above-sent", candles, StreamShape{5, false, false, 0}},
+        {"object-member", candles, StreamShape{0, true, false, 0}},
+        {"message-end-after-array", candles, StreamShape{0, false, true, 0}},
+        {"library-name-200", std::vector<StreamCandle>(candles.begin(), candles.begin() + 1), StreamShape{0, false, false, 200}},
+    };
+    for (const auto& s : streams) {
+        const QByteArray stream = historyserver::WriteHistoryStream(s.candles, s.shape);
+        out.Seed(QStringLiteral("stream-") + QLatin1String(s.name), InputBuilder().Byte(1).Bytes(stream).Result());
+        // The same as a whole reply: a header block of its own receive (the
+        // first 1,024 bytes), then the body.
+        const QByteArray body = GzipCompress(stream, 6);
+        out.Seed(QStringLiteral("reply-") + QLatin1String(s.name),
+                 InputBuilder().Byte(0).Bytes(HistoryHeader(int32_t(body.size()), 1024) + body).Result());
+    }
+    const QByteArray empty = GzipCompress(QByteArray(), 6);
+    out.Seed(QStringLiteral("reply-empty-member"),
+             InputBuilder().Byte(0).Bytes(HistoryHeader(int32_t(empty.size()), 1024) + empty).Result());
+    out.Seed(QStringLiteral("reply-header-of-four-bytes"), InputBuilder().Byte(0).Bytes(HistoryHeader(20, 4)).Result());
+    const QByteArray body = GzipCompress(historyserver::WriteHistoryStream(candles), 6);
+    out.Seed(QStringLiteral("reply-header-and-body-in-one"),
+             InputBuilder().Byte(0).Bytes(HistoryHeader(int32_t(body.size()), 8) + body).Result());
+    out.Seed(QStringLiteral("reply-truncated-body"),
+             InputBuilder().Byte(0).Bytes(HistoryHeader(int32_t(body.size()), 1024) + body.left(body.size() / 2)).Result());
+}
+
 void Regressions(const QString& root)
 {
     // A description whose request field is 2 GB wide: loaded, every request
@@ -762,6 +820,10 @@ void Regressions(const QString& root)
         cachefile::EncodeTrade(t, 0, bytes.data() + cachefile::kHeaderSize);
         Folder(root, "cachefile").Write(QStringLiteral("trade-number-beyond-2-62"), QByteArray(1, 0) + bytes);
     }
+    // A history reply that declares a body of 256 MiB and brings 10 bytes:
+    // the body grows as it arrives.
+    Folder(root, "history").Write(QStringLiteral("declares-256-mib-sends-10-bytes"),
+                                  InputBuilder().Byte(0).Bytes(HistoryHeader(256 << 20, 1024) + "0123456789").Result());
     // A reply that announces 256 MiB and brings 10 bytes: the client
     // allocated the whole announced length before the body arrived.
     {
@@ -883,6 +945,7 @@ int main(int argc, char** argv)
         {"transactions", TransactionSeeds},
         {"update", UpdateSeeds},
         {"automation", AutomationSeeds},
+        {"history", HistorySeeds},
     };
     QStringList counts;
     for (const auto& [name, write] : targets) {

@@ -1,7 +1,8 @@
 #pragma once
-// A gateway reply as the wire client receives it: the bytes come from the
+// A reply as a client receives it from a socket: the bytes come from the
 // other end of a socket pair, which then hangs up.
 #include "session/GatewayClient.h"
+#include "tools/testkit/SocketSend.h"
 
 #include <QByteArray>
 
@@ -11,33 +12,29 @@
 
 namespace fuzz {
 
-// Sends the bytes on the socket until they are sent or the socket refuses more.
-inline void SendAll(int fd, const QByteArray& bytes)
+// The reading end of a socket pair whose other end has sent the bytes and
+// hung up; -1 when no pair can be made (then the input is not tried).
+inline int SendingPeer(const QByteArray& bytes)
 {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    // Inputs are small enough for the pair's buffer: written whole, ahead of
+    // the reads, by this one thread.
+    const int peer = pair[1];
+    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
+    testkit::SendAll(peer, bytes.constData(), bytes.size());
+    ::shutdown(peer, SHUT_WR);
+    ::close(peer);
+    return pair[0];
 }
 
 // Hands the bytes to the client's socket as a peer that then hangs up.
 // False when no socket pair can be made (then the input is not tried).
 inline bool ServeReply(CGatewayClient& client, const QByteArray& bytes)
 {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    // Inputs are small enough for the pair's buffer: written whole, ahead of
-    // the reads, by this one thread.
-    const int peer = pair[1];
-    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    SendAll(peer, bytes);
-    ::shutdown(peer, SHUT_WR);
-    ::close(peer);
-    return client.Socket().Attach(pair[0]);
+    const int socket = SendingPeer(bytes);
+    return socket >= 0 && client.Socket().Attach(socket);
 }
 
 } // namespace fuzz

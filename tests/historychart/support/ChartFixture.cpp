@@ -1,20 +1,33 @@
 #include "ChartFixture.h"
+#include "DailyBars.h"
 
 #include "app/MainFrame.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tests/metastock/support/MsFixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
+#include <QPainter>
 #include <QtEndian>
 
 #include <bit>
 #include <cmath>
+#include <ctime>
 
 namespace chartfix {
+
+master_record WriteDailyBarsFolder(const Folder& folder)
+{
+    std::vector<Row> rows;
+    for (const DailyBar& d : LoadDailyBars())
+        rows.push_back(DailyRow(d.date, d.bar.open, d.bar.high, d.bar.low, d.bar.close, d.bar.weightSum));
+    return WriteDailySecurity(folder, rows);
+}
 
 uint32_t Mbf(float value)
 {
@@ -60,6 +73,24 @@ Row DailyRow(const QDate& date, float open, float high, float low, float close, 
     r.close = close;
     r.volume = volume;
     return r;
+}
+
+master_record WriteDailySecurity(const Folder& folder, int rows)
+{
+    return WriteDailySecurity(folder, DailyRows(QDate(2024, 1, 8), rows));
+}
+
+master_record WriteDailySecurity(const Folder& folder, const std::vector<Row>& rows)
+{
+    msfix::Security s;
+    s.fileNumber = 1;
+    s.symbol = "BRVK";
+    s.name = "Brenvik Shipyards";
+    s.interval = 'D';
+    s.mask = 0x3F;   // date, open, high, low, close, volume
+    folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
+    folder.Write(QStringLiteral("F1.DAT"), DataFile(s.mask, rows));
+    return NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name));
 }
 
 std::vector<Row> DailyRows(const QDate& first, int count)
@@ -111,6 +142,18 @@ void Shot(QWidget* window, const QString& name)
     EXPECT_FALSE(SaveScreenshot(window, QStringLiteral("historychart/") + name).isEmpty()) << name.toStdString();
 }
 
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/historychart"));
+    QImage shot = window->grab().toImage();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(tip->pos()), tip->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(VL_SCREENSHOT_DIR "/historychart/") + name + QStringLiteral(".png")))
+        << name.toStdString();
+}
+
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,
                         int decimals, int trades)
 {
@@ -146,6 +189,19 @@ CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QSt
     row->TRADETYPE = kind;
     s.m_ALL_TRADES.AddTail(row);
     return row;
+}
+
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return int64_t(std::mktime(&t));
 }
 
 } // namespace chartfix

@@ -8,6 +8,7 @@
 #include "tests/app/support/ShellFixture.h"
 
 #include "controls/ToolBarEx.h"
+#include "historychart/ChartOptions.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
 #include "tests/support/Screenshot.h"
@@ -54,6 +55,13 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder of one daily security, "BRVK" "Brenvik Shipyards" in F1.DAT,
+// with those rows, or `rows` business days from 8 January 2024, or the
+// suite's 300 daily bars (DailyBars.h); its directory record.
+master_record WriteDailySecurity(const Folder& folder, const std::vector<Row>& rows);
+master_record WriteDailySecurity(const Folder& folder, int rows);
+master_record WriteDailyBarsFolder(const Folder& folder);
+
 // --- The settings store -----------------------------------------------------------------------------------
 
 class CRecordingStore : public IChartSettingsStore {
@@ -74,6 +82,8 @@ public:
 
 // The grab of a window under screenshots/historychart/.
 void Shot(QWidget* window, const QString& name);
+// The same with a tip window drawn in where it stands over the window.
+void ShotWithTip(QWidget* window, QWidget* tip, const QString& name);
 
 // A shell suite's fixture (CShellFixture, CShellGatewayFixture) with the
 // store installed while it runs and the openers of both kinds of window.
@@ -86,12 +96,16 @@ protected:
         this->m_options.screen = QRect(0, 0, 1680, 1050);
         this->Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
         m_pOldStore = SetChartSettingsStore(&m_store);
+        // The view's requests open no dialog that would wait for a user;
+        // the suites of the dialogs run them.
+        m_oldDialogRunner = SetChartDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     }
     void TearDown() override
     {
         // The windows go with the shell; the store stays until they have.
         Shell::TearDown();
         SetChartSettingsStore(m_pOldStore);
+        SetChartDialogRunner(m_oldDialogRunner);
     }
 
     // Opens a "CHART" window of the folder's security as "Open MetaStock
@@ -116,6 +130,7 @@ protected:
 
     CRecordingStore m_store;
     IChartSettingsStore* m_pOldStore = nullptr;
+    ChartDialogRunner m_oldDialogRunner;
 };
 
 using CChartFixture = CChartFixtureOf<CShellFixture>;
@@ -125,6 +140,8 @@ using CChartFixture = CChartFixtureOf<CShellFixture>;
 CLSecurity* AddSecurity(CRequestSocket& s, const QString& board, const QString& code, const QString& shortName,
                         int decimals = 2, int trades = 1);
 void AddBoard(CRequestSocket& s, const QString& board);
+// Local seconds of a date and a wall-clock time.
+int64_t LocalSeconds(const QDate& date, int hour, int minute, int second);
 // An ALL_TRADES row: number, time, board, code, price (scaled), quantity, kind.
 CLBaseTrade* AddTrade(CRequestSocket& s, int64_t number, int64_t time, const QString& board, const QString& code,
                       int32_t price, int64_t quantity, uint8_t kind = 'T');

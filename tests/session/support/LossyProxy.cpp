@@ -2,6 +2,7 @@
 
 #include "session/WireFormat.h"
 #include "support/ScriptedPeer.h"
+#include "tools/testkit/SocketSend.h"
 
 #include <QByteArray>
 
@@ -24,20 +25,6 @@ struct CLossyProxy::Link {
 namespace {
 
 constexpr int kSliceMs = 50;
-
-bool SendAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 // The code of a whole reply message: at offset 8, or the first two bytes of
 // a compressed reply's stream.
@@ -138,7 +125,7 @@ void CLossyProxy::Relay(Link* link)
             continue;
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(link->client, buffer, sizeof buffer, 0);
-            if (n <= 0 || !SendAll(link->gateway, buffer, n))
+            if (n <= 0 || !testkit::SendAll(link->gateway, buffer, n))
                 break;
         }
         if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -158,7 +145,7 @@ void CLossyProxy::Relay(Link* link)
                 lose = true;
                 break;
             }
-            if (!SendAll(link->client, message.constData(), message.size()))
+            if (!testkit::SendAll(link->client, message.constData(), message.size()))
                 break;
         }
         if (lose) {

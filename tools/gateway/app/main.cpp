@@ -98,18 +98,13 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    gateway::Scenario scenario = gateway::Scenario::Demo();
-    if (parser.isSet(scenarioOption)) {
+    gateway::Scenario scenario;
+    {
         QString error;
-        if (!gateway::LoadScenarioFile(parser.value(scenarioOption), scenario, error))
+        if (!gateway::ScenarioFromOptions(parser.value(scenarioOption), parser.value(seedOption), scenario, error))
             return Fail(error);
     }
     bool ok = false;
-    if (parser.isSet(seedOption)) {
-        scenario.seed = parser.value(seedOption).toUInt(&ok);
-        if (!ok)
-            return Fail(QStringLiteral("bad --seed"));
-    }
     if (parser.isSet(speedOption)) {
         const double speed = parser.value(speedOption).toDouble(&ok);
         if (!ok || speed < 0 || speed > 100000)

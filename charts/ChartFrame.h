@@ -1,0 +1,35 @@
+#pragma once
+// The frame of a real-time chart window ("KORVANE_CHART"): a window of no
+// slot whose client is one chart host view. It hands the session's chart
+// notices to the view and lets the shell name, save and close the chart.
+#include "app/ChartCommands.h"
+#include "app/ChildFrames.h"
+
+class CChartView2;
+
+class CChartFrame : public CChildFrameBase, public IChartWindow {
+    Q_OBJECT
+public:
+    CChartFrame(int slot, const PendingWindowParams& params, QWidget* parent = nullptr);
+    ~CChartFrame() override;
+
+    // Makes the view, puts the window where the chart was last and loads
+    // the chart.
+    void BuildClient();
+    CChartView2* View() const { return m_pView; }
+
+    // --- IChartWindow ---
+    QString ChartName() const override;
+    void ClearSavedMark() override;
+    void SaveChartSettings() override;
+
+    // --- CChildFrameBase ---
+    QString DocumentTitle() const override;
+    SlotViewKind ViewKind() const override { return SlotViewKind::RealTimeChart; }
+    void NotifyChart(ChartNotice notice, int slot) override;
+
+private:
+    CChartView2* m_pView = nullptr;
+    QString m_strCaption;
+    QString m_strName;
+};

@@ -1,0 +1,668 @@
+// The chart host view's commands: pages, graphs, indicators, tools, axes,
+// periods and printing, the filter commands it passes to the table above,
+// the chart's menus, and the horizontal wheel.
+#include "app/ChildFrames.h"
+#include "charts/ChartEditors.h"
+#include "charts/ChartPage.h"
+#include "charts/ChartView2.h"
+#include "charts/GraphIndicator.h"
+#include "charts/IndicatorPrototypes.h"
+#include "core/iface/MicexCodes.h"
+#include "session/RequestSocket.h"
+#include "session/SlotArray.h"
+#include "session/SlotMessages.h"
+#include "tableviews/FilterCommands.h"
+#include "tableviews/MteView.h"
+#include "tableviews/ViewCommands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The texts of the commands: their menu texts, else their prompts.
+struct CommandText {
+    int id;
+    const char* text;
+};
+constexpr CommandText kTexts[] = {
+    {kCmdAddGraph, "Add Graph..."},
+    {kCmdEditGraph, "Edit Graph..."},
+    {kCmdRemoveGraph, "Remove Graph"},
+    {kCmdAddIndicator, "Add Indicator..."},
+    {kCmdEditIndicator, "Edit Indicator..."},
+    {kCmdRemoveIndicator, "Remove Indicator"},
+    {kCmdRemoveAllIndicators, "Remove All Indicators"},
+    {kCmdRightAxis, "Right Axis"},
+    {kCmdTimeAxis, "Time Axis"},
+    {kCmdLegend, "Legend"},
+    {kCmdNavigator, "Navigator"},
+    {kCmdToolbar, "Toolbar"},
+    {kCmdChartOrderbook, "Show/hide the Chart Orderbook"},
+    {kCmdAddBuyOrder, "Add a buy order"},
+    {kCmdAddSellOrder, "Add a sell order"},
+    {kCmdRemoveOrders, "Remove selected orders"},
+    {kCmdChartProperties, "Chart Properties..."},
+    {kCmdPageProperties, "Page Properties..."},
+    {kCmdChartPane, "Chart Pane"},
+    {kCmdInfoPane, "Info Pane"},
+    {kCmdSecurityDetails, "Security Details"},
+    {kCmdDisplaySelected, "Display Selected Items"},
+    {kCmdDisplayHot, "Display Hot Items"},
+    {kCmdNewPane, "New Pane"},
+    {kCmdAutoYScaling, "Auto Y-scaling"},
+    {kCmdGrid, "Grid"},
+    {kCmdMinorGrid, "Minor Grid"},
+    {kCmdDecreaseTimeFrame, "Decrease time frame"},
+    {kCmdIncreaseTimeFrame, "Increase time frame"},
+    {kCmdCandlesticks, "Candlesticks"},
+    {kCmdBars, "Bars"},
+    {kCmdLine, "Line"},
+    {kCmdPrint, "Print..."},
+    {kCmdPrintDirect, "Print..."},
+    {kCmdPrintPreview, "Print Preview"},
+};
+
+QString DefaultText(int id)
+{
+    for (const CommandText& c : kTexts)
+        if (c.id == id)
+            return QString::fromLatin1(c.text);
+    if (id >= kCmdToolbarButton1 && id <= kCmdToolbarButton16) {
+        static const CChartToolbar names;
+        const size_t part = size_t(id - kCmdToolbarButton1 + 1);
+        return part < names.Parts.size() ? names.Parts[part].Name : QString();
+    }
+    for (const FilterMenu& menu : FilterMenus())
+        for (const FilterMenuItem& item : menu.items)
+            if (item.id == id && item.text)
+                return QString::fromLatin1(item.text);
+    return QString();
+}
+
+// One entry of a menu: a command with the text it has there, or a separator.
+struct MenuEntry {
+    int id;
+    const char* text;
+};
+struct MenuOfChart {
+    const char* name;
+    std::vector<MenuEntry> entries;
+};
+
+const std::vector<MenuOfChart>& ChartMenus()
+{
+    static const std::vector<MenuOfChart> menus = {
+        {"Pane",
+         {{kCmdAddGraph, "Add Graph..."}, {kCmdAddIndicator, "Add Indicator..."}, {0, nullptr},
+          {kCmdRightAxis, "Right Axis"}, {kCmdTimeAxis, "Time Axis"}, {kCmdGrid, "Grid"}, {kCmdMinorGrid, "Minor Grid"},
+          {kCmdAutoYScaling, "Auto Y-scaling"}, {0, nullptr}, {kCmdLegend, "Legend"}, {kCmdNavigator, "Navigator"},
+          {kCmdToolbar, "Toolbar"}, {0, nullptr}, {kCmdNewPane, "New Pane"}, {kCmdPageProperties, "Page Properties..."},
+          {kCmdChartProperties, "Chart Properties..."}, {0, nullptr}, {kCmdInfoPane, "Info Pane"}, {0, nullptr},
+          {kCmdPrint, "Print..."}, {kCmdPrintPreview, "Print Preview"}}},
+        {"Item",
+         {{kCmdEditGraph, "Edit Graph..."}, {kCmdRemoveGraph, "Remove Graph"}, {0, nullptr},
+          {kCmdCandlesticks, "Candlesticks"}, {kCmdBars, "Bars"}, {kCmdLine, "Line"}, {0, nullptr},
+          {kCmdAddIndicator, "Add Indicator..."}, {kCmdRemoveAllIndicators, "Remove All Indicators"}}},
+        {"Indicator",
+         {{kCmdEditIndicator, "Edit Indicator..."}, {kCmdRemoveIndicator, "Remove Indicator"},
+          {kCmdRemoveAllIndicators, "Remove All Indicators"}}},
+        {"Info",
+         {{kCmdDisplaySelected, "Display Selected Items"}, {kCmdDisplayHot, "Display Hot Items"}, {0, nullptr},
+          {kCmdChartPane, "Show Chart Pane"}, {kCmdChartProperties, "Info Pane Properties..."}, {0, nullptr},
+          {kCmdPrint, "Print..."}, {kCmdPrintPreview, "Print Preview"}}},
+        {"InfoOnly",
+         {{kCmdDisplaySelected, "Display Selected Items"}, {kCmdDisplayHot, "Display Hot Items"}, {0, nullptr},
+          {kCmdChartPane, "Chart Pane"}, {kCmdInfoPane, "Info Pane"}, {0, nullptr},
+          {kCmdChartProperties, "Info Pane Properties..."}, {0, nullptr}, {kCmdPrint, "Print..."},
+          {kCmdPrintPreview, "Print Preview"}}},
+        {"Embedded",
+         {{kCmdSecurityDetails, "Security Details"}, {0, nullptr}, {kCmdDisplaySelected, "Display Selected Items"},
+          {kCmdDisplayHot, "Display Hot Items"}}},
+    };
+    return menus;
+}
+
+// The filter commands of the table above.
+std::vector<int> PassedFilterCommands()
+{
+    std::vector<int> ids = {filtercmd::NoFilter, filtercmd::Checked, filtercmd::FilterHot, filtercmd::NonZero,
+                            filtercmd::Bid,      filtercmd::Offer};
+    for (int id = filtercmd::USD; id <= filtercmd::SLV; ++id)
+        ids.push_back(id);
+    ids.insert(ids.end(), {filtercmd::Today, filtercmd::Tomorrow, filtercmd::Bonds, filtercmd::Currency,
+                           filtercmd::Shares, filtercmd::Futures, filtercmd::Options, filtercmd::Standard,
+                           filtercmd::MainSpot, 32789});
+    return ids;
+}
+
+// The toolbar button of that number (the first part of code 35 that has it).
+CElement* ToolbarButton(CChartPage& page, int number)
+{
+    for (CElement& part : page.m_Toolbar.Parts)
+        if (part.Code == kPartToolbarButton && part.Index == number)
+            return &part;
+    return nullptr;
+}
+
+// The n-th part of code 35 (0 the first), or null.
+CElement* ToolbarPart(CChartPage& page, int n)
+{
+    for (CElement& part : page.m_Toolbar.Parts)
+        if (part.Code == kPartToolbarButton && n-- == 0)
+            return &part;
+    return nullptr;
+}
+
+int CountSelectedIndicators(CGraph* graph)
+{
+    if (!graph)
+        return 0;
+    return int(std::count_if(graph->m_indicators.begin(), graph->m_indicators.end(),
+                             [](const auto& indicator) { return indicator->m_bSelected != 0; }));
+}
+
+bool AnyGraphSelected(const CChartPage* page)
+{
+    return page && std::any_of(page->m_graphs.begin(), page->m_graphs.end(),
+                               [](const auto& graph) { return graph->m_bSelected != 0; });
+}
+
+void PostActivateTable(int slot, int table)
+{
+    ISessionHost* host = GetSessionHost();
+    PostSlotMessage(host ? host->MessageTarget() : nullptr, WM_SLOT_ACTIVATETABLE, slot, table);
+}
+
+} // namespace
+
+// --- The command table ------------------------------------------------------------------------------------
+
+CChartPage* CChartView2::ChartPage() const
+{
+    return m_chart.m_nPaneMode == 0 ? m_chart.GetCurrentPage() : nullptr;
+}
+
+bool CChartView2::FrameVisible() const
+{
+    return m_pFrame && m_pFrame->isVisible();
+}
+
+void CChartView2::RepaintPage(CChartPage* page)
+{
+    if (!page)
+        return;
+    m_chart.m_nInvalidatedPage = page->m_nId - 1;
+    page->m_nRepaintCounter += 1;
+    m_chart.update(page->m_rcPage.Pixels());
+}
+
+void CChartView2::AddCommands()
+{
+    CCommandTable& c = m_commands;
+    auto page = [this] { return m_chart.GetCurrentPage(); };
+    auto graph = [this] {
+        CChartPage* p = m_chart.GetCurrentPage();
+        return p ? p->GetCurrentGraph() : nullptr;
+    };
+
+    // Pages, graphs and indicators.
+    c.Add(kCmdAddGraph, [this] { OnAddGraph(); }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdEditGraph, [this] { EditGraphs(); }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdRemoveGraph, [this] { RemoveCurrentGraph(); },
+          [page](CmdState& s) { s.Enable(page() && !page()->m_graphs.empty()); });
+    c.Add(kCmdAddIndicator, [this] { OnAddIndicator(); }, [page](CmdState& s) { s.Enable(page() != nullptr); });
+    auto selectedIndicators = [graph](CmdState& s) { s.Enable(CountSelectedIndicators(graph()) > 0); };
+    c.Add(kCmdEditIndicator, [this] { EditIndicators(); }, selectedIndicators);
+    c.Add(kCmdRemoveIndicator, [this, page] {
+        if (CChartPage* p = page()) {
+            p->RemoveSelectedIndicators();
+            RepaintPage(p);
+        }
+    }, selectedIndicators);
+    c.Add(kCmdRemoveAllIndicators, [this, page] {
+        if (CChartPage* p = page()) {
+            p->RemoveAllIndicators();
+            RepaintPage(p);
+        }
+    }, [page](CmdState& s) { s.Enable(AnyGraphSelected(page())); });
+
+    // Axes and tools of the page.
+    auto axis = [this, page](int id, uint8_t CChartPage::*flag) {
+        m_commands.Add(id, [this, page, flag] {
+            if (CChartPage* p = page()) {
+                p->*flag = p->*flag ? 0 : 1;
+                p->SyncToolbarButtons();
+                RepaintPage(p);
+            }
+        }, [page, flag](CmdState& s) {
+            CChartPage* p = page();
+            s.Enable(p != nullptr);
+            s.SetCheck(p && p->*flag);
+        });
+    };
+    axis(kCmdRightAxis, &CChartPage::m_bYAxisVisible);
+    axis(kCmdTimeAxis, &CChartPage::m_bXAxisVisible);
+    using ToolOf = CChartTool& (*)(CChartPage&);
+    auto tool = [this, page](int id, ToolOf of) {
+        m_commands.Add(id, [this, page, of] {
+            if (CChartPage* p = page()) {
+                CChartTool& t = of(*p);
+                t.SetVisible(!t.IsVisible());
+                RepaintPage(p);
+            }
+        }, [page, of](CmdState& s) {
+            CChartPage* p = page();
+            s.Enable(p != nullptr);
+            s.SetCheck(p && of(*p).IsVisible());
+        });
+    };
+    tool(kCmdLegend, [](CChartPage& p) -> CChartTool& { return p.m_Legend; });
+    tool(kCmdNavigator, [](CChartPage& p) -> CChartTool& { return p.m_Navigator; });
+    tool(kCmdToolbar, [](CChartPage& p) -> CChartTool& { return p.m_Toolbar; });
+
+    // Commands that stand in the menus without a function here.
+    c.Add(kCmdChartOrderbook, [] {}, [](CmdState& s) {
+        s.Enable(false);
+        s.SetCheck(false);
+    });
+    for (int id : {int(kCmdAddBuyOrder), int(kCmdAddSellOrder), int(kCmdRemoveOrders)})
+        c.Add(id, [] {}, [](CmdState& s) { s.Enable(false); });
+    c.Add(kCmdChartProperties, [] {}, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdPageProperties, [this] { OnPageProperties(); }, [](CmdState& s) { s.Enable(true); });
+
+    // Panes and the info list.
+    c.Add(kCmdChartPane, [this] {
+        m_chart.m_nPaneMode = 0;
+        m_chart.RefreshOrderbookPages();
+        m_chart.InvalidateAll();
+    }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdInfoPane, [this] {
+        m_chart.m_nPaneMode = 1;
+        SyncWithSecuritiesTable();
+    }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdSecurityDetails, [this] {
+        if (m_chart.m_nPaneMode == 1) {
+            m_chart.m_nPaneMode = 0;
+        } else {
+            m_chart.m_nPaneMode = 1;
+            SyncWithSecuritiesTable();
+        }
+        m_chart.InvalidateAll();
+    }, [this](CmdState& s) {
+        s.Enable(FrameVisible() && m_pFrame->WindowKind() != QLatin1String(kKindRealTimeChart));
+        s.SetCheck(m_chart.m_nPaneMode == 1);
+    });
+    auto listSwitch = [this](int id, int32_t CChart::*flag) {
+        m_commands.Add(id, [this, flag] {
+            m_chart.*flag = m_chart.*flag ? 0 : 1;
+            SyncWithSecuritiesTable();
+        }, [this, flag](CmdState& s) {
+            s.Enable(true);
+            s.SetCheck(m_chart.*flag != 0);
+        });
+    };
+    listSwitch(kCmdDisplaySelected, &CChart::m_nDisplaySelectedItems);
+    listSwitch(kCmdDisplayHot, &CChart::m_nDisplayHotItems);
+    c.Add(kCmdNewPane, [this] { m_chart.AddNewPage(); },
+          [this](CmdState& s) { s.Enable(m_chart.m_nPaneMode == 0 && FrameVisible()); });
+
+    // Settings of the page in the chart pane, each with its toolbar button.
+    auto pageSwitch = [this](int id, uint8_t CChartPage::*flag, int button) {
+        m_commands.Add(id, [this, id, flag, button] {
+            CChartPage* p = ChartPage();
+            if (!p)
+                return;
+            p->*flag = p->*flag ? 0 : 1;
+            if (CElement* b = ToolbarButton(*p, button))
+                b->Checked = p->*flag != 0;
+            if (id == kCmdAutoYScaling) {
+                // The book's mid price keeps its place on the new scale.
+                p->TrackOrderbookMid(true);
+                p->UpdateMidPriceOffset();
+            }
+            RepaintPage(p);
+        }, [this, flag](CmdState& s) {
+            CChartPage* p = ChartPage();
+            s.Enable(p && FrameVisible());
+            s.SetCheck(p && p->*flag);
+        });
+    };
+    pageSwitch(kCmdAutoYScaling, &CChartPage::m_bUseOnPageMinMax, 10);
+    pageSwitch(kCmdGrid, &CChartPage::m_bGridLines, 8);
+    pageSwitch(kCmdMinorGrid, &CChartPage::m_bMinorGridLines, 9);
+
+    // The page's period, one step down or up.
+    auto period = [this](int id, int step) {
+        m_commands.Add(id, [this, step] {
+            CChartPage* p = ChartPage();
+            if (!p)
+                return;
+            const int next = p->m_nPeriodIndex + step;
+            if (next < 0 || next > kPeriodCount - 1)
+                return;
+            p->m_nPeriodIndex = next;
+            p->m_nInterval = PeriodIndexToSeconds(next);
+            p->ResetData();
+            RepaintPage(p);
+        }, [this, step](CmdState& s) {
+            const CChartPage* p = ChartPage();
+            const int next = p ? p->m_nPeriodIndex + step : -1;
+            s.Enable(p && next >= 0 && next <= kPeriodCount - 1 && FrameVisible());
+        });
+    };
+    period(kCmdDecreaseTimeFrame, -1);
+    period(kCmdIncreaseTimeFrame, +1);
+
+    // The look of the current graph.
+    auto graphType = [this](int id, int type) {
+        m_commands.Add(id, [this, type] {
+            CChartPage* p = ChartPage();
+            CGraph* g = p ? p->GetCurrentGraph() : nullptr;
+            if (!g)
+                return;
+            g->m_nGraphType = type;
+            g->UpdateColors();
+            RepaintPage(p);
+        }, [this, type](CmdState& s) {
+            CChartPage* p = ChartPage();
+            CGraph* g = p ? p->GetCurrentGraph() : nullptr;
+            s.Enable(g && FrameVisible());
+            s.SetCheck(g && g->m_nGraphType == type);
+        });
+    };
+    graphType(kCmdCandlesticks, 0);
+    graphType(kCmdBars, 1);
+    graphType(kCmdLine, 2);
+
+    // The page toolbar's buttons.
+    for (int id = kCmdToolbarButton1; id <= kCmdToolbarButton16; ++id) {
+        const int n = id - kCmdToolbarButton1;
+        c.Add(id, [this, page, n] {
+            CChartPage* p = page();
+            if (!p || n >= int(p->m_Toolbar.Parts.size()) - 1)
+                return;
+            if (CElement* part = ToolbarPart(*p, n)) {
+                part->Shown = !part->Shown;
+                RepaintPage(p);
+            }
+        }, [page, n](CmdState& s) {
+            CChartPage* p = page();
+            CElement* part = p && n < int(p->m_Toolbar.Parts.size()) - 1 ? ToolbarPart(*p, n) : nullptr;
+            s.Enable(part != nullptr);
+            s.SetCheck(part && part->Shown);
+        });
+    }
+
+    c.Add(kCmdPrint, [this] { OnPrintCommand(false); }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdPrintDirect, [this] { OnPrintCommand(false); }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdPrintPreview, [this] { OnPrintCommand(true); }, [](CmdState& s) { s.Enable(true); });
+    AddFilterCommands();
+}
+
+void CChartView2::AddFilterCommands()
+{
+    for (int id : PassedFilterCommands()) {
+        m_commands.Add(id, [this, id] {
+            if (CMteView* view = FindTableView())
+                RunViewCommand(*view, id);
+        }, [this, id](CmdState& s) {
+            CMteView* view = FindTableView();
+            if (!view) {
+                s.Enable(false);
+                return;
+            }
+            bool enabled = false, checked = false;
+            ViewCommandState(*view, id, enabled, checked);
+            s.Enable(enabled);
+            s.SetCheck(checked);
+        });
+    }
+}
+
+QAction* CChartView2::Action(int id)
+{
+    if (auto it = m_actions.find(id); it != m_actions.end())
+        return it->second;
+    auto* action = new QAction(DefaultText(id), this);
+    action->setObjectName(QStringLiteral("ctl%1").arg(id));
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+    m_actions.emplace(id, action);
+    const CmdState state = m_commands.State(id);
+    action->setEnabled(state.enabled);
+    action->setCheckable(state.checkable);
+    action->setChecked(state.checked);
+    return action;
+}
+
+void CChartView2::UpdateActions()
+{
+    for (auto& [id, action] : m_actions) {
+        const CmdState state = m_commands.State(id);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checkable);
+        action->setChecked(state.checked);
+    }
+}
+
+QMenu* CChartView2::CreateMenu(const QString& name, QWidget* parent)
+{
+    const auto& menus = ChartMenus();
+    const auto found = std::find_if(menus.begin(), menus.end(), [&name](const MenuOfChart& m) {
+        return name == QLatin1String(m.name);
+    });
+    if (found == menus.end())
+        return nullptr;
+    auto* menu = new QMenu(name, parent);
+    menu->setObjectName(QStringLiteral("menu") + name);
+    std::vector<std::pair<int, QAction*>> items;
+    for (const MenuEntry& entry : found->entries) {
+        if (entry.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+        action->setObjectName(QStringLiteral("ctl%1").arg(entry.id));
+        action->setData(entry.id);
+        const int id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
+        items.emplace_back(id, action);
+    }
+    auto update = [this, items] {
+        for (const auto& [id, action] : items) {
+            const CmdState state = m_commands.State(id);
+            action->setEnabled(state.enabled);
+            action->setCheckable(state.checkable);
+            action->setChecked(state.checked);
+        }
+    };
+    update();
+    connect(menu, &QMenu::aboutToShow, this, update);
+    return menu;
+}
+
+// --- Graphs and their editors ---------------------------------------------------------------------------
+
+void CChartView2::RemoveCurrentGraph()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    if (!page || !page->GetCurrentGraph())
+        return;
+    page->m_graphs.erase(page->m_graphs.begin() + page->m_nCurrentGraph);
+    page->ClearLayoutRects();
+    RepaintPage(page);
+}
+
+void CChartView2::EditGraphs()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    IChartEditors* editors = GetChartEditors();
+    if (!page || !editors)
+        return;
+    CGraphCollection& editor = editors->GraphEditor();
+    editor.FreeItems();
+    editor.SetOwner(&m_chart, m_nSlot, 0);
+    page->GetCurrentGraph();
+    for (size_t i = 0; i < page->m_graphs.size(); ++i) {
+        CGraph& graph = *page->m_graphs[i];
+        graph.m_bFocused = int(i) == page->m_nCurrentGraph ? 1 : 0;
+        editor.AddItem(graph);
+    }
+    if (editor.DoModal(this) == 1)
+        RepaintPage(page);
+}
+
+void CChartView2::EditIndicators()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    CGraph* graph = page ? page->GetCurrentGraph() : nullptr;
+    IChartEditors* editors = GetChartEditors();
+    if (!graph || !editors)
+        return;
+    CIndicatorCollection& editor = editors->IndicatorEditor();
+    editor.FreeItems();
+    editor.SetCurrentIndex(-1);
+    editor.SetOwner(&m_chart, graph, m_nSlot);
+    for (const auto& indicator : graph->m_indicators)
+        editor.AddItem(*indicator);
+    if (editor.DoModal(this) == 1)
+        RepaintPage(page);
+}
+
+void CChartView2::OnAddIndicator()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    IChartEditors* editors = GetChartEditors();
+    if (!page || !editors)
+        return;
+    std::unique_ptr<CIndicatorCollection> chooser = editors->CreateIndicatorChooser();
+    if (!chooser)
+        return;
+    const auto& prototypes = IndicatorPrototypes().List();
+    chooser->SetOwner(&m_chart, nullptr, m_nSlot);
+    for (const auto& prototype : prototypes)
+        chooser->AddItem(*prototype);
+    if (chooser->DoModal(this) != 1)
+        return;
+    const bool checkMode = chooser->IsCheckMode();
+    for (const auto& prototype : prototypes)
+        if (checkMode ? prototype->m_bMarked : prototype->m_bSelected)
+            page->AddIndicatorFromPrototype(*prototype, QString());
+    RepaintPage(page);
+}
+
+void CChartView2::OnAddGraph()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    IChartEditors* editors = GetChartEditors();
+    if (!page || !editors)
+        return;
+    std::unique_ptr<CAddGraphDlg> dialog = editors->CreateAddGraphDialog(m_chart, m_nSlot);
+    if (!dialog || dialog->DoModal(this) != 1)
+        return;
+    for (const AddGraphEntry& entry : dialog->Entries()) {
+        CRequestSocket* slot = GetSlot(entry.slot);
+        const CLSecurity* row = slot ? slot->FindSecurity(entry.board, entry.code, false) : nullptr;
+        if (!row)
+            continue;
+        AddSecurityToChart(entry.slot, *row);
+        for (int table : {int(TableCode::ALL_TRADES), int(TableCode::HISTORY), int(TableCode::HISTORY_DAILY),
+                          int(TableCode::FE_HISTORY), int(TableCode::FE_HISTORY_DAILY)})
+            PostActivateTable(entry.slot, table);
+    }
+    // The reset reads the page's rows once; the pass after it only what
+    // arrived since.
+    page->ResetData();
+    page->m_bResetMark = 1;
+    CChartMessageEvent reload(WM_CHART_RELOAD);
+    QCoreApplication::sendEvent(this, &reload);
+    page->UpdateGraphStyles();
+    m_chart.InvalidateAll();
+}
+
+void CChartView2::OnPageProperties()
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    IChartEditors* editors = GetChartEditors();
+    if (!page || !editors)
+        return;
+    std::unique_ptr<CPageCollection> editor = editors->CreatePageEditor(m_chart);
+    if (!editor)
+        return;
+    editor->FreeItems();
+    for (size_t i = 0; i < m_chart.m_pages.size(); ++i) {
+        CChartPage& p = *m_chart.m_pages[i];
+        p.m_bSelected = int(i) == m_chart.m_nCurrentPage ? 1 : 0;
+        editor->AddItem(p);
+    }
+    if (editor->DoModal(this) != 1)
+        return;
+    page->TrackOrderbookMid(true);
+    page->UpdateMidPriceOffset();
+    m_chart.InvalidateAll();
+}
+
+// --- The horizontal wheel ---------------------------------------------------------------------------------
+
+void CChartView2::OnHorizontalWheel(int delta, Qt::KeyboardModifiers modifiers)
+{
+    CChartPage* page = m_chart.GetCurrentPage();
+    if (!page || delta == 0)
+        return;
+    int64_t step = delta / 120;
+    if (step == 0)
+        step = delta > 0 ? 1 : -1;
+    const int64_t shifted = (modifiers & Qt::ShiftModifier) ? 10 * step : step;
+    const int64_t bars = int64_t(page->m_bars.size());
+    auto selected = [page](int code) {
+        const auto& parts = page->m_Navigator.Parts;
+        return std::any_of(parts.begin(), parts.end(),
+                           [code](const CElement& part) { return part.Code == code && part.Selected; });
+    };
+    if (page->m_Navigator.Active) {
+        if (selected(kPartTailEnd)) {
+            page->m_nHeadSize = int32_t(std::clamp<int64_t>(int64_t(page->m_nHeadSize) - shifted, 0, bars));
+        } else if (selected(kPartTailStart)) {
+            int64_t tail = std::max<int64_t>(int64_t(page->m_nTailSize) - shifted, 0);
+            if (tail > bars)
+                tail = bars + 1;
+            page->m_nTailSize = int32_t(std::min<int64_t>(tail, INT_MAX));
+        } else {
+            return;
+        }
+    } else if (page->m_Inspector.Active) {
+        const int next = std::clamp(page->m_nPeriodIndex + (delta < 0 ? -1 : 1), 0, kPeriodCount - 1);
+        if (next != page->m_nPeriodIndex) {
+            page->m_nPeriodIndex = next;
+            page->m_nInterval = PeriodIndexToSeconds(next);
+            page->ResetData();
+        }
+    } else {
+        return;
+    }
+    RepaintPage(page);
+}
+
+// --- Printing ---------------------------------------------------------------------------------------------
+
+void CChartView2::OnPrintCommand(bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(printer);
+}
