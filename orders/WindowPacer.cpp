@@ -11,7 +11,9 @@ void CWindowPacer::Wait(int milliseconds)
     if (milliseconds <= 0)
         return;
     QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    // A coarse timer (Qt's choice from two seconds up) may end a pause 5%
+    // early: the pause the user set is the least one.
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
