@@ -1,0 +1,54 @@
+#pragma once
+// What the editor suites share: the widget application, controls by id,
+// acting on a modal dialog once it is open, and their pictures under
+// <test build folder>/screenshots/charteditors/.
+#include "tests/support/Screenshot.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace editortest {
+
+inline void EnsureWidgetApplication()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "charteditors_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+template <class W>
+W* Ctl(QWidget* window, int id)
+{
+    return window->findChild<W*>(QStringLiteral("ctl%1").arg(id));
+}
+
+// Runs `act` on the next modal dialog of type D once it is the active one.
+template <class D>
+void WhenModal(std::function<void(D*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+inline QString Snap(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(VL_SCREENSHOT_DIR "/charteditors"));
+    return SaveScreenshot(widget, QStringLiteral("charteditors/") + name);
+}
+
+} // namespace editortest
