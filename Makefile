@@ -4,7 +4,7 @@ TEST_DIR := build/test
 RUN_DIR := build/release
 TSAN_DIR := build/tsan
 # The suites whose threads meet: the session's and the event primitives'.
-TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test
+TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test charteditors_graph_merge_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

@@ -9,8 +9,11 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "controls/ListCtrlEx.h"
+#include "resources/strings/StringTable.h"
 
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +29,12 @@ bool ScalingDiffers(double a, double b)
 
 } // namespace
 
-CGraphCollectionEditor::CGraphCollectionEditor(QWidget* parent) : CCollectionEditor(parent) {}
+using namespace graphrows;
+
+CGraphCollectionEditor::CGraphCollectionEditor(QWidget* parent) : CCollectionEditor(parent)
+{
+    m_rowIds.fill(-1);
+}
 
 CGraphCollectionEditor::~CGraphCollectionEditor()
 {
@@ -222,7 +230,7 @@ void CGraphCollectionEditor::ApplyItems()
             clearHistory = true;
         }
         structural += int(copy->m_bActive != graph->m_bActive) + int(copy->m_strGroup != graph->m_strGroup) +
-                      int(copy->m_nSlot != graph->m_nSlot) + int(copy->m_msSource != graph->m_msSource);
+                      int(copy->m_nSlot != graph->m_nSlot) + int(CMsDataSource::Differs(copy->m_msSource, graph->m_msSource));
         for (bool historyChanged : {copy->m_strHistoryMarket != graph->m_strHistoryMarket,
                                     copy->m_nHistoryDepth != graph->m_nHistoryDepth,
                                     copy->m_bSkipEmptySessions != graph->m_bSkipEmptySessions}) {
@@ -271,6 +279,91 @@ void CGraphCollectionEditor::ApplyItems()
         ++page->m_nRepaintCounter;
         m_pChart->update(page->m_rcPage.Pixels());
     }
+}
+
+std::vector<CGraph*> CGraphCollectionEditor::SelectedCopies() const
+{
+    std::vector<CGraph*> copies;
+    for (void* data : SelectedItemData(MemberList()))
+        copies.push_back(static_cast<CGraph*>(static_cast<ICollectionItem*>(data)));
+    return copies;
+}
+
+void CGraphCollectionEditor::BuildProperties()
+{
+    CPropertyGrid* grid = Grid();
+    const std::vector<CGraph*> copies = SelectedCopies();
+    m_rowIds.fill(-1);
+    m_nIndicatorsId = -1;
+    const int pageDepth = m_pPage ? m_pPage->m_nHistoryDepth : 0;
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    const QString server = app ? HistoryServer(app->m_settings) : QString();
+    for (int section = 0; section < kSectionCount; ++section) {
+        const int sectionId = grid->AddSection(LoadResString(kSectionTextIds[section]));
+        m_sectionIds[size_t(section)] = sectionId;
+        for (int row = 0; row < kRowCount; ++row) {
+            const RowSpec& spec = kRows[row];
+            if (spec.section != section)
+                continue;
+            if (spec.kind == RowKind::Indicators) {
+                if (copies.size() == 1) {
+                    m_indicatorsItem.Set(m_pChart, m_pPage, copies.front(), m_nSlot);
+                    m_nIndicatorsId = grid->AddCustomItem(sectionId, RowCaption(row), &m_indicatorsItem, true, false);
+                }
+                continue;
+            }
+            RowValue first;
+            if (!copies.empty())
+                first = ReadRow(*copies.front(), row);
+            else if (spec.kind == RowKind::Colour)
+                first.i = kAutomaticColour;
+            bool common = !copies.empty();
+            for (size_t k = 1; common && k < copies.size(); ++k)
+                common = SameRow(spec.kind, first, ReadRow(*copies[k], row));
+            RowExtras extras;
+            if (spec.kind == RowKind::IntAuto)
+                extras.automatic = pageDepth == 1 ? QStringLiteral("<Automatic: %1 day>").arg(pageDepth)
+                                                  : QStringLiteral("<Automatic: %1 days>").arg(pageDepth);
+            else if (spec.kind == RowKind::TextHint)
+                extras.hint = row == kHistoryServerRow ? QStringLiteral("<Automatic: %1>").arg(server)
+                                                       : QStringLiteral("<Automatic>");
+            else if (spec.kind == RowKind::Combo)
+                extras.list = row == 15 ? GraphTypeNames() : PriceFieldNames();
+            if (spec.kind == RowKind::Colour) {
+                CColorItem& item = m_colorItems[size_t(row - kFirstColourRow)];
+                item.m_crColor = ColorRef(first.i);
+                item.m_bDefined = common ? 1 : 0;
+                extras.custom = &item;
+            } else if (spec.kind == RowKind::MetaStock) {
+                m_msItem.SetSource(first.ms);
+                extras.custom = &m_msItem;
+            }
+            const int id = AddRowItem(grid, sectionId, spec, RowCaption(row), first, common, extras);
+            if (spec.kind == RowKind::MetaStock)
+                m_msItem.m_bDefined = common;
+            m_rowIds[size_t(row)] = id;
+            m_rowValues[size_t(row)] = first;
+        }
+    }
+}
+
+void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
+{
+    if (itemId < 0)
+        return;
+    const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), itemId);
+    if (found == m_rowIds.end())
+        return;
+    const int row = int(found - m_rowIds.begin());
+    const RowSpec& spec = kRows[row];
+    if (!spec.editable)
+        return;
+    RowValue v = ReadGridRow(Grid(), spec, itemId, value);
+    if (spec.kind == RowKind::MetaStock)
+        v.ms = m_msItem.Source();
+    m_rowValues[size_t(row)] = v;
+    for (CGraph* copy : SelectedCopies())
+        WriteRow(*copy, row, v);
 }
 
 CGraphCollectionEditor& AppGraphEditor()
