@@ -455,6 +455,19 @@ void CIndicatorCollectionEditor::SetItemProperty(int itemId, qint64 value)
 
 void CIndicatorCollectionEditor::ApplyItems()
 {
+    // An indicator removed in the editor leaves its graph: every live one
+    // had a copy when the editor was filled. The chooser never removes
+    // prototypes.
+    if (m_pGraph) {
+        auto& list = m_pGraph->m_indicators;
+        for (size_t j = list.size(); j-- > 0;) {
+            const int id = list[j]->m_nId;
+            const bool kept = std::any_of(m_items.begin(), m_items.end(),
+                                          [id](const ICollectionItem* item) { return item->GetItemId() == id; });
+            if (!kept)
+                list.erase(list.begin() + qsizetype(j));
+        }
+    }
     for (size_t i = 0; i < m_items.size(); ++i) {
         const CGraphIndicator& copy = *Copy(i);
         CGraphIndicator* target = Target(copy.m_nId);

@@ -5,6 +5,7 @@
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
@@ -43,6 +44,19 @@ void WhenModal(std::function<void(D*)> act)
         }
     });
     timer->start();
+}
+
+// Runs the event loop until the condition holds (true) or many seconds
+// have passed (false).
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 inline QString Snap(QWidget* widget, const QString& name)
