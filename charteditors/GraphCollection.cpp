@@ -64,9 +64,7 @@ void CGraphCollectionEditor::AddItem(const CGraph& graph)
 
 int CGraphCollectionEditor::DoModal(QWidget* owner)
 {
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
-    return CCollectionEditor::DoModal() == QDialog::Accepted ? 1 : 2;
+    return graphrows::RunEditor(*this, owner);
 }
 
 CGraph* CGraphCollectionEditor::Copy(size_t index) const
@@ -118,15 +116,7 @@ void CGraphCollectionEditor::ResetItem(ICollectionItem* item)
 {
     auto* copy = static_cast<CGraph*>(item);
     CGraph fresh;
-    fresh.m_nId = copy->m_nId;
-    fresh.m_strKey = copy->m_strKey;
-    fresh.m_strName = copy->m_strName;
-    fresh.m_strCaption = copy->m_strCaption;
-    fresh.m_bActive = copy->m_bActive;
-    fresh.m_bSelected = copy->m_bSelected;
-    fresh.m_crUp = copy->m_crUp;
-    fresh.m_crDown = copy->m_crDown;
-    fresh.m_crFlat = copy->m_crFlat;
+    KeepOnReset(fresh, *copy);
     fresh.m_crEmpty = copy->m_crEmpty;
     CChartPage* page = copy->m_pPage;
     copy->CopyFrom(fresh);
@@ -349,12 +339,9 @@ void CGraphCollectionEditor::BuildProperties()
 
 void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
 {
-    if (itemId < 0)
+    const int row = RowOfItem(m_rowIds, itemId);
+    if (row < 0)
         return;
-    const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), itemId);
-    if (found == m_rowIds.end())
-        return;
-    const int row = int(found - m_rowIds.begin());
     const RowSpec& spec = kRows[row];
     if (!spec.editable)
         return;
@@ -368,15 +355,5 @@ void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
 
 CGraphCollectionEditor& AppGraphEditor()
 {
-    // Lives until the application's objects go at exit.
-    static auto* editor = new CGraphCollectionEditor;
-    static const bool freed = [] {
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            delete editor;
-            editor = nullptr;
-        });
-        return true;
-    }();
-    (void)freed;
-    return *editor;
+    return graphrows::ApplicationEditor<CGraphCollectionEditor>();
 }

@@ -1,6 +1,7 @@
 #include "charteditors/GraphRows.h"
 
 #include "charts/Graph.h"
+#include "controls/CollectionEditor.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/PropertyGrid.h"
 #include "resources/strings/StringTable.h"
@@ -188,6 +189,26 @@ bool SameRow(RowKind kind, const RowValue& a, const RowValue& b)
     case RowKind::MetaStock: return !CMsDataSource::Differs(a.ms, b.ms);
     default: return a.i == b.i;
     }
+}
+
+void KeepOnReset(CGraph& fresh, const CGraph& copy)
+{
+    fresh.m_nId = copy.m_nId;
+    fresh.m_strKey = copy.m_strKey;
+    fresh.m_strName = copy.m_strName;
+    fresh.m_strCaption = copy.m_strCaption;
+    fresh.m_bActive = copy.m_bActive;
+    fresh.m_bSelected = copy.m_bSelected;
+    fresh.m_crUp = copy.m_crUp;
+    fresh.m_crDown = copy.m_crDown;
+    fresh.m_crFlat = copy.m_crFlat;
+}
+
+int RunEditor(CCollectionEditor& editor, QWidget* owner)
+{
+    if (owner && owner != editor.parentWidget())
+        editor.setParent(owner, editor.windowFlags());
+    return editor.DoModal() == QDialog::Accepted ? 1 : 2;
 }
 
 std::vector<void*> SelectedItemData(const CListCtrlEx* list)

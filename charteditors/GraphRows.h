@@ -5,13 +5,17 @@
 // by the same table.
 #include "metastock/MsDataSource.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+class CCollectionEditor;
 class CGraph;
+class QWidget;
 class CListCtrlEx;
 class CPropertyGrid;
 class ICustomItem;
@@ -75,5 +79,38 @@ int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& spec, const QStr
 // The value the grid holds for a row's item; a colour row's value is the
 // one reported with the change, a MetaStock row's is its item's.
 RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& spec, int id, qint64 reported);
+
+// The row whose record holds the grid item id; -1 for none.
+template <size_t N>
+int RowOfItem(const std::array<int, N>& rowIds, int itemId)
+{
+    for (size_t row = 0; itemId >= 0 && row < N; ++row)
+        if (rowIds[row] == itemId)
+            return int(row);
+    return -1;
+}
+
+// What a reset keeps of a copy: id, key, name, caption, the active and
+// selected flags and the first three colours.
+void KeepOnReset(CGraph& fresh, const CGraph& copy);
+
+// Runs an editor modally over the owner: 1 after OK, 2 otherwise.
+int RunEditor(CCollectionEditor& editor, QWidget* owner);
+
+// The one editor of a kind for the whole application: made on first use,
+// freed when the application quits.
+template <class Editor>
+Editor& ApplicationEditor()
+{
+    static Editor* editor = nullptr;
+    if (!editor) {
+        editor = new Editor;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            delete editor;
+            editor = nullptr;
+        });
+    }
+    return *editor;
+}
 
 } // namespace graphrows

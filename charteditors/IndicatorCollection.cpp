@@ -319,9 +319,7 @@ void CIndicatorCollectionEditor::AddItem(CGraphIndicator& indicator)
 
 int CIndicatorCollectionEditor::DoModal(QWidget* owner)
 {
-    if (owner && owner != parentWidget())
-        setParent(owner, windowFlags());
-    return CCollectionEditor::DoModal() == QDialog::Accepted ? 1 : 2;
+    return graphrows::RunEditor(*this, owner);
 }
 
 CGraphIndicator* CIndicatorCollectionEditor::Copy(size_t index) const
@@ -430,12 +428,9 @@ void CIndicatorCollectionEditor::BuildProperties()
 
 void CIndicatorCollectionEditor::SetItemProperty(int itemId, qint64 value)
 {
-    if (itemId < 0)
+    const int row = graphrows::RowOfItem(m_rowIds, itemId);
+    if (row < 0)
         return;
-    const auto found = std::find(m_rowIds.begin(), m_rowIds.end(), itemId);
-    if (found == m_rowIds.end())
-        return;
-    const int row = int(found - m_rowIds.begin());
     if (!kRows[row].editable)
         return;
     const RowValue v = graphrows::ReadGridRow(Grid(), kRows[row], itemId, value);
@@ -497,15 +492,7 @@ void CIndicatorCollectionEditor::ResetItem(ICollectionItem* item)
 {
     auto* copy = static_cast<CGraphIndicator*>(static_cast<CGraph*>(static_cast<CGItem*>(item)));
     CGraphIndicator fresh;
-    fresh.m_nId = copy->m_nId;
-    fresh.m_strName = copy->m_strName;
-    fresh.m_strKey = copy->m_strKey;
-    fresh.m_strCaption = copy->m_strCaption;
-    fresh.m_bActive = copy->m_bActive;
-    fresh.m_bSelected = copy->m_bSelected;
-    fresh.m_crUp = copy->m_crUp;
-    fresh.m_crDown = copy->m_crDown;
-    fresh.m_crFlat = copy->m_crFlat;
+    graphrows::KeepOnReset(fresh, *copy);
     fresh.m_nKind = copy->m_nKind;
     CGraph* parent = copy->m_pParent;
     CChartPage* page = copy->m_pPage;
@@ -548,15 +535,5 @@ bool CIndicatorCollectionItem::OnEditDialog()
 
 CIndicatorCollectionEditor& AppIndicatorEditor()
 {
-    // Lives until the application's objects go at exit.
-    static auto* editor = new CIndicatorCollectionEditor;
-    static const bool freed = [] {
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            delete editor;
-            editor = nullptr;
-        });
-        return true;
-    }();
-    (void)freed;
-    return *editor;
+    return graphrows::ApplicationEditor<CIndicatorCollectionEditor>();
 }

@@ -3,6 +3,7 @@
 // securities table with the dialog's depth, exchange id and skip flag.
 #include "tests/core/support/QStringPrinter.h"
 #include "support/EditorTest.h"
+#include "tests/charts/support/ChartTest.h"
 
 #include "charteditors/AddGraphDlg.h"
 #include "controls/ListCtrlEx.h"
@@ -30,13 +31,6 @@ namespace {
 
 using namespace editortest;
 
-class OneSlot : public ISlotArray {
-public:
-    int SlotCount() const override { return 2; }
-    CRequestSocket* GetSlot(int slot) const override { return slot == 1 ? session : nullptr; }
-    CRequestSocket* session = nullptr;
-};
-
 class AddGraph : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureWidgetApplication(); }
@@ -46,20 +40,14 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_profile = std::make_unique<CProfile>(m_dir.filePath(QStringLiteral("profile.ini")));
         SetAppProfile(m_profile.get());
-        m_session.m_nSlot = 1;
-        m_session.m_strCaption = QStringLiteral("demo");
+        CRequestSocket& session = *m_slots.m_session;
+        session.m_strCaption = QStringLiteral("demo");
         auto* b = new CLBoard();
         b->BOARDID = QStringLiteral("TQBR");
         b->BOARDNAME = QStringLiteral("Shares");
-        m_session.m_BOARDS.AddTail(b);
-        for (const char* code : {"GAZP", "LKOH", "SBER", "VTBR"}) {
-            auto* s = new CLSecurity();
-            s->SECBOARD = QStringLiteral("TQBR");
-            s->SECCODE = QString::fromLatin1(code);
-            s->SHORTNAME = s->SECNAME = QString::fromLatin1(code);
-            m_session.m_SECURITIES.AddTail(s);
-        }
-        m_slots.session = &m_session;
+        session.m_BOARDS.AddTail(b);
+        for (const char* code : {"GAZP", "LKOH", "SBER", "VTBR"})
+            m_slots.AddSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code), QString::fromLatin1(code), 2, 1);
         SetSlotArray(&m_slots);
         m_previousBox = SetMessageBoxHandler([this](QWidget*, const QString& text) { m_messages << text; });
     }
@@ -73,8 +61,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<CProfile> m_profile;
-    CRequestSocket m_session;
-    OneSlot m_slots;
+    ChartSlots m_slots;
     MessageBoxHandler m_previousBox;
     QStringList m_messages;
 };

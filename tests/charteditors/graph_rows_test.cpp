@@ -74,22 +74,9 @@ protected:
         Select(rows);
     }
 
-    void Select(std::initializer_list<int> rows)
-    {
-        CListCtrlEx* list = m_editor.MemberList();
-        list->clearSelection();
-        for (int r : rows)
-            list->selectionModel()->select(list->model()->index(r, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        m_editor.FillProperties();
-    }
+    void Select(std::initializer_list<int> rows) { SelectMembers(m_editor, rows); }
 
-    // Types the text into the row as the grid's in-place editor reports it.
-    void Type(int row, const QString& text)
-    {
-        Grid()->SetFocusedRow(-1, m_editor.RowItemId(row));
-        Grid()->OnEditorText(text);
-    }
+    void Type(int row, const QString& text) { TypeInto(Grid(), m_editor.RowItemId(row), text); }
 
     QString Shown(int row) const { return GridText::Of(Grid(), m_editor.RowItemId(row)); }
     bool Undefined(int row) const { return Grid()->FindItem(m_editor.RowItemId(row))->m_bUndefined; }

@@ -84,21 +84,9 @@ protected:
         Select(rows);
     }
 
-    void Select(std::initializer_list<int> rows)
-    {
-        CListCtrlEx* list = m_editor.MemberList();
-        list->clearSelection();
-        for (int r : rows)
-            list->selectionModel()->select(list->model()->index(r, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        m_editor.FillProperties();
-    }
+    void Select(std::initializer_list<int> rows) { SelectMembers(m_editor, rows); }
 
-    void Type(int row, const QString& text)
-    {
-        Grid()->SetFocusedRow(-1, m_editor.RowItemId(row));
-        Grid()->OnEditorText(text);
-    }
+    void Type(int row, const QString& text) { TypeInto(Grid(), m_editor.RowItemId(row), text); }
 
     void Choose(int row, int index)
     {

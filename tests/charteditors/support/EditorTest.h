@@ -4,10 +4,15 @@
 // <test build folder>/screenshots/charteditors/.
 #include "tests/support/Screenshot.h"
 
+#include "controls/CollectionEditor.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/PropertyGrid.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QTimer>
 
 #include <functional>
@@ -57,6 +62,24 @@ inline bool WaitFor(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Selects these rows of the member list and rebuilds the grid for them.
+inline void SelectMembers(CCollectionEditor& editor, std::initializer_list<int> rows)
+{
+    CListCtrlEx* list = editor.MemberList();
+    list->clearSelection();
+    for (int r : rows)
+        list->selectionModel()->select(list->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    editor.FillProperties();
+}
+
+// Types the text into the grid item as its in-place editor reports it.
+inline void TypeInto(CPropertyGrid* grid, int itemId, const QString& text)
+{
+    grid->SetFocusedRow(-1, itemId);
+    grid->OnEditorText(text);
 }
 
 inline QString Snap(QWidget* widget, const QString& name)
