@@ -128,9 +128,14 @@ CAddGraphDialog::~CAddGraphDialog() = default;
 
 int CAddGraphDialog::DoModal(QWidget* owner)
 {
-    if (owner && owner != parentWidget())
+    // Over the owner for this run only; the caller owns the dialog.
+    QWidget* before = parentWidget();
+    if (owner && owner != before)
         setParent(owner, windowFlags());
-    return exec() == QDialog::Accepted ? 1 : 2;
+    const int result = exec() == QDialog::Accepted ? 1 : 2;
+    if (parentWidget() != before)
+        setParent(before, windowFlags());
+    return result;
 }
 
 std::vector<AddGraphEntry> CAddGraphDialog::Entries() const

@@ -206,9 +206,15 @@ void KeepOnReset(CGraph& fresh, const CGraph& copy)
 
 int RunEditor(CCollectionEditor& editor, QWidget* owner)
 {
-    if (owner && owner != editor.parentWidget())
+    // Over the owner for this run only: the application's editors outlive
+    // every window that opens them, and a parent would take them along.
+    QWidget* before = editor.parentWidget();
+    if (owner && owner != before)
         editor.setParent(owner, editor.windowFlags());
-    return editor.DoModal() == QDialog::Accepted ? 1 : 2;
+    const int result = editor.DoModal() == QDialog::Accepted ? 1 : 2;
+    if (editor.parentWidget() != before)
+        editor.setParent(before, editor.windowFlags());
+    return result;
 }
 
 std::vector<void*> SelectedItemData(const CListCtrlEx* list)

@@ -204,4 +204,22 @@ TEST_F(GraphRows, EditsReachOnlyTheSelectedCopies)
     EXPECT_EQ(m_editor.Copy(0)->m_nGraphType, 0);
 }
 
+TEST_F(GraphRows, TheEditorOutlivesTheWindowThatOpenedIt)
+{
+    auto* owner = new QWidget;
+    owner->show();
+    WhenModal<CGraphCollectionEditor>([](CGraphCollectionEditor* editor) { editor->reject(); });
+    EXPECT_EQ(m_editor.DoModal(owner), 2);
+    delete owner;
+    EXPECT_EQ(m_editor.parentWidget(), nullptr);
+    // Filled and opened again after its first owner is gone.
+    m_editor.FreeItems();
+    m_editor.SetOwner(&m_chart, 1, 0);
+    for (const auto& graph : Page()->m_graphs)
+        m_editor.AddItem(*graph);
+    WhenModal<CGraphCollectionEditor>([](CGraphCollectionEditor* editor) { editor->accept(); });
+    EXPECT_EQ(m_editor.DoModal(nullptr), 1);
+    EXPECT_EQ(m_editor.TargetPage(), Page());
+}
+
 } // namespace
