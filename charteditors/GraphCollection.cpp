@@ -302,14 +302,9 @@ void CGraphCollectionEditor::BuildProperties()
                 }
                 continue;
             }
-            RowValue first;
-            if (!copies.empty())
-                first = ReadRow(*copies.front(), row);
-            else if (spec.kind == RowKind::Colour)
-                first.i = kAutomaticColour;
-            bool common = !copies.empty();
-            for (size_t k = 1; common && k < copies.size(); ++k)
-                common = SameRow(spec.kind, first, ReadRow(*copies[k], row));
+            bool common = false;
+            const RowValue first =
+                FirstValue(copies, spec.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
             RowExtras extras;
             if (spec.kind == RowKind::IntAuto)
                 extras.automatic = pageDepth == 1 ? QStringLiteral("<Automatic: %1 day>").arg(pageDepth)

@@ -4,6 +4,7 @@
 // stands for. The indicator editor shows the graph rows of its indicators
 // by the same table.
 #include "metastock/MsDataSource.h"
+#include "tablemodel/CellColors.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -79,6 +80,22 @@ int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& spec, const QStr
 // The value the grid holds for a row's item; a colour row's value is the
 // one reported with the change, a MetaStock row's is its item's.
 RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& spec, int id, qint64 reported);
+
+// The first selected copy's value of a row (the automatic colour, or
+// nothing, without a selection) and whether every selected copy has it.
+template <class Item, class Read>
+RowValue FirstValue(const std::vector<Item*>& copies, RowKind kind, Read read, bool& common)
+{
+    RowValue first;
+    if (!copies.empty())
+        first = read(*copies.front());
+    else if (kind == RowKind::Colour)
+        first.i = kAutomaticColour;
+    common = !copies.empty();
+    for (size_t k = 1; common && k < copies.size(); ++k)
+        common = SameRow(kind, first, read(*copies[k]));
+    return first;
+}
 
 // The row whose record holds the grid item id; -1 for none.
 template <size_t N>

@@ -398,14 +398,9 @@ void CIndicatorCollectionEditor::BuildProperties()
             // The chooser's copies are prototypes: their kind and texts stay.
             if (!m_bCollectionMode && (row == kCaptionRow || row == kGroupRow || row == kTypeRow))
                 spec.editable = false;
-            RowValue first;
-            if (!copies.empty())
-                first = ReadRow(*copies.front(), row);
-            else if (spec.kind == RowKind::Colour)
-                first.i = kAutomaticColour;
-            bool common = !copies.empty();
-            for (size_t k = 1; common && k < copies.size(); ++k)
-                common = graphrows::SameRow(spec.kind, first, ReadRow(*copies[k], row));
+            bool common = false;
+            const RowValue first =
+                graphrows::FirstValue(copies, spec.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
             graphrows::RowExtras extras;
             if (row == kTypeRow)
                 extras.list = ListEntries(kKindNames);

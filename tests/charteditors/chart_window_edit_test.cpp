@@ -58,17 +58,8 @@ protected:
         SetChartEditors(&m_editors);
         m_area.resize(900, 600);
         m_area.show();
-        PendingWindowParams params;
-        params.kind = QString::fromLatin1(kKindRealTimeChart);
-        params.settingsName = QStringLiteral("Chart1");
-        m_frame = new CChartFrame(-1, params);
-        m_area.addSubWindow(m_frame);
-        m_frame->resize(700, 420);
-        m_frame->BuildClient();
-        m_frame->show();
+        m_frame = OpenChartWindow(m_area, QStringLiteral("Chart1"));
         m_view = m_frame->View();
-        m_view->Chart().AddNewPage();
-        m_view->Chart().m_nCurrentPage = 0;
     }
 
     void TearDown() override

@@ -23,6 +23,12 @@ QString ChartScreenshotPath(const QString& name);
 class QWidget;
 QString SaveChartScreenshot(QWidget* widget, const QString& name);
 
+// A real-time chart window of that settings name in the area, built and
+// shown, with its first pane current.
+class CChartFrame;
+class QMdiArea;
+CChartFrame* OpenChartWindow(QMdiArea& area, const QString& settingsName);
+
 // A securities row of the session (its replica owns it).
 CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
                            const QString& shortName, int decimals, int minStep);
