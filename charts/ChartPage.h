@@ -79,6 +79,9 @@ public:
     CGraph* NewGraph(int slot, const QString& key, int index, const QString& name, const QString& caption);
     // Deletes every graph of the key, the last first.
     void RemoveGraphsByKey(const QString& key);
+    // Deletes the last graph of the id (its loader stops, its indicators
+    // go with it); the legend forgets its laid-out entries either way.
+    void RemoveGraph(int id);
     // Forgets the legend's laid-out entries, which name graphs by place.
     void ClearLayoutRects();
 
