@@ -58,6 +58,8 @@ public:
 
     // The page at the current-page index; null outside the list.
     CChartPage* GetCurrentPage() const;
+    // Destroys the last page of the id; false when no page has it.
+    bool RemovePage(int id);
     // The largest page id, at least 0, plus 1.
     int NextPageId() const;
     // "New Pane": a page with the next id, appended.

@@ -1,0 +1,38 @@
+#pragma once
+// The rows of the page editor's grid: for each, its section, caption, kind,
+// display format or list, and how it reads and writes a page.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+class CChartPage;
+
+enum class PageRowKind { Bool, Int, Double, Text, Combo, Pair, DateTime, Colour, Graphs };
+
+struct PageRow {
+    int section = 0;            // index into PageSections()
+    QString caption;
+    PageRowKind kind = PageRowKind::Bool;
+    QString format;             // the display format; empty: the grid's own
+    QStringList list;           // a combo row's entries
+    bool editable = true;
+    // Int rows give int, Double double, Text QString, Pair QPoint, DateTime
+    // qint64 seconds (0 none), Colour uint, Bool bool, Combo int.
+    QVariant (*get)(const CChartPage& page) = nullptr;
+    void (*set)(CChartPage& page, const QVariant& value) = nullptr;
+};
+
+struct PageSection {
+    QString title;
+    int place = 0;              // the editor's section slot: its saved expanded state
+};
+
+const std::vector<PageSection>& PageSections();
+const std::vector<PageRow>& PageRows();
+
+// "Automatic", "Up", "Down" for 0 to 2; "" for any other index.
+QString ComboBoxPositionName(int index);
+// "Automatic", "Left", "Right" for 0 to 2; "" for any other index.
+QString ScrollBarPositionName(int index);
