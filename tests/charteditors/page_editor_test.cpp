@@ -248,6 +248,7 @@ TEST_F(PageEditor, PeriodAndIntervalFollowEachOtherInTheGridAndAgreeAfterApply)
     ASSERT_TRUE(Slot0().ActivateHandle(TableCode::ALL_TRADES, QString(), kNoTableLimit, 1));
     CGraph& graph = *Page(1).m_graphs[0];
     ASSERT_TRUE(PumpUntil([&] { return !graph.m_bars.empty(); }));
+    QApplication::processEvents();
     m_frame->grab().save(Shot(QStringLiteral("page_edit_chart_before")));
     Open();
     Enter(kPane, QStringLiteral("Period"), [](CPropertyGrid& g, int id) { g.SetItemInt(id, 6); });
