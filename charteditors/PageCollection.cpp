@@ -18,9 +18,9 @@ namespace {
 
 // Rows compare as the user reads them: doubles as numbers (a NaN matches
 // nothing), everything else by value.
-bool Same(const QVariant& a, const QVariant& b, PageRowKind kind)
+bool Same(const QVariant& a, const QVariant& b, GridRowKind kind)
 {
-    if (kind == PageRowKind::Double)
+    if (kind == GridRowKind::Double)
         return a.toDouble() == b.toDouble();
     return a == b;
 }
@@ -203,7 +203,7 @@ void CPageCollectionEditor::BuildProperties()
             const PageRow& row = rows[i];
             if (row.section != int(s))
                 continue;
-            if (row.kind == PageRowKind::Graphs) {
+            if (row.kind == GridRowKind::Graphs) {
                 if (selected.size() != 1)
                     continue;
                 CPageGraphsItem* item = m_pGraphsItem.get();
@@ -225,28 +225,28 @@ void CPageCollectionEditor::BuildProperties()
             }
             int id = -1;
             switch (row.kind) {
-            case PageRowKind::Bool:
+            case GridRowKind::Bool:
                 id = grid->AddBoolItem(section, row.caption, value.toBool(), row.editable, undefined);
                 break;
-            case PageRowKind::Int:
+            case GridRowKind::Int:
                 id = grid->AddIntItem(section, row.caption, value.toInt(), Format(row.format), row.editable, undefined);
                 break;
-            case PageRowKind::Double:
+            case GridRowKind::Double:
                 id = grid->AddDoubleItem(section, row.caption, value.toDouble(), row.format, row.editable, undefined);
                 break;
-            case PageRowKind::Text:
+            case GridRowKind::Text:
                 id = grid->AddStringItem(section, row.caption, value.toString(), row.editable, undefined);
                 break;
-            case PageRowKind::Combo:
+            case GridRowKind::Combo:
                 id = grid->AddComboItem(section, row.caption, row.list, value.toInt(), row.editable, undefined);
                 break;
-            case PageRowKind::Pair: {
+            case GridRowKind::Pair: {
                 const QPoint p = value.toPoint();
                 id = grid->AddPairItem(section, row.caption, PropertyPair{p.x(), p.y()}, QString(), row.editable,
                                        undefined);
                 break;
             }
-            case PageRowKind::DateTime: {
+            case GridRowKind::DateTime: {
                 // No start time is the empty date, so that two pages without
                 // one agree.
                 PropertyDate date;
@@ -258,13 +258,13 @@ void CPageCollectionEditor::BuildProperties()
                 id = grid->AddDateTimeItem(section, row.caption, date, QString(), row.editable, undefined);
                 break;
             }
-            case PageRowKind::Colour: {
+            case GridRowKind::Colour: {
                 CColorItem& item = m_colours[colour++];
                 item.m_crColor = item.m_crColorSaved = selected.empty() ? kAutomaticColour : value.toUInt();
                 id = grid->AddCustomItem(section, row.caption, &item, row.editable, undefined);
                 break;
             }
-            case PageRowKind::Graphs: break;
+            case GridRowKind::Graphs: break;
             }
             m_rowIds[i] = id;
         }
@@ -280,55 +280,10 @@ void CPageCollectionEditor::SetItemProperty(int itemId, qint64 value)
     const PageRow& row = PageRows()[index];
     CPropertyGrid* grid = Grid();
     QVariant entered;
-    switch (row.kind) {
-    case PageRowKind::Bool: {
-        bool on = false;
-        if (!grid->GetItemBool(itemId, on))
-            return;
-        entered = on;
-        break;
-    }
-    case PageRowKind::Int:
-    case PageRowKind::Combo: {
-        int n = 0;
-        if (!grid->GetItemInt(itemId, n))
-            return;
-        entered = n;
-        break;
-    }
-    case PageRowKind::Double: {
-        double d = 0;
-        if (!grid->GetItemDouble(itemId, d))
-            return;
-        entered = d;
-        break;
-    }
-    case PageRowKind::Text: {
-        QString text;
-        if (!grid->GetItemText(itemId, text))
-            return;
-        entered = text;
-        break;
-    }
-    case PageRowKind::Pair: {
-        PropertyPair pair;
-        if (!grid->GetItemPair(itemId, pair))
-            return;
-        entered = QPoint(pair.first, pair.second);
-        break;
-    }
-    case PageRowKind::DateTime: {
-        PropertyDate date;
-        if (!grid->GetItemDate(itemId, date))
-            return;
-        // Local time, daylight saving as it falls on that day.
-        const QDateTime local(date.value.date(), date.value.time(), Qt::LocalTime);
-        entered = date.status == OleDateValid && date.value.isValid() ? qint64(local.toSecsSinceEpoch()) : qint64(0);
-        break;
-    }
-    case PageRowKind::Colour: entered = uint(COLORREF(value)); break;
-    case PageRowKind::Graphs: return;
-    }
+    if (row.kind == GridRowKind::Colour)
+        entered = uint(COLORREF(value));
+    else if (!ReadGridRow(*grid, itemId, row.kind, entered))
+        return;
     m_rowValues[index] = entered;
     for (CChartPage* copy : SelectedCopies())
         row.set(*copy, entered);

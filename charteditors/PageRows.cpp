@@ -1,6 +1,9 @@
 #include "charteditors/PageRows.h"
 
 #include "charts/ChartPage.h"
+#include "controls/PropertyGrid.h"
+
+#include <QDateTime>
 
 #include <QPoint>
 
@@ -43,7 +46,7 @@ QStringList Names(QString (*name)(int))
 
 std::vector<PageRow> MakeRows()
 {
-    using K = PageRowKind;
+    using K = GridRowKind;
     const QString pct = QStringLiteral("%.6g%%");
     const QString bars = QStringLiteral("%d bars");
     enum { Basic, Pane, Orders, Legend, Navigator, Toolbar, Inspector, Cursor, Optimization };
@@ -202,4 +205,59 @@ QString ScrollBarPositionName(int index)
     case 2: return QStringLiteral("Right");
     }
     return QString();
+}
+
+bool ReadGridRow(const CPropertyGrid& grid, int itemId, GridRowKind kind, QVariant& value)
+{
+    switch (kind) {
+    case GridRowKind::Bool: {
+        bool on = false;
+        if (!grid.GetItemBool(itemId, on))
+            return false;
+        value = on;
+        return true;
+    }
+    case GridRowKind::Int:
+    case GridRowKind::Combo: {
+        int n = 0;
+        if (!grid.GetItemInt(itemId, n))
+            return false;
+        value = n;
+        return true;
+    }
+    case GridRowKind::Double: {
+        double d = 0;
+        if (!grid.GetItemDouble(itemId, d))
+            return false;
+        value = d;
+        return true;
+    }
+    case GridRowKind::Text: {
+        QString text;
+        if (!grid.GetItemText(itemId, text))
+            return false;
+        value = text;
+        return true;
+    }
+    case GridRowKind::Pair: {
+        PropertyPair pair;
+        if (!grid.GetItemPair(itemId, pair))
+            return false;
+        value = QPoint(pair.first, pair.second);
+        return true;
+    }
+    case GridRowKind::DateTime: {
+        PropertyDate date;
+        if (!grid.GetItemDate(itemId, date))
+            return false;
+        // Local time, daylight saving as it falls on that day; the empty
+        // date is no time.
+        const QDateTime local(date.value.date(), date.value.time(), Qt::LocalTime);
+        value = date.status == OleDateValid && date.value.isValid() ? qint64(local.toSecsSinceEpoch()) : qint64(0);
+        return true;
+    }
+    case GridRowKind::Colour:
+    case GridRowKind::Graphs: return false;
+    }
+    return false;
 }

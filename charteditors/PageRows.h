@@ -9,12 +9,19 @@
 
 class CChartPage;
 
-enum class PageRowKind { Bool, Int, Double, Text, Combo, Pair, DateTime, Colour, Graphs };
+class CPropertyGrid;
+
+// What a row of the chart editors' grids holds.
+enum class GridRowKind { Bool, Int, Double, Text, Combo, Pair, DateTime, Colour, Graphs };
+
+// The value the user left in a row, as the rows below give theirs (Colour
+// and Graphs rows report theirs otherwise); false when the row holds none.
+bool ReadGridRow(const CPropertyGrid& grid, int itemId, GridRowKind kind, QVariant& value);
 
 struct PageRow {
     int section = 0;            // index into PageSections()
     QString caption;
-    PageRowKind kind = PageRowKind::Bool;
+    GridRowKind kind = GridRowKind::Bool;
     QString format;             // the display format; empty: the grid's own
     QStringList list;           // a combo row's entries
     bool editable = true;

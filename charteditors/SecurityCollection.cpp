@@ -1,5 +1,7 @@
 #include "charteditors/SecurityCollection.h"
 
+#include "charteditors/PageRows.h"
+
 #include "app/VormlinkApp.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/PropertyGrid.h"
@@ -205,26 +207,26 @@ void CSecurityCollection::BuildProperties()
     struct Spec {
         int section;
         const char* caption;
-        Kind kind;
+        GridRowKind kind;
         int field;
         bool editable;
     };
     static const Spec specs[] = {
-        {0, "Sec Board", Kind::Text, kBoard, false},
-        {0, "Sec Code", Kind::Text, kCode, false},
-        {0, "Short Name", Kind::Text, kShortName, false},
-        {0, "Sec Name", Kind::Text, kSecName, false},
-        {1, "Checked", Kind::Bool, kChecked, true},
-        {1, "Marked", Kind::Bool, kMarked, true},
-        {2, "Initial Buy Price Mode", Kind::List, kBuyMode, true},
-        {2, "    Fixed Buy Price", Kind::Text, kBuyPrice, true},
-        {2, "Initial Sell Price Mode", Kind::List, kSellMode, true},
-        {2, "    Fixed Sell Price", Kind::Text, kSellPrice, true},
-        {2, "Inital Amount Mode", Kind::List, kAmountMode, true},
-        {2, "    Fixed Amount", Kind::Int, kAmount, true},
-        {3, "Export to Excel", Kind::Bool, kExport, true},
-        {3, "Security Symbol", Kind::Text, kSymbol, true},
-        {3, "Row In Sheet", Kind::Int, kRowInSheet, false},
+        {0, "Sec Board", GridRowKind::Text, kBoard, false},
+        {0, "Sec Code", GridRowKind::Text, kCode, false},
+        {0, "Short Name", GridRowKind::Text, kShortName, false},
+        {0, "Sec Name", GridRowKind::Text, kSecName, false},
+        {1, "Checked", GridRowKind::Bool, kChecked, true},
+        {1, "Marked", GridRowKind::Bool, kMarked, true},
+        {2, "Initial Buy Price Mode", GridRowKind::Combo, kBuyMode, true},
+        {2, "    Fixed Buy Price", GridRowKind::Text, kBuyPrice, true},
+        {2, "Initial Sell Price Mode", GridRowKind::Combo, kSellMode, true},
+        {2, "    Fixed Sell Price", GridRowKind::Text, kSellPrice, true},
+        {2, "Inital Amount Mode", GridRowKind::Combo, kAmountMode, true},
+        {2, "    Fixed Amount", GridRowKind::Int, kAmount, true},
+        {3, "Export to Excel", GridRowKind::Bool, kExport, true},
+        {3, "Security Symbol", GridRowKind::Text, kSymbol, true},
+        {3, "Row In Sheet", GridRowKind::Int, kRowInSheet, false},
     };
     const char* sections[] = {"Basic", "Filters", "Orders", "Export to Excel"};
     m_sectionIds.fill(-1);
@@ -237,16 +239,17 @@ void CSecurityCollection::BuildProperties()
         const QString caption = QString::fromLatin1(spec.caption);
         int id = -1;
         switch (spec.kind) {
-        case Kind::Text:
+        case GridRowKind::Text:
             id = grid->AddStringItem(section, caption, value.toString(), spec.editable, !defined);
             break;
-        case Kind::Bool: id = grid->AddBoolItem(section, caption, value.toBool(), spec.editable, !defined); break;
-        case Kind::List:
+        case GridRowKind::Bool: id = grid->AddBoolItem(section, caption, value.toBool(), spec.editable, !defined); break;
+        case GridRowKind::Combo:
             id = grid->AddComboItem(section, caption, ModeNames(), value.toInt(), spec.editable, !defined);
             break;
-        case Kind::Int:
+        case GridRowKind::Int:
             id = grid->AddIntItem(section, caption, value.toInt(), QStringLiteral("%d"), spec.editable, !defined);
             break;
+        default: break;   // no row of this editor is of another kind
         }
         m_rows.push_back(Row{caption, id, spec.kind, spec.field});
     }
@@ -258,32 +261,9 @@ void CSecurityCollection::SetItemProperty(int itemId, qint64 value)
     auto row = std::find_if(m_rows.begin(), m_rows.end(), [itemId](const Row& r) { return r.itemId == itemId; });
     if (row == m_rows.end())
         return;
-    CPropertyGrid* grid = Grid();
     QVariant entered;
-    switch (row->kind) {
-    case Kind::Bool: {
-        bool on = false;
-        if (!grid->GetItemBool(itemId, on))
-            return;
-        entered = on;
-        break;
-    }
-    case Kind::List:
-    case Kind::Int: {
-        int n = 0;
-        if (!grid->GetItemInt(itemId, n))
-            return;
-        entered = n;
-        break;
-    }
-    case Kind::Text: {
-        QString text;
-        if (!grid->GetItemText(itemId, text))
-            return;
-        entered = text;
-        break;
-    }
-    }
+    if (!ReadGridRow(*Grid(), itemId, row->kind, entered))
+        return;
     CListCtrlEx* list = MemberList();
     for (const QModelIndex& index : list->selectionModel()->selectedRows())
         if (auto* s = static_cast<CGSecurity*>(list->GetItemData(index.row()).value<void*>()))

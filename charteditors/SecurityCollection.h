@@ -2,6 +2,7 @@
 // The security editor: the user's own settings of one or more securities
 // (personal and hot lists, how an order starts its price and amount, the
 // spreadsheet export) edited together on copies the opener reads back.
+#include "charteditors/PageRows.h"
 #include "charts/ChartItem.h"
 #include "controls/CollectionEditor.h"
 
@@ -65,11 +66,10 @@ protected:
     void DeleteItems() override {}
 
 private:
-    enum class Kind { Text, Bool, List, Int };
     struct Row {
         QString caption;
         int itemId = -1;
-        Kind kind = Kind::Text;
+        GridRowKind kind = GridRowKind::Text;
         int field = 0;
     };
     std::vector<Row> m_rows;

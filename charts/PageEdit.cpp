@@ -1,5 +1,6 @@
-// What the page editor needs of pages and charts: a page's settings taken
-// over from another page, a page's history forgotten, a page removed.
+// What the chart editors need of pages and charts: a page's settings taken
+// over from another page, a page's history forgotten, a page removed, a
+// chart's editable settings taken over from another chart.
 #include "app/AppSettings.h"
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -152,4 +153,25 @@ bool CChart::RemovePage(int id)
         }
     }
     return false;
+}
+
+CChart& CChart::CopyEditorSettings(const CChart& source)
+{
+    m_strName = source.m_strName;
+    m_nDisplaySelectedItems = source.m_nDisplaySelectedItems;
+    m_nDisplayHotItems = source.m_nDisplayHotItems;
+    m_nTileMode = source.m_nTileMode;
+    m_bActive = source.m_bActive;
+    m_bVisible = source.m_bVisible;
+    m_bSelectedInEditor = source.m_bSelectedInEditor;
+    m_nSpace = source.m_nSpace;
+    m_nCurrentPage = source.m_nCurrentPage;
+    m_lfChart = source.m_lfChart;
+    m_lfInfo = source.m_lfInfo;
+    m_bUseSystemFont = source.m_bUseSystemFont;
+    m_bUseSystemFontInfo = source.m_bUseSystemFontInfo;
+    m_bShowSystemMenu = source.m_bShowSystemMenu;
+    m_bShowPageSelector = source.m_bShowPageSelector;
+    m_nRefreshPeriod = source.m_nRefreshPeriod;
+    return *this;
 }

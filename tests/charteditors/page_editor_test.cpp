@@ -136,7 +136,7 @@ TEST_F(PageEditor, NinetySixRowsInNineSectionsWithANewPagesDefaults)
     ASSERT_EQ(PageSections().size(), 9u);
     int colours = 0;
     for (const PageRow& row : rows)
-        colours += row.kind == PageRowKind::Colour ? 1 : 0;
+        colours += row.kind == GridRowKind::Colour ? 1 : 0;
     EXPECT_EQ(colours, CPageCollectionEditor::kColourRows);
 
     m_chart->m_nCurrentPage = 2;   // a page as new
@@ -319,8 +319,9 @@ TEST_F(PageEditor, RemovingPagesMovesTheCurrentPage)
         Apply();
         EXPECT_EQ(m_chart->m_pages.size(), 2u) << c.removed;
         EXPECT_EQ(m_chart->m_nCurrentPage, c.after) << c.current << " " << c.removed;
-        if (stays)
+        if (stays) {
             EXPECT_EQ(m_chart->GetCurrentPage(), stays);
+        }
     }
 }
 
