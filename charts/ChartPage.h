@@ -51,6 +51,13 @@ public:
     // markers stay, so that a new session is still told apart.
     void ClearChartSlots();
     void DeleteAllGraphs();
+    // The settings of another page, as the page editor merges its copies:
+    // the item part, the settings, the tools' settings and, when the counts
+    // differ, the chart-slot records; never graphs, bars or styles.
+    void CopyFrom(const CChartPage& source);
+    // Forgets the bars and every graph's loaded history, so that the history
+    // is loaded again under the page's settings.
+    void ResetHistory();
     // The 16 default styles.
     void BuildDefaultStyles();
     // Remakes the drawing objects of every graph and indicator and of the
