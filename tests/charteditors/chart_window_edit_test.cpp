@@ -7,6 +7,7 @@
 
 #include "app/ShellRegistry.h"
 #include "charteditors/AddGraphDlg.h"
+#include "charteditors/AppChartEditors.h"
 #include "charteditors/GraphCollection.h"
 #include "charteditors/IndicatorCollection.h"
 #include "charts/ChartEditors.h"
@@ -27,26 +28,6 @@ namespace {
 
 using namespace editortest;
 
-// The chart window's editors as the suite provides them: the real graph and
-// indicator editors and dialogs; no page or security editor.
-struct SuiteEditors : IChartEditors {
-    std::unique_ptr<CAddGraphDlg> CreateAddGraphDialog(CChart&, int slot) override
-    {
-        return std::make_unique<CAddGraphDialog>(slot);
-    }
-    CGraphCollection& GraphEditor() override { return graphs; }
-    CIndicatorCollection& IndicatorEditor() override { return indicators; }
-    std::unique_ptr<CIndicatorCollection> CreateIndicatorChooser() override
-    {
-        return std::make_unique<CIndicatorCollectionEditor>(true);
-    }
-    std::unique_ptr<CPageCollection> CreatePageEditor(CChart&) override { return nullptr; }
-    bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>&) override { return false; }
-
-    CGraphCollectionEditor graphs;
-    CIndicatorCollectionEditor indicators;
-};
-
 class ChartWindowEdit : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureChartApplication(); }
@@ -55,7 +36,8 @@ protected:
     {
         SetSystemColours(PinnedColours());
         SetSlotArray(&m_slots);
-        SetChartEditors(&m_editors);
+        // The application's own editors, as the terminal registers them.
+        SetChartEditors(&AppChartEditors());
         m_area.resize(900, 600);
         m_area.show();
         m_frame = OpenChartWindow(m_area, QStringLiteral("Chart1"));
@@ -80,7 +62,6 @@ protected:
     }
 
     LiveSlots m_slots{3};
-    SuiteEditors m_editors;
     QMdiArea m_area;
     CChartFrame* m_frame = nullptr;
     CChartView2* m_view = nullptr;

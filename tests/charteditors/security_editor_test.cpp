@@ -6,6 +6,7 @@
 #include "tests/tableviews/support/TableFixture.h"
 #include "tests/core/support/QStringPrinter.h"
 
+#include "charteditors/AppChartEditors.h"
 #include "charteditors/SecurityCollection.h"
 #include "charts/ChartEditors.h"
 #include "controls/ListCtrlEx.h"
@@ -26,27 +27,11 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <exception>
 #include <functional>
 
 namespace {
 
 constexpr int kSecurityProperties = 34119;
-
-// The chart editors as far as this suite needs them: the security editor.
-class SecurityEditors : public IChartEditors {
-public:
-    std::unique_ptr<CAddGraphDlg> CreateAddGraphDialog(CChart&, int) override { return nullptr; }
-    // Not asked of the securities window.
-    CGraphCollection& GraphEditor() override { std::terminate(); }
-    CIndicatorCollection& IndicatorEditor() override { std::terminate(); }
-    std::unique_ptr<CIndicatorCollection> CreateIndicatorChooser() override { return nullptr; }
-    std::unique_ptr<CPageCollection> CreatePageEditor(CChart&) override { return nullptr; }
-    bool EditSecurities(QWidget* owner, int slot, std::vector<CLSecurity*>& copies) override
-    {
-        return EditSecuritiesInEditor(owner, slot, copies);
-    }
-};
 
 class SecurityEditor : public CTableFixture {
 protected:
@@ -56,12 +41,8 @@ protected:
         ASSERT_TRUE(StartReady());
         m_view = TableFrame(QStringLiteral("SECURITIES"))->View();
         ASSERT_TRUE(PumpUntil([&] { return m_view->Model()->rowCount() >= 3; }));
-        m_previous = SetChartEditors(&m_editors);
-    }
-    void TearDown() override
-    {
-        SetChartEditors(m_previous);
-        CTableFixture::TearDown();
+        // The terminal's start gave the windows the application's editors.
+        ASSERT_EQ(GetChartEditors(), &AppChartEditors());
     }
 
     CLSecurity* RowSecurity(int row) const { return dynamic_cast<CLSecurity*>(m_view->Model()->RowAt(row)); }
@@ -107,8 +88,6 @@ protected:
         return editor.Grid()->FindItem(editor.RowItemId(caption));
     }
 
-    SecurityEditors m_editors;
-    IChartEditors* m_previous = nullptr;
     CMteView* m_view = nullptr;
 };
 
