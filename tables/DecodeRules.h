@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -39,6 +40,13 @@ namespace field_values {
 template <class T>
 T LoadLittleEndian(const char* value, qsizetype width)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width >= qsizetype(sizeof(T))) {
+            T v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
     unsigned char bytes[sizeof(T)] = {};
     if (width > 0)
         std::memcpy(bytes, value, size_t(std::min<qsizetype>(width, qsizetype(sizeof(T)))));
