@@ -275,6 +275,54 @@ private:
     int m_fixedDecimals = -1;
 };
 
+// Sort keys the list items keep (numbers only): what a SortKey holds in 16
+// bytes. False when the key does not fit (decimals beyond 16 bits).
+bool ToItemKey(KeyKind kind, const SortKey& k, CListItems::ItemKey& out)
+{
+    out.a = k.a;
+    out.b = kind == KeyKind::Fixed ? k.scale : int32_t(k.b);
+    out.decimals = int16_t(k.decimals);
+    out.missing = k.missing ? 1 : 0;
+    return out.decimals == k.decimals && (kind != KeyKind::Pair || int64_t(out.b) == k.b);
+}
+
+SortKey FromItemKey(KeyKind kind, const CListItems::ItemKey& k)
+{
+    SortKey s;
+    s.a = k.a;
+    s.b = kind == KeyKind::Pair ? k.b : 0;
+    s.decimals = k.decimals;
+    s.scale = kind == KeyKind::Fixed ? k.b : 1;
+    s.missing = k.missing != 0;
+    return s;
+}
+
+// The order of kept keys: the sort's own rule and direction. Called for
+// every step of every search, so the common rules are compared in place.
+struct ItemKeyOrder {
+    KeyKind kind;
+    bool descending;
+    static bool Before(const void* context, const CListItems::ItemKey& x, const CListItems::ItemKey& y)
+    {
+        const auto& o = *static_cast<const ItemKeyOrder*>(context);
+        int c;
+        if (x.missing || y.missing) {
+            c = x.missing == y.missing ? 0 : (x.missing ? 1 : -1);
+        } else if (o.kind == KeyKind::Integer || (o.kind == KeyKind::Scaled && x.decimals == y.decimals)) {
+            c = x.a < y.a ? -1 : (x.a > y.a ? 1 : 0);
+        } else if (o.kind == KeyKind::Pair) {
+            c = x.a != y.a ? (x.a < y.a ? -1 : 1) : (x.b < y.b ? -1 : (x.b > y.b ? 1 : 0));
+        } else {
+            static const QString kNoText;
+            c = Compare(o.kind, FromItemKey(o.kind, x), kNoText, FromItemKey(o.kind, y), kNoText);
+        }
+        return o.descending ? c > 0 : c < 0;
+    }
+};
+
+// Keys of at most this many items stay allocated between sorts.
+constexpr size_t kScratchKept = 1 << 16;
+
 } // namespace
 
 struct CTableBase::SortScratch {
@@ -391,6 +439,15 @@ void CTableBase::Sort()
         const int c = Compare(kind, x, textual ? xText : kNoText, y, textual ? yText : kNoText);
         return descending ? c > 0 : c < 0;
     };
+    // Keys that are numbers stay with the items, so that the rows of later
+    // blocks find their places without the sorted rows being read again.
+    const bool keepKeys = kind != KeyKind::Text && kind != KeyKind::Equal;
+    if (keepKeys != m_items.KeepsKeys()) {
+        m_items.KeepKeys(keepKeys);
+        m_bRowsChangedSinceSort = true;
+    }
+    const ItemKeyOrder itemOrder{kind, descending};
+    const CListItems::KeyOrder keyOrder{&ItemKeyOrder::Before, &itemOrder};
 
     const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
@@ -408,7 +465,37 @@ void CTableBase::Sort()
                       textual ? texts[size_t(y)] : kNoText);
     };
     std::vector<int>& order = m_sortScratch->order;
-    if (m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0) {
+    const bool incremental = m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0;
+    bool done = false;
+    if (incremental && keepKeys) {
+        // Rows that changed move among the sorted ones and the rows added
+        // since the last sort are put in their places: a block costs its own
+        // rows and a search per row, not the table.
+        std::vector<CItem*> changed;
+        changed.swap(m_changedSinceSort);
+        if (prefix >= n && changed.empty())
+            return;  // nothing new since the last sort
+        makeKeys(prefix);
+        const int added = n - prefix;
+        order.resize(size_t(added));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), less);
+        std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
+        bool fit = true;
+        for (int i = 0; i < added; ++i)
+            fit = ToItemKey(kind, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
+        std::vector<CListItems::ItemKey> changedKeys(changed.size());
+        SortKey key;
+        QString unused;
+        for (size_t i = 0; i < changed.size(); ++i) {
+            maker.Make(changed[i], key, unused);
+            fit = ToItemKey(kind, key, changedKeys[i]) && fit;
+        }
+        if (fit) {
+            m_items.Resort(changed, changedKeys, order, tailKeys, keyOrder);
+            done = true;
+        }
+    } else if (incremental && m_changedSinceSort.empty()) {
         if (prefix >= n)
             return;  // nothing new since the last sort
         // Only rows were added: the new items are sorted among themselves
@@ -444,14 +531,35 @@ void CTableBase::Sort()
             low = l;
         }
         m_items.MergeSortedTail(tail, places);
-    } else {
+        done = true;
+    }
+    if (!done) {
         makeKeys(0);
         order.resize(size_t(n));
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), less);
-        m_items.Reorder(order);
+        std::vector<CListItems::ItemKey> itemKeys;
+        bool fit = keepKeys;
+        if (keepKeys) {
+            itemKeys.resize(size_t(n));
+            for (int i = 0; i < n && fit; ++i)
+                fit = ToItemKey(kind, keys[size_t(i)], itemKeys[size_t(i)]);
+        }
+        if (!fit && keepKeys) {
+            // A key the items cannot keep: this sort goes without kept keys.
+            m_items.KeepKeys(false);
+            m_items.Reorder(order);
+        } else {
+            m_items.Reorder(order, keepKeys ? &itemKeys : nullptr);
+        }
     }
     texts.clear();
+    // A table sorted once in full keeps no buffers of its size.
+    if (keys.capacity() > kScratchKept) {
+        std::vector<SortKey>().swap(keys);
+        std::vector<int>().swap(order);
+    }
+    m_changedSinceSort.clear();
     m_lastSort = signature;
     m_bSortedOnce = true;
     m_bRowsChangedSinceSort = false;
