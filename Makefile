@@ -36,7 +36,7 @@ test: deps
 # and data folder of its own under build/demo (scripts/run-demo.sh).
 run: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF >/dev/null
-	@cmake --build $(RUN_DIR) -j $(JOBS) --target vormlink vormlink-gateway
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-automation
 	@bash scripts/run-demo.sh $(RUN_DIR) build/demo
 
 bench: deps

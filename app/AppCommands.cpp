@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellUtilities.h"
 #include "app/VormlinkApp.h"
+#include "resources/HelpTopics.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -36,7 +37,7 @@ void CVormlinkApp::AddShellCommands()
         s.Enable(true);
         s.SetCheck(IsLocked());
     });
-    m_commands.Add(57667, [this] { ShowHelpTopic(QStringLiteral("mainL.htm")); }, OnUpdateAlwaysEnabled);
+    m_commands.Add(57667, [this] { ShowHelpTopic(HelpPage(HelpFor::Contents)); }, OnUpdateAlwaysEnabled);
     m_commands.Add(39000, [this] { SwitchLanguage(QStringLiteral("ENU")); }, [this](CmdState& s) {
         s.Enable(true);
         s.SetCheck(Language() == QLatin1String("ENU"));

@@ -4,6 +4,8 @@
 #include "core/LogSettings.h"
 #include "session/SessionTrace.h"
 
+#include <QPalette>
+
 void ApplyEventSwitches(const AppSettings& s)
 {
     SetMainAllEvents2(s.mainAllEvents2);
@@ -18,4 +20,21 @@ void ApplyEventSwitches(const AppSettings& s)
     SetComSwitch(ComSwitch::FireAddRow, s.comFireAddRow);
     SetComSwitch(ComSwitch::FireUpdateRow, s.comFireUpdateRow);
     SetComSwitch(ComSwitch::FireOther, s.comFireOther);
+}
+
+SystemColours SystemColoursFromPalette(const QPalette& palette)
+{
+    auto ref = [&palette](QPalette::ColorGroup group, QPalette::ColorRole role) {
+        const QColor c = palette.color(group, role);
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    SystemColours colours;
+    colours.window = ref(QPalette::Active, QPalette::Base);
+    colours.windowText = ref(QPalette::Active, QPalette::Text);
+    colours.grayText = ref(QPalette::Disabled, QPalette::Text);
+    colours.buttonText = ref(QPalette::Active, QPalette::ButtonText);
+    colours.buttonFace = ref(QPalette::Active, QPalette::Button);
+    colours.light3D = ref(QPalette::Active, QPalette::Midlight);
+    colours.shadow3D = ref(QPalette::Active, QPalette::Dark);
+    return colours;
 }

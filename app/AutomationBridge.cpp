@@ -183,5 +183,6 @@ void CAutomationBridge::PostCloseApp()
 
 void CAutomationBridge::PostQuitApp()
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    // The loop ends directly: quit() would first ask every window to close.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 }

@@ -1,10 +1,12 @@
 #include "app/ChildFrames.h"
 
 #include "app/VormlinkApp.h"
+#include "resources/HelpTopics.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -65,6 +67,24 @@ void CChildFrameBase::UpdateViewTitle()
 {
     if (ViewKind() == SlotViewKind::Table)
         OnSlotNotice(WM_SLOT_DATALOADED, 1, 0);
+}
+
+QString CChildFrameBase::HelpPageName() const
+{
+    // A real-time chart's view answers with the contents.
+    if (WindowKind() == QLatin1String(kKindRealTimeChart))
+        return HelpPage(HelpFor::Contents);
+    return TableHelpPage(WindowKind());
+}
+
+void CChildFrameBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (CVormlinkApp* app = CVormlinkApp::Instance())
+            app->ShowHelpTopic(HelpPageName());
+        return;
+    }
+    QMdiSubWindow::keyPressEvent(event);
 }
 
 void CChildFrameBase::closeEvent(QCloseEvent* event)

@@ -76,8 +76,13 @@ public:
     // A notice to the real-time chart that is the active view; a window
     // without one ignores it.
     virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }
+    // The help page F1 opens: the page of the window's table (plot and
+    // history chart windows have theirs too; real-time charts the contents).
+    virtual QString HelpPageName() const;
 
 protected:
+    // F1 anywhere in the window opens its help page.
+    void keyPressEvent(QKeyEvent* event) override;
     // The user's closing of a window is recorded for the next start of its
     // slot, unless the slot is closing its windows itself.
     void closeEvent(QCloseEvent* event) override;

@@ -7,6 +7,7 @@
 #include "controls/ControlSettings.h"
 #include "core/Version.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/ResourceImages.h"
 #include "resources/strings/StringTable.h"
 
@@ -17,8 +18,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,6 +29,7 @@ namespace {
 
 QPointer<CHelpWindow> g_helpWindow;
 const QString kTopicSeparator = QStringLiteral("::/R/");
+constexpr char kHelpTitle[] = "Vormlink Help";
 
 } // namespace
 
@@ -34,17 +38,49 @@ const QString kTopicSeparator = QStringLiteral("::/R/");
 CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Vormlink Help"));
+    setWindowTitle(QString::fromLatin1(kHelpTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setObjectName(QStringLiteral("HelpBrowser"));
     m_pBrowser->setOpenExternalLinks(false);
     m_pBrowser->setSearchPaths({QStringLiteral(":/help")});
+    m_pBrowser->document()->setDocumentMargin(10);
+
+    // Contents, Back and Forward, as a help viewer offers them.
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("HelpBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    auto icon = [this](const char* name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
+    };
+    QAction* contents = bar->addAction(icon("go-home", QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
+    QAction* back = bar->addAction(icon("go-previous", QStyle::SP_ArrowBack), QStringLiteral("Back"));
+    QAction* forward = bar->addAction(icon("go-next", QStyle::SP_ArrowForward), QStringLiteral("Forward"));
+    contents->setObjectName(QStringLiteral("HelpContents"));
+    back->setObjectName(QStringLiteral("HelpBack"));
+    forward->setObjectName(QStringLiteral("HelpForward"));
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(contents, &QAction::triggered, this, [this] { ShowPage(HelpPage(HelpFor::Contents)); });
+    connect(back, &QAction::triggered, m_pBrowser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, m_pBrowser, &QTextBrowser::forward);
+    connect(m_pBrowser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(m_pBrowser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
+        const QString title = m_pBrowser->documentTitle();
+        setWindowTitle(title.isEmpty() || title == QLatin1String(kHelpTitle)
+                           ? QString::fromLatin1(kHelpTitle)
+                           : QStringLiteral("%1 - %2").arg(QLatin1String(kHelpTitle), title));
+    });
+
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(bar);
     v->addWidget(m_pBrowser);
-    resize(640, 520);
+    resize(680, 560);
 }
 
 bool CHelpWindow::ShowPage(const QString& page)
@@ -63,8 +99,8 @@ bool CHelpWindow::ShowPage(const QString& page)
             m_pBrowser->scrollToAnchor(page.mid(hash + 1));
     } else {
         m_pBrowser->setHtml(QStringLiteral("<html><body><h2>Page not found</h2><p>The help page \"%1\" was not found.</p>"
-                                           "<p><a href=\"mainL.htm\">Contents</a></p></body></html>")
-                                .arg(page.toHtmlEscaped()));
+                                           "<p><a href=\"qrc:/help/%2\">Contents</a></p></body></html>")
+                                .arg(page.toHtmlEscaped(), HelpPage(HelpFor::Contents)));
     }
     return m_bFound;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The help pages: our own HTML pages, built into the program under
-// ":/help/", shown in one reused browser window. A page name may carry an
-// anchor ("nastr.htm#con"); indicator pages lie under "inds/". A page the
-// program does not have shows a "not found" text.
+// ":/help/", shown in one reused browser window with Contents, Back and
+// Forward. A page name may carry an anchor ("nastr.htm#con"); indicator
+// pages lie under "inds/". A page the program does not have shows a "not
+// found" text. The pages the program opens are listed in
+// resources/HelpTopics.h.
 #include <QDialog>
 #include <QString>
 

@@ -208,6 +208,9 @@ public:
 
     CChildFrameBase* ActiveChildFrame() const;
 
+    // The frame has closed for good.
+    bool IsClosed() const { return m_bClosed; }
+
 signals:
     // The frame closed for good (the second round): the message loop may end.
     void Closed();

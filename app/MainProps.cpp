@@ -12,6 +12,7 @@
 #include "core/LogTrace.h"
 #include "core/Separators.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
@@ -550,7 +551,7 @@ void CMainProps::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
         if (CVormlinkApp* app = CVormlinkApp::Instance())
-            app->ShowHelpTopic(QStringLiteral("main_props.htm"));
+            app->ShowHelpTopic(HelpPage(HelpFor::MainProperties));
         return;
     }
     CResizableDialog::keyPressEvent(event);

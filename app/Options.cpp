@@ -75,15 +75,14 @@ CRequestSocket* COptionsPage::SlotSession() const
 
 namespace {
 
+// The pages' help topics are the pages' own (COptionsPage::HelpTopic).
 struct PageInfo {
     const char* tab;
     int templateId;
-    const char* help;
 };
 constexpr PageInfo kPages[COptions::kPageCount] = {
-    {"Connection", 193, "nastr.htm#con"}, {"Monitor", 194, "nastr.htm#disp"}, {"Tables", 195, "nastr.htm#tabl"},
-    {"Orders", 257, "nastr.htm#word"},    {"Export", 215, "nastr.htm#exl"},   {"Lock", 226, "nastr.htm#bloc"},
-    {"Events", 273, "nastr.htm#events"},
+    {"Connection", 193}, {"Monitor", 194}, {"Tables", 195}, {"Orders", 257},
+    {"Export", 215},     {"Lock", 226},    {"Events", 273},
 };
 
 QString ButtonText(int id, const char* fallback)

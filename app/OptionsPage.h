@@ -4,6 +4,8 @@
 // modified on every change (which enables Apply), and writes its values
 // back in OnOK, which the sheet runs for OK and Apply on every page that
 // was shown, in page order.
+#include "resources/HelpTopics.h"
+
 #include <QString>
 #include <QWidget>
 

@@ -38,7 +38,7 @@ public:
     explicit COptionsPageFilters(int slot, QWidget* parent = nullptr);
 
     int PageIndex() const override { return 3; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#word"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsOrders); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;

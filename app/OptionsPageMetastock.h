@@ -48,7 +48,7 @@ public:
     explicit COptionsPageMetastock(int slot, QWidget* parent = nullptr);
 
     int PageIndex() const override { return 4; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#exl"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsExport); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;

@@ -76,7 +76,7 @@ public:
     ~COptionsPageTables() override;
 
     int PageIndex() const override { return 2; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#tabl"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsTables); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;

@@ -67,7 +67,7 @@ public:
     explicit COptionsPage1(int slot, QWidget* parent = nullptr);
 
     int PageIndex() const override { return 0; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#con"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsConnection); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;
@@ -148,7 +148,7 @@ public:
     explicit COptionsPage2(int slot, QWidget* parent = nullptr);
 
     int PageIndex() const override { return 1; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#disp"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsMonitor); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;
@@ -198,7 +198,7 @@ public:
     explicit COptionsPageEvents(int slot, QWidget* parent = nullptr);
 
     int PageIndex() const override { return 6; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#events"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsEvents); }
     void DoDataExchange(bool save) override;
     void OnInitDialog() override;
     bool OnOK() override;

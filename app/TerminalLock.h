@@ -44,7 +44,7 @@ public:
     void OnInitDialog() override;
     bool OnOK() override;
     int PageIndex() const override { return 5; }
-    QString HelpTopic() const override { return QStringLiteral("nastr.htm#bloc"); }
+    QString HelpTopic() const override { return HelpPage(HelpFor::OptionsLock); }
 
     QString m_strNewPassword;
     QString m_strConfirmation;

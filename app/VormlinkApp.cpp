@@ -2,6 +2,7 @@
 #include "app/VormlinkApp.h"
 
 #include "app/AppMessageBox.h"
+#include "app/AppSettingsApply.h"
 #include "app/AutomationBridge.h"
 #include "app/AutomationServerHost.h"
 #include "app/ChildFrames.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <clocale>
 #include <mutex>
@@ -184,7 +186,8 @@ bool CVormlinkApp::InitInstanceSteps()
     SetAppProfile(m_profile.get());
     CProfile& profile = *m_profile;
 
-    // 7. Appearance.
+    // 7. Appearance; the colours of the palette for what draws without widgets.
+    SetSystemColours(SystemColoursFromPalette(QGuiApplication::palette()));
     ReadAppearance(profile, m_settings);
     SetTransparentSelection(m_settings.transparentSelection != 0);
     SetModalDialogsOpacity(m_settings.modalDialogsOpacity);
@@ -380,6 +383,15 @@ void CVormlinkApp::ApplySettingsToLayers()
                        [this](QWidget* dialog, int slot) { UnregisterSlotDialog(dialog, slot); });
     SetSlotWindowHooks([this](int slot, QWidget* window) { return RegisterSlotWindow(slot, window); },
                        [this](int slot, QWidget* window) { UnregisterSlotWindow(slot, window); });
+}
+
+void CVormlinkApp::EndOnRequest()
+{
+    m_bEndRequested = true;
+    if (CMainFrame* frame = MainFrame())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    else
+        QCoreApplication::exit(0);
 }
 
 int CVormlinkApp::ExitInstance()

@@ -88,7 +88,10 @@ public:
     bool IsLocked() const { return m_bLocked; }
     void SetLocked(bool locked);
     bool IsScreenLocked() const { return m_bLocked && m_settings.lockScreen; }
-    bool IsExitLocked() const { return m_bLocked && m_settings.lockExit; }
+    bool IsExitLocked() const { return m_bLocked && m_settings.lockExit && !m_bEndRequested; }
+    // The system or the desktop session asks the terminal to end: the main
+    // window closes as when the user closes it, whatever the lock says.
+    void EndOnRequest();
     bool IsConnectionLocked() const { return m_bLocked && m_settings.lockConnection; }
 
     // --- Windows -------------------------------------------------------------------------------
@@ -198,6 +201,7 @@ private:
     std::atomic<int> m_nCurrentSlot{0};
     int m_nSpaceCount = 0;
     bool m_bLocked = false;
+    bool m_bEndRequested = false;
     bool m_bInitialized = false;
     bool m_bAutomationStart = false;
     QString m_strProgramName;

@@ -44,6 +44,22 @@ void CAutomationNotices::Deliver(int slot, std::function<void()> deliver)
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// The tables clients held when the slot's session ended are opened again
+// once the next session is ready. A slot counts as connected only after its
+// windows are restored, which follows Synchronized: the status updates after
+// it retry until then.
+void ReopenEndedTables(int slot)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnSessionReady(slot);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnSessionReady(slot);
+}
+
+} // namespace
+
 // --- Connection events ------------------------------------------------------------------------------
 
 void CAutomationNotices::FireConnected(int slot, int success)
@@ -63,6 +79,11 @@ void CAutomationNotices::FireConnected(int slot, int success)
 void CAutomationNotices::FireDisconnected(int slot, int flag)
 {
     Deliver(slot, [slot, flag] {
+        // The tables clients hold are opened again by the slot's next session.
+        for (const auto& face : SlotFaceList().Snapshot())
+            face->OnSessionEnded(slot);
+        for (const auto& table : SlotTableList().Snapshot())
+            table->OnSessionEnded(slot);
         for (const auto& face : SlotFaceList().Snapshot()) {
             if (face->IsSlotOpened(slot))
                 face->NotifyDisconnected(slot, flag != 0);
@@ -85,6 +106,7 @@ void CAutomationNotices::FireSynchronized(int slot)
             if (object->SlotID() == slot)
                 object->Events().Fire_Synchronized(slot);
         }
+        ReopenEndedTables(slot);
     });
 }
 
@@ -122,6 +144,7 @@ void CAutomationNotices::FireUpdate(int slot)
 {
     // The values are read when delivered, on the thread that owns them.
     Deliver(slot, [slot] {
+        ReopenEndedTables(slot);
         for (const auto& face : SlotFaceList().Snapshot())
             face->NotifySlotUpdate(slot);
         const CRequestSocket* session = AutomationSession(slot);

@@ -30,6 +30,7 @@ void CComTable::Init(int slotIndex, const QString& name, const QString& params, 
         m_pSession = host->GetSlot(slotIndex);
     m_strName = name.trimmed().toUpper();
     m_strParams = params.trimmed().toUpper();
+    m_strRequestedParams = m_strParams;
     m_strFieldNames = fieldNames;
     m_nTableCode = ResolveMessageId(m_strName);
 }
@@ -144,8 +145,11 @@ void CComTable::ResolveFields()
 
     ParseFieldList(entry->FieldList(), m_strFieldNames, m_fields);
     // The server's field types go into this binding's copies only: another
-    // slot's server may describe the same field differently.
-    const CMicexMessage* table = replica->m_pIface ? replica->m_pIface->FindTable(m_strName) : nullptr;
+    // slot's server may describe the same field differently. A table the
+    // session has not opened yet has no description of its own: it will be
+    // opened with the slot's broker-server one, whose types hold already.
+    const CMicexIface* iface = replica->m_pIface ? replica->m_pIface : m_pSession->BrokerIface();
+    const CMicexMessage* table = iface ? iface->FindTable(m_strName) : nullptr;
     if (!table || table->GetOutFields().IsEmpty())
         return;
     for (COMFIELD& f : m_fields) {
@@ -188,16 +192,39 @@ OpenRequestOptions CComTable::RequestOptions() const
                               m_nStartID,   m_nEndID,     m_nStartTime, m_nEndTime, m_nDepth};
 }
 
+namespace {
+
+// Open, and Activate when the table is not opened yet: SFE_OK or the first
+// failing code; `openAlready` tells whether the table was open.
+int32_t OpenOrActivate(CComTable& binding, const QString& params, bool& openAlready)
+{
+    const QString name = binding.m_strName;
+    int32_t result = binding.Open(name, params);
+    openAlready = result == SFE_OK;
+    if (result == SFE_TABLENOTACTIVATED)
+        result = binding.Activate(name, params);
+    return result;
+}
+
+// A replica that was open already is announced again, which attaches the
+// pending binding.
+void AnnounceOpenReplica(const CComTable& binding)
+{
+    if (!binding.m_pReplica || !binding.m_pSession)
+        return;
+    if (IAutomationHost* host = GetAutomationHost())
+        host->PostComTableReady(binding.m_nSlotIndex, binding.m_pSession->ReplicaTableId(*binding.m_pReplica));
+}
+
+} // namespace
+
 int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist,
                      bool* waits)
 {
-    const QString name = binding.m_strName;
-    int32_t result = binding.Open(name, QString(binding.m_strParams));
-    const bool openAlready = result == SFE_OK;
+    bool openAlready = false;
+    const int32_t result = OpenOrActivate(binding, QString(binding.m_strParams), openAlready);
     if (waits)
         *waits = !openAlready;
-    if (result == SFE_TABLENOTACTIVATED)
-        result = binding.Activate(name, QString(binding.m_strParams));
     if (result != SFE_OK)
         return result;
 
@@ -209,10 +236,31 @@ int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const s
     binding.BindReplica();
     if (enlist)
         enlist(binding);
-    if (openAlready && binding.m_pReplica && binding.m_pSession) {
-        if (IAutomationHost* host = GetAutomationHost())
-            host->PostComTableReady(binding.m_nSlotIndex, binding.m_pSession->ReplicaTableId(*binding.m_pReplica));
+    if (openAlready)
+        AnnounceOpenReplica(binding);
+    return SFE_OK;
+}
+
+int32_t ReopenComTable(CComTable& binding)
+{
+    binding.m_bReopen = 0;
+    binding.m_bPending = 0;
+    binding.m_bActive = 0;
+    binding.m_bAnnounced = 0;
+    bool openAlready = false;
+    const int32_t result = OpenOrActivate(binding, QString(binding.m_strRequestedParams), openAlready);
+    if (result == SFE_SLOTNOTOPENED || result == SFE_SLOTNOTCONNECTED) {
+        // The slot went down again before it got here: its next session tries.
+        binding.m_bReopen = 1;
+        return result;
     }
+    if (result != SFE_OK)
+        return result;
+    binding.m_bPending = 1;
+    // The replica of a new session's order book is another one.
+    binding.BindReplica();
+    if (openAlready)
+        AnnounceOpenReplica(binding);
     return SFE_OK;
 }
 

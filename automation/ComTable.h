@@ -111,6 +111,11 @@ public:
     int32_t m_nTableCode = 0;
     int32_t m_bPending = 0;
     int32_t m_bActive = 0;
+    // The session that served the binding ended: the slot's next ready
+    // session opens the table again (ReopenComTable), from the parameters the
+    // client gave (an order book's Params are its request text once opened).
+    int32_t m_bReopen = 0;
+    QString m_strRequestedParams;
     // Set once the client has the binding's format: row and table notices
     // reach it only from then on, whatever runs between its opening and that.
     int32_t m_bAnnounced = 0;
@@ -143,6 +148,15 @@ private:
 // binding waits for the table to open (it was not open yet).
 int32_t OpenComTable(CComTable& binding, int32_t tableId, int32_t flags, const std::function<void(CComTable&)>& enlist,
                      bool* waits = nullptr);
+
+// The road of a binding whose session ended (m_bReopen), once the slot's
+// next session is ready: Open, and Activate when the table is not opened yet;
+// on success the binding is pending again, to be announced as a table just
+// opened (opened, format, clear, every row), and for a replica that was open
+// already the main window is asked to announce it. The first failing code
+// otherwise, with the binding left neither pending nor active; a slot that is
+// down again keeps it marked for the session after.
+int32_t ReopenComTable(CComTable& binding);
 
 // What a client's ActivateTable and DeactivateTable ask of a table it names
 // on a slot, through a binding of their own (Init with `fieldNames`):

@@ -100,8 +100,10 @@ SfeFuture CSfxMessage::Reply()
     QString params;
     try {
         params = BuildTransactionParams(*iface, TableCode::MESSAGE_SEND, m_record, 0);
-    } catch (const CInvalidArgException& error) {
+    } catch (const CFieldTooLongException& error) {
         // A text longer than the description's field is not cut and sent.
+        return ReadySfeReply(TooLongReply(error));
+    } catch (const CInvalidArgException& error) {
         SfeReply reply;
         reply.retCode = -99;
         reply.resultMsg = error.GetErrorMessage();

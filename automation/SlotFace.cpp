@@ -887,3 +887,37 @@ void CSlotFace::OnTableOpened(int slot, CTableList& replica)
         ReplicateTable(b);
     }
 }
+
+void CSlotFace::OnSessionEnded(int slot)
+{
+    QMutexLocker lock(&m_cs);
+    if (PerSlot* s = Slot(slot))
+        for (const auto& b : s->tables)
+            if (b->m_nTableID != 0)
+                b->m_bReopen = 1;
+}
+
+void CSlotFace::OnSessionReady(int slot)
+{
+    std::vector<std::shared_ptr<CComTable>> stale;
+    {
+        QMutexLocker lock(&m_cs);
+        if (PerSlot* s = Slot(slot))
+            for (const auto& b : s->tables)
+                if (b->m_nTableID != 0 && b->m_bReopen)
+                    stale.push_back(b);
+    }
+    for (const auto& b : stale) {
+        // A handler of an earlier event may have closed it meanwhile.
+        if (b->m_nTableID == 0)
+            continue;
+        const int32_t code = ReopenComTable(*b);
+        if (b->m_bReopen)
+            continue;   // not connected yet: a later notice tries again
+        if (ComLogCommon())
+            LogTrace("%d: SlotFace: table %s (TableID=%d) opened again: %d", slot, b->m_strName, b->m_nTableID, code);
+        if (code != SFE_OK)
+            m_events.Fire_TableClosed(m_nOpenID, slot, b->m_nTableID);
+    }
+}
+

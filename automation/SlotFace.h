@@ -158,6 +158,14 @@ public:
     // The replica's first data: attaches the matching bindings, and a pending
     // one gets TableOpened, TableFormat, ClearTable and the replication.
     void OnTableOpened(int slot, CTableList& replica);
+    // The slot's session ended: its bindings are to be opened again.
+    void OnSessionEnded(int slot);
+    // Once the slot's next session is connected (earlier calls change
+    // nothing), each binding of an ended session asks for its table again and
+    // is announced as a table just opened; one whose table cannot be had any
+    // more gets TableClosed instead, so that no client keeps a copy nothing
+    // feeds.
+    void OnSessionReady(int slot);
 
     // --- Per-client state the notifier reads ----------------------------------------
     bool IsSlotOpened(int32_t SlotID) const;

@@ -99,11 +99,10 @@ SfeFuture CSlot::AddStopOrder(const QString& Account, const QString& BuySell, co
 SfeFuture CSlot::DeleteOrder(int64_t OrderNo)
 {
     IAutomationSlot* slot = AutomationSlotAt(SlotID());
-    if (!slot) {
-        SfeReply reply;
-        reply.hr = S_FALSE;
-        return ReadySfeReply(reply);
-    }
+    // A withdrawal that cannot be made is no success: the client hears the
+    // wrong slot as it does from AddOrder.
+    if (!slot)
+        return ReadySfeReply(SfeCodeReply(SFE_WRONGSLOTID));
     CLOrder order;
     order.ORDERNO = ClientToExchangeOrderNo(OrderNo, slot->OrdersOffset());
     return SendDeleteOrderTransaction(SlotID(), order);

@@ -619,6 +619,24 @@ void CSlotTable::OnSessionStart(int slot)
         NotifyClear();
 }
 
+void CSlotTable::OnSessionEnded(int slot)
+{
+    if (m_table.m_nSlotIndex == slot && m_table.m_nTableID != 0)
+        m_table.m_bReopen = 1;
+}
+
+void CSlotTable::OnSessionReady(int slot)
+{
+    if (m_table.m_nSlotIndex != slot || m_table.m_nTableID == 0 || !m_table.m_bReopen)
+        return;
+    const int32_t tableId = m_table.m_nTableID;
+    if (ReopenComTable(m_table) != SFE_OK && !m_table.m_bReopen && m_table.m_nTableID == tableId) {
+        if (ComLogFireOther())
+            LogTrace("%d: Fire_Closed (TableID=%d)", slot, tableId);
+        m_events.Fire_Closed(tableId);
+    }
+}
+
 // --- Collection --------------------------------------------------------------------------------------
 
 HResult CSlotTables::get_Count(int32_t* pVal)

@@ -117,6 +117,12 @@ public:
     void OnTableOpened(int slot, CTableList& replica);
     // A session of the slot starts: Clear for an object of that slot.
     void OnSessionStart(int slot);
+    // The slot's session ended: an open object of that slot is to be opened again.
+    void OnSessionEnded(int slot);
+    // Once the slot's next session is connected (earlier calls change
+    // nothing), such an object asks for its table again and gets it as a
+    // table just opened, or Closed when it cannot.
+    void OnSessionReady(int slot);
 
 private:
     // Unbinds after a failed open or a close: no table, slot or TableID; the

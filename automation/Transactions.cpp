@@ -132,13 +132,17 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
     return future;
 }
 
-// The parameter text, or the reason it cannot be built (a text longer than
-// its field): such a transaction is not sent, and answers as the order
-// dialogs do, -99 with the reason.
+// The parameter text, or the reason it cannot be built: such a transaction
+// is not sent. A text longer than its field answers as a wrong value of that
+// field (TooLongReply); a record the transaction does not take, -99 with the
+// reason.
 bool BuildParams(const CMicexIface& iface, int32_t code, const CItem& record, QString& params, SfeReply& failure)
 {
     try {
         params = BuildTransactionParams(iface, code, record, 0);
+    } catch (const CFieldTooLongException& error) {
+        failure = TooLongReply(error);
+        return false;
     } catch (const CInvalidArgException& error) {
         failure.retCode = -99;
         failure.resultMsg = error.GetErrorMessage();
@@ -270,6 +274,30 @@ SfeFuture ReadySfeReply(const SfeReply& reply)
     promise.addResult(reply);
     promise.finish();
     return future;
+}
+
+SfeReply TooLongReply(const CFieldTooLongException& error)
+{
+    // The field's own code where it has one; fields of client codes and
+    // firms answer as an unknown client or firm; references, texts and
+    // the rest as a wrong number, the nearest there is.
+    static constexpr std::pair<int32_t, int32_t> kCodes[] = {
+        {FieldCode::ACCOUNT, SFE_WRONGACCOUNTID},     {FieldCode::SECBOARD, SFE_WRONGSECURITY},
+        {FieldCode::SECCODE, SFE_WRONGSECURITY},      {FieldCode::ISSUECODE, SFE_WRONGSECURITY},
+        {FieldCode::BUYSELL, SFE_WRONGBUYSELL},       {FieldCode::MKTLIMIT, SFE_WRONGMKTLIMIT},
+        {FieldCode::SPLITFLAG, SFE_WRONGSPLITFLAG},   {FieldCode::IMMCANCEL, SFE_WRONGIMMCANCEL},
+        {FieldCode::ENTERTYPE, SFE_WRONGENTERTYPE},   {FieldCode::STOPTYPE, SFE_WRONGSTOPTYPE},
+        {FieldCode::MMORDER, SFE_WRONGMARKETMAKER},   {FieldCode::BLOCKSECURITIES, SFE_WRONGBLOCKSECURITIES},
+        {FieldCode::BROKERREF, SFE_CLIENTNOTFOUND},   {FieldCode::CLIENTCODE, SFE_CLIENTNOTFOUND},
+        {FieldCode::CPFIRMID, SFE_FIRMNOTFOUND},      {FieldCode::FIRMID, SFE_FIRMNOTFOUND},
+    };
+    int32_t code = SFE_WRONGNUMBER;
+    for (const auto& [field, sfe] : kCodes)
+        if (field == error.Field())
+            code = sfe;
+    SfeReply reply = SfeCodeReply(code);
+    reply.resultMsg += QStringLiteral(": ") + error.GetErrorMessage();
+    return reply;
 }
 
 SfeReply SfeCodeReply(int32_t code, HResult hr)

@@ -27,6 +27,7 @@
 
 class CLOrder;
 class CLPair;
+class CFieldTooLongException;
 
 // What a sending call hands back to its client.
 struct SfeReply {
@@ -57,6 +58,9 @@ using SfeContinuation = std::function<void(SfeReply&)>;
 SfeFuture ReadySfeReply(const SfeReply& reply);
 // A reply holding the code and its text.
 SfeReply SfeCodeReply(int32_t code, HResult hr = S_OK);
+// The reply to a transaction not sent because a text is longer than its
+// field: the code of a wrong value of that field, its text and the reason.
+SfeReply TooLongReply(const CFieldTooLongException& error);
 
 // The six order transactions of a slot (by index). The record is copied.
 // ORDER: account, security, the exchange's enumerations, market maker,

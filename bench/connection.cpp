@@ -2,6 +2,7 @@
 // the event viewer sorted by ID descending and by their text; 100 slots
 // whose traffic changes twice a second in a connection manager sorted by
 // Real In.
+#include "bench/BenchApplication.h"
 #include "connection/ConnStatsDlg.h"
 #include "connection/EventViewerDlg.h"
 #include "core/EventList.h"
@@ -25,18 +26,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vl_bench_connection";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 std::vector<std::unique_ptr<CLEventEx>> MakeRecords(int count)
 {
     static const char* words[] = {"Connecting", "Refresh", "Order", "Trade", "Login", "Ping", "Table", "Close"};
@@ -59,7 +48,7 @@ std::vector<std::unique_ptr<CLEventEx>> MakeRecords(int count)
 // Header clicks that give the sort: ID twice for descending, Event once.
 void ViewerInsert(benchmark::State& state, int column, int clicks)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_connection");
     const int count = int(state.range(0));
     const auto records = MakeRecords(count);
     for (auto _ : state) {
@@ -106,7 +95,7 @@ public:
 // (what each slot's refresh does); two rounds make one second.
 void BM_ConnectionManager100SlotsTrafficRound(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_connection");
     Slots slotArray;
     for (int i = 0; i < 100; ++i) {
         auto slot = std::make_unique<CRequestSocket>();

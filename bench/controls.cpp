@@ -1,6 +1,7 @@
 // Painting and scrolling of the list view and the property grid, offscreen:
 // a page of a wide coloured list, paging through a long model, and a grid of
 // 500 items.
+#include "bench/BenchApplication.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/PropertyGrid.h"
 
@@ -12,18 +13,6 @@
 #include <QScrollBar>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vl_bench_controls";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // Rows made up on demand, as the table windows' model answers.
 class GeneratedModel : public QAbstractTableModel {
@@ -55,7 +44,7 @@ void RenderViewport(QWidget* viewport, QImage& into)
 
 void BM_ListPaint60RowsBy40ColouredColumns(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_controls");
     GeneratedModel model(60, 40);
     CListCtrlEx list;
     list.m_bPerCellColors = true;
@@ -79,7 +68,7 @@ BENCHMARK(BM_ListPaint60RowsBy40ColouredColumns)->Unit(benchmark::kMillisecond);
 
 void BM_ListPageScrollOver100kRows(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_controls");
     GeneratedModel model(100000, 8);
     CListCtrlEx list;
     list.setModel(&model);
@@ -99,7 +88,7 @@ BENCHMARK(BM_ListPageScrollOver100kRows)->Unit(benchmark::kMillisecond);
 
 void BM_PropertyGridPaint500Items(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_controls");
     CPropertyGrid grid;
     for (int s = 0; s < 10; ++s) {
         const int section = grid.AddSection(QStringLiteral("Section %1").arg(s));

@@ -1,6 +1,7 @@
 // The grid control, offscreen: one paint of a virtual grid showing 60 rows
 // by 20 columns (what the owner is asked per paint), and sorting 10,000
 // stored rows by their text.
+#include "bench/BenchApplication.h"
 #include "controls/GridCtrl.h"
 
 #include <benchmark/benchmark.h>
@@ -12,18 +13,6 @@
 #include <random>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vl_bench_grid";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // An owner that makes up each cell's text, as a dialog answers from its data.
 class Answering : public QWidget, public CGridOwner {
@@ -45,7 +34,7 @@ public:
 
 void BM_GridVirtualPaint60x20(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_grid");
     Answering owner;
     auto* grid = new CGridCtrl(0, 0, 0, 0, &owner);
     grid->SetVirtualMode(true);
@@ -83,7 +72,7 @@ BENCHMARK(BM_GridVirtualPaint60x20)->Unit(benchmark::kMicrosecond);
 
 void BM_GridSort10000Rows(benchmark::State& state)
 {
-    EnsureApplication();
+    bench::EnsureApplication("vl_bench_grid");
     constexpr int rows = 10000;
     CGridCtrl grid(rows + 1, 4, 1, 1);
     std::mt19937 random(12345);

@@ -5,6 +5,7 @@
 #include "controls/ListRoles.h"
 #include "controls/WindowPlacement.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/ResourceImages.h"
 #include "resources/strings/StringTable.h"
 #include "session/SlotMessages.h"
@@ -409,7 +410,7 @@ bool CConnStatsDlg::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
             if (key->key() == Qt::Key_F1) {
-                ConnectionHost().ShowHelpTopic(QStringLiteral("wcon.htm"));
+                ConnectionHost().ShowHelpTopic(HelpPage(HelpFor::ConnectionManager));
                 return true;
             }
         } else if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {

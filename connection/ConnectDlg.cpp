@@ -7,6 +7,7 @@
 #include "controls/SysColStatic.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 
@@ -392,7 +393,7 @@ void CConnectDlg::accept()
 bool CConnectDlg::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        ConnectionHost().ShowHelpTopic(QStringLiteral("ustL.htm#connect"));
+        ConnectionHost().ShowHelpTopic(HelpPage(HelpFor::ConnectDialog));
         return true;
     }
     return QDialog::event(event);

@@ -78,6 +78,11 @@ public:
     }
     int MaxEventsSize() const override { return App() ? App()->m_settings.maxEventsSize : m_nMaxEventsSize; }
     QWidget* MainWindow() const override { return Frame(); }
+    void ShowHelpTopic(const QString& topic) override
+    {
+        if (App())
+            App()->ShowHelpTopic(topic);
+    }
     void ShellOpen(const QString& target) override { ::ShellOpen(target); }
     bool RunOptionsSheet(int slot, int captionId, int startPage) override
     {

@@ -7,6 +7,7 @@
 #include "controls/WindowPlacement.h"
 #include "core/EventList.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/ResourceImages.h"
 #include "resources/strings/StringTable.h"
 #include "tablemodel/CellColors.h"
@@ -375,8 +376,15 @@ bool CEventViewerDlg::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_pList) {
         if (e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+                // The viewer has no page of its own: help opens where the
+                // main window's help does, at the contents.
+                ConnectionHost().ShowHelpTopic(HelpPage(HelpFor::Contents));
+                return true;
+            }
             int opacity = ConnectionHost().EventViewerOpacity();
-            if (StepOpacityKey(static_cast<QKeyEvent*>(e), opacity)) {
+            if (StepOpacityKey(key, opacity)) {
                 ConnectionHost().SetEventViewerOpacity(opacity);
                 SetWindowOpacity(this, opacity);
                 return true;

@@ -491,7 +491,9 @@ void CSlotCollectionEditor::LoadState()
         return;
     const QString section = Section();
     RestoreWindowPlacement(section, this);
-    m_pGrid->SetGutterWidth(profile->GetProfileInt(section, QStringLiteral("GutterWidth"), m_pGrid->GetGutterWidth()));
+    // Without a saved width the grid halves itself when it shows.
+    if (const int gutter = profile->GetProfileInt(section, QStringLiteral("GutterWidth"), -1); gutter >= 0)
+        m_pGrid->SetGutterWidth(gutter);
     m_pGrid->SetDisplayMode(profile->GetProfileInt(section, QStringLiteral("DisplayMode"), m_pGrid->GetDisplayMode()));
     for (int i = 0; i < 8; ++i)
         m_pGrid->ExpandSection(m_sectionIds[size_t(i)], profile->GetProfileInt(section, kExpandKeys[i], 1) != 0);

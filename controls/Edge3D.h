@@ -11,6 +11,7 @@ enum class Edge3D {
     SunkenOuter,   // shadow top-left, highlight bottom-right
     Raised,        // a raised outer ring around a raised inner one
     Etched,        // a sunken outer ring around a raised inner one
+    Sunken,        // a sunken outer ring around a sunken inner one (a well)
 };
 
 // Draws the edge on the rectangle's border pixels (the rectangle includes
@@ -37,6 +38,10 @@ inline void DrawEdge3D(QPainter& p, const QRect& r, Edge3D kind, const QPalette&
     case Edge3D::Etched:
         ring(r, pal.color(QPalette::Dark), pal.color(QPalette::Light));
         ring(inner, pal.color(QPalette::Light), pal.color(QPalette::Dark));
+        break;
+    case Edge3D::Sunken:
+        ring(r, pal.color(QPalette::Dark), pal.color(QPalette::Light));
+        ring(inner, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
         break;
     }
     p.restore();

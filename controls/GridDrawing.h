@@ -5,43 +5,18 @@
 // last pixel, is therefore drawn "widened by one" by passing it as is).
 #include "controls/ColorRef.h"
 #include "controls/GridTypes.h"
+#include "platform/Edges.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QRect>
+#include <QSize>
 
 namespace griddraw {
 
 // The edges as numbers, right and bottom exclusive.
-struct Edges {
-    int left = 0, top = 0, right = 0, bottom = 0;
-
-    Edges() = default;
-    Edges(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
-    // A grid rectangle (right and bottom its last pixel) taken by its numbers.
-    static Edges Of(const QRect& r) { return {r.left(), r.top(), r.right(), r.bottom()}; }
-
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    // The pixels covered, as Qt counts them.
-    QRect Pixels() const { return QRect(left, top, right - left, bottom - top); }
-    void Deflate(int dx, int dy)
-    {
-        left += dx;
-        right -= dx;
-        top += dy;
-        bottom -= dy;
-    }
-    void Offset(int dx, int dy)
-    {
-        left += dx;
-        right += dx;
-        top += dy;
-        bottom += dy;
-    }
-};
+using ::Edges;
 
 inline QColor SysColor(QPalette::ColorRole role)
 {
@@ -70,6 +45,55 @@ inline void Line(QPainter* dc, int x1, int y1, int x2, int y2)
 {
     dc->drawLine(x1, y1, x2, y2);
 }
+
+// --- The device primitives the plots draw with, so that their pixels come
+// out as the window system's own calls put them: nothing antialiased, thin
+// pens one device pixel wide, lines and polylines without their end pixel.
+
+// Pen styles as settings store them.
+enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5, PS_INSIDEFRAME = 6 };
+
+// The pen of a style, width and colour: up to one pixel wide a one-pixel
+// cosmetic pen with the style's dashes (in opaque mode the gaps take the
+// background colour); wider, a solid pen with round ends (dashes exist only
+// for thin pens); PS_NULL draws nothing; an unknown style is solid.
+QPen GdiPen(int style, int width, const QColor& color);
+
+inline void Polyline(QPainter* dc, const QPoint* points, int count)
+{
+    if (count >= 2)
+        dc->drawPolyline(points, count);
+}
+
+// Outline with the pen, inside with the brush, overlaps filled (winding).
+inline void Polygon(QPainter* dc, const QPoint* points, int count)
+{
+    if (count >= 2)
+        dc->drawPolygon(points, count, Qt::WindingFill);
+}
+
+// The ellipse inscribed in `e`, outlined with the pen and filled with the brush.
+inline void Ellipse(QPainter* dc, const Edges& e)
+{
+    if (!e.IsEmpty())
+        dc->drawEllipse(QRect(e.left, e.top, e.Width() - 1, e.Height() - 1));
+}
+
+// Inverts every pixel of `e` (NOT destination); nothing on devices without
+// raster operations (printers).
+void InvertRect(QPainter* dc, const Edges& e);
+
+// The dotted focus frame: every other pixel of the outermost ring of `e`
+// inverted, so a second call takes it away again.
+void DrawFocusRect(QPainter* dc, const Edges& e);
+
+// a * b / c on 64 bits, rounded half away from zero; -1 when c is 0 or the
+// result does not fit.
+int MulDiv(int a, int b, int c);
+
+// Width of the text and height of a line in the painter's font, measured
+// for its device.
+QSize TextExtent(const QPainter* dc, const QString& text);
 
 // Qt alignment and text flags of a cell format.
 int QtTextFlags(unsigned format);

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -189,6 +190,16 @@ void CCalcDlg::moveEvent(QMoveEvent* event)
     // The user moved it away from the order window.
     if (!m_bDocking && isVisible() && pos() != m_orderWindow->frameGeometry().topRight())
         m_bDocked = false;
+}
+
+void CCalcDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (onHelp)
+            onHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CCalcDlg::closeEvent(QCloseEvent* event)

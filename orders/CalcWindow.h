@@ -26,6 +26,7 @@ public:
     std::function<void()> onValueChanged;     // the order value typed in value mode
     std::function<void()> onClosed;           // the window was closed
     std::function<void()> onLoadHoldings;     // "Load Now" pressed
+    std::function<void()> onHelp;             // F1 pressed
 
     bool m_bDocked = true;
     bool m_bShown = false;
@@ -41,6 +42,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:

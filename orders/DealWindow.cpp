@@ -9,6 +9,7 @@
 #include "orders/EnumValues.h"
 #include "orders/OrderStrings.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -418,6 +420,16 @@ void COrderDlg2::ApplyLoaded(const LoadedDeal& l)
             edit->DisplayValue();
         }
     }
+}
+
+void COrderDlg2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (m_ctx.showHelp)
+            m_ctx.showHelp(HelpPage(HelpFor::AddressOrder));
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void COrderDlg2::showEvent(QShowEvent* event)

@@ -47,6 +47,8 @@ struct DealWindowContext {
     // OK: the session keeps the deal's security as "CurrentBoardID" and
     // "CurrentSecCode" (empty when there was none).
     std::function<void(const QString& board, const QString& code)> keepCurrent;
+    // F1: the application's help window shows the page.
+    std::function<void(const QString& page)> showHelp;
 };
 
 class COrderDlg2 : public QDialog {
@@ -80,6 +82,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

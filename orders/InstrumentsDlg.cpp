@@ -14,6 +14,7 @@
 #include "orders/DialogColumns.h"
 #include "platform/Exceptions.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
@@ -598,7 +599,7 @@ void CInstrumentsDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         if (CVormlinkApp* app = CVormlinkApp::Instance())
-            app->ShowHelpTopic(QStringLiteral("wupr.htm"));
+            app->ShowHelpTopic(HelpPage(HelpFor::Instruments));
         return;
     }
     QDialog::keyPressEvent(event);

@@ -14,6 +14,7 @@
 #include "orders/OrderStrings.h"
 #include "orders/OrderTime.h"
 #include "platform/Profile.h"
+#include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Quote.h"
@@ -366,6 +367,10 @@ void COrderDlg1::BuildControls()
     m_calc->onClosed = [this] {
         m_calc->m_bShown = false;
         UpdateControls();
+    };
+    m_calc->onHelp = [this] {
+        if (m_ctx.showHelp)
+            m_ctx.showHelp(HelpPage(HelpFor::OrderCalculator));
     };
     m_calc->onLoadHoldings = [this] {
         if (m_ctx.loadHoldings)
@@ -928,6 +933,16 @@ void COrderDlg1::OnNumberChanged()
         }
     }
     UpdateOkButton();
+}
+
+void COrderDlg1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (m_ctx.showHelp)
+            m_ctx.showHelp(HelpPage(m_pSource ? HelpFor::OrderChange : HelpFor::OrderEntry));
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool COrderDlg1::eventFilter(QObject* watched, QEvent* event)

@@ -64,6 +64,8 @@ struct OrderWindowContext {
     std::function<void(const QString& clientCode, CalculatorInputs& in)> calculatorData;
     // "Load Now": the session loads its holdings and shows them.
     std::function<void()> loadHoldings;
+    // F1: the application's help window shows the page.
+    std::function<void(const QString& page)> showHelp;
 };
 
 // The boxes the window shows: the reply of a refused transaction, the
@@ -121,6 +123,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 opens the page of entering or, for an order being changed, of
+    // changing an order.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

@@ -201,6 +201,10 @@ void CGatewayClient::OnChangePassword()
 
 void CRequestSocket::OnNewClientSession()
 {
+    // The windows shown now are what the new session restores; once the
+    // session is reset below, closing them would record nothing.
+    if (m_bRestored.load())
+        SaveWorkspace();
     CloseWindows();
     CloseDialogs();
     m_bClosed = 1;

@@ -342,6 +342,9 @@ public:
     void SaveWindowState(const QString& tableName, int closed, const QString& security = QString());
     void SaveAllWindowStates();
     void SavePlotWindows();
+    // The workspace: the records above and each window's own state (place,
+    // filters, columns), written while the windows show the session.
+    void SaveWorkspace();
     // Reopens the order books and charts saved for the slot; a security the
     // gateway removed closes its window instead.
     void RestoreOrderbookWindows();

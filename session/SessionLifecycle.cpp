@@ -287,6 +287,8 @@ void CRequestSocket::CloseSession(int openedBy)
     m_bLoggedIn = 0;
     m_bClosing = 0;
     m_bStarting = 0;
+    // Its windows are gone: the next session restores them afresh.
+    m_bRestored = 0;
     m_bClosed = 1;
     if (m_nConnection >= 0)
         m_nConnection = -1;

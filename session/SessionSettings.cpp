@@ -317,11 +317,10 @@ void CRequestSocket::SaveSettings()
     const CSection colors(profile, SlotSection("Colors\\"));
     colors.Write("BkgUserVolatility", m_nBkgUserVolatility);
 
-    if (m_nState.load() == SS_READY) {
-        SaveAllWindowStates();
-        if (ISessionHost* host = GetSessionHost())
-            host->SaveAllWindowStates(m_nSlot);
-    }
+    // Restored windows stay the slot's workspace while it reconnects: a
+    // session closed then must not lose them.
+    if (m_nState.load() == SS_READY || m_bRestored.load())
+        SaveWorkspace();
 }
 
 // --- Per-security values ----------------------------------------------------------------

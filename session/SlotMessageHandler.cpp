@@ -160,7 +160,10 @@ void CRequestSocket::PrepareTableCache(CTablePreparePayload& payload)
                 NotifyDataLoaded(0, code);
                 clearFirst = 0;
             } else {
-                Trace(m_nSlot, QStringLiteral("**Error** Open Table %1 failed").arg(payload.m_strTableName));
+                // Nothing cached yet (a first start, or a file of another
+                // session): the open that follows asks for the whole table,
+                // and nothing has failed.
+                Trace(m_nSlot, QStringLiteral("Table %1 has no cached rows: it is loaded whole").arg(payload.m_strTableName));
                 replica->RemoveAllRows();
                 replica->m_strParams = first;
             }

@@ -130,6 +130,13 @@ void CRequestSocket::SaveAllWindowStates()
     SavePlotWindows();
 }
 
+void CRequestSocket::SaveWorkspace()
+{
+    SaveAllWindowStates();
+    if (ISessionHost* host = UiHost())
+        host->SaveAllWindowStates(m_nSlot);
+}
+
 void CRequestSocket::SavePlotWindows()
 {
     CProfile* profile = AppProfile();

@@ -28,6 +28,9 @@ struct SystemColours {
     COLORREF windowText = RGB(0, 0, 0);
     COLORREF grayText = RGB(109, 109, 109);
     COLORREF buttonText = RGB(0, 0, 0);
+    COLORREF buttonFace = RGB(240, 240, 240);
+    COLORREF light3D = RGB(227, 227, 227);   // the lit edge of raised parts
+    COLORREF shadow3D = RGB(160, 160, 160);  // the shaded edge of raised parts
 };
 // The palette in force (the defaults above until the application sets one).
 const SystemColours& GetSystemColours();

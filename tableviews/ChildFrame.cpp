@@ -39,12 +39,6 @@
 
 namespace {
 
-QHash<int, PendingOrderbook>& PendingBooks()
-{
-    static QHash<int, PendingOrderbook> books;
-    return books;
-}
-
 bool OneOf(const QString& table, std::initializer_list<const char*> names)
 {
     for (const char* n : names)
@@ -163,16 +157,6 @@ Qt::ToolBarArea AreaOfSide(int side)
 
 } // namespace
 
-void SetPendingOrderbook(int slot, const PendingOrderbook& security)
-{
-    PendingBooks().insert(slot, security);
-}
-
-PendingOrderbook TakePendingOrderbook(int slot)
-{
-    return PendingBooks().take(slot);
-}
-
 QRect DefaultFrameRect(const QString& table, int w, int h)
 {
     // Corners as (x0, y0)-(x1, y1), the second one outside the window.
@@ -242,11 +226,8 @@ bool CChildFrame::BuildClient()
             m_nWidths[i] = std::clamp(p->GetProfileInt(start, QString::fromLatin1(names[i]), defaults[i]), 20, 600);
     }
     if (table == QLatin1String("ORDERBOOK")) {
-        PendingOrderbook pending = TakePendingOrderbook(SlotIndex());
-        // A book the session opens names its security in the window parameters.
-        if (pending.code.isEmpty())
-            pending = PendingOrderbook{SecurityBoard(), SecurityCode()};
-        CLSecurity* security = s->FindSecurity(pending.board, pending.code, false);
+        // The opener names the book's security in the window parameters.
+        CLSecurity* security = s->FindSecurity(SecurityBoard(), SecurityCode(), false);
         if (!security)
             return false;
         m_strBoard = security->SECBOARD;

@@ -24,15 +24,6 @@ class QKeyEvent;
 // Dock sides as the saved "ToolBarState" numbers them.
 enum BarDockSide : int { kDockTop = 59419, kDockLeft = 59420, kDockRight = 59421, kDockBottom = 59422 };
 
-// The security an order-book window is opened for: set by the opener just
-// before it asks the shell for the window, read by the new frame.
-struct PendingOrderbook {
-    QString board;
-    QString code;
-};
-void SetPendingOrderbook(int slot, const PendingOrderbook& security);
-PendingOrderbook TakePendingOrderbook(int slot);
-
 // The rectangle (MDI client coordinates) a window of the table opens at
 // without saved values; `w`, `h` the size of the digit "0" in its font.
 QRect DefaultFrameRect(const QString& table, int w, int h);

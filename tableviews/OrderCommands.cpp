@@ -805,6 +805,13 @@ void CSessionTransactionSender::AddOwnOrder(const CLOrder& order, const QString&
     m_session.AddOwnOrder(&order, numbers);
 }
 
+// The order windows' help requests go to the application's help window.
+static void ShowAppHelp(const QString& page)
+{
+    if (CVormlinkApp* app = CVormlinkApp::Instance())
+        app->ShowHelpTopic(page);
+}
+
 OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
 {
     OrderWindowContext c;
@@ -836,6 +843,7 @@ OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
         session->m_strCurrentSecCode = code;
         session->m_strCurrentStopType = stopType;
     };
+    c.showHelp = ShowAppHelp;
     return c;
 }
 
@@ -860,6 +868,7 @@ DealWindowContext DealWindowContextOf(CRequestSocket& s)
         session->m_strCurrentBoardID = board;
         session->m_strCurrentSecCode = code;
     };
+    c.showHelp = ShowAppHelp;
     return c;
 }
 

@@ -1,3 +1,4 @@
+#include "resources/HelpTopics.h"
 #include "tableviews/TableStatsDlg.h"
 
 #include "app/ChildFrames.h"
@@ -484,7 +485,7 @@ void CTableStatsDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         if (CVormlinkApp* app = CVormlinkApp::Instance())
-            app->ShowHelpTopic(QStringLiteral("wtables.htm"));
+            app->ShowHelpTopic(HelpPage(HelpFor::TableStatistics));
         return;
     }
     if (StepOpacityKey(event, m_nOpacity)) {

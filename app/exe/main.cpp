@@ -1,4 +1,5 @@
 // vormlink: the terminal.
+#include "app/ExitRequests.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     int result = 1;
     if (app.InitInstance()) {
         QObject::connect(app.MainFrame(), &CMainFrame::Closed, &application, &QApplication::quit, Qt::QueuedConnection);
+        // SIGTERM, SIGINT and the session manager's quit end it the same way.
+        CExitRequests exitRequests(app);
         result = QApplication::exec();
     }
     const int exitCode = app.ExitInstance();

@@ -39,10 +39,7 @@ QString Text(const QString& text, const CMicexField& field)
     if (text.size() > width) {
         for (qsizetype i = width; i < text.size(); ++i) {
             if (text.at(i) != QLatin1Char(' '))
-                throw CInvalidArgException(
-                    QStringLiteral("Invalid argument: the value of %1 is longer than its field (%2 characters)")
-                        .arg(field.m_strName)
-                        .arg(width));
+                throw CFieldTooLongException(int32_t(field.m_nCode), field.m_strName, width);
         }
     }
     return PadToWidth(text, width, QLatin1Char(' '));
@@ -349,4 +346,13 @@ QString BuildTransactionParams(const CMicexIface& iface, int32_t tableCode, cons
         text += segment ? *segment : Blanks(field.m_nSize);
     }
     return text;
+}
+
+CFieldTooLongException::CFieldTooLongException(int32_t fieldCode, const QString& fieldName, int width)
+    : CInvalidArgException(QStringLiteral("Invalid argument: the value of %1 is longer than its field (%2 characters)")
+                               .arg(fieldName)
+                               .arg(width))
+    , m_nField(fieldCode)
+    , m_strFieldName(fieldName)
+{
 }

@@ -9,6 +9,7 @@
 #include "controls/ControlSettings.h"
 #include "tests/support/Screenshot.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -59,6 +60,27 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     // Indicator pages lie under "inds/"; a page the program lacks says so.
     App().ShowIndicatorHelpTopic(QStringLiteral("rsi.htm"));
     EXPECT_EQ(window->CurrentPage(), QStringLiteral("inds/rsi.htm"));
+    EXPECT_TRUE(window->PageFound());
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Relative Strength Index")));
+    SaveScreenshot(window, QStringLiteral("app_help_rsi"));
+    App().ShowHelpTopic(QStringLiteral("word.htm"));
+    SaveScreenshot(window, QStringLiteral("app_help_orders"));
+    // Back and Forward retrace the pages, Contents returns to the contents.
+    auto action = [window](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
+    ASSERT_NE(action("HelpBack"), nullptr);
+    EXPECT_TRUE(action("HelpBack")->isEnabled());
+    EXPECT_FALSE(action("HelpForward")->isEnabled());
+    action("HelpBack")->trigger();
+    EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("rsi.htm"));
+    EXPECT_TRUE(action("HelpForward")->isEnabled());
+    action("HelpForward")->trigger();
+    EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("word.htm"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help - Orders"));
+    action("HelpContents")->trigger();
+    EXPECT_EQ(window->CurrentPage(), QStringLiteral("mainL.htm"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help"));
+
+    App().ShowIndicatorHelpTopic(QStringLiteral("vpi.htm"));
     EXPECT_FALSE(window->PageFound());
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("not found")));
     // A name climbing out of the help folder is no page either.
@@ -66,6 +88,35 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     EXPECT_FALSE(window->PageFound());
     App().ShowHelpTopic(QStringLiteral("main_props.htm"));
     EXPECT_TRUE(window->PageFound());
+}
+
+// Windows of the kinds that are no exchange table: the history charts open
+// their page, a real-time chart the contents, the bare main document the
+// page of table windows.
+TEST_F(HelpAbout, F1InAChartWindowShowsItsPage)
+{
+    ASSERT_TRUE(Start());
+    const struct {
+        const char* kind;
+        const char* page;
+    } cases[] = {{kKindPlot, "graf118main.htm"},
+                 {kKindChart, "graf118main.htm"},
+                 {kKindRealTimeChart, "mainL.htm"},
+                 {kKindMain, "main.htm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PendingWindowParams params;
+        params.kind = QString::fromLatin1(c.kind);
+        auto* frame = new CFakeTableFrame(0, params, Frame().MdiArea());
+        frame->show();
+        if (CHelpWindow* help = HelpWindow())
+            help->hide();
+        QTest::keyClick(frame->widget() ? frame->widget() : frame, Qt::Key_F1);
+        ASSERT_NE(HelpWindow(), nullptr);
+        EXPECT_TRUE(HelpWindow()->isVisible());
+        EXPECT_EQ(HelpWindow()->CurrentPage(), QString::fromLatin1(c.page));
+        delete frame;
+    }
 }
 
 TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)

@@ -4,6 +4,7 @@
 #include "support/ShellFixture.h"
 
 #include "app/AppSettings.h"
+#include "tablemodel/CellColors.h"
 #include "controls/ComboBoxAuto.h"
 #include "controls/StatusBarPanes.h"
 #include "controls/ToolBarEx.h"
@@ -12,6 +13,7 @@
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFile>
@@ -121,6 +123,33 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     EXPECT_EQ(profile->GetProfileString(QStringLiteral("Initialization"), QStringLiteral("LogsDir")), QStringLiteral("logs"));
     EXPECT_TRUE(profile->HasEntry(QStringLiteral("Security"), QStringLiteral("Password")));
     EXPECT_EQ(m_boxes, QStringList());
+}
+
+TEST_F(ShellStart, StartUpTakesTheSystemColoursFromThePalette)
+{
+    const QPalette saved = QApplication::palette();
+    const SystemColours before = GetSystemColours();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::Base, QColor(250, 251, 252));
+    palette.setColor(QPalette::Active, QPalette::Text, QColor(1, 2, 3));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 121, 122));
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(4, 5, 6));
+    palette.setColor(QPalette::Active, QPalette::Button, QColor(230, 231, 232));
+    palette.setColor(QPalette::Active, QPalette::Midlight, QColor(220, 221, 222));
+    palette.setColor(QPalette::Active, QPalette::Dark, QColor(150, 151, 152));
+    QApplication::setPalette(palette);
+    const bool started = Start();
+    const SystemColours colours = GetSystemColours();
+    QApplication::setPalette(saved);
+    SetSystemColours(before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(colours.window, RGB(250, 251, 252));
+    EXPECT_EQ(colours.windowText, RGB(1, 2, 3));
+    EXPECT_EQ(colours.grayText, RGB(120, 121, 122));
+    EXPECT_EQ(colours.buttonText, RGB(4, 5, 6));
+    EXPECT_EQ(colours.buttonFace, RGB(230, 231, 232));
+    EXPECT_EQ(colours.light3D, RGB(220, 221, 222));
+    EXPECT_EQ(colours.shadow3D, RGB(150, 151, 152));
 }
 
 TEST_F(ShellStart, RegisterAndUnregisterEndTheStartWithoutAWindowOrSettings)

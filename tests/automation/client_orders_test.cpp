@@ -96,10 +96,17 @@ TEST_F(ClientOrdersTest, DeleteOrderWithdrawsTheExchangesNumber)
         ASSERT_TRUE(f.isFinished());
         EXPECT_EQ(f.result().retCode, SFE_WRONGNUMBER);
     }
-    // A slot that does not exist: S_FALSE, nothing else.
-    const SfeFuture none = face->DeleteOrder(5, 1005);
-    ASSERT_TRUE(none.isFinished());
-    EXPECT_EQ(none.result().hr, S_FALSE);
+    // A slot that does not exist: the wrong slot is told, as for a new
+    // order, and nothing is sent.
+    ObjectRef<CSlot> elsewhere;
+    ASSERT_EQ(CreateObject(elsewhere), S_OK);
+    elsewhere->SetSlotID(99);
+    for (const SfeFuture& none : {face->DeleteOrder(99, 1005), elsewhere->DeleteOrder(1005)}) {
+        ASSERT_TRUE(none.isFinished());
+        EXPECT_EQ(none.result().hr, S_OK);
+        EXPECT_EQ(none.result().retCode, SFE_WRONGSLOTID);
+        EXPECT_EQ(none.result().resultMsg, QStringLiteral("Wrong Slot ID"));
+    }
     EXPECT_EQ(t.slot->Sent().size(), 2);
 
     // Stop orders go by their own numbers, without the offset.

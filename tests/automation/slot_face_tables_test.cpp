@@ -178,6 +178,57 @@ TEST_F(SlotFaceTablesTest, AReplicaNotYetOpenIsAskedForAndAnnouncedOnceItsFirstB
     EXPECT_TRUE(sink->Lines().isEmpty());
 }
 
+// A slot's session ends and a new one gets ready (a gateway that started a
+// new session, say): the tables the client holds are asked for again and
+// come as tables just opened, and one the new session cannot serve is closed
+// for the client, so that no copy is left that nothing feeds.
+TEST_F(SlotFaceTablesTest, ANewSessionOpensTheClientsTablesAgainOrClosesThem)
+{
+    OpenSlot(0);
+    term.MarkOpened(0, *markets, true);
+    term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
+    int32_t marketsId = 0;
+    face->OpenTable2(0, QStringLiteral("MARKETS"), QString(), QStringLiteral("MarketID"), 0, &marketsId);
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    term.AddOrderbook(0, QStringLiteral("TQBRSBER"), true);
+    int32_t bookId = 0;
+    face->OpenOrderbook(0, QStringLiteral("TQBR"), QStringLiteral("SBER"), QStringLiteral("Price"), 0, &bookId);
+    ASSERT_GT(bookId, 0);
+    PumpEvents();
+
+    // The session ends; the next one has no SBER and has not opened MARKETS yet.
+    term.notices.FireDisconnected(0, 1);
+    term.MarkOpened(0, *markets, false);
+    term.Apply(*securities, {fake::Security("TQBR", "GAZP", "Gazprom", 16050)}, true);
+    sink->Clear();
+    term.host.ClearCalls();
+    term.notices.FireSynchronized(0);
+    EXPECT_EQ(sink->Lines(), (QStringList{F("Synchronized(%1,0)"), F("TableClosed(%1,0,%2)").arg(bookId)}));
+    EXPECT_EQ(term.host.Calls(), QStringList{QStringLiteral("activate table 13 slot 0")});
+    // Rows of the old session's table reach nobody until it is open again.
+    term.notices.FireAddRow(0, 13, QString(), markets->GetAt(0));
+    EXPECT_EQ(sink->Lines().size(), 2);
+
+    term.MarkOpened(0, *markets, true);
+    term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MOEX"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
+    sink->Clear();
+    term.notices.NotifyTableOpened(0, *markets);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("TableOpened(%1,0,%2)").arg(marketsId),
+                                 F("TableFormat(%1,0,%2,[\"MarketID\"],[\"%s\"])").arg(marketsId),
+                                 F("ClearTable(%1,0,%2)").arg(marketsId),
+                                 F("ReplBegin(%1,0,%2)").arg(marketsId),
+                                 F("AddRow(%1,0,%2,%3,[\"MOEX\"])").arg(marketsId).arg(markets->GetAt(0)->m_nId),
+                                 F("ReplEnd(%1,0,%2)").arg(marketsId),
+                             }));
+    // The session after that reopens nothing that this one already serves.
+    sink->Clear();
+    term.host.ClearCalls();
+    term.notices.FireSynchronized(0);
+    EXPECT_EQ(sink->Lines(), QStringList{F("Synchronized(%1,0)")});
+    EXPECT_TRUE(term.host.Calls().isEmpty());
+}
+
 TEST_F(SlotFaceTablesTest, RowNoticesReachEveryOpenBindingWithItsOwnTableId)
 {
     OpenSlot(0);

@@ -146,6 +146,33 @@ TEST_F(SlotTableTest, AReplicaNotYetOpenIsAnnouncedOnceItsFirstDataIsIn)
     EXPECT_TRUE(sink->Lines().isEmpty()) << "announced once";
 }
 
+// The slot's next session opens the object's table again; it comes as a
+// table just opened, and until then no row of it arrives.
+TEST_F(SlotTableTest, ANewSessionOpensTheObjectsTableAgain)
+{
+    ASSERT_EQ(table->put_FieldNames(QStringLiteral("MarketID")), S_OK);
+    term.MarkOpened(0, *markets, true);
+    term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
+    int32_t id = 0;
+    EXPECT_EQ(table->Open(0, QStringLiteral("MARKETS"), QString(), &id), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+
+    term.notices.FireDisconnected(0, 1);
+    term.MarkOpened(0, *markets, false);
+    term.host.ClearCalls();
+    sink->Clear();
+    term.notices.FireSynchronized(0);
+    EXPECT_EQ(term.host.Calls(), QStringList{QStringLiteral("activate table 13 slot 0")});
+    term.notices.FireAddRow(0, 13, QString(), markets->GetAt(0));
+    EXPECT_TRUE(sink->Lines().isEmpty());
+
+    term.MarkOpened(0, *markets, true);
+    term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MOEX"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
+    term.notices.NotifyTableOpened(0, *markets);
+    EXPECT_EQ(sink->Names(), (QStringList{"Opened", "Format", "Clear", "ReplBegin", "AddRow", "ReplEnd"}));
+    EXPECT_EQ(sink->Lines().value(4), QStringLiteral("AddRow(%1,%2,[\"MOEX\"])").arg(id).arg(markets->GetAt(0)->m_nId));
+}
+
 TEST_F(SlotTableTest, LiveRowsReachOpenObjectsOfTheirTableAndSessionStartsClearThem)
 {
     const int32_t id = OpenSecurities(*table, *sink);

@@ -6,6 +6,7 @@
 #include "automation/SfeResult.h"
 #include "automation/Transactions.h"
 #include "support/TradingTerminal.h"
+#include "tables/rows/AccountRows.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Pair.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -256,6 +257,43 @@ TEST_F(TransactionsTest, WithdrawalsAndActivationByNumber)
     t.slot->Script({-5, QStringLiteral("No"), QString()});
     fake::Await(SendDeleteOrderTransaction(0, Numbered(5)));
     EXPECT_EQ(t.slot->ownOrders.size(), 2);
+}
+
+// A text that does not fit its field is never cut (another account, a
+// shortened reference): the transaction stays unsent and answers as a wrong
+// value of that field, with the reason.
+TEST_F(TransactionsTest, ATextLongerThanItsFieldIsRefusedAsAWrongValueOfThatField)
+{
+    auto expectRefused = [&](const SfeFuture& future, int32_t code, const char* field) {
+        ASSERT_TRUE(future.isFinished());
+        const SfeReply reply = future.result();
+        EXPECT_EQ(reply.hr, S_OK);
+        EXPECT_EQ(reply.retCode, code);
+        EXPECT_TRUE(reply.resultMsg.startsWith(GetSfeMessage(code) + QStringLiteral(": "))) << reply.resultMsg.toStdString();
+        EXPECT_TRUE(reply.resultMsg.contains(QLatin1String(field) + QStringLiteral(" is longer than its field")))
+            << reply.resultMsg.toStdString();
+        EXPECT_FALSE(reply.sent);
+    };
+    CLOrder comment = GoodOrder();
+    comment.BROKERREF = QStringLiteral("C1/a comment too long");
+    expectRefused(SendOrderTransaction(0, comment), SFE_CLIENTNOTFOUND, "BROKERREF");
+    CLPair move;
+    move.MODE = 1;
+    move.ORDERNO = 5;
+    move.QUANTITY = 1;
+    move.EXTREF2 = QStringLiteral("REFERENCE-013");
+    expectRefused(SendMoveOrdersTransaction(0, move), SFE_WRONGNUMBER, "EXTREF2");
+
+    // An account the slot knows, longer than the transaction's field.
+    CTableList* accounts = t.slot->GetTableById(TableCode::TRDACC, QString());
+    ASSERT_NE(accounts, nullptr);
+    auto* account = dynamic_cast<CLAccount*>(accounts->GetAt(0));
+    ASSERT_NE(account, nullptr);
+    account->TRDACCID = QStringLiteral("ACC1-TOO-LONG");
+    CLOrder order = GoodOrder();
+    order.ACCOUNT = account->TRDACCID;
+    expectRefused(SendOrderTransaction(0, order), SFE_WRONGACCOUNTID, "ACCOUNT");
+    EXPECT_EQ(t.slot->Sent(), QStringList());
 }
 
 TEST_F(TransactionsTest, MovesCheckBothNumbersAndAmounts)

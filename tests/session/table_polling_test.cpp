@@ -288,14 +288,22 @@ TEST_F(TablePolling, RefusedOpenIsLoggedAndNotAskedForAgain)
 
 TEST_F(TablePolling, CloseListAtStopNamesEveryOpenTableAndGoesOutEvenEmpty)
 {
+    // The worker gives the close list's reply a short while only: the list
+    // is looked for once the gateway has read it, however late that is.
+    auto closeLists = [&] {
+        PumpUntil([&] { return !m_rig.RequestsOf(Wire::kCloseTables3).empty(); }, 20000);
+        return m_rig.RequestsOf(Wire::kCloseTables3);
+    };
     ASSERT_TRUE(m_rig.OpenReady(0));
+    // No pass is under way that could still open a table.
+    ASSERT_TRUE(m_rig.Settle());
     CRequestSocket& s = Env().Slot(0);
     std::vector<int32_t> open;
     for (const auto& e : m_rig.Entries(s))
         if (e.opened)
             open.push_back(e.serverHandle);
     s.CloseSession(0);
-    auto closes = m_rig.RequestsOf(Wire::kCloseTables3);
+    auto closes = closeLists();
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(ListHandles(closes[0].tableBlock, 4), open);
 
@@ -303,8 +311,9 @@ TEST_F(TablePolling, CloseListAtStopNamesEveryOpenTableAndGoesOutEvenEmpty)
     m_rig.ClearRequests();
     m_rig.m_gateway.GetFaults().refuseOpens = 1000;
     ASSERT_TRUE(m_rig.OpenReady(0));
+    ASSERT_TRUE(m_rig.Settle());
     s.CloseSession(0);
-    closes = m_rig.RequestsOf(Wire::kCloseTables3);
+    closes = closeLists();
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].tableBlock, QByteArray(1, '\0'));
     m_rig.m_gateway.GetFaults().refuseOpens = 0;
@@ -336,10 +345,16 @@ TEST(CachedTables, NextSessionAsksOnlyForTheRowsAfterTheCachedOnes)
     CSessionEnvironment& env = rig.m_env;
     CRequestSocket& s = env.Slot(0);
     AppProfile()->WriteProfileInt(s.SlotSection("Initialization\\"), QStringLiteral("CacheAllTrades"), 1);
+    SetMainTrans(1);
     ASSERT_TRUE(rig.OpenReady(0));
     ASSERT_EQ(s.m_bUseLastRowID, 1);
     ASSERT_TRUE(s.ActivateHandle(6, QString(), kNoTableLimit, 1));
     ASSERT_TRUE(rig.Rounds(12));
+    // No file yet: the table is loaded whole at its one open, which is no failure.
+    EXPECT_TRUE(Logged(QStringLiteral("Table ALL_TRADES has no cached rows")));
+    EXPECT_TRUE(Logged(QStringLiteral("Table ALL_TRADES opened")));
+    EXPECT_FALSE(Logged(QStringLiteral("Open Table ALL_TRADES failed")));
+    SetMainTrans(0);
     const int cached = int(s.m_ALL_TRADES.GetCount());
     ASSERT_GT(cached, 0) << "the market traded";
     s.CloseSession(0);

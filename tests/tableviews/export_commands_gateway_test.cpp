@@ -32,6 +32,41 @@ namespace {
 class ExportCommands : public CTableFixture {
 protected:
     static void State(CMteView& view, int id, bool& enabled, bool& checked) { ViewCommandState(view, id, enabled, checked); }
+
+    // Runs Save Table of the view with the type list showing `listed` (1 to
+    // 4) and `name` typed in this test's folder, as a user would, keeping a
+    // picture of the dialog when `screenshot` names one; the dialog's title
+    // ("" when it did not open).
+    QString SaveTable(CMteView& view, int listed, const QString& name, const QString& screenshot = QString())
+    {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            PumpUntil([] { return qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            auto* d = qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            title = d->windowTitle();
+            auto* types = d->FileDialog()->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* edit = d->FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !edit) {
+                d->reject();
+                return;
+            }
+            types->setCurrentIndex(listed - 1);
+            emit types->activated(listed - 1);
+            emit types->textActivated(types->currentText());
+            d->FileDialog()->setDirectory(m_dir.path());
+            edit->setText(m_dir.filePath(name));
+            if (!screenshot.isEmpty()) {
+                d->resize(760, 520);
+                PumpEvents(50);
+                SaveScreenshot(d, screenshot);
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
+        });
+        RunViewCommand(view, exportcmd::SaveTable);
+        return title;
+    }
 };
 
 TEST_F(ExportCommands, SaveTableWritesTheShownRowsAsTabText)
@@ -43,33 +78,9 @@ TEST_F(ExportCommands, SaveTableWritesTheShownRowsAsTabText)
     EXPECT_TRUE(enabled);
     EXPECT_FALSE(checked) << "no automatic export yet";
     const QString path = m_dir.filePath(QStringLiteral("securities.txt"));
-    int rows = -1;
-    QString title;
-    QTimer::singleShot(0, [&] {
-        PumpUntil([] { return qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-        auto* d = qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        title = d->windowTitle();
-        auto* types = d->FileDialog()->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        auto* name = d->FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!types || !name) {
-            d->reject();
-            return;
-        }
-        types->setCurrentIndex(1);
-        emit types->activated(1);
-        emit types->textActivated(types->currentText());
-        d->FileDialog()->setDirectory(m_dir.path());
-        name->setText(path);
-        d->resize(760, 520);
-        PumpEvents(50);
-        SaveScreenshot(d, QStringLiteral("tableviews_save_table_from_window"));
-        rows = view->Model()->rowCount();
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
-    });
-    RunViewCommand(*view, exportcmd::SaveTable);
-    EXPECT_EQ(title, QStringLiteral("Demo: Save Table"));
+    const int rows = view->Model()->rowCount();
+    EXPECT_EQ(SaveTable(*view, 2, QStringLiteral("securities.txt"), QStringLiteral("tableviews_save_table_from_window")),
+              QStringLiteral("Demo: Save Table"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray text = file.readAll();
@@ -78,6 +89,58 @@ TEST_F(ExportCommands, SaveTableWritesTheShownRowsAsTabText)
     EXPECT_EQ(text.count("\r\n"), rows + 1);
     // Field captions head the columns, in the order the list shows them.
     EXPECT_TRUE(text.startsWith("Short Name\tBoard\tCode\t")) << text.left(80).toStdString();
+}
+
+// A name typed with the extension of one of the listed types is written in
+// that type, whichever type the list shows; a name without one takes the
+// listed type's extension, and any other name the listed type.
+TEST_F(ExportCommands, ATypedExtensionDecidesTheFormat)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    enum Format { Workbook = 1, Tabs, Page, Separated };
+    struct Case {
+        const char* typed;
+        int listed;
+        const char* written;
+        Format format;
+    };
+    // Each case a file of its own: an existing file the type list shows
+    // would be chosen in place of the typed name.
+    const Case cases[] = {
+        {"workbook.xlsx", Separated, "workbook.xlsx", Workbook},
+        {"tabs.TXT", Workbook, "tabs.TXT", Tabs},
+        {"page.htm", Tabs, "page.htm", Page},
+        {"separated.csv", Workbook, "separated.csv", Separated},
+        {"plain", Tabs, "plain.txt", Tabs},
+        {"other.dat", Separated, "other.dat", Separated},
+    };
+    const QByteArray separator = QString(ExportListSeparator()).toLatin1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_FALSE(SaveTable(*view, c.listed, QString::fromLatin1(c.typed)).isEmpty());
+        QFile file(m_dir.filePath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray firstLine = bytes.left(bytes.indexOf("\r\n"));
+        switch (c.format) {
+        case Workbook:
+            EXPECT_TRUE(bytes.startsWith("PK\x03\x04")) << "not a workbook";
+            break;
+        case Tabs:
+            EXPECT_TRUE(firstLine.contains('\t') && !bytes.startsWith("PK")) << firstLine.left(60).toStdString();
+            break;
+        case Page:
+            EXPECT_TRUE(bytes.toLower().contains("<table")) << bytes.left(60).toStdString();
+            break;
+        case Separated:
+            EXPECT_TRUE(firstLine.contains(separator) && !firstLine.contains('\t')) << firstLine.left(60).toStdString();
+            break;
+        }
+        // The next Save Table offers the type written.
+        EXPECT_EQ(ReadProfile()->GetProfileInt(QStringLiteral("AutoExport\\00\\SECURITIES"), QStringLiteral("FilterIndex"), 0),
+                  int(c.format));
+    }
 }
 
 TEST_F(ExportCommands, ReportsBelongToTradesWindowsAndConvertDataToOneSecurity)

@@ -9,6 +9,8 @@
 #include "app/VormlinkApp.h"
 #include "controls/NumEdit.h"
 #include "core/ScaledDecimal.h"
+#include "core/Separators.h"
+#include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
 #include "orders/OrderWindow.h"
 #include "orders/VolatilityDlg.h"
@@ -17,6 +19,7 @@
 #include "tables/rows/Order.h"
 #include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
@@ -155,22 +158,19 @@ protected:
         return o ? o->STATUS : QString();
     }
 
-    CChildFrame* OpenBook(const QString& code)
+    // The ORDERS window with BRVK the slot's current security, whose best
+    // offer leaves room below it; null (and a failure) otherwise.
+    CMteView* OrdersOnBrvk(const CLSecurity*& security)
     {
-        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-                model->SelectItem(i);
-                QTest::keyClick(view->List(), Qt::Key_Return);
-                PumpEvents(20);
-                break;
-            }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
+        CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+        security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+        if (!frame || !security || security->OFFER <= 100) {
+            ADD_FAILURE() << "no ORDERS window or no BRVK with an offer";
+            return nullptr;
+        }
+        Slot0().m_strCurrentBoardID = QStringLiteral("TQBR");
+        Slot0().m_strCurrentSecCode = QStringLiteral("BRVK");
+        return frame->View();
     }
 
     std::vector<Box> m_commandBoxes;
@@ -227,7 +227,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
         EXPECT_FALSE(menu.defaultAction()->isEnabled()) << "no order selected";
     }
 
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
@@ -256,7 +256,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
 TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("KRLN"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
@@ -291,18 +291,169 @@ TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
     EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
 }
 
+// A number cell read back: its digits as one scaled integer and the number
+// of its decimals (-1 when the text is no number).
+struct ShownNumber {
+    int64_t scaled = 0;
+    int decimals = -1;
+};
+
+ShownNumber ReadNumber(QString text)
+{
+    text.remove(ThousandsSeparator());
+    text.remove(QChar(0xA0));
+    text.remove(QLatin1Char(' '));
+    ShownNumber n;
+    const QString point = DecimalSeparator();
+    const qsizetype at = text.indexOf(point);
+    const int decimals = at < 0 ? 0 : int(text.size() - at - point.size());
+    text.remove(point);
+    bool ok = false;
+    n.scaled = text.toLongLong(&ok);
+    n.decimals = ok ? decimals : -1;
+    return n;
+}
+
+// The text of a row's cell in the view's column of the field.
+QString CellOf(CMteView* view, int row, int32_t fieldId)
+{
+    CTableListModel* model = view->Model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (const BASEFIELD* f = model->FieldAt(c); f && f->FieldId() == fieldId)
+            return model->index(row, c).data().toString();
+    return QStringLiteral("<no column>");
+}
+
+// The value fields the gateway sends in the security's price units are
+// shown with the security's decimals, and are price x quantity x lot; the
+// value of the day is shown in whole units.
+TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    CChildFrame* trades = OpenTable(QStringLiteral("TRADES"));
+    CChildFrame* all = OpenTable(QStringLiteral("ALL_TRADES"));
+    ASSERT_TRUE(orders && trades && all);
+    CRequestSocket& s = Slot0();
+    const CLSecurity* brvk = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+    ASSERT_NE(brvk, nullptr);
+    ASSERT_GT(brvk->LOTSIZE, 1) << "a lot of one share would hide the lot";
+    // Three lots bought across the best offer.
+    QString reply, numbers;
+    const int64_t number = s.ExecuteTransaction(
+        QStringLiteral("ORDER"),
+        Params(s.m_exchangeIface, QStringLiteral("ORDER"),
+               {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"IMMCANCEL", "W"},
+                {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", PriceText(*brvk, brvk->OFFER + 500)},
+                {"QUANTITY", "3"}, {"BROKERREF", "demo"}}),
+        reply, numbers);
+    ASSERT_GT(number, 0) << reply.toStdString();
+    auto tradeOf = [&] {
+        for (int i = 0; i < trades->View()->Model()->rowCount(); ++i)
+            if (auto* t = dynamic_cast<CLTrade*>(trades->View()->Model()->RowAt(i)); t && t->ORDERNO == number)
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return RowOfOrder(orders->View(), number) >= 0 && tradeOf() >= 0; }, 15000));
+
+    auto expectValue = [&](CMteView* view, int row, const QString& board, const QString& code, int64_t price,
+                           int64_t quantity) {
+        const CLSecurity* security = Security(board, code);
+        ASSERT_NE(security, nullptr);
+        const QString text = CellOf(view, row, FieldCode::VALUE);
+        const ShownNumber shown = ReadNumber(text);
+        EXPECT_EQ(shown.decimals, security->DECIMALS) << view->TableName().toStdString() << ' ' << text.toStdString();
+        EXPECT_EQ(shown.scaled, price * quantity * security->LOTSIZE)
+            << view->TableName().toStdString() << ' ' << text.toStdString();
+    };
+    for (CMteView* view : {trades->View(), all->View()})
+        for (int i = 0; i < view->Model()->rowCount(); ++i)
+            if (auto* t = dynamic_cast<CLBaseTrade*>(view->Model()->RowAt(i)))
+                expectValue(view, i, t->SECBOARD, t->SECCODE, t->PRICE, t->QUANTITY);
+    const int orderRow = RowOfOrder(orders->View(), number);
+    auto* order = dynamic_cast<CLOrder*>(orders->View()->Model()->RowAt(orderRow));
+    ASSERT_NE(order, nullptr);
+    expectValue(orders->View(), orderRow, order->SECBOARD, order->SECCODE, order->PRICE, order->QUANTITY);
+
+    // SECURITIES: the last trade's value, and the day's value in whole units
+    // (the average price is the day's value over the day's volume).
+    CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
+    int traded = 0;
+    for (int i = 0; i < securities->Model()->rowCount(); ++i) {
+        auto* row = dynamic_cast<CLSecurity*>(securities->Model()->RowAt(i));
+        if (!row || row->NUMTRADES == 0 || row->VOLTODAY == 0)
+            continue;
+        ++traded;
+        expectValue(securities, i, row->SECBOARD, row->SECCODE, row->LAST, row->QTY);
+        const ShownNumber day = ReadNumber(CellOf(securities, i, FieldCode::VALTODAY));
+        EXPECT_EQ(day.decimals, 0);
+        int64_t scale = 1;
+        for (int d = 0; d < row->DECIMALS; ++d)
+            scale *= 10;
+        EXPECT_LT(std::llabs(day.scaled * scale - int64_t(row->WAPRICE) * row->VOLTODAY), scale / 2 + row->VOLTODAY)
+            << row->SECCODE.toStdString();
+    }
+    EXPECT_GT(traded, 0);
+}
+
+// A new order starts with the condition the slot's order settings name
+// ("Add To Queue", "Execute Now", "Withdraw Rest" by their index), and the
+// gateway treats the order as that condition says.
+TEST_F(OrderCommands, ANewOrdersConditionComesFromTheSlotsOrderSettings)
+{
+    ASSERT_TRUE(StartReady());
+    const CLSecurity* security = nullptr;
+    CMteView* view = OrdersOnBrvk(security);
+    ASSERT_NE(view, nullptr);
+    CRequestSocket& s = Slot0();
+    struct Case {
+        int initialOrderType;
+        const char* shown;
+        const char* sent;     // IMMCANCEL as the gateway read it (trimmed)
+        const char* status;   // of a buy below the best offer
+    };
+    const Case cases[] = {
+        {0, "Put in queue", "", "O"},
+        {1, "Fill or kill", "N", "W"},
+        {2, "Cancel the balance", "W", "W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        // As the Orders page applies it.
+        s.m_nInitialMktLimit = 2;
+        s.m_nInitialOrderType = c.initialOrderType;
+        QString shown;
+        SetOrderDialogRunner([&](QDialog& dialog) {
+            dialog.show();
+            shown = Ctl<QComboBox>(&dialog, 1031)->currentText();
+            auto* edit = Ctl<CNumEdit>(&dialog, 1115);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, PriceText(*security, security->OFFER - 100));
+            QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+            return dialog.result();
+        });
+        const int before = int(m_gate.Journal().size());
+        RunViewCommand(*view, 36007);
+        EXPECT_EQ(shown.toStdString(), c.shown);
+        const QList<gateway::JournalEntry> journal = m_gate.Journal();
+        ASSERT_EQ(journal.size(), before + 1);
+        const gateway::JournalEntry& order = journal.back();
+        EXPECT_EQ(order.Field(QStringLiteral("IMMCANCEL")).toStdString(), c.sent);
+        ASSERT_GT(order.result, 0) << order.replyText.toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, order.result) == QLatin1String(c.status); }, 15000))
+            << StatusOf(view, order.result).toStdString();
+    }
+}
+
 TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
-    ASSERT_NE(frame, nullptr);
-    CMteView* view = frame->View();
+    const CLSecurity* security = nullptr;
+    CMteView* view = OrdersOnBrvk(security);
+    ASSERT_NE(view, nullptr);
+    CChildFrame* frame = TableFrame(QStringLiteral("ORDERS"));
     CRequestSocket& s = Slot0();
-    s.m_strCurrentBoardID = QStringLiteral("TQBR");
-    s.m_strCurrentSecCode = QStringLiteral("BRVK");
-    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
-    ASSERT_NE(security, nullptr);
-    ASSERT_GT(security->OFFER, 100);
 
     // A limited buy below the best offer waits in the queue.
     auto enter = [&](int64_t price) {

@@ -2,11 +2,13 @@
 // placed at the origin, switched to extended data (the gateway sees the book
 // opened again), their rows opening the order dialog only on a double click;
 // windows of tables no window shows, and books of unknown securities, never
-// appear; the last window of a table closes the table at the gateway.
+// appear; the last window of a table closes the table at the gateway; a
+// book opened from a SECURITIES window follows the gateway's book.
 #include "support/TableFixture.h"
 
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
 #include "controls/FlatHeaderCtrl.h"
@@ -16,39 +18,19 @@
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QtEndian>
+
+#include <set>
+#include <tuple>
 
 namespace {
 
-class OrderbookWindows : public CTableFixture {
-protected:
-    // Selects the SECURITIES row of a code and presses Enter in the list.
-    CChildFrame* OpenBookByEnter(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        int row = -1;
-        for (int i = 0; i < model->rowCount(); ++i)
-            if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-                s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
-                row = i;
-        if (row < 0)
-            return nullptr;
-        model->SelectItem(row);
-        QTest::keyClick(view->List(), Qt::Key_Return);
-        PumpEvents(20);
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
-};
+using OrderbookWindows = CTableFixture;
 
 TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
 {
@@ -168,6 +150,133 @@ TEST_F(OrderbookWindows, ClosingTheLastWindowOfATableClosesItAtTheGateway)
     FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).first()->close();
     EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; }, 15000));
     EXPECT_TRUE(PumpUntil([&] { return Slot0().FindTableHandle(4, QString())->active == 0; }, 5000));
+}
+
+// The gateway's market stands still but for the steps the test makes.
+class LiveOrderbook : public OrderbookWindows {
+protected:
+    using Level = std::tuple<QString, int32_t, int64_t>;   // side, price, quantity
+
+    void SetUp() override
+    {
+        gateway::Scenario still = gateway::Scenario::Demo();
+        still.speed = 0;
+        m_gate.ChangeScenario(std::move(still));
+        OrderbookWindows::SetUp();
+    }
+    // The book as the gateway sends it now: rows of side, price, quantity.
+    std::set<Level> GatewayBook(const QString& params)
+    {
+        QByteArray block;
+        uint64_t version = 0;
+        QString error;
+        std::set<Level> levels;
+        if (!m_gate.Market().OpenTable(QStringLiteral("ORDERBOOK"), params, 1, 0, block, version, error)
+            || block.size() < 8)
+            return levels;
+        const uint32_t rows = qFromLittleEndian<uint32_t>(block.constData() + 4) & 0x3FFFFFFFu;
+        qsizetype at = 8;
+        for (uint32_t r = 0; r < rows && at + 5 <= block.size(); ++r) {
+            const auto length = qsizetype(qFromLittleEndian<uint32_t>(block.constData() + at + 1));
+            const char* record = block.constData() + at + 5;
+            if (length == 13)   // an empty book sends one row without values
+                levels.emplace(QString(QLatin1Char(record[0])), qFromLittleEndian<int32_t>(record + 1),
+                               qFromLittleEndian<int64_t>(record + 5));
+            at += 5 + length;
+        }
+        return levels;
+    }
+    // The book as the window's replica holds it.
+    static std::set<Level> ShownBook(const CMteView& view)
+    {
+        std::set<Level> levels;
+        for (CItem* item : *view.Replica())
+            if (auto* q = dynamic_cast<CLQuotation*>(item); q && q->IsVisible() && q->QUANTITY >= 0)
+                levels.emplace(q->BUYSELL.trimmed(), q->PRICE, q->QUANTITY);
+        return levels;
+    }
+    // Clicks the SECURITIES row of a code, then double-clicks it.
+    CChildFrame* OpenBookByDoubleClick(const QString& code)
+    {
+        const int row = SecurityRow(code);
+        if (row < 0)
+            return nullptr;
+        CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+        // A cell away from the check boxes.
+        const QModelIndex index = view->Model()->index(row, view->Model()->columnCount() / 2);
+        view->List()->scrollTo(index);
+        const QRect cell = view->List()->visualRect(index);
+        QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        PumpEvents(20);
+        return BookWindow(code);
+    }
+};
+
+TEST_F(LiveOrderbook, ABookOpenedFromTheSecuritiesFollowsTheGateway)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* book = OpenBookByDoubleClick(QStringLiteral("KRLN"));
+    ASSERT_NE(book, nullptr);
+    CMteView* view = book->View();
+    const QString params = book->SecurityKey();
+    const std::set<Level> first = GatewayBook(params);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(PumpUntil([&] { return ShownBook(*view) == first; }, 15000)) << "the book's first levels never came";
+    // Wide enough for all three columns.
+    book->resize(300, 420);
+    PumpEvents(100);
+    SaveScreenshot(book, QStringLiteral("tableviews_orderbook_live_1"));
+
+    // The market moves on until the book is another one.
+    std::set<Level> moved = first;
+    for (int step = 0; step < 500 && moved == first; ++step) {
+        m_gate.Market().Step();
+        moved = GatewayBook(params);
+    }
+    ASSERT_NE(moved, first) << "the market's book did not change";
+    // A while longer, so that the two pictures differ at a glance.
+    m_gate.Market().Step(30);
+    moved = GatewayBook(params);
+    EXPECT_TRUE(PumpUntil([&] { return ShownBook(*view) == moved; }, 15000)) << "the window keeps the old book";
+    PumpEvents(100);
+    SaveScreenshot(book, QStringLiteral("tableviews_orderbook_live_2"));
+}
+
+// Ctrl+2 is greyed until a book of the slot has its levels; then, pressed
+// in any table window, it hides and shows the slot's books. It opens no
+// book: a security's book opens from its row (Enter, double click, "Open
+// Orderbook").
+TEST_F(LiveOrderbook, CtrlTwoHidesAndShowsTheSlotsBooksOnceOneHasItsLevels)
+{
+    constexpr int kOrderbookCommand = 33906;
+    ASSERT_TRUE(StartReady());
+    QAction* command = Frame().CommandAction(kOrderbookCommand);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
+    securities->Model()->SelectItem(0);
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(command->isEnabled()) << "no book yet";
+    const int windows = int(Frame().MdiArea()->subWindowList().size());
+    QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows) << "the command opens no book";
+
+    CChildFrame* book = OpenBookByDoubleClick(QStringLiteral("BRVK"));
+    ASSERT_NE(book, nullptr);
+    // The main window's commands follow on its update timer.
+    ASSERT_TRUE(PumpUntil([&] { return command->isEnabled(); }, 15000));
+    EXPECT_TRUE(command->isChecked());
+    QTest::keySequence(book->View()->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_FALSE(book->isVisible());
+    EXPECT_TRUE(PumpUntil([&] { return !command->isChecked(); }, 5000));
+    QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
+    PumpEvents(50);
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), book);
+    EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows + 1);
 }
 
 } // namespace

@@ -40,28 +40,6 @@ namespace {
 
 class TableProperties : public CTableFixture {
 protected:
-    // Opens the book of a TQBR security as the opener of a row does.
-    CChildFrame* OpenBook(const QString& code)
-    {
-        CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
-        if (!securities)
-            return nullptr;
-        CMteView* view = securities->View();
-        CTableListModel* model = view->Model();
-        for (int i = 0; i < model->rowCount(); ++i) {
-            auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
-            if (s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR")) {
-                model->SelectItem(i);
-                QTest::keyClick(view->List(), Qt::Key_Return);
-                PumpEvents(20);
-                break;
-            }
-        }
-        for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
-            if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
-                return book;
-        return nullptr;
-    }
     // Records the depth of every ORDERBOOK open the gateway receives.
     void WatchBookOpens()
     {
@@ -115,7 +93,7 @@ TEST_F(TableProperties, EachTableShowsItsSections)
         EXPECT_GE(d.ItemOf(QStringLiteral("Show Own Trades Only")), 0);
         EXPECT_GE(d.ItemOf(QStringLiteral("Show Previous Data")), 0);
     }
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     {
         COrderbookOptions d(m_nSlot, book->View()->Replica(), book->View());
@@ -136,8 +114,8 @@ TEST_F(TableProperties, EachTableShowsItsSections)
 TEST_F(TableProperties, NewDepthReopensTheBookAndApplyToAllReachesTheOtherBooksOnly)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* first = OpenBook(QStringLiteral("BRVK"));
-    CChildFrame* second = OpenBook(QStringLiteral("KRLN"));
+    CChildFrame* first = OpenBookByEnter(QStringLiteral("BRVK"));
+    CChildFrame* second = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_TRUE(first && second);
     CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
     ASSERT_TRUE(PumpUntil([&] { return first->View()->Model()->rowCount() > 0; }, 15000));
@@ -213,7 +191,7 @@ TEST_F(TableProperties, FiltersApplyTogetherAndStarClearsTheBoards)
 TEST_F(TableProperties, SaveAsDefaultLeavesTheWorkspaceAndGridToEachWindow)
 {
     ASSERT_TRUE(StartReady());
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
     const QString key = view->Keys().defaults;
@@ -334,7 +312,7 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
               0);
 
     // An order book's frame also offers its security's properties.
-    CChildFrame* book = OpenBook(QStringLiteral("BRVK"));
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     ASSERT_NE(SystemMenuItem(*book, viewcmd::TableProperties), nullptr);
     QAction* security = SystemMenuItem(*book, 34119);

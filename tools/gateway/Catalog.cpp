@@ -22,6 +22,8 @@ enum : int32_t {
     kByte = 16,
     kInt32 = 18,
     kInt64 = 19,
+    kMoney64 = 21,      // 64-bit hundredths of the currency
+    kPrice64 = 23,      // 64-bit in the security's price units (its decimals)
     kDouble = 0x21,
     kFixed = 0x22,      // 64-bit mantissa and one byte of decimals
     kTime64 = 0x25,     // seconds since 1970, eight bytes
@@ -127,7 +129,9 @@ QString CaptionOf(const QString& name)
 
 // One field written as NAME:KIND[width][*][@EnumType]. Kinds: T text,
 // N integer text, P decimal text (both for parameter texts), b byte, i 32-bit,
-// l 64-bit, t 64-bit time, d double, f fixed point. '*' marks a key field.
+// l 64-bit whole numbers, m 64-bit hundredths of money, v 64-bit amounts in
+// the security's price units (a value: price x lots x lot), t 64-bit time,
+// d double, f fixed point. '*' marks a key field.
 FieldDescription ParseField(const QString& text)
 {
     FieldDescription f;
@@ -151,6 +155,8 @@ FieldDescription ParseField(const QString& text)
     case 'b': f.type = kByte; f.size = 1; break;
     case 'i': f.type = kInt32; f.size = 4; break;
     case 'l': f.type = kInt64; f.size = 8; break;
+    case 'm': f.type = kMoney64; f.size = 8; break;
+    case 'v': f.type = kPrice64; f.size = 8; break;
     case 't': f.type = kTime64; f.size = 8; break;
     case 'd': f.type = kDouble; f.size = 8; break;
     case 'f': f.type = kFixed; f.size = 9; break;
@@ -236,7 +242,7 @@ std::vector<CatalogTable> BuildTables()
         "ISIN:T12 REGNUMBER:T20 SETTLECODE:T12 BID:i BIDDEPTH:i BIDDEPTHT:i NUMBIDS:i OFFER:i OFFERDEPTH:i "
         "OFFERDEPTHT:i NUMOFFERS:i HIGHBID:i LOWOFFER:i OPEN:i HIGH:i LOW:i LAST:i QTY:i CHANGE:i "
         "PREVPRICE:i CLOSEPRICE:i WAPRICE:i PREVWAPRICE:i MARKETPRICE:i NUMTRADES:i VOLTODAY:l VALTODAY:l "
-        "VALUE:l TIME:t PREVDATE:t ACCRUEDINT:l YIELD:i COUPONVALUE:i NEXTCOUPON:t MATDATE:t ISSUESIZE:l"));
+        "VALUE:v TIME:t PREVDATE:t ACCRUEDINT:l YIELD:i COUPONVALUE:i NEXTCOUPON:t MATDATE:t ISSUESIZE:l"));
     t.push_back(MakeTable("CROSSBOARDS", "Cross boards", "S",
         "",
         "BOARDID:T4* BOARDNAME:T30 MARKETID:T4 LATNAME:T30 STATUS:T1"));
@@ -322,7 +328,7 @@ std::vector<CatalogTable> BuildTables()
     t.push_back(MakeTable("ORDERS", "Orders", "XM",
         "",
         "ORDERNO:l* ORDERTIME:t STATUS:T1 BUYSELL:T1 MKTLIMIT:T1 SPLITFLAG:T1 IMMCANCEL:T1 ACCOUNT:T12 "
-        "USERID:T12 FIRMID:T12 SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l BALANCE:l HIDDEN:l VALUE:l "
+        "USERID:T12 FIRMID:T12 SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l BALANCE:l HIDDEN:l VALUE:v "
         "BROKERREF:T20 EXTREF:T12 ENTERTYPE:T1 SETTLECODE:T12 WITHDRAWTIME:t UPDATETIME:t"));
     t.push_back(MakeTable("STOPORDERS", "Stop orders", "M",
         "",
@@ -331,11 +337,11 @@ std::vector<CatalogTable> BuildTables()
         "STOPTYPE:T1 ENDTIME:i WITHDRAWTIME:i BROKERREF:T20 EXTREF:T12"));
     t.push_back(MakeTable("TRADES", "Trades", "XM",
         "LASTTRADENO:N19 LASTBUYSELL:N1",
-        "TRADENO:l* BUYSELL:T1* ORDERNO:l TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:l "
+        "TRADENO:l* BUYSELL:T1* ORDERNO:l TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:v "
         "ACCOUNT:T12 USERID:T12 FIRMID:T12 BROKERREF:T20 EXTREF:T12 SETTLECODE:T12 SETTLEDATE:i COMMISSION:i"));
     t.push_back(MakeTable("ALL_TRADES", "All trades", "XMS",
         "LASTTRADENO:N19",
-        "TRADENO:l* TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:l BUYSELL:T1 SETTLECODE:T12"));
+        "TRADENO:l* TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:v BUYSELL:T1 SETTLECODE:T12"));
     t.push_back(MakeTable("HISTORY", "Intraday history", "MS",
         "",
         "RECID:l* TICKER:T20 PERIOD:i TIME:t OPEN:d HIGH:d LOW:d CLOSE:d VOLUME:d"));
@@ -361,7 +367,7 @@ std::vector<CatalogTable> BuildTables()
         "",
         "ORDERNO:l* ORDERTIME:t STATUS:T1 BUYSELL:T1 ACCOUNT:T12 USERID:T12 FIRMID:T12 CPFIRMID:T12 "
         "SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l MATCHREF:T10 SETTLECODE:T12 BROKERREF:T20 EXTREF:T12 "
-        "PRICE2:i REPORATE:i REPOTERM:i REPOVALUE:l"));
+        "PRICE2:i REPORATE:i REPOTERM:i REPOVALUE:v"));
     t.push_back(MakeTable("SVR_CLIENTS", "Clients", "MSC",
         "CLIENTID:N10",
         "CLIENTID:i* LOGIN:T20 FULLNAME:T40 FIRMID:i TRDACCID:T12 BROKERREF:T20 TARIFFID:T12 CATEGORY:i "
@@ -369,7 +375,7 @@ std::vector<CatalogTable> BuildTables()
     t.push_back(MakeTable("REPORTS", "Trade reports", "M",
         "",
         "REPORTNO:l* REPORTDATE:t REPORTTIME:t REPORTTYPE:T1 REPORTKIND:T1 STATUS:T1 SECBOARD:T4 SECCODE:T12 "
-        "TRDACCID:T12 FIRMID:T12 USERID:T12 CPFIRMID:T12 QUANTITY:l VALUE:l COMMISSION:l"));
+        "TRDACCID:T12 FIRMID:T12 USERID:T12 CPFIRMID:T12 QUANTITY:l VALUE:v COMMISSION:m"));
     return t;
 }
 
@@ -432,8 +438,9 @@ testkit::EnumTypeDescription EnumType(const char* name, const char* caption, int
 }
 
 // Value lists: the code in the type's width, one separator, the text. The
-// first immediate-cancel value is the one a market order carries, so a
-// market order never rests.
+// immediate-cancel values stand in the order of the terminal's order
+// settings ("Add To Queue", "Execute Now", "Withdraw Rest"), which name them
+// by position; a market order never rests whatever it carries.
 std::vector<testkit::EnumTypeDescription> EnumTypes()
 {
     return {
@@ -441,8 +448,8 @@ std::vector<testkit::EnumTypeDescription> EnumTypes()
         EnumType("TMktLimit", "Order kind", 1, {QStringLiteral("M Market"), QStringLiteral("L Limited")}),
         EnumType("TSplitFlag", "Price split", 1, {QStringLiteral("S By order price"), QStringLiteral("O At one price")}),
         EnumType("TImmCancel", "Immediate or cancel", 1,
-                 {QStringLiteral("W Cancel the balance"), QStringLiteral("N Fill or kill"),
-                  QStringLiteral("  Put in queue")}),
+                 {QStringLiteral("  Put in queue"), QStringLiteral("N Fill or kill"),
+                  QStringLiteral("W Cancel the balance")}),
         EnumType("TEntryType", "Price or yield", 1, {QStringLiteral("P By price"), QStringLiteral("Y By yield")}),
         EnumType("TStopType", "Stop type", 1,
                  {QStringLiteral("  Stop"), QStringLiteral("L Stop loss"), QStringLiteral("P Take profit")}),

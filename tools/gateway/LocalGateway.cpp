@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,6 +28,17 @@ struct OpenTableState {
     uint64_t version = 0;
 };
 
+// A reply the client has not acknowledged yet, with what it takes to send
+// its content again: the change positions its tables had before it (a
+// refresh) or the table it opened (an open).
+struct SentReply {
+    uint64_t connection = 0;   // serial of the connection it went out on
+    bool chained = false;      // acknowledged by reference, not by connection
+    int updateRef = 0;
+    int openedHandle = 0;
+    std::map<int, uint64_t> positions;
+};
+
 struct SessionState {
     std::mutex lock;
     int terminalId = 0;
@@ -39,9 +51,12 @@ struct SessionState {
     QByteArray sessionKey;
     std::map<int, OpenTableState> tables;   // by table handle
     int updateRef = 0;
+    uint64_t connection = 0;                // serial of the connection serving it
+    std::deque<SentReply> unacknowledged;   // oldest first
 };
 
 struct CLocalGateway::Connection {
+    uint64_t serial = 0;
     int fd = -1;
     std::thread thread;
     std::atomic<bool> done{false};
@@ -129,6 +144,82 @@ void SleepUnlessStopped(int milliseconds, const std::atomic<bool>& stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 20)));
 }
 
+// Replies kept per session for sending again; a client that acknowledges
+// none (it never sends a reference) loses the oldest beyond this.
+constexpr size_t kMaxUnacknowledged = 64;
+
+// The caller holds the session's lock in the helpers below.
+void Remember(SessionState& session, SentReply sent)
+{
+    session.unacknowledged.push_back(std::move(sent));
+    while (session.unacknowledged.size() > kMaxUnacknowledged)
+        session.unacknowledged.pop_front();
+}
+
+// Puts back what the lost replies took: their tables' change positions go
+// back to where the earliest of them found them, so the next refresh carries
+// their changes again; a table whose opening was lost is forgotten, since the
+// client opens it anew.
+void SendAgain(SessionState& session, const std::vector<SentReply>& lost)
+{
+    for (auto it = lost.rbegin(); it != lost.rend(); ++it) {
+        for (const auto& [handle, version] : it->positions)
+            if (const auto table = session.tables.find(handle); table != session.tables.end())
+                table->second.version = version;
+        if (it->openedHandle != 0)
+            session.tables.erase(it->openedHandle);
+    }
+}
+
+// Takes the replies that `lost` picks out of the unacknowledged ones.
+std::vector<SentReply> TakeUnacknowledged(SessionState& session, const std::function<bool(const SentReply&)>& lost,
+                                          const std::function<bool(const SentReply&)>& arrived)
+{
+    std::vector<SentReply> taken;
+    std::deque<SentReply> kept;
+    for (SentReply& sent : session.unacknowledged) {
+        if (lost(sent))
+            taken.push_back(std::move(sent));
+        else if (!arrived(sent))
+            kept.push_back(std::move(sent));
+    }
+    session.unacknowledged.swap(kept);
+    return taken;
+}
+
+// A request on a connection tells that the client read the reply before it
+// there: a client sends its next request only after it has read a reply.
+void AcknowledgeOn(SessionState& session, uint64_t connection)
+{
+    TakeUnacknowledged(
+        session, [](const SentReply&) { return false; },
+        [connection](const SentReply& sent) { return !sent.chained && sent.connection == connection; });
+}
+
+// The session now goes on over another connection: what the others carried
+// last and nobody acknowledged is sent again. Chained replies wait for the
+// client's reference instead.
+void ResumeOn(SessionState& session, uint64_t connection)
+{
+    session.connection = connection;
+    SendAgain(session, TakeUnacknowledged(
+                           session, [connection](const SentReply& sent) { return !sent.chained && sent.connection != connection; },
+                           [](const SentReply&) { return false; }));
+}
+
+// A chained refresh names the last reply the client applied: those up to it
+// arrived, those after it are sent again and their references are given out
+// anew.
+void AcknowledgeReference(SessionState& session, int reference)
+{
+    const std::vector<SentReply> lost = TakeUnacknowledged(
+        session, [reference](const SentReply& sent) { return sent.chained && sent.updateRef > reference; },
+        [reference](const SentReply& sent) { return sent.chained && sent.updateRef <= reference; });
+    SendAgain(session, lost);
+    if (!lost.empty())
+        session.updateRef = reference;
+}
+
 QString HeaderText(const QMap<QString, QString>& lines)
 {
     QString text;
@@ -140,9 +231,23 @@ QString HeaderText(const QMap<QString, QString>& lines)
 
 } // namespace
 
+namespace {
+
+// Distinct for gateways started in different seconds, and for those one
+// process makes within a second.
+int FreshSessionId()
+{
+    static std::atomic<int> made{0};
+    const int64_t seconds = QDateTime::currentSecsSinceEpoch();
+    return int(1000 + seconds % 1000000 * 1000 + made.fetch_add(1) % 1000);
+}
+
+} // namespace
+
 CLocalGateway::CLocalGateway(Scenario scenario, const QString& privateKeyHex)
     : m_scenario(std::move(scenario))
     , m_market(std::make_unique<CMarket>(m_scenario))
+    , m_sessionId(FreshSessionId())
 {
     if (privateKeyHex.isEmpty()) {
         const KeyPair keys = GenerateKeyPair();
@@ -288,6 +393,7 @@ void CLocalGateway::AcceptLoop()
             continue;
         }
         auto connection = std::make_unique<Connection>();
+        connection->serial = m_nextConnectionSerial.fetch_add(1);
         connection->fd = fd;
         Connection* raw = connection.get();
         m_connections.push_back(std::move(connection));
@@ -342,24 +448,19 @@ void CLocalGateway::Serve(Connection* connection)
         reply.time = QDateTime::currentSecsSinceEpoch();
         reply.sessionId = m_sessionId.load();
         bool closeAfter = false;
-        // A reply that never leaves must not count as delivered: the tables'
-        // change positions go back to where the request found them, so the
-        // client is sent the same changes again after it reconnects.
-        std::map<int, uint64_t> positions;
         const std::shared_ptr<SessionState> before = session;
-        if (m_faults.dropConnection.load() > 0 && before) {
+        if (before) {
             std::lock_guard guard(before->lock);
-            for (const auto& [handle, table] : before->tables)
-                positions[handle] = table.version;
+            AcknowledgeOn(*before, connection->serial);
         }
         const bool answer = Handle(request, session, reply, closeAfter);
+        if (session && session != before) {
+            std::lock_guard guard(session->lock);
+            ResumeOn(*session, connection->serial);
+        }
+        // A reply that never leaves stays unacknowledged: its content goes
+        // out again once the client is back.
         if (Take(m_faults.dropConnection)) {
-            if (before && !positions.empty()) {
-                std::lock_guard guard(before->lock);
-                for (auto& [handle, table] : before->tables)
-                    if (const auto it = positions.find(handle); it != positions.end())
-                        table.version = it->second;
-            }
             if (request.code == Wire::kRefreshTables || request.code == Wire::kRefreshTables2
                 || request.code == Wire::kRefreshTables3 || request.code == Wire::kChainedRefresh)
                 m_droppedRefreshes.fetch_add(1);
@@ -796,6 +897,10 @@ void CLocalGateway::HandleOpen(const Request& request, const std::shared_ptr<Ses
     }
     const int handle = m_nextTableHandle.fetch_add(1);
     session->tables[handle] = table;
+    SentReply sent;
+    sent.connection = session->connection;
+    sent.openedHandle = handle;
+    Remember(*session, std::move(sent));
     reply.result = handle;
     reply.data = block;
 }
@@ -832,22 +937,29 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
         for (int i = 0; i < count; ++i)
             handles.append(Wire::LoadInt32(list.constData() + 1 + i * stride));
     } else {
+        AcknowledgeReference(*session, request.updateRef);
         for (const auto& entry : session->tables)
             handles.append(entry.first);
     }
     if (close) {
+        int closed = 0;
         for (int handle : handles)
-            session->tables.erase(handle);
+            closed += int(session->tables.erase(handle));
+        Log(QStringLiteral("Session of terminal %1 closed: %2 tables").arg(session->terminalId).arg(closed));
         return;
     }
     if (m_scenario.stepsPerRefresh > 0)
         m_market->Step(m_scenario.stepsPerRefresh);
+    SentReply sent;
+    sent.connection = session->connection;
+    sent.chained = code == Wire::kChainedRefresh;
     QByteArray blocks;
     int count = 0;
     for (int handle : handles) {
         const auto it = session->tables.find(handle);
         if (it == session->tables.end())
             continue;
+        sent.positions[handle] = it->second.version;
         QByteArray block;
         if (m_market->Changes(it->second.name, it->second.params, session->clientId, it->second.reference,
                               it->second.version, block)) {
@@ -855,10 +967,13 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
             ++count;
         }
     }
-    if (code == Wire::kChainedRefresh) {
+    if (sent.chained) {
         session->updateRef += 1;
         reply.updateRef = session->updateRef;
+        sent.updateRef = session->updateRef;
     }
+    if (sent.chained || count > 0)
+        Remember(*session, std::move(sent));
     if (count > 0) {
         Wire::AppendInt32(reply.data, count);
         reply.data += blocks;

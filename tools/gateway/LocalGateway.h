@@ -108,7 +108,9 @@ public:
     void ChangeScenario(Scenario scenario);
 
     // The gateway's current session id; a change makes every terminal start
-    // a new session.
+    // a new session. Each gateway starts with one of its own: its market
+    // starts afresh, and a terminal must not take rows it kept from an
+    // earlier gateway (its cache files) for this one's.
     int SessionId() const { return m_sessionId.load(); }
     void ChangeSessionId() { m_sessionId.fetch_add(1); }
 
@@ -184,10 +186,11 @@ private:
     QByteArray m_lastSessionKey;
     Request m_lastRequest;
 
-    std::atomic<int> m_sessionId{1001};
+    std::atomic<int> m_sessionId;
     std::atomic<int> m_nextTerminalId{1};
     std::atomic<int> m_nextConnectionHandle{1};
     std::atomic<int> m_nextTableHandle{1};
+    std::atomic<uint64_t> m_nextConnectionSerial{1};
     std::atomic<int> m_requestCount{0};
     std::atomic<int> m_droppedRefreshes{0};
     std::atomic<int> m_connectionCount{0};

@@ -536,6 +536,8 @@ struct CMarket::Impl {
     {
         return int64_t(__int128(price) * lots * s.setup.lot);
     }
+    // A value in whole units of the currency, rounded.
+    static int64_t WholeUnits(const Security& s, int64_t value) { return (value + s.scale / 2) / s.scale; }
     // The same as money with two implied decimals.
     static int64_t Money(const Security& s, int64_t price, int64_t lots)
     {
@@ -766,7 +768,7 @@ struct CMarket::Impl {
             .I("LOW", s.low).I("LAST", s.last).I("QTY", s.lastQty).I("CHANGE", s.numTrades ? s.last - s.prevPrice : 0)
             .I("PREVPRICE", s.prevPrice).I("CLOSEPRICE", 0).I("WAPRICE", s.volume ? s.value / std::max<int64_t>(1, s.volume) : s.prevPrice)
             .I("PREVWAPRICE", s.prevPrice).I("MARKETPRICE", s.prevPrice).I("NUMTRADES", s.numTrades).I("VOLTODAY", s.volume)
-            .I("VALTODAY", s.value).I("VALUE", s.value).I("TIME", s.lastTime).I("PREVDATE", startMs / 1000 - 86400);
+            .I("VALTODAY", WholeUnits(s, s.value)).I("VALUE", ExchangeValue(s, s.last, s.lastQty)).I("TIME", s.lastTime).I("PREVDATE", startMs / 1000 - 86400);
         if (s.setup.bond) {
             r.I("ACCRUEDINT", 1234).I("YIELD", 845).I("COUPONVALUE", 3540).I("NEXTCOUPON", startMs / 1000 + 86400 * 60)
                 .I("MATDATE", startMs / 1000 + 86400 * 900).I("ISSUESIZE", 5000000);

@@ -3,12 +3,12 @@
 #include "automation/dbus/factoryproxy.h"
 #include "automation/dbus/slotfaceproxy.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -17,6 +17,10 @@ const QString kService = QStringLiteral("org.vormlink.Terminal");
 const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 // A table without --follow waits this long for its replication at most.
 constexpr int kTableWaitMs = 30000;
+
+// The wait for rows, while one runs, and whether a stop was asked for.
+QPointer<QEventLoop> g_wait;
+bool g_stopRequested = false;
 
 void Print(FILE* stream, const QString& line)
 {
@@ -66,9 +70,18 @@ QString Text(const QVariant& in)
         }
         return QString();
     }
-    if (value.userType() == QMetaType::Double)
+    switch (value.userType()) {
+    case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        // A byte is a number here (a row state, a flag), not a character: a
+        // zero would end the printed line.
+        return QString::number(value.toInt());
+    default:
+        return value.toString();
+    }
 }
 
 // The elements of an array value, as texts.
@@ -177,7 +190,10 @@ int ShowTable(int slot, const QString& name, const QString& params, const QStrin
                      });
     QObject::connect(&face, &VlSlotFaceProxy::AddRow, [&](int, int slotId, int tableId, int, const QDBusVariant& row) {
         if (!header) {
-            QDBusPendingReply<int, QString> names = face.GetTableFieldNames(slotId, tableId);
+            // The table's own list stands for "*".
+            QDBusPendingReply<int, QString> names = fields.isEmpty() || fields == QLatin1String("*")
+                                                        ? face.GetAllTableFieldNames(slotId, tableId)
+                                                        : face.GetTableFieldNames(slotId, tableId);
             names.waitForFinished();
             Print(out, names.argumentAt<1>().split(QLatin1Char(','), Qt::SkipEmptyParts).join(QLatin1Char('\t')));
             header = true;
@@ -225,14 +241,24 @@ int ShowTable(int slot, const QString& name, const QString& params, const QStrin
             });
             limit.start(kTableWaitMs);
         }
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (!g_stopRequested) {
+            g_wait = &loop;
+            loop.exec();
+            g_wait = nullptr;
+        }
     }
     face.CloseTable(slot, table.value()).waitForFinished();
     return result;
 }
 
 } // namespace
+
+void RequestAutomationClientStop()
+{
+    g_stopRequested = true;
+    if (g_wait)
+        g_wait->quit();
+}
 
 int RunAutomationClient(const QStringList& arguments, FILE* out, FILE* err)
 {

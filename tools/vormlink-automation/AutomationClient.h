@@ -11,3 +11,6 @@
 
 // The exit code: 0 done, 1 a failure (told on `err`), 2 bad arguments.
 int RunAutomationClient(const QStringList& arguments, FILE* out, FILE* err);
+// Ends the client's wait for rows (Ctrl+C, SIGTERM): it closes its table,
+// releases its object and returns 0. Called on the client's thread.
+void RequestAutomationClientStop();

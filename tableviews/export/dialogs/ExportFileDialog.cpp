@@ -47,6 +47,19 @@ QString FilterExtension(const QString& filter)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The type (1..) of the list whose extension the file name carries, any
+// case; 0 when the name has no extension or one no type of the list has.
+int TypeOfExtension(const QStringList& filters, const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix();
+    if (extension.isEmpty())
+        return 0;
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (FilterExtension(filters[i]).compare(extension, Qt::CaseInsensitive) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
 } // namespace
 
 QString CExportFileDialog::Filter()
@@ -227,6 +240,11 @@ void CExportFileDialog::OnFileOk()
     UpdateData(true);
     m_nPeriod = EditNumber(m_pPeriod);
     m_strPathName = m_pFile->selectedFiles().value(0);
+    // A name typed with the extension of a type of the list is written as
+    // that type, whatever type the list shows.
+    const QStringList filters = m_pFile->nameFilters();
+    if (const int typed = TypeOfExtension(filters, m_strPathName); typed > 0)
+        m_pFile->selectNameFilter(filters[typed - 1]);
     accept();
 }
 

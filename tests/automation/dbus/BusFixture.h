@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +26,17 @@ inline const QString kService = QStringLiteral("org.vormlink.Terminal");
 inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 
 QDBusConnection Bus();
+
+// Waits for a call's reply; a failed test, with the bus's error, when the
+// call failed.
+template <class Reply>
+bool Done(Reply&& reply)
+{
+    reply.waitForFinished();
+    if (reply.isError())
+        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
+    return !reply.isError();
+}
 
 // Pumps events until `done` holds or `ms` pass; the last answer of `done`.
 bool WaitUntil(const std::function<bool()>& done, int ms);

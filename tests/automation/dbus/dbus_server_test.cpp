@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <csignal>
 
 using namespace bus;
@@ -45,15 +46,6 @@ const QStringList kClasses = {
     QStringLiteral("SfxPositions"), QStringLiteral("SfxClient"), QStringLiteral("SlotTable"), QStringLiteral("SlotTables"),
     QStringLiteral("Slot"), QStringLiteral("Slots"), QStringLiteral("SlotFace"), QStringLiteral("SfxDefaultBind"),
     QStringLiteral("SfxLSecurity")};
-
-template <class Reply>
-bool Done(Reply&& reply)
-{
-    reply.waitForFinished();
-    if (reply.isError())
-        ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
-    return !reply.isError();
-}
 
 // A client entry object of this test's connection with its events recorded.
 struct Face {
@@ -505,6 +497,64 @@ TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
     EXPECT_EQ(table.size() - 1, int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
     if (table.size() > 1)
         EXPECT_EQ(table[1].count(QLatin1Char('\t')), 1);
+}
+
+// Without --fields the tool prints every field of the table: the header of
+// all of them and rows as long, whose Value is price x quantity x lot.
+TEST_F(ServerTest, CommandLineToolPrintsEveryFieldByDefault)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    QProcess tool;
+    tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("ALL_TRADES")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 1);
+    const QStringList header = lines[0].split(QLatin1Char('\t'));
+    for (const char* name : {"TradeNo", "SecBoard", "SecCode", "Quantity", "Price", "Value", "SettleCode"})
+        EXPECT_TRUE(header.contains(QLatin1String(name))) << name << " in " << lines[0].toStdString();
+    std::map<QString, double> lots;
+    for (const auto& row : s_gateway->Market().Rows(QStringLiteral("SECURITIES")))
+        lots[row.value(QStringLiteral("SECBOARD")) + row.value(QStringLiteral("SECCODE"))] =
+            row.value(QStringLiteral("LOTSIZE")).toDouble();
+    const auto at = [&](const QStringList& cells, const char* name) { return cells.value(header.indexOf(QLatin1String(name))); };
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), header.size()) << lines[i].toStdString();
+        const double lot = lots[at(cells, "SecBoard") + at(cells, "SecCode")];
+        EXPECT_NEAR(at(cells, "Value").toDouble(), at(cells, "Price").toDouble() * at(cells, "Quantity").toDouble() * lot, 0.005)
+            << lines[i].toStdString();
+    }
+}
+
+// Following a table, the tool ends cleanly on Ctrl+C and on SIGTERM, within
+// a second.
+TEST_F(ServerTest, CommandLineToolFollowingEndsOnInterruptAndTerminate)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        QProcess tool;
+        tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"),
+                                                        QStringLiteral("--fields"), QStringLiteral("SecCode,Last"),
+                                                        QStringLiteral("--follow")});
+        ASSERT_TRUE(tool.waitForStarted(10000));
+        // Following once the rows are out.
+        QByteArray out;
+        ASSERT_TRUE(WaitUntil([&] {
+            out += tool.readAllStandardOutput();
+            return out.count('\n') > 1;
+        }, 30000)) << tool.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(tool.processId()), signal), 0);
+        QElapsedTimer ended;
+        ended.start();
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        EXPECT_LT(ended.elapsed(), 1000);
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
 }
 
 // Last: ends the suite's terminal.

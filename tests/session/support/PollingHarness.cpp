@@ -29,6 +29,7 @@ CPollingRig::~CPollingRig()
         if (session)
             session->CloseSession(0);
     PumpEvents();
+    m_proxy.reset();
     m_gateway.SetRequestSink(nullptr);
     // Its connection threads end before the requests they recorded go.
     m_gateway.Stop();
@@ -39,6 +40,15 @@ gateway::Scenario CPollingRig::Deterministic()
     gateway::Scenario scenario;
     scenario.stepsPerRefresh = 3;
     return scenario;
+}
+
+CLossyProxy& CPollingRig::RouteThroughProxy()
+{
+    if (!m_proxy) {
+        m_proxy = std::make_unique<CLossyProxy>(m_gateway.Port());
+        m_env.m_host.m_connect.server = QStringLiteral("127.0.0.1:%1").arg(m_proxy->Port());
+    }
+    return *m_proxy;
 }
 
 bool CPollingRig::Ready(CRequestSocket& s)
@@ -80,7 +90,8 @@ bool CPollingRig::Settle()
         const size_t sent = RequestsOf(Wire::kRefreshTables3).size() + RequestsOf(Wire::kChainedRefresh).size();
         return m_env.m_clock.TimedWaiters() >= open && m_env.Quiet()
                && size_t(m_env.m_host.m_sink.Count(WM_SLOT_REFRESHDATA))
-                      == sent + m_nRefreshesBefore - size_t(m_gateway.DroppedRefreshReplies());
+                      == sent + m_nRefreshesBefore - size_t(m_gateway.DroppedRefreshReplies())
+                             - size_t(m_proxy ? m_proxy->Lost() : 0);
     }, 20000);
 }
 

@@ -2,6 +2,7 @@
 // Slots polling a local gateway: the gateway with what it was asked, slots
 // logged in to it, the simulated time that drives their polling, and the
 // comparison of a replica with the gateway's own table.
+#include "support/LossyProxy.h"
 #include "support/SessionHarness.h"
 
 #include "tools/gateway/LocalGateway.h"
@@ -19,6 +20,10 @@ public:
 
     // The demo market moved only by the refreshes (a few steps each).
     static gateway::Scenario Deterministic();
+
+    // Slots opened from now on reach the gateway through a relay that can
+    // lose replies in transit.
+    CLossyProxy& RouteThroughProxy();
 
     // Opens the slot's session (login demo/demo) and drives it to the ready
     // state with every first block applied; false when it does not get there.
@@ -67,6 +72,7 @@ public:
     gateway::CLocalGateway m_gateway;
 
 private:
+    std::unique_ptr<CLossyProxy> m_proxy;
     mutable std::mutex m_lock;
     std::vector<gateway::Request> m_requests;
     size_t m_nRefreshesBefore = 0;   // refreshes of requests cleared away

@@ -30,18 +30,24 @@ bool ReadExact(int fd, char* data, size_t count, const std::atomic<bool>& stop)
 
 } // namespace
 
-CScriptedPeer::CScriptedPeer(QList<PeerStep> steps)
-    : m_steps(std::move(steps))
+int ListenOnLoopback(int& port, int backlog)
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::listen(m_listenFd, 4);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::listen(fd, backlog);
     socklen_t length = sizeof local;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&local), &length);
-    m_port = ntohs(local.sin_port);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    port = ntohs(local.sin_port);
+    return fd;
+}
+
+CScriptedPeer::CScriptedPeer(QList<PeerStep> steps)
+    : m_steps(std::move(steps))
+{
+    m_listenFd = ListenOnLoopback(m_port);
     m_thread = std::thread([this] { Run(); });
 }
 

@@ -37,6 +37,10 @@ private:
     QList<QByteArray> m_requests;
 };
 
+// A socket listening on a free loopback port: its descriptor, and the port
+// in `port`.
+int ListenOnLoopback(int& port, int backlog = 4);
+
 // A loopback port bound but not listening: a connection to it is refused,
 // and while the object lives no other socket can take the port.
 class CRefusingPort {

@@ -6,9 +6,14 @@
 #include "session/RequestSocket.h"
 #include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
+#include "tables/rows/Security.h"
 #include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
 
 #include <QApplication>
+#include <QTableView>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtEndian>
@@ -24,6 +29,9 @@ int TableCommandOf(const QString& table)
         {QStringLiteral("INDEXES"), 33917},    {QStringLiteral("POSITIONS"), 33908}, {QStringLiteral("STOPORDERS"), 33922},
         {QStringLiteral("BOARDS"), 33902},     {QStringLiteral("MARKETS"), 33904},   {QStringLiteral("TRDACC"), 33913},
         {QStringLiteral("CROSSRATES"), 34099}, {QStringLiteral("CLR_POSITIONS"), 33934},
+        {QStringLiteral("LIQUID_SECURITIES"), 34124}, {QStringLiteral("RISK_INFO"), 33929},
+        {QStringLiteral("FIRM_HOLDING_TOTAL"), 33916}, {QStringLiteral("RATING"), 33921},
+        {QStringLiteral("FIRMS"), 33903},
     };
     return ids.value(table, 0);
 }
@@ -170,6 +178,37 @@ CChildFrame* CTableFixture::OpenTable(const QString& table)
         return nullptr;
     PumpEvents(20);
     return TableFrame(table);
+}
+
+int CTableFixture::SecurityRow(const QString& code)
+{
+    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
+    CTableListModel* model = securities ? securities->View()->Model() : nullptr;
+    for (int i = 0; model && i < model->rowCount(); ++i)
+        if (auto* s = dynamic_cast<CLSecurity*>(model->RowAt(i));
+            s && s->SECCODE.trimmed() == code && s->SECBOARD.trimmed() == QLatin1String("TQBR"))
+            return i;
+    return -1;
+}
+
+CChildFrame* CTableFixture::BookWindow(const QString& code)
+{
+    for (CChildFrameBase* f : FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")))
+        if (auto* book = dynamic_cast<CChildFrame*>(f); book && book->SecCode().trimmed() == code)
+            return book;
+    return nullptr;
+}
+
+CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
+{
+    const int row = SecurityRow(code);
+    if (row < 0)
+        return nullptr;
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    view->Model()->SelectItem(row);
+    QTest::keyClick(view->List(), Qt::Key_Return);
+    PumpEvents(20);
+    return BookWindow(code);
 }
 
 int CTableFixture::GatewayRows(const QString& table)

@@ -46,6 +46,13 @@ protected:
     // Opens a window of the table for slot 00 (the table activated first, as
     // the table commands do); null when none opened.
     CChildFrame* OpenTable(const QString& table);
+    // The SECURITIES window's row of a TQBR code; -1 when it shows none.
+    int SecurityRow(const QString& code);
+    // The slot's order-book window of a code, or null.
+    CChildFrame* BookWindow(const QString& code);
+    // Selects the SECURITIES row of a TQBR code and presses Enter in the
+    // list; the book's window, or null.
+    CChildFrame* OpenBookByEnter(const QString& code);
     // Rows the gateway's market holds of a table now.
     int GatewayRows(const QString& table);
     // Close requests the gateway received.

@@ -166,9 +166,13 @@ TEST(GatewayCatalog, ValueListsTheOrderDialogsRead)
         ASSERT_NE(f->m_pEnumType, nullptr) << field;
         EXPECT_FALSE(f->m_pEnumType->m_constants.isEmpty()) << field;
     }
+    // The terminal's order settings name the conditions by position:
+    // "Add To Queue", "Execute Now", "Withdraw Rest".
     const CMicexField* immCancel = order->GetInFields().Find(QStringLiteral("IMMCANCEL"));
-    EXPECT_EQ(immCancel->m_pEnumType->GetValueCode(0), QStringLiteral("W"))
-        << "a market order carries the first value: it must not rest";
+    ASSERT_EQ(immCancel->m_pEnumType->m_constants.size(), 3);
+    EXPECT_EQ(immCancel->m_pEnumType->GetValueCode(0).trimmed(), QString());
+    EXPECT_EQ(immCancel->m_pEnumType->GetValueCode(1), QStringLiteral("N"));
+    EXPECT_EQ(immCancel->m_pEnumType->GetValueCode(2), QStringLiteral("W"));
     const CMicexField* stopType = broker->FindTransaction(QStringLiteral("STOPORDER"))->GetInFields().Find(QStringLiteral("STOPTYPE"));
     ASSERT_NE(stopType, nullptr);
     ASSERT_NE(stopType->m_pEnumType, nullptr);

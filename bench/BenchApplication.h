@@ -1,0 +1,20 @@
+#pragma once
+// The one application of a widget benchmark's process, offscreen unless the
+// environment names another platform.
+#include <QApplication>
+
+namespace bench {
+
+// `name` is the program name the application reports (a literal).
+inline void EnsureApplication(const char* name)
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    new QApplication(argc, argv);
+}
+
+} // namespace bench

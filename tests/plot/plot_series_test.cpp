@@ -1,0 +1,317 @@
+// Series of a plot: appending points, aggregating them into bars, merging
+// ready-made bars, timeframes and the lookups on points and bars.
+#include "plot/PlotSeries.h"
+
+#include "tests/core/support/PinnedTimeZone.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+namespace {
+
+_VALUE Point(int32_t time, float value, float weight = 1, uint8_t flags = 0, int64_t tradeNo = 0)
+{
+    _VALUE p;
+    p.time = time;
+    p.value = value;
+    p.weight = weight;
+    p.flags = flags;
+    p.tradeNo = tradeNo;
+    return p;
+}
+
+class PlotSeriesTest : public ::testing::Test {
+protected:
+    PinnedTimeZone m_tz{"UTC"};
+    CPlotSeries m_s;
+};
+
+// --- appending ----------------------------------------------------------------------------
+
+TEST_F(PlotSeriesTest, TheFirstPointSetsBothLimitsEvenWhenNegativeAndGapsStayOutOfThem)
+{
+    m_s.AddValue(10, -5, 1);
+    EXPECT_FLOAT_EQ(m_s.m_fMin, -5);
+    EXPECT_FLOAT_EQ(m_s.m_fMax, -5);
+    m_s.AddValue(20, FLT_MAX, 1);   // a gap: would scale the pane to 3.4e38
+    m_s.AddValue(30, 7, 1);
+    EXPECT_FLOAT_EQ(m_s.m_fMin, -5);
+    EXPECT_FLOAT_EQ(m_s.m_fMax, 7);
+    EXPECT_EQ(m_s.m_nEnd, 3);
+
+    // A series that starts with a gap takes its limits from its first value.
+    CPlotSeries gapFirst;
+    gapFirst.AddValue(0, FLT_MAX, 0);
+    gapFirst.AddValue(1, 4, 0);
+    EXPECT_FLOAT_EQ(gapFirst.m_fMin, 4);
+    EXPECT_FLOAT_EQ(gapFirst.m_fMax, 4);
+}
+
+TEST_F(PlotSeriesTest, StorageGrowsBy1024AndEmptyingKeepsItWithoutOldMarks)
+{
+    m_s.AppendValue(Point(1, 2, 3, 3, 77));
+    EXPECT_EQ(m_s.m_points.Allocated(), 1024);
+    for (int i = 1; i < 1024; ++i)
+        m_s.AddValue(i, 1, 1);
+    EXPECT_EQ(m_s.m_points.Allocated(), 1024);
+    m_s.AddValue(2000, 1, 1);
+    EXPECT_EQ(m_s.m_points.Allocated(), 1024 + 1024);
+
+    m_s.Clear();
+    EXPECT_EQ(m_s.m_nEnd, 0);
+    EXPECT_EQ(m_s.m_points.Allocated(), 2048);
+    EXPECT_FLOAT_EQ(m_s.m_fMax, 0);
+    // The slot keeps the old point's own-trade marks and number in storage:
+    // a new point must not show them.
+    m_s.AddValue(5, 9, 1);
+    EXPECT_EQ(m_s.m_points[0].flags, 0);
+    EXPECT_EQ(m_s.m_points[0].tradeNo, 0);
+    EXPECT_THROW(m_s.m_points.At(5000), CInvalidArgException);
+}
+
+// --- aggregation ------------------------------------------------------------------------------
+
+struct GapCase {
+    bool linkBars;
+    float gapOpen;     // open of the gap bars
+    float lastLow;     // low of the bar the third point opens
+};
+
+class PlotAggregationTest : public PlotSeriesTest, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(PlotAggregationTest, PointsFillBarsOfTheIntervalWithGapBarsBetween)
+{
+    const GapCase c = GetParam();
+    m_s.m_nBarInterval = 60;
+    m_s.m_bLinkBars = c.linkBars;
+    m_s.AddToBars(Point(100, 10, 5));
+    m_s.AddToBars(Point(110, 20, 7));
+    m_s.AddToBars(Point(250, 30, 1));
+
+    ASSERT_EQ(m_s.m_nBarCount, 4);
+    const BAR& b0 = m_s.m_bars[0];
+    EXPECT_EQ(b0.start, 60);
+    EXPECT_EQ(b0.end, 120);
+    EXPECT_FLOAT_EQ(b0.count, 2);
+    EXPECT_FLOAT_EQ(b0.open, 10);
+    EXPECT_FLOAT_EQ(b0.high, 20);
+    EXPECT_FLOAT_EQ(b0.low, 10);
+    EXPECT_FLOAT_EQ(b0.close, 20);
+    EXPECT_FLOAT_EQ(b0.weightSum, 12);
+    // The date is the bar's end as a local automation date.
+    EXPECT_EQ(b0.dateStatus, 0);
+    EXPECT_NEAR(b0.date, 25569.0 + 120.0 / 86400.0, 1e-9);
+    for (int k : {1, 2}) {
+        const BAR& gap = m_s.m_bars[k];
+        EXPECT_EQ(gap.start, 60 + 60 * k);
+        EXPECT_FLOAT_EQ(gap.count, 0);
+        EXPECT_FLOAT_EQ(gap.weightSum, 0);
+        EXPECT_FLOAT_EQ(gap.open, c.gapOpen);
+        EXPECT_FLOAT_EQ(gap.high, c.gapOpen);
+        EXPECT_FLOAT_EQ(gap.close, c.gapOpen);
+    }
+    const BAR& b3 = m_s.m_bars[3];
+    EXPECT_EQ(b3.start, 240);
+    EXPECT_FLOAT_EQ(b3.count, 1);
+    EXPECT_FLOAT_EQ(b3.open, c.gapOpen);
+    EXPECT_FLOAT_EQ(b3.high, 30);
+    EXPECT_FLOAT_EQ(b3.low, c.lastLow);
+    EXPECT_FLOAT_EQ(b3.close, 30);
+    EXPECT_FLOAT_EQ(b3.weightSum, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkBars, PlotAggregationTest,
+                         ::testing::Values(GapCase{false, 30, 30}, GapCase{true, 20, 20}));
+
+TEST_F(PlotSeriesTest, PointsBeforeTheFirstBarAndFarBeyondTheLastAreLeftOut)
+{
+    m_s.m_nBarInterval = 60;
+    m_s.AddToBars(Point(100, 10));
+    for (int32_t before : {59, 30, -100}) {
+        m_s.AddToBars(Point(before, 99));
+        EXPECT_EQ(m_s.m_nBarCount, 1) << before;
+        EXPECT_FLOAT_EQ(m_s.m_bars[0].high, 10) << before;
+    }
+    // Millions of gap bars for one stray time would exhaust memory.
+    CPlotSeries seconds;
+    seconds.m_nBarInterval = 1;
+    seconds.AddToBars(Point(0, 1));
+    seconds.AddToBars(Point(CPlotSeries::kMaxBars + 5, 2));
+    EXPECT_EQ(seconds.m_nBarCount, 1);
+    seconds.AddToBars(Point(99, 2));
+    EXPECT_EQ(seconds.m_nBarCount, 100);
+}
+
+TEST_F(PlotSeriesTest, RebuildingSkipsGapsAndCanCountEveryPointAsOne)
+{
+    m_s.m_nBarInterval = 60;
+    m_s.AddValue(0, 1, 10);
+    m_s.AddValue(10, FLT_MAX, 10);
+    m_s.AddValue(20, 3, 10);
+    m_s.AddValue(70, 2, 10);
+    for (const bool unit : {false, true}) {
+        m_s.RebuildBars(unit);
+        ASSERT_EQ(m_s.m_nBarCount, 2);
+        EXPECT_FLOAT_EQ(m_s.m_bars[0].count, 2);
+        EXPECT_FLOAT_EQ(m_s.m_bars[0].high, 3);
+        EXPECT_FLOAT_EQ(m_s.m_bars[0].weightSum, unit ? 2 : 20);
+    }
+    const int32_t allocated = m_s.m_bars.Allocated();
+    m_s.SetTimeframe(-1);   // 2 seconds: 36 bars, the same storage
+    m_s.RebuildBars(false);
+    EXPECT_EQ(m_s.m_nBarCount, 36);
+    EXPECT_EQ(m_s.m_bars.Allocated(), allocated);
+}
+
+TEST_F(PlotSeriesTest, MergedBarsAppendAtTheirOwnPositionOrWidenTheBarThere)
+{
+    BAR bar;
+    bar.start = -1;
+    m_s.MergeBar(bar);
+    EXPECT_EQ(m_s.m_nBarCount, 0);
+
+    bar.start = 5;   // beyond the count: appended as bar 0
+    bar.date = 45000.5;
+    bar.open = 10, bar.high = 12, bar.low = 9, bar.close = 11, bar.weightSum = 100;
+    m_s.MergeBar(bar);
+    ASSERT_EQ(m_s.m_nBarCount, 1);
+    EXPECT_EQ(m_s.m_bars[0].start, 0);
+    EXPECT_DOUBLE_EQ(m_s.m_bars[0].date, 45000.5);
+
+    BAR more;
+    more.start = 0;
+    more.date = 1;
+    more.open = 50, more.high = 15, more.low = 8, more.close = 13, more.weightSum = 20;
+    m_s.MergeBar(more);
+    ASSERT_EQ(m_s.m_nBarCount, 1);
+    const BAR& b = m_s.m_bars[0];
+    EXPECT_FLOAT_EQ(b.open, 10);   // open and date stay
+    EXPECT_DOUBLE_EQ(b.date, 45000.5);
+    EXPECT_FLOAT_EQ(b.high, 15);
+    EXPECT_FLOAT_EQ(b.low, 8);
+    EXPECT_FLOAT_EQ(b.close, 13);
+    EXPECT_FLOAT_EQ(b.weightSum, 120);
+}
+
+TEST_F(PlotSeriesTest, TimeframeCodesGiveTheirIntervals)
+{
+    const std::vector<std::pair<int, int>> table = {{-2, 1},  {-1, 2},  {0, 5},    {1, 10},  {2, 30},
+                                                    {3, 60},  {4, 120}, {5, 300},  {6, 600}, {7, 900},
+                                                    {8, 1800}, {9, 3600}, {10, 1}, {-3, 1}};
+    for (const auto& [code, interval] : table) {
+        m_s.SetTimeframe(code);
+        EXPECT_EQ(m_s.m_nBarInterval, interval) << code;
+    }
+}
+
+// --- lookups -----------------------------------------------------------------------------------
+
+TEST_F(PlotSeriesTest, TheStoredBarAtATime)
+{
+    BAR bar;
+    EXPECT_FALSE(m_s.GetBarAt(0, bar));
+    m_s.m_nBarInterval = 60;
+    m_s.AddToBars(Point(100, 10));
+    m_s.AddToBars(Point(130, 11));
+    m_s.m_nBarInterval = 0;   // a stored interval below 1 counts as 1 and is mended
+    EXPECT_FALSE(m_s.GetBarAt(59, bar));
+    EXPECT_EQ(m_s.m_nBarInterval, 1);
+    m_s.m_nBarInterval = 60;
+    ASSERT_TRUE(m_s.GetBarAt(179, bar));
+    EXPECT_EQ(bar.start, 120);
+    EXPECT_EQ(bar.end, 180);
+    EXPECT_FALSE(m_s.GetBarAt(180, bar));
+    EXPECT_FALSE(m_s.GetBarAt(59, bar));
+}
+
+TEST_F(PlotSeriesTest, ABarBuiltFromPointsContinuesFromTheLastEarlierPoint)
+{
+    BAR bar;
+    EXPECT_FALSE(m_s.BuildBarAt(0, bar));
+    m_s.m_nBarInterval = 60;
+    for (const auto& [t, v] : std::vector<std::pair<int, float>>{{0, 5}, {50, 6}, {70, 8}, {80, 4}, {130, 9}})
+        m_s.AddValue(t, v, 1000);
+    ASSERT_TRUE(m_s.BuildBarAt(65, bar));
+    EXPECT_EQ(bar.start, 60);
+    EXPECT_EQ(bar.end, 120);
+    EXPECT_FLOAT_EQ(bar.open, 6);
+    EXPECT_FLOAT_EQ(bar.high, 8);
+    EXPECT_FLOAT_EQ(bar.low, 4);
+    EXPECT_FLOAT_EQ(bar.close, 4);
+    EXPECT_FLOAT_EQ(bar.weightSum, 12);   // the values, not the weights
+    // Without earlier points the first inside opens it.
+    ASSERT_TRUE(m_s.BuildBarAt(10, bar));
+    EXPECT_FLOAT_EQ(bar.open, 5);
+    EXPECT_FLOAT_EQ(bar.high, 6);
+    EXPECT_FLOAT_EQ(bar.close, 6);
+}
+
+struct NeighbourCase {
+    int32_t time;
+    int32_t before, after;
+};
+
+TEST_F(PlotSeriesTest, NeighboursOfATimeInOrderedAndUnorderedPoints)
+{
+    _VALUE a, b;
+    EXPECT_FALSE(m_s.FindNeighbours(5, a, b));
+    for (int t : {10, 20, 30})
+        m_s.AddValue(t, float(t) / 10, 1);
+    ASSERT_TRUE(m_s.TimesInOrder());
+    const NeighbourCase ordered[] = {{5, 10, 10}, {10, 10, 20}, {15, 10, 20}, {29, 20, 30}, {30, 30, 30}, {99, 30, 30}};
+    for (const NeighbourCase& c : ordered) {
+        ASSERT_TRUE(m_s.FindNeighbours(c.time, a, b));
+        EXPECT_EQ(a.time, c.before) << c.time;
+        EXPECT_EQ(b.time, c.after) << c.time;
+    }
+    // Out of order, the walk from the first point decides.
+    CPlotSeries walk;
+    for (int t : {10, 30, 20})
+        walk.AddValue(t, 1, 1);
+    ASSERT_FALSE(walk.TimesInOrder());
+    const NeighbourCase unordered[] = {{25, 10, 30}, {5, 10, 10}, {30, 20, 20}};
+    for (const NeighbourCase& c : unordered) {
+        ASSERT_TRUE(walk.FindNeighbours(c.time, a, b));
+        EXPECT_EQ(a.time, c.before) << c.time;
+        EXPECT_EQ(b.time, c.after) << c.time;
+    }
+}
+
+struct RangeCase {
+    int32_t from, to;
+    float min, max;
+};
+
+TEST_F(PlotSeriesTest, TheValueRangeOfAWindowTakesTheLineLeadingIntoIt)
+{
+    float lo = 0, hi = 0;
+    EXPECT_FALSE(m_s.GetValueRange(lo, hi, 0, 100));
+    m_s.m_nBarInterval = 10;
+    for (const auto& [t, v] : std::vector<std::pair<int, float>>{{0, 5}, {10, 7}, {15, FLT_MAX}, {20, 1}, {30, 9}, {40, 4}})
+        m_s.AddValue(t, v, 1);
+    const RangeCase cases[] = {
+        {20, 20, 1, 9},     // widened to 20..30, with 10's 7 leading in
+        {12, 18, 1, 7},     // 10..20 with 0's 5 leading in
+        {0, 5, 5, 7},       // 0..10, the very first point has none before it
+        {100, 110, 4, 4},   // no point inside: the last point's value
+        {-50, -45, 4, 4},
+    };
+    for (const RangeCase& c : cases) {
+        ASSERT_TRUE(m_s.GetValueRange(lo, hi, c.from, c.to)) << c.from;
+        EXPECT_FLOAT_EQ(lo, c.min) << c.from;
+        EXPECT_FLOAT_EQ(hi, c.max) << c.from;
+    }
+    // The same points out of order walk from the first: points after the
+    // window no longer count once one inside was seen.
+    CPlotSeries walk;
+    walk.m_nBarInterval = 10;
+    for (const auto& [t, v] : std::vector<std::pair<int, float>>{{40, 4}, {0, 5}, {20, 1}, {30, 9}, {10, 7}})
+        walk.AddValue(t, v, 1);
+    ASSERT_TRUE(walk.GetValueRange(lo, hi, 20, 20));
+    EXPECT_FLOAT_EQ(lo, 1);
+    EXPECT_FLOAT_EQ(hi, 9);
+}
+
+} // namespace
