@@ -19,7 +19,8 @@
 
 // Position of a row in its list for rows added by CTableList::AddRow: the
 // 1-based index at the time it was appended; 0 means "not added that way".
-using ListPosition = qsizetype;
+// 32 bits, as row ids are: it fills the header's gap after the flag bytes.
+using ListPosition = int32_t;
 
 // Header bits of CItem::m_nMarks.
 enum : uint8_t {
@@ -92,10 +93,11 @@ public:
     uint8_t m_bHot = 0;
     uint8_t m_bNew = 0;
     uint8_t m_bDeleted = 0;
+    ListPosition m_pos = 0;
     int64_t m_nRowSeq = 0;
     int64_t m_nFieldSeq = 0;
-    ListPosition m_pos = 0;
-    // Owned by whoever uses it; the engine neither sets nor copies it.
+    // Owned by whoever uses it; the engine neither sets nor copies it (the
+    // table model's list items find a row's item by it).
     int64_t m_nAux = 0;
     int64_t REVID = 0;
     int64_t REVID2 = 0;

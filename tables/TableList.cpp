@@ -417,7 +417,7 @@ CItem* CTableList::AddRow(int rowId)
     AddTail(row);
     row->m_nId = rowId;
     row->m_nRowSeq = ++m_nRowSeq;
-    row->m_pos = GetCount();
+    row->m_pos = ListPosition(GetCount());
     ++m_nVisibleRows;
     return row;
 }
@@ -737,7 +737,7 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
                            ? m_plan.info->Tree(m_plan.textMode).Find(int32_t(field->m_nCode))
                            : nullptr;
         step.offset = -1;
-        if (step.decoder && step.decoder->member && m_plan.sample)
+        if (step.decoder && step.decoder->member && step.decoder->inRow && m_plan.sample)
             step.offset = static_cast<char*>(step.decoder->member(*m_plan.sample))
                           - reinterpret_cast<char*>(m_plan.sample.get());
         if (step.decoder && (step.decoder->parse == ParseRule::Text || step.decoder->parse == ParseRule::TrimmedText)) {
@@ -1352,14 +1352,14 @@ bool CTableList::ReadInt64Member(const CItem& row, int fieldCode, int64_t& value
         return false;
     for (bool text : {false, true}) {
         const FieldDecoder* d = info->Tree(text).Find(fieldCode);
-        if (!d || !d->member)
+        if (!d || !d->view)
             continue;
-        CItem& r = const_cast<CItem&>(row);
+        const void* m = d->view(row);
         switch (d->memberType) {
-        case MemberType::I64: value = *d->MemberOf<int64_t>(r); return true;
-        case MemberType::I32: value = *d->MemberOf<int32_t>(r); return true;
-        case MemberType::U8: value = *d->MemberOf<uint8_t>(r); return true;
-        case MemberType::Fixed: value = d->MemberOf<FixedPoint>(r)->mantissa; return true;
+        case MemberType::I64: value = *static_cast<const int64_t*>(m); return true;
+        case MemberType::I32: value = *static_cast<const int32_t*>(m); return true;
+        case MemberType::U8: value = *static_cast<const uint8_t*>(m); return true;
+        case MemberType::Fixed: value = static_cast<const FixedPoint*>(m)->mantissa; return true;
         default: break;
         }
     }
@@ -1373,8 +1373,8 @@ bool CTableList::ReadTextMember(const CItem& row, int fieldCode, QString& value)
         return false;
     for (bool text : {false, true}) {
         const FieldDecoder* d = info->Tree(text).Find(fieldCode);
-        if (d && d->member && d->memberType == MemberType::Text) {
-            value = *d->MemberOf<QString>(const_cast<CItem&>(row));
+        if (d && d->view && d->memberType == MemberType::Text) {
+            value = *static_cast<const QString*>(d->view(row));
             return true;
         }
     }
