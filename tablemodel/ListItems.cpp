@@ -529,7 +529,7 @@ void CListItems::RemoveRange(int64_t from, int64_t count)
     }
 }
 
-int64_t CListItems::UpperBound(const ItemKey& key, KeyOrder order) const
+int64_t CListItems::UpperBound(const ItemKey& key) const
 {
     // The first item whose key goes after `key`.
     if (!m_root)
@@ -543,7 +543,7 @@ int64_t CListItems::UpperBound(const ItemKey& key, KeyOrder order) const
         int hi = inner->count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (order(key, inner->first[mid]))
+            if (key < inner->first[mid])
                 hi = mid;
             else
                 lo = mid + 1;
@@ -558,7 +558,7 @@ int64_t CListItems::UpperBound(const ItemKey& key, KeyOrder order) const
     int hi = leaf->count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (order(key, leaf->keys[mid]))
+        if (key < leaf->keys[mid])
             hi = mid;
         else
             lo = mid + 1;
@@ -566,7 +566,7 @@ int64_t CListItems::UpperBound(const ItemKey& key, KeyOrder order) const
     return index + lo;
 }
 
-void CListItems::InsertByKey(CItem* row, const ItemKey& key, KeyOrder order)
+void CListItems::InsertByKey(CItem* row, const ItemKey& key)
 {
     // Where UpperBound finds, found and filled in one descent.
     if (!m_root) {
@@ -581,7 +581,7 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key, KeyOrder order)
         int hi = inner->count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (order(key, inner->first[mid]))
+            if (key < inner->first[mid])
                 hi = mid;
             else
                 lo = mid + 1;
@@ -593,7 +593,7 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key, KeyOrder order)
     int hi = leaf->count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (order(key, leaf->keys[mid]))
+        if (key < leaf->keys[mid])
             hi = mid;
         else
             lo = mid + 1;
@@ -609,7 +609,7 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key, KeyOrder order)
     InsertIntoLeaf(leaf, offset, row, &key);
 }
 
-int64_t CListItems::LowerBound(const ItemKey& key, KeyOrder order) const
+int64_t CListItems::LowerBound(const ItemKey& key) const
 {
     // The first item whose key does not go before `key`.
     if (!m_root)
@@ -623,7 +623,7 @@ int64_t CListItems::LowerBound(const ItemKey& key, KeyOrder order) const
         int hi = inner->count;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (order(inner->first[mid], key))
+            if (inner->first[mid] < key)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -638,7 +638,7 @@ int64_t CListItems::LowerBound(const ItemKey& key, KeyOrder order) const
     int hi = leaf->count;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (order(leaf->keys[mid], key))
+        if (leaf->keys[mid] < key)
             lo = mid + 1;
         else
             hi = mid;
@@ -982,7 +982,7 @@ void CListItems::MergeSortedTail(const std::vector<int>& tail, const std::vector
 }
 
 void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<ItemKey>& changedKeys,
-                        const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys, KeyOrder order)
+                        const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys)
 {
     Flush();
     const int n = Count();
@@ -1022,10 +1022,10 @@ void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<It
         RemoveRaw(moved[i].was);
     for (size_t i = 0; i < moved.size(); ++i) {
         const int64_t stayingBefore = moved[i].was - int64_t(i);
-        moved[i].target = std::clamp(stayingBefore, LowerBound(moved[i].key, order), UpperBound(moved[i].key, order));
+        moved[i].target = std::clamp(stayingBefore, LowerBound(moved[i].key), UpperBound(moved[i].key));
     }
     std::stable_sort(moved.begin(), moved.end(), [&](const Moved& x, const Moved& y) {
-        return x.target != y.target ? x.target < y.target : order(x.key, y.key);
+        return x.target != y.target ? x.target < y.target : x.key < y.key;
     });
     for (size_t i = 0; i < moved.size(); ++i)
         InsertRaw(moved[i].target + int64_t(i), moved[i].row, &moved[i].key);
@@ -1033,7 +1033,7 @@ void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<It
     // The added items, in their own sorted order, each after every item that
     // does not go after it: the older rows first among equals.
     for (int t : tail)
-        InsertByKey(tailRows[size_t(t)], tailKeys[size_t(t)], order);
+        InsertByKey(tailRows[size_t(t)], tailKeys[size_t(t)]);
     m_sortedPrefix = Count();
     if (m_sink && Count() > 0)
         m_sink->ItemsReordered();

@@ -25,18 +25,11 @@ class CItem;
 
 class CListItems {
 public:
-    // A sort key an item may keep, compared by the sort's own rule.
+    // A sort key an item may keep: the sort's order of its row as one number
+    // (smaller first; equal for rows a stable sort keeps in their order).
     struct ItemKey {
-        int64_t a = 0;
-        int32_t b = 0;
-        int16_t decimals = 0;
-        uint8_t missing = 0;
-    };
-    // Whether key x goes strictly before key y.
-    struct KeyOrder {
-        bool (*before)(const void* context, const ItemKey& x, const ItemKey& y) = nullptr;
-        const void* context = nullptr;
-        bool operator()(const ItemKey& x, const ItemKey& y) const { return before(context, x, y); }
+        __int128 v = 0;
+        bool operator<(const ItemKey& other) const { return v < other.v; }
     };
 
     CListItems();
@@ -117,7 +110,7 @@ public:
     // gives (0 is item SortedPrefix(); `tailKeys[i]` the key of tail item i),
     // go to their places. One notice tells the view.
     void Resort(const std::vector<CItem*>& changed, const std::vector<ItemKey>& changedKeys,
-                const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys, KeyOrder order);
+                const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys);
 
     // Gathering of appends and top trims while painting is off.
     void BeginBatch() { m_batching = true; }
@@ -172,10 +165,10 @@ private:
     CItem* RemoveRaw(int64_t index);
     void RemoveRange(int64_t from, int64_t count);
     void RemoveNode(Node* node);
-    int64_t UpperBound(const ItemKey& key, KeyOrder order) const;
+    int64_t UpperBound(const ItemKey& key) const;
     // Inserts the row where UpperBound would find, in one descent.
-    void InsertByKey(CItem* row, const ItemKey& key, KeyOrder order);
-    int64_t LowerBound(const ItemKey& key, KeyOrder order) const;
+    void InsertByKey(CItem* row, const ItemKey& key);
+    int64_t LowerBound(const ItemKey& key) const;
     void Touched() { m_cacheLeaf = nullptr; }
 
     void MarkRemoved(int index);

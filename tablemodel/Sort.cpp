@@ -275,50 +275,53 @@ private:
     int m_fixedDecimals = -1;
 };
 
-// Sort keys the list items keep (numbers only): what a SortKey holds in 16
-// bytes. False when the key does not fit (decimals beyond 16 bits).
-bool ToItemKey(KeyKind kind, const SortKey& k, CListItems::ItemKey& out)
+// The kinds of key the list items keep: those one number orders as the sort
+// does. Floats (whose NaNs order with nothing), decimal value records and
+// texts are compared from the rows each time.
+bool KeptKind(KeyKind kind)
 {
-    out.a = k.a;
-    out.b = kind == KeyKind::Fixed ? k.scale : int32_t(k.b);
-    out.decimals = int16_t(k.decimals);
-    out.missing = k.missing ? 1 : 0;
-    return out.decimals == k.decimals && (kind != KeyKind::Pair || int64_t(out.b) == k.b);
+    return kind == KeyKind::Integer || kind == KeyKind::Descending || kind == KeyKind::Scaled || kind == KeyKind::Pair;
 }
 
-SortKey FromItemKey(KeyKind kind, const CListItems::ItemKey& k)
+// A key of a kept kind as the number the list items keep: smaller goes
+// first in the sort's direction, equal keys are equal. False for a key no
+// such number holds exactly (decimals outside 0 to 18).
+bool ToItemKey(KeyKind kind, bool descending, const SortKey& k, CListItems::ItemKey& out)
 {
-    SortKey s;
-    s.a = k.a;
-    s.b = kind == KeyKind::Pair ? k.b : 0;
-    s.decimals = k.decimals;
-    s.scale = kind == KeyKind::Fixed ? k.b : 1;
-    s.missing = k.missing != 0;
-    return s;
-}
-
-// The order of kept keys: the sort's own rule and direction. Called for
-// every step of every search, so the common rules are compared in place.
-struct ItemKeyOrder {
-    KeyKind kind;
-    bool descending;
-    static bool Before(const void* context, const CListItems::ItemKey& x, const CListItems::ItemKey& y)
-    {
-        const auto& o = *static_cast<const ItemKeyOrder*>(context);
-        int c;
-        if (x.missing || y.missing) {
-            c = x.missing == y.missing ? 0 : (x.missing ? 1 : -1);
-        } else if (o.kind == KeyKind::Integer || (o.kind == KeyKind::Scaled && x.decimals == y.decimals)) {
-            c = x.a < y.a ? -1 : (x.a > y.a ? 1 : 0);
-        } else if (o.kind == KeyKind::Pair) {
-            c = x.a != y.a ? (x.a < y.a ? -1 : 1) : (x.b < y.b ? -1 : (x.b > y.b ? 1 : 0));
-        } else {
-            static const QString kNoText;
-            c = Compare(o.kind, FromItemKey(o.kind, x), kNoText, FromItemKey(o.kind, y), kNoText);
+    static constexpr int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+        100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+        100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+        1000000000000000000LL};
+    __int128 v;
+    if (k.missing) {
+        // A row without a value goes after every row with one.
+        v = __int128(1) << 126;
+    } else {
+        switch (kind) {
+        case KeyKind::Integer:
+            v = k.a;
+            break;
+        case KeyKind::Descending:
+            v = -__int128(k.a);
+            break;
+        case KeyKind::Scaled:
+            // Every value at 18 decimals: exact, as the comparison is.
+            if (k.decimals < 0 || k.decimals > 18)
+                return false;
+            v = __int128(k.a) * kPow10[18 - k.decimals];
+            break;
+        case KeyKind::Pair:
+            v = __int128(k.a) * (__int128(1) << 32) + (k.b - int64_t(INT32_MIN));
+            if (k.b < INT32_MIN || k.b > INT32_MAX)
+                return false;
+            break;
+        default:
+            return false;
         }
-        return o.descending ? c > 0 : c < 0;
     }
-};
+    out.v = descending ? -v : v;
+    return true;
+}
 
 // Keys of at most this many items stay allocated between sorts.
 constexpr size_t kScratchKept = 1 << 16;
@@ -441,13 +444,11 @@ void CTableBase::Sort()
     };
     // Keys that are numbers stay with the items, so that the rows of later
     // blocks find their places without the sorted rows being read again.
-    const bool keepKeys = kind != KeyKind::Text && kind != KeyKind::Equal;
+    const bool keepKeys = KeptKind(kind);
     if (keepKeys != m_items.KeepsKeys()) {
         m_items.KeepKeys(keepKeys);
         m_bRowsChangedSinceSort = true;
     }
-    const ItemKeyOrder itemOrder{kind, descending};
-    const CListItems::KeyOrder keyOrder{&ItemKeyOrder::Before, &itemOrder};
 
     const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
@@ -483,16 +484,16 @@ void CTableBase::Sort()
         std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
         bool fit = true;
         for (int i = 0; i < added; ++i)
-            fit = ToItemKey(kind, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
+            fit = ToItemKey(kind, descending, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
         std::vector<CListItems::ItemKey> changedKeys(changed.size());
         SortKey key;
         QString unused;
         for (size_t i = 0; i < changed.size(); ++i) {
             maker.Make(changed[i], key, unused);
-            fit = ToItemKey(kind, key, changedKeys[i]) && fit;
+            fit = ToItemKey(kind, descending, key, changedKeys[i]) && fit;
         }
         if (fit) {
-            m_items.Resort(changed, changedKeys, order, tailKeys, keyOrder);
+            m_items.Resort(changed, changedKeys, order, tailKeys);
             done = true;
         }
     } else if (incremental && m_changedSinceSort.empty()) {
@@ -543,7 +544,7 @@ void CTableBase::Sort()
         if (keepKeys) {
             itemKeys.resize(size_t(n));
             for (int i = 0; i < n && fit; ++i)
-                fit = ToItemKey(kind, keys[size_t(i)], itemKeys[size_t(i)]);
+                fit = ToItemKey(kind, descending, keys[size_t(i)], itemKeys[size_t(i)]);
         }
         if (!fit && keepKeys) {
             // A key the items cannot keep: this sort goes without kept keys.

@@ -112,11 +112,20 @@ void SplitTable<Slot>::Split(Table& t, uint64_t hash, HashOf&& hashOf)
     }
     const uint64_t bit = uint64_t(1) << t.depth;
     ++t.depth;
-    Table* high = NewTable(t.depth, t.capacity);
+    // Each half is sized for what it takes, so that a split that leaves one
+    // half nearly empty costs that half a small table, not a large one.
+    uint32_t highCount = 0;
+    for (uint32_t i = 0; i < t.capacity; ++i)
+        if (t.cells[i].row && (hashOf(t.cells[i]) & bit))
+            ++highCount;
+    Table* high = NewTable(t.depth, CapacityFor(highCount + 1, kLargestTable));
     std::unique_ptr<Slot[]> old(t.cells.release());
+    const uint32_t oldCapacity = t.capacity;
+    t.capacity = CapacityFor(t.count - highCount + 1, kLargestTable);
+    m_slots += qsizetype(t.capacity) - qsizetype(oldCapacity);
     t.cells.reset(new Slot[t.capacity]());
     t.count = 0;
-    for (uint32_t i = 0; i < t.capacity; ++i) {
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
         if (!old[i].row)
             continue;
         Place((hashOf(old[i]) & bit) ? *high : t, old[i], hashOf);
@@ -198,12 +207,14 @@ uint64_t KeyIndex::HashOfText(std::string_view key)
 
 uint64_t KeyIndex::HashOfInteger(int64_t key)
 {
-    // Trade and order numbers come in runs: each run of 512 neighbouring
-    // numbers shares one small table (chosen by a hash of the run) and lies
-    // in it in order, so that filling and finding a run touches neighbouring
-    // memory. A table holds at most 768 keys, so no run can overfill one.
+    // Trade and order numbers come in runs: each run of 256 neighbouring
+    // numbers shares one small table (chosen by a hash of the run, the lower
+    // half) and lies in it in order (its place in the run, the top bits of
+    // the upper half), so that filling and finding a run touches neighbouring
+    // memory. A table holds at most 768 keys: no run can overfill one.
     const uint64_t u = uint64_t(key);
-    return (Mix64(u >> 9) & 0xFFFFFFFFull) | ((u & 511) << 33);
+    const uint64_t place = (u & 255) << 24 | (Mix64(u) & 0xFFFFFF);
+    return (Mix64(u >> 8) & 0xFFFFFFFFull) | place << 32;
 }
 
 int KeyIndex::IntegerText(int64_t key, char* digits)

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -93,7 +94,11 @@ private:
         uint32_t capacity = 0;
         std::unique_ptr<Slot[]> cells;
     };
-    static uint32_t Home(uint64_t hash, uint32_t capacity) { return uint32_t(hash >> 32) & (capacity - 1); }
+    // The slot a hash starts at: the top bits of its upper half.
+    static uint32_t Home(uint64_t hash, uint32_t capacity)
+    {
+        return uint32_t(hash >> 32) >> (32 - std::countr_zero(capacity));
+    }
     Table* TableOf(uint64_t hash) const { return m_directory[size_t(hash & (m_directory.size() - 1))]; }
     Table* NewTable(uint8_t depth, uint32_t capacity);
     template <class HashOf>

@@ -166,11 +166,9 @@ TEST(ListItems, DeepListsMatchAPlainListThroughInsertsRemovalsAndSortedMerges)
     };
     const auto itemKey = [&](const CItem* row) {
         CListItems::ItemKey k;
-        k.a = key[size_t(row->m_nId)];
+        k.v = key[size_t(row->m_nId)];
         return k;
     };
-    const CListItems::KeyOrder order{
-        [](const void*, const CListItems::ItemKey& x, const CListItems::ItemKey& y) { return x.a < y.a; }, nullptr};
     for (CItem* row : expected)
         key[size_t(row->m_nId)] = int64_t(rng() % 50);
     items.KeepKeys(true);
@@ -204,8 +202,8 @@ TEST(ListItems, DeepListsMatchAPlainListThroughInsertsRemovalsAndSortedMerges)
             tail.push_back(i);
             tailKeys.push_back(itemKey(pool[nextRow]));
         }
-        std::stable_sort(tail.begin(), tail.end(), [&](int a, int b) { return tailKeys[size_t(a)].a < tailKeys[size_t(b)].a; });
-        items.Resort(changed, changedKeys, tail, tailKeys, order);
+        std::stable_sort(tail.begin(), tail.end(), [&](int a, int b) { return tailKeys[size_t(a)] < tailKeys[size_t(b)]; });
+        items.Resort(changed, changedKeys, tail, tailKeys);
         stableSortByKey(expected);
         ExpectConsistent(items, expected, pool, nextRow);
         EXPECT_EQ(items.SortedPrefix(), items.Count());
