@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -174,6 +175,19 @@ double MillisecondsOf(F&& f)
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of one call (this process, all its threads), in
+// milliseconds: what a block costs whatever else the machine runs.
+template <class F>
+double CpuMillisecondsOf(F&& f)
+{
+    timespec a{};
+    timespec b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
 inline double Median(std::vector<double> v)

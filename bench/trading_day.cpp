@@ -186,11 +186,24 @@ struct Model {
     CTableBase t;
 };
 
+// Wall and processor time of each block. On a busy machine the wall time
+// includes waits for other processes; the processor time is the block's own.
 struct BlockTimes {
     std::vector<double> ms;
-    double Total() const { return std::accumulate(ms.begin(), ms.end(), 0.0); }
-    double Worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    int Over(double limit) const { return int(std::count_if(ms.begin(), ms.end(), [&](double v) { return v > limit; })); }
+    std::vector<double> cpu;
+    template <class F>
+    void Add(F&& f)
+    {
+        double wall = 0;
+        cpu.push_back(bench::CpuMillisecondsOf([&] { wall = bench::MillisecondsOf(f); }));
+        ms.push_back(wall);
+    }
+    static double Total(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0); }
+    static double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+    static int Over(const std::vector<double>& v, double limit)
+    {
+        return int(std::count_if(v.begin(), v.end(), [&](double x) { return x > limit; }));
+    }
 };
 
 // Applies `blocks` blocks of `blockRows` new rows numbered from `first`.
@@ -209,7 +222,7 @@ void LoadBlocks(Model& m, const char* table, const RowMaker& make, int64_t first
         const QByteArray& block = buffer.Finish();
         wireBytes += block.size() - 8;
         const int fullLoad = firstIsFullLoad && b == 0 ? 1 : 0;
-        times.ms.push_back(bench::MillisecondsOf([&] { bench::ApplyBlock(m.t, block, fullLoad); }));
+        times.Add([&] { bench::ApplyBlock(m.t, block, fullLoad); });
     }
 }
 
@@ -219,12 +232,39 @@ struct DayFigures {
     double worstMs = 0;
     double medianMs = 0;
     double blocksOver16 = 0;
+    double cpuSeconds = 0;
+    double worstCpuMs = 0;
+    double medianCpuMs = 0;
+    double blocksOver16Cpu = 0;
     double rssBefore = 0;
     double rssAfter = 0;
     double wireBytes = 0;
     double rowsShown = 0;
     double blocksSeconds = 0;  // the update blocks after a load
 };
+
+// The block figures of a run.
+void Fill(DayFigures& d, const BlockTimes& times)
+{
+    d.loadSeconds = BlockTimes::Total(times.ms) / 1000.0;
+    d.worstMs = BlockTimes::Worst(times.ms);
+    d.medianMs = bench::Median(times.ms);
+    d.blocksOver16 = BlockTimes::Over(times.ms, 16.0);
+    d.cpuSeconds = BlockTimes::Total(times.cpu) / 1000.0;
+    d.worstCpuMs = BlockTimes::Worst(times.cpu);
+    d.medianCpuMs = bench::Median(times.cpu);
+    d.blocksOver16Cpu = BlockTimes::Over(times.cpu, 16.0);
+}
+
+void Report(benchmark::State& state, const DayFigures& f)
+{
+    state.counters["worst block ms"] = f.worstMs;
+    state.counters["median block ms"] = f.medianMs;
+    state.counters["blocks over 16ms"] = f.blocksOver16;
+    state.counters["worst block cpu ms"] = f.worstCpuMs;
+    state.counters["median block cpu ms"] = f.medianCpuMs;
+    state.counters["blocks over 16ms cpu"] = f.blocksOver16Cpu;
+}
 
 // Runs `measure` in a child process of its own, so that what one load leaves
 // behind (memory kept for reuse) is not counted against the next.
@@ -274,10 +314,7 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
                 int64_t wire = 0;
                 LoadBlocks(m, table, make, 1, int(rows / kBlockRows), kBlockRows, times, wire, true);
                 d.rssAfter = double(bench::ResidentBytes());
-                d.loadSeconds = times.Total() / 1000.0;
-                d.worstMs = times.Worst();
-                d.medianMs = bench::Median(times.ms);
-                d.blocksOver16 = times.Over(16.0);
+                Fill(d, times);
                 d.wireBytes = double(wire);
                 d.rowsShown = m.t.GetCount() == rows ? m.view.shown : -1;
                 return d;
@@ -289,9 +326,8 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
         }
         state.SetIterationTime(f.loadSeconds);
         state.counters["load s"] = f.loadSeconds;
-        state.counters["worst block ms"] = f.worstMs;
-        state.counters["median block ms"] = f.medianMs;
-        state.counters["blocks over 16ms"] = f.blocksOver16;
+        state.counters["load cpu s"] = f.cpuSeconds;
+        Report(state, f);
         state.counters["RSS before MB"] = f.rssBefore / (1 << 20);
         state.counters["RSS after MB"] = f.rssAfter / (1 << 20);
         state.counters["bytes/row"] = (f.rssAfter - f.rssBefore) / double(rows);
@@ -334,10 +370,7 @@ void BM_SortedWindowBlocks(benchmark::State& state)
                 LoadBlocks(m, "ALL_TRADES", &AllTradesRow, 1, kWindow / 10000, 10000, load, wire, true);
                 BlockTimes times;
                 LoadBlocks(m, "ALL_TRADES", &AllTradesRow, kWindow + 1, kBlocks, 1000, times, wire, false);
-                d.loadSeconds = times.Total() / 1000.0;
-                d.worstMs = times.Worst();
-                d.medianMs = bench::Median(times.ms);
-                d.blocksOver16 = times.Over(16.0);
+                Fill(d, times);
                 d.rowsShown = m.view.shown;
                 return d;
             },
@@ -347,9 +380,7 @@ void BM_SortedWindowBlocks(benchmark::State& state)
             break;
         }
         state.SetIterationTime(f.loadSeconds);
-        state.counters["worst block ms"] = f.worstMs;
-        state.counters["median block ms"] = f.medianMs;
-        state.counters["blocks over 16ms"] = f.blocksOver16;
+        Report(state, f);
     }
 }
 BENCHMARK(BM_SortedWindowBlocks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -406,12 +437,12 @@ void BM_SecuritiesUpdates(benchmark::State& state)
                                       {"TIME", int64_t(1700000000 + b)}});
                     }
                     const QByteArray block = w.Block();
-                    times.ms.push_back(bench::MillisecondsOf([&] { bench::ApplyBlock(t, block, 0); }));
+                    times.Add([&] { bench::ApplyBlock(t, block, 0); });
                 }
-                d.blocksSeconds = times.Total() / 1000.0;
-                d.worstMs = times.Worst();
-                d.medianMs = bench::Median(times.ms);
-                d.blocksOver16 = times.Over(16.0);
+                const double loaded = d.loadSeconds;
+                Fill(d, times);
+                d.blocksSeconds = d.loadSeconds;
+                d.loadSeconds = loaded;
                 // The display filter may hide some: every row is counted.
                 d.rowsShown = double(t.GetCount());
                 t.DetachView();
@@ -424,9 +455,7 @@ void BM_SecuritiesUpdates(benchmark::State& state)
         }
         state.SetIterationTime(f.blocksSeconds);
         state.counters["load ms"] = f.loadSeconds * 1000.0;
-        state.counters["worst block ms"] = f.worstMs;
-        state.counters["median block ms"] = f.medianMs;
-        state.counters["blocks over 16ms"] = f.blocksOver16;
+        Report(state, f);
         state.counters["bytes/row"] = (f.rssAfter - f.rssBefore) / kRows;
         state.counters["wire bytes/row"] = f.wireBytes / kRows;
     }
@@ -448,28 +477,31 @@ void ParseVersusInflate(benchmark::State& state, const char* table, const RowMak
     const QByteArray block = buffer.Finish();
     const QByteArray packed = qCompress(block);
     for (auto _ : state) {
-        std::vector<double> parse;
-        std::vector<double> inflate;
+        BlockTimes parse;
+        BlockTimes inflate;
         for (int k = 0; k < 5; ++k) {
             auto list = std::make_unique<bench::Owned>();
             bench::Bind(*list, Iface(), &Table(table));
-            parse.push_back(bench::MillisecondsOf([&] {
+            parse.Add([&] {
                 const char* c = block.constData();
                 if (!list->ParseData(c, block.constData() + block.size(), 0))
                     state.SkipWithError("block failed");
-            }));
+            });
             list.reset();
-            inflate.push_back(bench::MillisecondsOf([&] {
+            inflate.Add([&] {
                 QByteArray out = qUncompress(packed);
                 benchmark::DoNotOptimize(out.data());
-            }));
+            });
         }
-        const double p = bench::Median(parse);
-        const double z = bench::Median(inflate);
+        const double p = bench::Median(parse.ms);
+        const double z = bench::Median(inflate.ms);
+        const double pc = bench::Median(parse.cpu);
+        const double zc = bench::Median(inflate.cpu);
         state.SetIterationTime(p / 1000.0);
         state.counters["parse ms"] = p;
         state.counters["inflate ms"] = z;
         state.counters["parse/inflate"] = p / z;
+        state.counters["parse/inflate cpu"] = pc / zc;
         state.counters["wire bytes/row"] = double(block.size() - 8) / kRows;
     }
 }
