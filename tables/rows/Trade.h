@@ -125,6 +125,24 @@ inline constexpr auto ISSUECODE = In<&TradeDetails::ISSUECODE>;
 inline constexpr auto TRADESTATUS = In<&TradeDetails::TRADESTATUS>;
 } // namespace trade_details
 
+// Members of an own trade that no field fills: kept apart from the row and
+// made when one of them is written.
+struct TradeAux {
+    QString AuxText1;
+    QString AuxText2;
+    QString AuxText3;
+    QString AuxText4;
+    QString AuxText5;
+    QString AuxText6;
+    int64_t AuxTime = 0;
+    int32_t AuxValue1 = 0;
+    int32_t AuxValue2 = 0;
+    int32_t AuxValue3 = 0;
+    int32_t AuxValue4 = 0;
+    int32_t AuxValue5 = 0;
+    QString AuxText7;
+};
+
 class CLTrade : public CLBaseTrade {
 public:
     VL_DECLARE_RUNTIME_CLASS(CLTrade)
@@ -147,18 +165,13 @@ public:
     int32_t EXCHANGECOMM = 0;
     int32_t TRADINGSYSTEMCOMM = 0;
     uint8_t MAKERFLAG = 0;
-    QString AuxText1;
-    QString AuxText2;
-    QString AuxText3;
-    QString AuxText4;
-    QString AuxText5;
-    QString AuxText6;
-    int64_t AuxTime = 0;
-    int32_t AuxValue1 = 0;
-    int32_t AuxValue2 = 0;
-    int32_t AuxValue3 = 0;
-    int32_t AuxValue4 = 0;
-    int32_t AuxValue5 = 0;
     QString ISSUENUMBER;
-    QString AuxText7;
+
+    // The members no field fills (TradeAux): for writing, made when missing;
+    // for reading, their defaults when never written.
+    TradeAux& Aux() { return m_aux.Make(); }
+    const TradeAux& AuxView() const { return m_aux.View(); }
+
+private:
+    RowGroup<TradeAux> m_aux;
 };

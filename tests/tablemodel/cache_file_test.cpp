@@ -485,4 +485,49 @@ TEST_F(CacheFile, TradeRecordsKeepEveryField)
     expectBaseFields(allBack, t);
 }
 
+// Files an earlier build wrote (committed under data/, four rows each: one of
+// them with repo, yield and settlement fields, one hidden, one unlinked) read
+// back into rows with every field, and the rows written again are the same
+// bytes.
+TEST_F(CacheFile, FilesOfAnEarlierBuildReadAndWriteBackTheSameBytes)
+{
+    struct Case {
+        const char* table;
+        const char* file;
+    };
+    for (const Case& c : {Case{"TRADES", "trades_cache.dat"}, Case{"ALL_TRADES", "all_trades_cache.dat"}}) {
+        SCOPED_TRACE(c.table);
+        QFile committed(QStringLiteral(VL_TABLEMODEL_TEST_DATA "/") + QLatin1String(c.file));
+        ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = committed.readAll();
+        auto t = Replica(c.table);
+        WriteFile(*t, bytes);
+        ASSERT_EQ(t->LoadCacheFile(), 1);
+        ASSERT_EQ(t->GetCount(), 4);
+        const auto& repo = static_cast<const CLBaseTrade&>(*t->GetAt(1));
+        EXPECT_EQ(repo.TRADENO, 5007);
+        EXPECT_EQ(repo.REALTRADENO(), 905007);
+        EXPECT_EQ(repo.TRADINGSESSION(), 12);
+        EXPECT_EQ(repo.BUYSELL, QStringLiteral("S"));
+        EXPECT_EQ(repo.SETTLECODE, QStringLiteral("Rb"));
+        EXPECT_EQ(repo.SETTLEDATE(), 1700092800);
+        EXPECT_EQ(repo.YIELD(), 729);
+        EXPECT_EQ(repo.ACCRUEDINT(), 1234);
+        EXPECT_EQ(repo.REPORATE(), 850);
+        EXPECT_EQ(repo.REPOVALUE(), 2500000);
+        EXPECT_EQ(repo.REPO2VALUE(), 2510000);
+        EXPECT_EQ(repo.REPOTERM(), 7);
+        EXPECT_EQ(repo.STARTDISCOUNT(), -150);
+        EXPECT_EQ(t->GetAt(2)->m_nState, 0x10);
+        if (const auto* own = dynamic_cast<const CLTrade*>(&repo)) {
+            EXPECT_EQ(own->PRICE2(), 25100);
+            EXPECT_EQ(own->ISSUECODE(), QStringLiteral("RU000A"));
+            EXPECT_EQ(own->ORDERNO, 15021);
+            EXPECT_EQ(static_cast<const CLTrade&>(*t->GetAt(3)).TRADESTATUS(), 'C');
+        }
+        t->SaveCacheFile();
+        EXPECT_EQ(FileBytes(*t), bytes);
+    }
+}
+
 } // namespace

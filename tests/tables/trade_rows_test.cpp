@@ -238,7 +238,8 @@ TEST(TradeRows, CopiesCarryEveryMember)
     t.TRADETYPE = 'N';
     t.COMMISSION = 4;
     t.CommissionCopy = 4;
-    t.AuxText7 = QStringLiteral("x");
+    t.Aux().AuxText7 = QStringLiteral("x");
+    t.Details().YIELD = 729;
     t.ISSUENUMBER = QStringLiteral("1-01");
     t.m_nId = 3;
     std::unique_ptr<CItem> clone(RowFactory::Clone(&t));
@@ -249,7 +250,8 @@ TEST(TradeRows, CopiesCarryEveryMember)
     EXPECT_EQ(c.SECCODE, QStringLiteral("SBER"));
     EXPECT_EQ(c.TRADETYPE, 'N');
     EXPECT_EQ(c.CommissionCopy, 4);
-    EXPECT_EQ(c.AuxText7, QStringLiteral("x"));
+    EXPECT_EQ(c.AuxView().AuxText7, QStringLiteral("x"));
+    EXPECT_EQ(c.YIELD(), 729) << "the kept-apart fields are copied too";
     EXPECT_EQ(c.ISSUENUMBER, QStringLiteral("1-01"));
     EXPECT_EQ(c.m_nId, 3);
 }
