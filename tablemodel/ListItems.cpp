@@ -349,6 +349,11 @@ void CListItems::InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKe
 void CListItems::InsertRaw(int64_t index, CItem* row, const ItemKey* key)
 {
     Touched();
+    if (index == m_count && m_last && m_last->count < kLeaf) {
+        // Appending with room in the last leaf: no search.
+        InsertIntoLeaf(m_last, m_last->count, row, key);
+        return;
+    }
     if (!m_root) {
         Leaf* leaf = NewLeaf();
         m_root = leaf;

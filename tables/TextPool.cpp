@@ -36,7 +36,8 @@ void TextPool::Grow()
 
 const QString* TextPool::Intern(const char* value, qsizetype n)
 {
-    if (n <= 0 || n > kLongest)
+    // A full pool is a field whose values do not repeat: it is left alone.
+    if (n <= 0 || n > kLongest || m_count >= kMostTexts)
         return nullptr;
     if (m_last && m_last->length == n && std::memcmp(m_last->bytes, value, size_t(n)) == 0)
         return &m_last->text;
@@ -52,8 +53,6 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
             }
         }
     }
-    if (m_count >= kMostTexts)
-        return nullptr;
     if ((m_count + 1) * 2 > m_capacity)
         Grow();
     uint32_t j = hash & (m_capacity - 1);

@@ -20,7 +20,7 @@ public:
     TextPool& operator=(const TextPool&) = delete;
 
     // The text of `n` value bytes (code page 1251), pooled; null when the
-    // value is empty or too long, or the pool is full.
+    // value is empty or too long, or the pool is full (then for every value).
     const QString* Intern(const char* value, qsizetype n);
     void Clear();
     uint32_t Count() const { return m_count; }
