@@ -234,6 +234,29 @@ int64_t SizeOfNode(const void* node, bool leaf, int leafCount, const int64_t* si
 }
 } // namespace
 
+CListItems::Inner* CListItems::ParentWithRoom(Node* node, int64_t size)
+{
+    if (!node->parent) {
+        // The root gets a new root above it, counting its `size` items.
+        auto* root = new Inner;
+        root->overLeaves = m_height == 0;
+        if (m_keepKeys)
+            root->first.reset(new ItemKey[kFan]());
+        root->count = 1;
+        root->child[0] = node;
+        root->size[0] = size;
+        node->parent = root;
+        node->slot = 0;
+        if (m_keepKeys)
+            root->first[0] = FirstKey(node, m_height);
+        m_root = root;
+        ++m_height;
+    }
+    if (node->parent->count == kFan)
+        SplitInner(node->parent);
+    return node->parent;
+}
+
 void CListItems::SplitInner(Inner* inner)
 {
     auto* high = new Inner;
@@ -254,28 +277,7 @@ void CListItems::SplitInner(Inner* inner)
     }
     high->count = inner->count - keep;
     inner->count = keep;
-    Inner* parent = inner->parent;
-    if (!parent) {
-        // A new root over the two halves.
-        auto* root = new Inner;
-        root->overLeaves = false;
-        if (m_keepKeys)
-            root->first.reset(new ItemKey[kFan]());
-        root->count = 1;
-        root->child[0] = inner;
-        root->size[0] = SizeOfNode(inner, false, 0, inner->size, inner->count) + moved;
-        inner->parent = root;
-        inner->slot = 0;
-        if (m_keepKeys)
-            root->first[0] = inner->first[0];
-        m_root = root;
-        ++m_height;
-        parent = root;
-    }
-    if (parent->count == kFan) {
-        SplitInner(parent);
-        parent = inner->parent;
-    }
+    Inner* parent = ParentWithRoom(inner, SizeOfNode(inner, false, 0, inner->size, inner->count) + moved);
     parent->size[inner->slot] -= moved;
     InsertChild(parent, inner->slot + 1, high, moved);
     if (m_keepKeys)
@@ -302,27 +304,7 @@ void CListItems::SplitLeaf(Leaf* leaf)
     else
         m_last = high;
     leaf->next = high;
-    Inner* parent = leaf->parent;
-    if (!parent) {
-        auto* root = new Inner;
-        root->overLeaves = true;
-        if (m_keepKeys)
-            root->first.reset(new ItemKey[kFan]());
-        root->count = 1;
-        root->child[0] = leaf;
-        root->size[0] = keep + moved;
-        leaf->parent = root;
-        leaf->slot = 0;
-        if (m_keepKeys)
-            root->first[0] = leaf->keys[0];
-        m_root = root;
-        m_height = 1;
-        parent = root;
-    }
-    if (parent->count == kFan) {
-        SplitInner(parent);
-        parent = leaf->parent;
-    }
+    Inner* parent = ParentWithRoom(leaf, keep + moved);
     parent->size[leaf->slot] -= moved;
     InsertChild(parent, leaf->slot + 1, high, moved);
     if (m_keepKeys)
@@ -370,27 +352,7 @@ void CListItems::InsertRaw(int64_t index, CItem* row, const ItemKey* key)
             fresh->prev = leaf;
             leaf->next = fresh;
             m_last = fresh;
-            Inner* parent = leaf->parent;
-            if (!parent) {
-                auto* root = new Inner;
-                root->overLeaves = true;
-                if (m_keepKeys)
-                    root->first.reset(new ItemKey[kFan]());
-                root->count = 1;
-                root->child[0] = leaf;
-                root->size[0] = leaf->count;
-                leaf->parent = root;
-                leaf->slot = 0;
-                if (m_keepKeys)
-                    root->first[0] = leaf->keys[0];
-                m_root = root;
-                m_height = 1;
-                parent = root;
-            }
-            if (parent->count == kFan) {
-                SplitInner(parent);
-                parent = leaf->parent;
-            }
+            Inner* parent = ParentWithRoom(leaf, leaf->count);
             InsertChild(parent, leaf->slot + 1, fresh, 0);
             leaf = fresh;
             offset = 0;
@@ -534,41 +496,48 @@ void CListItems::RemoveRange(int64_t from, int64_t count)
     }
 }
 
-int64_t CListItems::UpperBound(const ItemKey& key) const
+CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset, int64_t* index) const
 {
-    // The first item whose key goes after `key`.
-    if (!m_root)
-        return 0;
-    int64_t index = 0;
-    const Node* node = m_root;
+    // Upper: the place after every item whose key does not go after `key`;
+    // lower: after every item whose key goes before it.
+    const auto before = [&](const ItemKey& k) { return upper ? !(key < k) : k < key; };
+    int64_t at = 0;
+    Node* node = m_root;
     for (int h = m_height; h > 0; --h) {
         const auto* inner = static_cast<const Inner*>(node);
-        // The last child whose first key does not go after the key.
-        int lo = 0;
-        int hi = inner->count;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (key < inner->first[mid])
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        const int k = std::max(lo - 1, 0);
-        for (int j = 0; j < k; ++j)
-            index += inner->size[j];
+        // The last child whose first key is before the place.
+        const int k = std::max(int(std::partition_point(inner->first.get(), inner->first.get() + inner->count, before)
+                                   - inner->first.get())
+                                   - 1,
+                               0);
+        if (index)
+            for (int j = 0; j < k; ++j)
+                at += inner->size[j];
         node = inner->child[k];
     }
-    const auto* leaf = static_cast<const Leaf*>(node);
-    int lo = 0;
-    int hi = leaf->count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (key < leaf->keys[mid])
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return index + lo;
+    auto* leaf = static_cast<Leaf*>(node);
+    offset = int(std::partition_point(leaf->keys.get(), leaf->keys.get() + leaf->count, before) - leaf->keys.get());
+    if (index)
+        *index = at + offset;
+    return leaf;
+}
+
+int64_t CListItems::UpperBound(const ItemKey& key) const
+{
+    int64_t index = 0;
+    int offset = 0;
+    if (m_root)
+        Bound(key, true, offset, &index);
+    return index;
+}
+
+int64_t CListItems::LowerBound(const ItemKey& key) const
+{
+    int64_t index = 0;
+    int offset = 0;
+    if (m_root)
+        Bound(key, false, offset, &index);
+    return index;
 }
 
 void CListItems::InsertByKey(CItem* row, const ItemKey& key)
@@ -579,31 +548,8 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key)
         return;
     }
     Touched();
-    Node* node = m_root;
-    for (int h = m_height; h > 0; --h) {
-        auto* inner = static_cast<Inner*>(node);
-        int lo = 0;
-        int hi = inner->count;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (key < inner->first[mid])
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        node = inner->child[std::max(lo - 1, 0)];
-    }
-    Leaf* leaf = static_cast<Leaf*>(node);
-    int lo = 0;
-    int hi = leaf->count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (key < leaf->keys[mid])
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    int offset = lo;
+    int offset = 0;
+    Leaf* leaf = Bound(key, true, offset, nullptr);
     if (leaf->count == kLeaf) {
         SplitLeaf(leaf);
         if (offset > leaf->count) {
@@ -612,43 +558,6 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key)
         }
     }
     InsertIntoLeaf(leaf, offset, row, &key);
-}
-
-int64_t CListItems::LowerBound(const ItemKey& key) const
-{
-    // The first item whose key does not go before `key`.
-    if (!m_root)
-        return 0;
-    int64_t index = 0;
-    const Node* node = m_root;
-    for (int h = m_height; h > 0; --h) {
-        const auto* inner = static_cast<const Inner*>(node);
-        // The last child whose first key goes before the key.
-        int lo = 0;
-        int hi = inner->count;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (inner->first[mid] < key)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        const int k = std::max(lo - 1, 0);
-        for (int j = 0; j < k; ++j)
-            index += inner->size[j];
-        node = inner->child[k];
-    }
-    const auto* leaf = static_cast<const Leaf*>(node);
-    int lo = 0;
-    int hi = leaf->count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (leaf->keys[mid] < key)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return index + lo;
 }
 
 // --- Items --------------------------------------------------------------------------------------

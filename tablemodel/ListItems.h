@@ -161,10 +161,16 @@ private:
     void InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKey* key);
     void InsertChild(Inner* parent, int slot, Node* child, int64_t size);
     void SplitLeaf(Leaf* leaf);
+    // The parent a node's new sibling goes into: a new root above the node
+    // (holding `size` items) when it is the root, split first when full.
+    Inner* ParentWithRoom(Node* node, int64_t size);
     void SplitInner(Inner* inner);
     CItem* RemoveRaw(int64_t index);
     void RemoveRange(int64_t from, int64_t count);
     void RemoveNode(Node* node);
+    // The leaf and offset of the first item whose key goes after `key`
+    // (upper) or does not go before it (lower), and that item's index.
+    Leaf* Bound(const ItemKey& key, bool upper, int& offset, int64_t* index) const;
     int64_t UpperBound(const ItemKey& key) const;
     // Inserts the row where UpperBound would find, in one descent.
     void InsertByKey(CItem* row, const ItemKey& key);

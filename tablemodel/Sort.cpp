@@ -466,6 +466,13 @@ void CTableBase::Sort()
                       textual ? texts[size_t(y)] : kNoText);
     };
     std::vector<int>& order = m_sortScratch->order;
+    // The keys of the items from `from` on, and their stable order in `order`.
+    const auto sortFrom = [&](int from) {
+        makeKeys(from);
+        order.resize(size_t(n - from));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), less);
+    };
     const bool incremental = m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0;
     bool done = false;
     if (incremental && keepKeys) {
@@ -476,11 +483,8 @@ void CTableBase::Sort()
         changed.swap(m_changedSinceSort);
         if (prefix >= n && changed.empty())
             return;  // nothing new since the last sort
-        makeKeys(prefix);
+        sortFrom(prefix);
         const int added = n - prefix;
-        order.resize(size_t(added));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), less);
         std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
         bool fit = true;
         for (int i = 0; i < added; ++i)
@@ -502,11 +506,8 @@ void CTableBase::Sort()
         // Only rows were added: the new items are sorted among themselves
         // and each finds its place in the sorted ones by a binary search, so
         // a block costs its own rows and a few keys per row, not the table.
-        makeKeys(prefix);
+        sortFrom(prefix);
         const int added = n - prefix;
-        order.resize(size_t(added));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), less);
         std::vector<int> tail(static_cast<size_t>(added));
         std::vector<int> places(static_cast<size_t>(added));
         SortKey probe;
@@ -535,10 +536,7 @@ void CTableBase::Sort()
         done = true;
     }
     if (!done) {
-        makeKeys(0);
-        order.resize(size_t(n));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), less);
+        sortFrom(0);
         std::vector<CListItems::ItemKey> itemKeys;
         bool fit = keepKeys;
         if (keepKeys) {

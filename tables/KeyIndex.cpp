@@ -244,10 +244,10 @@ uint64_t SpreadText(uint32_t hash)
 }
 } // namespace
 
-std::string_view KeyIndex::KeyOf(const TextSlot& s) const
+namespace {
+// The key stored at `p`: a little-endian base-128 length, then the bytes.
+std::string_view StoredKey(const char* p)
 {
-    // The length is a little-endian base-128 number before the bytes.
-    const char* p = m_pieces[s.offset >> 16].get() + (s.offset & 0xFFFF);
     size_t length = 0;
     for (int shift = 0;; shift += 7) {
         const uint8_t b = uint8_t(*p++);
@@ -256,6 +256,12 @@ std::string_view KeyIndex::KeyOf(const TextSlot& s) const
             break;
     }
     return {p, length};
+}
+} // namespace
+
+std::string_view KeyIndex::KeyOf(const TextSlot& s) const
+{
+    return StoredKey(m_pieces[s.offset >> 16].get() + (s.offset & 0xFFFF));
 }
 
 uint32_t KeyIndex::Append(std::string_view key)
@@ -307,17 +313,8 @@ void KeyIndex::Compact()
     m_arenaBytes = 0;
     m_pieceBytes = 0;
     m_dead = 0;
-    m_text.ForEachMutable([&](TextSlot& s) {
-        const char* p = old[s.offset >> 16].get() + (s.offset & 0xFFFF);
-        size_t length = 0;
-        for (int shift = 0;; shift += 7) {
-            const uint8_t b = uint8_t(*p++);
-            length |= size_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        s.offset = Append(std::string_view(p, length));
-    });
+    m_text.ForEachMutable(
+        [&](TextSlot& s) { s.offset = Append(StoredKey(old[s.offset >> 16].get() + (s.offset & 0xFFFF))); });
 }
 
 TextSlot* KeyIndex::ProbeText(std::string_view key, uint64_t hash) const

@@ -71,42 +71,6 @@ void AppendNumber(std::string& key, T value)
     key.append(buf, ptr);
 }
 
-void AppendKeyField(std::string& key, const CMicexField& field, const char* value, qsizetype width)
-{
-    const int32_t type = field.m_nType;
-    if (IsKeyTextType(type)) {
-        AppendKeyBytes(key, value, TextLength(value, width));
-        return;
-    }
-    switch (type) {
-    case FieldType::Byte16:
-    case FieldType::Byte17:
-        AppendNumber(key, int(width > 0 ? uint8_t(value[0]) : 0));
-        break;
-    case FieldType::UInt16:
-        AppendNumber(key, int(LoadLittleEndian<uint16_t>(value, width)));
-        break;
-    case FieldType::UInt32_18:
-    case FieldType::UInt32_20:
-    case FieldType::UInt32_22:
-    case FieldType::UInt32_24:
-    case FieldType::UInt32_25:
-    case FieldType::UInt32_28:
-        AppendNumber(key, LoadLittleEndian<uint32_t>(value, width));
-        break;
-    case FieldType::Int64_19:
-    case FieldType::Int64_21:
-    case FieldType::Int64_23:
-    case FieldType::Int64_37:
-    case FieldType::Int64_39:
-    case FieldType::Int64_40:
-        AppendNumber(key, LoadLittleEndian<int64_t>(value, width));
-        break;
-    default:
-        break;  // counts as a key field, adds nothing
-    }
-}
-
 // Key fields whose key text is the decimal text of one integer.
 bool IsIntegerKeyType(int32_t type)
 {
@@ -151,6 +115,16 @@ int64_t IntegerKeyValue(int32_t type, const char* value, qsizetype width)
     default:
         return LoadLittleEndian<uint32_t>(value, width);
     }
+}
+
+void AppendKeyField(std::string& key, const CMicexField& field, const char* value, qsizetype width)
+{
+    const int32_t type = field.m_nType;
+    if (IsKeyTextType(type))
+        AppendKeyBytes(key, value, TextLength(value, width));
+    else if (IsIntegerKeyType(type))
+        AppendNumber(key, IntegerKeyValue(type, value, width));
+    // Any other type counts as a key field and adds nothing.
 }
 
 // Row header: field count, data length; checked against the end.
@@ -793,57 +767,19 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
     return 1;
 }
 
-bool CTableList::DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const char* value, int width,
-                              ChangeMap* changeMap)
+bool CTableList::DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
+                              const char* value, int width, ChangeMap* changeMap)
 {
-    char* member = reinterpret_cast<char*>(&row) + step.offset;
-    bool changed;
     switch (d.parse) {
-    case ParseRule::Text:
-    case ParseRule::TrimmedText:
-        changed = StoreTextValue(*reinterpret_cast<QString*>(member), value, width,
-                                 d.parse == ParseRule::TrimmedText, step.texts.get());
-        break;
-    case ParseRule::Int32: {
-        int32_t& m = *reinterpret_cast<int32_t*>(member);
-        const int32_t v = LoadLittleEndian<int32_t>(value, width);
-        changed = v != m;
-        m = v;
-        break;
-    }
-    case ParseRule::Int64:
-    case ParseRule::RevId:
-    case ParseRule::RevId2:
-    case ParseRule::IntegerByWidth:
-    case ParseRule::UnsignedIntegerByWidth: {
-        int64_t& m = *reinterpret_cast<int64_t*>(member);
-        int64_t v;
-        if (width == 8 || d.parse == ParseRule::Int64 || d.parse == ParseRule::RevId || d.parse == ParseRule::RevId2)
-            v = LoadLittleEndian<int64_t>(value, width);
-        else if (d.parse == ParseRule::IntegerByWidth)
-            v = int64_t(LoadLittleEndian<int32_t>(value, width));
-        else
-            v = int64_t(LoadLittleEndian<uint32_t>(value, width));
-        changed = v != m;
-        m = v;
-        break;
-    }
-    case ParseRule::Byte: {
-        const uint8_t v = width > 0 ? uint8_t(value[0]) : 0;
-        if (d.memberType == MemberType::U8) {
-            uint8_t& m = *reinterpret_cast<uint8_t*>(member);
-            changed = v != m;
-            m = v;
-        } else {
-            int32_t& m = *reinterpret_cast<int32_t*>(member);
-            changed = int32_t(v) != m;
-            m = v;
-        }
-        break;
-    }
-    default:
+    case ParseRule::RowState:
+    case ParseRule::Nested:
+    case ParseRule::Custom:
         return false;
+    default:
+        break;
     }
+    const bool changed =
+        StoreMember(reinterpret_cast<char*>(&row) + step.offset, d, field.m_nType, value, width, step.texts.get());
     Stamp(*this, row, d, changed, changeMap);
     return true;
 }
@@ -881,7 +817,7 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         }
         int applied = -1;
         if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
-            if (direct && step.offset >= 0 && DecodeDirect(row, step, *d, v, width, changeMap)) {
+            if (direct && step.offset >= 0 && DecodeDirect(row, step, *d, *field, v, width, changeMap)) {
                 v += width;
                 continue;
             }
@@ -1162,22 +1098,18 @@ bool CTableList::StoreTextValue(QString& member, const char* value, qsizetype wi
     return true;
 }
 
-int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
-                             const char* value, int& width, qsizetype available, ChangeMap* changeMap)
+bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
+                             TextPool* pool)
 {
-    if (!list)
-        return 0;
-    const qsizetype w = width;
     bool changed = false;
     switch (d.parse) {
     case ParseRule::Text:
     case ParseRule::TrimmedText: {
-        changed = StoreTextValue(*d.MemberOf<QString>(row), value, w, d.parse == ParseRule::TrimmedText,
-                                 list->m_pTextPool);
+        changed = StoreTextValue(*static_cast<QString*>(member), value, w, d.parse == ParseRule::TrimmedText, pool);
         break;
     }
     case ParseRule::IntegerText: {
-        int32_t& m = *d.MemberOf<int32_t>(row);
+        int32_t& m = *static_cast<int32_t*>(member);
         const int32_t v = ParseFixedInt(value, 0, int(w));
         changed = v != m;
         m = v;
@@ -1185,7 +1117,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::Int64Text:
     case ParseRule::WideIntegerText: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = d.parse == ParseRule::WideIntegerText && w <= 10 ? int64_t(ParseFixedInt(value, 0, int(w)))
                                                                           : ParseFixedInt64Value(value, 0, int(w));
         changed = v != m;
@@ -1195,11 +1127,11 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::DecimalText: {
         const int64_t v = w <= 9 ? int64_t(ParseFixedInt(value, 0, int(w))) : ParseFixedInt64Value(value, 0, int(w));
         if (d.memberType == MemberType::I32) {
-            int32_t& m = *d.MemberOf<int32_t>(row);
+            int32_t& m = *static_cast<int32_t*>(member);
             changed = int32_t(v) != m;
             m = int32_t(v);
         } else {
-            int64_t& m = *d.MemberOf<int64_t>(row);
+            int64_t& m = *static_cast<int64_t*>(member);
             changed = v != m;
             m = v;
         }
@@ -1207,7 +1139,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::DateText:
     case ParseRule::TimeText: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = d.parse == ParseRule::DateText ? DateTextOrNone(value, int(w), d.fieldCode)
                                                           : TimeTextOrNone(value, int(w), d.fieldCode);
         changed = v != m;
@@ -1215,7 +1147,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         break;
     }
     case ParseRule::FloatText: {
-        double& m = *d.MemberOf<double>(row);
+        double& m = *static_cast<double*>(member);
         const double v = ParseFloatText(value, TextLength(value, w));
         changed = std::isnan(v) || v != m;
         m = v;
@@ -1224,18 +1156,18 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::Byte: {
         const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
         if (d.memberType == MemberType::U8) {
-            uint8_t& m = *d.MemberOf<uint8_t>(row);
+            uint8_t& m = *static_cast<uint8_t*>(member);
             changed = v != m;
             m = v;
         } else {
-            int32_t& m = *d.MemberOf<int32_t>(row);
+            int32_t& m = *static_cast<int32_t*>(member);
             changed = int32_t(v) != m;
             m = v;
         }
         break;
     }
     case ParseRule::Int32: {
-        int32_t& m = *d.MemberOf<int32_t>(row);
+        int32_t& m = *static_cast<int32_t*>(member);
         const int32_t v = LoadLittleEndian<int32_t>(value, w);
         changed = v != m;
         m = v;
@@ -1245,12 +1177,12 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::IntegerByType:
     case ParseRule::IntegerByWidth:
     case ParseRule::UnsignedIntegerByWidth: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         int64_t v;
         if (d.parse == ParseRule::Int64)
             v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByType)
-            v = field.m_nType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));
+            v = fieldType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));
         else if (w == 8)
             v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByWidth)
@@ -1262,14 +1194,14 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         break;
     }
     case ParseRule::Double: {
-        double& m = *d.MemberOf<double>(row);
+        double& m = *static_cast<double*>(member);
         const double v = LoadDouble(value, w);
         changed = std::isnan(v) || v != m;
         m = v;
         break;
     }
     case ParseRule::FixedPoint: {
-        FixedPoint& m = *d.MemberOf<FixedPoint>(row);
+        FixedPoint& m = *static_cast<FixedPoint*>(member);
         const int64_t mantissa = LoadLittleEndian<int64_t>(value, w);
         const uint8_t decimals = w > 8 ? uint8_t(value[8]) : 0;
         changed = FixedPointChanged(m, mantissa, decimals);
@@ -1278,12 +1210,26 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::RevId:
     case ParseRule::RevId2: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = LoadLittleEndian<int64_t>(value, w);
         changed = v != m;
         m = v;
         break;
     }
+    default:
+        break;
+    }
+    return changed;
+}
+
+int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
+                             const char* value, int& width, qsizetype available, ChangeMap* changeMap)
+{
+    if (!list)
+        return 0;
+    const qsizetype w = width;
+    bool changed = false;
+    switch (d.parse) {
     case ParseRule::RowState: {
         const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
         const uint8_t old = row.m_nState;
@@ -1314,6 +1260,9 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         changed = d.custom ? d.custom(row, input) : false;
         break;
     }
+    default:
+        changed = d.member && StoreMember(d.member(row), d, field.m_nType, value, w, list->m_pTextPool);
+        break;
     }
 
     Stamp(*list, row, d, changed, changeMap);

@@ -265,10 +265,13 @@ private:
                       const char* values, const char* valuesEnd, int64_t& key, bool& present);
     int DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
                      int fieldCount, const char* values, const char* valuesEnd, bool nested);
-    // The common rules on a member at the step's offset; false when the rule
-    // is not one of them (ApplyDecoder then runs it).
-    bool DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const char* value, int width,
-                      ChangeMap* changeMap);
+    // A rule that stores into a member, run on the member at the step's
+    // offset; false for the other rules (ApplyDecoder then runs them).
+    bool DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
+                      const char* value, int width, ChangeMap* changeMap);
+    // Parses a value by the entry's rule into the member; whether it changed.
+    static bool StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
+                            TextPool* pool);
     static bool StoreTextValue(QString& member, const char* value, qsizetype width, bool trimmed, TextPool* pool);
     static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);
     int DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
