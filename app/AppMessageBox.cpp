@@ -22,16 +22,22 @@ int PlatformBox(QWidget* owner, const AppBox& box)
     case HostIcon::Question: dialog.setIcon(QMessageBox::Question); break;
     case HostIcon::Information: dialog.setIcon(QMessageBox::Information); break;
     }
-    if (box.buttons == BoxButtons::YesNo)
+    if (box.buttons == BoxButtons::YesNo || box.buttons == BoxButtons::YesNoDefaultNo)
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    else if (box.buttons == BoxButtons::YesNoCancel)
+        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     else if (box.buttons == BoxButtons::OkCancel)
         dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     else
         dialog.setStandardButtons(QMessageBox::Ok);
+    if (box.buttons == BoxButtons::YesNoDefaultNo)
+        dialog.setDefaultButton(QMessageBox::No);
     ApplyModalDialogOpacity(&dialog);
     const int answer = dialog.exec();
-    if (box.buttons == BoxButtons::YesNo)
+    if (box.buttons == BoxButtons::YesNo || box.buttons == BoxButtons::YesNoDefaultNo)
         return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
+    if (box.buttons == BoxButtons::YesNoCancel)
+        return answer == QMessageBox::Yes ? kAnswerYes : answer == QMessageBox::No ? kAnswerNo : kAnswerCancel;
     if (box.buttons == BoxButtons::OkCancel)
         return answer == QMessageBox::Ok ? kAnswerOk : kAnswerCancel;
     return kAnswerOk;

@@ -10,7 +10,8 @@
 
 class QWidget;
 
-enum class BoxButtons { Ok, YesNo, OkCancel };
+// YesNoDefaultNo: Yes and No with No as the default button.
+enum class BoxButtons { Ok, YesNo, OkCancel, YesNoCancel, YesNoDefaultNo };
 enum BoxAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
 
 struct AppBox {

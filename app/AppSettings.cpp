@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "platform/Profile.h"
+#include "platform/automation/OleDate.h"
 
 #include <QtEndian>
 
@@ -208,7 +209,9 @@ double ToOleDate(const QDateTime& value)
 
 QDateTime FromOleDate(double days)
 {
-    if (!std::isfinite(days))
+    // A day count beyond the dates (1e300 from a damaged profile, say) has
+    // no whole days that fit an integer.
+    if (!OleDateInRange(days))
         return QDateTime();
     const double whole = std::trunc(days);
     const double fraction = std::fabs(days - whole);

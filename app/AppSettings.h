@@ -105,4 +105,5 @@ QDateTime GetProfileDateTime(const CProfile& profile, const QString& section, co
 bool WriteProfileDateTime(CProfile& profile, const QString& section, const QString& entry, const QDateTime& value);
 // The automation date of a local date and time, and back.
 double ToOleDate(const QDateTime& value);
+// An invalid date for a count outside the years 100..9999.
 QDateTime FromOleDate(double days);

@@ -36,5 +36,6 @@ SystemColours SystemColoursFromPalette(const QPalette& palette)
     colours.buttonFace = ref(QPalette::Active, QPalette::Button);
     colours.light3D = ref(QPalette::Active, QPalette::Midlight);
     colours.shadow3D = ref(QPalette::Active, QPalette::Dark);
+    colours.scrollBar = ref(QPalette::Active, QPalette::Midlight);
     return colours;
 }

@@ -17,8 +17,17 @@
 
 namespace {
 
-std::mutex g_hookLock;
-MetaStockDataDialogHook g_metaStockDialog;
+// Set by the dialog library's static registrar, which may run before this
+// file's globals are made: the hook lives in a function's static.
+struct DialogHook {
+    std::mutex lock;
+    MetaStockDataDialogHook hook;
+};
+DialogHook& MetaStockDialog()
+{
+    static DialogHook store;
+    return store;
+}
 
 const QString kChartsSection = QStringLiteral("Charts2\\Global");
 
@@ -36,20 +45,22 @@ QStringList SubSections(CProfile& profile, const QString& section)
 
 void SetMetaStockDataDialogHook(MetaStockDataDialogHook hook)
 {
-    std::lock_guard guard(g_hookLock);
-    g_metaStockDialog = std::move(hook);
+    std::lock_guard guard(MetaStockDialog().lock);
+    MetaStockDialog().hook = std::move(hook);
 }
 
 MetaStockDataDialogHook GetMetaStockDataDialogHook()
 {
-    std::lock_guard guard(g_hookLock);
-    return g_metaStockDialog;
+    std::lock_guard guard(MetaStockDialog().lock);
+    return MetaStockDialog().hook;
 }
 
 // --- Openers ---------------------------------------------------------------------------------------
 
 void CVormlinkApp::OpenPlotWindow(int visible)
 {
+    // A trades chart follows whatever MetaStock window opened before it.
+    m_bMetastock = 0;
     m_pending.kind = QString::fromLatin1(kKindPlot);
     m_pending.positionGiven = 0;
     m_pending.data = 0;
@@ -199,8 +210,8 @@ void CVormlinkApp::AddChartCommands()
         const MetaStockDataDialogHook hook = GetMetaStockDataDialogHook();
         if (!hook || !hook(m_pMainFrame.get(), CurrentSlot(), selection))
             return;
-        for (const QByteArray& record : selection.records) {
-            m_masterRecord = record.left(100).leftJustified(100, '\0');
+        for (const master_record& record : selection.records) {
+            m_masterRecord = record;
             m_strMetastockFolder = selection.folder;
             m_bMetastock = 1;
             OpenHistoryChartWindow();
@@ -227,4 +238,10 @@ void CVormlinkApp::AddChartCommands()
 void CMainFrame::RestoreChartWindows()
 {
     m_app.RestoreChartWindows();
+}
+
+void CMainFrame::OpenHistoryChartForMetaStock()
+{
+    m_app.m_bMetastock = 1;
+    m_app.OpenHistoryChartWindow();
 }

@@ -3,7 +3,8 @@
 // MetaStock data dialog that "Open MetaStock Data..." shows, and the chart
 // window interface through which the shell closes and names real-time
 // chart windows.
-#include <QByteArray>
+#include "metastock/MsFiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,10 +13,10 @@
 class QWidget;
 
 // The securities chosen in the MetaStock data dialog: the folder and one
-// 100-byte directory record per security, in the dialog's order.
+// directory record per security, in the dialog's order.
 struct MetaStockSelection {
     QString folder;
-    std::vector<QByteArray> records;
+    std::vector<master_record> records;
 };
 // Runs the dialog for the slot; true when it ended with OK.
 using MetaStockDataDialogHook = std::function<bool(QWidget* owner, int slot, MetaStockSelection& selection)>;

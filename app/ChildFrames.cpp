@@ -66,7 +66,7 @@ void CChildFrameBase::ActivateSlot()
 void CChildFrameBase::UpdateViewTitle()
 {
     if (ViewKind() == SlotViewKind::Table)
-        OnSlotNotice(WM_SLOT_DATALOADED, 1, 0);
+        OnSlotNotice(WM_SLOT_DATALOADED, 1, 0, nullptr);
 }
 
 QString CChildFrameBase::HelpPageName() const

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class CSlotPayload;
 struct TableDisplayOptions;
 
 class CChildFrameBase : public QMdiSubWindow {
@@ -33,6 +34,12 @@ public:
     // The board and code of a security window (real-time charts).
     QString SecurityBoard() const { return m_strBoard; }
     QString SecurityCode() const { return m_strCode; }
+    // A window whose security the user changes (a history chart) says so.
+    void SetSecurityBoardAndCode(const QString& board, const QString& code)
+    {
+        m_strBoard = board;
+        m_strCode = code;
+    }
     QString SettingsName() const { return m_strName; }
     int64_t DataWord() const { return m_nData; }
     int Space() const { return m_nSpace; }
@@ -52,8 +59,16 @@ public:
     // History chart windows of their own data stay open when their slot closes.
     virtual bool KeepsOwnData() const { return false; }
     // A message of the slot to the window's view (WM_SLOT_DATALOADED,
-    // WM_METASTOCK_SECURITYADDED); a view that has no use for it ignores it.
-    virtual void OnSlotNotice(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    // WM_METASTOCK_SECURITYADDED with its database as the payload); a view
+    // that has no use for it ignores it. The payload, when there is one,
+    // lives while the call runs.
+    virtual void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
+    {
+        (void)message;
+        (void)wparam;
+        (void)lparam;
+        (void)payload;
+    }
     // The window's slot becomes the current one.
     virtual void ActivateSlot();
     // The look of a table window; false for windows that have none.

@@ -30,11 +30,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -104,7 +108,7 @@ const std::vector<MenuDef>& MainMenu()
          {{36000, "&Add Order..."}, {36003, "A&dd Address Order..."}, {0, nullptr}, {32909, "&Prepare Orders..."},
           {32916, "Select &Instruments..."}, {32877, "Register..."}}},
         {"&Charts", {{34098, "New Chart..."}, {33953, "Plot"}, {33957, "Open MetaStock Data..."}, {32957, "Open Structure"}}},
-        {"&Window", {{57650, "&Cascade"}, {57651, "&Tile"}, {57652, "&Arrange Icons"}}},
+        {"&Window", {{57650, "&Cascade"}, {57651, "&Tile Horizontally"}, {57652, "Tile &Vertically"}, {57649, "&Arrange Icons"}}},
         {"&Resources", {{33044, "<EMPTY>"}}},
         {"&Help",
          {{57667, "&Help Topics"}, {0, nullptr}, {33960, "Home &Page"}, {34120, "&Feedback..."},
@@ -455,8 +459,9 @@ void CMainFrame::AddFrameCommands()
           });
     auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
     c.Add(cmd::WindowCascade, [this] { m_pMdi->cascadeSubWindows(); }, unlessScreenLocked);
-    c.Add(cmd::WindowTile, [this] { m_pMdi->tileSubWindows(); }, unlessScreenLocked);
-    c.Add(cmd::WindowArrange, [this] { m_pMdi->tileSubWindows(); }, unlessScreenLocked);
+    c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, unlessScreenLocked);
+    c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, unlessScreenLocked);
+    c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, unlessScreenLocked);
     c.Add(cmd::Exit, [this] { close(); }, [this](CmdState& s) { s.Enable(!m_app.IsExitLocked()); });
     c.Add(cmd::NewChart, {}, [](CmdState& s) { s.Enable(false); });
 }
@@ -822,6 +827,76 @@ void CMainFrame::ToggleToolWindow(ToolWindow which)
         window->setVisible(!window->isVisible());
 }
 
+void CMainFrame::TileWindows(bool vertical)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.prepend(w);   // the active window takes the first tile
+    const int total = int(windows.size());
+    if (total == 0)
+        return;
+    // Minimised children keep a row along the bottom.
+    const QRect area = m_pMdi->viewport()->rect();
+    int bottom = area.bottom() + 1;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList())
+        if (w->isVisible() && w->isMinimized())
+            bottom = std::min(bottom, w->geometry().top());
+    const QRect space(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
+    // A grid about as square as the count allows: columns of windows side by
+    // side, or rows one above the other; the last column or row takes what
+    // does not divide evenly.
+    const int across = std::max(1, int(std::sqrt(double(total))));
+    const int lines = total / across;
+    int next = 0;
+    for (int line = 0; line < lines; ++line) {
+        const int count = line == lines - 1 ? total - next : across;
+        for (int k = 0; k < count; ++k, ++next) {
+            QRect r;
+            if (vertical) {
+                const int x0 = space.left() + space.width() * line / lines;
+                const int x1 = space.left() + space.width() * (line + 1) / lines;
+                const int y0 = space.top() + space.height() * k / count;
+                const int y1 = space.top() + space.height() * (k + 1) / count;
+                r = QRect(x0, y0, x1 - x0, y1 - y0);
+            } else {
+                const int y0 = space.top() + space.height() * line / lines;
+                const int y1 = space.top() + space.height() * (line + 1) / lines;
+                const int x0 = space.left() + space.width() * k / count;
+                const int x1 = space.left() + space.width() * (k + 1) / count;
+                r = QRect(x0, y0, x1 - x0, y1 - y0);
+            }
+            QMdiSubWindow* w = windows[next];
+            if (w->isMaximized())
+                w->showNormal();
+            w->setGeometry(r);
+        }
+    }
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    // Left to right from the bottom-left corner; a full row starts the next
+    // one above it.
+    const QRect area = m_pMdi->viewport()->rect();
+    int x = area.left();
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible() || !w->isMinimized())
+            continue;
+        const QSize size = w->size();
+        if (x > area.left() && x + size.width() > area.right() + 1) {
+            x = area.left();
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, size.height());
+        w->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
 void CMainFrame::ToggleBar(QWidget* bar)
 {
     if (!bar)
@@ -1080,12 +1155,17 @@ bool CMainFrame::IsClosingForUpdate() const
 QString CMainFrame::VersionTitle() const
 {
     const QString title = m_app.ProductTitle();
-    return title.isEmpty() ? ISessionHost::VersionTitle() : title;
+    return title.isEmpty() ? DefaultVersionTitle() : title;
 }
 
 QString CMainFrame::LanguageMarker() const
 {
     return m_app.LanguageMark();
+}
+
+QString CMainFrame::Language() const
+{
+    return m_app.Language();
 }
 
 void CMainFrame::CheckForUpdates()

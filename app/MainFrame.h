@@ -49,10 +49,10 @@ enum : int {
     ToolbarWork = 59632,
     ToolbarCharts = 59639,
     ToolbarAdmin = 59633,
-    WindowNew = 57649,
+    WindowArrange = 57649,
     WindowCascade = 57650,
-    WindowTile = 57651,
-    WindowArrange = 57652,
+    WindowTileHorz = 57651,
+    WindowTileVert = 57652,
     Exit = 57665,
     HelpTopics = 57667,
     NewChart = 34098,
@@ -189,6 +189,7 @@ public:
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
     QString LanguageMarker() const override;
+    QString Language() const override;
 
     // --- IRelayUi -----------------------------------------------------------------------------------------
     void SetStatusText(int paneId, const QString& text) override { SetStatusPaneText(paneId, text); }
@@ -202,7 +203,8 @@ public:
     void CheckForUpdates() override;
     void UpdateTitles() override { UpdateFrameTitle(); }
     void RestoreChartWindows() override;
-    void SendToAllViews(int message, int wparam, int lparam) override;
+    void OpenHistoryChartForMetaStock() override;
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     void OfferUpgrade(int slot) override;
     void CheckForUpdatesFromSlot(int slot) override;
 
@@ -236,6 +238,10 @@ private:
     void SaveFramePlacement();
     void ToggleToolWindow(ToolWindow which);
     void ToggleBar(QWidget* bar);
+    // The MDI children side by side (vertical) or one above the other.
+    void TileWindows(bool vertical);
+    // The minimised children in a row along the bottom of the MDI area.
+    void ArrangeIcons();
     void ChooseSlot(int slot);
     QString SlotLabel(int slot) const;
     void GreyTableCommands();

@@ -111,7 +111,7 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         m_ui.FillSlotCombo();
         return;
     case WM_METASTOCK_SECURITYADDED:
-        m_ui.SendToAllViews(message, slot, value);
+        m_ui.SendToAllViews(message, slot, value, payload.get());
         return;
     case WM_CURSLOT_ORDERBOOK:
     case WM_CURSLOT_PLOT:
@@ -139,6 +139,9 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         break;
     case WM_SLOT_CLOSEWINDOWS:
         m_ui.CloseSlotWindows(slot);
+        break;
+    case WM_SLOT_OPENSESSION:
+        s->OpenSession(value);
         break;
     case WM_SLOT_CLOSESESSION:
         s->CloseSession(value);

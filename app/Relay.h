@@ -56,15 +56,18 @@ public:
     virtual void DisconnectAll() = 0;
     virtual void CheckForUpdates() = 0;
     // The titles of the frame and the slot's windows after data arrived.
-    virtual void UpdateTitles() {}
+    virtual void UpdateTitles() = 0;
     // The upgrade offered at login.
-    virtual void OfferUpgrade(int slot) { (void)slot; }
-    virtual void OpenHistoryChartForMetaStock() {}
-    // A message to the view of every child window of every slot.
-    virtual void SendToAllViews(int message, int wparam, int lparam) { (void)message; (void)wparam; (void)lparam; }
+    virtual void OfferUpgrade(int slot) = 0;
+    // WM_OPEN_METASTOCK_CHART: the next history chart window reads MetaStock
+    // data, and one opens for the current slot.
+    virtual void OpenHistoryChartForMetaStock() = 0;
+    // A message to the view of every child window of every slot, with the
+    // message's payload (null for none), valid while the call runs.
+    virtual void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) = 0;
     // WM_SLOT_CHECKUPDATES of a slot that exists.
-    virtual void CheckForUpdatesFromSlot(int slot) { (void)slot; CheckForUpdates(); }
-    virtual void RestoreChartWindows() {}
+    virtual void CheckForUpdatesFromSlot(int slot) = 0;
+    virtual void RestoreChartWindows() = 0;
 };
 
 class CRelay : public QObject {

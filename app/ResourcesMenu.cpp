@@ -6,6 +6,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 int ResourceCommandOf(const ResourceMenuRecord& record, int index)
 {
     return kFirstResourceCommand + 100 * (int(record.important) + 2 * int(record.paid)) + index;
@@ -33,22 +35,34 @@ void FillResourcesMenu(QMenu* menu, const std::vector<ResourceMenuRecord>& recor
         if ((*it)->parent() == menu)
             delete *it;
     }
-    if (records.empty()) {
+    // A list without an item to choose shows the placeholder, so that the
+    // menu still holds a command of its own and is found again next time.
+    const int count = int(std::min<size_t>(records.size(), kMaxResourceRecords));
+    const auto isItem = [](const ResourceMenuRecord& record) { return !record.separator; };
+    const auto first = std::find_if(records.begin(), records.begin() + count, isItem);
+    if (first == records.begin() + count) {
         QAction* empty = menu->addAction(LoadResString(kEmptyResourcesCommand));
         SetCommandId(empty, kEmptyResourcesCommand);
         empty->setEnabled(false);
         return;
     }
-    const int count = int(std::min<size_t>(records.size(), kMaxResourceRecords));
-    for (int i = 0; i < count; ++i) {
+    // A separator line goes in only between two items: none above the first,
+    // none below the last, never two in a row.
+    bool itemShown = false;
+    bool separatorDue = false;
+    for (int i = int(first - records.begin()); i < count; ++i) {
         const ResourceMenuRecord& record = records[size_t(i)];
         if (record.separator) {
-            menu->addSeparator();
+            separatorDue = itemShown;
             continue;
         }
+        if (separatorDue)
+            menu->addSeparator();
         const QString text = record.prefix.isEmpty() ? record.name : record.prefix + QLatin1Char(' ') + record.name;
         QAction* action = menu->addAction(text);
         SetCommandId(action, ResourceCommandOf(record, i));
+        itemShown = true;
+        separatorDue = false;
     }
 }
 

@@ -88,14 +88,14 @@ void CMainFrame::PostToWindowView(quintptr id, int message, int wparam, int lpar
     // The frame may be gone when the call comes round.
     if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
         QMetaObject::invokeMethod(
-            frame, [frame, message, wparam, lparam] { frame->OnSlotNotice(message, wparam, lparam); },
+            frame, [frame, message, wparam, lparam] { frame->OnSlotNotice(message, wparam, lparam, nullptr); },
             Qt::QueuedConnection);
 }
 
 void CMainFrame::SendToWindowView(quintptr id, int message, int wparam, int lparam)
 {
     if (CChildFrameBase* frame = FrameOf(m_pMdi, id))
-        frame->OnSlotNotice(message, wparam, lparam);
+        frame->OnSlotNotice(message, wparam, lparam, nullptr);
 }
 
 void CMainFrame::UpdateWindowViewTitle(quintptr id)
@@ -181,6 +181,9 @@ void CMainFrame::ReshowSlotWindow(quintptr id)
 void CMainFrame::OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code,
                                     bool positioned, const QPoint& screenPoint, int visible)
 {
+    // A trades chart follows whatever MetaStock window opened before it.
+    if (kind == QLatin1String(kKindPlot))
+        m_app.m_bMetastock = 0;
     PendingWindowParams& pending = m_app.Pending();
     pending = PendingWindowParams();
     pending.kind = kind;
@@ -224,10 +227,10 @@ void CMainFrame::PostToOptionsDialog(int slot, int message, int wparam, int lpar
     PostDialogMessage(m_app.m_pOptionsWindow.data(), slot, message, wparam, lparam);
 }
 
-void CMainFrame::SendToAllViews(int message, int wparam, int lparam)
+void CMainFrame::SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload)
 {
     for (CChildFrameBase* frame : MdiFrames(m_pMdi))
-        frame->OnSlotNotice(message, wparam, lparam);
+        frame->OnSlotNotice(message, wparam, lparam, payload);
 }
 
 int CMainFrame::RaiseSlotWindows(int slot)

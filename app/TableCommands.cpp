@@ -218,9 +218,15 @@ void CVormlinkApp::AddOtherCommands()
             if (frame->WindowKind() == QLatin1String(kKindMain))
                 frame->RepaintView();
     });
-    m_commands.Add(32875, hooked(32875), [this](CmdState& s) {
+    // The live export of the current slot's quotes to its workbook, on and off.
+    m_commands.Add(32875, [this] {
+        if (CRequestSocket* slot = CurrentSession()) {
+            slot->m_nMetastock = slot->m_nMetastock != 0 ? 0 : 1;
+            slot->ExportQuotesToExcel();
+        }
+    }, [this](CmdState& s) {
         const CRequestSocket* slot = CurrentSession();
-        s.Enable(FindCommandHook(32875) != nullptr);
+        s.Enable(true);
         s.SetCheck(slot && slot->m_nMetastock != 0);
     });
     for (int id : kIdleCommands)

@@ -5,6 +5,7 @@
 #include "app/AppSettingsApply.h"
 #include "app/AutomationBridge.h"
 #include "app/AutomationServerHost.h"
+#include "app/Beeper.h"
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -133,6 +134,9 @@ CVormlinkApp::~CVormlinkApp()
         SetSessionHost(nullptr);
     if (m_automation && GetAutomationHost() == m_automation.get())
         SetAutomationHost(nullptr);
+    if (m_pBeeper && DefaultBeeper() == m_pBeeper.get())
+        SetDefaultBeeper(nullptr);
+    m_pBeeper.reset();
     SetSlotDialogHooks({}, {});
     SetSlotWindowHooks({}, {});
     if (GetOrderSigning() == &m_signing)
@@ -241,6 +245,8 @@ bool CVormlinkApp::InitInstanceSteps()
     AddShellCommands();
     SetSessionHost(m_pMainFrame.get());
     SetSlotArray(this);
+    m_pBeeper = std::make_unique<CToneBeeper>(DefaultAudioOutput());
+    SetDefaultBeeper(m_pBeeper.get());
 
     // 17, 18. Automation: the objects reach the slots and the main window
     // through the bridge; the slots of an automation start open without the
@@ -403,6 +409,7 @@ int CVormlinkApp::ExitInstance()
         m_settings.currentSlot = CurrentSlot();
         WriteAppSettings(*m_profile, m_settings);
         m_profile->Flush();
+        ReleaseMetaExportDatabases();
         if (m_bRestart)
             QProcess::startDetached(QCoreApplication::applicationFilePath(), m_options.arguments);
         if (m_bUpdate) {

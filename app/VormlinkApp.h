@@ -7,6 +7,7 @@
 #include "app/AppSettings.h"
 #include "app/CommandTable.h"
 #include "app/ShellRegistry.h"
+#include "metastock/MsDatabase.h"
 #include "session/OrderSigning.h"
 #include "session/SlotArray.h"
 
@@ -29,6 +30,7 @@ class CChildFrameBase;
 class CMainFrame;
 class CProfile;
 class CRequestSocket;
+class CToneBeeper;
 class QWidget;
 
 inline constexpr int kSlotStorage = 100;
@@ -159,7 +161,23 @@ public:
     // The MetaStock source of the next history chart window.
     int m_bMetastock = 0;
     QString m_strMetastockFolder;
-    QByteArray m_masterRecord = QByteArray(100, '\0');
+    master_record m_masterRecord;
+
+    // The register of MetaStock securities attached to exchange symbols, the
+    // entries "MetaExport\Symbols\000" to "015" (MetaExportSymbols.cpp).
+    // Attaching reads the database's folder and finds its security; false
+    // when either fails, when the symbol and folder are attached already
+    // (letters compared in either case) or when every entry is in use, the
+    // database then staying with the caller. On success the application
+    // keeps the database until exit.
+    bool AttachMetaExportSymbol(std::unique_ptr<CMsDatabase>& database);
+    // Empties the entry (0 to 15); its database stays listed until exit.
+    void DetachMetaExportSymbol(int entry);
+    static constexpr int kMetaExportEntries = 16;
+    // The profile section of an entry: "MetaExport\Symbols\" + "%03u".
+    static QString MetaExportSection(int entry);
+    // The databases attached in this run.
+    const std::vector<std::unique_ptr<CMsDatabase>>& MetaExportDatabases() const { return m_metaExportDatabases; }
 
     // The commands of the application object (table, order and slot
     // commands) and of the frame share one table.
@@ -189,6 +207,7 @@ private:
     void ToggleTable(const QString& table, int activationCode);
     void ToggleOrderbook();
     void UpdateTableCommand(CmdState& state, const QString& table);
+    void ReleaseMetaExportDatabases();
 
     AppStartOptions m_options;
     std::unique_ptr<CProfile> m_profile;
@@ -217,4 +236,7 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CAutomationBridge> m_automation;
     std::unique_ptr<CAutomationServerHost> m_automationServer;
+    std::vector<std::unique_ptr<CMsDatabase>> m_metaExportDatabases;
+    // The tones of the table model's cues and the Monitor page's test beeps.
+    std::unique_ptr<CToneBeeper> m_pBeeper;
 };

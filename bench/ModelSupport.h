@@ -8,6 +8,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/MappedList.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 
 #include <QByteArray>
@@ -75,7 +76,7 @@ inline int ApplyBlock(CTableBase& t, const QByteArray& block, int fullLoad)
 
 // A session with a securities replica that trades and orders link to by SECID
 // or by board and code.
-class SecuritiesSession : public ITableSession {
+class SecuritiesSession : public StandInTableSession {
 public:
     SecuritiesSession(const CMicexIface& iface, const std::vector<testkit::RowValues>& rows)
     {

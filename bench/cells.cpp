@@ -6,6 +6,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/IfaceWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +48,7 @@ const CMicexIface& Iface()
     return *iface;
 }
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     int SlotNumber() const override { return 0; }
     int64_t OrdersOffset() const override { return 0; }

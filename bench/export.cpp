@@ -7,6 +7,8 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tableviews/export/TableExport.h"
+#include "tests/support/StandInExportHost.h"
+#include "tests/support/StandInTableSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +48,7 @@ public:
 };
 
 // The slot, as far as cell texts need one.
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     int SlotNumber() const override { return 0; }
 };
@@ -162,7 +164,7 @@ void ResetPeak()
 void Export(benchmark::State& state, int fileType, const char* name)
 {
     Window& w = TheWindow();
-    struct Host : IExportHost {
+    struct Host : StandInExportHost {
         void MessageBox(const QString& text, const QString& caption) override { error = caption + u' ' + text; }
         QString error;
     } host;

@@ -10,6 +10,7 @@
 #include "tables/rows/Trade.h"
 #include "tableviews/FilterCommands.h"
 #include "tableviews/FilterSelectors.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -82,7 +83,7 @@ void Load(CTableBase& t, const QString& name, const QByteArray& block)
 }
 
 // Securities: five boards, one in three traded, one in two with a bid.
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

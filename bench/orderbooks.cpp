@@ -6,6 +6,7 @@
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Order.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -49,7 +50,7 @@ QByteArray BookBlock(int round)
     return w.Block();
 }
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     int SlotNumber() const override { return 0; }
     const QHash<int64_t, CItem*>* ActiveOrders() const override { return &active; }

@@ -11,6 +11,7 @@
 #include "session/SlotArray.h"
 #include "session/SlotMessageHandler.h"
 #include "session/SlotMessages.h"
+#include "tests/support/StandInSessionHost.h"
 #include "tools/gateway/LocalGateway.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +62,7 @@ public:
     int64_t m_busyNs = 0;
 };
 
-class CBenchHost : public ISessionHost {
+class CBenchHost : public StandInSessionHost {
 public:
     QObject* MessageTarget() override { return &m_target; }
     bool ShowConnectDialog(int slot, ConnectDialogValues& values) override

@@ -6,6 +6,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -48,7 +49,7 @@ const CMicexIface& Iface()
     return *iface;
 }
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

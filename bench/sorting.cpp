@@ -5,6 +5,7 @@
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -53,7 +54,7 @@ QByteArray TradesBlock(int64_t first, int count)
     return w.Block();
 }
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

@@ -4,6 +4,7 @@
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -55,7 +56,7 @@ struct NullSink : bench::HeaderView {
     NullSink() { keys.assign(8, -1); }
 };
 
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

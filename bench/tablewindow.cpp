@@ -10,6 +10,7 @@
 #include "tables/rows/Security.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/TableListModel.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -72,7 +73,7 @@ QApplication& App()
 }
 
 // The securities the trades link to (a trade of an unknown security is not shown).
-class Session : public ITableSession {
+class Session : public StandInTableSession {
 public:
     Session()
     {

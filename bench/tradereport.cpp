@@ -7,6 +7,7 @@
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tableviews/export/TableExport.h"
+#include "tests/support/StandInExportHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,7 @@ public:
 void Report(benchmark::State& state, const char* name)
 {
     static SlotWindow s;
-    IExportHost host;
+    StandInExportHost host;
     CTableExport exporter(s, host);
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(name));

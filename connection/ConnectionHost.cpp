@@ -5,7 +5,6 @@
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
-#include "session/SocketThread.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +12,7 @@
 #include <QUrl>
 
 namespace {
-IConnectionHost g_default;
+CConnectionHostDefaults g_default;
 IConnectionHost* g_host = nullptr;
 DialogRunner g_dialogRunner;
 } // namespace
@@ -42,41 +41,42 @@ void SetConnectionHost(IConnectionHost* host)
     g_host = host;
 }
 
-int IConnectionHost::MaxSlots() const
+int CConnectionHostDefaults::MaxSlots() const
 {
     const ISlotArray* slotNumbers = GetSlotArray();
     return slotNumbers ? slotNumbers->SlotCount() : 0;
 }
 
-int IConnectionHost::CurrentSlot() const
+int CConnectionHostDefaults::CurrentSlot() const
 {
     const ISessionHost* host = GetSessionHost();
     return host ? host->CurrentSlot() : 0;
 }
 
-void IConnectionHost::SetCurrentSlot(int slot)
+void CConnectionHostDefaults::SetCurrentSlot(int slot)
 {
     if (ISessionHost* host = GetSessionHost())
         host->SetCurrentSlot(slot);
 }
 
-void IConnectionHost::RefillSlotCombo()
+void CConnectionHostDefaults::RefillSlotCombo()
 {
     if (ISessionHost* host = GetSessionHost())
         host->RefillSlotCombo();
 }
 
-void IConnectionHost::FillSlotCombo()
-{
-    RefillSlotCombo();
-}
-
-bool IConnectionHost::TerminalLocked() const
+bool CConnectionHostDefaults::TerminalLocked() const
 {
     return ::TerminalLocked();
 }
 
-void IConnectionHost::ShellOpen(const QString& target)
+void CConnectionHostDefaults::ShowHelpTopic(const QString& topic)
+{
+    // The help window belongs to the shell; without it there is none.
+    LogTrace(QStringLiteral("No help window for %1").arg(topic));
+}
+
+void CConnectionHostDefaults::ShellOpen(const QString& target)
 {
     // Only web addresses are handed on: a reply text is no place to start
     // programs or open local files from.
@@ -89,28 +89,28 @@ void IConnectionHost::ShellOpen(const QString& target)
     QDesktopServices::openUrl(url);
 }
 
-void IConnectionHost::MessageBeep(int iconType)
+void CConnectionHostDefaults::MessageBeep(int iconType)
 {
     (void)iconType;
     QApplication::beep();
 }
 
-bool IConnectionHost::RunOptionsSheet(int slot, int captionId, int startPage)
+bool CConnectionHostDefaults::RunOptionsSheet(int slot, int captionId, int startPage)
 {
+    // The options sheet belongs to the shell.
     (void)slot;
     (void)captionId;
     (void)startPage;
     return false;
 }
 
-void IConnectionHost::ApplyRefreshTimer(CRequestSocket& slot)
+void CConnectionHostDefaults::ApplyRefreshTimer(CRequestSocket& slot)
 {
-    // Timer 2 wins over Timer 1; neither is the off-line mode.
-    const int interval = slot.m_bSlowRefresh ? slot.m_nPeriod2 : slot.m_bFastRefresh ? slot.m_nPeriod1 : -1;
-    if (interval < 0)
-        slot.SetRefreshState(0);
-    if (CSocketThread* worker = slot.Worker()) {
-        worker->m_nPollInterval = interval;
-        worker->Event(CSocketThread::kIntervalChanged).Set();
-    }
+    slot.UpdateTimer();
+}
+
+void CConnectionHostDefaults::UpdateWindowTitles(int slot)
+{
+    if (CRequestSocket* s = GetSlot(slot))
+        s->UpdateWindowTitles();
 }

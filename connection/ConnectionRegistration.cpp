@@ -16,6 +16,7 @@
 #include "connection/SlotCollectionEditor.h"
 #include "connection/UpdaterShell.h"
 #include "connection/update/TerminalUpgrade.h"
+#include "controls/MessageBox.h"
 #include "session/RequestSocket.h"
 
 namespace {
@@ -37,58 +38,73 @@ public:
 // defaults answer.
 class CShellConnectionHost : public IConnectionHost {
 public:
-    int MaxSlots() const override { return App() ? App()->SlotCount() : IConnectionHost::MaxSlots(); }
-    int CurrentSlot() const override { return App() ? App()->CurrentSlot() : IConnectionHost::CurrentSlot(); }
+    int MaxSlots() const override { return App() ? App()->SlotCount() : m_defaults.MaxSlots(); }
+    int CurrentSlot() const override { return App() ? App()->CurrentSlot() : m_defaults.CurrentSlot(); }
     void SetCurrentSlot(int slot) override
     {
         if (App())
             App()->SetCurrentSlot(slot);
         else
-            IConnectionHost::SetCurrentSlot(slot);
+            m_defaults.SetCurrentSlot(slot);
     }
+    void RefillSlotCombo() override { m_defaults.RefillSlotCombo(); }
     void FillSlotCombo() override
     {
         if (CMainFrame* frame = Frame())
             frame->FillSlotCombo();
     }
-    bool TerminalLocked() const override { return App() ? App()->IsLocked() : IConnectionHost::TerminalLocked(); }
-    bool LockConnection() const override { return App() ? App()->m_settings.lockConnection != 0 : m_bLockConnection; }
-    int NewOptionsStyle() const override { return App() ? App()->m_settings.newOptionsStyle : m_nNewOptionsStyle; }
-    int OptionsPage() const override { return App() ? App()->m_settings.optionsPage : m_nOptionsPage; }
-    int ConnStatsOpacity() const override { return App() ? App()->m_settings.connStatsOpacity : m_nConnStatsOpacity; }
+    bool TerminalLocked() const override { return App() ? App()->IsLocked() : m_defaults.TerminalLocked(); }
+    bool LockConnection() const override
+    {
+        return App() ? App()->m_settings.lockConnection != 0 : m_defaults.LockConnection();
+    }
+    int NewOptionsStyle() const override
+    {
+        return App() ? App()->m_settings.newOptionsStyle : m_defaults.NewOptionsStyle();
+    }
+    int OptionsPage() const override { return App() ? App()->m_settings.optionsPage : m_defaults.OptionsPage(); }
+    int ConnStatsOpacity() const override
+    {
+        return App() ? App()->m_settings.connStatsOpacity : m_defaults.ConnStatsOpacity();
+    }
     void SetConnStatsOpacity(int percent) override
     {
         if (App())
             App()->m_settings.connStatsOpacity = percent;
-        m_nConnStatsOpacity = percent;
+        m_defaults.SetConnStatsOpacity(percent);
     }
     int EventViewerOpacity() const override
     {
-        return App() ? App()->m_settings.eventViewerOpacity : m_nEventViewerOpacity;
+        return App() ? App()->m_settings.eventViewerOpacity : m_defaults.EventViewerOpacity();
     }
     void SetEventViewerOpacity(int percent) override
     {
         if (App())
             App()->m_settings.eventViewerOpacity = percent;
-        m_nEventViewerOpacity = percent;
+        m_defaults.SetEventViewerOpacity(percent);
     }
     bool LimitEventsSize() const override
     {
-        return App() ? App()->m_settings.limitEventsSize != 0 : m_bLimitEventsSize;
+        return App() ? App()->m_settings.limitEventsSize != 0 : m_defaults.LimitEventsSize();
     }
-    int MaxEventsSize() const override { return App() ? App()->m_settings.maxEventsSize : m_nMaxEventsSize; }
+    int MaxEventsSize() const override { return App() ? App()->m_settings.maxEventsSize : m_defaults.MaxEventsSize(); }
     QWidget* MainWindow() const override { return Frame(); }
     void ShowHelpTopic(const QString& topic) override
     {
         if (App())
             App()->ShowHelpTopic(topic);
+        else
+            m_defaults.ShowHelpTopic(topic);
     }
     void ShellOpen(const QString& target) override { ::ShellOpen(target); }
+    void MessageBeep(int iconType) override { m_defaults.MessageBeep(iconType); }
     bool RunOptionsSheet(int slot, int captionId, int startPage) override
     {
         (void)captionId;   // the sheet's caption is always "Options"
         return App() && App()->RunOptionsSheet(Frame(), slot, startPage);
     }
+    bool RunMainProperties() override { return App() && App()->RunMainProperties(Frame()); }
+    void ApplyRefreshTimer(CRequestSocket& slot) override { m_defaults.ApplyRefreshTimer(slot); }
     void UpdateWindowTitles(int slot) override
     {
         if (CRequestSocket* s = App() ? App()->GetSlot(slot) : nullptr)
@@ -99,23 +115,39 @@ public:
 private:
     static CVormlinkApp* App() { return CVormlinkApp::Instance(); }
     static CMainFrame* Frame() { return App() ? App()->MainFrame() : nullptr; }
+    CConnectionHostDefaults m_defaults;
 };
 
 CShellConnectionHost g_shellHost;
 
-// The update check and the feedback form with the main window as parent.
+// The update check and the feedback form with the main window as parent;
+// what belongs to the process rather than to the shell the defaults answer.
 class CShellUpdaterShell : public IUpdaterShell {
 public:
-    QWidget* MainWindow() const override
+    QWidget* MainWindow() const override { return Frame(); }
+    QString VersionCaption() const override
     {
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        return app ? app->MainFrame() : nullptr;
+        return Frame() ? Frame()->VersionTitle() : m_defaults.VersionCaption();
     }
-    QString Language() const override
+    QString BuildText() const override { return m_defaults.BuildText(); }
+    int CurrentSlot() const override { return App() ? App()->CurrentSlot() : m_defaults.CurrentSlot(); }
+    QString Language() const override { return App() ? App()->Language() : m_defaults.Language(); }
+    QString ProgramPath() const override { return m_defaults.ProgramPath(); }
+    QString DataFolder() const override { return m_defaults.DataFolder(); }
+    QDateTime Now() const override { return m_defaults.Now(); }
+    UpdateEntries& WrittenUpdateFiles() override { return m_defaults.WrittenUpdateFiles(); }
+    void ShowNoUpdates(const QString& versionCaption) override { ::ShowNoUpdates(Frame(), versionCaption); }
+    void UpdatePrepared(const QString& scriptPath, const QString& backupFolder) override
     {
-        const CVormlinkApp* app = CVormlinkApp::Instance();
-        return app ? app->Language() : IUpdaterShell::Language();
+        MessageBoxOk(Frame(), UpdatePreparedText(scriptPath, backupFolder));
     }
+    void ActivateTable(int slot, int tableCode) override { m_defaults.ActivateTable(slot, tableCode); }
+    int RunModal(QDialog& dialog) override { return RunDialog(dialog); }
+
+private:
+    static CVormlinkApp* App() { return CVormlinkApp::Instance(); }
+    static CMainFrame* Frame() { return App() ? App()->MainFrame() : nullptr; }
+    CUpdaterShellDefaults m_defaults;
 };
 
 CShellUpdaterShell g_updaterShell;

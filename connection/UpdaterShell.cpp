@@ -4,6 +4,7 @@
 #include "connection/update/UpdateInfoDlg.h"
 #include "connection/web/FeedbackDlg.h"
 #include "controls/MessageBox.h"
+#include "core/Version.h"
 #include "platform/DataFolder.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
@@ -20,7 +21,7 @@ IUpdaterShell* g_shell = nullptr;
 
 IUpdaterShell& DefaultShell()
 {
-    static IUpdaterShell shell;
+    static CUpdaterShellDefaults shell;
     return shell;
 }
 
@@ -56,47 +57,52 @@ private:
 
 } // namespace
 
-QString IUpdaterShell::VersionCaption() const
+QString CUpdaterShellDefaults::VersionCaption() const
 {
     const ISessionHost* host = GetSessionHost();
     return host ? host->VersionTitle() : ISessionHost::DefaultVersionTitle();
 }
 
-int IUpdaterShell::CurrentSlot() const
+QString CUpdaterShellDefaults::BuildText() const
+{
+    return QString::fromLatin1(::BuildText);
+}
+
+int CUpdaterShellDefaults::CurrentSlot() const
 {
     const ISessionHost* host = GetSessionHost();
     return host ? host->CurrentSlot() : 0;
 }
 
-QString IUpdaterShell::ProgramPath() const
+QString CUpdaterShellDefaults::ProgramPath() const
 {
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
-QString IUpdaterShell::DataFolder() const
+QString CUpdaterShellDefaults::DataFolder() const
 {
     return AppDataFolder();
 }
 
-void IUpdaterShell::ShowNoUpdates(const QString& versionCaption)
+void CUpdaterShellDefaults::ShowNoUpdates(const QString& versionCaption)
 {
     MessageBoxOk(MainWindow(), QStringLiteral("No updates are available at this time.\nYou are using the latest "
                                               "version of the terminal:\n")
                                    + versionCaption);
 }
 
-void IUpdaterShell::UpdatePrepared(const QString& scriptPath, const QString& backupFolder)
+void CUpdaterShellDefaults::UpdatePrepared(const QString& scriptPath, const QString& backupFolder)
 {
     MessageBoxOk(MainWindow(), UpdatePreparedText(scriptPath, backupFolder));
 }
 
-void IUpdaterShell::ActivateTable(int slot, int tableCode)
+void CUpdaterShellDefaults::ActivateTable(int slot, int tableCode)
 {
     if (ISessionHost* host = GetSessionHost())
         PostSlotMessage(host->MessageTarget(), WM_SLOT_ACTIVATETABLE, slot, tableCode);
 }
 
-int IUpdaterShell::RunModal(QDialog& dialog)
+int CUpdaterShellDefaults::RunModal(QDialog& dialog)
 {
     return dialog.exec();
 }

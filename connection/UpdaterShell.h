@@ -3,9 +3,9 @@
 // the application beyond the session's host: the main window as parent, the
 // program's identity, the list of written update files, the no-updates
 // notice, the request that opens a slot's table, and the modal run of a
-// dialog. The shell implements it at start-up (overriding what it keeps
-// itself); without one a default answers from the session's host, the slot
-// array and the process. User-interface thread only.
+// dialog. The shell implements it at start-up; before one is set
+// CUpdaterShellDefaults answers from the session's host, the slot array and
+// the process. User-interface thread only.
 #include "connection/update/UpdateCheck.h"
 
 #include <QDateTime>
@@ -19,32 +19,54 @@ public:
     virtual ~IUpdaterShell() = default;
 
     // Parent of the dialogs (null while there is none).
-    virtual QWidget* MainWindow() const { return nullptr; }
+    virtual QWidget* MainWindow() const = 0;
     // The application's title with version and build.
-    virtual QString VersionCaption() const;
+    virtual QString VersionCaption() const = 0;
     // The build the offers must be newer than ("150427").
-    virtual QString BuildText() const { return QStringLiteral("150427"); }
+    virtual QString BuildText() const = 0;
     // The application's current slot number.
-    virtual int CurrentSlot() const;
+    virtual int CurrentSlot() const = 0;
     // The interface language ("ENU", "RUS").
-    virtual QString Language() const { return QStringLiteral("ENU"); }
+    virtual QString Language() const = 0;
     // The running program file, whose folder the backup copies from.
-    virtual QString ProgramPath() const;
+    virtual QString ProgramPath() const = 0;
     // Where the program's own files are written: installers, "backup", scripts.
-    virtual QString DataFolder() const;
-    virtual QDateTime Now() const { return QDateTime::currentDateTime(); }
+    virtual QString DataFolder() const = 0;
+    virtual QDateTime Now() const = 0;
 
     // The files the update dialog wrote during this run; only grows.
-    virtual UpdateEntries& WrittenUpdateFiles() { return m_writtenUpdateFiles; }
+    virtual UpdateEntries& WrittenUpdateFiles() = 0;
     // The modal "Check for Updates" notice with the version caption.
-    virtual void ShowNoUpdates(const QString& versionCaption);
+    virtual void ShowNoUpdates(const QString& versionCaption) = 0;
     // The installer and its script are in place. Nothing on this system runs
     // them: the user is told where they are and the terminal keeps running.
-    virtual void UpdatePrepared(const QString& scriptPath, const QString& backupFolder);
+    virtual void UpdatePrepared(const QString& scriptPath, const QString& backupFolder) = 0;
     // Asks the main window to open the slot's table (WM_SLOT_ACTIVATETABLE).
-    virtual void ActivateTable(int slot, int tableCode);
+    virtual void ActivateTable(int slot, int tableCode) = 0;
     // Runs a modal dialog; its result code.
-    virtual int RunModal(QDialog& dialog);
+    virtual int RunModal(QDialog& dialog) = 0;
+};
+
+// What answers while no shell is set: no main window, the session host's
+// title and current slot, the program's own build, English, the process's
+// file and data folder, the wall clock, a list of its own, plain message
+// boxes, the message to the session host's target and the platform's modal
+// loop.
+class CUpdaterShellDefaults : public IUpdaterShell {
+public:
+    QWidget* MainWindow() const override { return nullptr; }
+    QString VersionCaption() const override;
+    QString BuildText() const override;
+    int CurrentSlot() const override;
+    QString Language() const override { return QStringLiteral("ENU"); }
+    QString ProgramPath() const override;
+    QString DataFolder() const override;
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    UpdateEntries& WrittenUpdateFiles() override { return m_writtenUpdateFiles; }
+    void ShowNoUpdates(const QString& versionCaption) override;
+    void UpdatePrepared(const QString& scriptPath, const QString& backupFolder) override;
+    void ActivateTable(int slot, int tableCode) override;
+    int RunModal(QDialog& dialog) override;
 
     UpdateEntries m_writtenUpdateFiles;
 };

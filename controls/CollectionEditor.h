@@ -5,6 +5,7 @@
 // back by item id on Apply. Derived editors supply the collection's parts
 // through the virtual operations; the layout is remembered per editor name
 // under "Dialogs\<name>".
+#include "controls/CollectionItem.h"
 #include "controls/ResizableDialog.h"
 
 #include <QString>
@@ -18,27 +19,6 @@ class QCheckBox;
 class QFrame;
 class QPushButton;
 class QTimer;
-
-// What the editor needs of a chart item: its id (unique within one
-// collection), its display name and three of its flags.
-class ICollectionItem {
-public:
-    virtual int GetItemId() const = 0;
-    virtual QString GetDisplayName() const = 0;
-    // Written from the list selection while "Track Selection" is on; read to
-    // preselect rows.
-    virtual bool IsEditorSelected() const = 0;
-    virtual void SetEditorSelected(bool on) = 0;
-    // Set by an opener on the one item it wants selected.
-    virtual bool IsPreselected() const = 0;
-    virtual void SetPreselected(bool on) = 0;
-    // Written from the list's check boxes (picker mode).
-    virtual bool IsCheckMarked() const = 0;
-    virtual void SetCheckMarked(bool on) = 0;
-
-protected:
-    ~ICollectionItem() = default;   // owners delete items as their own type
-};
 
 class CCollectionEditor : public CResizableDialog {
     Q_OBJECT

@@ -56,16 +56,16 @@ public:
         if (event->type() != QEvent::MouseButtonRelease || !(index.flags() & Qt::ItemIsUserCheckable))
             return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !CheckRect(option).contains(mouse->position().toPoint()))
+        if (mouse->button() != Qt::LeftButton || !CheckRect(option.rect).contains(mouse->position().toPoint()))
             return false;
         const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
-    static QRect CheckRect(const QStyleOptionViewItem& option)
+    static QRect CheckRect(const QRect& cell)
     {
-        const int side = std::min(option.rect.height() - 2, 13);
-        return QRect(option.rect.x() + 3, option.rect.y() + (option.rect.height() - side) / 2, side, side);
+        const int side = std::min(cell.height() - 2, 13);
+        return QRect(cell.x() + 3, cell.y() + (cell.height() - side) / 2, side, side);
     }
 
 private:
@@ -905,16 +905,15 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
 
     dc->fillRect(cell, back);
     QRect textRect = cell.adjusted(CellTextInset, 0, -CellTextInset, 0);
-    if (column == 0) {
+    const QVariant check = index.data(Qt::CheckStateRole);
+    if (column == 0 && check.isValid()) {
+        QStyleOptionViewItem box(option);
+        box.rect = CellImageRect(cell, index);
+        box.state = QStyle::State_Enabled | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, dc, this);
+        textRect.setLeft(box.rect.right() + 4);
+    } else if (column == 0) {
         textRect.setLeft(cell.x() + 2);
-        const QVariant check = index.data(Qt::CheckStateRole);
-        if (check.isValid()) {
-            QStyleOptionViewItem box(option);
-            box.rect = CListCtrlExDelegate::CheckRect(option);
-            box.state = QStyle::State_Enabled | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-            style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, dc, this);
-            textRect.setLeft(box.rect.right() + 4);
-        }
     }
     const QVariant image = index.data(Qt::DecorationRole);
     if (image.canConvert<QPixmap>()) {
@@ -931,6 +930,24 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
         dc->setPen(text);
         dc->drawText(textRect, flags, option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width()));
     }
+}
+
+QRect CListCtrlEx::CellImageRect(const QRect& cell, const QModelIndex& index) const
+{
+    if (index.column() == 0 && index.data(Qt::CheckStateRole).isValid())
+        return CListCtrlExDelegate::CheckRect(cell);
+    const int left = index.column() == 0 ? cell.x() + 2 : cell.x() + CellTextInset;
+    const QVariant image = index.data(Qt::DecorationRole);
+    const QPixmap pixmap = image.canConvert<QPixmap>() ? image.value<QPixmap>() : QPixmap();
+    if (pixmap.isNull())
+        return QRect(left, cell.y(), 0, 0);
+    return QRect(QPoint(left, cell.y() + (cell.height() - pixmap.height()) / 2), pixmap.size());
+}
+
+QRect CListCtrlEx::GetSubItemImageRect(int row, int column) const
+{
+    const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();
+    return index.isValid() ? CellImageRect(visualRect(index), index) : QRect();
 }
 
 int CListCtrlEx::VisibleRowCount(int* top) const
@@ -987,7 +1004,15 @@ void CListCtrlEx::DrawGridLines(QPainter& dc)
 
 void CListCtrlEx::SetCurrentCursor(const QCursor& cursor)
 {
-    viewport()->setCursor(cursor);
+    viewport()->setCursor(m_bWaitCursor ? QCursor(Qt::BusyCursor) : cursor);
+}
+
+void CListCtrlEx::SetWaitCursor(bool on)
+{
+    if (on == m_bWaitCursor)
+        return;
+    m_bWaitCursor = on;
+    SetCurrentCursor(m_arrowCursor);
 }
 
 int CListCtrlEx::DividerColumnAt(const QPoint& p) const

@@ -100,6 +100,9 @@ public:
 
     // --- items ---
     int SubItemHitTest(const QPoint& viewportPoint, int* column = nullptr) const;
+    // Where a cell's check box or picture sits, in viewport coordinates; a
+    // cell without either gives an empty rectangle at the picture's place.
+    QRect GetSubItemImageRect(int row, int column) const;
     // Column 0 inserts a row, any other column sets that cell's text; state,
     // image and data apply when they are not -1. Row index or success.
     int SetOrInsertItem(const QString& text, int row, int column, int state = -1, int image = -1, qint64 data = -1);
@@ -135,6 +138,8 @@ public:
     // Rows are painted as owner-drawn rows (overlay colours, highlight extents).
     void SetOwnerDraw(bool on);
     int RowHeight() const { return m_nRowHeight; }
+    // While on, the pointer over the rows is the busy one whatever it is over.
+    void SetWaitCursor(bool on);
 
     // Public options the owners read and toggle.
     bool m_bPerCellColors = false;        // set before the first row comes
@@ -158,6 +163,7 @@ protected:
 
 private:
     friend class CListCtrlExDelegate;
+    QRect CellImageRect(const QRect& cell, const QModelIndex& index) const;
     enum class DividerDrag { Idle, Armed, Dragging };
 
     void ConnectModel(QAbstractItemModel* model);
@@ -203,6 +209,7 @@ private:
 
     DividerDrag m_drag = DividerDrag::Idle;
     QCursor m_arrowCursor;
+    bool m_bWaitCursor = false;
     QCursor m_dividerCursor;
     QPoint m_ptDragStart;
     int m_nDragColumn = -1;

@@ -60,7 +60,9 @@ bool DecodeWindowPlacement(const QByteArray& bytes, WindowPlacement& placement)
     p.minPosition = QPoint(Word(bytes, 12), Word(bytes, 16));
     p.maxPosition = QPoint(Word(bytes, 20), Word(bytes, 24));
     const int64_t left = Word(bytes, 28), top = Word(bytes, 32), right = Word(bytes, 36), bottom = Word(bytes, 40);
-    if (right <= left || bottom <= top || right - left > INT32_MAX || bottom - top > INT32_MAX)
+    // No window grows past the largest widget size: a rectangle beyond it
+    // would be cut to a window that may no longer reach any screen.
+    if (right <= left || bottom <= top || right - left > QWIDGETSIZE_MAX || bottom - top > QWIDGETSIZE_MAX)
         return false;
     p.normal = QRect(int(left), int(top), int(right - left), int(bottom - top));
     if (!OnSomeScreen(p.normal))

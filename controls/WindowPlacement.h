@@ -24,8 +24,9 @@ struct WindowPlacement {
 
 QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
 // False unless the bytes are exactly one placement whose length word is 44
-// and whose normal rectangle is not empty and lies at least partly on a screen
-// (a value from another monitor layout would put the window out of reach).
+// and whose normal rectangle is not empty, no larger than a window can be,
+// and lies at least partly on a screen (a value from another monitor layout
+// would put the window out of reach).
 bool DecodeWindowPlacement(const QByteArray& bytes, WindowPlacement& placement);
 
 // The placement of a top-level window as it stands now.

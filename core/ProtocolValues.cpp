@@ -95,8 +95,11 @@ TimeValue LocalTimeOf(int year, int month, int day, int hour, int minute, int se
     t.tm_min = minute;
     t.tm_sec = second;
     t.tm_isdst = -1;
+    // -1 is also the second before 1970 UTC: only a conversion that failed
+    // leaves the day of the week unset.
+    t.tm_wday = -1;
     const std::time_t result = std::mktime(&t);
-    if (result == std::time_t(-1))
+    if (result == std::time_t(-1) && t.tm_wday == -1)
         ThrowBadTime();
     return TimeValue(result);
 }

@@ -2,6 +2,8 @@
 
 #include "core/Cp1251.h"
 
+#include <QUtf8StringView>
+
 namespace {
 
 bool IsAlnum(uint8_t b)
@@ -173,4 +175,9 @@ QString UrlDecode(const QString& text)
         i += 2;   // the two characters after "%" are taken, whatever they were
     }
     return out;
+}
+
+bool IsParsableUtf8(const QByteArray& bytes)
+{
+    return !bytes.contains('\0') && QUtf8StringView(bytes).isValidUtf8();
 }

@@ -28,6 +28,13 @@ QString Utf8ToWString(const char* text);
 // All bytes of the array, zero bytes included; `out` is cleared first.
 void Utf8BytesToWString(QString& out, const QByteArray& bytes);
 
+// Whether a reply can go to the XML parser: well-formed UTF-8 (every
+// sequence whole, none overlong, no surrogate) and no zero byte. The parser
+// steps over a sequence by its lead byte without looking at what follows, so
+// a text that ends inside one makes it read past the terminating zero; and a
+// zero byte would end the document early, unseen.
+bool IsParsableUtf8(const QByteArray& bytes);
+
 // Pairs of hexadecimal digits (either case, high digit first) of the text's
 // code page 1251 bytes; an odd last digit is ignored. False when a
 // character is not a hexadecimal digit (`bytes` is then unspecified).

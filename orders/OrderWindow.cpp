@@ -1,10 +1,12 @@
 #include "orders/OrderWindow.h"
 
 #include "controls/ComboBoxAuto.h"
+#include "controls/ControlSettings.h"
 #include "controls/NumEdit.h"
 #include "controls/WindowPlacement.h"
 #include "controls/WindowUtils.h"
 #include "core/ScaledDecimal.h"
+#include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
 #include "core/TextHelpers.h"
 #include "orders/CalcWindow.h"
@@ -16,8 +18,11 @@
 #include "platform/Profile.h"
 #include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Depository.h"
 #include "tables/rows/Quote.h"
+#include "tables/rows/Reference.h"
 #include "tables/rows/Security.h"
 
 #include <QApplication>
@@ -38,6 +43,8 @@
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -180,8 +187,10 @@ COrderDlg1::COrderDlg1(OrderWindowContext context, QWidget* parent) : QDialog(pa
 
 COrderDlg1::~COrderDlg1()
 {
-    if (m_bOpened)
+    if (m_bOpened) {
+        UnregisterSlotDialog(this, m_ctx.slot);
         SaveSettings();
+    }
 }
 
 QString COrderDlg1::SettingsSection() const
@@ -259,10 +268,17 @@ void COrderDlg1::BuildControls()
     m_security = Named(new CComboBoxAuto(this), 1030);
     m_security->setEditable(true);
     m_security->setMinimumWidth(180);
+    // The issue of a sale, beside the security; shown for a Sell only.
+    m_issue = Named(new CComboBoxAuto(this), 1531);
+    m_issue->setEditable(true);
+    m_issue->setMinimumWidth(130);
+    m_issue->setToolTip(QStringLiteral("Issue"));
+    m_issue->setVisible(false);
     grid->addWidget(Label(QStringLiteral("S&ecurity:"), m_board, this), 0, 0);
     auto* securityRow = new QHBoxLayout;
     securityRow->addWidget(m_board);
     securityRow->addWidget(m_security, 1);
+    securityRow->addWidget(m_issue);
     grid->addLayout(securityRow, 0, 1, 1, 3);
 
     m_market = Named(new QRadioButton(QStringLiteral("&Market"), this), 1016);
@@ -338,15 +354,23 @@ void COrderDlg1::BuildControls()
     m_client->setEditable(true);
     m_slash = Named(new QLabel(QStringLiteral("/"), this), 1125);
     m_comment = Named(new QLineEdit(this), 1127);
+    // The depository account takes the comment's place in the broker
+    // reference when the session has no sub-references.
+    m_depoAccount = Named(new QComboBox(this), 1650);
+    m_depoAccount->setEditable(true);
+    m_depoAccount->setToolTip(QStringLiteral("Depository account"));
+    m_depoAccount->setVisible(false);
     auto* accountRow = new QHBoxLayout;
     accountRow->addWidget(m_client, 1);
     accountRow->addWidget(m_slash);
     accountRow->addWidget(m_comment, 1);
+    accountRow->addWidget(m_depoAccount, 1);
     grid->addWidget(Label(QStringLiteral("A&ccount:"), m_client, this), 8, 0);
     grid->addLayout(accountRow, 8, 1, 1, 3);
     m_tradeAccount = Named(new CComboBoxAuto(this), 1496);
     m_tradeAccount->setEditable(true);
-    grid->addWidget(Label(QStringLiteral("Account &ID:"), m_tradeAccount, this), 9, 0);
+    m_tradeAccountLabel = Label(QStringLiteral("Account &ID:"), m_tradeAccount, this);
+    grid->addWidget(m_tradeAccountLabel, 9, 0);
     grid->addWidget(m_tradeAccount, 9, 1, 1, 3);
     m_marketMaker = Named(new QCheckBox(QStringLiteral("Market Maker"), this), 1681);
     grid->addWidget(m_marketMaker, 10, 0, 1, 2);
@@ -424,7 +448,17 @@ void COrderDlg1::BuildControls()
     });
     connect(m_stopEnd, &QCheckBox::clicked, this, [this] { OnEndClicked(true); });
     connect(m_orderEnd, &QCheckBox::clicked, this, [this] { OnEndClicked(false); });
-    connect(m_client, &QComboBox::editTextChanged, this, [this] { UpdateOkButton(); });
+    connect(m_issue, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto* row = index >= 0 ? ComboItemRow<const CLIssue>(m_issue, index) : nullptr;
+        m_strIssueCode = row ? row->ISSUECODE : QString();
+    });
+    connect(m_depoAccount, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { m_strDepoAccount = text.trimmed(); });
+    connect(m_client, &QComboBox::editTextChanged, this, [this] {
+        FillDepoAccounts();
+        UpdateControls();
+        UpdateOkButton();
+    });
     connect(m_tradeAccount, &QComboBox::editTextChanged, this, [this] { UpdateOkButton(); });
     connect(m_comment, &QLineEdit::textEdited, this, [this] {
         // The broker reference carries client "/" comment in BROKERREF.
@@ -495,6 +529,28 @@ void COrderDlg1::ApplyEntry(const OrderEntry& e)
     m_tradeAccount->setEditText(e.tradeAccount);
 }
 
+bool COrderDlg1::event(QEvent* event)
+{
+    if (SlotMessageEvent* m = SlotMessageEvent::From(this, event)) {
+        if (m->Message() == WM_SLOT_DATALOADED) {
+            const auto* table = m->PayloadAs<CTableCodePayload>();
+            static const int kCalculatorTables[] = {TableCode::SECURITIES,   TableCode::FIRM_HOLDING_TOTAL,
+                                                    TableCode::POSITIONS,    TableCode::RISK_INFO,
+                                                    TableCode::CROSSRATES,   TableCode::CLR_POSITIONS,
+                                                    TableCode::RISK_RATES,   TableCode::TRANSFERS,
+                                                    TableCode::IND_RISK_RATES};
+            if (table && std::find(std::begin(kCalculatorTables), std::end(kCalculatorTables), table->m_nTableCode)
+                             != std::end(kCalculatorTables))
+                UpdateCalculator();
+        } else if (m->Message() == WM_SLOT_NEWSESSION && isVisible()) {
+            // A window the session already closed has ended.
+            OnNewSession();
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 void COrderDlg1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -507,6 +563,7 @@ void COrderDlg1::Open()
     if (m_bOpened)
         return;
     m_bOpened = true;
+    RegisterSlotDialog(this, m_ctx.slot);
     const OrderEntry loaded = m_pSource ? CollectEntry() : OrderEntry();
     LoadSettings();
     if (!m_pSource) {
@@ -521,10 +578,12 @@ void COrderDlg1::Open()
         m_priceEdit->m_nValue = m_nPrice;
     }
     FillBoards();
+    FillAccounts();
+    FillDepoAccounts();
     FillSecurities();
+    FillIssues();
     FillImmCancel();
     FillStopTypes();
-    FillAccounts();
     if (m_pSource) {
         // The lists reset the values the order brought; take them back.
         ApplyEntry(loaded);
@@ -670,6 +729,54 @@ void COrderDlg1::FillAccounts()
     m_tradeAccount->setCurrentIndex(m_tradeAccount->findText(m_ctx.session.defTrdAccId, Qt::MatchExactly));
 }
 
+void COrderDlg1::FillIssues()
+{
+    const QSignalBlocker quiet(m_issue);
+    m_issue->clear();
+    m_issue->addItem(QStringLiteral("*"), ComboRowData(nullptr));
+    std::vector<const CLIssue*> rows;
+    if (m_pSecurity) {
+        for (const CLIssue* row : m_ctx.issues)
+            if (row && row->SECBOARD == m_pSecurity->SECBOARD && row->SECCODE == m_pSecurity->SECCODE)
+                rows.push_back(row);
+    }
+    // A sorted list.
+    std::stable_sort(rows.begin(), rows.end(), [](const CLIssue* a, const CLIssue* b) {
+        return QString::compare(a->ISSUENUMBER, b->ISSUENUMBER, Qt::CaseInsensitive) < 0;
+    });
+    int selected = 0;
+    for (const CLIssue* row : rows) {
+        m_issue->addItem(row->ISSUENUMBER, ComboRowData(row));
+        if (!m_strIssueCode.isEmpty() && row->ISSUECODE == m_strIssueCode)
+            selected = m_issue->count() - 1;
+    }
+    m_issue->setCurrentIndex(selected);
+    // The issue code is what the list shows.
+    const auto* row = ComboItemRow<const CLIssue>(m_issue, selected);
+    m_strIssueCode = row ? row->ISSUECODE : QString();
+}
+
+void COrderDlg1::FillDepoAccounts()
+{
+    const QSignalBlocker quiet(m_depoAccount);
+    m_depoAccount->clear();
+    QStringList accounts;
+    for (const CLDepoAccount* row : m_ctx.depoAccounts) {
+        if (!row || (row->m_nState & kStateDeleted))
+            continue;
+        QString id = row->DEPOID;
+        while (!id.isEmpty() && id.back().isSpace())
+            id.chop(1);
+        accounts << id;
+    }
+    accounts.sort(Qt::CaseInsensitive);
+    for (const QString& account : accounts)
+        m_depoAccount->addItem(account);
+    m_depoAccount->setCurrentIndex(m_strDepoAccount.isEmpty() ? -1
+                                                              : m_depoAccount->findText(m_strDepoAccount, Qt::MatchExactly));
+    m_strDepoAccount = m_depoAccount->currentText().trimmed();
+}
+
 OrderEntry COrderDlg1::CollectEntry() const
 {
     OrderEntry e;
@@ -696,6 +803,8 @@ OrderEntry COrderDlg1::CollectEntry() const
     e.hidden = m_hidden->m_nValue;
     e.issueCode = m_strIssueCode;
     e.stopTypeCode = m_strStopType;
+    e.depoAccount = m_strDepoAccount;
+    e.depoAccountsListed = m_depoAccount->count() > 0;
     return e;
 }
 
@@ -721,6 +830,8 @@ void COrderDlg1::UpdateControls()
     in.stopOrdersAvailable = m_ctx.stopOrdersAvailable;
     in.changing = m_pSource != nullptr;
     in.enableSubRef = m_ctx.session.enableSubRef;
+    in.issuesAvailable = m_ctx.issuesAvailable;
+    in.depoAccountsListed = m_depoAccount->count() > 0;
     in.marketMakerAllowed = m_ctx.session.marketMakerAllowed;
     in.calculatorValueMode = m_calc->m_bShown && m_calc->ValueMode();
     const OrderControlStates c = ComputeOrderControls(in);
@@ -775,7 +886,10 @@ void COrderDlg1::UpdateControls()
     m_comment->setEnabled(c.comment.enabled);
     if (c.comment.blank)
         m_comment->clear();
+    Apply(m_depoAccount, c.depoAccounts);
+    m_issue->setVisible(c.issues.visible);
     m_tradeAccount->setVisible(c.accountId.visible);
+    m_tradeAccountLabel->setVisible(c.accountId.visible);
     if (!c.lockedLists.readOnly)
         SetComboReadOnly(m_tradeAccount, c.accountId.readOnly);
     m_marketMaker->setVisible(c.marketMaker.visible);
@@ -887,6 +1001,7 @@ void COrderDlg1::OnSecurityChanged()
     }
     m_trigger->m_nValue = 0;
     m_amount->m_nValue = 1;
+    FillIssues();
     UpdateControls();
     UpdateOkButton();
 }

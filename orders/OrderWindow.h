@@ -18,6 +18,8 @@
 
 class CCalcDlg;
 class CLBoard;
+class CLDepoAccount;
+class CLIssue;
 class CLQuotation;
 class CLSecurity;
 class CNumEdit;
@@ -48,6 +50,9 @@ struct OrderWindowContext {
     std::vector<const CLBoard*> boards;
     std::vector<const CLSecurity*> securities;
     QStringList tradeAccounts;          // TRDACCID of the TRDACC rows
+    bool issuesAvailable = false;       // the session has its ISSUES table
+    std::vector<const CLIssue*> issues;
+    std::vector<const CLDepoAccount*> depoAccounts;
     ITransactionSender* sender = nullptr;
     // The session's terminal clock (UTC seconds); today's date of the end
     // times is taken from it.
@@ -120,6 +125,9 @@ public:
     CCalcDlg* Calculator() const { return m_calc; }
 
 protected:
+    // The slot's notices: data loaded (the calculator follows the tables it
+    // reads) and a new session (as Restore).
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -138,6 +146,8 @@ private:
     void FillImmCancel();
     void FillStopTypes();
     void FillAccounts();
+    void FillIssues();
+    void FillDepoAccounts();
     void ApplyEntry(const OrderEntry& entry);
     OrderEntry CollectEntry() const;
     void UpdateControls();
@@ -180,6 +190,7 @@ private:
 
     QComboBox* m_board = nullptr;
     QComboBox* m_security = nullptr;
+    QComboBox* m_issue = nullptr;
     QRadioButton* m_market = nullptr;
     QRadioButton* m_limited = nullptr;
     QPushButton* m_buy = nullptr;
@@ -207,7 +218,9 @@ private:
     QComboBox* m_client = nullptr;
     QLabel* m_slash = nullptr;
     QLineEdit* m_comment = nullptr;
+    QComboBox* m_depoAccount = nullptr;
     QComboBox* m_tradeAccount = nullptr;
+    QLabel* m_tradeAccountLabel = nullptr;
     QCheckBox* m_marketMaker = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_restore = nullptr;

@@ -49,7 +49,7 @@ ActivationSummary ActivatePreparedOrders(const std::vector<CPreparedOrder*>& row
                                          const ActivationOptions& options, IProgressSink* progress,
                                          const std::function<void(CPreparedOrder&)>& rowChanged)
 {
-    IProgressSink quiet;
+    CQuietProgress quiet;
     IProgressSink& p = progress ? *progress : quiet;
     const int total = int(rows.size());
     const int delay = qMax(0, options.delayMs);

@@ -227,9 +227,14 @@ TimeValue ParseOrderTime(const QString& text)
             second = AtoI(rest.mid(colon2 + 1));
         } else if (colon1 >= 0) {
             hour = AtoI(rest.left(colon1));
+            minute = AtoI(rest.mid(colon1 + 1));
         }
     }
-    return LocalTimeOf(year, month, day, hour, minute, second);
+    // East of UTC the first hours of 1970 lie before the epoch: no time, as
+    // the file written from it would read back, and never a negative time
+    // for the exchange.
+    const TimeValue t = LocalTimeOf(year, month, day, hour, minute, second);
+    return t < 0 ? 0 : t;
 }
 
 std::optional<int32_t> ParsePreparedPrice(const QString& text, int decimals)

@@ -87,10 +87,11 @@ QString PreparedColumnText(const CPreparedOrder& item, int column, PreparedTextU
 std::optional<uint32_t> PreparedRowTextColor(const QString& status);
 
 // Day.month.year with an optional blank and hours[:minutes[:seconds]], in
-// local time. Two-digit years up to 37 are 20xx, 70 to 99 19xx; other years
-// outside 1970 to 2037 (and a text without two dots) give 0, no time. An
-// impossible date or time throws CInvalidArgException; a day beyond the
-// month's end rolls into the next month.
+// local time; a part left out is 0. Two-digit years up to 37 are 20xx, 70 to
+// 99 19xx; other years outside 1970 to 2037 (and a text without two dots)
+// give 0, no time, as does a local time before 1970 UTC. An impossible date
+// or time throws CInvalidArgException; a day beyond the month's end rolls
+// into the next month.
 TimeValue ParseOrderTime(const QString& text);
 
 // A decimal text (either "." or "," as its point) scaled by 10^decimals and

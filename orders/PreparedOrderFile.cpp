@@ -112,7 +112,7 @@ std::unique_ptr<CPreparedOrder> ReadOrder(const LineValues& v, const CLSecurity&
 PreparedLoadResult ParsePreparedOrders(const QByteArray& bytes, const SecurityLookup& findSecurity,
                                        IProgressSink* progress, IBatchPacer* pacer)
 {
-    IProgressSink quiet;
+    CQuietProgress quiet;
     IProgressSink& p = progress ? *progress : quiet;
     PreparedLoadResult r;
     p.SetStatusText(LoadResString(IDS_LOADING_ORDERS));

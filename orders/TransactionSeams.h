@@ -34,12 +34,19 @@ public:
     virtual bool StopRequested() = 0;
 };
 
-// Progress of a long step: a status line and a progress bar. Every member may
-// be left as it is.
+// Progress of a long step: a status line and a progress bar.
 class IProgressSink {
 public:
     virtual ~IProgressSink() = default;
-    virtual void SetStatusText(const QString& text) { (void)text; }
-    virtual void SetRange(int upper) { (void)upper; }
-    virtual void Step() {}
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void SetRange(int upper) = 0;
+    virtual void Step() = 0;
+};
+
+// The progress of a run that no window watches: nothing to show.
+class CQuietProgress : public IProgressSink {
+public:
+    void SetStatusText(const QString& text) override { (void)text; }
+    void SetRange(int upper) override { (void)upper; }
+    void Step() override {}
 };

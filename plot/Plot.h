@@ -6,6 +6,7 @@
 // the window's own paint handler (through a back buffer), a printer, or an
 // image. The owner reads and writes the fields directly.
 #include "platform/Edges.h"
+#include "platform/WindowStyles.h"
 #include "plot/PlotOverlays.h"
 #include "plot/PlotSeries.h"
 
@@ -21,13 +22,6 @@
 class CLSecurity;
 class CRequestSocket;
 class QPainter;
-
-// Window styles the owner passes to CPlot::Create.
-enum : uint32_t {
-    WS_CHILD = 0x40000000u,
-    WS_VISIBLE = 0x10000000u,
-    WS_BORDER = 0x00800000u,   // the plot draws a sunken edge
-};
 
 // One pane.
 class CPlotPane {

@@ -21,6 +21,7 @@ QPixmap Load(const char* kind, int id)
 QPoint HotSpot(int id, const QPixmap& picture)
 {
     switch (id) {
+    case 5020:                         // row divider
     case 5022: return QPoint(16, 16);  // column divider: the gap between the two bars
     case 205:
     case 5024:

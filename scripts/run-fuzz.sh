@@ -25,6 +25,11 @@ malloc_limit_mb=$(sed -n 's/^set(VL_FUZZ_MALLOC_LIMIT_MB \([0-9]*\)).*/\1/p' "$s
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export QT_QPA_PLATFORM=offscreen
+# The targets that read files and profiles keep them in memory when they can:
+# on disk each input would wait for its writes.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 failed=0
 summary=()

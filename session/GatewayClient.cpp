@@ -392,26 +392,18 @@ void CGatewayClient::Inflate()
     if (m_nMessageEnd < Wire::kCompressedHeaderSize)
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("truncated header")));
     const uint32_t total = Wire::LoadUInt32(m_recv.constData() + 8);
-    // Deflate never packs more than 1032 bytes into one, so a length beyond
-    // that ratio is a lie; refused before its buffer is allocated, as the
-    // wire length is.
-    const qsizetype packed = m_nMessageEnd - Wire::kCompressedHeaderSize;
-    constexpr qsizetype kMaxInflateRatio = 1032;
-    if (total < static_cast<uint32_t>(Wire::kFrameHeaderSize) || total > Wire::kMaxMessageSize
-        || qsizetype(total) - 8 > (packed + 1) * kMaxInflateRatio)
+    if (total < static_cast<uint32_t>(Wire::kFrameHeaderSize) || total > Wire::kMaxMessageSize)
         throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("bad length %1").arg(total)));
 
-    m_inflate.resize(static_cast<qsizetype>(total));
-    std::memcpy(m_inflate.data(), m_recv.constData(), 8);
+    // The inflated message grows with what the body gives: a body that
+    // announces more than it holds never costs the announced length.
+    m_inflate.clear();
+    m_inflate.append(m_recv.constData(), 8);
     Wire::StoreUInt32(m_inflate.data(), total);
-    uLongf inflated = static_cast<uLongf>(total - 8);
-    const int rc = uncompress(reinterpret_cast<Bytef*>(m_inflate.data() + 8), &inflated,
-                              reinterpret_cast<const Bytef*>(m_recv.constData() + Wire::kCompressedHeaderSize),
-                              static_cast<uLong>(packed));
-    if (rc != Z_OK)
-        throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(ZlibErrorText(rc)));
-    if (inflated != static_cast<uLongf>(total - 8))
-        throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(QStringLiteral("length mismatch")));
+    QString error;
+    if (!Wire::InflateAppend(m_recv.constData() + Wire::kCompressedHeaderSize,
+                             m_nMessageEnd - Wire::kCompressedHeaderSize, qsizetype(total) - 8, m_inflate, error))
+        throw CSocketError(QStringLiteral("Uncompress Failed: %1").arg(error));
     // The inflated message becomes the receive buffer; the old one is kept
     // for the next compressed reply.
     std::swap(m_recv, m_inflate);

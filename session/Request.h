@@ -82,3 +82,8 @@ public:
     CDataArray m_data;
     QHash<QString, QString> m_headers;
 };
+
+// What a transaction's reply says: the result, the text shown for it (the
+// reply's message, at most 1023 bytes of code page 1251, or the terminal's
+// own text of the result) and the reply's "Numbers" header.
+int64_t ReadTransactionReply(const CReply& reply, QString& resultText, QString& numbers);

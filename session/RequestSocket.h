@@ -42,6 +42,7 @@
 class CSocketThread;
 class CTableDataPayload;
 class CRefreshPayload;
+class CBlockPayload;
 class CTablePreparePayload;
 class IClock;
 class ISessionHost;
@@ -456,6 +457,14 @@ public:
     // --- Worker messages: user interface side (SlotMessageHandler.cpp) ----------------
     bool OnTableOpenedData(CTableDataPayload* payload);
     bool OnTableOpenedData2(CTableDataPayload* payload);
+    // A first block in a kept buffer, cleared first as the replica's
+    // first-block flag says; the buffer is emptied.
+    bool OnTableOpenedData3(CBlockPayload* payload);
+    // A grouped update block; the second form empties its kept buffer.
+    int OnGroupTablesData(CBlockPayload* payload);
+    int OnGroupTablesData2(CBlockPayload* payload);
+    // The status line names the table of the open-table entry being opened.
+    void OnTableOpening(int32_t entryUid);
     // Applies a refresh reply's blocks: 0 when all were applied, 1 otherwise.
     int ParseGroupTables_(const CDataArray* data, int64_t roundStartNs = 0);
     void OnAllTablesOpened();
@@ -514,6 +523,22 @@ public:
     void MapBaseBoard(const QString& code, const QString& board) override { m_codeToBoard.insert(code, board); }
     void LoadUserVolatility(CLSecurity* row) override;
     void LoadFixedAmount(CLSecurity* row) override;
+    QString IssueNumberOf(const QString& issueCode) override;
+    // The server clock's offset to the local one, "TimeZoneMode" and "TimeZoneOffset".
+    TableTimeSettings TimeSettings() const override;
+    // The session is its own socket object.
+    bool HasSocketObject() const override { return true; }
+    // The application's "Language", through the host; "" without one.
+    QString Language() const override;
+    void PostNewTextRow(int tableCode) override;
+    // The broker server's description holds the table, so the session keeps
+    // its replica.
+    bool IsTableAvailable(int tableCode) const override;
+    const QHash<int64_t, CItem*>* ActiveOrders() const override { return &m_ORDERS.m_activeOrders; }
+    QString BrokerId() const override { return m_strBrokerID; }
+    bool SeesOtherClients() const override { return m_bRight15 != 0; }
+    // The ISSUES replica holds rows.
+    bool IssuesInUse() const override { return m_ISSUES.GetCount() > 0; }
 
     // ===================================================================================
     // Members, in their role order.

@@ -75,136 +75,131 @@ public:
     // begins with SlotMessageEvent::From(this, event). Null: messages are
     // dropped.
     virtual QObject* MessageTarget() = 0;
-    // The calling thread is the user interface thread.
+    // The calling thread is the user interface thread: the body answers it
+    // from the thread of MessageTarget() (of the application without one).
     virtual bool IsUiThread() const;
 
     // --- Dialogs (modal) ---------------------------------------------------
     // The connect dialog of the slot; true on OK with the values filled.
     virtual bool ShowConnectDialog(int slot, ConnectDialogValues& values) = 0;
     // The new-password dialog; true on OK with both texts filled.
-    virtual bool ShowNewPasswordDialog(int slot, bool withKey, QString& oldPassword, QString& newPassword)
-    { (void)slot; (void)withKey; (void)oldPassword; (void)newPassword; return false; }
+    virtual bool ShowNewPasswordDialog(int slot, bool withKey, QString& oldPassword, QString& newPassword) = 0;
     // The dialog shown when the gateway started a new session; `dontShowAgain`
     // comes back checked or not.
-    virtual NewSessionChoice ShowNewSessionDialog(int slot, bool& dontShowAgain)
-    { (void)slot; (void)dontShowAgain; return NewSessionChoice::Cancel; }
+    virtual NewSessionChoice ShowNewSessionDialog(int slot, bool& dontShowAgain) = 0;
     // A message box with an OK button owned by the main window.
     virtual void ShowMessageBox(const QString& caption, const QString& text, HostIcon icon) = 0;
 
     // --- Status bar --------------------------------------------------------
     // The slot the status bar and the slot selector show; -1 when none. Any thread.
     virtual int CurrentSlot() const = 0;
-    virtual void SetCurrentSlot(int slot) { (void)slot; }
+    virtual void SetCurrentSlot(int slot) = 0;
     // Text of the status pane with that indicator id (35000..35008).
     virtual void SetStatusPaneText(int paneId, const QString& text) = 0;
     // Connection-state icon 0..13 (pane 35001), request indicator 0..6
     // (35004), transfer indicator 0..5 (35005).
     virtual void SetConnectionIcon(int icon) = 0;
-    virtual void SetRequestIcon(int icon) { (void)icon; }
-    virtual void SetTransferIcon(int icon) { (void)icon; }
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
-    virtual void RestoreWaitCursor() {}
-    virtual void UpdateFrameTitle() {}
-    virtual void RefreshMainLayout() {}
+    virtual void SetRequestIcon(int icon) = 0;
+    virtual void SetTransferIcon(int icon) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    virtual void RestoreWaitCursor() = 0;
+    virtual void UpdateFrameTitle() = 0;
+    virtual void RefreshMainLayout() = 0;
     // Rebuilds the slot selector.
-    virtual void RefillSlotCombo() {}
+    virtual void RefillSlotCombo() = 0;
     // Refills (flag 1) or refreshes the table statistics of the current slot.
-    virtual void UpdateTableStats(int flag) { (void)flag; }
+    virtual void UpdateTableStats(int flag) = 0;
 
     // --- Connection manager -------------------------------------------------
-    virtual bool HasConnectionManager() const { return false; }
-    virtual void RedrawAllConnectionRows() {}
-    virtual void RedrawConnectionRow(int slot) { (void)slot; }
-    virtual void UpdateConnectionStateColumns(int slot) { (void)slot; }
-    virtual void UpdateConnectionTrafficColumns(int slot) { (void)slot; }
+    virtual bool HasConnectionManager() const = 0;
+    virtual void RedrawAllConnectionRows() = 0;
+    virtual void RedrawConnectionRow(int slot) = 0;
+    virtual void UpdateConnectionStateColumns(int slot) = 0;
+    virtual void UpdateConnectionTrafficColumns(int slot) = 0;
 
     // --- The slot's windows ---------------------------------------------------
     // Closes the slot's table, chart and registered windows (WM_CLOSE to each).
-    virtual void CloseSlotWindows(int slot) { (void)slot; }
+    virtual void CloseSlotWindows(int slot) = 0;
     // Closes the dialogs registered for the slot.
-    virtual void CloseSlotDialogs(int slot) { (void)slot; }
+    virtual void CloseSlotDialogs(int slot) = 0;
     // Whether the slot's windows are hidden, and showing or hiding them.
-    virtual bool AreSlotWindowsHidden(int slot) const { (void)slot; return false; }
-    virtual void ShowSlotWindows(int slot, bool show) { (void)slot; (void)show; }
+    virtual bool AreSlotWindowsHidden(int slot) const = 0;
+    virtual void ShowSlotWindows(int slot, bool show) = 0;
     // Raises the slot's windows; the result of that.
-    virtual int RaiseSlotWindows(int slot) { (void)slot; return 0; }
+    virtual int RaiseSlotWindows(int slot) = 0;
     // Closing a slot: its table windows are emptied and closed, its history
     // chart windows closed unless they show independent data.
-    virtual void CloseSlotTableWindows(int slot) { (void)slot; }
+    virtual void CloseSlotTableWindows(int slot) = 0;
     // Forgets the last focused child frame and detaches the column chooser.
-    virtual void ForgetFocusedFrame() {}
-    virtual void DetachFieldChooser() {}
+    virtual void ForgetFocusedFrame() = 0;
+    virtual void DetachFieldChooser() = 0;
     // Opens one table window of the slot (its table was activated) with
     // the given visibility and space (a negative space: the current one).
-    virtual void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId)
-    { (void)slot; (void)tableName; (void)visible; (void)spaceId; }
+    virtual void OpenTableWindow(int slot, const QString& tableName, int visible, int spaceId) = 0;
     // The slot's windows in the order of the child-window registry.
-    virtual std::vector<SlotWindowInfo> SlotWindows(int slot) const { (void)slot; return {}; }
+    virtual std::vector<SlotWindowInfo> SlotWindows(int slot) const = 0;
     // Acting on one window of SlotWindows: closing it (synchronously);
     // showing it, bringing it to the top and activating it; showing and
     // raising or hiding it with the flag stored as its shown flag; moving
     // its top-left corner to a screen point without resizing it; giving it
     // a space (the windows' visibility follows the shown spaces); showing
     // it again with its saved show command.
-    virtual void CloseSlotWindow(quintptr id) { (void)id; }
-    virtual void ActivateSlotWindow(quintptr id) { (void)id; }
-    virtual void ShowSlotWindow(quintptr id, bool show) { (void)id; (void)show; }
-    virtual void MoveSlotWindow(quintptr id, const QPoint& screenPoint) { (void)id; (void)screenPoint; }
-    virtual void SetSlotWindowSpace(quintptr id, int space) { (void)id; (void)space; }
-    virtual void ReshowSlotWindow(quintptr id) { (void)id; }
+    virtual void CloseSlotWindow(quintptr id) = 0;
+    virtual void ActivateSlotWindow(quintptr id) = 0;
+    virtual void ShowSlotWindow(quintptr id, bool show) = 0;
+    virtual void MoveSlotWindow(quintptr id, const QPoint& screenPoint) = 0;
+    virtual void SetSlotWindowSpace(quintptr id, int space) = 0;
+    virtual void ReshowSlotWindow(quintptr id) = 0;
     // The topmost visible child window binds the column chooser; without
     // one the chooser is unbound.
-    virtual void RefreshFieldChooser() {}
+    virtual void RefreshFieldChooser() = 0;
     // A new window of a security: an order book ("ORDERBOOK", positioned
     // at the screen point when asked) or a real-time chart ("PLOT").
     virtual void OpenSecurityWindow(int slot, const QString& kind, const QString& board, const QString& code,
-                                    bool positioned, const QPoint& screenPoint, int visible)
-    { (void)slot; (void)kind; (void)board; (void)code; (void)positioned; (void)screenPoint; (void)visible; }
+                                    bool positioned, const QPoint& screenPoint, int visible) = 0;
     // The workspace space new windows join.
-    virtual void SetCurrentSpace(int space) { (void)space; }
+    virtual void SetCurrentSpace(int space) = 0;
     // Flashes the main window's taskbar entry until it comes to the front,
     // when it is not the active application window.
-    virtual void FlashMainWindow() {}
+    virtual void FlashMainWindow() = 0;
     // Pane 35003 as wide as the text.
-    virtual void FitLoginPane(const QString& text) { (void)text; }
+    virtual void FitLoginPane(const QString& text) = 0;
     // Every child window of every slot, in the order of the child-window
     // registry.
-    virtual std::vector<SlotWindowInfo> AllWindows() const { return {}; }
+    virtual std::vector<SlotWindowInfo> AllWindows() const = 0;
     // A message to the view of one window: posted (handled after the caller
     // has returned) or sent (handled before this returns).
-    virtual void PostToWindowView(quintptr id, int message, int wparam, int lparam)
-    { (void)id; (void)message; (void)wparam; (void)lparam; }
-    virtual void SendToWindowView(quintptr id, int message, int wparam, int lparam)
-    { (void)id; (void)message; (void)wparam; (void)lparam; }
+    virtual void PostToWindowView(quintptr id, int message, int wparam, int lparam) = 0;
+    virtual void SendToWindowView(quintptr id, int message, int wparam, int lparam) = 0;
     // Renews the title of the window's view.
-    virtual void UpdateWindowViewTitle(quintptr id) { (void)id; }
+    virtual void UpdateWindowViewTitle(quintptr id) = 0;
     // Repaints the window's view, erasing it first.
-    virtual void RepaintWindowView(quintptr id) { (void)id; }
+    virtual void RepaintWindowView(quintptr id) = 0;
     // A notice to the real-time chart that is the window's active view.
-    virtual void NotifyWindowChart(quintptr id, ChartNotice notice, int slot)
-    { (void)id; (void)notice; (void)slot; }
+    virtual void NotifyWindowChart(quintptr id, ChartNotice notice, int slot) = 0;
     // Posts the message to the dialogs registered for the slot, and to the
     // options dialog while it is open.
-    virtual void PostToSlotDialogs(int slot, int message, int wparam, int lparam)
-    { (void)slot; (void)message; (void)wparam; (void)lparam; }
-    virtual void PostToOptionsDialog(int slot, int message, int wparam, int lparam)
-    { (void)slot; (void)message; (void)wparam; (void)lparam; }
+    virtual void PostToSlotDialogs(int slot, int message, int wparam, int lparam) = 0;
+    virtual void PostToOptionsDialog(int slot, int message, int wparam, int lparam) = 0;
     // Writes the states of the slot's windows (the session is ready).
-    virtual void SaveAllWindowStates(int slot) { (void)slot; }
+    virtual void SaveAllWindowStates(int slot) = 0;
     // Repaints the table and chart views after the time display changed.
-    virtual void RepaintDocuments() {}
+    virtual void RepaintDocuments() = 0;
     // Runs the automatic export of every table view of every slot once.
-    virtual void RunAutoExports() {}
+    virtual void RunAutoExports() = 0;
 
     // --- Application values ----------------------------------------------------
     // The application ends to install an update (closing limits are short).
-    virtual bool IsClosingForUpdate() const { return false; }
+    virtual bool IsClosingForUpdate() const = 0;
     // Product name, version and build, made at start-up.
-    virtual QString VersionTitle() const { return DefaultVersionTitle(); }
+    virtual QString VersionTitle() const = 0;
     static QString DefaultVersionTitle();
     // String 1009 trimmed: empty in English.
-    virtual QString LanguageMarker() const { return QString(); }
+    virtual QString LanguageMarker() const = 0;
+    // The application's "Language" setting, fixed at start-up ("ENU", "RUS").
+    virtual QString Language() const = 0;
+    // The machine's texts: the answer is the system's, whoever asks.
     virtual QString OsDescription() const;
     virtual QString CpuDescription() const;
 };

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "session/ExportSheet.h"
 #include "session/SessionHost.h"
+#include "session/SlotMessages.h"
 #include "session/SocketThread.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
@@ -98,6 +99,42 @@ CLLegalSecurity* CRequestSocket::FindLiquidSecurity(const QString& code, int cat
 CLIssue* CRequestSocket::FindIssueByCode(const QString& code) const
 {
     return FirstRow<CLIssue>(m_ISSUES, true, [&](const CLIssue& r) { return r.ISSUECODE == code; });
+}
+
+QString CRequestSocket::IssueNumberOf(const QString& issueCode)
+{
+    if (issueCode.isEmpty())
+        return QString();
+    const CLIssue* issue = FindIssueByCode(issueCode);
+    return issue ? issue->ISSUENUMBER : QString();
+}
+
+bool CRequestSocket::IsTableAvailable(int tableCode) const
+{
+    // The worker lists (and binds a replica for) exactly the standard tables
+    // the broker server's description holds.
+    return const_cast<CRequestSocket*>(this)->StandardReplica(tableCode) != nullptr
+           && m_brokerIface.FindTableById(tableCode) != nullptr;
+}
+
+TableTimeSettings CRequestSocket::TimeSettings() const
+{
+    TableTimeSettings t;
+    t.clockDifference = m_nServerTimeOffset;
+    t.mode = m_nTimeZoneMode;
+    t.offsetHours = m_nTimeZoneOffset;
+    return t;
+}
+
+QString CRequestSocket::Language() const
+{
+    const ISessionHost* host = GetSessionHost();
+    return host ? host->Language() : QString();
+}
+
+void CRequestSocket::PostNewTextRow(int tableCode)
+{
+    PostToViews(WM_VIEW_NEWTEXTROW, tableCode, 0);
 }
 
 CLIndex* CRequestSocket::FindIndex(const QString& board, const QString& code) const

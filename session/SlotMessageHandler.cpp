@@ -79,29 +79,41 @@ void BindForOpen(CRequestSocket& s, CTableBase& replica, const QString& tableNam
 
 namespace {
 
+// A table's first block (its 32-bit byte count, then the block) into the
+// replica, which automation then hears of as opened.
+void ApplyTableBlock(CRequestSocket& s, CTableBase& replica, const CDataArray& block, int clearFirst)
+{
+    const qsizetype size = block.GetSize();
+    const int32_t count = size >= 4 ? Wire::LoadInt32(block.GetData()) : 0;
+    if (count != 0 && replica.m_pTable) {
+        // The count comes from the wire: the block ends where the array does.
+        const char* cursor = block.GetData() + 4;
+        const char* end = cursor + std::clamp<qsizetype>(count, 0, size - 4);
+        replica.ParseData(cursor, end, clearFirst);
+        replica.m_bFirstBlock = 0;
+    }
+    s.NotifyTableOpened(replica);
+}
+
 bool ApplyFirstBlock(CRequestSocket& s, CTableDataPayload* payload, int clearFirst)
 {
     if (!payload)
         return false;
     ++s.m_nBlocksAtOpening;
-    CTableBase* replica = s.FindReplicaByReference(payload->m_nReference);
-    if (replica) {
+    if (CTableBase* replica = s.FindReplicaByReference(payload->m_nReference)) {
         BindForOpen(s, *replica, payload->m_strTableName, payload->m_strParams);
-        const CDataArray& block = payload->m_block;
-        const qsizetype size = block.GetSize();
-        const int32_t count = size >= 4 ? Wire::LoadInt32(block.GetData()) : 0;
-        if (count != 0 && replica->m_pTable) {
-            // The count comes from the wire: the block ends where the array does.
-            const char* cursor = block.GetData() + 4;
-            const char* end = cursor + std::clamp<qsizetype>(count, 0, size - 4);
-            replica->ParseData(cursor, end, clearFirst);
-            replica->m_bFirstBlock = 0;
-        }
-        s.NotifyTableOpened(*replica);
+        ApplyTableBlock(s, *replica, payload->m_block, clearFirst);
     }
     if (ISessionHost* host = GetSessionHost())
         host->UpdateTableStats(1);
     return true;
+}
+
+// The sender fills a kept buffer again once it is empty.
+void Release(CBlockPayload* payload)
+{
+    if (payload && payload->m_block)
+        payload->m_block->RemoveAll();
 }
 
 } // namespace
@@ -122,6 +134,47 @@ bool CRequestSocket::OnTableOpenedData(CTableDataPayload* payload)
 bool CRequestSocket::OnTableOpenedData2(CTableDataPayload* payload)
 {
     return ApplyFirstBlock(*this, payload, 0);
+}
+
+bool CRequestSocket::OnTableOpenedData3(CBlockPayload* payload)
+{
+    if (!payload || !payload->m_block)
+        return false;
+    ++m_nBlocksAtOpening;
+    // A replica still waiting for its first block has its rows replaced.
+    if (CTableBase* replica = FindReplicaByReference(payload->m_nReference))
+        ApplyTableBlock(*this, *replica, *payload->m_block, replica->m_bFirstBlock);
+    Release(payload);
+    if (ISessionHost* host = GetSessionHost())
+        host->UpdateTableStats(1);
+    return true;
+}
+
+int CRequestSocket::OnGroupTablesData(CBlockPayload* payload)
+{
+    return payload && payload->m_block ? ParseGroupTables_(payload->m_block.get()) : 0;
+}
+
+int CRequestSocket::OnGroupTablesData2(CBlockPayload* payload)
+{
+    const int result = OnGroupTablesData(payload);
+    Release(payload);
+    return result;
+}
+
+void CRequestSocket::OnTableOpening(int32_t entryUid)
+{
+    QString name;
+    {
+        CReadWriteLockGuard guard(m_openTablesLock, CReadWriteLockGuard::Read);
+        for (const auto& entry : m_openTables)
+            if (entry->uid == entryUid)
+                name = entry->tableName;
+    }
+    if (name.isEmpty())
+        return;
+    SetStatusText(QStringLiteral("%1 %2...").arg(LoadResString(2203), name));
+    Trace(m_nSlot, QStringLiteral("Table %1: Opening...").arg(name));
 }
 
 // --- Cache handshake -------------------------------------------------------------------------
@@ -395,7 +448,11 @@ bool HandleSessionMessage(SlotMessageEvent& message)
     case WM_COMTABLE_READY:
     case WM_SLOT_TABLEDATA:
     case WM_SLOT_TABLEDATA_APPEND:
+    case WM_SLOT_TABLEDATA_REUSE:
     case WM_SLOT_REFRESHDATA:
+    case WM_SLOT_GROUPDATA:
+    case WM_SLOT_GROUPDATA_REUSE:
+    case WM_SLOT_TABLEOPENING:
     case WM_SLOT_CONNECTING:
     case WM_SLOT_RECONNECTING:
     case WM_SLOT_NEEDNEWPASSWORD:
@@ -433,6 +490,32 @@ bool HandleSessionMessage(SlotMessageEvent& message)
             --s->m_nOpenBlocksInFlight;
             s->m_blockApplied.Set();
         }
+        break;
+    case WM_SLOT_TABLEDATA_REUSE:
+        if (s) {
+            s->OnTableOpenedData3(dynamic_cast<CBlockPayload*>(payload.get()));
+            s->FireParsed();
+        }
+        // Emptied also when no slot took it: its sender waits for that.
+        Release(dynamic_cast<CBlockPayload*>(payload.get()));
+        break;
+    case WM_SLOT_GROUPDATA:
+    case WM_SLOT_GROUPDATA_REUSE:
+        if (s) {
+            auto* group = dynamic_cast<CBlockPayload*>(payload.get());
+            if (message.Message() == WM_SLOT_GROUPDATA)
+                s->OnGroupTablesData(group);
+            else
+                s->OnGroupTablesData2(group);
+            s->FireParsed();
+            --s->m_nRefreshInFlight;
+        }
+        if (message.Message() == WM_SLOT_GROUPDATA_REUSE)
+            Release(dynamic_cast<CBlockPayload*>(payload.get()));
+        break;
+    case WM_SLOT_TABLEOPENING:
+        if (s)
+            s->OnTableOpening(static_cast<int32_t>(message.Value()));
         break;
     case WM_SLOT_REFRESHDATA:
         if (s) {

@@ -15,8 +15,11 @@
 //   1295 WM_SLOT_PROGRESS          CRequestSocket::UpdateProgress
 //   1301 WM_SLOT_ACTIVATETABLE     CRequestSocket::ActivateHandle
 //   1626 WM_COMTABLE_READY         CRequestSocket::NotifyTableOpened
+//   1245 WM_SLOT_TABLEOPENING      the status line names the table being opened
 //   1627 WM_SLOT_TABLEDATA, 1628 WM_SLOT_TABLEDATA_APPEND
 //                                  the first block applied, the count released
+//   1629 WM_SLOT_TABLEDATA_REUSE   the same from a kept buffer, emptied; no count
+//   1630 WM_SLOT_GROUPDATA, 1631 WM_SLOT_GROUPDATA_REUSE
 //   1632 WM_SLOT_REFRESHDATA       CRequestSocket::ParseGroupTables_, the count released
 //   5125 WM_SLOT_CONNECTING, 5126 WM_SLOT_RECONNECTING
 //                                  status text and cycling connection icon

@@ -40,6 +40,12 @@ enum SlotMessageId : int {
     // entry's uid; payload CTablePreparePayload. Handshake 2. The handler
     // must not take the open-table lock.
     WM_SLOT_TABLEPREPARE = 1133,
+    // A table of the slot is being opened: its status line says so. Value:
+    // the open-table entry's uid.
+    WM_SLOT_TABLEOPENING = 1245,
+    // Opens the slot's session. Value: 1 connects with the stored settings,
+    // without the connect dialog.
+    WM_SLOT_OPENSESSION = 1272,
     // Automation slot objects' disconnect. Value: opened-by (0).
     WM_SLOT_CLOSESESSION = 1273,
     // Application start: open the eligible slots. Slot 0.
@@ -82,6 +88,15 @@ enum SlotMessageId : int {
     // CTableDataPayload. Counted in the session's open blocks in flight.
     WM_SLOT_TABLEDATA = 1627,
     WM_SLOT_TABLEDATA_APPEND = 1628,
+    // A table's first block in a buffer its sender keeps (payload
+    // CBlockPayload): it replaces the rows or is added to them as the
+    // replica's first-block flag says; the buffer is emptied. No counter.
+    WM_SLOT_TABLEDATA_REUSE = 1629,
+    // A grouped update block (payload CBlockPayload), applied as a refresh
+    // reply's blocks are and counted in the refresh replies in flight; the
+    // _REUSE form empties the buffer its sender keeps.
+    WM_SLOT_GROUPDATA = 1630,
+    WM_SLOT_GROUPDATA_REUSE = 1631,
     // Worker, a refresh reply. Payload CRefreshPayload. Counted in the
     // session's refresh replies in flight.
     WM_SLOT_REFRESHDATA = 1632,
@@ -102,11 +117,10 @@ enum SlotMessageId : int {
     // changed (second value: its table code; 0 for the export entries of
     // securities).
     WM_VIEW_LISTSCHANGED = 5137,
+    // To the slot's table views: a new message or news row was brought into
+    // view (value: its table code); the windows of that table show its text.
+    WM_VIEW_NEWTEXTROW = 5138,
 };
-
-// Numbers kept free in this family: nothing posts them and no handler needs
-// them (1245, 1272, 1629, 1630, 1631).
-inline constexpr int kReservedSlotMessages[] = {1245, 1272, 1629, 1630, 1631};
 
 // Message to the connection manager window: redraw the row of a slot.
 inline constexpr int WM_CONN_REDRAWSLOT = 1131;
@@ -178,6 +192,17 @@ public:
     int32_t m_nRowsHeld = 0;       // rows the replica held from its cache
     // The 32-bit byte count of the block, then the block.
     CDataArray m_block;
+};
+
+// A block handed over in a buffer: the message's own (WM_SLOT_GROUPDATA), or
+// one its sender keeps and fills again once the handler has emptied it (the
+// _REUSE forms). A table's block names its replica and starts with its
+// 32-bit byte count; a grouped block is laid out as a refresh reply's data.
+class CBlockPayload : public CRunPayload {
+public:
+    CBlockPayload(int run, std::shared_ptr<CDataArray> block) : CRunPayload(run), m_block(std::move(block)) {}
+    int32_t m_nReference = 0;      // the replica's reference number (table blocks)
+    std::shared_ptr<CDataArray> m_block;
 };
 
 // A refresh reply, handed over whole: the worker receives the next one into

@@ -587,9 +587,12 @@ void CRequestSocket::SendToViews(int message, int wparam, int lparam)
     ISessionHost* host = UiHost();
     if (!host)
         return;
-    // History charts draw trades: of the data-loaded notices only those of
-    // ALL_TRADES concern them.
-    const bool charts = message == WM_SLOT_DATALOADED && lparam == TableCode::ALL_TRADES;
+    // History charts draw trades: of the data-loaded notices those of
+    // ALL_TRADES concern them, and those of SECURITIES, whose rows the charts
+    // show; so does a change of the instruments the lists offer.
+    const bool charts = (message == WM_SLOT_DATALOADED
+                         && (lparam == TableCode::ALL_TRADES || lparam == TableCode::SECURITIES))
+                        || message == WM_VIEW_INSTRUMENTSCHANGED;
     for (const SlotWindowInfo& w : WindowsOf(m_nSlot))
         if (w.view == SlotViewKind::Table || (charts && w.view == SlotViewKind::HistoryChart))
             host->SendToWindowView(w.id, message, wparam, lparam);

@@ -118,11 +118,10 @@ double CRequestSocket::GetCurrencyRate(const QString& currency) const
 
 QString CRequestSocket::GetCurrencyName(const QString& currency) const
 {
-    if (currency.isEmpty())
-        return QString();
+    const QString known = ITableSession::GetCurrencyName(currency);
+    if (!known.isEmpty() || currency.isEmpty())
+        return known;
     const QString three = currency.left(3);
-    if (three == QLatin1String("RUB") || three == QLatin1String("SUR"))
-        return QStringLiteral("RUB");
     return GetCurrencySecurity(three) ? three : QString();
 }
 

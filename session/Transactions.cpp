@@ -89,6 +89,15 @@ std::vector<int64_t> ParseNumbers(const QString& text)
 
 } // namespace
 
+int64_t ReadTransactionReply(const CReply& reply, QString& resultText, QString& numbers)
+{
+    QString message;
+    AssignCp1251(message, reply.m_data.GetData(), std::min(reply.m_data.GetSize(), kMaxReplyMessage));
+    resultText = GetResultText(ResultKind(reply.m_nResult), message);
+    numbers = reply.GetHeader(QStringLiteral("Numbers"));
+    return reply.m_nResult;
+}
+
 int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& params, QString& resultText,
                                            QString& numbers)
 {
@@ -222,14 +231,9 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
         m_retiredWorkers.clear();
 
     switch (outcome) {
-    case Outcome::Done: {
-        result = reply.m_nResult;
-        QString message;
-        AssignCp1251(message, reply.m_data.GetData(), std::min(reply.m_data.GetSize(), kMaxReplyMessage));
-        resultText = GetResultText(ResultKind(result), message);
-        numbers = reply.GetHeader(QStringLiteral("Numbers"));
+    case Outcome::Done:
+        result = ReadTransactionReply(reply, resultText, numbers);
         break;
-    }
     case Outcome::Failed:
         numbers.clear();
         resultText = QStringLiteral("Socket Error");

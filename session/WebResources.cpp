@@ -3,6 +3,7 @@
 #include "session/WebResources.h"
 
 #include "core/LogTrace.h"
+#include "core/WebCodecs.h"
 #include "session/HttpCall.h"
 #include "session/RequestSocket.h"
 #include "session/SessionTrace.h"
@@ -38,6 +39,10 @@ void Trace(int slot, const QString& text)
 
 int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& items)
 {
+    // A document the parser could overrun, or one a zero byte cuts short, has
+    // no menu either.
+    if (!IsParsableUtf8(document))
+        return 1;
     TiXmlDocument xml;
     // TinyXML reads up to a terminating zero; QByteArray keeps one after the data.
     xml.Parse(document.constData(), nullptr, TIXML_ENCODING_UTF8);
@@ -56,18 +61,13 @@ int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& it
     if (!group)
         return 4;
 
-    // The separator goes by the group's position: an empty first group still
-    // separates the second group's items from the top of the menu.
-    for (int index = 0; group; group = group->NextSiblingElement(), ++index) {
-        const TiXmlElement* item = group->FirstChildElement();
-        if (!item)
-            continue;
-        if (index > 0) {
-            RES_MENU_ITEM separator;
-            separator.separator = 1;
-            items.push_back(separator);
-        }
-        for (; item; item = item->NextSiblingElement()) {
+    // A group shows only its linked items; a separator stands between two
+    // groups that both show some, never at either end of the menu nor twice
+    // in a row, so a menu of unlinked items stays empty.
+    bool shown = false;
+    for (; group; group = group->NextSiblingElement()) {
+        std::vector<RES_MENU_ITEM> entries;
+        for (const TiXmlElement* item = group->FirstChildElement(); item; item = item->NextSiblingElement()) {
             RES_MENU_ITEM entry;
             entry.name = Attribute(*item, "name");
             entry.link = Attribute(*item, "link").trimmed();
@@ -75,8 +75,17 @@ int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& it
             entry.paid = IsTrue(Attribute(*item, "paid")) ? 1 : 0;
             entry.prefix = Attribute(*item, "time");
             if (!entry.link.isEmpty())
-                items.push_back(entry);
+                entries.push_back(std::move(entry));
         }
+        if (entries.empty())
+            continue;
+        if (shown) {
+            RES_MENU_ITEM separator;
+            separator.separator = 1;
+            items.push_back(separator);
+        }
+        items.insert(items.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        shown = true;
     }
     return 0;
 }

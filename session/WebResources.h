@@ -24,5 +24,7 @@ extern std::atomic<int> g_nResourcesRefreshPeriod;
 // Reads the menu document (UTF-8 XML) into items (appended). 0 when it was
 // read, else the number of the structural error: 1 no top-level "menu", 2 it
 // is no element, 3 it has no child element, 4 that child is no element. A
-// malformed document (no XML, or cut short) has no "menu" either.
+// malformed document (no XML, cut short, not UTF-8, or holding a zero byte)
+// has no "menu" either. Separators stand only between two groups that both
+// give items, so the list is empty or begins and ends with an item.
 int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& items);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace Wire {
 
 void AppendInt16(QByteArray& out, uint16_t value)
@@ -255,6 +257,66 @@ void ParseHeaderLines(const QString& text, QHash<QString, QString>& map)
     qsizetype position = 0;
     while (position < text.size())
         ParseHeaderLine(text, position, map);
+}
+
+bool InflateAppend(const char* data, qsizetype size, qsizetype expected, QByteArray& out, QString& error)
+{
+    // The first step of the buffer; it doubles from there.
+    constexpr qsizetype kFirstStep = 64 * 1024;
+    if (size < 0 || size > qsizetype(kMaxMessageSize) || expected < 0 || expected > qsizetype(kMaxMessageSize)
+        || expected > (size + 1) * kMaxInflateRatio) {
+        error = QStringLiteral("bad length %1").arg(expected);
+        return false;
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        error = ZlibErrorText(Z_MEM_ERROR);
+        return false;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = static_cast<uInt>(size);
+    const qsizetype base = out.size();
+    qsizetype produced = 0;
+    char beyond = 0;  // room for one byte past the announcement, to see a stream that has more
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (produced < expected) {
+            if (out.size() - base == produced) {
+                const qsizetype room = std::min(expected, std::max(kFirstStep, 2 * produced));
+                // Reserved exactly: a plain resize would round the block up.
+                out.reserve(base + room);
+                out.resize(base + room);
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
+            stream.avail_out = static_cast<uInt>(out.size() - base - produced);
+        } else {
+            stream.next_out = reinterpret_cast<Bytef*>(&beyond);
+            stream.avail_out = 1;
+        }
+        const uInt before = stream.avail_out;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype got = qsizetype(before - stream.avail_out);
+        if (produced >= expected && got > 0) {
+            rc = Z_OK;
+            produced += got;
+            break;
+        }
+        produced += got;
+        // Input used up before the end of the stream: it was cut short.
+        if (rc == Z_BUF_ERROR || rc == Z_NEED_DICT || (rc == Z_OK && stream.avail_in == 0 && got == 0))
+            rc = Z_DATA_ERROR;
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END && rc != Z_OK) {
+        error = ZlibErrorText(rc);
+        return false;
+    }
+    if (rc != Z_STREAM_END || produced != expected) {
+        error = QStringLiteral("length mismatch");
+        return false;
+    }
+    out.resize(base + expected);
+    return true;
 }
 
 } // namespace Wire

@@ -129,6 +129,19 @@ private:
     const char* m_end;
 };
 
+// Deflate never packs more than 1032 bytes into one: a compressed body that
+// announces more than that many times its own size (plus one) lies.
+inline constexpr qsizetype kMaxInflateRatio = 1032;
+
+// Inflates the zlib stream [data, data + size), which announced `expected`
+// bytes, appending them to `out`. The buffer grows with what the stream
+// gives, never past the announcement: a short body that announces a large
+// message costs what it brings, not what it announces. False with the
+// reason ("bad length" for an announcement the body cannot give, zlib's
+// text, or "length mismatch" for a stream that gives more or fewer bytes);
+// `out` then holds an unspecified part.
+bool InflateAppend(const char* data, qsizetype size, qsizetype expected, QByteArray& out, QString& error);
+
 // Header lines: "key:value" each ended by a line feed. Blanks and tabs after
 // the colon are skipped, a line without a colon is skipped, a repeated key
 // replaces the earlier value; a carriage return stays in the value.

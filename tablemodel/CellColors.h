@@ -31,6 +31,7 @@ struct SystemColours {
     COLORREF buttonFace = RGB(240, 240, 240);
     COLORREF light3D = RGB(227, 227, 227);   // the lit edge of raised parts
     COLORREF shadow3D = RGB(160, 160, 160);  // the shaded edge of raised parts
+    COLORREF scrollBar = RGB(200, 200, 200); // the track of scroll bars
 };
 // The palette in force (the defaults above until the application sets one).
 const SystemColours& GetSystemColours();

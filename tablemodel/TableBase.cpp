@@ -1,6 +1,5 @@
 #include "tablemodel/TableBase.h"
 
-#include "core/LogTrace.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
 #include "platform/Exceptions.h"
@@ -23,11 +22,6 @@ constexpr int kBeepMs = 50;
 
 void SetDefaultBeeper(IBeeper* beeper) { g_beeper = beeper; }
 IBeeper* DefaultBeeper() { return g_beeper; }
-
-void ITableSession::Log(const QString& text)
-{
-    LogTrace(text);
-}
 
 QString ITableSession::GetCurrencyName(const QString& code) const
 {

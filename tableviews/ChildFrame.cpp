@@ -520,8 +520,9 @@ void CChildFrame::ActivateSlot()
     }
 }
 
-void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
+void CChildFrame::OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
 {
+    (void)payload;
     (void)wparam;
     (void)lparam;
     if (message == WM_VIEW_LISTSCHANGED && m_pView)
@@ -530,6 +531,8 @@ void CChildFrame::OnSlotNotice(int message, int wparam, int lparam)
         m_pView->UpdateTitle();
     if (message == WM_VIEW_INSTRUMENTSCHANGED && m_pView)
         FillSecCodeFilter(*m_pView);
+    if (message == WM_VIEW_NEWTEXTROW && m_pView)
+        m_pView->OnNewTextRow(wparam);
 }
 
 QString CChildFrame::DocumentTitle() const

@@ -71,7 +71,7 @@ public:
     void SaveWindowState() override;
     void ActivateSlot() override;
     // After a block of the slot was applied the title follows the rows.
-    void OnSlotNotice(int message, int wparam, int lparam) override;
+    void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload) override;
 
     // --- CChildFrameBase ---
     QString DocumentTitle() const override;

@@ -672,7 +672,9 @@ void CFieldChooserDlg::contextMenuEvent(QContextMenuEvent* event)
         QAction* a = order->addAction(QString::fromLatin1(text));
         a->setCheckable(true);
         a->setChecked(m_nListOrder == value);
-        connect(a, &QAction::triggered, this, [this, value] { SetListOrder(value); });
+        // A structured binding is captured through a copy: clang 14 (the
+        // fuzz build's compiler) captures no bindings.
+        connect(a, &QAction::triggered, this, [this, listOrder = value] { SetListOrder(listOrder); });
     }
     menu.exec(event->globalPos());
 }

@@ -85,10 +85,22 @@ int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column)
     return ex->SubItemHitTest(viewportPoint, column);
 }
 
+QRect SubItemImageRect(QTableView* list, int row, int column)
+{
+    CListCtrlEx* ex = Ex(list);
+    return ex ? ex->GetSubItemImageRect(row, column) : QRect();
+}
+
 void FitColumnToContents(QTableView* list, int column)
 {
     if (CListCtrlEx* ex = Ex(list))
         ex->FitColumnToContents(column);
+}
+
+void SetWaitCursor(QTableView* list, bool on)
+{
+    if (CListCtrlEx* ex = Ex(list))
+        ex->SetWaitCursor(on);
 }
 
 void UpdateHeaderTips(QTableView* list)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -28,7 +29,10 @@ bool SetHeaderProperty(QTableView* list, unsigned property, quint32 value);
 void SetHeaderImages(QTableView* list, const QList<QPixmap>& images);
 // The row under a viewport point (-1 none) and its column.
 int SubItemHitTest(QTableView* list, const QPoint& viewportPoint, int* column);
+// The cell's image rectangle (its check box or picture) in viewport points.
+QRect SubItemImageRect(QTableView* list, int row, int column);
 void FitColumnToContents(QTableView* list, int column);
+void SetWaitCursor(QTableView* list, bool on);
 void UpdateHeaderTips(QTableView* list);
 void RemoveAllHeaderTips(QTableView* list);
 

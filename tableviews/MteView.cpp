@@ -372,9 +372,13 @@ void CMteView::UpdateTitle()
         title += m_pFrame ? m_pFrame->SecurityDisplayName() : QString();
     else
         title += m_pDesc->GetDisplayName();
-    if (Terminated())
+    const bool terminated = Terminated();
+    const bool loading = !terminated && !s->IsTableOpened(int32_t(m_pReplica->m_nListId));
+    // The pointer over a window still waiting for its data says so.
+    listctl::SetWaitCursor(m_pList, loading);
+    if (terminated)
         title += QStringLiteral(" - Terminated");
-    else if (!s->IsTableOpened(int32_t(m_pReplica->m_nListId)))
+    else if (loading)
         title += QStringLiteral(" - Loading...");
     else if (!book)
         title += QStringLiteral(" (%1/%2)").arg(shown).arg(total);
@@ -504,8 +508,9 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
         int column = -1;
         const int row = listctl::SubItemHitTest(m_pList, p, &column);
         const BASEFIELD* field = m_pModel->FieldAt(column);
-        const bool onCheck = row >= 0 && field && field->id == OwnColumn::CHECKED
-                             && p.x() - m_pList->visualRect(m_pModel->index(row, column)).left() <= 16;
+        // The check box is the first 13 pixels of the cell's image.
+        const int intoImage = row >= 0 ? p.x() - listctl::SubItemImageRect(m_pList, row, column).left() : -1;
+        const bool onCheck = field && field->id == OwnColumn::CHECKED && intoImage >= 0 && intoImage <= 12;
         if (mouse->button() == Qt::RightButton) {
             if (event->type() == QEvent::MouseButtonPress) {
                 if (!m_pList->selectionModel()->isRowSelected(row, QModelIndex()) && row >= 0)
@@ -682,6 +687,11 @@ bool CMteView::HandleKey(QKeyEvent* event)
             ToggleHotSelected();
         else
             TogglePersonalSelected();
+        return true;
+    case Qt::Key_Delete:
+        if (!Is(m_strTable, "STOPORDERS"))
+            return false;
+        RunViewCommand(*this, viewcmd::RemoveStopOrder);
         return true;
     case Qt::Key_A:
         if (!ctrl)
@@ -1271,6 +1281,12 @@ void CMteView::OnRowsArrived()
         m_nNewestRow = tail->m_nId;
         UpdateBottomPane();
     });
+}
+
+void CMteView::OnNewTextRow(int tableCode)
+{
+    if (tableCode == TableCode() && OneOf(m_strTable, {"BCMESSAGES", "NEWS"}))
+        UpdateBottomPane();
 }
 
 void CMteView::UpdateBottomPane()

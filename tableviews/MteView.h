@@ -60,6 +60,7 @@ enum : int {
     SaveTable = 32772,
     Toolbar = 32777,
     ReplyToAuthor = 36009,
+    RemoveStopOrder = 36013,
 };
 }
 
@@ -128,6 +129,9 @@ public:
     void ToggleHotRow(int item);
     void SortOrderbook();
     void UpdateBottomPane();
+    // WM_VIEW_NEWTEXTROW: a new message or news row of that table came into
+    // view; a window of that table shows its text.
+    void OnNewTextRow(int tableCode);
     // The personal or hot lists of a table of the slot changed.
     void OnListsChanged(int tableCode);
     // "Set Font" of the bottom pane.

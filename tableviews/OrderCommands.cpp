@@ -17,7 +17,9 @@
 #include "tables/MteList.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
+#include "tables/rows/Depository.h"
 #include "tables/rows/Holding.h"
+#include "tables/rows/Positions.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Quote.h"
 #include "tables/rows/Reference.h"
@@ -812,6 +814,36 @@ static void ShowAppHelp(const QString& page)
         app->ShowHelpTopic(page);
 }
 
+// The calculator's figures the session holds for a client: its holdings
+// and money position, the most it may buy or sell, its tariff.
+static void CalculatorDataOf(CRequestSocket& s, const QString& client, CalculatorInputs& in)
+{
+    in.holdingsLoaded = s.IsTableOpened(int32_t(s.m_FIRM_HOLDING_TOTAL.m_nListId));
+    in.clientFigures = s.m_bRight2 == 0;
+    in.precisePositions = s.m_bPrecisePositions != 0;
+    in.exchangeFeeRate = double(s.m_nExchangeFeeRate);
+    if (!in.clientFigures)
+        return;
+    in.position = s.FindPosition(client);
+    in.holding = in.security ? s.FindHolding(client, in.security->SECCODE) : nullptr;
+    if (in.holding)
+        in.maxLots = in.side == kSideBuy ? s.GetMaxLotsByMoney(in.holding) : s.GetMaxLotsByMargin(in.holding);
+    if (in.position) {
+        s.BuildTariffBands(in.position->TARIFFID);
+        in.tariffRate = double(s.GetTariffRate(in.position->TARIFFID, in.position->VALUE));
+    }
+}
+
+// "Load Now" of the calculator: the holdings table is opened and shown.
+static void LoadHoldings(CRequestSocket& s)
+{
+    const QString name = QStringLiteral("FIRM_HOLDING_TOTAL");
+    if (!s.ActivateHandle(TableCode::FIRM_HOLDING_TOTAL, s.m_FIRM_HOLDING_TOTAL.m_strParams, -1, 1))
+        return;
+    if (!s.HasTableWindow(name, QString()))
+        s.ShowTableWindows(name, true);
+}
+
 OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
 {
     OrderWindowContext c;
@@ -837,12 +869,18 @@ OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
         c.securities.push_back(security);
     for (const CLAccount* account : RowsOf<CLAccount>(s.m_TRDACC))
         c.tradeAccounts << account->TRDACCID;
+    c.issuesAvailable = s.m_ISSUES.GetCount() > 0 || s.m_brokerIface.FindTable(QStringLiteral("ISSUES"));
+    c.issues = RowsOf<CLIssue>(s.m_ISSUES);
+    c.depoAccounts = RowsOf<CLDepoAccount>(s.m_DEPOACCOUNTS);
     CRequestSocket* session = &s;
     c.keepCurrent = [session](const QString& board, const QString& code, const QString& stopType) {
         session->m_strCurrentBoardID = board;
         session->m_strCurrentSecCode = code;
         session->m_strCurrentStopType = stopType;
     };
+    c.calculatorOffered = s.m_bMicexOrTest != 0;
+    c.calculatorData = [session](const QString& client, CalculatorInputs& in) { CalculatorDataOf(*session, client, in); };
+    c.loadHoldings = [session] { LoadHoldings(*session); };
     c.showHelp = ShowAppHelp;
     return c;
 }
@@ -855,7 +893,7 @@ DealWindowContext DealWindowContextOf(CRequestSocket& s)
     c.slotCaption = s.GetCaption();
     c.brokerRef = s.m_strBrokerRef;
     c.negDealMarkets = s.m_strNegDealMarkets;
-    c.issuesInUse = s.m_ISSUES.GetCount() > 0;
+    c.issuesInUse = s.IssuesInUse();
     c.boards = RowsOf<CLBoard>(s.m_BOARDS);
     c.securities = RowsOf<CLSecurity>(s.m_SECURITIES);
     c.settleCodes = RowsOf<CLSettleCode>(s.m_SETTLECODES);

@@ -1,8 +1,12 @@
 #include "tableviews/ViewExport.h"
 
 #include "app/ChildFrames.h"
+#include "app/MainFrame.h"
 #include "app/ShellRegistry.h"
+#include "app/VormlinkApp.h"
 #include "controls/MessageBox.h"
+#include "controls/StatusBarPanes.h"
+#include "controls/WindowUtils.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 #include "tablemodel/TableBase.h"
@@ -21,7 +25,42 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
+
+// The status bar's indicator of one export, half the first pane wide after
+// its text. The writers pump no messages, so it draws itself whenever the
+// bar it shows grows.
+class CViewProgress : public IExportProgress {
+public:
+    CViewProgress(CPaneStatusBar* bar, const QString& text, int range)
+        : m_bar(new CProgressBar(bar, text, 50, range, true))
+    {
+        bar->repaint();
+    }
+    ~CViewProgress() override { delete m_bar.data(); }
+
+    void StepIt() override
+    {
+        if (!m_bar)
+            return;
+        const int before = Filled();
+        m_bar->StepIt();
+        if (Filled() != before)
+            m_bar->repaint();
+    }
+
+private:
+    // The pixels of the bar that show progress.
+    int Filled() const
+    {
+        const int span = std::max(1, m_bar->maximum() - m_bar->minimum());
+        return int(int64_t(m_bar->value() - m_bar->minimum()) * m_bar->width() / span);
+    }
+
+    QPointer<CProgressBar> m_bar;
+};
 
 // The window as the writers see it, and the user interface they report to.
 class CViewExport : public QObject, public IExportView, public IExportHost {
@@ -63,10 +102,15 @@ public:
         if (const CRequestSocket* s = Slot())
             s->PostMessage(kSlotAutoExportMessage, value);
     }
-    int PumpMessages() override
+    int PumpMessages() override { return ::PumpMessages(); }
+    int PumpMessagesUntilEscape() override { return ::PumpMessagesUntilEscape(); }
+    std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) override
     {
-        QCoreApplication::processEvents();
-        return 1;
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        CPaneStatusBar* bar = app && app->MainFrame() ? app->MainFrame()->PaneBar() : nullptr;
+        if (!bar)
+            return nullptr;
+        return std::make_unique<CViewProgress>(bar, text, range);
     }
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }

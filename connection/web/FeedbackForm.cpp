@@ -90,6 +90,9 @@ std::optional<FeedbackAddress> SplitFeedbackAddress(const QString& address)
 
 bool FeedbackReplyAccepted(const QByteArray& reply)
 {
+    // What the parser could read past the end of is no answer.
+    if (!IsParsableUtf8(reply))
+        return false;
     TiXmlDocument doc;
     doc.Parse(reply.constData());
     if (doc.Error())

@@ -66,8 +66,9 @@ std::optional<FeedbackAddress> SplitFeedbackAddress(const QString& address);
 // Whether the reply accepts the message: its first "data" element and the
 // sibling elements after it are read in order, up to the first element that
 // has no child element; the message counts as accepted when one of them has
-// a child "result" whose text is exactly "ok". Anything else (no XML, no
-// "data", no such result) is a refusal.
+// a child "result" whose text is exactly "ok". Anything else (no XML, a
+// reply that is not UTF-8 or holds a zero byte, no "data", no such result)
+// is a refusal.
 bool FeedbackReplyAccepted(const QByteArray& reply);
 
 enum class FeedbackOutcome {

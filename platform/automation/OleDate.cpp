@@ -32,9 +32,14 @@ bool OleDateFromParts(const DateParts& p, double& days)
     return true;
 }
 
+bool OleDateInRange(double days)
+{
+    return std::isfinite(days) && days > kFirstDay - 1.0 && days < kLastDay;
+}
+
 bool PartsFromOleDate(double days, DateParts& parts)
 {
-    if (!std::isfinite(days) || days <= kFirstDay - 1.0 || days >= kLastDay)
+    if (!OleDateInRange(days))
         return false;
     const double whole = std::trunc(days);
     int64_t seconds = std::llround(std::fabs(days - whole) * double(kSecondsPerDay));

@@ -15,6 +15,9 @@ struct DateParts {
     bool operator==(const DateParts&) const = default;
 };
 
+// Whether a day count lies in the years 100..9999 (false for one that is not
+// a number): only such a count converts to a date.
+bool OleDateInRange(double days);
 // False for parts that name no calendar day or time, or a year outside 100..9999.
 bool OleDateFromParts(const DateParts& parts, double& days);
 // Rounds to the nearest second. False for a value outside the years 100..9999

@@ -156,18 +156,7 @@ public:
             Fail(QStringLiteral("Cannot create a temporary file: ") + reserve.errorString());
         m_tempPath = reserve.fileName();
         reserve.close();
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        m_wb = workbook_new_opt(QFile::encodeName(m_tempPath).constData(), &options);
-        if (!m_wb) {
-            QFile::remove(m_tempPath);
-            Fail(QStringLiteral("Cannot create a workbook"));
-        }
-        m_ws = workbook_add_worksheet(m_wb, "Sheet1");
-        if (!m_ws) {
-            Discard();
-            Fail(QStringLiteral("Cannot create a worksheet"));
-        }
+        Open(true);
     }
     ~Book() { Discard(); }
     Book(const Book&) = delete;
@@ -198,7 +187,10 @@ public:
     void DefineName(const QString& name, const Rect& r)
     {
         CheckOpen();
-        Check(workbook_define_name(m_wb, name.toUtf8().constData(), AbsoluteReference(r).toUtf8().constData()));
+        const QByteArray utf8 = name.toUtf8();
+        const QByteArray reference = AbsoluteReference(r).toUtf8();
+        Check(workbook_define_name(m_wb, utf8.constData(), reference.constData()));
+        m_names.emplace_back(utf8, reference);
     }
 
     void SaveCopyAs(const QString& path)
@@ -207,6 +199,14 @@ public:
         if (path.isEmpty())
             Fail(QStringLiteral("No file name"));
         FlushRowsBefore(INT32_MAX);
+        // A sheet without a cell is written by a workbook of the ordinary
+        // mode, which keeps no file of rows open (see Discard).
+        if (!m_cellsOut) {
+            Discard();
+            Open(false);
+            for (const auto& [name, reference] : m_names)
+                Check(workbook_define_name(m_wb, name.constData(), reference.constData()));
+        }
         lxw_workbook* wb = std::exchange(m_wb, nullptr);
         m_ws = nullptr;
         const lxw_error closed = workbook_close(wb);
@@ -226,6 +226,26 @@ public:
     }
 
 private:
+    // In constant-memory mode the library writes each row out as it is
+    // finished, so memory stays bounded however long the sheet.
+    void Open(bool constantMemory)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+        m_wb = workbook_new_opt(QFile::encodeName(m_tempPath).constData(), &options);
+        if (!m_wb) {
+            QFile::remove(m_tempPath);
+            Fail(QStringLiteral("Cannot create a workbook"));
+        }
+        m_ws = workbook_add_worksheet(m_wb, "Sheet1");
+        if (!m_ws) {
+            Discard();
+            Fail(QStringLiteral("Cannot create a worksheet"));
+        }
+        m_cellsOut = false;
+        m_formats.clear();
+    }
+
     static bool CopyAll(QFile& from, QSaveFile& to)
     {
         char buffer[65536];
@@ -299,10 +319,12 @@ private:
             Check(worksheet_write_boolean(m_ws, r, c, cell.number != 0, format));
             break;
         case Cell::None:
-            if (format)
-                Check(worksheet_write_blank(m_ws, r, c, format));
+            if (!format)
+                return;  // the library keeps no cell for it
+            Check(worksheet_write_blank(m_ws, r, c, format));
             break;
         }
+        m_cellsOut = true;
     }
 
     struct FormatKey {
@@ -342,10 +364,15 @@ private:
     }
 
     // A workbook that is never saved leaves nothing behind: the library
-    // finishes it into the temporary file, which goes.
+    // finishes it into the temporary file, which goes. In constant-memory
+    // mode the library closes its (deleted) file of rows only when it writes
+    // rows out, so a sheet without a cell gets one first: otherwise every
+    // such workbook would keep a descriptor open for the rest of the run.
     void Discard()
     {
         if (m_wb) {
+            if (!m_cellsOut && m_ws)
+                (void)worksheet_write_number(m_ws, 0, 0, 0, nullptr);
             workbook_close(std::exchange(m_wb, nullptr));
             QFile::remove(m_tempPath);
         }
@@ -357,6 +384,9 @@ private:
     lxw_workbook* m_wb = nullptr;
     lxw_worksheet* m_ws = nullptr;
     int m_nextRow = 0;  // rows before it went out to the library
+    bool m_cellsOut = false;  // the library's sheet holds a cell
+    // The names defined, for a workbook opened again in the ordinary mode.
+    std::vector<std::pair<QByteArray, QByteArray>> m_names;
     std::map<int, std::vector<Cell>> m_pending;
     // Formats are owned by the workbook; the latest used first.
     std::vector<std::pair<FormatKey, lxw_format*>> m_formats;

@@ -3,7 +3,7 @@
 // are tested without a display: message boxes over the window, the posted
 // export report of the main window, the message pump, the progress
 // indicator of the status bar, the wait cursor, and the clocks. The table
-// window implements it; every member has a quiet default.
+// window implements it.
 #include "platform/TickCount.h"
 
 #include <QDateTime>
@@ -32,24 +32,20 @@ public:
 
     // A message box over the window with an OK button; an empty caption is
     // the program's.
-    virtual void MessageBox(const QString& text, const QString& caption) { (void)text; (void)caption; }
+    virtual void MessageBox(const QString& text, const QString& caption) = 0;
     // Posts the export report (kSlotAutoExportMessage) for the slot.
-    virtual void PostAutoExport(int value, int slot) { (void)value; (void)slot; }
+    virtual void PostAutoExport(int value, int slot) = 0;
     // Dispatches pending messages; 0 when the program is quitting.
-    virtual int PumpMessages() { return 1; }
+    virtual int PumpMessages() = 0;
     // As PumpMessages; 1 when a key press of Escape was among them.
-    virtual int PumpMessagesUntilEscape() { return 0; }
+    virtual int PumpMessagesUntilEscape() = 0;
     // A smooth indicator half the pane wide after the text, range 0..range;
     // null for none.
-    virtual std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range)
-    {
-        (void)text;
-        (void)range;
-        return nullptr;
-    }
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
-    // Millisecond tick count (wraps after 49.7 days) and wall clock.
+    virtual std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // Millisecond tick count (wraps after 49.7 days) and wall clock: the
+    // bodies are the system's clocks, which a host replaces only to pin time.
     virtual uint32_t TickCount() const { return GetTickCount(); }
     virtual QDateTime CurrentTime() const { return QDateTime::currentDateTime(); }
 };

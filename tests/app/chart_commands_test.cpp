@@ -15,7 +15,7 @@ namespace {
 struct Made {
     QString kind, name, caption;
     int slot;
-    QByteArray record;
+    master_record record;
     QString folder;
     int metastock;
 };
@@ -176,9 +176,13 @@ TEST_F(ChartCommands, PlotOpensThenHidesAndShowsItsWindowsInTurn)
 TEST_F(ChartCommands, MetaStockDataOpensOneHistoryChartPerSecurity)
 {
     ASSERT_TRUE(Start());
-    std::vector<QByteArray> records;
-    for (char c : {'A', 'B', 'C'})
-        records.push_back(QByteArray(100, c));
+    std::vector<master_record> records;
+    for (const char* symbol : {"AAA", "BBB", "CCC"}) {
+        master_record r;
+        r.index = uint16_t(records.size());
+        r.SetSymbol(QString::fromLatin1(symbol));
+        records.push_back(r);
+    }
     bool ok = false;
     SetMetaStockDataDialogHook([&](QWidget*, int slot, MetaStockSelection& selection) {
         EXPECT_EQ(slot, 0);

@@ -166,10 +166,9 @@ TEST_F(Lock, LockScreenGreysArrangingAndTableCommandsAndFreezesHeaders)
     auto* window = dynamic_cast<CListFrame*>(FindTableFrames(0, QStringLiteral("SECURITIES")).value(0));
     ASSERT_NE(window, nullptr);
 
-    const int greyed[] = {57650, 57651, 57652, 59393, 59632, 59639, 33909, 33953, 32877};
+    const int greyed[] = {57649, 57650, 57651, 57652, 59393, 59632, 59639, 33909, 33953, 32877};
     for (int id : greyed)
         EXPECT_TRUE(App().Commands().State(id).enabled) << id << " before locking";
-    EXPECT_FALSE(App().Commands().State(57649).enabled) << "no new windows in this terminal";
     ASSERT_TRUE(Run(32956));
     for (int id : greyed)
         EXPECT_FALSE(App().Commands().State(id).enabled) << id;

@@ -35,7 +35,7 @@ using Page = COptionsPageMetastock;
 class CNoticeFrame : public CFakeTableFrame {
 public:
     using CFakeTableFrame::CFakeTableFrame;
-    void OnSlotNotice(int message, int wparam, int lparam) override
+    void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload*) override
     {
         if (message == WM_VIEW_LISTSCHANGED)
             m_listNotices.push_back({wparam, lparam});

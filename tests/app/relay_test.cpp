@@ -14,6 +14,7 @@
 
 #include "session/WebResources.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,7 +25,7 @@ namespace {
 
 // Records what the relay shows; also the session's host, so that session
 // calls made on this thread land here.
-class CFakeScreen : public IRelayUi, public ISessionHost {
+class CFakeScreen : public IRelayUi, public StandInSessionHost {
 public:
     explicit CFakeScreen(CRelay*& relay) : m_relay(relay) {}
     // IRelayUi and ISessionHost.
@@ -56,8 +57,17 @@ public:
     void GreyConnectCommands() override { ++m_nGreyed; }
     void DisconnectAll() override { ++m_nDisconnectAll; }
     void CheckForUpdates() override { ++m_nUpdateChecks; }
-    void SendToAllViews(int message, int wparam, int lparam) override { m_viewMessages.push_back({message, wparam, lparam}); }
+    void SendToAllViews(int message, int wparam, int lparam, const CSlotPayload* payload) override
+    {
+        m_viewMessages.push_back({message, wparam, lparam});
+        if (const auto* saved = dynamic_cast<const CMsDatabasePayload*>(payload))
+            m_savedSymbols << saved->m_object->m_strSymbol;
+    }
     void OfferUpgrade(int slot) override { m_offers.push_back(slot); }
+    void UpdateTitles() override {}
+    void OpenHistoryChartForMetaStock() override { ++m_nMetaStockCharts; }
+    void CheckForUpdatesFromSlot(int) override { CheckForUpdates(); }
+    void RestoreChartWindows() override { ++m_nChartRestores; }
     // ISessionHost.
     QObject* MessageTarget() override { return reinterpret_cast<QObject*>(m_relay); }
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return ++m_nConnectDialogs, false; }
@@ -68,6 +78,7 @@ public:
     std::function<void()> m_onBox;
     int m_nCurrent = 0;
     std::vector<std::array<int, 3>> m_viewMessages;
+    QStringList m_savedSymbols;
     std::vector<int> m_offers;
     std::vector<int> m_icons, m_requestIcons, m_transferIcons, m_closedWindows, m_descriptionRows;
     QHash<int, QString> m_panes;
@@ -75,7 +86,7 @@ public:
     QStringList m_boxes;
     int m_nAnswer = kAnswerNo;
     int m_nLayouts = 0, m_nFills = 0, m_nRedraws = 0, m_nGreyed = 0, m_nDisconnectAll = 0, m_nUpdateChecks = 0,
-        m_nConnectDialogs = 0;
+        m_nConnectDialogs = 0, m_nMetaStockCharts = 0, m_nChartRestores = 0;
 };
 
 class CSlots : public ISlotArray {
@@ -362,9 +373,28 @@ TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
     Send(WM_CURSLOT_ORDERBOOK, 0, 0, request("NONE"));
     Send(WM_CURSLOT_PLOT, 0, 0, request("NONE"));
     EXPECT_TRUE(Slot(0).m_orderbooks.empty());
-    // Every view hears of a security added to the history data.
-    Send(WM_METASTOCK_SECURITYADDED, 7, 9);
+    // Every view hears of a security added to the history data, with its database.
+    auto saved = std::make_unique<CMsDatabase>();
+    saved->m_strSymbol = QStringLiteral("SBER");
+    Send(WM_METASTOCK_SECURITYADDED, 7, 9, std::make_unique<CMsDatabasePayload>(std::move(saved)));
     EXPECT_EQ(m_screen.m_viewMessages, (std::vector<std::array<int, 3>>{{WM_METASTOCK_SECURITYADDED, 7, 9}}));
+    EXPECT_EQ(m_screen.m_savedSymbols, QStringList{QStringLiteral("SBER")});
+    // The shell's own chart requests reach the screen once each.
+    Send(WM_OPEN_METASTOCK_CHART, 0);
+    Send(WM_RESTORE_CHARTS, 0);
+    EXPECT_EQ(m_screen.m_nMetaStockCharts, 1);
+    EXPECT_EQ(m_screen.m_nChartRestores, 1);
+}
+
+TEST_F(Relay, OpenSessionStartsTheSlotAsItsFlagSays)
+{
+    // Not automatic: the connect dialog asks first; cancelled, nothing starts.
+    Send(WM_SLOT_OPENSESSION, 2, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
+    EXPECT_EQ(Slot(2).GetState(), SS_DISCONNECTED);
+    // A slot that does not exist opens nothing.
+    Send(WM_SLOT_OPENSESSION, 9, 0);
+    EXPECT_EQ(m_screen.m_nConnectDialogs, 1);
 }
 
 TEST_F(Relay, UpdateChecksAndOffersComeOnlyForExistingSlots)

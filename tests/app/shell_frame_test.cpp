@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -150,6 +151,71 @@ TEST_F(ShellFrame, TitleNamesDescriptionApplicationAndDocument)
     Frame().resize(900, 560);
     PumpEvents();
     SaveScreenshot(&Frame(), QStringLiteral("app_main_window_with_securities"));
+}
+
+TEST_F(ShellFrame, TheWindowMenuTilesBothWaysAndLinesTheIconsUpAlongTheBottom)
+{
+    // The menu's items in their order.
+    QMenu* windowMenu = nullptr;
+    for (QAction* a : Frame().menuBar()->actions())
+        if (a->text() == QStringLiteral("&Window"))
+            windowMenu = a->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    QStringList items;
+    for (QAction* a : windowMenu->actions())
+        items << QStringLiteral("%1 %2").arg(CommandId(a)).arg(a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("57650 &Cascade"), QStringLiteral("57651 &Tile Horizontally"),
+                                  QStringLiteral("57652 Tile &Vertically"), QStringLiteral("57649 &Arrange Icons")}));
+
+    LogIn(0, QStringLiteral("Main"));
+    Frame().resize(1000, 700);
+    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
+    App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
+    QList<CChildFrameBase*> windows{FindTableFrames(0, QStringLiteral("SECURITIES")).value(0),
+                                    FindTableFrames(0, QStringLiteral("ORDERS")).value(0)};
+    ASSERT_FALSE(windows.contains(nullptr));
+    for (CChildFrameBase* w : windows)
+        w->showNormal();
+    PumpEvents();
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+
+    ASSERT_TRUE(App().Commands().Execute(57652));
+    QRect a = windows[0]->geometry(), b = windows[1]->geometry();
+    if (a.left() > b.left())
+        std::swap(a, b);
+    EXPECT_EQ(a.top(), area.top());
+    EXPECT_EQ(b.top(), area.top());
+    EXPECT_EQ(a.height(), area.height()) << "side by side, each as high as the area";
+    EXPECT_EQ(b.height(), area.height());
+    EXPECT_EQ(a.right() + 1, b.left());
+    EXPECT_EQ(a.width() + b.width(), area.width());
+    SaveScreenshot(&Frame(), QStringLiteral("app_window_tile_vertically"));
+
+    ASSERT_TRUE(App().Commands().Execute(57651));
+    a = windows[0]->geometry();
+    b = windows[1]->geometry();
+    if (a.top() > b.top())
+        std::swap(a, b);
+    EXPECT_EQ(a.width(), area.width()) << "one above the other, each as wide as the area";
+    EXPECT_EQ(b.width(), area.width());
+    EXPECT_EQ(a.bottom() + 1, b.top());
+    EXPECT_EQ(a.height() + b.height(), area.height());
+
+    // Minimised children scattered anywhere line up from the bottom-left.
+    for (CChildFrameBase* w : windows) {
+        w->showMinimized();
+        w->move(area.center());
+    }
+    ASSERT_TRUE(App().Commands().Execute(57649));
+    a = windows[0]->geometry();
+    b = windows[1]->geometry();
+    if (a.left() > b.left())
+        std::swap(a, b);
+    EXPECT_EQ(a.left(), area.left());
+    EXPECT_EQ(a.bottom(), area.bottom());
+    EXPECT_EQ(b.bottom(), area.bottom());
+    EXPECT_EQ(b.left(), a.right() + 1) << "in a row, none over another";
+    SaveScreenshot(&Frame(), QStringLiteral("app_window_arrange_icons"));
 }
 
 TEST_F(ShellFrame, KindsNobodyRegisteredOpenNothing)
@@ -325,11 +391,25 @@ TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
     EXPECT_EQ(menu.actions().size(), kMaxResourceRecords);
     EXPECT_EQ(ResourceRecordOfCommand(40100, many), -1) << "index 0 of another group";
 
-    FillResourcesMenu(&menu, {});
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
-    EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
-    EXPECT_FALSE(menu.actions()[0]->isEnabled());
+    // No item to choose, whether the list is empty or all separators: the
+    // placeholder, so that the menu is still known as the resources menu.
+    const ResourceMenuRecord line = records[1];
+    for (const std::vector<ResourceMenuRecord>& none : {std::vector<ResourceMenuRecord>{},
+                                                        std::vector<ResourceMenuRecord>{line, line}}) {
+        FillResourcesMenu(&menu, none);
+        ASSERT_EQ(menu.actions().size(), 1);
+        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
+        EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
+        EXPECT_FALSE(menu.actions()[0]->isEnabled());
+        EXPECT_TRUE(IsResourcesMenu(&menu));
+    }
+
+    // Separators only between items; the items keep their list positions.
+    FillResourcesMenu(&menu, {line, records[0], line, line, records[3], line});
+    ids.clear();
+    for (QAction* action : menu.actions())
+        ids << CommandId(action);
+    EXPECT_EQ(ids, (QList<int>{40001, 0, 40204}));
 }
 
 TEST(ShellOpen, OpensOnlyWebAddresses)

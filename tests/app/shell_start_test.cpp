@@ -20,6 +20,9 @@
 #include <QProcess>
 #include <QTest>
 #include <QToolBar>
+#include <QtEndian>
+
+#include <cmath>
 
 namespace {
 
@@ -526,6 +529,13 @@ TEST(ProfileValues, FloatsAndDatesReadBackAsWritten)
     // The value is the automation date: 2 January 1900 noon is 3.5 days.
     profile.WriteProfileBinary(s, QStringLiteral("Raw"), QByteArray::fromHex("0000000000000c40"));
     EXPECT_EQ(GetProfileDateTime(profile, s, QStringLiteral("Raw"), fallback), QDateTime(QDate(1900, 1, 2), QTime(12, 0)));
+    // Day counts outside the years 100 to 9999, or no number: the default.
+    for (double days : {1e300, -1e300, 2958466.0, -657436.0, double(INFINITY), double(NAN)}) {
+        QByteArray bytes(8, '\0');
+        qToLittleEndian<double>(days, bytes.data());
+        profile.WriteProfileBinary(s, QStringLiteral("Far"), bytes);
+        EXPECT_EQ(GetProfileDateTime(profile, s, QStringLiteral("Far"), fallback), fallback) << days;
+    }
 }
 
 } // namespace

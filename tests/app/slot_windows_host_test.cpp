@@ -29,7 +29,7 @@ namespace {
 class CNoticeFrame : public CFakeTableFrame {
 public:
     using CFakeTableFrame::CFakeTableFrame;
-    void OnSlotNotice(int message, int wparam, int lparam) override
+    void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload*) override
     {
         m_notices.push_back({message, wparam, lparam});
     }
@@ -218,7 +218,9 @@ TEST_F(SlotWindowHost, ViewsAndChartsOfTheMdiAreaHearTheSessionByTheirKind)
     s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
     EXPECT_EQ(table->m_notices, (Notices{{WM_SLOT_DATALOADED, 0, TableCode::SECURITIES},
                                          {WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
-    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
+    // History charts show trades of securities: both tables concern them.
+    EXPECT_EQ(history->m_notices, (Notices{{WM_SLOT_DATALOADED, 0, TableCode::SECURITIES},
+                                           {WM_SLOT_DATALOADED, 1, TableCode::ALL_TRADES}}));
     EXPECT_TRUE(chart->m_notices.empty());
 
     // A posted message arrives once the caller has returned.

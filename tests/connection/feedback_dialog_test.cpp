@@ -37,7 +37,7 @@ public:
     std::vector<std::unique_ptr<CRequestSocket>> m_slots;
 };
 
-class Shell : public IUpdaterShell {
+class Shell : public CUpdaterShellDefaults {
 public:
     QString VersionCaption() const override { return QStringLiteral("Vormlink 2.0 (build 150427)"); }
     int CurrentSlot() const override { return m_nCurrent; }

@@ -144,11 +144,22 @@ TEST(FeedbackForm, ReplyIsAcceptedOnlyByAResultOfOkInTheDataWalk)
         {"<html><body>Bad gateway</body></html>", false},
         {"not xml at all", false},
         {"", false},
+        // What the parser could read past the end of is refused unread.
+        {"<a>\xE0", false},
+        {"<data><result>ok</result><md5>\xF0\x9F", false},
+        {"<data><result>ok</result><description>\xCF\xF0\xE8</description></data>", false},
+        {"<data><result>ok</result><description>\xD0\x9F</description></data>", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(FeedbackReplyAccepted(QByteArray(c.reply)), c.accepted);
     }
+}
+
+TEST(FeedbackForm, AReplyHoldingAZeroByteIsRefused)
+{
+    // The parser would stop at the zero and accept what came before it.
+    EXPECT_FALSE(FeedbackReplyAccepted(QByteArray("<data><result>ok</result></data>\0<x", 35)));
 }
 
 namespace {

@@ -107,7 +107,7 @@ TEST(ShellRegistrationTest, TheSessionsDialogsAndTheEditorCommandOpenOurDialogs)
 
 // The update check and the feedback form as the shell's commands run them:
 // through the updater shell in place at the time.
-class CRecordingShell : public IUpdaterShell {
+class CRecordingShell : public CUpdaterShellDefaults {
 public:
     void ShowNoUpdates(const QString& caption) override { m_notices << caption; }
     int RunModal(QDialog& dialog) override

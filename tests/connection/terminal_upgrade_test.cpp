@@ -92,7 +92,7 @@ const QString kInstallerPath = QStringLiteral("/pub/terminal/client_api.exe");
 
 // The application's updater with both upgrade dialogs answered as the test
 // says; every offer and download is recorded.
-class UpgradeShell : public IUpdaterShell {
+class UpgradeShell : public CUpdaterShellDefaults {
 public:
     explicit UpgradeShell(QString program) : m_program(std::move(program)) {}
 

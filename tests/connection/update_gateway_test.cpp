@@ -9,6 +9,7 @@
 #include "connection/UpdaterShell.h"
 #include "connection/update/UpdateInfoDlg.h"
 #include "core/LogSettings.h"
+#include "core/Version.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "tools/gateway/Market.h"
@@ -42,7 +43,7 @@ public:
 // The part of the application the check talks to; the main window's open of
 // UPDATE_DATA hands the gateway's block to the slot's replica, as the
 // worker and the relay do, a moment after the request.
-class GatewayShell : public IUpdaterShell {
+class GatewayShell : public CUpdaterShellDefaults {
 public:
     GatewayShell(gateway::CMarket& market, Sessions& sessions, QString folder)
         : m_market(market), m_sessions(sessions), m_folder(std::move(folder))
@@ -181,6 +182,8 @@ TEST_F(UpdateGatewayTest, OfferedInstallerIsLoadedFromOneSlotAndWrittenAsOffered
         gateway::CMarket market(11);
         gateway::UpdateOffer offer;
         offer.updateId = QStringLiteral("UPD%1").arg(++n);
+        // The build after the program's own.
+        offer.release = QStringLiteral("%1.%2").arg(VersionBuild).arg(VersionRevision + 1);
         offer.content = content;
         offer.chunks = 50;
         offer.outOfOrder = c.outOfOrder;
@@ -222,8 +225,9 @@ TEST_F(UpdateGatewayTest, OfferedInstallerIsLoadedFromOneSlotAndWrittenAsOffered
 
 TEST_F(UpdateGatewayTest, NothingNewerGivesTheNotice)
 {
+    // The program's own build, as its version gives it, is nothing newer.
     gateway::UpdateOffer offer;
-    offer.release = QStringLiteral("150.427");
+    offer.release = QStringLiteral("%1.%2").arg(VersionBuild).arg(VersionRevision);
     offer.content = Installer(100);
     gateway::CMarket market(11);
     market.OfferUpdate(offer);

@@ -29,7 +29,7 @@ namespace {
 
 // The application's updater with the dialog answered: Install, then the
 // wait until the file is loaded. Everything else is the shell's own.
-class InstallingShell : public IUpdaterShell {
+class InstallingShell : public CUpdaterShellDefaults {
 public:
     explicit InstallingShell(QString folder) : m_folder(std::move(folder)) {}
     QString ProgramPath() const override { return QDir(m_folder).filePath(QStringLiteral("bin/vormlink")); }

@@ -302,8 +302,12 @@ TEST_F(BarsTest, PlacementsAreReadOnlyWhenWhole)
     badLength[0] = 40;
     WindowPlacement empty = p;
     empty.normal.setWidth(0);
+    // Reaching the screen only past the largest window size: the window,
+    // cut to that size, would lie far above it.
+    WindowPlacement tall = p;
+    tall.normal.setTop(screen.top() - 1895825378);
     for (const QByteArray& bad : {bytes.left(10), longer, badLength, EncodeWindowPlacement(offScreen),
-                                  EncodeWindowPlacement(empty)}) {
+                                  EncodeWindowPlacement(empty), EncodeWindowPlacement(tall)}) {
         WindowPlacement untouched;
         EXPECT_FALSE(DecodeWindowPlacement(bad, untouched)) << bad.size();
         EXPECT_TRUE(untouched.normal.isNull());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -359,22 +360,34 @@ TEST_F(LogTraceTest, ThreadsLogAtOnceWithoutLosingOrMixingLines)
 TEST_F(LogTraceTest, ViewerClosedWhileThreadsLogGetsNoNoticeAfterwards)
 {
     // Workers log while the viewer comes and goes; once cleared, a viewer may
-    // be destroyed at once without a notice still on its way to it.
+    // be destroyed at once without a notice still on its way to it. The
+    // workers go on until each has logged its share and viewers have caught
+    // notices, however slowly a loaded machine lets them run.
     constexpr int kThreads = 4;
     constexpr int kCalls = 2000;
-    std::atomic<int> running{kThreads};
+    std::atomic<int> shortOfCalls{kThreads};
+    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&running] {
-            for (int i = 0; i < kCalls; ++i)
+        threads.emplace_back([&shortOfCalls, &stop] {
+            for (int i = 0; i < kCalls || !stop.load(); ++i) {
                 LogTrace(QStringLiteral("busy"));
-            --running;
+                if (i + 1 == kCalls)
+                    --shortOfCalls;
+            }
         });
+    const QDeadlineTimer deadline(60000);
     int noticed = 0;
-    while (running.load() > 0) {
+    for (int round = 0; (shortOfCalls.load() > 0 || noticed == 0) && !deadline.hasExpired(); ++round) {
         auto viewer = std::make_unique<FakeViewer>();
         SetEventViewerWindow(viewer.get());
         QCoreApplication::sendPostedEvents(viewer.get());
+        // Every other viewer stays until a notice has reached it, and is then
+        // cleared while the workers' next notices are on their way.
+        while (round % 2 == 1 && viewer->records.empty() && !deadline.hasExpired()) {
+            std::this_thread::yield();
+            QCoreApplication::sendPostedEvents(viewer.get());
+        }
         SetEventViewerWindow(nullptr);
         QCoreApplication::sendPostedEvents(viewer.get());
         const size_t seen = viewer->records.size();
@@ -383,8 +396,10 @@ TEST_F(LogTraceTest, ViewerClosedWhileThreadsLogGetsNoNoticeAfterwards)
         noticed += int(seen);
         viewer.reset();
     }
+    stop = true;
     for (auto& thread : threads)
         thread.join();
+    EXPECT_EQ(shortOfCalls.load(), 0);
     EXPECT_GT(noticed, 0);
 }
 

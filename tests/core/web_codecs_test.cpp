@@ -119,3 +119,24 @@ TEST(UrlDecode, EscapesPlusSignsAndBrokenEscapes)
     for (const auto& c : cases)
         EXPECT_EQ(UrlDecode(c.text), c.decoded) << c.text.toStdString();
 }
+
+TEST(ParsableUtf8, OnlyWholeSequencesAndNoZeroByte)
+{
+    const struct {
+        QByteArray bytes;
+        bool parsable;
+    } cases[] = {
+        {QByteArray("<a>plain</a>"), true},
+        {QByteArray(), true},
+        {QByteArray("<a>\xD0\x9A\xF0\x9F\x93\x88</a>"), true},  // two and four bytes
+        {QByteArray("<a>\xE0"), false},                          // ends inside a sequence
+        {QByteArray("<a>\xF0\x9F\x93"), false},
+        {QByteArray("\x9A"), false},                             // a continuation byte alone
+        {QByteArray("\xC0\xBC"), false},                         // overlong
+        {QByteArray("\xED\xA0\x80"), false},                     // a surrogate
+        {QByteArray("\xCF\xF0\xE8"), false},                     // code page 1251
+        {QByteArray("<a/>\0", 5), false},                        // a zero byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsParsableUtf8(c.bytes), c.parsable) << c.bytes.toHex().toStdString();
+}

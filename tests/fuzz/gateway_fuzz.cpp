@@ -1,14 +1,19 @@
 // The local gateway's request handling: request framing, compressed bodies,
 // logins, reconnects, password changes, descriptions, table opens and
 // refreshes, transactions. Each input is the byte stream of one connection to
-// a gateway on a loopback port; its replies are read and dropped.
+// a gateway on a loopback port; its replies are read and dropped. Beyond the
+// sanitizers, the gateway spends about what the bytes give: no allocation
+// near a length word or a compressed size announced before the bytes.
 //
 // The gateway keeps users, sessions and its market across connections, as it
 // does for terminals; it is started afresh every kInputsPerGateway inputs so
 // that what one input changes (a password, say) holds back only a few others.
 #include "support/FuzzInput.h"
 
+#include "session/WireFormat.h"
+#include "support/AllocationBound.h"
 #include "tools/gateway/GatewayCrypto.h"
+#include "tools/gateway/GatewayWire.h"
 #include "tools/gateway/LocalGateway.h"
 
 #include <arpa/inet.h>
@@ -20,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -126,6 +132,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         server.gateway.reset();
         server.Start();
     }
+    // The requests' compressed bodies inflate to this much at most; the
+    // gateway may spend about that, never what a length word or a body
+    // announces.
+    qsizetype inflated = 0;
+    for (size_t at = 0; at + Wire::kCompressedHeaderSize <= size;) {
+        const char* frame = reinterpret_cast<const char*>(data + at);
+        const uint32_t length = Wire::LoadUInt32(frame);
+        if (length < uint32_t(Wire::kFrameHeaderSize) || length > gateway::kMaxRequestSize)
+            break;
+        const qsizetype bytes = qsizetype(std::min<size_t>(length, size - at));
+        if (Wire::LoadUInt32(frame + 4) & Wire::kFlagCompressedRequest)
+            inflated = std::max(inflated, fuzz::InflatedSize(frame + Wire::kCompressedHeaderSize,
+                                                             bytes - Wire::kCompressedHeaderSize,
+                                                             gateway::kMaxRequestSize));
+        at += length;
+    }
+    testsupport::LargestAllocation watch;
     Converse(server.gateway->Port(), data, size);
+    if (testsupport::LargestAllocation::Available())
+        FUZZ_CHECK(watch.Bytes() <= fuzz::AllocationBound(inflated));
     return 0;
 }

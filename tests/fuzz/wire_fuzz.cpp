@@ -5,45 +5,16 @@
 // Input: replies, each a 16-bit length and that many bytes, received one
 // after another by one client (so buffers carry over from reply to reply);
 // each comes over its own connection that ends after its bytes. Beyond the
-// sanitizers, and the allocation limit that catches a length trusted before
-// its bytes arrived, a reply taken as whole must be exactly the message the
-// peer sent or announced.
+// sanitizers, a reply costs about what its bytes give (no allocation near a
+// length or a compressed size announced before the bytes arrive), and a reply
+// taken as whole must be exactly the message the peer sent or announced.
 #include "support/FuzzInput.h"
 
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/WireFormat.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Hands the bytes to the client's socket as a peer that then hangs up.
-// False when no socket pair can be made (then the input is not tried).
-bool Serve(CGatewayClient& client, const QByteArray& bytes)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    // Inputs are small enough for the pair's buffer: written whole, ahead of
-    // the reads, by this one thread.
-    const int peer = pair[1];
-    ::fcntl(peer, F_SETFL, ::fcntl(peer, F_GETFL) | O_NONBLOCK);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
-    ::shutdown(peer, SHUT_WR);
-    ::close(peer);
-    return client.Socket().Attach(pair[0]);
-}
-
-} // namespace
+#include "support/AllocationBound.h"
+#include "support/PeerReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,10 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     client.SetFailurePause(0);
     while (!in.Empty()) {
         const QByteArray message = in.Chunk();
-        if (!Serve(client, message))
+        if (!fuzz::ServeReply(client, message))
             break;
+        // A compressed body costs what it inflates to, not what it announces.
+        qsizetype inflated = 0;
+        if (message.size() >= Wire::kCompressedHeaderSize
+            && (Wire::LoadUInt32(message.constData() + 4) & Wire::kFlagCompressedReply))
+            inflated = fuzz::InflatedSize(message.constData() + Wire::kCompressedHeaderSize,
+                                          message.size() - Wire::kCompressedHeaderSize, Wire::kMaxMessageSize);
+        testsupport::LargestAllocation watch;
         CReply reply;
-        if (!client.ReceiveReply(reply)) {
+        const bool whole = client.ReceiveReply(reply);
+        if (testsupport::LargestAllocation::Available())
+            FUZZ_CHECK(watch.Bytes() <= fuzz::AllocationBound(inflated));
+        if (!whole) {
             FUZZ_CHECK(!client.LastError().isEmpty());
             continue;
         }

@@ -194,7 +194,8 @@ TEST(DealRepoValue, ReadInTwoDecimalsByTheFieldsType)
     EXPECT_EQ(RepoValueInTwoDecimals(123456, NegDealsWithRepoValueOfType(20).get(), &s), 123456);
     EXPECT_EQ(RepoValueInTwoDecimals(123456, NegDealsWithRepoValueOfType(23).get(), &s), 1234);  // 12.3456
     EXPECT_EQ(RepoValueInTwoDecimals(123456, NegDealsWithRepoValueOfType(23).get(), nullptr), 12345600);
-    EXPECT_EQ(RepoValueInTwoDecimals(123456, &BrokerIface(), &s), 12345600);  // type 19: no decimals
+    EXPECT_EQ(RepoValueInTwoDecimals(123456, NegDealsWithRepoValueOfType(19).get(), &s), 12345600);  // no decimals
+    EXPECT_EQ(RepoValueInTwoDecimals(123456, &BrokerIface(), &s), 1234);  // the gateway's: the security's
     CMicexIface none;
     EXPECT_EQ(RepoValueInTwoDecimals(123456, &none, &s), 1234);  // no field: the security's
 }

@@ -40,7 +40,7 @@ TEST(OrderLoad, AChangedOrderOpensWithWhatIsLeftOfIt)
     EXPECT_FALSE(l.ccpRepoMode);
     EXPECT_EQ(l.entry.side, kSideSell);
     EXPECT_EQ(l.entry.orderKind, kKindLimited);
-    EXPECT_EQ(l.entry.immCancelIndex, 2);
+    EXPECT_EQ(l.entry.immCancelIndex, 0);  // put in queue
     EXPECT_EQ(l.entry.amount, 4);  // the balance
     EXPECT_EQ(l.entry.hidden, 0);
     EXPECT_TRUE(l.entry.marketMaker);
@@ -97,11 +97,12 @@ TEST(OrderLoad, StopOrdersKeepTheirQuantityAndEndTimeAndCcpBoardsTheirTransactio
     CLOrder iceberg = PartlyFilledSell();
     iceberg.QUANTITY = 3;
     iceberg.BALANCE = 10;
-    iceberg.IMMCANCEL = QStringLiteral("W");
     EXPECT_EQ(LoadOrderEntry(iceberg, false, true, session, 0).entry.hidden, 7);
     EXPECT_EQ(LoadOrderEntry(iceberg, false, false, session, 0).entry.hidden, 0);
-    iceberg.IMMCANCEL = QStringLiteral(" ");
-    EXPECT_EQ(LoadOrderEntry(iceberg, false, true, session, 0).entry.hidden, 0);
+    iceberg.IMMCANCEL = QStringLiteral("W");
+    const LoadedOrder cancelsItsBalance = LoadOrderEntry(iceberg, false, true, session, 0);
+    EXPECT_EQ(cancelsItsBalance.entry.immCancelIndex, 2);
+    EXPECT_EQ(cancelsItsBalance.entry.hidden, 0);
 }
 
 TEST(OrderLoad, SideOfABookRow)
@@ -133,9 +134,9 @@ TEST(DealLoad, AnOfferedDealIsWorkedOnWithItsFirmsExchanged)
     deal.PRICE = 10050;
     deal.REPOVALUE = 123456;
     deal.STARTDISCOUNT = std::numeric_limits<int32_t>::min();
-    deal.LOWERDISCOUNT = 700;
+    deal.LOWERDISCOUNT = 70000;
     deal.DialogFlag2 = 1;  // addressed to us
-    const CLSecurity security = MakeSecurity(QStringLiteral("RPMA"), QStringLiteral("SU26"), 2);
+    const CLSecurity security = MakeSecurity(QStringLiteral("RPMA"), QStringLiteral("SU26"), 4);
     const LoadedDeal l = LoadDealEntry(deal, false, GatewaySession(), &security);
     EXPECT_TRUE(l.offered);
     EXPECT_EQ(l.working.FIRMID, QStringLiteral("MC0002"));
@@ -145,9 +146,9 @@ TEST(DealLoad, AnOfferedDealIsWorkedOnWithItsFirmsExchanged)
     EXPECT_TRUE(l.tradeAccount.isEmpty());
     EXPECT_EQ(l.entry.matchRef, QStringLiteral("M9"));
     EXPECT_EQ(l.entry.direction, kSideSell);
-    EXPECT_EQ(l.entry.repoValue, 12345600);  // REPOVALUE of type 19: no decimals
+    EXPECT_EQ(l.entry.repoValue, 1234);  // REPOVALUE in the security's four decimals: 12.3456
     EXPECT_TRUE(l.entry.startDiscountText.isEmpty());
-    EXPECT_EQ(l.entry.lowerDiscountText, QStringLiteral("7.00"));
+    EXPECT_EQ(l.entry.lowerDiscountText, QStringLiteral("7.0000"));
 
     deal.DialogFlag1 = 1;  // our own: changed, not accepted
     const LoadedDeal own = LoadDealEntry(deal, true, GatewaySession(), &security);

@@ -44,7 +44,7 @@ TEST_F(OrderBuildTest, LimitedBuyTakesItsCodesFromTheOrderValueLists)
     EXPECT_EQ(Field(order, b, "BUYSELL"), QStringLiteral("B"));
     EXPECT_EQ(Field(order, b, "MKTLIMIT"), QStringLiteral("L"));
     EXPECT_EQ(Field(order, b, "SPLITFLAG"), QStringLiteral("S"));
-    EXPECT_EQ(Field(order, b, "IMMCANCEL"), QStringLiteral(" "));
+    EXPECT_EQ(Field(order, b, "IMMCANCEL"), QStringLiteral("W"));
     EXPECT_EQ(Field(order, b, "PRICEYIELDENTERTYPE"), QStringLiteral("P"));
     EXPECT_EQ(Field(order, b, "SECBOARD"), QStringLiteral("TQBR"));
     EXPECT_EQ(Field(order, b, "PRICE"), QStringLiteral("000002500"));
@@ -71,7 +71,7 @@ TEST_F(OrderBuildTest, MarketOrderSendsNoPriceTheFirstImmCancelValueAndNoHiddenA
     const QString order = QStringLiteral("ORDER");
     EXPECT_EQ(Field(order, b, "PRICE"), QStringLiteral("000000000"));
     EXPECT_EQ(Field(order, b, "MKTLIMIT"), QStringLiteral("M"));
-    EXPECT_EQ(Field(order, b, "IMMCANCEL"), QStringLiteral("W"));
+    EXPECT_EQ(Field(order, b, "IMMCANCEL"), QStringLiteral(" "));
     EXPECT_EQ(Field(order, b, "HIDDEN"), QStringLiteral("0000000000"));
     EXPECT_EQ(Field(order, b, "BUYSELL"), QStringLiteral("S"));
     EXPECT_EQ(Field(order, b, "ISSUECODE").trimmed(), QStringLiteral("ISS1"));

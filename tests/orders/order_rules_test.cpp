@@ -434,9 +434,9 @@ TEST(OrderLists, ValueListsOfTheOrderTransactions)
     const std::vector<EnumChoice> imm =
         FieldEnumChoices(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"));
     ASSERT_EQ(imm.size(), 3u);
-    EXPECT_EQ(imm[0].code, QStringLiteral("W"));
-    EXPECT_EQ(imm[2].code, QStringLiteral(" "));
-    EXPECT_EQ(imm[2].text, QStringLiteral("Put in queue"));
+    EXPECT_EQ(imm[0].code, QStringLiteral(" "));
+    EXPECT_EQ(imm[0].text, QStringLiteral("Put in queue"));
+    EXPECT_EQ(imm[2].code, QStringLiteral("W"));
     const std::vector<EnumChoice> stops =
         FieldEnumChoices(BrokerIface(), QStringLiteral("STOPORDER"), QStringLiteral("STOPTYPE"));
     ASSERT_EQ(stops.size(), 3u);
@@ -449,7 +449,7 @@ TEST(OrderLists, ValueListsOfTheOrderTransactions)
               -1);
     // An order read from its table holds the blank code trimmed.
     for (const QString& blank : {QStringLiteral(" "), QString()})
-        EXPECT_EQ(FieldEnumValueIndex(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"), blank), 2);
+        EXPECT_EQ(FieldEnumValueIndex(ExchangeIface(), QStringLiteral("ORDER"), QStringLiteral("IMMCANCEL"), blank), 0);
     EXPECT_EQ(FormatEnumValue(BrokerIface(), QStringLiteral("TMktLimit"), QStringLiteral("M")),
               QStringLiteral("Market"));
 }

@@ -218,13 +218,18 @@ TEST(PreparedTime, DatesAndTimes)
         TimeValue expected;
     };
     const Case cases[] = {
-        {"05.03.10 10:30", 1267772400},     // one colon: the hour only
+        {"05.03.10 10:30", 1267774200},     // one colon: hours and minutes
+        {"05.03.10 10:", 1267772400},
         {"05.03.10  10:30:15", 1267774215},
         {"05.03.10", 1267736400},           // midnight
         {"5.3.2010 10", 1267736400},        // no colon: midnight
         {"31.02.10", 1267736400 - 2 * 86400},  // rolls into 3 March
         {"01.01.37", 2114370000},
         {"02.01.70", 75600},
+        {"01.01.70 03:00:01", 1},
+        {"01.01.70 00:00:01", 0},           // before the epoch three hours east of UTC
+        {"01.01.70 02:59:59", 0},           // one second before it, not a failed conversion
+        {"01.01.1970", 0},
         {"01.01.38", 0},
         {"01.01.69", 0},
         {"01.01.1969", 0},

@@ -238,6 +238,57 @@ TEST_F(XlsxFile, FailuresRaiseTheUnspecifiedStatusAndLeaveNothing)
     EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u',').toStdString();
 }
 
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+TEST_F(XlsxFile, RepeatedExportsLeaveNoDescriptorOpen)
+{
+    // Every way an export ends: saved with cells, saved with no cell (a
+    // table without rows), dropped with no cell, dropped with a row still
+    // held back, dropped with rows written.
+    const auto exports = [this](int round) {
+        const QString path = Target("soak.xlsx");
+        {
+            Sheet s;
+            s.sheet.SetCellAt(0, 0, QStringLiteral("SECCODE"), QString(), 1, 0, QString());
+            s.sheet.SetCellAt(0, 1, QString::number(round), QString(), 0, 0, QString());
+            s.book.SaveCopyAs(Variant::Text(path));
+        }
+        {
+            Sheet s;
+            s.book.SaveCopyAs(Variant::Text(path));
+        }
+        { Sheet s; }
+        {
+            Sheet s;
+            s.sheet.SetCellAt(2, 7, QStringLiteral("held"), QString(), 0, 0, QString());
+        }
+        {
+            Sheet s;
+            s.sheet.SetCellAt(0, 0, QStringLiteral("1"), QString(), 0, 0, QString());
+            s.sheet.SetCellAt(0, 1, QStringLiteral("2"), QString(), 0, 0, QString());
+        }
+    };
+    exports(0);  // whatever the first export opens for good (libraries, locale)
+    const int before = OpenDescriptors();
+    for (int round = 1; round <= 200; ++round)
+        exports(round);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u',').toStdString();
+
+    // The workbook of an empty sheet is still a workbook.
+    xlsx::Workbook wb;
+    QString error;
+    {
+        Sheet s;
+        s.book.SaveCopyAs(Variant::Text(Target("empty.xlsx")));
+    }
+    ASSERT_TRUE(wb.Load(Target("empty.xlsx"), &error)) << error.toStdString();
+    EXPECT_TRUE(wb.cells.isEmpty());
+}
+
 TEST_F(XlsxFile, MembersOfARunningApplicationAreNotSupported)
 {
     Sheet s;

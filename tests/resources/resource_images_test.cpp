@@ -19,21 +19,29 @@ protected:
     }
 };
 
-TEST_F(ResourceImages, DividerCursorPointsBetweenItsBars)
+TEST_F(ResourceImages, DividerCursorsPointBetweenTheirBars)
 {
-    ASSERT_TRUE(HasResCursor(5022));
-    const QCursor cursor = LoadResCursor(5022);
-    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
-    EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
-    EXPECT_EQ(cursor.hotSpot(), QPoint(16, 16));
-    // Black bars in a white outline, so the cursor shows on any background;
-    // the hot spot sits in the light gap between the bars.
-    const QImage picture = cursor.pixmap().toImage();
-    EXPECT_EQ(qAlpha(picture.pixel(14, 10)), 255);
-    EXPECT_LT(qGray(picture.pixel(14, 10)), 50);
-    EXPECT_EQ(qAlpha(picture.pixel(16, 10)), 255);
-    EXPECT_GT(qGray(picture.pixel(16, 10)), 200);
-    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    // Black bars in a white outline, so the cursors show on any background;
+    // the hot spot sits in the light gap between the bars: two upright bars
+    // for the column divider, two lying ones for the row divider.
+    struct Case {
+        int id;
+        QPoint bar, gap;
+    };
+    const Case cases[] = {{5022, {14, 10}, {16, 10}}, {5020, {10, 14}, {10, 16}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(HasResCursor(c.id)) << c.id;
+        const QCursor cursor = LoadResCursor(c.id);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+        EXPECT_EQ(cursor.hotSpot(), QPoint(16, 16)) << c.id;
+        const QImage picture = cursor.pixmap().toImage();
+        EXPECT_EQ(qAlpha(picture.pixel(c.bar)), 255) << c.id;
+        EXPECT_LT(qGray(picture.pixel(c.bar)), 50) << c.id;
+        EXPECT_EQ(qAlpha(picture.pixel(c.gap)), 255) << c.id;
+        EXPECT_GT(qGray(picture.pixel(c.gap)), 200) << c.id;
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    }
 }
 
 TEST_F(ResourceImages, UnknownIdsGiveNothingOrTheFallback)

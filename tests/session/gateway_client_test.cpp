@@ -5,6 +5,7 @@
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
 #include "support/ScriptedPeer.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,25 @@ TEST_F(ClientFixture, FaultyRepliesFailWithTheirTexts)
         CReply reply;
         EXPECT_EQ(client.Execute(request, reply), -99);
         EXPECT_TRUE(client.LastError().startsWith(QLatin1String(c.error))) << client.LastError().toStdString();
+    }
+}
+
+TEST_F(ClientFixture, ACompressedReplyCostsWhatItsBodyGivesNotWhatItAnnounces)
+{
+    // A whole stream of a short reply that announces 60 MiB, followed by
+    // enough bytes for the announcement to pass the deflate ratio.
+    QByteArray packed = Compress(PlainReply(0x1002, 1, "A:1\n", 1001, 0, 0, QByteArray(100, 'z')));
+    Wire::StoreUInt32(packed.data() + 8, 60u << 20);
+    packed.append(QByteArray(60 * 1024, 'j'));
+    Wire::StoreUInt32(packed.data(), uint32_t(packed.size()));
+    CScriptedPeer peer({{packed}});
+    Connect(peer);
+    testsupport::LargestAllocation watch;
+    CReply reply;
+    EXPECT_EQ(m_client.Execute(Ping(), reply), -99);
+    EXPECT_EQ(m_client.LastError(), QStringLiteral("Uncompress Failed: length mismatch"));
+    if (testsupport::LargestAllocation::Available()) {
+        EXPECT_LT(watch.Bytes(), size_t(4) << 20) << "the announced length was allocated";
     }
 }
 

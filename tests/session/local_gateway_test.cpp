@@ -7,6 +7,7 @@
 #include "session/WireFormat.h"
 #include "tools/gateway/GatewayCrypto.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +274,63 @@ TEST_F(GatewayFixture, MalformedRequestIsLoggedAndClosesOnlyItsConnection)
     EXPECT_EQ(m_client.Execute(bad, reply), -99);
     const QStringList log = m_gateway.LogLines();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.contains(QLatin1String("Malformed request")); }));
+    ASSERT_EQ(m_client.OpenSocket(), 0);
+    LoginAccepted();
+}
+
+// Sends raw bytes to the gateway, half-closes, and reads until the gateway
+// closes its end (false when it does not within ten seconds).
+bool SendRawUntilClosed(int port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(uint16_t(port));
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool closed = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0
+        && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == ssize_t(bytes.size())) {
+        ::shutdown(fd, SHUT_WR);
+        char sink[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+            if (n <= 0) {
+                closed = n == 0;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return closed;
+}
+
+TEST_F(GatewayFixture, ARequestCostsWhatArrivesNotWhatItAnnounces)
+{
+    constexpr uint32_t k64MiB = 64u << 20;
+    // A length word of 64 MiB with a few bytes behind it.
+    QByteArray announced;
+    Wire::AppendInt32(announced, int32_t(k64MiB));
+    Wire::AppendInt32(announced, int32_t(Wire::kSessionRequest));
+    announced.append("four");
+    // A whole 12-byte compressed request whose body declares 64 MiB.
+    QByteArray declared;
+    Wire::AppendInt32(declared, 12);
+    Wire::AppendInt32(declared, int32_t(Wire::kSessionRequest | Wire::kFlagCompressedRequest));
+    Wire::AppendInt32(declared, int32_t(k64MiB));
+    for (const QByteArray& bytes : {announced, declared}) {
+        testsupport::LargestAllocation watch;
+        ASSERT_TRUE(SendRawUntilClosed(m_gateway.Port(), bytes));
+        if (testsupport::LargestAllocation::Available()) {
+            EXPECT_LT(watch.Bytes(), size_t(4) << 20) << "the announced size was allocated";
+        }
+    }
+    const QStringList log = m_gateway.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.contains(QLatin1String("bad length")); }));
+    // The gateway still serves.
     ASSERT_EQ(m_client.OpenSocket(), 0);
     LoginAccepted();
 }

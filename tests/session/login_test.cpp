@@ -85,8 +85,8 @@ TEST_F(LoginFixture, BothLoginFormsReachReadyWithBothDescriptions)
         EXPECT_EQ(s.m_nMarketId, 1);
         EXPECT_EQ(s.m_bMicexOrTest, 1);
         EXPECT_EQ(s.m_nRefreshDelay, 100);
-        EXPECT_EQ(s.m_strBrokerRefClient, QStringLiteral("demo"));
-        EXPECT_EQ(s.m_strBrokerRefComment, QStringLiteral("local"));
+        EXPECT_EQ(s.m_strBrokerRefClient, QStringLiteral("DEMO"));
+        EXPECT_EQ(s.m_strBrokerRefComment, QStringLiteral("LOCAL"));
         EXPECT_EQ(s.m_bRight10, 1);
         EXPECT_EQ(s.m_bRight11, 1);
         EXPECT_EQ(s.m_bLoggedIn.load(), 1);

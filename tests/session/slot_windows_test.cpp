@@ -391,19 +391,31 @@ protected:
 TEST_F(SlotViews, MessagesReachTheSlotsViewsByTheirKind)
 {
     const int other = WM_SLOT_DATALOADED + 7;
-    // History charts hear of ALL_TRADES blocks only; other messages are
-    // for table views alone.
+    // History charts hear of ALL_TRADES and SECURITIES blocks and of the
+    // instruments' change; other messages are for table views alone.
     m_s.SendToViews(WM_SLOT_DATALOADED, 1, TableCode::SECURITIES);
     m_s.SendToViews(WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES);
+    m_s.SendToViews(WM_SLOT_DATALOADED, 0, TableCode::ORDERS);
     m_s.SendToViews(other, 2, TableCode::ALL_TRADES);
+    m_s.SendToViews(WM_VIEW_INSTRUMENTSCHANGED, 0, 0);
     EXPECT_EQ(m_host.m_sent, (std::vector<std::string>{N("SECURITIES", WM_SLOT_DATALOADED, 1, TableCode::SECURITIES),
+                                                       N("CHART", WM_SLOT_DATALOADED, 1, TableCode::SECURITIES),
                                                        N("SECURITIES", WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES),
                                                        N("CHART", WM_SLOT_DATALOADED, 0, TableCode::ALL_TRADES),
-                                                       N("SECURITIES", other, 2, TableCode::ALL_TRADES)}));
+                                                       N("SECURITIES", WM_SLOT_DATALOADED, 0, TableCode::ORDERS),
+                                                       N("SECURITIES", other, 2, TableCode::ALL_TRADES),
+                                                       N("SECURITIES", WM_VIEW_INSTRUMENTSCHANGED, 0, 0),
+                                                       N("CHART", WM_VIEW_INSTRUMENTSCHANGED, 0, 0)}));
     // Posted messages reach table views and history charts, never a
     // real-time chart or another window.
     m_s.PostToViews(other, 5, 6);
     EXPECT_EQ(m_host.m_posted, (std::vector<std::string>{N("SECURITIES", other, 5, 6), N("CHART", other, 5, 6)}));
+    // A new message or news row brought into view is posted the same way,
+    // naming its table.
+    m_host.m_posted.clear();
+    m_s.PostNewTextRow(TableCode::NEWS);
+    EXPECT_EQ(m_host.m_posted, (std::vector<std::string>{N("SECURITIES", WM_VIEW_NEWTEXTROW, TableCode::NEWS, 0),
+                                                         N("CHART", WM_VIEW_NEWTEXTROW, TableCode::NEWS, 0)}));
 
     // The data-loaded notice goes to the views, then the slot's dialogs and
     // the options dialog.

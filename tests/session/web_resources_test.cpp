@@ -50,9 +50,18 @@ TEST(WebResourcesDocument, GroupsItemsAndSeparators)
          0,
          {QStringLiteral("10:00|Quotes|http://q.example/a|10"), QStringLiteral("|Paid|http://p.example|01"),
           QStringLiteral("-"), QStringLiteral("|Help|http://h.example|00")}},
-        {"an empty first group still separates the second",
+        // Separators stand only between groups that both show items.
+        {"an empty first group adds no separator above the second",
          "<menu><group/><group><item name=\"A\" link=\"http://a\"/></group></menu>", 0,
-         {QStringLiteral("-"), QStringLiteral("|A|http://a|00")}},
+         {QStringLiteral("|A|http://a|00")}},
+        {"later groups without a linked item add no separator below the last item",
+         "<menu><g><item name=\"A\" link=\"a\"/></g><g><item name=\"B\"/></g><g><item name=\"C\"/></g></menu>", 0,
+         {QStringLiteral("|A|a|00")}},
+        {"groups without linked items between two shown ones give one separator",
+         "<menu><g><item link=\"a\"/></g><g><item/></g><g/><g><item link=\"c\"/></g></menu>", 0,
+         {QStringLiteral("||a|00"), QStringLiteral("-"), QStringLiteral("||c|00")}},
+        {"no group with a linked item gives no records at all",
+         "<menu><g><item name=\"A\"/></g><g><item name=\"B\"/></g></menu>", 0, {}},
         {"items without a link, or with blanks, are left out",
          "<menu><g><item name=\"none\"/><item name=\"blank\" link=\"   \"/><item name=\"ok\" link=\"x\"/></g></menu>", 0,
          {QStringLiteral("|ok|x|00")}},
@@ -63,6 +72,11 @@ TEST(WebResourcesDocument, GroupsItemsAndSeparators)
         {"empty", "", 1, {}},
         {"cut short after a whole item",
          "<menu><g><item name=\"A\" link=\"http://a\"/></g><g><item name=\"B\" li", 1, {}},
+        // What the parser could read past the end of never reaches it.
+        {"text ending inside a UTF-8 sequence", "<a>\xE0", 1, {}},
+        {"a menu ending inside a UTF-8 sequence", "<menu><g><item link=\"x\" name=\"\xD0", 1, {}},
+        {"a lone continuation byte", "<menu><g><item link=\"x\" name=\"\x9A\"/></g></menu>", 1, {}},
+        {"an overlong form", "<menu><g><item link=\"x\" name=\"\xC0\xBC\"/></g></menu>", 1, {}},
         {"a comment named menu", "<!--menu--><menu><g><item link=\"x\"/></g></menu>", 2, {}},
         {"a menu without groups", "<menu>text only</menu>", 3, {}},
     };
@@ -72,6 +86,16 @@ TEST(WebResourcesDocument, GroupsItemsAndSeparators)
         EXPECT_EQ(ParseWebResources(QByteArray(c.xml), items), c.error);
         EXPECT_EQ(Describe(items), c.items);
     }
+}
+
+TEST(WebResourcesDocument, AZeroByteMakesTheDocumentUnreadable)
+{
+    // Without the check the parser would stop at the zero and take the menu
+    // before it as the whole document.
+    const QByteArray xml("<menu><g><item link=\"x\"/></g></menu>\0<junk", 42);
+    std::vector<RES_MENU_ITEM> items;
+    EXPECT_EQ(ParseWebResources(xml, items), 1);
+    EXPECT_TRUE(items.empty());
 }
 
 class WebResourcesLoad : public ::testing::Test {

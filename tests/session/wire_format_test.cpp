@@ -1,5 +1,5 @@
 // Encodings of the gateway protocol: string length forms, the two-byte
-// character marker, header lines.
+// character marker, header lines, compressed bodies.
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/RequestSocket.h"
@@ -7,6 +7,8 @@
 #include "session/WireFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 namespace {
 
@@ -121,6 +123,53 @@ TEST(WireBlock, CountAndBytes)
     QByteArray block("x");
     EXPECT_TRUE(in.ReadBlock(block));
     EXPECT_TRUE(block.isEmpty()) << "a negative count is no data, not an error";
+}
+
+QByteArray Deflated(const QByteArray& plain)
+{
+    uLongf size = compressBound(uLong(plain.size()));
+    QByteArray z(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
+              uLong(plain.size()), Z_BEST_COMPRESSION);
+    z.resize(qsizetype(size));
+    return z;
+}
+
+TEST(WireInflate, TheBodyMustGiveExactlyWhatItAnnounced)
+{
+    // Noise keeps half the stream long enough for the announcement.
+    QByteArray plain(3000, '\0');
+    uint32_t seed = 7;
+    for (char& c : plain)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    plain += QByteArray(200000, 'b');
+    const QByteArray z = Deflated(plain);
+    struct Case {
+        const char* what;
+        QByteArray body;
+        qsizetype expected;
+        const char* error;  // nullptr: inflated
+    };
+    const Case cases[] = {
+        {"whole", z, plain.size(), nullptr},
+        {"announces one byte more", z, plain.size() + 1, "length mismatch"},
+        {"announces one byte less", z, plain.size() - 1, "length mismatch"},
+        {"cut short", z.left(z.size() / 2), plain.size(), "Input data were corrupted"},
+        {"not a stream", QByteArray("not zlib at all"), 100, "Input data were corrupted"},
+        {"more than deflate can pack", z, (z.size() + 1) * Wire::kMaxInflateRatio + 1, "bad length"},
+        {"empty body", QByteArray(), 0, "Input data were corrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray out("head");
+        QString error;
+        const bool ok = Wire::InflateAppend(c.body.constData(), c.body.size(), c.expected, out, error);
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (c.error)
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.error))) << error.toStdString();
+        else
+            EXPECT_EQ(out, QByteArray("head") + plain);
+    }
 }
 
 TEST(HeaderLines, ParsedLineByLine)

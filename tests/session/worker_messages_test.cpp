@@ -220,6 +220,65 @@ TEST_F(WorkerMessages, FirstBlockOfTheCurrentRunIsAppliedAndReleasedAndAnEarlier
     m_s->m_nOpenBlocksInFlight = 0;
 }
 
+TEST_F(WorkerMessages, BlocksInKeptBuffersAreAppliedAndTheBuffersEmptiedForTheirSenders)
+{
+    const int run = m_s->m_nRun.load();
+    // A first block in a buffer the sender keeps: the replica waiting for
+    // its first block takes it, the buffer comes back empty, no count moves.
+    auto table = std::make_shared<CDataArray>();
+    const QByteArray boards = Block(m_s->m_BOARDS);
+    table->AddInt(int32_t(boards.size()));
+    table->Append(boards);
+    auto first = std::make_unique<CBlockPayload>(run, table);
+    first->m_nReference = int32_t(m_s->m_BOARDS.m_nListId);
+    m_s->m_BOARDS.m_bFirstBlock = 1;
+    m_s->m_nOpenBlocksInFlight = 1;
+    Deliver(WM_SLOT_TABLEDATA_REUSE, 0, std::move(first));
+    EXPECT_EQ(m_s->m_BOARDS.GetCount(), m_market.Rows(QStringLiteral("BOARDS")).size());
+    EXPECT_EQ(m_s->m_BOARDS.m_bFirstBlock, 0);
+    EXPECT_EQ(table->GetSize(), 0) << "the sender may fill it again";
+    EXPECT_EQ(m_s->m_nOpenBlocksInFlight.load(), 1) << "no count belongs to it";
+    EXPECT_EQ(m_env.m_automation.Notices(), QStringList{QStringLiteral("TableOpened 0:14")});
+    EXPECT_EQ(m_env.m_automation.Parsed(), 1);
+    m_s->m_nOpenBlocksInFlight = 0;
+
+    // Grouped blocks apply as a refresh reply does and release its count;
+    // the kept buffer is emptied, the message's own one goes with it.
+    const struct {
+        int message;
+        bool kept;
+    } cases[] = {{WM_SLOT_GROUPDATA, false}, {WM_SLOT_GROUPDATA_REUSE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_s->m_MARKETS.RemoveAllRows();
+        auto group = std::make_shared<CDataArray>(Reply({Block(m_s->m_MARKETS)}));
+        m_s->m_nRefreshInFlight = 1;
+        Deliver(c.message, 0, std::make_unique<CBlockPayload>(run, group));
+        EXPECT_GT(m_s->m_MARKETS.GetCount(), 0);
+        EXPECT_EQ(m_s->m_nRefreshInFlight.load(), 0);
+        EXPECT_EQ(group->GetSize() == 0, c.kept);
+    }
+
+    // A kept buffer of a worker stopped since changes nothing but is emptied.
+    auto stale = std::make_shared<CDataArray>(Reply({Block(m_s->m_MARKETS)}));
+    m_s->m_nRefreshInFlight = 1;
+    Deliver(WM_SLOT_GROUPDATA_REUSE, 0, std::make_unique<CBlockPayload>(run - 1, stale));
+    EXPECT_EQ(stale->GetSize(), 0);
+    EXPECT_EQ(m_s->m_nRefreshInFlight.load(), 1);
+    m_s->m_nRefreshInFlight = 0;
+}
+
+TEST_F(WorkerMessages, TheStatusLineNamesTheTableBeingOpened)
+{
+    const int32_t uid = m_s->m_openTables.front()->uid;
+    const QString name = m_s->m_openTables.front()->tableName;
+    Deliver(WM_SLOT_TABLEOPENING, uid, nullptr);
+    EXPECT_EQ(m_s->StatusText(), QStringLiteral("Opening %1...").arg(name));
+    const QString before = m_s->StatusText();
+    Deliver(WM_SLOT_TABLEOPENING, 0x7FFF0002, nullptr);
+    EXPECT_EQ(m_s->StatusText(), before) << "an entry that is gone names nothing";
+}
+
 TEST_F(WorkerMessages, RefreshAfterTheSlotBeganClosingIsNotAppliedButReleased)
 {
     auto reply = [&] {

@@ -283,7 +283,7 @@ TEST_F(ViewReactions, TitleSaysTerminatedOnceTheSessionHasEndedWhateverItsLoadin
     Slot0().m_bClosed = 0;
 }
 
-TEST_F(ViewReactions, TitleSaysLoadingUntilTheTableIsOpen)
+TEST_F(ViewReactions, TitleSaysLoadingAndThePointerIsBusyUntilTheTableIsOpen)
 {
     ASSERT_TRUE(StartReady());
     App().SetCurrentSlot(m_nSlot);
@@ -293,8 +293,16 @@ TEST_F(ViewReactions, TitleSaysLoadingUntilTheTableIsOpen)
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
     EXPECT_TRUE(view->Title().endsWith(QStringLiteral(" - Loading..."))) << view->Title().toStdString();
+    // Over the list the pointer is busy until the first block is in.
+    QWidget* viewport = view->List()->viewport();
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), viewport->mapToGlobal(QPointF(4, 4)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor) << "moving over the rows keeps it";
     ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); }, 15000)) << view->Title().toStdString();
     EXPECT_TRUE(view->Title().startsWith(QStringLiteral("Demo: ")));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ViewReactions, MarkingSecuritiesRefiltersCheckedTradeWindowsOnly)
@@ -401,6 +409,38 @@ TEST_F(ViewReactions, RowPicturesFollowTheListFontAndShowTheMarks)
     indexes->View()->ApplyImageStrips(small);
     EXPECT_FALSE(indexes->View()->Model()->HasRowImages());
     EXPECT_EQ(qobject_cast<CListCtrlEx*>(indexes->View()->List())->GetFlatHeader()->ImageSize().height(), 15);
+}
+
+TEST_F(ViewReactions, OnlyTheFirstThirteenPixelsOfTheMarkPictureAreItsCheckBox)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }));
+    const int mark = view->Model()->ColumnOfField(OwnColumn::CHECKED);
+    ASSERT_GE(mark, 0);
+    // Wide enough that a click beyond the box still lands in the mark's cell.
+    view->List()->setColumnWidth(mark, 60);
+    PumpEvents(20);
+    QWidget* viewport = view->List()->viewport();
+    auto* list = qobject_cast<CListCtrlEx*>(view->List());
+    const struct {
+        int offset;
+        bool toggles;
+    } cases[] = {{0, true}, {6, true}, {12, true}, {13, false}, {16, false}, {-1, false}};
+    for (const auto& c : cases) {
+        auto* row = view->Model()->RowAt(1);
+        row->m_bPersonal = 0;
+        view->Model()->InvalidateItem(1);
+        view->List()->clearSelection();
+        const QRect image = list->GetSubItemImageRect(1, mark);
+        ASSERT_TRUE(image.isValid());
+        const QPoint at(image.left() + c.offset, image.center().y());
+        ASSERT_EQ(view->List()->columnAt(at.x()), mark) << c.offset;
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(bool(view->Model()->RowAt(1)->m_bPersonal), c.toggles) << "offset " << c.offset;
+        // A click beside the box selects the row instead.
+        EXPECT_EQ(view->List()->selectionModel()->isRowSelected(1, QModelIndex()), !c.toggles) << "offset " << c.offset;
+    }
 }
 
 TEST_F(ViewReactions, SetFontGivesTheBottomPaneItsFaceAndSize)

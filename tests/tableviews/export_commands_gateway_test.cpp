@@ -4,8 +4,11 @@
 // window filtered on one security; automatic export runs after refreshes.
 #include "support/TableFixture.h"
 
+#include "controls/StatusBarPanes.h"
+#include "core/iface/MicexIface.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
 #include "controls/ToolBarEx.h"
 #include "tableviews/ChildFrame.h"
@@ -21,17 +24,43 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
 class ExportCommands : public CTableFixture {
 protected:
     static void State(CMteView& view, int id, bool& enabled, bool& checked) { ViewCommandState(view, id, enabled, checked); }
+
+    // A market buy of one lot through the slot: one own trade.
+    bool BuyAtMarket(const QString& code)
+    {
+        CRequestSocket& s = Slot0();
+        const CMicexMessage* t = s.m_exchangeIface.FindTransaction(QStringLiteral("ORDER"));
+        if (!t)
+            return false;
+        const std::map<QString, QString> values{{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "M"},
+                                                {"IMMCANCEL", "W"}, {"SECBOARD", "TQBR"}, {"SECCODE", code},
+                                                {"PRICE", "0"}, {"QUANTITY", "1"}, {"BROKERREF", "demo"}};
+        QString params;
+        for (qsizetype i = 0; i < t->GetInFields().GetCount(); ++i) {
+            const CMicexField* f = t->GetInFields().GetAt(i);
+            const auto it = values.find(f->m_strName);
+            const QString v = it == values.end() ? QString() : it->second;
+            params += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
+                                      : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+        }
+        QString reply, numbers;
+        return s.ExecuteTransaction(QStringLiteral("ORDER"), params, reply, numbers) >= 0;
+    }
 
     // Runs Save Table of the view with the type list showing `listed` (1 to
     // 4) and `name` typed in this test's folder, as a user would, keeping a
@@ -67,6 +96,34 @@ protected:
         RunViewCommand(view, exportcmd::SaveTable);
         return title;
     }
+};
+
+// What the status bar's progress indicators show each time they paint.
+class ProgressWatch : public QObject {
+public:
+    struct Seen {
+        QString paneText;
+        int value;
+        int maximum;
+        int width;
+        int paneWidth;
+    };
+    explicit ProgressWatch(CPaneStatusBar* bar) : m_bar(bar) { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* bar = qobject_cast<CProgressBar*>(watched); bar && bar->parentWidget() == m_bar)
+                seen.push_back({m_bar->GetPaneText(0), bar->value(), bar->maximum(), bar->width(),
+                                m_bar->GetItemRect(0).width()});
+        return false;
+    }
+
+private:
+    CPaneStatusBar* m_bar;
 };
 
 TEST_F(ExportCommands, SaveTableWritesTheShownRowsAsTabText)
@@ -212,6 +269,109 @@ TEST_F(ExportCommands, TheWorkItemsOfTheContextMenuSaveTheTableAndToggleTheBar)
     EXPECT_EQ(checked, !shown);
     RunViewCommand(*view, viewcmd::Toolbar);
     EXPECT_EQ(frame->FilterBar()->isVisible(), shown);
+}
+
+TEST_F(ExportCommands, EveryWriterButTheHtmlPageShowsItsProgressInTheStatusBar)
+{
+    ASSERT_TRUE(StartReady());
+    CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
+    CTableExport* exporter = ViewExporter(*view);
+    ASSERT_NE(exporter, nullptr);
+    CPaneStatusBar* bar = Frame().PaneBar();
+    ASSERT_NE(bar, nullptr);
+    const int rows = view->Model()->rowCount();
+    ASSERT_GT(rows, 0);
+    const struct {
+        int filterIndex;
+        const char* file;
+        bool progress;
+    } cases[] = {{2, "rows.txt", true}, {4, "rows.csv", true}, {1, "rows.xlsx", true}, {3, "rows.htm", false}};
+    for (const auto& c : cases) {
+        exporter->FilterIndex = c.filterIndex;
+        const QString path = m_dir.filePath(QLatin1String(c.file));
+        ProgressWatch watch(bar);
+        ASSERT_TRUE(exporter->ExportTable(path, 0)) << c.file;
+        EXPECT_TRUE(QFile::exists(path)) << c.file;
+        if (!c.progress) {
+            EXPECT_TRUE(watch.seen.empty()) << c.file;
+            continue;
+        }
+        ASSERT_FALSE(watch.seen.empty()) << c.file << ": no indicator was drawn";
+        const ProgressWatch::Seen& first = watch.seen.front();
+        const ProgressWatch::Seen& last = watch.seen.back();
+        EXPECT_EQ(first.paneText, QStringLiteral("Saving SECURITIES: ")) << c.file;
+        EXPECT_EQ(first.value, 0) << c.file;
+        EXPECT_GT(watch.seen.size(), 2u) << c.file << ": it grows while the rows are written";
+        // The header and every row move it on.
+        EXPECT_EQ(last.maximum, rows + 1) << c.file;
+        EXPECT_EQ(last.value, last.maximum) << c.file;
+        EXPECT_GT(last.width, 0) << c.file;
+        EXPECT_LE(last.width, last.paneWidth / 2) << c.file;
+        // Gone with its text once the file is written.
+        EXPECT_TRUE(bar->findChildren<CProgressBar*>().isEmpty()) << c.file;
+        EXPECT_NE(bar->GetPaneText(0), QStringLiteral("Saving SECURITIES: ")) << c.file;
+    }
+}
+
+TEST_F(ExportCommands, ATradeReportKeepsTheWindowsLiveAndEscapeSkipsTheSecurityItIsOn)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("TRADES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    const QStringList codes{QStringLiteral("TLMR"), QStringLiteral("BRVK")};
+    for (const QString& code : codes)
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(BuyAtMarket(code)) << code.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() >= 6; }, 15000)) << view->Model()->rowCount();
+    // The report walks the securities in the order of the slot's table.
+    QStringList names;
+    for (const CItem* row : Slot0().m_SECURITIES)
+        if (const auto* s = dynamic_cast<const CLSecurity*>(row); s && s->SECBOARD == QLatin1String("TQBR")
+                                                                      && codes.contains(s->SECCODE.trimmed()))
+            names << s->GetDisplayName();
+    ASSERT_EQ(names.size(), 2);
+
+    Frame().resize(1280, 760);
+    view->List()->setFocus();
+    // Escape is already waiting when the report looks at its first security.
+    QCoreApplication::postEvent(view->List(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    CPaneStatusBar* bar = Frame().PaneBar();
+    int ticks = 0, shown = -1;
+    QString paneText;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        const QList<CProgressBar*> progress = bar->findChildren<CProgressBar*>();
+        if (progress.isEmpty() || progress[0]->value() <= shown)
+            return;
+        // The picture of the furthest point the report was seen at.
+        shown = progress[0]->value();
+        paneText = bar->GetPaneText(0);
+        SaveScreenshot(&Frame(), QStringLiteral("tableviews_trade_report_progress"));
+    });
+    ticker.start();
+    const QString path = m_dir.filePath(QStringLiteral("trades.csv"));
+    CTableExport* exporter = ViewExporter(*view);
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_TRUE(exporter->SaveTradeReportTo(path, 2, false));
+    ticker.stop();
+    EXPECT_GT(ticks, 0) << "nothing else ran while the report was written";
+    EXPECT_EQ(paneText, QStringLiteral("Creating Report: "));
+    EXPECT_TRUE(bar->findChildren<CProgressBar*>().isEmpty());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    auto tradesOf = [&](const QString& name) {
+        int n = 0;
+        for (const QString& line : lines)
+            n += line.section(ExportListSeparator(), 1, 1) == name ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(tradesOf(names[0]), 0) << "Escape skips the rest of the first security's trades";
+    EXPECT_EQ(tradesOf(names[1]), 3) << "and the report goes on with the next one";
 }
 
 TEST_F(ExportCommands, AutomaticExportRewritesTheFileAfterARefresh)

@@ -12,10 +12,12 @@
 #include "core/Separators.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
+#include "orders/CalcWindow.h"
 #include "orders/OrderWindow.h"
 #include "orders/VolatilityDlg.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
+#include "tables/rows/Holding.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
@@ -32,6 +34,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,19 +115,14 @@ protected:
 
     QString PriceText(const CLSecurity& s, int64_t value) { return FormatScaled(value, s.DECIMALS, false, false); }
 
-    // The parameter text of a transaction of a description, fields by name.
-    static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
+    // The ORDERS window, with BRVK the slot's current security (the order
+    // window opens on it); null when no window opened.
+    CChildFrame* OrdersOnBrvk()
     {
-        const CMicexMessage* t = iface.FindTransaction(name);
-        QString text;
-        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-            const CMicexField* f = t->GetInFields().GetAt(i);
-            const auto it = values.find(f->m_strName);
-            const QString v = it == values.end() ? QString() : it->second;
-            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-        }
-        return text;
+        CChildFrame* frame = OpenTable(QStringLiteral("ORDERS"));
+        Slot0().m_strCurrentBoardID = QStringLiteral("TQBR");
+        Slot0().m_strCurrentSecCode = QStringLiteral("BRVK");
+        return frame;
     }
 
     // A stop order far from the market, entered through the slot; its number.
@@ -136,7 +135,7 @@ protected:
         const QString far = PriceText(*security, int64_t(security->LAST) * 3);
         QString reply, numbers;
         return s.ExecuteTransaction(QStringLiteral("STOPORDER"),
-                                    Params(s.m_brokerIface, QStringLiteral("STOPORDER"),
+                                    TransactionParams(s.m_brokerIface, QStringLiteral("STOPORDER"),
                                            {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
                                             {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", far},
                                             {"QUANTITY", "1"}, {"ALERTPRICE", far}, {"BROKERREF", "demo"}}),
@@ -342,7 +341,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
     QString reply, numbers;
     const int64_t number = s.ExecuteTransaction(
         QStringLiteral("ORDER"),
-        Params(s.m_exchangeIface, QStringLiteral("ORDER"),
+        TransactionParams(s.m_exchangeIface, QStringLiteral("ORDER"),
                {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"}, {"IMMCANCEL", "W"},
                 {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", PriceText(*brvk, brvk->OFFER + 500)},
                 {"QUANTITY", "3"}, {"BROKERREF", "demo"}}),
@@ -526,7 +525,7 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
     ASSERT_GT(c, 0);
     QString reply, numbers;
     ASSERT_GE(s.ExecuteTransaction(QStringLiteral("STOPORDER_ACTIVATE"),
-                                   Params(s.m_brokerIface, QStringLiteral("STOPORDER_ACTIVATE"), {{"ORDERNO", QString::number(b)}}),
+                                   TransactionParams(s.m_brokerIface, QStringLiteral("STOPORDER_ACTIVATE"), {{"ORDERNO", QString::number(b)}}),
                                    reply, numbers),
               0);
     ASSERT_TRUE(PumpUntil([&] {
@@ -573,6 +572,159 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
     ASSERT_EQ(lines.size(), 2) << activation.text.toStdString();
     EXPECT_FALSE(lines[0].contains(QStringLiteral("***")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. Stop-order #%1: ***").arg(e))) << lines[1].toStdString();
+}
+
+TEST_F(OrderCommands, TheOrderWindowOffersTheIssuesOfASaleAndTheDepositoryAccounts)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OrdersOnBrvk();
+    ASSERT_NE(frame, nullptr);
+    CRequestSocket& s = Slot0();
+    const CLSecurity* security = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
+    ASSERT_NE(security, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return s.m_DEPOACCOUNTS.GetCount() > 0 && s.m_ISSUES.GetCount() > 0; }, 15000));
+
+    QStringList issues, depots;
+    bool issueShownForBuy = true, issueShownForSell = false, depotShown = false, tradeAccountShown = true;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        dialog.show();
+        auto* issue = Ctl<QComboBox>(&dialog, 1531);
+        auto* depot = Ctl<QComboBox>(&dialog, 1650);
+        if (!issue || !depot) {
+            dialog.reject();
+            return dialog.result();
+        }
+        issueShownForBuy = issue->isVisible();
+        QTest::mouseClick(Ctl<QPushButton>(&dialog, 1112), Qt::LeftButton);
+        issueShownForSell = issue->isVisible();
+        for (int i = 0; i < issue->count(); ++i)
+            issues << issue->itemText(i);
+        issue->setCurrentIndex(issue->count() - 1);
+        depotShown = depot->isVisible();
+        tradeAccountShown = Ctl<QComboBox>(&dialog, 1496)->isVisible();
+        for (int i = 0; i < depot->count(); ++i)
+            depots << depot->itemText(i);
+        depot->setCurrentIndex(depot->findText(QStringLiteral("D01-00000F00")));
+        auto* price = Ctl<CNumEdit>(&dialog, 1115);
+        price->setFocus();
+        price->selectAll();
+        QTest::keyClicks(price, PriceText(*security, int64_t(security->LAST) * 2));
+        PumpEvents(20);
+        SaveScreenshot(&dialog, QStringLiteral("order_window_issue_and_depository_lists"));
+        QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+        return dialog.result();
+    });
+    const int before = int(m_gate.Journal().size());
+    RunViewCommand(*frame->View(), 36007);
+    EXPECT_FALSE(issueShownForBuy) << "a purchase names no issue";
+    EXPECT_TRUE(issueShownForSell);
+    ASSERT_EQ(issues.size(), 2) << issues.join(u'|').toStdString();
+    EXPECT_EQ(issues[0], QStringLiteral("*"));
+    EXPECT_TRUE(depotShown);
+    EXPECT_FALSE(tradeAccountShown) << "the depository account stands where the trade account was";
+    EXPECT_EQ(depots, QStringList{QStringLiteral("D01-00000F00")});
+    const QList<gateway::JournalEntry> journal = m_gate.Journal();
+    ASSERT_EQ(int(journal.size()), before + 1);
+    EXPECT_EQ(journal.back().name, QStringLiteral("ORDER"));
+    EXPECT_EQ(journal.back().Field(QStringLiteral("ISSUECODE")), QStringLiteral("BRVK-01"));
+    EXPECT_EQ(journal.back().Field(QStringLiteral("BROKERREF")), QStringLiteral("DEMO/D01-00000F00"));
+}
+
+TEST_F(OrderCommands, TheOrderWindowOffersItsCalculatorWhichLoadsTheHoldingsAndShowsTheClientsFigures)
+{
+    // Client codes are upper case on an exchange; the calculator looks its
+    // client up by the code so written.
+    m_gate.Stop();
+    gateway::Scenario scenario = gateway::Scenario::Demo();
+    scenario.loginHeaders[QStringLiteral("BrokerRef")] = QStringLiteral("DEMO/LOCAL");
+    m_gate.ChangeScenario(scenario);
+    ASSERT_TRUE(m_gate.Start(0));
+    const int port = m_gate.Port();
+    Prepare([port](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization\\00"), QStringLiteral("RemotePort"), port); });
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OrdersOnBrvk();
+    ASSERT_NE(frame, nullptr);
+    CRequestSocket& s = Slot0();
+    ASSERT_TRUE(PumpUntil([&] { return s.m_POSITIONS.GetCount() > 0; }, 15000));
+
+    bool offered = false, mustLoad = false, loaded = false;
+    QString openShares, maxAmount, openMoney;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        dialog.show();
+        auto* button = Ctl<QPushButton>(&dialog, 1592);
+        offered = button && button->isVisible();
+        auto* order = dynamic_cast<COrderDlg1*>(&dialog);
+        if (!offered || !order) {
+            dialog.reject();
+            return dialog.result();
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        CCalcDlg* calc = order->Calculator();
+        auto* loadNow = Ctl<QPushButton>(calc, 1607);
+        mustLoad = loadNow && loadNow->isVisible();
+        if (loadNow)
+            QTest::mouseClick(loadNow, Qt::LeftButton);
+        // The holdings arrive; the window hears of it and fills the figures.
+        loaded = PumpUntil([&] { return Ctl<QLineEdit>(calc, 1599)->isVisible()
+                                        && !Ctl<QLineEdit>(calc, 1599)->text().isEmpty(); }, 15000);
+        openShares = Ctl<QLineEdit>(calc, 1599)->text();
+        maxAmount = Ctl<QLineEdit>(calc, 1593)->text();
+        openMoney = Ctl<QLineEdit>(calc, 1602)->text();
+        PumpEvents(20);
+        const QPixmap left = dialog.grab();
+        const QPixmap right = calc->grab();
+        QPixmap both(left.width() + right.width(), qMax(left.height(), right.height()));
+        both.fill(dialog.palette().window().color());
+        {
+            QPainter painter(&both);
+            painter.drawPixmap(0, 0, left);
+            painter.drawPixmap(left.width(), 0, right);
+        }
+        both.save(QStringLiteral(VL_SCREENSHOT_DIR) + QStringLiteral("/order_window_calculator_of_the_slot.png"));
+        dialog.reject();
+        return dialog.result();
+    });
+    RunViewCommand(*frame->View(), 36007);
+    EXPECT_TRUE(offered) << "the demo server offers the calculator";
+    EXPECT_TRUE(mustLoad) << "until the holdings are loaded the calculator asks for them";
+    EXPECT_TRUE(loaded);
+    EXPECT_NE(TableFrame(QStringLiteral("FIRM_HOLDING_TOTAL")), nullptr) << "Load Now shows the holdings";
+    const CLHolding* holding = s.FindHolding(QStringLiteral("DEMO"), QStringLiteral("BRVK"));
+    ASSERT_NE(holding, nullptr);
+    EXPECT_EQ(openShares, QString::number(holding->OPENBAL));
+    EXPECT_FALSE(maxAmount.isEmpty());
+    EXPECT_FALSE(openMoney.isEmpty());
+}
+
+TEST_F(OrderCommands, DeleteInAStopOrdersWindowRemovesTheSelectedStopOrder)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = OpenTable(QStringLiteral("STOPORDERS"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    const int64_t number = PlaceStopOrder();
+    ASSERT_GT(number, 0);
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, number) == QLatin1String("O"); }, 15000));
+    SelectRows(view, {RowOfOrder(view, number)});
+    view->List()->setFocus();
+    const int before = int(m_gate.Journal().size());
+    QTest::keyClick(view->List(), Qt::Key_Delete);
+    const QList<gateway::JournalEntry> journal = m_gate.Journal();
+    ASSERT_EQ(int(journal.size()), before + 1);
+    EXPECT_EQ(journal.back().name, QStringLiteral("WD_STOPORDER_BY_NUMBER"));
+    ASSERT_FALSE(m_commandBoxes.empty());
+    EXPECT_TRUE(m_commandBoxes.back().text.startsWith(QStringLiteral("1. Stop-order #%1: ").arg(number)))
+        << m_commandBoxes.back().text.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, number) != QLatin1String("O"); }, 15000));
+
+    // Delete is the stop-order window's key only.
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    const int sent = int(m_gate.Journal().size());
+    const size_t boxes = m_commandBoxes.size();
+    QTest::keyClick(orders->View()->List(), Qt::Key_Delete);
+    EXPECT_EQ(int(m_gate.Journal().size()), sent);
+    EXPECT_EQ(m_commandBoxes.size(), boxes);
 }
 
 TEST_F(OrderCommands, VolatilityOfAMixedSelectionIsWrittenForEachSecurity)

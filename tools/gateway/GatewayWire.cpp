@@ -27,16 +27,14 @@ bool Inflate(const QByteArray& message, QByteArray& out, QString& error)
         error = QStringLiteral("compressed request declares %1 bytes").arg(total);
         return false;
     }
-    out.resize(qsizetype(total));
-    std::memcpy(out.data(), message.constData(), 8);
+    // Grown with what the body gives, not sized by what it declares.
+    out.clear();
+    out.append(message.constData(), 8);
     Wire::StoreUInt32(out.data(), total);
-    uLongf size = total - 8;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data() + 8), &size,
-                              reinterpret_cast<const Bytef*>(message.constData() + Wire::kCompressedHeaderSize),
-                              uLong(message.size() - Wire::kCompressedHeaderSize));
-    if (rc != Z_OK || size != total - 8) {
-        error = QStringLiteral("compressed request does not inflate: %1")
-                    .arg(rc != Z_OK ? ZlibErrorText(rc) : QStringLiteral("length mismatch"));
+    QString reason;
+    if (!Wire::InflateAppend(message.constData() + Wire::kCompressedHeaderSize,
+                             message.size() - Wire::kCompressedHeaderSize, qsizetype(total) - 8, out, reason)) {
+        error = QStringLiteral("compressed request does not inflate: %1").arg(reason);
         return false;
     }
     return true;

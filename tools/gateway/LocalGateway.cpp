@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +46,8 @@ struct SessionState {
     int terminalId = 0;
     int clientId = 0;
     int firmId = 0;
+    // Whose rows the session is sent: its client's, or 0 for every client's.
+    int viewer = 0;
     QString login;
     int gatewaySessionId = 0;
     int connectionHandle = -1;
@@ -104,6 +108,28 @@ bool ReadExact(int fd, char* data, qsizetype count, const std::atomic<bool>& sto
             return false;
         }
         got += n;
+    }
+    return true;
+}
+
+// The rest of a request whose length word announced `length` bytes, after
+// its 8-byte header. The buffer grows with the bytes as they arrive: a peer
+// that announces 64 MB and sends twelve costs twelve, not 64 MB per
+// connection.
+bool ReadRequest(int fd, const char* header, uint32_t length, QByteArray& message, const std::atomic<bool>& stop)
+{
+    constexpr qsizetype kStep = 64 * 1024;
+    message.clear();
+    message.reserve(std::min<qsizetype>(length, kStep));
+    message.append(header, 8);
+    while (message.size() < qsizetype(length)) {
+        const qsizetype at = message.size();
+        const qsizetype want = std::min<qsizetype>(qsizetype(length) - at, kStep);
+        if (message.capacity() < at + want)
+            message.reserve(std::min<qsizetype>(length, std::max(2 * message.capacity(), at + want)));
+        message.resize(at + want);
+        if (!ReadExact(fd, message.data() + at, want, stop))
+            return false;
     }
     return true;
 }
@@ -421,9 +447,8 @@ void CLocalGateway::Serve(Connection* connection)
             Log(QStringLiteral("**Error** Malformed request: length word %1; connection closed").arg(length));
             break;
         }
-        QByteArray message(qsizetype(length), Qt::Uninitialized);
-        std::memcpy(message.data(), header, 8);
-        if (!ReadExact(fd, message.data() + 8, length - 8, m_stop))
+        QByteArray message;
+        if (!ReadRequest(fd, header, length, message, m_stop))
             break;
         Request request;
         QString error;
@@ -609,7 +634,8 @@ QString CLocalGateway::LoginHeaders(const SessionState& session, const User& use
     lines[QStringLiteral("BaseBoards")] = QStringLiteral("TQBR,TQOB");
     lines[QStringLiteral("ClientID")] = QString::number(user.clientId);
     lines[QStringLiteral("TerminalID")] = QString::number(session.terminalId);
-    lines[QStringLiteral("BrokerRef")] = QStringLiteral("%1/local").arg(user.login);
+    // Client codes are upper case, as the terminal writes them into orders.
+    lines[QStringLiteral("BrokerRef")] = QStringLiteral("%1/LOCAL").arg(user.login.toUpper());
     lines[QStringLiteral("BrokerID")] = QStringLiteral("LOCAL");
     lines[QStringLiteral("TariffID")] = QStringLiteral("DEFAULT");
     // The market of the demo securities: the terminal lists securities of its
@@ -675,6 +701,8 @@ void CLocalGateway::HandleLogin(const Request& request, std::shared_ptr<SessionS
 
     int clientId = 0;
     int firmId = 0;
+    int64_t optionBits = m_scenario.optionBits;
+    bool allClients = false;
     {
         std::lock_guard guard(m_stateLock);
         User* user = FindUser(request.login);
@@ -705,6 +733,9 @@ void CLocalGateway::HandleLogin(const Request& request, std::shared_ptr<SessionS
         }
         clientId = user->clientId;
         firmId = user->firmId;
+        for (int bit : user->rights)
+            optionBits |= int64_t(1) << bit;
+        allClients = user->allClients;
         if (withKey)
             m_lastSessionKey = sessionKey;
     }
@@ -713,6 +744,7 @@ void CLocalGateway::HandleLogin(const Request& request, std::shared_ptr<SessionS
     state->terminalId = m_nextTerminalId.fetch_add(1);
     state->clientId = clientId;
     state->firmId = firmId;
+    state->viewer = allClients ? 0 : clientId;
     state->login = request.login;
     state->gatewaySessionId = m_sessionId.load();
     state->loggedIn = true;
@@ -727,7 +759,7 @@ void CLocalGateway::HandleLogin(const Request& request, std::shared_ptr<SessionS
     }
     session = state;
     reply.code = Wire::kLoginAccepted;
-    reply.result = m_scenario.optionBits;
+    reply.result = optionBits;
     reply.sessionId = state->gatewaySessionId;
     Log(QStringLiteral("Login of '%1' accepted: terminal %2").arg(request.login).arg(state->terminalId));
 }
@@ -890,7 +922,7 @@ void CLocalGateway::HandleOpen(const Request& request, const std::shared_ptr<Ses
     table.reference = request.terminalId;
     QString error;
     QByteArray block;
-    if (!m_market->OpenTable(table.name, table.params, session->clientId, table.reference, extraRows, block,
+    if (!m_market->OpenTable(table.name, table.params, session->viewer, table.reference, extraRows, block,
                              table.version, error)) {
         refuse(-4, error);
         return;
@@ -961,7 +993,7 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
             continue;
         sent.positions[handle] = it->second.version;
         QByteArray block;
-        if (m_market->Changes(it->second.name, it->second.params, session->clientId, it->second.reference,
+        if (m_market->Changes(it->second.name, it->second.params, session->viewer, it->second.reference,
                               it->second.version, block)) {
             blocks += block;
             ++count;

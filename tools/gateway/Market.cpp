@@ -279,6 +279,13 @@ struct Security {
     bool dirty = true;
 };
 
+// The issue of a security: the main board's shares have one each (ISSUES),
+// other securities none.
+QString IssueCodeOf(const Security& s)
+{
+    return s.setup.board == QLatin1String("TQBR") ? s.setup.code + QStringLiteral("-01") : QString();
+}
+
 struct Order {
     int64_t no = 0;
     int owner = 0;          // client id
@@ -561,12 +568,14 @@ struct CMarket::Impl {
         Put(T("FIRMS"), Rec(*T("FIRMS")).S("FIRMID", QLatin1String(kOtherFirm)).S("FIRMNAME", QStringLiteral("Harbourline Capital")).S("STATUS", QStringLiteral("A")).S("EXCHANGE", QStringLiteral("MICX")));
         Put(T("FIRMS"), Rec(*T("FIRMS")).S("FIRMID", QStringLiteral("MC0098")).S("FIRMNAME", QStringLiteral("Lindqvist & Sons Brokerage")).S("STATUS", QStringLiteral("A")).S("EXCHANGE", QStringLiteral("MICX")));
         for (const MarketSetup& m : markets)
-            Put(T("MARKETS"), Rec(*T("MARKETS")).S("MARKETID", m.id).S("MARKETNAME", m.name).S("LATNAME", m.name).S("STATUS", QStringLiteral("A")));
+            Put(T("MARKETS"), Rec(*T("MARKETS")).S("MARKETID", m.id).S("MARKETNAME", m.localName.isEmpty() ? m.name : m.localName)
+                                  .S("LATNAME", m.name).S("STATUS", QStringLiteral("A")));
         for (const BoardSetup& b : boards) {
-            Rec r = Rec(*T("BOARDS")).S("BOARDID", b.id).S("BOARDNAME", b.name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A"));
+            const QString name = b.localName.isEmpty() ? b.name : b.localName;
+            Rec r = Rec(*T("BOARDS")).S("BOARDID", b.id).S("BOARDNAME", name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A"));
             Put(T("BOARDS"), r);
             if (b.market == QLatin1String("CURR"))
-                Put(T("CROSSBOARDS"), Rec(*T("CROSSBOARDS")).S("BOARDID", b.id).S("BOARDNAME", b.name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A")));
+                Put(T("CROSSBOARDS"), Rec(*T("CROSSBOARDS")).S("BOARDID", b.id).S("BOARDNAME", name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A")));
         }
         for (const SecuritySetup& setup : setups) {
             Security s;
@@ -626,9 +635,9 @@ struct CMarket::Impl {
         }
         int id = 1;
         for (const Security& s : securities) {
-            if (s.setup.board != QLatin1String("TQBR"))
+            if (IssueCodeOf(s).isEmpty())
                 continue;
-            Put(T("ISSUES"), Rec(*T("ISSUES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("ISSUECODE", s.setup.code + QStringLiteral("-01"))
+            Put(T("ISSUES"), Rec(*T("ISSUES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("ISSUECODE", IssueCodeOf(s))
                                  .S("ISSUENUMBER", QStringLiteral("1-01-%1-A").arg(10000 + id * 37, 5, 10, QLatin1Char('0'))).S("SHORTNAME", s.setup.shortName));
             Put(T("LIQUID_SECURITIES"), Rec(*T("LIQUID_SECURITIES")).S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("SHORTNAME", s.setup.shortName)
                                             .S("SECNAME", s.setup.name).S("STATUS", QStringLiteral("A")).I("CATEGORY", 1 + id % 3)
@@ -792,7 +801,7 @@ struct CMarket::Impl {
                              .S("SECCODE", s.setup.code).I("PRICE", o.price).I("QUANTITY", o.quantity).I("BALANCE", o.balance)
                              .I("HIDDEN", o.hidden).I("VALUE", ExchangeValue(s, o.price, o.quantity)).S("BROKERREF", o.brokerRef)
                              .S("EXTREF", o.extRef).S("ENTERTYPE", o.enterType).S("SETTLECODE", QStringLiteral("T0"))
-                             .I("WITHDRAWTIME", o.withdrawTime).I("UPDATETIME", o.updateTime),
+                             .I("WITHDRAWTIME", o.withdrawTime).I("UPDATETIME", o.updateTime).S("ISSUECODE", IssueCodeOf(s)),
             o.owner);
     }
 
@@ -860,13 +869,19 @@ struct CMarket::Impl {
             const int64_t lots = h.current / s->setup.lot;
             const int64_t value = Money(*s, s->last, lots);
             portfolio += value;
-            Put(T("FIRM_HOLDING_TOTAL"), Rec(*T("FIRM_HOLDING_TOTAL")).S("TRDACCID", u.account).S("SECCODE", code).I("CLIENTID", u.clientId)
-                                             .S("FIRMID", u.firm).S("SECBOARD", s->setup.board).S("DEPOID", u.depoAccount)
-                                             .I("OPENBAL", h.open).I("CURENTPOS", h.current).I("OUTSTANDINGBUY", 0).I("OUTSTANDINGSELL", 0)
-                                             .I("TODAYBUY", h.todayBuy).I("TODAYSELL", h.todaySell)
-                                             .I("AVRPOSNPRICE", lots > 0 ? int64_t(__int128(h.cost) * s->scale / 100 / (lots * s->setup.lot)) : 0)
-                                             .I("POSITIONVALUE", value),
-                owner);
+            // One row by security and, for a security with an issue, the
+            // same holding once more by that issue.
+            QStringList issues{QString()};
+            if (!IssueCodeOf(*s).isEmpty())
+                issues.append(IssueCodeOf(*s));
+            for (const QString& issue : issues)
+                Put(T("FIRM_HOLDING_TOTAL"), Rec(*T("FIRM_HOLDING_TOTAL")).S("TRDACCID", u.account).S("SECCODE", code).S("ISSUECODE", issue)
+                                                 .I("CLIENTID", u.clientId).S("FIRMID", u.firm).S("SECBOARD", s->setup.board).S("DEPOID", u.depoAccount)
+                                                 .I("OPENBAL", h.open).I("CURENTPOS", h.current).I("OUTSTANDINGBUY", 0).I("OUTSTANDINGSELL", 0)
+                                                 .I("TODAYBUY", h.todayBuy).I("TODAYSELL", h.todaySell)
+                                                 .I("AVRPOSNPRICE", lots > 0 ? int64_t(__int128(h.cost) * s->scale / 100 / (lots * s->setup.lot)) : 0)
+                                                 .I("POSITIONVALUE", value),
+                    owner);
             Put(T("CLR_POSITIONS"), Rec(*T("CLR_POSITIONS")).S("ENTITYID", u.firm).S("SECCODE", code).I("SESSIONID", 1).I("ENTITYTYPE", 1)
                                         .I("INSTTYPE", 1).F("OPENBAL", h.open, 0).F("CURRENTPOS", h.current, 0)
                                         .F("AMOUNTBUY", h.todayBuy, 0).F("AMOUNTSELL", h.todaySell, 0),
@@ -877,7 +892,7 @@ struct CMarket::Impl {
                                 .I("INITIALMARGIN", portfolio / 5).I("MINMARGIN", portfolio / 10).I("PORTFOLIOSTATUS", 0),
             owner);
         Put(T("SVR_CLIENTS"), Rec(*T("SVR_CLIENTS")).I("CLIENTID", u.clientId).S("LOGIN", u.login).S("FULLNAME", QStringLiteral("Demo client %1").arg(u.login))
-                                  .I("FIRMID", u.firmId).S("TRDACCID", u.account).S("BROKERREF", u.login + QStringLiteral("/local"))
+                                  .I("FIRMID", u.firmId).S("TRDACCID", u.account).S("BROKERREF", u.login.toUpper() + QStringLiteral("/LOCAL"))
                                   .S("TARIFFID", QStringLiteral("DEFAULT")).I("CATEGORY", 1).I("CASH", a.money).I("FREE", a.money - buy)
                                   .I("PLANNEDPOS", a.money - buy).I("ORDERBUY", buy).I("ORDERSELL", sell).I("COMMISSION", a.commission),
             owner);
@@ -1009,7 +1024,8 @@ struct CMarket::Impl {
                              .S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).I("PRICE", price).I("QUANTITY", quantity)
                              .I("VALUE", ExchangeValue(s, price, quantity)).S("ACCOUNT", o.account).S("USERID", o.login)
                              .S("FIRMID", o.firm).S("BROKERREF", o.brokerRef).S("EXTREF", o.extRef)
-                             .S("SETTLECODE", QStringLiteral("T0")).I("SETTLEDATE", 0).I("COMMISSION", fee),
+                             .S("SETTLECODE", QStringLiteral("T0")).I("SETTLEDATE", 0).I("COMMISSION", fee)
+                             .S("ISSUECODE", IssueCodeOf(s)),
             o.owner);
         Put(T("REPORTS"), Rec(*T("REPORTS")).I("REPORTNO", nextReportNo++).I("REPORTDATE", Now() / 86400 * 86400).I("REPORTTIME", Now())
                               .S("REPORTTYPE", QStringLiteral("T")).S("REPORTKIND", o.side).S("STATUS", QStringLiteral("C"))

@@ -124,28 +124,55 @@ bool ReadArray(const QJsonObject& o, const char* key, QJsonArray& out, bool& pre
     return true;
 }
 
+// Bit numbers of the login's option word.
+bool ReadRights(const QJsonObject& o, QList<int>& out, const QString& where, QString& error)
+{
+    const QJsonValue v = o.value(QLatin1String("rights"));
+    if (v.isUndefined())
+        return true;
+    const auto bad = [&] {
+        error = where + QStringLiteral(": \"rights\" must be a list of bit numbers from 0 to 62");
+        return false;
+    };
+    if (!v.isArray())
+        return bad();
+    out.clear();
+    for (const QJsonValue bit : v.toArray()) {
+        const double n = bit.toDouble(-1);
+        if (!bit.isDouble() || n < 0 || n > 62 || n != std::trunc(n))
+            return bad();
+        out.append(int(n));
+    }
+    return true;
+}
+
 constexpr double kMaxMoney = 1e15;
 
 } // namespace
 
 QList<MarketSetup> DemoMarkets()
 {
-    return {{QStringLiteral("FOND"), QStringLiteral("Shares and bonds")},
-            {QStringLiteral("RPS"), QStringLiteral("Negotiated deals")},
-            {QStringLiteral("REPO"), QStringLiteral("Repo")},
-            {QStringLiteral("RPST"), QStringLiteral("Negotiated deals with the counterparty centre")},
-            {QStringLiteral("CURR"), QStringLiteral("Currency")}};
+    return {{QStringLiteral("FOND"), QStringLiteral("Shares and bonds"), QStringLiteral("Фондовый рынок")},
+            {QStringLiteral("RPS"), QStringLiteral("Negotiated deals"), QStringLiteral("Переговорные сделки")},
+            {QStringLiteral("REPO"), QStringLiteral("Repo"), QStringLiteral("Рынок РЕПО")},
+            {QStringLiteral("RPST"), QStringLiteral("Negotiated deals with the counterparty centre"),
+             QStringLiteral("Переговорные сделки с ЦК")},
+            {QStringLiteral("CURR"), QStringLiteral("Currency"), QStringLiteral("Валютный рынок")}};
 }
 
 QList<BoardSetup> DemoBoards()
 {
-    return {{QStringLiteral("TQBR"), QStringLiteral("Shares"), QStringLiteral("FOND")},
-            {QStringLiteral("TQOB"), QStringLiteral("Bonds"), QStringLiteral("FOND")},
-            {QStringLiteral("EQRP"), QStringLiteral("Repo with the counterparty centre"), QStringLiteral("FOND")},
-            {QStringLiteral("PTEQ"), QStringLiteral("Negotiated deals in shares"), QStringLiteral("RPS")},
-            {QStringLiteral("RPMA"), QStringLiteral("Repo negotiated deals"), QStringLiteral("REPO")},
-            {QStringLiteral("RPST"), QStringLiteral("Negotiated deals via the centre"), QStringLiteral("RPST")},
-            {QStringLiteral("CETS"), QStringLiteral("Currency"), QStringLiteral("CURR")}};
+    return {{QStringLiteral("TQBR"), QStringLiteral("Shares"), QStringLiteral("FOND"), QStringLiteral("Акции")},
+            {QStringLiteral("TQOB"), QStringLiteral("Bonds"), QStringLiteral("FOND"), QStringLiteral("Облигации")},
+            {QStringLiteral("EQRP"), QStringLiteral("Repo with the counterparty centre"), QStringLiteral("FOND"),
+             QStringLiteral("РЕПО с ЦК")},
+            {QStringLiteral("PTEQ"), QStringLiteral("Negotiated deals in shares"), QStringLiteral("RPS"),
+             QStringLiteral("Переговорные сделки: акции")},
+            {QStringLiteral("RPMA"), QStringLiteral("Repo negotiated deals"), QStringLiteral("REPO"),
+             QStringLiteral("Переговорные сделки РЕПО")},
+            {QStringLiteral("RPST"), QStringLiteral("Negotiated deals via the centre"), QStringLiteral("RPST"),
+             QStringLiteral("Переговорные сделки с ЦК")},
+            {QStringLiteral("CETS"), QStringLiteral("Currency"), QStringLiteral("CURR"), QStringLiteral("Валюта")}};
 }
 
 QList<SecuritySetup> DemoSecurities()
@@ -315,8 +342,9 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
             const QString where = QStringLiteral("markets[%1]").arg(i);
             const QJsonObject m = list.at(i).toObject();
             MarketSetup setup;
-            if (!CheckKeys(m, {QStringLiteral("id"), QStringLiteral("name")}, where, error) ||
-                !ReadText(m, "id", setup.id, where, error) || !ReadText(m, "name", setup.name, where, error))
+            if (!CheckKeys(m, {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("localName")}, where, error) ||
+                !ReadText(m, "id", setup.id, where, error) || !ReadText(m, "name", setup.name, where, error) ||
+                !ReadText(m, "localName", setup.localName, where, error))
                 return false;
             if (setup.id.isEmpty() || setup.id.size() > 4) {
                 error = where + QStringLiteral(": \"id\" must be 1 to 4 characters");
@@ -333,9 +361,10 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
             const QString where = QStringLiteral("boards[%1]").arg(i);
             const QJsonObject b = list.at(i).toObject();
             BoardSetup setup;
-            if (!CheckKeys(b, {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("market")}, where, error) ||
+            if (!CheckKeys(b, {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("market"), QStringLiteral("localName")},
+                           where, error) ||
                 !ReadText(b, "id", setup.id, where, error) || !ReadText(b, "name", setup.name, where, error) ||
-                !ReadText(b, "market", setup.market, where, error))
+                !ReadText(b, "market", setup.market, where, error) || !ReadText(b, "localName", setup.localName, where, error))
                 return false;
             if (setup.id.isEmpty() || setup.id.size() > 4) {
                 error = where + QStringLiteral(": \"id\" must be 1 to 4 characters");
@@ -409,7 +438,7 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
             if (!CheckKeys(x, {QStringLiteral("login"), QStringLiteral("password"), QStringLiteral("client"),
                                QStringLiteral("firm"), QStringLiteral("firmId"), QStringLiteral("account"),
                                QStringLiteral("depoAccount"), QStringLiteral("money"), QStringLiteral("holdings"),
-                               QStringLiteral("mustChangePassword")},
+                               QStringLiteral("mustChangePassword"), QStringLiteral("rights"), QStringLiteral("allClients")},
                            where, error) ||
                 !ReadText(x, "login", u.login, where, error) || !ReadText(x, "password", u.password, where, error) ||
                 !ReadNumber(x, "client", u.clientId, where, error, 1, 2147483647.0) ||
@@ -417,7 +446,8 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
                 !ReadText(x, "firm", u.firm, where, error) || !ReadText(x, "account", u.account, where, error) ||
                 !ReadText(x, "depoAccount", u.depoAccount, where, error) ||
                 !ReadNumber(x, "money", money, where, error, 0, kMaxMoney) ||
-                !ReadBool(x, "mustChangePassword", u.mustChangePassword, where, error))
+                !ReadBool(x, "mustChangePassword", u.mustChangePassword, where, error) ||
+                !ReadBool(x, "allClients", u.allClients, where, error) || !ReadRights(x, u.rights, where, error))
                 return false;
             u.money = int64_t(std::llround(money * 100));
             const QJsonObject holdings = x.value(QLatin1String("holdings")).toObject();
@@ -457,6 +487,16 @@ bool LoadScenarioFile(const QString& path, Scenario& scenario, QString& error)
     return true;
 }
 
+namespace {
+QJsonArray RightsArray(const QList<int>& bits)
+{
+    QJsonArray out;
+    for (int bit : bits)
+        out.append(bit);
+    return out;
+}
+} // namespace
+
 QByteArray ScenarioToJson(const Scenario& s)
 {
     QJsonObject o;
@@ -475,11 +515,13 @@ QByteArray ScenarioToJson(const Scenario& s)
     o[QStringLiteral("resources")] = resources;
     QJsonArray markets;
     for (const MarketSetup& m : s.markets.isEmpty() ? DemoMarkets() : s.markets)
-        markets.append(QJsonObject{{QStringLiteral("id"), m.id}, {QStringLiteral("name"), m.name}});
+        markets.append(QJsonObject{{QStringLiteral("id"), m.id}, {QStringLiteral("name"), m.name},
+                                   {QStringLiteral("localName"), m.localName}});
     o[QStringLiteral("markets")] = markets;
     QJsonArray boards;
     for (const BoardSetup& b : s.boards.isEmpty() ? DemoBoards() : s.boards)
-        boards.append(QJsonObject{{QStringLiteral("id"), b.id}, {QStringLiteral("name"), b.name}, {QStringLiteral("market"), b.market}});
+        boards.append(QJsonObject{{QStringLiteral("id"), b.id}, {QStringLiteral("name"), b.name}, {QStringLiteral("market"), b.market},
+                                  {QStringLiteral("localName"), b.localName}});
     o[QStringLiteral("boards")] = boards;
     QJsonArray securities;
     for (const SecuritySetup& x : s.securities.isEmpty() ? DemoSecurities() : s.securities)
@@ -504,7 +546,8 @@ QByteArray ScenarioToJson(const Scenario& s)
                                  {QStringLiteral("firmId"), u.firmId}, {QStringLiteral("account"), u.account},
                                  {QStringLiteral("depoAccount"), u.depoAccount},
                                  {QStringLiteral("money"), double(u.money) / 100}, {QStringLiteral("holdings"), holdings},
-                                 {QStringLiteral("mustChangePassword"), u.mustChangePassword}});
+                                 {QStringLiteral("mustChangePassword"), u.mustChangePassword},
+                                 {QStringLiteral("rights"), RightsArray(u.rights)}, {QStringLiteral("allClients"), u.allClients}});
     }
     o[QStringLiteral("users")] = users;
     return QJsonDocument(o).toJson(QJsonDocument::Indented);

@@ -9,15 +9,16 @@
 //     "refreshDelay": 100, "chained": false,
 //     "login": { "OrdersOffset": "0", "PrecisePositions": "0", "...": "..." },
 //     "resources": { "Description": "...", "HomePage": "...", "Feedback": "...", "WebResources": "..." },
-//     "markets": [ { "id": "FOND", "name": "Shares and bonds" } ],
-//     "boards": [ { "id": "TQBR", "name": "Shares", "market": "FOND" } ],
+//     "markets": [ { "id": "FOND", "name": "Shares and bonds", "localName": "..." } ],
+//     "boards": [ { "id": "TQBR", "name": "Shares", "market": "FOND", "localName": "..." } ],
 //     "securities": [ { "board": "TQBR", "code": "BRVK", "name": "Brenvik Shipyards", "short": "Brenvik",
 //                       "price": 123.45, "decimals": 2, "step": 0.01, "lot": 10, "bond": false,
 //                       "volatility": 3 } ],
 //     "indexes": [ { "code": "VLX", "name": "Vormlink composite", "members": ["BRVK", "..."] } ],
 //     "users": [ { "login": "demo", "password": "demo", "client": 1, "firm": "MC0001",
 //                  "account": "L01-00000F00", "money": 1000000.00,
-//                  "holdings": { "BRVK": 100 }, "mustChangePassword": false } ] }
+//                  "holdings": { "BRVK": 100 }, "mustChangePassword": false,
+//                  "rights": [15], "allClients": false } ] }
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -40,17 +41,28 @@ struct User {
     QString depoAccount = QStringLiteral("D01-00000F00");
     int64_t money = 100000000;                         // opening money, two implied decimals
     QMap<QString, int64_t> holdings;                   // security code -> opening position in lots
+    // Login option bits this user gets beyond the scenario's (15: the user
+    // may see every client's orders, stop orders and trades).
+    QList<int> rights;
+    // The gateway sends this login the rows of every client (a dealing
+    // desk); which of them the terminal shows is the terminal's business.
+    bool allClients = false;
 };
 
+// A market and a board have a Latin name (LATNAME) and may have a name in
+// the exchange's own language (MARKETNAME, BOARDNAME); without one the
+// Latin name stands for both.
 struct MarketSetup {
     QString id;
     QString name;
+    QString localName;
 };
 
 struct BoardSetup {
     QString id;
     QString name;
     QString market;
+    QString localName;
 };
 
 struct SecuritySetup {

@@ -42,6 +42,32 @@ void Pump(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
+bool WaitUntilConnected(const QString& facePath, int slot, int ms)
+{
+    // A table no terminal knows is refused as "slot not connected" while the
+    // slot is not, and as "table not found" once it is; asking leaves
+    // nothing behind, neither an opened table nor an event.
+    constexpr int kSlotNotConnected = 3;
+    constexpr int kTableNotFound = 10;
+    int code = kSlotNotConnected;
+    const bool answered = WaitUntil(
+        [&] {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                kService, facePath, QStringLiteral("org.vormlink.Terminal.SlotFace"), QStringLiteral("DeactivateTable"));
+            call << slot << QStringLiteral("NO_SUCH_TABLE") << QString();
+            const QDBusReply<int> reply = Bus().call(call, QDBus::Block, 30000);
+            if (!reply.isValid()) {
+                ADD_FAILURE() << reply.error().name().toStdString() << ": " << reply.error().message().toStdString();
+                return true;
+            }
+            code = reply.value();
+            return code != kSlotNotConnected;
+        },
+        ms);
+    EXPECT_TRUE(answered && code == kTableNotFound) << "slot " << slot << " answers " << code;
+    return answered && code == kTableNotFound;
+}
+
 void Recorder::Listen(const QString& path, const QString& iface, const QStringList& names)
 {
     for (const QString& name : names)

@@ -66,6 +66,12 @@ public Q_SLOTS:
     void Take(const QDBusMessage& message);
 };
 
+// Synchronized comes before the terminal has restored the slot's windows,
+// and only after that does the slot count as connected and take a client's
+// tables. Waits, up to `ms`, until the slot of the SlotFace object at
+// `facePath` does; false, with a failed test, when it never did.
+bool WaitUntilConnected(const QString& facePath, int slot, int ms = 30000);
+
 // The values of an av (as a D-Bus variant or argument), unwrapped.
 QVariantList Items(const QVariant& value);
 // A value unwrapped from its variant (a{sv} becomes a QVariantMap).

@@ -115,10 +115,11 @@ protected:
         QDBusPendingReply<QString, int> connect = face.proxy->Connect(slot, QStringLiteral("127.0.0.1"),
                                                                       QStringLiteral("demo"), QStringLiteral("demo"));
         ASSERT_TRUE(Done(connect));
-        if (connect.argumentAt<1>() == 4)
-            return;  // ready already
-        ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
-        ASSERT_TRUE(WaitUntil([&] { return face.events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
+        if (connect.argumentAt<1>() != 4) {  // 4: connected already
+            ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return face.events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
+        }
+        ASSERT_TRUE(WaitUntilConnected(face.path, slot));
     }
 
     static gateway::CLocalGateway* s_gateway;
@@ -495,8 +496,9 @@ TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
     ASSERT_FALSE(table.isEmpty());
     EXPECT_EQ(table[0], QStringLiteral("SecBoard\tSecCode"));
     EXPECT_EQ(table.size() - 1, int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
-    if (table.size() > 1)
+    if (table.size() > 1) {
         EXPECT_EQ(table[1].count(QLatin1Char('\t')), 1);
+    }
 }
 
 // Without --fields the tool prints every field of the table: the header of

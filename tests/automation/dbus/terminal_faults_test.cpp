@@ -94,6 +94,7 @@ protected:
         ASSERT_TRUE(Done(connect));
         ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
         ASSERT_TRUE(WaitUntil([&] { return m_events.Count(QStringLiteral("Synchronized")) == 1; }, 30000));
+        ASSERT_TRUE(WaitUntilConnected(m_facePath, 0));
     }
 
     VlFactoryProxy m_factory{kService, kRoot, Bus()};

@@ -108,7 +108,7 @@ bool CTestConnectionHost::RunOptionsSheet(int slot, int captionId, int startPage
 void CTestConnectionHost::ApplyRefreshTimer(CRequestSocket& slot)
 {
     m_timerApplied.push_back(slot.m_nSlot);
-    IConnectionHost::ApplyRefreshTimer(slot);
+    CConnectionHostDefaults::ApplyRefreshTimer(slot);
 }
 
 // --- slots and the environment -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <QDialog>
 #include <QObject>
@@ -30,7 +31,7 @@ void EnsureWidgetApplication();
 bool WaitUntil(const std::function<bool()>& condition, int realTimeoutMs = 5000);
 void ProcessEvents();
 
-class CTestUiHost : public QObject, public ISessionHost {
+class CTestUiHost : public QObject, public StandInSessionHost {
 public:
     QObject* MessageTarget() override { return this; }
     bool event(QEvent* e) override;
@@ -59,7 +60,7 @@ public:
     CConnStatsDlg* m_pManager = nullptr;   // set while a suite shows one
 };
 
-class CTestConnectionHost : public IConnectionHost {
+class CTestConnectionHost : public CConnectionHostDefaults {
 public:
     bool TerminalLocked() const override { return m_bLocked; }
     void FillSlotCombo() override { ++m_nFills; }

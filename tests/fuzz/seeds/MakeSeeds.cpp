@@ -1,14 +1,33 @@
 // Writes the seed corpus of every fuzz target, and the reproducers of the
 // faults found before the targets existed, with the project's own writers:
 // the test kit's descriptions and blocks, the local gateway's market and
-// replies, the wire client's requests and the cache file's records. The
-// output is committed; run `make fuzz-seeds` after a writer changes.
+// replies, the wire client's requests, the cache file's records, the test
+// web server's replies, the prepared-order file writer, and the profile
+// writers of the application, the slots, the table windows, the lists and
+// the exports. The output is committed; run `make fuzz-seeds` after a writer
+// changes.
 //
 // usage: vl_fuzz_seeds <corpus folder> <regressions folder>
 #include "support/FuzzInput.h"
+#include "support/ProfileRecords.h"
 #include "support/Replicas.h"
+#include "support/SavedLayouts.h"
+
+#include "app/AppSettings.h"
+#include "core/Cp1251.h"
+#include "automation/SfxProperties.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/LogFont.h"
+#include "controls/WindowPlacement.h"
+#include "orders/PreparedOrderFile.h"
+#include "session/RequestSocket.h"
+#include "tables/rows/Updates.h"
+#include "tableviews/ViewSettings.h"
+#include "tableviews/export/ExportSettings.h"
+#include "tools/responders/HttpResponder.h"
 
 #include "core/iface/MicexIface.h"
+#include "metastock/MsDatabase.h"
 #include "session/GatewayClient.h"
 #include "session/Request.h"
 #include "session/WireFormat.h"
@@ -21,10 +40,14 @@
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -384,7 +407,334 @@ void GatewaySeeds(Folder& out)
     out.Seed(QStringLiteral("reconnect"), bytes(reconnect));
 }
 
+// --- Web replies ----------------------------------------------------------------
+
+const QByteArray kMenu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<menu><group><item name=\"Quotes\" link=\" http://q.example/a \" important=\"true\" "
+                         "time=\"10:00\"/><item name=\"\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\" "
+                         "link=\"http://n.example\" paid=\"TRUE\"/></group><group/>"
+                         "<group><item name=\"No link\"/><item name=\"Help\" link=\"https://h.example/?a=1&amp;b=2\"/>"
+                         "</group></menu>\n";
+const QByteArray kFeedback = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><action>feedback</action>"
+                             "<application>vl</application><result>ok</result><md5>0123abcd</md5></data>\n";
+
+void WebSeeds(Folder& out)
+{
+    using responders::ScriptedReply;
+    const auto input = [](uint8_t path, const QByteArray& bytes) { return QByteArray(1, char(path)) + bytes; };
+    out.Seed(QStringLiteral("menu-over-http"), input(0, ScriptedReply::Http(200, kMenu).bytes));
+    out.Seed(QStringLiteral("menu-without-length"),
+             input(0, ScriptedReply::Http(200, kMenu, {"Content-Type: text/xml; charset=utf-8"}, false).bytes));
+    out.Seed(QStringLiteral("error-page"),
+             input(0, ScriptedReply::Http(404, "<html><body>Not found</body></html>").bytes));
+    out.Seed(QStringLiteral("redirect"),
+             input(0, ScriptedReply::Http(302, QByteArray(), {"Location: http://127.0.0.1:1/elsewhere"}).bytes));
+    out.Seed(QStringLiteral("feedback-over-http"), input(1, ScriptedReply::Http(200, kFeedback).bytes));
+    out.Seed(QStringLiteral("menu"), input(2, kMenu));
+    out.Seed(QStringLiteral("feedback"), input(2, kFeedback));
+}
+
+// --- Prepared orders ----------------------------------------------------------------
+
+QByteArray PreparedFile()
+{
+    std::vector<std::unique_ptr<CPreparedOrder>> orders;
+    const auto order = [&](const char* type, const char* board, int32_t price, int64_t quantity, TimeValue end) {
+        auto o = std::make_unique<CPreparedOrder>();
+        o->OrderClass = QString::fromLatin1(type);
+        o->ACCOUNT = QStringLiteral("L01-00000F00");
+        o->BUYSELL = QStringLiteral("B");
+        o->MKTLIMIT = QStringLiteral("L");
+        o->SECBOARD = QString::fromLatin1(board);
+        o->SECCODE = QStringLiteral("SBER");
+        o->ShortName = QStringLiteral("Sber bank");
+        o->PRICE = price;
+        o->PriceDecimals = 2;
+        o->QUANTITY = quantity;
+        o->BROKERREF = QString::fromUtf8("Комментарий");
+        o->ENDTIME = end;
+        o->Status = QStringLiteral("M");
+        o->Result = QStringLiteral("Order 12345 placed");
+        orders.push_back(std::move(o));
+    };
+    order("N", "TQBR", 25010, 10, 0);
+    order("S", "SPBFUT", -150, -3, 1267774215);
+    order("N", "EQOB", 2147483647, 9000000000LL, 2114370000);
+    orders.back()->ALERTPRICE = 99;
+    orders.back()->ORDERENDTIME = 75600;
+    std::vector<const CPreparedOrder*> items;
+    for (const auto& o : orders)
+        items.push_back(o.get());
+    return FormatPreparedOrders(items);
+}
+
+void PreparedSeeds(Folder& out)
+{
+    const QByteArray file = PreparedFile();
+    out.Seed(QStringLiteral("written"), InputBuilder().Byte(2).Chunk("05.03.10  10:30:15").Bytes(file).Result());
+    // Columns in another order and a subset; an unknown security; a price
+    // with a comma; a line without its CR LF.
+    out.Seed(QStringLiteral("columns-reordered"),
+             InputBuilder()
+                 .Byte(0)
+                 .Chunk("31.02.2010 23")
+                 .Bytes("PRICE\tSECCODE\tSECBOARD\tENDTIME\tQUANTITY\tUNKNOWN\r\n"
+                        "12,5\tSBER\tTQBR\t01.01.37 23:59:59\t  +7x\tx\r\n"
+                        "1\tSBER\tXXXX\t\t1\r\n"
+                        "\r\n"
+                        "3.456\tGAZP\tTQBR\t5.3.10\t2")
+                 .Result());
+}
+
+// --- Profile values ------------------------------------------------------------------
+
+// The records of everything a writer put into a fresh profile.
+QByteArray ProfileInput(const std::function<void(CProfile&)>& write)
+{
+    fuzz::ScratchProfile profile("seed.ini");
+    write(*profile);
+    profile->Flush();
+    InputBuilder records;
+    fuzz::AppendProfileRecords(profile->FilePath(), records);
+    return records.Result();
+}
+
+QByteArray DateRecord(const char* section, const char* entry, double days)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<double>(days, bytes.data());
+    return InputBuilder().Byte(1).Chunk(section).Chunk(entry).Chunk(bytes).Result();
+}
+
+void ProfileSeeds(Folder& out)
+{
+    out.Seed(QStringLiteral("application-defaults"),
+             ProfileInput([](CProfile& p) { WriteAppSettings(p, AppSettings{}); }));
+    out.Seed(QStringLiteral("application-changed"), ProfileInput([](CProfile& p) {
+                 AppSettings s;
+                 s.maxSlots = 100;
+                 s.currentSlot = 99;
+                 s.currentSpace = 9;
+                 s.language = QStringLiteral("RUS");
+                 s.logsDir = QString::fromUtf8("журналы");
+                 s.password = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+                 s.limitEventsSize = 1;
+                 s.maxEventsSize = 1;
+                 WriteAppSettings(p, s);
+                 WriteProfileDateTime(p, QStringLiteral("CHART"), QStringLiteral("Start"),
+                                      QDateTime(QDate(2010, 3, 5), QTime(10, 30)));
+                 WriteProfileFloat(p, QStringLiteral("CHART"), QStringLiteral("Scale"), 1.25f);
+             }));
+    out.Seed(QStringLiteral("slot"), ProfileInput([](CProfile& p) {
+                 CRequestSocket slot;
+                 slot.m_nSlot = 1;
+                 SetAppProfile(&p);
+                 slot.LoadSettings();
+                 slot.m_strServer = QStringLiteral("127.0.0.1:7800");
+                 slot.m_strLogin = QStringLiteral("demo");
+                 slot.m_nTimeZoneMode = 2;
+                 slot.m_nTimeZoneOffset = 3;
+                 slot.SaveSettings();
+                 SetAppProfile(nullptr);
+             }));
+}
+
+// --- Export settings ------------------------------------------------------------------
+
+void ExportSeeds(Folder& out)
+{
+    const QString section = AutoExportSection(3, QStringLiteral("SECURITIES"));
+    for (int type : {kFileWorkbook, kFileText, kFileHtml, kFileCsv}) {
+        out.Seed(QStringLiteral("file-type-%1").arg(type), ProfileInput([&](CProfile& p) {
+                     ExportSettings s;
+                     s.FilterIndex = type;
+                     s.PathName = QStringLiteral("/tmp/securities.") + (type == kFileHtml ? "htm" : "txt");
+                     s.FileExt = type == kFileHtml ? QStringLiteral("htm") : QStringLiteral("txt");
+                     s.SaveSelection = type == kFileCsv;
+                     s.AutoExport = 1;
+                     s.Html.HtmlEvenRow = 1;
+                     s.Html.HtmlAutoRefresh = 5;
+                     s.Html.HtmlHeading1Text = QString::fromUtf8("Котировки <&>");
+                     SetAppProfile(&p);
+                     SaveExportSettings(section, s);
+                     SaveReportFileChoice(QStringLiteral("Reports\\TRADES"), ReportFileChoice{});
+                     SetAppProfile(nullptr);
+                 }));
+    }
+}
+
+// --- Saved layouts ---------------------------------------------------------------------
+
+void LayoutSeeds(Folder& out)
+{
+    out.Seed(QStringLiteral("columns-view-placement"), ProfileInput([](CProfile& p) {
+                 SetAppProfile(&p);
+                 CListCtrlEx list;
+                 list.m_arrColumns = fuzz::LayoutListColumns();
+                 list.LoadColumns(QStringLiteral("Layout"));
+                 list.SetColumnOrder(2, 0);
+                 list.SetSortColumn(1, false);
+                 list.SaveColumns(QStringLiteral("Layout"));
+                 WindowPlacement placement;
+                 placement.showCmd = WindowPlacement::ShowMaximized;
+                 placement.normal = QRect(40, 30, 600, 400);
+                 p.WriteProfileBinary(QStringLiteral("Layout"), QStringLiteral("WP"), EncodeWindowPlacement(placement));
+                 SetAppProfile(nullptr);
+                 const ViewKeys keys = fuzz::BookViewKeys();
+                 ViewOptions options;
+                 options.GridlinesStyle = 2;
+                 options.MaxSize = 7;
+                 options.UseSystemFont = 0;
+                 options.LF = LogFontFromFont(QFont(QStringLiteral("DejaVu Sans Mono"), 11));
+                 CTableBase replica;
+                 WriteViewSettings(p, keys, QStringLiteral("ORDERBOOK"), false, options, replica);
+             }));
+}
+
+// --- Transaction replies ---------------------------------------------------------------
+
+void TransactionSeeds(Folder& out)
+{
+    const auto reply = [](int64_t result, const QString& numbers, const QString& message, bool wide,
+                          bool compress) {
+        gateway::Reply r;
+        r.code = Wire::kTransaction;
+        r.result = result;
+        r.wideResult = wide;
+        if (!numbers.isEmpty())
+            r.text = QStringLiteral("Numbers:%1\n").arg(numbers);
+        r.data = WideToCp1251(message);
+        gateway::EncodeOptions options;
+        options.compress = compress;
+        options.forceCompress = compress;
+        return gateway::EncodeReply(r, options);
+    };
+    out.Seed(QStringLiteral("order-placed"),
+             InputBuilder().Byte(0).Chunk(reply(12345, QStringLiteral("12345"), QStringLiteral("Order 12345 placed"),
+                                                false, false)).Result());
+    out.Seed(QStringLiteral("refused"),
+             InputBuilder().Byte(0).Chunk(reply(-5, QString(), QString::fromUtf8("Недостаточно средств"), false,
+                                                false)).Result());
+    out.Seed(QStringLiteral("stop-orders-numbers"),
+             InputBuilder()
+                 .Byte(1)
+                 .Chunk(reply(3, QStringLiteral("12 13,0;x 14"), QStringLiteral("3 orders"), true, true))
+                 .Chunk(reply(3000000000LL, QStringLiteral("13;14 9000000000"), QString(), true, false))
+                 .Result());
+}
+
+// --- Update assembly --------------------------------------------------------------------
+
+void UpdateSeeds(Folder& out)
+{
+    QByteArray file;
+    for (int i = 0; i < 700; ++i)
+        file.append(char(i * 7 + i / 13));
+    const auto blocks = [&](InputBuilder& in, const std::vector<int>& order, uint8_t extraFlags) {
+        for (int index : order) {
+            const QByteArray bytes = file.mid(index * 256, 256);
+            in.Byte(uint8_t(4 | extraFlags)).Word32(uint32_t(index + 1));
+            in.Word32(CLUpdateData::CheckValue(bytes)).Chunk(bytes);
+        }
+    };
+    InputBuilder whole;
+    whole.Word32(uint32_t(file.size())).Chunk("update.exe").Chunk("1.0.200").Chunk("U1");
+    blocks(whole, {0, 1, 2}, 0);
+    out.Seed(QStringLiteral("whole-in-order"), whole.Result());
+    InputBuilder shuffled;
+    shuffled.Word32(uint32_t(file.size())).Chunk("update.exe").Chunk("1.0.201 beta").Chunk("U2");
+    blocks(shuffled, {2, 0}, 0);
+    blocks(shuffled, {1}, 1);   // removed
+    blocks(shuffled, {1}, 2);   // another update's
+    blocks(shuffled, {1}, 0);
+    out.Seed(QStringLiteral("shuffled-with-strays"), shuffled.Result());
+    // Text blocks as the server sends them, one with a wrong check value.
+    InputBuilder text;
+    text.Word32(6).Chunk("update.exe").Chunk("2.0.0").Chunk("U3");
+    text.Byte(0).Word32(1).Word32(CLUpdateData::CheckValue("abc")).Chunk("616263");
+    text.Byte(0).Word32(2).Word32(7).Chunk("646566");
+    out.Seed(QStringLiteral("hexadecimal-text"), text.Result());
+}
+
+// --- Automation arguments ----------------------------------------------------------------
+
+void AutomationSeeds(Folder& out)
+{
+    // Operations: 0 put, 1 get by name, 2 put by a name, 3 date put, 4 order
+    // arguments; values: a kind byte and its payload (see ValueOf).
+    const auto text = [](InputBuilder& in, const QByteArray& t) { in.Byte(9).Chunk(t); };
+    for (uint8_t kind = 0; kind < 10; ++kind) {
+        InputBuilder in;
+        in.Byte(kind);
+        for (uint8_t property = 0; property < 12; ++property) {
+            in.Byte(0).Byte(property);
+            text(in, property % 2 ? QByteArray("TQBR") : QByteArray("12.5"));
+            in.Byte(1).Byte(property).Byte(0);
+        }
+        in.Byte(3).Byte(3).Byte(9).Chunk("05.03.2010 10:30:00");
+        in.Byte(3).Byte(4).Byte(7).Word64(0x40E3A6A000000000ULL);  // 40245.0
+        in.Byte(2).Byte(0).Byte(4).Word64(0x4029000000000000ULL).Chunk("Price");
+        in.Byte(4).Byte(0).Byte(2).Word64(0x4029000000000000ULL).Word64(12500000).Word64(10).Chunk("TQBR");
+        in.Byte(9).Chunk("31.12.2037 23:59:59");
+        out.Seed(QStringLiteral("record-%1").arg(kind), in.Result());
+    }
+}
+
 // --- Reproducers of the faults found before the fuzz targets -------------------
+
+// MetaStock folders as the database object writes them: a daily, a
+// five-minute and a tick security, their data files, and an XMASTER record
+// laid out by hand (the terminal never writes one).
+void MetaStockSeeds(Folder& directories, Folder& dataFiles)
+{
+    QTemporaryDir dir;
+    const QDateTime day(QDate(2024, 1, 10), QTime(10, 0), Qt::UTC);
+    struct Security {
+        const char* symbol;
+        int periodicity;
+        const char* interval;
+        bool opening, interest;
+    };
+    const Security securities[] = {{"DAILY", 1, "", true, true}, {"FIVE", 0, "5", true, false}, {"TICKS", 0, "0", false, false}};
+    for (const Security& s : securities) {
+        CMsDatabase db;
+        db.m_strFolder = dir.path();
+        db.CreateSecurityRecords(QStringLiteral("Security with a long issue name"), QString::fromLatin1(s.symbol),
+                                 s.periodicity, QString::fromLatin1(s.interval), day, day, day, s.opening, s.interest);
+        for (int i = 0; i < 3; ++i)
+            db.m_rows.push_back({float(1240110 + i), float(100000 + 500 * i), 10, 12, 9, 11, 1000, 5});
+        if (!db.AddSecurity() || !db.WriteData()) {
+            std::fprintf(stderr, "cannot write the MetaStock seed folder: %s\n", qPrintable(db.m_strError));
+            std::exit(1);
+        }
+        QFile data(db.GetDataFilePath(db.m_current));
+        data.open(QIODevice::ReadOnly);
+        dataFiles.Seed(QString::fromLatin1(s.symbol).toLower(),
+                       InputBuilder().Byte(db.m_current.fieldMask).Bytes(data.readAll()).Result());
+    }
+    auto read = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    QByteArray xmaster(300, '\0');
+    qToLittleEndian<int32_t>(1, xmaster.data() + 10);
+    char* x = xmaster.data() + 150;
+    std::memcpy(x + 1, "XSEC", 4);
+    std::memcpy(x + 16, "Extended directory security", 27);
+    x[62] = 'D';
+    qToLittleEndian<uint16_t>(300, x + 65);
+    x[70] = char(0x7F);
+    qToLittleEndian<int32_t>(20240110, x + 108);
+    qToLittleEndian<int32_t>(20240112, x + 116);
+
+    const QByteArray master = read("Master"), emaster = read("EMaster");
+    directories.Seed(QStringLiteral("master-emaster-xmaster"),
+                     InputBuilder().Byte(0x07).Chunk(master).Chunk(emaster).Chunk(xmaster).Result());
+    directories.Seed(QStringLiteral("emaster-only-capitals"), InputBuilder().Byte(0x0A).Chunk(emaster).Result());
+    directories.Seed(QStringLiteral("master-add"), InputBuilder().Byte(0x11).Chunk(master).Result());
+    directories.Seed(QStringLiteral("empty-folder-add"), InputBuilder().Byte(0x10).Result());
+}
 
 void Regressions(const QString& root)
 {
@@ -424,6 +774,86 @@ void Regressions(const QString& root)
     }
 }
 
+// Reproducers of the faults the second round of targets found.
+void SecondRoundRegressions(const QString& root)
+{
+    Folder web(root, "web");
+    // TinyXML stepped over the terminating zero of a text that ends inside
+    // a UTF-8 sequence and read on past the reply.
+    web.Write(QStringLiteral("text-ends-inside-a-utf8-sequence"), QByteArray("\x02<a>\xE0", 5));
+    web.Write(QStringLiteral("feedback-ends-inside-a-utf8-sequence"),
+              QByteArray("\x02<data><result>ok</result><md5>\xF0\x9F", 33));
+    // Later groups without a linked item left a separator at the end of the
+    // menu; no linked item at all left a menu of one separator.
+    web.Write(QStringLiteral("menu-whose-later-groups-give-no-item"),
+              QByteArray("\x02<menu><g><item link=\"a\"/></g><g><item name=\"b\"/></g></menu>"));
+    web.Write(QStringLiteral("menu-without-a-linked-item"),
+              QByteArray("\x02<menu><g><item name=\"a\"/></g><g><item name=\"b\"/></g></menu>"));
+
+    Folder prepared(root, "prepared");
+    // East of UTC the first hours of 1970 loaded as a negative time, which
+    // the file written from it loaded back as no time.
+    prepared.Write(QStringLiteral("end-time-before-the-epoch-east-of-utc"),
+                   InputBuilder()
+                       .Byte(2)
+                       .Chunk("01.01.70 00:00:01")
+                       .Bytes("SECBOARD\tSECCODE\tENDTIME\r\nTQBR\tSBER\t01.01.70 00:00:01\r\n")
+                       .Result());
+    // "10:30" read as 10:00:00.
+    prepared.Write(QStringLiteral("end-time-of-hours-and-minutes"),
+                   InputBuilder().Byte(2).Chunk("05.03.10 10:30").Result());
+
+    // A placement whose rectangle reaches the screen only past the largest
+    // window size: the window, cut to that size, landed far above every screen.
+    {
+        QByteArray placement(WindowPlacement::Size, '\0');
+        const int32_t words[] = {WindowPlacement::Size, 0, WindowPlacement::ShowMaximized, -1, -1, -1, -1,
+                                 40, -1895825378, 640, 430};
+        for (int i = 0; i < 11; ++i)
+            qToLittleEndian<int32_t>(words[i], placement.data() + 4 * i);
+        Folder(root, "layouts")
+            .Write(QStringLiteral("placement-past-the-largest-window"),
+                   InputBuilder().Byte(1).Chunk("Layout").Chunk("WP").Chunk(placement).Result());
+    }
+
+    Folder profile(root, "profile");
+    // A stored date of 1e300 days converted a double beyond any integer;
+    // one of 1e11 days read as a date 273 million years ahead.
+    profile.Write(QStringLiteral("date-of-1e300-days"), DateRecord("CHART", "Start", 1e300));
+    profile.Write(QStringLiteral("date-of-1e11-days"), DateRecord("CHART", "Start", 1e11));
+
+    // A compressed body that announces 60 MiB and gives a few bytes: the
+    // wire client allocated the announcement before inflating.
+    {
+        gateway::Reply r;
+        r.code = Wire::kTransaction;
+        r.data = QByteArray(100, 'z');
+        gateway::EncodeOptions options;
+        options.compress = options.forceCompress = true;
+        QByteArray message = gateway::EncodeReply(r, options);
+        Wire::StoreUInt32(message.data() + 8, 60u << 20);
+        message.append(QByteArray(64000, 'j'));
+        Wire::StoreUInt32(message.data(), uint32_t(message.size()));
+        Folder(root, "wire").Write(QStringLiteral("compressed-body-announces-60-mib"),
+                                   InputBuilder().Chunk(message).Result());
+    }
+    // A length word of 64 MiB with four bytes behind it, and a 12-byte
+    // compressed request declaring 64 MiB: the gateway allocated both.
+    {
+        QByteArray announced;
+        Wire::AppendInt32(announced, int32_t(64u << 20));
+        Wire::AppendInt32(announced, int32_t(Wire::kSessionRequest));
+        announced.append("four");
+        QByteArray declared;
+        Wire::AppendInt32(declared, 12);
+        Wire::AppendInt32(declared, int32_t(Wire::kSessionRequest | Wire::kFlagCompressedRequest));
+        Wire::AppendInt32(declared, int32_t(64u << 20));
+        Folder gatewayFolder(root, "gateway");
+        gatewayFolder.Write(QStringLiteral("length-word-of-64-mib"), announced);
+        gatewayFolder.Write(QStringLiteral("compressed-request-declares-64-mib"), declared);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -432,22 +862,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <corpus folder> <regressions folder>\n", argv[0]);
         return 2;
     }
+    // The list writes its layout as a widget; nothing is shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QString corpus = QString::fromLocal8Bit(argv[1]);
     gateway::CMarket market(1);
-    Folder iface(corpus, "iface");
-    IfaceSeeds(iface, market);
-    Folder text(corpus, "text");
-    TextSeeds(text);
-    Folder blocks(corpus, "blocks");
-    BlockSeeds(blocks, market);
-    Folder wire(corpus, "wire");
-    WireSeeds(wire, market);
-    Folder cache(corpus, "cachefile");
-    CacheSeeds(cache);
-    Folder requests(corpus, "gateway");
-    GatewaySeeds(requests);
+    // Each target's folder and the writer of its seeds, in target order.
+    const std::pair<const char*, std::function<void(Folder&)>> targets[] = {
+        {"iface", [&](Folder& out) { IfaceSeeds(out, market); }},
+        {"text", TextSeeds},
+        {"blocks", [&](Folder& out) { BlockSeeds(out, market); }},
+        {"wire", [&](Folder& out) { WireSeeds(out, market); }},
+        {"cachefile", CacheSeeds},
+        {"gateway", GatewaySeeds},
+        {"web", WebSeeds},
+        {"prepared", PreparedSeeds},
+        {"profile", ProfileSeeds},
+        {"export", ExportSeeds},
+        {"layouts", LayoutSeeds},
+        {"transactions", TransactionSeeds},
+        {"update", UpdateSeeds},
+        {"automation", AutomationSeeds},
+    };
+    QStringList counts;
+    for (const auto& [name, write] : targets) {
+        Folder out(corpus, name);
+        write(out);
+        counts << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(out.Count());
+    }
+    // The MetaStock readers' seeds come from one writer, into two folders.
+    Folder msdirectory(corpus, "msdirectory");
+    Folder msdata(corpus, "msdata");
+    MetaStockSeeds(msdirectory, msdata);
+    counts << QStringLiteral("msdirectory %1").arg(msdirectory.Count())
+           << QStringLiteral("msdata %1").arg(msdata.Count());
     Regressions(QString::fromLocal8Bit(argv[2]));
-    std::printf("seeds: iface %d, text %d, blocks %d, wire %d, cachefile %d, gateway %d\n", iface.Count(),
-                text.Count(), blocks.Count(), wire.Count(), cache.Count(), requests.Count());
+    SecondRoundRegressions(QString::fromLocal8Bit(argv[2]));
+    std::printf("seeds: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
     return 0;
 }

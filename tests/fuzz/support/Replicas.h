@@ -10,6 +10,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/IfaceWriter.h"
 
 #include <memory>
@@ -17,7 +18,7 @@
 
 namespace fuzz {
 
-class ReplicaSet : public ITableSession {
+class ReplicaSet : public StandInTableSession {
 public:
     // Binds a replica to each table of the description, in description order.
     // ifaceMode: 0 text mode, any other value binary.

@@ -10,6 +10,7 @@
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
 #include "session/SlotMessages.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <QHash>
 #include <QObject>
@@ -62,7 +63,7 @@ private:
     std::vector<PostedMessage> m_messages;
 };
 
-class CFakeHost : public ISessionHost {
+class CFakeHost : public StandInSessionHost {
 public:
     CFakeHost();
     QObject* MessageTarget() override { return &m_sink; }

@@ -8,6 +8,7 @@
 #include "tablemodel/SecuritiesList.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/StandInTableSession.h"
 #include "tools/testkit/BlockWriter.h"
 #include "tools/testkit/IfaceWriter.h"
 
@@ -146,7 +147,7 @@ public:
 
 // The session: settings, notices (as text), securities found in the maps of
 // a real SECURITIES replica, and the link upkeep between replicas.
-class FakeSession : public ITableSession, public IRowNotices {
+class FakeSession : public StandInTableSession, public IRowNotices {
 public:
     int SlotNumber() const override { return slot; }
     bool IsConnected() const override { return connected; }

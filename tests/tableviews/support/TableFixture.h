@@ -8,6 +8,7 @@
 #include "app/VormlinkApp.h"
 #include "platform/Profile.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tools/testkit/TransactionText.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ void EnsureApplication();
 // Processes posted events until the condition holds or the time passes.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 void PumpEvents(int milliseconds = 50);
+using testkit::TransactionParams;
 
 class CTableFixture : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // give, and replay of a scenario.
 #include "core/iface/MicexIface.h"
 #include "tools/gateway/Market.h"
+#include "tools/testkit/TransactionText.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,8 @@ protected:
 
     static QString Params(const CMicexIface& iface, const QString& name, const std::map<QString, QString>& values)
     {
-        const CMicexMessage* t = iface.FindTransaction(name);
-        EXPECT_NE(t, nullptr) << name.toStdString();
-        QString text;
-        for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-            const CMicexField* f = t->GetInFields().GetAt(i);
-            const auto it = values.find(f->m_strName);
-            const QString v = it == values.end() ? QString() : it->second;
-            text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                    : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-        }
-        return text;
+        EXPECT_NE(iface.FindTransaction(name), nullptr) << name.toStdString();
+        return testkit::TransactionParams(iface, name, values);
     }
 
     TransactionOutcome Order(const QString& side, const QString& code, int64_t price, int64_t quantity,

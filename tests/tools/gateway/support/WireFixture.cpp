@@ -2,6 +2,7 @@
 
 #include "session/WireFormat.h"
 #include "tools/gateway/GatewayCrypto.h"
+#include "tools/testkit/TransactionText.h"
 
 namespace gwtest {
 
@@ -144,17 +145,8 @@ int64_t WireFixture::Transact(const QString& name, const QString& params, CReply
 
 QString WireFixture::Params(const CMicexIface& iface, const QString& transaction, const std::map<QString, QString>& values)
 {
-    const CMicexMessage* t = iface.FindTransaction(transaction);
-    EXPECT_NE(t, nullptr) << transaction.toStdString();
-    QString text;
-    for (qsizetype i = 0; t && i < t->GetInFields().GetCount(); ++i) {
-        const CMicexField* f = t->GetInFields().GetAt(i);
-        const auto it = values.find(f->m_strName);
-        const QString v = it == values.end() ? QString() : it->second;
-        text += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
-    }
-    return text;
+    EXPECT_NE(iface.FindTransaction(transaction), nullptr) << transaction.toStdString();
+    return testkit::TransactionParams(iface, transaction, values);
 }
 
 } // namespace gwtest

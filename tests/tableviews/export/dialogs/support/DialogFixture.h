@@ -7,7 +7,9 @@
 #include "controls/ControlSettings.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
+#include "tests/support/StandInSessionHost.h"
 #include "support/ExportFixture.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +30,7 @@ inline void EnsureApplication()
     new QApplication(argc, argv);
 }
 
-class Shell : public ISessionHost {
+class Shell : public StandInSessionHost {
 public:
     QObject* MessageTarget() override { return nullptr; }
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return false; }
@@ -85,34 +87,13 @@ protected:
     template <class D>
     static void WhenModal(std::function<void(D&)> act)
     {
-        auto timer = new QTimer;
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<D*>(modal); d && d->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(*d);
-                return;
-            }
-            if (started->elapsed() > 5000) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
-                if (modal)
-                    modal->close();
-            }
-        });
-        timer->start(10);
+        WhenModalDialog<D>(std::move(act));
     }
 
     template <class W = QWidget>
     static W* Ctl(QWidget& dialog, int id)
     {
-        auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
-        EXPECT_NE(w, nullptr) << "ctl" << id;
-        return w;
+        return DialogCtl<W>(dialog, id);
     }
 
     Shell shell;

@@ -1,0 +1,133 @@
+#pragma once
+// The real-time chart window: an ordered list of pages, the page selector,
+// two scroll zones, the chart's fonts and display switches and the list of
+// securities its info pane shows. A chart host view creates it as a child,
+// loads its settings and feeds it with data.
+#include "charts/ChartTools.h"
+#include "platform/Edges.h"
+#include "platform/WindowStyles.h"
+#include "tablemodel/CellColors.h"
+#include "tables/rows/Security.h"
+
+#include <QByteArray>
+#include <QCursor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CChartPage;
+class CChildFrameBase;
+class IChartHost;
+
+// The cursors the chart shows, by role.
+enum class ChartCursor : int {
+    Arrow,
+    Hand,
+    No,
+    Move,
+    SizeLeftRight,
+    SizeUpDown,
+    SizeDiagonalDown,
+    SizeDiagonalUp,
+    RowDivider,
+    ColumnDivider,
+    Cross,
+    Count
+};
+
+class CChart : public QWidget {
+    Q_OBJECT
+public:
+    // The defaults; the window is made by Create.
+    CChart();
+    // Destroys the pages first, then closes the in-place editor.
+    ~CChart() override;
+
+    // Makes the window a child of the parent at the rectangle (the parent's
+    // client coordinates), named "ctl<id>". WS_BORDER is taken out of the
+    // style into the border field; WS_VISIBLE shows it. 0 when the window
+    // cannot be made (no parent, or made already).
+    int Create(uint32_t style, const Edges& rect, QWidget* parent, int id);
+
+    // The page at the current-page index; null outside the list.
+    CChartPage* GetCurrentPage() const;
+    // The largest page id, at least 0, plus 1.
+    int NextPageId() const;
+    // "New Pane": a page with the next id, appended.
+    CChartPage* AddNewPage();
+    void InvalidateAll();
+    void InvalidatePages();
+    // The title (caption, else name) to the host, then every page reset.
+    void UpdateTitleAndReset();
+    // The host frame's minimize and maximize entries and boxes follow
+    // "ShowSystemMenu".
+    void UpdateSystemMenu();
+    // The host frame takes the chart's space and shows when it should.
+    void ApplySpaceToHost();
+    void CloseInPlaceEditor();
+
+    // --- Settings (the "Charts2" tree) ---
+    // The profile section of the chart, with an optional subsection.
+    QString BuildSettingsKey(const QString& subsection) const;
+    void LoadSettings();
+    void SaveSettings();
+    // Makes the chart and information fonts from their descriptions or the
+    // system's GUI font.
+    void CreateFonts();
+
+    // The host, when it is a chart host view.
+    IChartHost* ChartHost() const;
+    // The host's frame: its parent, or the splitter's parent when the host
+    // sits in a splitter. Null when there is none.
+    CChildFrameBase* HostFrame() const;
+    const QCursor& GetCursor(ChartCursor role) const { return m_cursors[size_t(role)]; }
+    bool IsCreated() const { return m_bCreated; }
+
+    QString m_strName;                  // part of the settings key; "CROSSRATES" for cross rates
+    QString m_strCaption;               // the window title when not blank
+    std::vector<std::unique_ptr<CChartPage>> m_pages;   // in display order
+    CPageSelector m_PageSelector;
+    int32_t m_nCurrentPage = -1;        // the page "Full" shows
+    int32_t m_nInvalidatedPage = -1;    // id - 1 of the page invalidated last; -1 the whole window
+    int32_t m_nPaneMode = 0;            // 0 chart pane, 1 info pane
+    std::vector<CLSecurity> m_infoSecurities;
+    int32_t m_nDisplaySelectedItems = 1;    // "DisplaySelectedItems"
+    int32_t m_nDisplayHotItems = 0;         // "DisplayHotItems"
+    int32_t m_nTileMode = 0;            // 0 "Full", 1 "Horizontal", 2 "Vertical", 3 "Matrix"
+    QByteArray m_lfChart;               // "LF": the chart font's 92-byte description
+    QByteArray m_lfInfo;                // "LFInfo"
+    uint8_t m_bUseSystemFont = 1;       // "UseSystemFont"
+    uint8_t m_bUseSystemFontInfo = 1;   // "UseSystemFontInfo"
+    uint8_t m_bShowSystemMenu = 1;      // "ShowSystemMenu"
+    uint8_t m_bActive = 1;              // "Active": order books only for active charts
+    uint8_t m_bVisible = 1;             // "Visible"
+    int32_t m_nSpace = 0;               // "Space ID"
+    uint8_t m_bShowPageSelector = 1;    // "ShowPageSelector"
+    int32_t m_nBorder = 1;              // made with WS_BORDER: the info pane draws an edge
+    Edges m_rcClient;                   // bottom at least 50
+    COLORREF m_crBackground;            // the system window colour at construction
+    QFont m_fontChart;
+    QFont m_fontInfo;
+    int32_t m_nRefreshPeriod = 2000;    // "Refresh Period", ms
+    int32_t m_nSlot = -1;               // the host window's slot; part of the settings key
+    QPointer<QWidget> m_pHost;          // a chart host view or the chart editor's window
+    uint8_t m_bPrinting = 0;
+    int32_t FirstLine = 0;              // scroll position of the info pane
+    CScrollZone m_HScroll;              // tool 9, never placed
+    CScrollZone m_VScroll;              // tool 10: scrolls the info pane
+    QPointer<QWidget> m_pInPlaceEdit;   // the editor over a tool part
+
+protected:
+    // The window's creation: the tooltip and the cursors. -1 on failure.
+    int OnCreate();
+
+private:
+    bool m_bCreated = false;
+    std::array<QCursor, size_t(ChartCursor::Count)> m_cursors;
+};

@@ -1,0 +1,189 @@
+#pragma once
+// One page of a real-time chart: the graphs of one view over one period,
+// the page tools, one row-cursor record per connection slot, the default
+// styles of new graphs, the shared scale records of its scale groups and
+// the page's own bar axis. Pages are kept in memory only.
+#include "charts/ChartItem.h"
+#include "charts/ChartRecords.h"
+#include "charts/ChartTools.h"
+#include "charts/Graph.h"
+#include "charts/GraphScale.h"
+#include "platform/Edges.h"
+#include "tablemodel/CellColors.h"
+
+#include <QBrush>
+#include <QPen>
+#include <QString>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CChart;
+
+// Every page keeps one chart-slot record for each slot the application can
+// ever have, whatever the slot count in force, so that a data pass indexed
+// by slot number never leaves the array.
+inline constexpr int kChartSlotCount = 100;
+
+class CChartPage : public CGItem {
+public:
+    // The defaults, the tools in place, the default styles and the page's
+    // own pens.
+    CChartPage(CChart* chart, int id, const QString& name, const QString& caption);
+    // Frees the scale records, destroys the graphs (each stops its loader),
+    // then releases the rest.
+    ~CChartPage() override;
+    CChartPage(const CChartPage&) = delete;
+    CChartPage& operator=(const CChartPage&) = delete;
+
+    // The caption, else the name, else "Page <id>".
+    QString GetText() const override;
+
+    // Rebinds every graph to the page's period, rebuilds the styles, starts
+    // the slots' tables over and lets the host read them again.
+    void ResetData();
+    // Empties the three reading positions of every chart slot; the session
+    // markers stay, so that a new session is still told apart.
+    void ClearChartSlots();
+    void DeleteAllGraphs();
+    // The 16 default styles.
+    void BuildDefaultStyles();
+    // Remakes the drawing objects of every graph and indicator and of the
+    // page, then syncs the toolbar.
+    void UpdateGraphStyles();
+    // The toolbar buttons' Checked flags from the page settings.
+    void SyncToolbarButtons();
+    // Adds an indicator made from the prototype, with the caption, to the
+    // current graph (the first when the index is out of range), then
+    // remakes the styles and recalculates; nothing without graphs.
+    void AddIndicatorFromPrototype(const CGraphIndicator& prototype, const QString& caption);
+    // Recalculates every active indicator of every graph, in page order.
+    void RecalculateIndicators();
+    // "Remove Indicator": the current graph's selected indicators.
+    void RemoveSelectedIndicators();
+    // "Remove All Indicators": every indicator of every graph.
+    void RemoveAllIndicators();
+    // Runs the host view's data pass and repaints the pages.
+    void NotifyHost();
+
+    // The current graph (an index outside the list is set back to 0); null
+    // when the page has no graph.
+    CGraph* GetCurrentGraph();
+    // The value range a graph or indicator is drawn in; returns max - min.
+    double GetGraphRange(CGraph* graph, double& minimum, double& maximum);
+    // The margins in percent of the data range: the page's own while it
+    // uses them, else the current graph's.
+    double GetYMin();
+    void SetYMin(double value);
+    double GetYMax();
+    void SetYMax(double value);
+
+    CChart* m_pChart = nullptr;
+    // Layout: margins, the plot and label areas, the weights the divider
+    // drags change, and what a divider drag starts from.
+    int32_t m_nMarginX = 4;
+    int32_t m_nMarginY = 4;
+    Edges m_rcPlot;
+    Edges m_rcLabel1;
+    Edges m_rcLabel2;
+    bool m_bLeftZone = false;
+    double m_dRowWeight = 100.0;
+    double m_dColumnWeight = 100.0;
+    double m_dSavedRowWeight = 100.0;
+    double m_dSavedColumnWeight = 100.0;
+    Edges m_rcSavedPage;
+    std::vector<CChartSlot> m_chartSlots;
+    int64_t m_nFirstBarTime = 0;        // 0 while the bar buffer is empty
+    int32_t m_nStartIndex = 0;          // "Start Index"
+    int32_t m_nTailSize = INT_MAX;      // "Tail Size": bars shown
+    int32_t m_nHeadSize = 0;            // "Head Size": bars right of the last shown
+    double m_dYMin = 0.0;               // "Y Min"
+    double m_dYMax = 100.0;             // "Y Max"
+    uint8_t m_bUseOnPageMinMax = 1;     // "Use On-Page Min/Max"
+    std::map<QString, std::unique_ptr<CGraphScale>> m_scales;   // by group name
+    uint8_t m_bDataChanged = 0;
+    uint8_t m_bResetMark = 0;           // set by the data pass when it reset the page
+    uint8_t m_bXAxisVisible = 1;        // "X-Axis Visible"
+    uint8_t m_bYAxisVisible = 1;        // "Y-Axis Visible"
+    COrderbook m_Orderbook;             // tool 6
+    CLegend m_Legend;                   // tool 2: the graphs
+    CLegend m_Legend2;                  // tool 3: the current graph's indicators
+    CNavigator m_Navigator;             // tool 4
+    CChartToolbar m_Toolbar;            // tool 1
+    CInspector m_Inspector;             // tool 5
+    CChartTool m_Tool;                  // the plain tool, id 0
+    CScrollZone m_HScroll;              // tool 7
+    CScrollZone m_VScroll;              // tool 8
+    uint8_t m_bGridLines = 1;           // "Grid Lines"
+    uint8_t m_bMinorGridLines = 0;      // "Minor Grid Lines"
+    int32_t m_nGridLinesContrast = 25;  // "Grid Lines Contrast", percent
+    QString m_strTable = QStringLiteral("SECURITIES");
+    int32_t m_nInterval = 60;           // "Interval", seconds
+    int32_t m_nPeriodIndex = 0;         // "Period"
+    int64_t m_nStartTime = 0;           // "Start Time"; 0 none
+    std::vector<CBar> m_bars;           // the page's bar axis
+    uint8_t m_bEnableHistory = 0;       // "Enable History"
+    int32_t m_nHistoryDepth = 0;        // "History Depth"
+    uint8_t m_bSkipEmptySessions = 1;   // "Skip Empty Sessions"
+    uint8_t m_bMarkTimeGaps = 0;        // "Mark Time Gaps"
+    uint8_t m_bDayGradientFill = 0;     // "Day Gradient Fill"
+    int32_t m_nOnlineTimeRange = 2000;  // "Online Time Range"
+    int32_t m_nCursorType = 0;          // "Cursor Type": 0 arrow, 1 cross hair
+    QString m_strXCaption = QStringLiteral("$t");   // "X-Caption"
+    QString m_strYCaption = QStringLiteral("$y");   // "Y-Caption"
+    uint8_t m_bShowXCaption = 1;
+    uint8_t m_bShowYCaption = 1;
+    uint8_t m_bSnapToBars = 0;          // "Snap To Bars"
+    uint8_t m_bSnapToStep = 0;          // "Snap To Step"
+    uint8_t m_bXRuler = 0;              // "X-Ruler"
+    uint8_t m_bYRuler = 0;              // "Y-Ruler"
+    uint8_t m_bShowBarInfo = 0;         // "Show Bar Info"
+    double m_dCursorOpacity = 100.0;    // the cursor's "Opacity"
+    COLORREF m_crCursor = kAutomaticColour;     // the cursor's "Back Color"
+    uint8_t m_bCursorHiddenWhenPrinting = 0;    // "Hide When Pringing"
+    uint8_t m_bShowOrders = 0;
+    uint8_t m_bShowExecutedOrders = 0;
+    uint8_t m_bShowRemovedOrders = 0;
+    uint8_t m_bShowTrades = 0;
+    uint8_t m_bUseOrderMinMax = 0;
+    uint8_t m_bUseTradeMinMax = 0;
+    uint8_t m_bShowOrderLabels = 0;
+    uint8_t m_bShowExecutedOrderLabels = 0;
+    uint8_t m_bShowRemovedOrderLabels = 0;
+    uint8_t m_bShowTradeLabels = 0;
+    QString m_strOrderLabelExpression;
+    QString m_strExecutedOrderLabelExpression;
+    QString m_strRemovedOrderLabelExpression;
+    QString m_strOrdersFilter;
+    QString m_strExecutedOrdersFilter;
+    QString m_strRemovedOrdersFilter;
+    QString m_strTradesFilter;
+    std::vector<CGraphStyle> m_styles;  // the looks new graphs take
+    QBrush m_textBrush;                 // the window text colour
+    QBrush m_backBrush;                 // the page background, resolved
+    QPen m_orangePen;
+    QPen m_scrollBarPen;
+    std::vector<std::unique_ptr<CGraph>> m_graphs;   // in display order
+    int32_t m_nCurrentGraph = 0;        // outside the list counts as 0
+    int32_t m_nDimmingMode = 2;         // 2: graphs not selected are dimmed
+    int32_t m_nNonSelectedContrast = 25;     // "Non-Selected Contrast"
+    int32_t m_nNonSelectedSaturation = 100;  // "Non-Selected Saturity"
+    COLORREF m_crBackground = kAutomaticColour;   // "Back Color"
+    Edges m_rcPage;                     // the page's area in the chart window
+    int32_t m_nHot = -1;                // hover state
+    int32_t m_nPrevHot = -2;
+    uint8_t m_bMultithreaded = 0;       // "Multithreaded Calculations"
+    uint8_t m_bShowCalculationStatistics = 0;
+    uint8_t m_bShowDrawingStatistics = 0;
+    uint8_t m_bTestPerformance = 0;
+    int64_t m_nRepaintCounter = 1;      // raised whenever the page is invalidated
+    int64_t m_nDataCounter = 0;         // raised when bars change
+
+private:
+    // Where a margin lives: the page's own field while it uses its own, else
+    // the current graph's; null when there is no graph to hold it.
+    double* MarginField(double CChartPage::*own, double CGraph::*graphs);
+};

@@ -1,0 +1,199 @@
+#include "historychart/HistoryChartFrame.h"
+
+#include "app/ShellMessages.h"
+#include "app/VormlinkApp.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
+#include "core/iface/MicexCodes.h"
+#include "historychart/ChartView.h"
+#include "platform/Profile.h"
+#include "resources/ResourceImages.h"
+#include "session/RequestSocket.h"
+#include "session/SlotArray.h"
+#include "session/SlotMessages.h"
+#include "tables/rows/Security.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+enum : int { kBoardsCombo = 34013, kSecuritiesCombo = 34014, kToolbarCommand = 32777, kChartsToolbar = 211 };
+
+// The window's size before anything is stored: a chart wants room, within
+// the area it opens in.
+QSize DefaultChartSize(const QMdiArea* area)
+{
+    const QSize room = area ? area->viewport()->size() : QSize(1280, 800);
+    return QSize(std::clamp(room.width() * 3 / 4, 480, 1100), std::clamp(room.height() * 3 / 4, 320, 680));
+}
+
+CChildFrameBase* CreateHistoryChartWindow(QMdiArea* area, int slot, const PendingWindowParams& params)
+{
+    if (!area)
+        return nullptr;
+    PendingWindowParams own = params;
+    const CRequestSocket* s = GetSlot(slot);
+    if (own.kind == QLatin1String(kKindPlot)) {
+        // A trades chart shows a security of a slot; without a board and code
+        // of its own the slot's pending ones are meant.
+        if (!s)
+            return nullptr;
+        if (own.code.isEmpty()) {
+            own.board = s->m_strCurrentBoardID2;
+            own.code = s->m_strCurrentSecCode2;
+        }
+    }
+    auto* frame = new CHistoryChartFrame(slot, own);
+    area->addSubWindow(frame);
+    frame->resize(DefaultChartSize(area));
+    frame->BuildClient();
+    return frame;
+}
+
+const CShellRegistrar registrar([] {
+    RegisterWindowFactory(QString::fromLatin1(kKindPlot), CreateHistoryChartWindow);
+    RegisterWindowFactory(QString::fromLatin1(kKindChart), CreateHistoryChartWindow);
+});
+
+} // namespace
+
+CHistoryChartFrame::CHistoryChartFrame(int slot, const PendingWindowParams& params, QWidget* parent)
+    : CChildFrameBase(slot, params, parent)
+{
+    setObjectName(QStringLiteral("historyChartFrame"));
+    m_pInner = new QMainWindow;
+    m_pInner->setWindowFlags(Qt::Widget);
+    m_pInner->setObjectName(QStringLiteral("frameClient"));
+    setWidget(m_pInner);
+    if (IsPlot()) {
+        const CLSecurity* row = nullptr;
+        if (CRequestSocket* s = GetSlot(slot))
+            row = s->FindSecurity(params.board, params.code, false);
+        m_strDisplayName = row ? row->GetDisplayNameSpaced().trimmed() : params.code.trimmed();
+    }
+}
+
+CHistoryChartFrame::~CHistoryChartFrame()
+{
+    if (m_pView)
+        m_pView->OnDestroy();
+}
+
+bool CHistoryChartFrame::IsPlot() const
+{
+    return WindowKind() == QLatin1String(kKindPlot);
+}
+
+void CHistoryChartFrame::CreateToolBar()
+{
+    m_pBar = new CToolBarEx(IsPlot() ? QStringLiteral("Plot") : QStringLiteral("Chart"), m_pInner);
+    m_pBar->setObjectName(QStringLiteral("ctl%1").arg(kToolbarCommand));
+    m_pBar->setWindowTitle(IsPlot() ? QStringLiteral("Plot") : QStringLiteral("Chart"));
+    m_pBar->setIconSize(QSize(16, 15));
+    int widths[2] = {70, 120};
+    if (const CProfile* p = AppProfile()) {
+        const CRequestSocket* s = GetSlot(SlotIndex());
+        const QString section = s ? s->GetStartDocumentKey(WindowKind(), QString(), QString()) : QStringLiteral("Documents");
+        widths[0] = std::clamp(p->GetProfileInt(section, QStringLiteral("BoardsFilterWidth"), 70), 20, 600);
+        widths[1] = std::clamp(p->GetProfileInt(section, QStringLiteral("SecuritiesFilterWidth"), 120), 20, 600);
+    }
+    auto insert = [this](int id, const char* tip, int width) -> CComboBoxAuto* {
+        m_pBar->AddCommand(id, QString::fromLatin1(tip));
+        QWidget* w = m_pBar->InsertControl(&CComboBoxAuto::staticMetaObject, QString(), QRect(0, 0, width, 0), id);
+        auto* combo = qobject_cast<CComboBoxAuto*>(w);
+        if (!combo)
+            return nullptr;
+        combo->setObjectName(QStringLiteral("ctl%1").arg(id));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setToolTip(QString::fromLatin1(tip));
+        combo->setMaxVisibleItems(std::max(200 / std::max(combo->fontMetrics().height() + 2, 1), 5));
+        return combo;
+    };
+    if (IsPlot())
+        m_pBoards = insert(kBoardsCombo, "Boards Filter", widths[0]);
+    m_pSecurities = insert(kSecuritiesCombo, "Security Codes Filter", widths[1]);
+    m_pInner->addToolBar(Qt::TopToolBarArea, m_pBar);
+}
+
+void CHistoryChartFrame::BuildClient()
+{
+    // The picture of the command that opens the window (the charts tool bar:
+    // real-time chart, "Plot", "Open MetaStock Data", structure).
+    const QList<QPixmap> pictures = LoadResImageStrip(kChartsToolbar, 16);
+    if (const qsizetype at = IsPlot() ? 1 : 2; at < pictures.size())
+        setWindowIcon(QIcon(pictures[at]));
+    CreateToolBar();
+    m_pView = new CChartView(this, SlotIndex());
+    m_pInner->setCentralWidget(m_pView);
+    // The lists are filled by the view; only the user's choices reach it.
+    if (m_pBoards) {
+        connect(m_pBoards, &QComboBox::activated, m_pView, [this](int index) { m_pView->OnBoardSelected(index); });
+        connect(m_pBoards->lineEdit(), &QLineEdit::textEdited, m_pView, [this] { m_pView->OnBoardEditChange(); });
+    }
+    if (m_pSecurities) {
+        connect(m_pSecurities, &QComboBox::activated, m_pView, [this] { m_pView->OnSecuritySelected(); });
+        connect(m_pSecurities->lineEdit(), &QLineEdit::textEdited, m_pView, [this] { m_pView->OnSecuritySelected(); });
+    }
+    m_pView->OnInitialUpdate();
+}
+
+void CHistoryChartFrame::SetSecurity(const QString& board, const QString& code, const QString& displayName)
+{
+    SetSecurityBoardAndCode(board, code);
+    SetSecurityKey(code);
+    m_strDisplayName = displayName;
+}
+
+void CHistoryChartFrame::OnToolbar()
+{
+    if (m_pBar)
+        m_pBar->setVisible(!m_pBar->isVisible());
+}
+
+bool CHistoryChartFrame::ToolbarShown() const
+{
+    return m_pBar && m_pBar->isVisible();
+}
+
+QString CHistoryChartFrame::DocumentTitle() const
+{
+    return m_pView ? m_pView->Caption() : CChildFrameBase::DocumentTitle();
+}
+
+bool CHistoryChartFrame::KeepsOwnData() const
+{
+    return m_pView && m_pView->m_nMetaStockMode != 0;
+}
+
+void CHistoryChartFrame::OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload)
+{
+    if (!m_pView)
+        return;
+    switch (message) {
+    case WM_SLOT_DATALOADED:
+        if (lparam == TableCode::SECURITIES)
+            m_pView->OnSecuritiesReloaded();
+        m_pView->OnTableNotify(wparam, lparam);
+        break;
+    case WM_METASTOCK_SECURITYADDED:
+        if (const auto* saved = dynamic_cast<const CMsDatabasePayload*>(payload))
+            m_pView->OnMsSecurityChanged(wparam, saved->m_object.get());
+        break;
+    case WM_VIEW_INSTRUMENTSCHANGED:
+        m_pView->OnInstrumentsChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void CHistoryChartFrame::UpdateViewTitle()
+{
+    if (m_pView)
+        m_pView->UpdateCaption();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The MDI child frame of a history chart window: "PLOT" (the trades of a
+// slot's security) or "CHART" (a security of a MetaStock folder). Its tool
+// bar, captioned "Plot" or "Chart", holds the boards list 34013 ("PLOT"
+// only) and the securities list 34014; its client is one CChartView. The
+// frame hands the slot's notices to the view and renews the window's
+// title from the view's caption.
+#include "app/ChildFrames.h"
+
+#include <QString>
+
+class CChartView;
+class CComboBoxAuto;
+class CToolBarEx;
+class QMainWindow;
+
+class CHistoryChartFrame : public CChildFrameBase {
+    Q_OBJECT
+public:
+    CHistoryChartFrame(int slot, const PendingWindowParams& params, QWidget* parent = nullptr);
+    ~CHistoryChartFrame() override;
+
+    // Builds the tool bar and the view and runs the view's first update.
+    void BuildClient();
+
+    CChartView* View() const { return m_pView; }
+    CToolBarEx* ToolBar() const { return m_pBar; }
+    CComboBoxAuto* BoardsCombo() const { return m_pBoards; }
+    CComboBoxAuto* SecuritiesCombo() const { return m_pSecurities; }
+    bool IsPlot() const;
+    // The shown security's name as the window title shows it.
+    QString DisplayName() const { return m_strDisplayName; }
+    // The security the window shows changed.
+    void SetSecurity(const QString& board, const QString& code, const QString& displayName);
+    // Command 32777 "Toolbar": the tool bar shown or hidden.
+    void OnToolbar();
+    bool ToolbarShown() const;
+
+    // --- CChildFrameBase ---
+    QString DocumentTitle() const override;
+    bool KeepsOwnData() const override;
+    void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload) override;
+    SlotViewKind ViewKind() const override { return SlotViewKind::HistoryChart; }
+    void UpdateViewTitle() override;
+
+private:
+    void CreateToolBar();
+
+    QMainWindow* m_pInner = nullptr;
+    CToolBarEx* m_pBar = nullptr;
+    CComboBoxAuto* m_pBoards = nullptr;
+    CComboBoxAuto* m_pSecurities = nullptr;
+    CChartView* m_pView = nullptr;
+    QString m_strDisplayName;
+};

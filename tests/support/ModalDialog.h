@@ -1,0 +1,48 @@
+#pragma once
+// A dialog's controls by id, and acting on a modal dialog while its caller waits in the dialog's own loop:
+// once a visible modal dialog of type D is up, `act` runs on it (and closes
+// it). Bounded: after a few seconds without one the test fails and whatever
+// modal widget is up is closed, so a run never hangs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// The control "ctl<id>" of a dialog; a missing one fails the test.
+template <class W = QWidget>
+W* DialogCtl(QWidget& dialog, int id)
+{
+    auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(w, nullptr) << "ctl" << id;
+    return w;
+}
+
+template <class D>
+void WhenModalDialog(std::function<void(D&)> act)
+{
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<D*>(modal); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+            return;
+        }
+        if (started->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
+            if (modal)
+                modal->close();
+        }
+    });
+    timer->start(10);
+}
