@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -28,13 +29,27 @@ CListItems::~CListItems()
     Clear();
 }
 
+namespace {
+// Where a leaf's keys start in the leaf's block.
+template <class Leaf, class Key>
+constexpr size_t KeysOffset()
+{
+    return (sizeof(Leaf) + alignof(Key) - 1) / alignof(Key) * alignof(Key);
+}
+} // namespace
+
 // --- The tree ---------------------------------------------------------------------------------
 
 CListItems::Leaf* CListItems::NewLeaf()
 {
-    auto* leaf = new Leaf;
+    // A leaf and its keys are one block: a search reads both, and in a list
+    // of millions each block it meets is a page the processor must look up.
+    constexpr size_t kKeysAt = KeysOffset<Leaf, ItemKey>();
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(ItemKey));
+    char* block = static_cast<char*>(::operator new(kKeysAt + (m_keepKeys ? sizeof(ItemKey) * kLeaf : 0)));
+    auto* leaf = new (block) Leaf;
     if (m_keepKeys)
-        leaf->keys.reset(new ItemKey[kLeaf]());
+        leaf->keys = new (block + kKeysAt) ItemKey[kLeaf]();
     if (!m_freeIds.empty()) {
         leaf->id = m_freeIds.back();
         m_freeIds.pop_back();
@@ -50,7 +65,14 @@ void CListItems::FreeLeaf(Leaf* leaf)
 {
     m_leaves[leaf->id] = nullptr;
     m_freeIds.push_back(leaf->id);
-    delete leaf;
+    DeleteLeaf(leaf);
+}
+
+void CListItems::DeleteLeaf(Leaf* leaf)
+{
+    // The keys are plain numbers: nothing of theirs to end.
+    leaf->~Leaf();
+    ::operator delete(static_cast<void*>(leaf));
 }
 
 void CListItems::FreeTree(Node* node, int height)
@@ -58,7 +80,7 @@ void CListItems::FreeTree(Node* node, int height)
     if (!node)
         return;
     if (height == 0) {
-        delete static_cast<Leaf*>(node);
+        DeleteLeaf(static_cast<Leaf*>(node));
         return;
     }
     auto* inner = static_cast<Inner*>(node);
@@ -112,7 +134,7 @@ void CListItems::Build(const std::vector<CItem*>& rows, const ItemKey* keys)
             Tag(leaf->rows[k], leaf);
         }
         if (m_keepKeys && keys)
-            std::memcpy(leaf->keys.get(), keys + i, sizeof(ItemKey) * size_t(leaf->count));
+            std::memcpy(leaf->keys, keys + i, sizeof(ItemKey) * size_t(leaf->count));
         leaf->prev = prev;
         if (prev)
             prev->next = leaf;
@@ -294,7 +316,7 @@ void CListItems::SplitLeaf(Leaf* leaf)
         Tag(high->rows[k], high);
     }
     if (m_keepKeys)
-        std::memcpy(high->keys.get(), leaf->keys.get() + keep, sizeof(ItemKey) * size_t(moved));
+        std::memcpy(high->keys, leaf->keys + keep, sizeof(ItemKey) * size_t(moved));
     high->count = moved;
     leaf->count = keep;
     high->prev = leaf;
@@ -316,7 +338,7 @@ void CListItems::InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKe
     std::memmove(leaf->rows + offset + 1, leaf->rows + offset, sizeof(CItem*) * size_t(leaf->count - offset));
     leaf->rows[offset] = row;
     if (m_keepKeys) {
-        std::memmove(leaf->keys.get() + offset + 1, leaf->keys.get() + offset,
+        std::memmove(leaf->keys + offset + 1, leaf->keys + offset,
                      sizeof(ItemKey) * size_t(leaf->count - offset));
         leaf->keys[offset] = key ? *key : ItemKey();
     }
@@ -439,7 +461,7 @@ CItem* CListItems::RemoveRaw(int64_t index)
     row->m_nAux = 0;
     std::memmove(leaf->rows + offset, leaf->rows + offset + 1, sizeof(CItem*) * size_t(leaf->count - offset - 1));
     if (m_keepKeys)
-        std::memmove(leaf->keys.get() + offset, leaf->keys.get() + offset + 1,
+        std::memmove(leaf->keys + offset, leaf->keys + offset + 1,
                      sizeof(ItemKey) * size_t(leaf->count - offset - 1));
     --leaf->count;
     AddToSizes(leaf, -1);
@@ -461,7 +483,7 @@ CItem* CListItems::RemoveRaw(int64_t index)
             Tag(next->rows[k], leaf);
         }
         if (m_keepKeys)
-            std::memcpy(leaf->keys.get() + leaf->count, next->keys.get(), sizeof(ItemKey) * size_t(n));
+            std::memcpy(leaf->keys + leaf->count, next->keys, sizeof(ItemKey) * size_t(n));
         leaf->count += n;
         next->count = 0;
         leaf->parent->size[leaf->slot] += n;
@@ -483,7 +505,7 @@ void CListItems::RemoveRange(int64_t from, int64_t count)
         std::memmove(leaf->rows + offset, leaf->rows + offset + take,
                      sizeof(CItem*) * size_t(leaf->count - offset - take));
         if (m_keepKeys)
-            std::memmove(leaf->keys.get() + offset, leaf->keys.get() + offset + take,
+            std::memmove(leaf->keys + offset, leaf->keys + offset + take,
                          sizeof(ItemKey) * size_t(leaf->count - offset - take));
         leaf->count -= take;
         AddToSizes(leaf, -take);
@@ -501,10 +523,19 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
     // Upper: the place after every item whose key does not go after `key`;
     // lower: after every item whose key goes before it.
     const auto before = [&](const ItemKey& k) { return upper ? !(key < k) : k < key; };
+    // A binary search over a node's keys waits for each line it reads in
+    // turn; asked for all at once, the lines of a node come in about the time
+    // of one. In a list of millions the lower nodes are rarely in the cache.
+    const auto fetch = [](const void* from, size_t bytes) {
+        const char* p = static_cast<const char*>(from);
+        for (const char* const end = p + bytes; p < end; p += 64)
+            __builtin_prefetch(p);
+    };
     int64_t at = 0;
     Node* node = m_root;
     for (int h = m_height; h > 0; --h) {
         const auto* inner = static_cast<const Inner*>(node);
+        fetch(inner->first.get(), sizeof(ItemKey) * size_t(inner->count));
         // The last child whose first key is before the place.
         const int k = std::max(int(std::partition_point(inner->first.get(), inner->first.get() + inner->count, before)
                                    - inner->first.get())
@@ -516,7 +547,10 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
         node = inner->child[k];
     }
     auto* leaf = static_cast<Leaf*>(node);
-    offset = int(std::partition_point(leaf->keys.get(), leaf->keys.get() + leaf->count, before) - leaf->keys.get());
+    // The whole leaf, its keys after it, is asked for before its count is
+    // read: the search and the insertion that follows read from all of it.
+    fetch(leaf, KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf);
+    offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, before) - leaf->keys);
     if (index)
         *index = at + offset;
     return leaf;

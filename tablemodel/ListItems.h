@@ -128,20 +128,23 @@ private:
         Inner* parent = nullptr;
         int slot = 0;  // its place among its parent's children
     };
+    // What a search reads first (the count and where the keys are) shares
+    // the node's first cache line: a descent through a list of millions
+    // meets most nodes outside the cache.
     struct Leaf : Node {
-        Leaf* prev = nullptr;
-        Leaf* next = nullptr;
         int count = 0;
         uint32_t id = 0;
+        ItemKey* keys = nullptr;  // when keys are kept: in the leaf's own block, after it
+        Leaf* prev = nullptr;
+        Leaf* next = nullptr;
         CItem* rows[kLeaf];
-        std::unique_ptr<ItemKey[]> keys;  // when keys are kept
     };
     struct Inner : Node {
         int count = 0;  // children
         bool overLeaves = false;
+        std::unique_ptr<ItemKey[]> first;  // the first key under each child, when keys are kept
         Node* child[kFan];
         int64_t size[kFan];  // items under each child
-        std::unique_ptr<ItemKey[]> first;  // the first key under each child, when keys are kept
     };
 
     // The tree, without telling the view.
@@ -150,6 +153,7 @@ private:
     void Clear();
     Leaf* NewLeaf();
     void FreeLeaf(Leaf* leaf);
+    static void DeleteLeaf(Leaf* leaf);
     void FreeTree(Node* node, int height);
     void Tag(CItem* row, const Leaf* leaf) const;
     Leaf* LeafOf(int64_t index, int& offset) const;

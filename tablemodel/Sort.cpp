@@ -483,12 +483,19 @@ void CTableBase::Sort()
         changed.swap(m_changedSinceSort);
         if (prefix >= n && changed.empty())
             return;  // nothing new since the last sort
-        sortFrom(prefix);
+        makeKeys(prefix);
         const int added = n - prefix;
         std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
         bool fit = true;
         for (int i = 0; i < added; ++i)
             fit = ToItemKey(kind, descending, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
+        // The kept numbers order as the sort does: the new rows are ordered
+        // by them, one comparison of two numbers each.
+        order.resize(size_t(added));
+        std::iota(order.begin(), order.end(), 0);
+        if (fit)
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int x, int y) { return tailKeys[size_t(x)] < tailKeys[size_t(y)]; });
         std::vector<CListItems::ItemKey> changedKeys(changed.size());
         SortKey key;
         QString unused;
