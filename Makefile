@@ -19,7 +19,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
-.PHONY: deps test run bench tsan fuzz fuzz-seeds clean
+.PHONY: deps test test-stress run bench tsan fuzz fuzz-seeds clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +31,14 @@ test: deps
 	@cd $(TEST_DIR) && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j $(JOBS)
+
+# `make test` with a CPU hog on every core (HOGS=n for another count): the
+# outcome of no test may depend on how busy the machine is.
+test-stress: deps
+	@bash scripts/install-deps.sh stress
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
 
 # The terminal against the local gateway's demo market, with a demo profile
 # and data folder of its own under build/demo (scripts/run-demo.sh).

@@ -87,6 +87,9 @@ public:
     // The records of the list, in list order.
     const std::vector<std::unique_ptr<CTableOptions>>& Records() const { return m_records; }
     QTreeWidget* List() const { return m_pList; }
+    // Whether the controls show the list's selection (its last change has
+    // been waited out).
+    bool SelectionShown() const { return !m_selectionTimer.isActive(); }
     // "Change...": the font dialog for the selected records.
     void OnChangeFont();
 

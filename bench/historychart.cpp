@@ -2,10 +2,13 @@
 // ALL_TRADES replica of 1,000,000 trades of one security into 60-second
 // bars; appending 1,000 new trades to it; reading a MetaStock intraday file
 // of 50,000 one-minute records; changing that chart's period (to 5 minutes,
-// to daily, back to the file's own).
+// to daily, back to the file's own); saving the settings tree of a chart
+// of 16 panes with 31 indicator lines.
 #include "bench/BenchApplication.h"
+#include "charts/IndicatorRecords.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryBars.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "tables/rows/Security.h"
@@ -216,5 +219,33 @@ void BM_ChangeThePeriodOf50000Records(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 50000);
 }
 BENCHMARK(BM_ChangeThePeriodOf50000Records)->Unit(benchmark::kMillisecond);
+
+void BM_SaveSettingsOf16PanesWith31Lines(benchmark::State& state)
+{
+    bench::EnsureApplication("vl_bench_historychart");
+    BenchSlots array;
+    IntradayFile file;
+    QTemporaryDir profileDir;
+    CProfile profile(profileDir.filePath(QStringLiteral("profile.ini")));
+    CProfile* before = AppProfile();
+    SetAppProfile(&profile);
+    std::unique_ptr<CChartView> view = MetaStockView(file);
+    // Fifteen panes of two lines each below the prices, one more line in
+    // the price pane: every series slot in use.
+    while (view->AddIndicator(-1, IND_STOCH, true)) {
+    }
+    while (view->AddIndicator(0, IND_MA, false)) {
+    }
+    int lines = 0;
+    for (const CPlotPane& pane : view->m_plot.m_panes)
+        for (const CPlotIndicator* indicator : pane.m_indicators)
+            lines += int(indicator->m_lines.size());
+    for (auto _ : state)
+        view->WriteSettingsTree();
+    state.counters["panes"] = double(view->PanesInUse().size());
+    state.counters["lines"] = double(lines);
+    SetAppProfile(before);
+}
+BENCHMARK(BM_SaveSettingsOf16PanesWith31Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace

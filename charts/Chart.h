@@ -72,6 +72,16 @@ public:
     void ApplySpaceToHost();
     void CloseInPlaceEditor();
 
+    // --- Order books (ChartOrderbooks.cpp) ---
+    // Queues the order books of the slot's graphs on the pages whose book
+    // shows, then wakes the slot's worker. Only for an active chart in the
+    // chart pane and a synchronized slot.
+    void RequestOrderbooks(int slot);
+    // Asks the main window to activate the slot's ORDERS table when a page
+    // shows its book with the own orders.
+    void PostOrderbookRefresh(int slot);
+    void RefreshOrderbookPages();
+
     // --- Settings (the "Charts2" tree) ---
     // The profile section of the chart, with an optional subsection.
     QString BuildSettingsKey(const QString& subsection) const;

@@ -82,6 +82,11 @@ void CChartPage::ResetData()
     m_bars.clear();
     for (const auto& graph : m_graphs)
         graph->ResetDataForSecurity(graph->m_strKey, m_nInterval, m_nPeriodIndex);
+    // Candles already made bars are made bars again; those not yet applied
+    // wait for the history step, which would apply them a second time.
+    for (const auto& graph : m_graphs)
+        if (graph->m_bHistoryApplied && !graph->m_pLoaderThread)
+            AddHistoryBars(graph.get());
     m_Legend.CreateGdiObjects();
     UpdateGraphStyles();
     m_bDataChanged = 1;

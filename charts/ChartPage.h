@@ -22,6 +22,8 @@
 #include <vector>
 
 class CChart;
+class CLBar;
+class CLBaseTrade;
 
 // Every page keeps one chart-slot record for each slot the application can
 // ever have, whatever the slot count in force, so that a data pass indexed
@@ -68,6 +70,55 @@ public:
     void RemoveAllIndicators();
     // Runs the host view's data pass and repaints the pages.
     void NotifyHost();
+
+    // --- Live data (LiveData.cpp) ---
+    // The page bar of the time's period, made when missing (index out);
+    // true when a bar was inserted before the last one. Index -1 when the
+    // time has no bar period.
+    bool FindOrInsertBar(int64_t time, int64_t* index);
+    // Page bar `index` was inserted: every active graph's references follow.
+    void ShiftBarReferences(int64_t index);
+    // One ALL_TRADES row into the active graphs of the slot that show its
+    // security, and into its latency graphs; the graphs fed.
+    int AddTick(int slot, const CLBaseTrade* row, double price, double quantity);
+    // A ready-made bar into every active graph of the key, whatever its
+    // slot (whose securities give unset decimals); the graphs fed.
+    int AddBarRow(int slot, const QString& key, const CLBar& row);
+    // A ready-made bar of one graph's own source (its candles, its
+    // MetaStock file) into that graph alone: 1 when it took it.
+    int AddGraphBarRow(CGraph* graph, const CLBar& row);
+    // The graph's candles, scaled, into that graph's bars.
+    void AddHistoryBars(CGraph* graph);
+    // An own trade into the active graphs of the slot and key; how many took it.
+    int AddOwnTrade(int slot, const CTrade& mark);
+    // The own-order marks follow the ORDERS replicas of the connected
+    // slots; how many marks were added or updated.
+    int SyncOwnOrders();
+    // Applies loaded history or starts its loading, graph by graph; the
+    // graphs whose candles became bars.
+    int UpdateHistory();
+    bool UpdateGraphHistory(CGraph* graph);
+
+    // --- MetaStock bars (MetaStockBars.cpp) ---
+    // Reads the graph's data file whole into the page's bars once: true when
+    // it did now.
+    bool LoadMetaStockBars(CGraph* graph);
+    // LoadMetaStockBars for every active graph with a MetaStock folder; how
+    // many read their file now.
+    int LoadMetaStockGraphs();
+
+    // --- Order books (ChartOrderbooks.cpp) ---
+    // While the order book shows: every chart asks again for the books of
+    // this page's slots.
+    void RefreshOrderbooks();
+    // Evaluates the current graph's book into the tool's tracking state;
+    // true when it found quotes.
+    bool EvaluateOrderbook();
+    // Moves the page's margins so that the book's mid price stays at the
+    // spread position (every pass when forced or retained).
+    void TrackOrderbookMid(bool force);
+    // The tracked graph's top shift from the tracking state.
+    void UpdateMidPriceOffset();
 
     // The current graph (an index outside the list is set back to 0); null
     // when the page has no graph.
@@ -183,6 +234,8 @@ public:
     int64_t m_nDataCounter = 0;         // raised when bars change
 
 private:
+    // A bar row into one graph through the page's bar axis: 1 when taken.
+    int FeedBarRow(CGraph& graph, int slot, const CLBar& row);
     // Where a margin lives: the page's own field while it uses its own, else
     // the current graph's; null when there is no graph to hold it.
     double* MarginField(double CChartPage::*own, double CGraph::*graphs);

@@ -67,13 +67,18 @@ struct CTrade : CMarkDisplay {
 };
 
 // A page's reading positions in one slot's ALL_TRADES, TRADES and HISTORY
-// rows (0: nothing read yet), and the slot's session-open count when they
-// were last valid.
+// rows: the stamp of the last row read (0: nothing read yet), and the slot's
+// session-open count when they were last valid. Each position goes with the
+// clear count its replica had when the row was read: a replica emptied since
+// holds none of the rows the page took.
 struct CChartSlot {
     ListPosition m_posTrades = 0;
     ListPosition m_posOwnTrades = 0;
     ListPosition m_posBars = 0;
     int32_t m_nSession = 0;
+    int64_t m_nTradesClear = 0;
+    int64_t m_nOwnTradesClear = 0;
+    int64_t m_nBarsClear = 0;
 };
 
 // One history candle as the history-data server sends it.

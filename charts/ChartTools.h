@@ -8,6 +8,7 @@
 #include "tablemodel/CellColors.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QImage>
 #include <QPen>
 #include <QPoint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class CChartPage;
+class CGraph;
 
 // One named part of a tool. Its code is also the hit kind the hit test
 // reports for it.
@@ -120,12 +122,41 @@ protected:
     void AddPart(int code, int index, const QString& name);
 };
 
+// One row of the order-book tool's container.
+struct COrderbookItem {
+    double m_dPrice = 0;
+    int64_t m_nQuantity = 0;
+    int64_t m_nOwnQuantity = 0;
+    uint8_t m_bSell = 0;
+};
+
+// The order-book tool's rows, a map from price to row and a scale factor.
+class COrderbookArray {
+public:
+    COrderbookArray() { m_map.reserve(1000); }
+    std::vector<COrderbookItem> m_items;
+    QHash<int64_t, COrderbookItem*> m_map;
+    double m_dScale = 1.0;
+};
+
 // The order book of a page: hidden until asked for.
 class COrderbook final : public CChartTool {
 public:
     COrderbook();
     Edges m_rcBook;                 // a point inside is the order-book kind (39)
     int32_t m_nRightWidth = 0;      // what it takes at the page's right edge
+    COrderbookArray m_rows;
+    // What keeps the page's price scale on the book's mid price.
+    double m_dSpreadPosition = 50.0;    // percent of the value range from its bottom
+    uint8_t m_bRetainSpreadPosition = 0;    // every data pass re-centres
+    int32_t m_nDeadZoneRadius = 4;      // price steps the mid may move before the scale follows
+    CGraph* m_pTrackedGraph = nullptr;  // whose book was evaluated last; may be gone since
+    double m_dPriceStep = 1.0;          // of that graph
+    double m_dRangeMin = 0;             // its value range then
+    double m_dRangeMax = 0;
+    double m_dMidPrice = 0;             // a whole number of price steps
+    uint8_t m_bMidValid = 0;            // the last evaluation found quotes
+    uint8_t m_bOwnOrders = 0;           // the charts ask for the slot's ORDERS
 };
 
 // The legend and the inspector share their look: four colours of their own

@@ -104,6 +104,7 @@ void CGraph::ForgetBars()
     m_bars.clear();
     m_trades.clear();
     m_orders.clear();
+    m_orderIndex.clear();
     m_nOrderStamp = 0;
     GetScaleRange()->ResetRunning();
     m_bMetaStockLoaded = 0;

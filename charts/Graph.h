@@ -13,6 +13,7 @@
 #include "tablemodel/CellColors.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QPen>
 #include <QString>
 
@@ -24,6 +25,7 @@
 
 class CChartPage;
 class CGraphIndicator;
+class CLBar;
 
 class CGraph : public CGItem {
 public:
@@ -85,6 +87,23 @@ public:
     // Asks a running history loader to stop and empties the candles.
     void StopHistoryLoader();
 
+    // --- Live data (LiveData.cpp) ---
+    // Puts a trade into the bar of its period (made when missing) and into
+    // the scale record; the bar refers to page bar `pageIndex` of
+    // `pageBars`. Nothing when the time has no bar period.
+    void AddTick(const std::vector<CBar>* pageBars, int64_t pageIndex, int64_t time, double price, double quantity);
+    // Merges a ready-made bar into the bar of its period as ticks merge: its
+    // open when it is earlier than the bar's first time, its close when not
+    // earlier than the last, the extremes widened, the volume added.
+    void AddBarRow(const std::vector<CBar>* pageBars, int64_t pageIndex, const CLBar& row);
+    // Page bar `index` was inserted: references to it and later ones move on.
+    void ShiftBarReferences(int64_t index);
+    // The mark of that order number, or null.
+    COrder* FindOrderMark(int64_t orderNumber);
+    void AddOrderMark(const COrder& mark);
+    // Drops the marks waiting to be confirmed; how many went.
+    int RemoveStaleOrderMarks();
+
     // The drawing objects, by their number (1-based in the names below).
     enum { kBrushCount = 4, kPenCount = 7, kColourCount = 4 };
 
@@ -93,6 +112,7 @@ public:
     int64_t m_nFirstBarTime = 0;        // 0 while the graph has no bar
     std::vector<CBar> m_bars;
     std::vector<COrder> m_orders;       // own-order marks
+    QHash<int64_t, qsizetype> m_orderIndex;     // order number to its mark
     std::vector<CTrade> m_trades;       // own-trade marks
     int64_t m_nOrderStamp = 0;          // last own-order state applied
     int32_t m_nDecimals = 0;

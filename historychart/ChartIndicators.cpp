@@ -75,44 +75,59 @@ CPlotIndicator* CChartView::LastAddedIndicator(int pane) const
 
 // --- Panes ---------------------------------------------------------------------------------------------------
 
-void CChartView::SelectPane(int pane)
-{
-    m_nCurrentPane = pane;
-    for (CPlotPane& p : m_plot.m_panes)
-        p.SetSelected(p.m_nIndex == pane);
-}
-
 CPlotPane* CChartView::CreatePane()
 {
-    int64_t count = 0, sum = 0;
     CPlotPane* free = nullptr;
     for (CPlotPane& pane : m_plot.m_panes) {
+        if (!pane.m_bInUse) {
+            free = &pane;
+            break;
+        }
+    }
+    if (!free || !UsePane(free->m_nIndex))
+        return nullptr;
+    free->m_strTitle.clear();
+    m_nCurrentPane = free->m_nIndex;
+    SelectPane(free->m_nIndex, true);
+    return free;
+}
+
+CPlotPane* CChartView::UsePane(int n)
+{
+    CPlotPane* target = m_plot.GetPane(n);
+    if (!target)
+        return nullptr;
+    if (target->m_bInUse)
+        return target;
+    int64_t count = 0, sum = 0;
+    for (const CPlotPane& pane : m_plot.m_panes) {
         if (pane.m_bInUse) {
             ++count;
             sum += pane.m_nHeightWeight;
-        } else if (!free) {
-            free = &pane;
         }
     }
-    if (!free)
-        return nullptr;
-    free->m_bInUse = true;
+    target->m_bInUse = true;
     if (sum > 0)
-        free->m_nHeightWeight = int32_t(sum / (count + 1));
-    free->m_strTitle.clear();
-    m_paneList.append(free->m_nIndex);
+        target->m_nHeightWeight = int32_t(sum / (count + 1));
+    m_paneList.append(n);
     PlaceTimeAxis();
-    SelectPane(free->m_nIndex);
-    return free;
+    return target;
 }
 
 void CChartView::ApplyIndicatorPaneSettings(int pane)
 {
-    // The price pane keeps the scaling of the prices.
     if (pane < 1 || pane >= CPlot::kPanes || !m_lastAdded[pane])
         return;
+    ApplyPaneSettingsOf(pane, m_lastAddedId[pane]);
+}
+
+void CChartView::ApplyPaneSettingsOf(int pane, int id)
+{
+    // The price pane keeps the scaling of the prices.
+    if (pane < 1 || pane >= CPlot::kPanes)
+        return;
     INDPREF pref;
-    if (!FindIndicatorPref(m_lastAddedId[pane], pref))
+    if (!FindIndicatorPref(id, pref))
         return;
     CPlotPane& p = m_plot.m_panes[pane];
     p.m_nDecimals = pref.Decimals;
@@ -222,6 +237,14 @@ void CChartView::RemoveIndicator(CPlotIndicator* indicator, bool removeEmptyPane
     if (pane->m_indicators.contains(indicator)) {
         m_plot.m_series[0].m_targets.clear();
         m_lastAdded[index] = nullptr;
+        if (m_currentIndicator[index] == indicator)
+            m_currentIndicator[index] = nullptr;
+        // A selected line that goes leaves nothing selected behind.
+        for (CPlotSeries* line : indicator->m_lines) {
+            line->m_bSelected = false;
+            if (line->m_nIndex == m_nSelectedSeries)
+                m_nSelectedSeries = -1;
+        }
         pane->m_indicators.removeAll(indicator);
         DestroyIndicator(indicator);
         if (removeEmptyPane && pane->m_indicators.isEmpty())

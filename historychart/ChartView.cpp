@@ -8,6 +8,7 @@
 #include "core/LogTrace.h"
 #include "core/TextHelpers.h"
 #include "core/iface/MicexCodes.h"
+#include "historychart/ChartTip.h"
 #include "historychart/HistoryBars.h"
 #include "historychart/HistoryChartFrame.h"
 #include "historychart/MsDirectoryList.h"
@@ -87,10 +88,17 @@ CChartView::CChartView(CHistoryChartFrame* frame, int slot, QWidget* parent)
     m_pTimeField = field(1259);
     m_pValueField = field(1260);
     m_pScrollBar->hide();
+    BuildCommandTable();
 }
 
 CChartView::~CChartView()
 {
+    // What the windows say as they go is no longer the view's input.
+    removeEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->removeEventFilter(this);
+    delete m_pTip;
+    m_pTip = nullptr;
     DeleteAllIndicators();
 }
 
@@ -110,6 +118,7 @@ void CChartView::DeleteAllIndicators()
     }
     m_paneList.clear();
     std::fill(std::begin(m_lastAdded), std::end(m_lastAdded), nullptr);
+    std::fill(std::begin(m_currentIndicator), std::end(m_currentIndicator), nullptr);
 }
 
 void CChartView::OnInitialUpdate()
@@ -122,6 +131,16 @@ void CChartView::OnInitialUpdate()
     }
     m_plot.Create(WS_CHILD | WS_VISIBLE, rect(), this, 12000);
     m_pScroll->SetScrollInfo(SCROLLINFO{0, 0x7FFFFFFF, 0, 0}, false);
+    // Every input of the view and its windows passes the view first; the
+    // plot reports the pointer even with no button held and takes the keys.
+    m_pTip = new CChartTip(&m_plot);
+    m_plot.setMouseTracking(true);
+    m_plot.setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(&m_plot);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
+    LoadCursors();
 
     CPlotSeries& price = m_plot.m_series[0];
     price.m_bInUse = true;

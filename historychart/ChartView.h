@@ -9,12 +9,18 @@
 // The members keep the names the rest of the history chart reads them by;
 // the indicator engine, the pointer handling, the settings tree and the
 // options pages work on them directly.
+#include "app/CommandTable.h"
+#include "historychart/ChartPrint.h"
 #include "historychart/IndicatorCalc.h"
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
 #include "plot/Plot.h"
 
+#include <QCursor>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -28,8 +34,39 @@ class CMsDatabase;
 class CRequestSocket;
 class CTableBase;
 class CChartView;
+class CChartTip;
+class QAction;
 class QLabel;
+class QPainter;
+class QPrinter;
+class QPrintPreviewDialog;
 class QScrollBar;
+
+// What lies under a point of the plot (CChartView::HitTest).
+enum class ChartHit {
+    HitNone = 0,
+    HitPane = 1,
+    HitSeries = 2,
+    HitMarker = 3,
+    HitTimeMarker = 4,
+    HitTrendline = 5,
+    HitTrendlineStart = 6,
+    HitTrendlineEnd = 7,
+    HitChannelUpper = 8,
+    HitChannelLower = 9,
+    HitChannelMedian = 10,
+    HitLegend = 11,
+    HitPaneButtons = 12,
+    HitLeftAxis = 13,
+    HitRightAxis = 14,
+    HitTimeAxis = 15,   // never produced: the time axis strip is no target
+    HitInfoPanel = 16,
+};
+
+// The requests the view posts to itself; their handlers open the options
+// sheet of a pane, series or chart object, and the indicators dialog.
+inline constexpr int WM_CHART_ITEMPROPERTIES = 5142;
+inline constexpr int WM_CHART_INDICATORS = 5144;
 
 // What keeps a history chart's settings tree and its chart objects (the
 // markers, time markers and trend lines the user drew) between runs. The
@@ -117,6 +154,29 @@ public:
     void LoadChartObjects();
     void SaveChartObjects();
     void AnchorChartObjects();
+    // The settings key's parts: the MetaStock symbol the key is named by
+    // (empty when it does not convert), and the keys read and written (the
+    // write key empty when the slot keeps nothing on closing).
+    QString GetSettingsName() const;
+    QString GetLoadKey() const;
+    QString GetSaveKey() const;
+    // The settings tree read into the view and written from it.
+    void ReadSettingsTree();
+    void WriteSettingsTree();
+    // The chart objects of a kind written and read under the settings key;
+    // only pane 0's markers and trend lines are kept.
+    void SaveMarkers(int pane);
+    void SaveTimeMarkers();
+    void SaveTrendlines(int pane);
+    void LoadMarkers(int pane);
+    void LoadTimeMarkers();
+    void LoadTrendlines(int pane);
+    // The time coordinate of an automation date on the current axis.
+    int32_t DateToTime(double ole, int32_t status) const;
+    void AnchorTimeMarker(unsigned k);
+    void AnchorTimeMarkers();
+    void AnchorTrendline(int pane, unsigned k);
+    void AnchorTrendlines(int pane);
 
     // --- Indicators ------------------------------------------------------------------------------
     // The table rows of an id; false when the history chart has none.
@@ -132,6 +192,9 @@ public:
     // The first pane not in use, in use now with the average height; null
     // when all are.
     CPlotPane* CreatePane();
+    // Pane n in use (when it is not yet) with the average height of the
+    // panes in use; null for no pane.
+    CPlotPane* UsePane(int n);
     // The scaling and title of the indicator last added to the pane.
     void ApplyIndicatorPaneSettings(int pane);
     void ApplyAllPaneSettings();
@@ -155,6 +218,187 @@ public:
     // between its points; a straight line keeps its points.
     void RecalcTrendline(int pane, int t);
     void ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line);
+    // The date of a time coordinate: seconds in the 'X' compression, else a
+    // bar number (past the last bar, that many periods after its date); a
+    // null date without bars.
+    QDateTime TimeToDate(int32_t time) const;
+    // A chart object's date fields (an automation date with its status) and back.
+    static void StoreDate(const QDateTime& date, double& ole, int32_t& status);
+    static QDateTime DateOf(double ole, int32_t status);
+    // New objects from the templates; the slot taken, or -1 when all 16 are.
+    int AddMarker(int pane, double value);
+    int AddTimeMarker(int32_t time);
+    int AddTrendline(int pane, const _VALUE& first, const _VALUE& second);
+    void SelectMarker(int pane, int m, bool on);
+    void SelectTimeMarker(int m, bool on);
+    void SelectTrendline(int pane, int t, int part);
+    void SelectNextMarker(int pane, int from);
+    void SelectPrevMarker(int pane, int from);
+    void SelectNextTimeMarker(int from);
+    void SelectPrevTimeMarker(int from);
+    void SelectNextTrendline(int pane, int from);
+    void SelectPrevTrendline(int pane, int from);
+    // Only objects the user made go; the highest one left is selected.
+    void DeleteMarker(int pane, int m);
+    void DeleteTimeMarker(int m);
+    void DeleteTrendline(int pane, int t);
+    void ClearMarkers(int pane);
+    void ClearTimeMarkers();
+    void ClearTrendlines(int pane);
+    // The Delete key: the selected object or the indicator of the selected
+    // series; DeleteObject by kind (1 marker, 2 time marker, 3 trend line,
+    // 5 indicator line).
+    void DeleteSelectedObject();
+    void DeleteObject(int pane, int kind, int index);
+    // Keyboard edits of the selected object; `dir` is +1 or -1, the step
+    // comes from Shift and Ctrl.
+    void NudgeMarkerValue(int steps);
+    void NudgeTimeMarker(int dir);
+    void NudgeTrendlineTime(int dir);
+    void NudgeTrendlineValue(int dir);
+    void CycleTrendlinePart();
+    void ToggleLeftExtension();
+    void ToggleRightExtension();
+    void ToggleAutoTrend();
+    void IncreaseTrendOrder();
+    void DecreaseTrendOrder();
+    // Steps of the object drags at a pointer point.
+    void DragMarker(QPoint pt);
+    void DragTimeMarker(QPoint pt);
+    void DragTrendline(QPoint pt);
+
+    // --- Hit tests (plot client coordinates) -----------------------------------------------------------
+    // What lies under the point, with the pane (-1 none), the object's index
+    // (for a legend: its item, -1 the box, -2 its border), and the time and
+    // value under the point; `checkBox` tells a legend item's visibility box.
+    ChartHit HitTest(QPoint pt, int& pane, int& index, int32_t& time, double& value, bool* checkBox = nullptr);
+    bool IsPointInPane(QPoint pt, int k) const;
+    bool PointInPane(QPoint pt, int k, int32_t& time, double& value) const;
+    bool PaneFromPoint(QPoint pt, int& k, int32_t& time, double& value) const;
+    bool HitRightBarrier(QPoint pt) const;
+    bool HitPaneSplitter(QPoint pt, int& index) const;
+    // Within d pixels of the segment a-b (64-bit and wider arithmetic, so
+    // that long segments do not overflow).
+    static bool NearSegment(QPoint pt, QPoint a, QPoint b, int d);
+    // Part 3 curve, 4 upper, 5 lower, 6 median channel line.
+    bool HitRegressionLines(int pane, const CPlotTrendline& line, QPoint pt, QPoint a, QPoint b, int d,
+                            int& part) const;
+    // 0 none, 1 start, 2 end, 3 body, 4..6 channel lines; the line's index.
+    int HitTrendline(QPoint pt, int k, int& index) const;
+    bool HitMarker(QPoint pt, int k, int& index, double& value) const;
+    bool HitTimeMarker(QPoint pt, int& index, int32_t& time) const;
+    bool HitLegend(QPoint pt, int k, int& item, bool& checkBox) const;
+    bool HitPaneButtons(QPoint pt, int k, int& button) const;
+    bool HitLeftAxis(QPoint pt) const;
+    bool HitRightAxis(QPoint pt) const;
+    bool HitInfoPanel(QPoint pt) const;
+    bool HitSeries(QPoint pt, int s, int32_t time);
+    int CountPaneIndicators(int pane) const;
+    CPlotIndicator* GetPaneIndicator(int pane, int k) const;
+    // The indicator owning a plot series (none for the price series); the
+    // line's position becomes the indicator's picked line.
+    CPlotIndicator* GetSeriesIndicator(int series);
+    CPlotIndicator* TakeSeriesIndicatorColors(int series);
+
+    // --- Selection ---------------------------------------------------------------------------------
+    void ClearSelection();
+    void SelectPane(int pane, bool on);
+    void SelectSeries(int series, bool on);
+    void SelectNextSeries(int from);
+    void SelectPrevSeries(int from);
+    CPlotIndicator* SelectLegendItem(int pane, int k);
+    void SelectNextIndicator(int pane);
+    void SelectPrevIndicator(int pane);
+    // The indicator last picked in the pane's legend (null: none).
+    CPlotIndicator* CurrentIndicator(int pane) const;
+
+    // --- Pointer and keys ----------------------------------------------------------------------------
+    // Mouse handlers; flags are the buttons and keys held (Qt's modifiers).
+    void OnLButtonDown(Qt::KeyboardModifiers flags, QPoint point);
+    void OnLButtonUp(Qt::KeyboardModifiers flags, QPoint point);
+    void OnLButtonDblClk(Qt::KeyboardModifiers flags, QPoint point);
+    void OnMouseMove(Qt::KeyboardModifiers flags, QPoint point);
+    // A key the view acts on; false when it goes on to the window.
+    bool OnKeyDown(int key, Qt::KeyboardModifiers flags);
+    bool OnKeyUp(int key, Qt::KeyboardModifiers flags);
+    // Chooses the cursor and refreshes the status fields for the point.
+    void TrackPointer(Qt::KeyboardModifiers flags, QPoint point);
+    void RefreshPointer();
+    void DropSeries(Qt::KeyboardModifiers flags, QPoint point);
+    // The cursor resource the pointer shows over the plot (0: none yet).
+    int CurrentCursorId() const { return m_nCursorId; }
+    // Tool commands 37140, 37142, 37144 and 37146.
+    void OnInsertMarker();
+    void OnInsertTimeMarker();
+    void OnInsertTrendline();
+    void OnMagnify();
+    // Commands 37011 and 37012.
+    void OnZoomIn();
+    void OnZoomOut();
+    // Commands 37045 "Security Details", 37017 "Left Axis", 37046 "My
+    // Trades Only", 37020 "Right Axis".
+    void OnSecurityDetails();
+    void OnLeftAxis();
+    void OnMyTradesOnly();
+    void OnRightAxis();
+    // --- Commands -----------------------------------------------------------------------------------
+    // The view's commands by id with their update rules.
+    CCommandTable& Commands() { return m_commands; }
+    // Actions carrying command ids (a tool bar's, a menu's before it shows)
+    // take the states the update rules give now.
+    void UpdateActions(const QList<QAction*>& actions) const;
+    // A period offered by the data: trades give every intraday period,
+    // MetaStock data every period not finer than its own.
+    bool IsPeriodAvailable(char letter, int seconds) const;
+    // Commands 37098 + m (intraday periods) and 37116 + k (Daily to Yearly).
+    void OnIntradayPeriod(int m);
+    void OnHistoryPeriod(int k);
+    // Command 37010 "Auto Y-scaling" of the current pane.
+    void OnAutoScaleY();
+    // Commands 37018, 37022, 37023: the price drawn in that style, or
+    // hidden when it already is.
+    void OnPriceStyle(int32_t style);
+    // Commands 37032, 37033, 37039 on the current pane.
+    void TogglePaneFlag(bool CPlotPane::*flag);
+    // Command 37016 "Data Points" of the selected series.
+    void OnDataPoints();
+    // Commands 37112 and 37113.
+    void OnDecreaseTimeFrame();
+    void OnIncreaseTimeFrame();
+    // Command 37147 "New Pane".
+    void OnNewPane();
+    // Command 37048 "Current Date Only".
+    void OnCurrentDateOnly();
+    // --- Printing -------------------------------------------------------------------------------
+    // One page: the print dialog offers page 1 only; `accepted` when it was
+    // confirmed.
+    void OnPreparePrinting(QPrinter& printer, bool& accepted);
+    void OnBeginPrinting();
+    // Lays out the printable area `page` of the sheet `paper` and draws the
+    // caption, the plot and the footer stamped with `now`.
+    void OnPrint(QPainter* dc, const QRect& page, const QRect& paper, const QDateTime& now);
+    void OnDraw(QPainter* dc, bool printing);
+    void OnEndPrinting();
+    // The whole print on a printer (a PDF printer as well).
+    void PrintTo(QPrinter& printer, const QDateTime& now);
+    // Commands 57607 "Print...", 57608 (no dialog) and 57609 "Print Preview".
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    QPrintPreviewDialog* CreatePrintPreview(QPrinter& printer);
+    void OnEndPrintPreview();
+    const PrintPageLayout& LastPrintLayout() const { return m_printLayout; }
+
+    // Posts a request to the view (WM_CHART_ITEMPROPERTIES, WM_CHART_INDICATORS).
+    void PostChartRequest(int message, int wparam, int lparam);
+
+    // --- Status fields and tooltip --------------------------------------------------------------------
+    void UpdateStatusTexts(int pane, int32_t time, double value);
+    void UpdateTooltip(QPoint point);
+    QString FormatBarTip(const BAR& bar) const;
+    QString FormatLineTip(int series, int32_t time) const;
+    QString FormatObjectDate(const QDateTime& date) const;
+    CChartTip* Tip() const { return m_pTip; }
 
     // --- Data -------------------------------------------------------------------------------
     // Rebuilds a trades chart from the bound replica (`readTrades` false:
@@ -242,8 +486,37 @@ public:
     int m_nBarrierPixels = 0;    // the right barrier's width during its drag
     int m_nPanAnchorX = 0;       // the anchor of a pan drag
 
-    // --- Selection ------------------------------------------------------------------------------------------
+    // --- Selection and tools ----------------------------------------------------------------------------------
     int32_t m_nCurrentPane = -1;
+    int32_t m_nSelectedSeries = -1;
+    int32_t m_nSelectedMarker = -1;
+    int32_t m_nSelectedTimeMarker = -1;
+    int32_t m_nSelectedTrendline = -1;
+    int32_t m_nToolMode = 0;             // 0 none, 1 marker, 2 time marker, 3 trend line
+    int32_t m_nTrendlineClickState = 0;  // 1 waiting for the first point, 2 for the second
+    int32_t m_nMagnifyMode = 0;
+    int32_t m_nMenuItem = -1;            // the series or legend item of the last context menu
+
+    // --- Chart objects' defaults ---------------------------------------------------------------------------------
+    CPlotMarker m_markerTemplate;
+    CPlotTimeMarker m_timeMarkerTemplate;
+    CPlotTrendline m_trendlineTemplate;
+    CPlotTrendline m_trendlineDragCopy;
+    int32_t m_nTimeMarkerSnapToBars = 0;
+    int32_t m_nTrendlineSnapToBars = 0;
+    // The options sheet's Auto Apply boxes.
+    int32_t m_nPaneAutoApply = 1;
+    int32_t m_nLegendAutoApply = 1;
+    int32_t m_nSeriesAutoApply = 1;
+    int32_t m_nMarkerAutoApply = 1;
+    int32_t m_nTimeMarkerAutoApply = 1;
+    int32_t m_nTrendlineAutoApply = 1;
+    // The key the settings were last read from or written to.
+    QString m_strSettingsKey;
+
+    // --- Tooltip state ---------------------------------------------------------------------------------------------
+    BAR m_lastTipBar;
+    int32_t m_nLastTipSeries = -1;
 
     int32_t m_nInitialised = 0;
     CPlot m_plot;
@@ -252,10 +525,55 @@ public:
     // The points a trend line is fitted to.
     CFloatArray m_fitX, m_fitY;
 
+signals:
+    // A request posted with PostChartRequest, as it is handled.
+    void ChartRequest(int message, int wparam, int lparam);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // All input of the view and its children passes here first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The drags a button-down starts; one at a time.
+    enum class Drag { None, Splitter, Barrier, Legend, Pan, Marker, TimeMarker, Trendline };
+    void BuildCommandTable();
+    // Loads the pointer's cursors once.
+    void LoadCursors();
+    // Shows the cursor of that resource over the plot at once.
+    void ApplyCursor(int id);
+    // The cursor of the active tool.
+    int ToolCursor() const;
+    // The tool's click at the time and value under the pointer.
+    void ToolClick(int32_t time, double value);
+    // The object under the press is selected and its drag starts.
+    void StartObjectDrag(ChartHit hit, int index, Qt::KeyboardModifiers flags, QPoint point, int32_t time,
+                         double value);
+    // Ends the running drag with the point of the button-up.
+    void EndDrag(Qt::KeyboardModifiers flags, QPoint point);
+    // The step of a drag at the pointer.
+    void StepDrag(QPoint point);
+    // The step sizes of the keys held: values 1, 10, 100; times 1, 10, 60.
+    int ValueStep() const;
+    int TimeStep() const;
+    // The length of a bar in seconds (of the period for intraday MetaStock bars).
+    int BarSeconds() const;
+    // The time settings of the slot's texts.
+    void SlotTimeSettings(int64_t& offset, int& mode, int& hours) const;
+    // Where the view's panes lie: the plot area and the axes' inner edges.
+    Edges PlotArea() const;
+    // The x of a time on the plot (as ValueToPoint gives it).
+    int TimeToX(double time) const;
+    // A dropped indicator's copy takes the dragged one's settings.
+    void CopyIndicatorSettings(CPlotIndicator* target, CPlotIndicator* source);
+    void ToggleIndicatorVisibility(int pane, int k);
+    // The pane's scaling and title from the row of an indicator id.
+    void ApplyPaneSettingsOf(int pane, int id);
+    void HideTooltip();
+    void ShowTooltip(const QString& text, const BAR& bar, int series);
+    // The trend line being edited by keys: selected, with a part.
+    CPlotTrendline* KeyTrendline();
+
     // Loads the MetaStock security of `m_sourceRecord` and, when it loaded,
     // its chart objects, period, zoom and range.
     void OpenMetaStockSecurity();
@@ -266,8 +584,6 @@ private:
     // Where the next trade pass starts in the replica's row list.
     qsizetype NextTradeRow() const;
     void SetPriceTitle(const QString& title);
-    // The pane becomes the current one.
-    void SelectPane(int pane);
     // Computes one of the indicators over the bars into its lines.
     void RecalcComputed(CHistoryIndicator& indicator);
     // Makes the price indicator's line a copy of the price series.
@@ -275,6 +591,8 @@ private:
     // Gives back the indicator's lines and level lines and deletes it.
     static void DestroyIndicator(CPlotIndicator* indicator);
 
+    CCommandTable m_commands;
+    PrintPageLayout m_printLayout;
     QScrollBar* m_pScrollBar = nullptr;
     CScrollBarMapping* m_pScroll = nullptr;
     QLabel* m_pTimeField = nullptr;
@@ -285,4 +603,23 @@ private:
     // Per pane the indicator last added and its id.
     CPlotIndicator* m_lastAdded[16] = {};
     int32_t m_lastAddedId[16] = {};
+    CPlotIndicator* m_currentIndicator[16] = {};
+
+    // Pointer state.
+    QHash<int, QCursor> m_cursors;
+    int m_nCursorId = 0;
+    Qt::KeyboardModifiers m_keys;        // the keys held at the input being handled
+    const QEvent* m_pPassedKey = nullptr;   // a key a window of the view let pass
+    Drag m_drag = Drag::None;
+    QPoint m_ptPress, m_ptLast;
+    int m_nSplitterIndex = -1;
+    int m_nSplitterDistance = 0;
+    int m_nLegendPane = -1;
+    bool m_bSeriesPressed = false;
+    bool m_bSeriesDragging = false;
+    int m_nSourcePane = -1, m_nSourceSeries = -1, m_nTargetPane = -1;
+    double m_dDragOriginValue = 0;
+    int32_t m_nDragOriginTime = 0;
+    QPoint m_ptLastTip{-1, -1};
+    CChartTip* m_pTip = nullptr;
 };

@@ -3,11 +3,13 @@
 #include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/CommandIds.h"
 #include "controls/ToolBarEx.h"
 #include "core/iface/MicexCodes.h"
 #include "historychart/ChartView.h"
 #include "platform/Profile.h"
 #include "resources/ResourceImages.h"
+#include "resources/ToolbarResources.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 #include "session/SlotMessages.h"
@@ -16,12 +18,43 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
 enum : int { kBoardsCombo = 34013, kSecuritiesCombo = 34014, kToolbarCommand = 32777, kChartsToolbar = 211 };
+// The command buttons of the two kinds of window.
+enum : int { kPlotButtons = 5060, kChartButtons = 5061 };
+
+// The tips of the command buttons.
+QString ButtonTip(int id)
+{
+    switch (id) {
+    case 32776: return QStringLiteral("Child Statusbar");
+    case 34036: return QStringLiteral("Non-Zero");
+    case 36997: return QStringLiteral("Automatic X-scaling");
+    case 37010: return QStringLiteral("Auto Y-scaling");
+    case 37011: return QStringLiteral("Zoom In horizontally");
+    case 37012: return QStringLiteral("Zoom Out horizontally");
+    case 37018: return QStringLiteral("Candlesticks");
+    case 37022: return QStringLiteral("Bars");
+    case 37023: return QStringLiteral("Line");
+    case 37032: return QStringLiteral("Show/hide the grid");
+    case 37033: return QStringLiteral("Minor Grid");
+    case 37034: return QStringLiteral("Time Autoscroll");
+    case 37045: return QStringLiteral("Security Details");
+    case 37112: return QStringLiteral("Decrease time frame");
+    case 37113: return QStringLiteral("Increase time frame");
+    case 37140: return QStringLiteral("Insert Marker");
+    case 37142: return QStringLiteral("Insert Time Marker");
+    case 37144: return QStringLiteral("Insert Trendline");
+    case 37146: return QStringLiteral("Magnify");
+    case 37147: return QStringLiteral("Create a new empty pane");
+    default: return QString();
+    }
+}
 
 // The window's size before anything is stored: a chart wants room, within
 // the area it opens in.
@@ -140,6 +173,58 @@ void CHistoryChartFrame::BuildClient()
         connect(m_pSecurities->lineEdit(), &QLineEdit::textEdited, m_pView, [this] { m_pView->OnSecuritySelected(); });
     }
     m_pView->OnInitialUpdate();
+    AddCommandButtons();
+}
+
+void CHistoryChartFrame::AddCommandButtons()
+{
+    const int id = IsPlot() ? kPlotButtons : kChartButtons;
+    ToolbarResource resource;
+    if (!m_pBar || !LoadResToolbar(id, resource))
+        return;
+    const QList<QPixmap> pictures = LoadResImageStrip(id, resource.width);
+    m_pBar->addSeparator();
+    int image = 0;
+    for (int command : resource.commands) {
+        if (command == 0) {
+            m_pBar->addSeparator();
+            continue;
+        }
+        const QPixmap picture = image < pictures.size() ? pictures[image] : QPixmap();
+        ++image;
+        QAction* action = m_pBar->AddCommand(command, ButtonTip(command), QIcon(picture));
+        action->setObjectName(QStringLiteral("ctl%1").arg(command));
+        action->setToolTip(ButtonTip(command));
+        connect(action, &QAction::triggered, this, [this, command] {
+            UpdateCommandUI();
+            if (m_pView)
+                m_pView->Commands().Execute(command);
+            UpdateCommandUI();
+        });
+        m_commandActions.append(action);
+    }
+    // The buttons follow the view's state as it changes.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            UpdateCommandUI();
+    });
+    timer->start(250);
+    UpdateCommandUI();
+}
+
+void CHistoryChartFrame::UpdateCommandUI()
+{
+    if (m_pView)
+        m_pView->UpdateActions(m_commandActions);
+}
+
+QAction* CHistoryChartFrame::CommandAction(int id) const
+{
+    for (QAction* action : m_commandActions)
+        if (CommandId(action) == id)
+            return action;
+    return nullptr;
 }
 
 void CHistoryChartFrame::SetSecurity(const QString& board, const QString& code, const QString& displayName)

@@ -7,11 +7,13 @@
 // title from the view's caption.
 #include "app/ChildFrames.h"
 
+#include <QList>
 #include <QString>
 
 class CChartView;
 class CComboBoxAuto;
 class CToolBarEx;
+class QAction;
 class QMainWindow;
 
 class CHistoryChartFrame : public CChildFrameBase {
@@ -35,6 +37,10 @@ public:
     // Command 32777 "Toolbar": the tool bar shown or hidden.
     void OnToolbar();
     bool ToolbarShown() const;
+    // The tool bar's command buttons take the view's states; they run the
+    // view's commands.
+    void UpdateCommandUI();
+    QAction* CommandAction(int id) const;
 
     // --- CChildFrameBase ---
     QString DocumentTitle() const override;
@@ -45,6 +51,7 @@ public:
 
 private:
     void CreateToolBar();
+    void AddCommandButtons();
 
     QMainWindow* m_pInner = nullptr;
     CToolBarEx* m_pBar = nullptr;
@@ -52,4 +59,5 @@ private:
     CComboBoxAuto* m_pSecurities = nullptr;
     CChartView* m_pView = nullptr;
     QString m_strDisplayName;
+    QList<QAction*> m_commandActions;
 };

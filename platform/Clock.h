@@ -43,6 +43,10 @@ public:
     uint64_t NowMs() override;
     int Wait(CEvent* const* events, int count, int64_t timeoutMs) override;
 
+    // The real time the waits below allow by default: only a hung worker
+    // takes so long, however busy the machine.
+    static constexpr int kAwaitBoundMs = 60000;
+
     void Advance(int64_t milliseconds);
     // While on, every wait with a limit that finds no event signalled moves
     // the time to its end and returns as timed out.
@@ -52,7 +56,7 @@ public:
     int TimedWaiters() const;
     // Blocks (real time, bounded) until at least `count` threads wait with a
     // limit; false when the bound passed first.
-    bool AwaitTimedWaiters(int count, int realTimeoutMs = 5000) const;
+    bool AwaitTimedWaiters(int count, int realTimeoutMs = kAwaitBoundMs) const;
     // The limits of the waits made so far, in order (for tests that check
     // which intervals a worker chose).
     std::vector<int64_t> WaitLimits() const;
@@ -60,7 +64,7 @@ public:
     std::vector<uint64_t> WaitStarts() const;
     // Blocks (real time, bounded) until `count` timed waits have begun in
     // all (the count of WaitLimits); false when the bound passed first.
-    bool AwaitWaitsBegun(size_t count, int realTimeoutMs = 5000) const;
+    bool AwaitWaitsBegun(size_t count, int realTimeoutMs = kAwaitBoundMs) const;
 
 private:
     struct Sleeper {

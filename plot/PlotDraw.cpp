@@ -644,7 +644,9 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
         }
     } else {
         const double factor = code == 'D' ? 1 : code == 'W' ? 5 : code == 'M' ? 22 : code == 'Q' ? 66 : 264;
-        const double g = m_dSecPerPixel * factor;
+        // Bars per pixel in units of the screen's pixel: a printed axis with
+        // its larger unit takes the labels a screen of its size would show.
+        const double g = m_dSecPerPixel * factor * std::max(m_nFontHeight, 1) / 13.0;
         const CPlotSeries& main = m_series[0];
         int rightEdge = 0;
         int prevYear = -1, prevMonth = -1, prevDay = -1;   // an invalid date's parts are -1

@@ -25,7 +25,24 @@ QPoint HotSpot(int id, const QPixmap& picture)
     case 5022: return QPoint(16, 16);  // column divider: the gap between the two bars
     case 205:
     case 5024:
-    case 5025: return QPoint(1, 1);  // the row-drag cursors: the arrow's tip
+    case 5025:                       // the row-drag cursors
+    case 5028:                       // the history chart's pointers: over a series,
+    case 5030:                       // the ordinary one,
+    case 5047:                       // and dragging a series to move
+    case 5048: return QPoint(1, 1);  // or to copy it: the arrow's tip
+    case 5031:                       // the drawing tools: the middle of the cross
+    case 5033:
+    case 5035:
+    case 5036:
+    case 5037: return QPoint(11, 11);
+    case 5032:                       // the copying moves: the middle of the arrows
+    case 5034:
+    case 5039:
+    case 5041:
+    case 5042: return QPoint(13, 13);
+    case 5044:                       // the magnifier: the middle of the lens
+    case 5045:
+    case 5046: return QPoint(12, 12);
     default: return QPoint(picture.width() / 2, picture.height() / 2);
     }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # Idempotent and quiet; runs apt-get as root, or through sudo otherwise.
-# `install-deps.sh fuzz` adds clang and its libFuzzer runtime for `make fuzz`
-# (the ordinary build and `make test` need neither).
+# `install-deps.sh fuzz` adds clang and its libFuzzer runtime for `make fuzz`,
+# `install-deps.sh stress` the CPU hog of scripts/stress-test.sh (the ordinary
+# build and `make test` need neither).
 set -euo pipefail
 
 packages=(
@@ -13,9 +14,10 @@ packages=(
   libcurl4-openssl-dev libxlsxwriter-dev
   qt6-multimedia-dev qt6-svg-dev breeze-icon-theme fonts-dejavu-core
 )
-if [ "${1:-}" = fuzz ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  stress) packages+=(stress-ng) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -256,9 +256,9 @@ bool CTimeoutSocket::WaitFor(short events)
     constexpr int kClockSliceMs = 20;
     for (;;) {
         int wait = -1;
-        if (m_deadline != 0) {
+        if (const int64_t deadline = m_deadline.load(); deadline != 0) {
             const uint64_t now = m_pClock ? m_pClock->NowMs() : GetTickCount64();
-            const int64_t left = m_deadline - static_cast<int64_t>(now);
+            const int64_t left = deadline - static_cast<int64_t>(now);
             if (left <= 0) {
                 m_lastError = ETIMEDOUT;
                 return false;

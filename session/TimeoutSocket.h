@@ -4,6 +4,7 @@
 // itself is non-blocking; every call waits in poll() on the socket and on a
 // cancel event, so no call can hang past its limit or past a stop request.
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 class IClock;
@@ -39,6 +40,9 @@ public:
     // once the time has passed. Returns whether a limit was set.
     bool SetTimeout(int milliseconds);
     void KillTimeout();
+    // The limit SetTimeout set (in the clock's milliseconds), 0 when none;
+    // another thread may read it to see whether a timed call is under way.
+    int64_t Deadline() const { return m_deadline.load(); }
     // The clock SetTimeout measures by (the system's when none is set): a
     // simulated clock ends a call once it has been advanced past the limit.
     void SetClock(IClock* clock) { m_pClock = clock; }
@@ -65,7 +69,7 @@ private:
 
     int m_fd = -1;
     int m_cancelFd = -1;
-    int64_t m_deadline = 0;   // steady milliseconds; 0 = no limit
+    std::atomic<int64_t> m_deadline{0};   // steady milliseconds; 0 = no limit
     int64_t m_stopDeadline = 0;   // real milliseconds, whatever the clock
     IClock* m_pClock = nullptr;
     int m_lastError = 0;

@@ -285,6 +285,8 @@ public:
     // (seconds): the table statistics window shows and switches them.
     int AutoExport = 0;
     int AutoExportPeriod = 60;
+    // An order book into which a chart has merged the own orders once.
+    uint8_t m_bOwnOrdersMerged = 0;
     // The column set of the view.
     CFieldArray m_fields;
 

@@ -13,14 +13,17 @@
 #include <QList>
 #include <QRecursiveMutex>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
-// Position of a row in its list for rows added by CTableList::AddRow: the
-// 1-based index at the time it was appended; 0 means "not added that way".
-// 32 bits, as row ids are: it fills the header's gap after the flag bytes.
-using ListPosition = int32_t;
+// A row's stamp in its list: the list's append count when the row was added
+// at the tail (the 1-based index then, for a list that never lost a row);
+// negative for rows added at the head; 0 for a row in no list. Stamps rise
+// along the list, so a reader that keeps the stamp of the last row it read
+// finds its place again whatever rows were removed meanwhile.
+using ListPosition = qsizetype;
 
 // Header bits of CItem::m_nMarks.
 enum : uint8_t {
@@ -76,7 +79,6 @@ public:
         m_bDeleted = other.m_bDeleted;
         m_nRowSeq = other.m_nRowSeq;
         m_nFieldSeq = other.m_nFieldSeq;
-        m_pos = other.m_pos;
         REVID = other.REVID;
         REVID2 = other.REVID2;
     }
@@ -147,8 +149,26 @@ public:
     }
     CItem* GetHead() const { return m_rows.empty() ? nullptr : m_rows.front(); }
     CItem* GetTail() const { return m_rows.empty() ? nullptr : m_rows.back(); }
-    void AddTail(CItem* row) { m_rows.push_back(row); }
-    void AddHead(CItem* row) { m_rows.insert(m_rows.begin(), row); }
+    void AddTail(CItem* row)
+    {
+        row->m_pos = ++m_nAppended;
+        m_rows.push_back(row);
+    }
+    void AddHead(CItem* row)
+    {
+        row->m_pos = -++m_nPrepended;
+        m_rows.insert(m_rows.begin(), row);
+    }
+    // The position of the first row stamped after `stamp` (GetCount() when
+    // none is): where a reader that last read the row of that stamp goes on.
+    qsizetype FindAfter(ListPosition stamp) const
+    {
+        if (m_rows.empty() || m_rows.back()->m_pos <= stamp)
+            return GetCount();
+        const auto first = std::upper_bound(m_rows.begin(), m_rows.end(), stamp,
+                                            [](ListPosition s, const CItem* row) { return s < row->m_pos; });
+        return qsizetype(first - m_rows.begin());
+    }
     CItem* RemoveTail()
     {
         CItem* row = m_rows.back();
@@ -169,9 +189,14 @@ public:
     mutable QRecursiveMutex m_cs;
     int64_t m_nRowSeq = 0;
     int64_t m_nFieldSeq = 0;
+    // Raised each time the replica is emptied: a reader's stamps from before
+    // name rows that are gone.
+    int64_t m_nClearCount = 0;
     // Kept for the table model.
     int64_t m_nModelValues[5] = {0, 0, 0, 0, 0};
 
 private:
     std::deque<CItem*> m_rows;
+    ListPosition m_nAppended = 0;
+    ListPosition m_nPrepended = 0;
 };

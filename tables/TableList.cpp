@@ -288,6 +288,7 @@ void CTableList::SetErrorText(int32_t code, int arg1, int arg2)
 
 void CTableList::RemoveAllRows()
 {
+    ++m_nClearCount;
     while (!IsEmpty())
         ReleaseRow(RemoveTail());
     m_keyMap.Clear();
@@ -391,7 +392,6 @@ CItem* CTableList::AddRow(int rowId)
     AddTail(row);
     row->m_nId = rowId;
     row->m_nRowSeq = ++m_nRowSeq;
-    row->m_pos = ListPosition(GetCount());
     ++m_nVisibleRows;
     return row;
 }

@@ -35,7 +35,7 @@ TEST_P(ExitRequests, TheSlotsCloseAndThePlacementIsWrittenEvenWhileTheExitIsLock
 {
     ASSERT_TRUE(Start());
     CRequestSocket* demo = App().GetSlot(0);
-    ASSERT_TRUE(PumpUntil([&] { return demo->GetState() == SS_READY; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return demo->GetState() == SS_READY; }));
     QByteArray placement;
     ASSERT_FALSE(ReadProfile()->GetProfileBinary(QStringLiteral("Initialization"), QStringLiteral("WP"), placement))
         << "the placement is written at the exit only";
@@ -58,7 +58,7 @@ TEST_P(ExitRequests, TheSlotsCloseAndThePlacementIsWrittenEvenWhileTheExitIsLock
     } else {
         ASSERT_EQ(::raise(SIGTERM), 0);
     }
-    ASSERT_TRUE(PumpUntil([&] { return closed; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_EQ(demo->GetState(), SS_DISCONNECTED);
     EXPECT_EQ(demo->Worker(), nullptr);
     EXPECT_EQ(m_gate.LogLines().filter(QStringLiteral("Session of terminal")).size(), 1) << "the gateway saw the close list";

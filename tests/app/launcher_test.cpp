@@ -1,5 +1,7 @@
 // The launcher behind `make run`: the gateway on a free port, the terminal
 // with a demo profile naming that port, and the gateway stopped with it.
+#include "tests/support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -81,10 +83,10 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     std::unique_ptr<QProcess> script(Launch(work.path(), env));
-    ASSERT_TRUE(script->waitForStarted(5000));
+    ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
 
     const QString pidsFile = work.filePath(QStringLiteral("pids"));
-    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs))
         << script->readAllStandardError().toStdString();
     const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
     const qint64 terminal = PidOf(ReadFile(pidsFile), QStringLiteral("terminal"));
@@ -102,10 +104,10 @@ TEST(Launcher, TerminalGetsTheGatewaysPortAndTheGatewayEndsWithIt)
     EXPECT_TRUE(profile.contains(QStringLiteral("00\\SECURITIES\\IsVisible=1")));
 
     // The terminal runs with its own data folder: its client log is there.
-    EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
 
     ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
-    ASSERT_TRUE(script->waitForFinished(20000));
+    ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
     EXPECT_FALSE(Accepts(port));
     EXPECT_TRUE(script->readAllStandardOutput().contains("type the password 'demo'"));
@@ -119,7 +121,7 @@ TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     std::unique_ptr<QProcess> script(Launch(work.path(), env));
-    ASSERT_TRUE(script->waitForFinished(20000));
+    ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
     EXPECT_EQ(script->exitCode(), 2);
     EXPECT_TRUE(script->readAllStandardError().contains("there is no display"));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("pids"))));

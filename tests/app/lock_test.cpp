@@ -180,7 +180,7 @@ TEST_F(Lock, LockScreenGreysArrangingAndTableCommandsAndFreezesHeaders)
     CKeyCounter counter;
     window->list->installEventFilter(&counter);
     Frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), testwait::kHangMs));
     window->list->setFocus();
     QTest::keyClick(window->list, Qt::Key_Down);
     EXPECT_EQ(counter.keys, 0);
@@ -201,7 +201,7 @@ TEST_F(Lock, LockedScreenStillOpensTheMenuBar)
     ASSERT_NE(file, nullptr);
     Frame().activateWindow();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
-    EXPECT_TRUE(PumpUntil([&] { return file->menu()->isVisible(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return file->menu()->isVisible(); }));
     SaveScreenshot(file->menu(), QStringLiteral("app_locked_file_menu"));
     file->menu()->close();
 }

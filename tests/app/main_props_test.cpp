@@ -14,10 +14,10 @@
 #include "tools/gateway/LocalGateway.h"
 #include "tools/gateway/Market.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -116,20 +116,21 @@ TEST_F(MainProps, TheHistoryServerChangesOnlyUnderTheHistoryLock)
     dialog.show();
     EditText(dialog, 2373, QStringLiteral("history.example:7000"));
     // A chart loader on another thread holds the lock for a while: Apply
-    // waits for it instead of changing the value under the loader.
+    // waits for it instead of changing the value under the loader. What is
+    // compared is the order of the two ends, not how long either took.
     std::promise<void> held;
+    std::atomic<bool> released{false};
     std::thread loader([&] {
         std::lock_guard guard(HistoryLock());
         held.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
     });
     held.get_future().wait();
-    QElapsedTimer timer;
-    timer.start();
     dialog.Apply();
-    const qint64 waited = timer.elapsed();
+    const bool appliedAfterTheLoader = released.load();
     loader.join();
-    EXPECT_GE(waited, 200);
+    EXPECT_TRUE(appliedAfterTheLoader);
     EXPECT_EQ(HistoryServer(App().m_settings), QStringLiteral("history.example:7000"));
 }
 
@@ -216,7 +217,7 @@ TEST_F(MainPropsGateway, LoweringTheCountClosesConnectedSlotsBeforeTheyGo)
     ASSERT_TRUE(Start());
     CRequestSocket* twelve = App().GetSlot(12);
     CRequestSocket* twentyFive = App().GetSlot(25);
-    ASSERT_TRUE(PumpUntil([&] { return twelve->GetState() == SS_READY && twentyFive->GetState() == SS_READY; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return twelve->GetState() == SS_READY && twentyFive->GetState() == SS_READY; }));
     App().SetCurrentSlot(20);
     CRequestSocket* nine = App().GetSlot(9);
     CMainProps dialog(&Frame());

@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(Start());
         for (int slot = 0; slot < ports.size(); ++slot) {
             CRequestSocket* s = App().GetSlot(slot);
-            ASSERT_TRUE(PumpUntil([&] { return s->GetState() == SS_READY && s->IsConnected(); }, 30000))
+            ASSERT_TRUE(PumpUntil([&] { return s->GetState() == SS_READY && s->IsConnected(); }))
                 << slot << ": " << s->GetState();
         }
         m_slot = App().GetSlot(0);

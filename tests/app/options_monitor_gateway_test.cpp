@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(Start());
         m_slot = App().GetSlot(0);
         // Cache files are written only once the slot's windows are restored.
-        ASSERT_TRUE(PumpUntil([&] { return m_slot->GetState() == SS_READY && m_slot->IsConnected(); }, 30000))
+        ASSERT_TRUE(PumpUntil([&] { return m_slot->GetState() == SS_READY && m_slot->IsConnected(); }))
             << m_slot->GetState();
     }
     void TearDown() override

@@ -92,7 +92,7 @@ TEST_F(ShellFrame, CtrlOneOpensHidesAndShowsSecuritiesOnlyAfterLogin)
 {
     CFakeTableFrame::s_nOpened = 0;
     Frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), testwait::kHangMs));
     QAction* securities = Frame().CommandAction(33909);
     ASSERT_NE(securities, nullptr);
     Frame().UpdateCommandUI();

@@ -54,7 +54,7 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
     ASSERT_TRUE(Start());
     CRequestSocket* demo = App().GetSlot(0);
     CRequestSocket* trader = App().GetSlot(1);
-    ASSERT_TRUE(PumpUntil([&] { return demo->GetState() == SS_READY && trader->GetState() == SS_READY; }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return demo->GetState() == SS_READY && trader->GetState() == SS_READY; }))
         << "states " << demo->GetState() << " " << trader->GetState();
     EXPECT_EQ(m_dialogs, (QList<int>{0, 1}));
     for (int i = 2; i < App().SlotCount(); ++i)
@@ -62,7 +62,7 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
 
     const int securities = GatewayRows(m_gate, QStringLiteral("SECURITIES"));
     ASSERT_GT(securities, 0);
-    EXPECT_TRUE(PumpUntil([&] { return demo->m_SECURITIES.GetCount() == securities; }, 20000))
+    EXPECT_TRUE(PumpUntil([&] { return demo->m_SECURITIES.GetCount() == securities; }))
         << demo->m_SECURITIES.GetCount() << " of " << securities;
     EXPECT_EQ(trader->m_SECURITIES.GetCount(), securities);
 
@@ -84,7 +84,7 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
     EXPECT_TRUE(PumpUntil([] {
         return FindTableFrames(0, QStringLiteral("SECURITIES")).size() == 1
                && FindTableFrames(1, QStringLiteral("SECURITIES")).size() == 1;
-    }, 20000));
+    }));
     EXPECT_TRUE(demo->m_bRestored.load() && trader->m_bRestored.load());
     // The status bar tells the current slot is ready.
     const int demoItem = Frame().SlotCombo()->findData(0);
@@ -105,7 +105,7 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
     QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
     Frame().close();
     EXPECT_FALSE(closed);
-    ASSERT_TRUE(PumpUntil([&] { return closed; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
     for (int i = 0; i < App().SlotCount(); ++i) {
         EXPECT_EQ(App().GetSlot(i)->GetState(), SS_DISCONNECTED) << i;
         EXPECT_EQ(App().GetSlot(i)->Worker(), nullptr) << i;
@@ -119,7 +119,7 @@ TEST_F(ShellGateway, CancelledConnectDialogLeavesTheSlotDisconnected)
 {
     SetConnectDialogHook([this](QWidget*, int slot, ConnectDialogValues&) { return m_dialogs << slot, false; });
     ASSERT_TRUE(Start());
-    PumpUntil([&] { return m_dialogs.size() >= 2; }, 5000);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialogs.size() >= 2; }));
     EXPECT_EQ(m_dialogs, (QList<int>{0, 1}));
     for (int i = 0; i < App().SlotCount(); ++i)
         EXPECT_EQ(App().GetSlot(i)->GetState(), SS_DISCONNECTED) << i;

@@ -181,8 +181,8 @@ TEST_F(ShellStart, AStartForAutomationShowsTheFrameWithEverySlotMarked)
     QProcess bus;
     bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                               QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted(5000));
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    ASSERT_TRUE(bus.waitForStarted(testwait::kHangMs));
+    ASSERT_TRUE(bus.waitForReadyRead(testwait::kHangMs));
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
     m_options.arguments = QStringList{QStringLiteral("-Embedding")};
     ASSERT_TRUE(Start());
@@ -192,7 +192,7 @@ TEST_F(ShellStart, AStartForAutomationShowsTheFrameWithEverySlotMarked)
     App().ExitInstance();
     m_bStopped = true;
     bus.kill();
-    bus.waitForFinished(5000);
+    bus.waitForFinished(testwait::kHangMs);
 }
 
 TEST_F(ShellStart, AStartForAutomationWithoutASessionBusFails)
@@ -356,8 +356,7 @@ TEST_F(ShellStart, MinimisedAtCloseWritesOnlyIconic)
     ASSERT_TRUE(Start());
     EXPECT_EQ(Frame().geometry(), QRect(100, 80, 600, 500));
     Frame().showMinimized();
-    PumpUntil([&] { return Frame().isMinimized(); }, 1000);
-    ASSERT_TRUE(Frame().isMinimized());
+    ASSERT_TRUE(PumpUntil([&] { return Frame().isMinimized(); }));
     Stop();
     const auto profile = ReadProfile();
     const QString s = QStringLiteral("Initialization");
@@ -500,7 +499,7 @@ TEST_F(ShellStart, DisconnectAndExitWaitsForASlotAlreadyClosing)
     // Once it is down, the frame closes without another command.
     closing->SetState(SS_DISCONNECTED);
     closing->m_bClosing = 0;
-    EXPECT_TRUE(PumpUntil([&] { return closed; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
 }
 
 TEST(ProfileValues, FloatsAndDatesReadBackAsWritten)

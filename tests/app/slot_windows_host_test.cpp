@@ -310,7 +310,7 @@ protected:
         if (!Start())
             return nullptr;
         CRequestSocket* s = App().GetSlot(0);
-        if (!PumpUntil([s] { return s->GetState() == SS_READY && s->m_bRestored.load(); }, 30000))
+        if (!PumpUntil([s] { return s->GetState() == SS_READY && s->m_bRestored.load(); }))
             return nullptr;
         return s;
     }
@@ -369,7 +369,7 @@ TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty());
     ASSERT_TRUE(s->ActivateHandle(TableCode::BCMESSAGES, QString(), kNoTableLimit, 1));
-    ASSERT_TRUE(PumpUntil([s] { return s->m_BCMESSAGES.GetCount() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([s] { return s->m_BCMESSAGES.GetCount() > 0; }));
     EXPECT_TRUE(FindTableFrames(0, QStringLiteral("BCMESSAGES")).isEmpty()) << "ordinary messages open nothing";
 
     // Another user of the gateway sends an urgent message to everyone.
@@ -381,7 +381,7 @@ TEST_F(SlotWindowsGateway, AnUrgentMessageOpensTheMessagesWindow)
     ASSERT_FALSE(params.isEmpty());
     const gateway::User sender = m_gate.GetScenario().users.value(1);
     ASSERT_GE(m_gate.Market().Execute(QStringLiteral("MESSAGE_SEND"), params, sender).result, 0);
-    ASSERT_TRUE(PumpUntil([] { return FindTableFrames(0, QStringLiteral("BCMESSAGES")).size() == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([] { return FindTableFrames(0, QStringLiteral("BCMESSAGES")).size() == 1; }));
     EXPECT_EQ(s->m_nLastMessageNo, int(s->m_BCMESSAGES.m_nLastMessageNo));
     EXPECT_EQ(s->m_BCMESSAGES.m_bUrgentMessage, 0);
     PumpEvents();
@@ -441,12 +441,12 @@ TEST_F(SlotWindowsGateway, TheQuoteFileFollowsTheGatewaysTrades)
         return count;
     };
     QMap<QString, QString> first;
-    ASSERT_TRUE(PumpUntil([&] { return exported(&first) > 0; }, 20000)) << "the first refresh fills the file";
+    ASSERT_TRUE(PumpUntil([&] { return exported(&first) > 0; })) << "the first refresh fills the file";
     QMap<QString, QString> second;
     ASSERT_TRUE(PumpUntil([&] {
         second.clear();
         return exported(&second) > 0 && second != first;
-    }, 30000)) << "a later refresh with new trades rewrites their rows";
+    })) << "a later refresh with new trades rewrites their rows";
     EXPECT_EQ(read().Text(QStringLiteral("A1")), QStringLiteral("SecName"));
     Stop();
 }

@@ -22,7 +22,7 @@ protected:
         ASSERT_EQ(CreateObject(slot), S_OK);
         t.slot->ordersOffset = 1000;
     }
-    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(5000)); }
+    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(testwait::kHangMs)); }
 
     SfeFuture FaceOrder(int32_t slotId, const char* code, double price)
     {

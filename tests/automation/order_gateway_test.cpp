@@ -76,7 +76,7 @@ protected:
     void TearDown() override
     {
         rig.m_gateway.ReleaseTransactions();
-        EXPECT_TRUE(WaitForAutomationTransactions(10000));
+        EXPECT_TRUE(WaitForAutomationTransactions(testwait::kHangMs));
         rig.m_env.Slot(0).CloseSession(0);
         PumpEvents();
         SetAutomationHost(nullptr);

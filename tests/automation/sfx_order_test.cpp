@@ -55,7 +55,7 @@ size_t LogSize()
 
 class SfxOrderTest : public testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(5000)); }
+    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(testwait::kHangMs)); }
     fake::TradingTerminal t;
 };
 

@@ -54,7 +54,7 @@ protected:
         int32_t tableId = 0;
         EXPECT_EQ(face->OpenTable2(0, QStringLiteral("securities"), QString(), QString::fromLatin1(fields), ext, &tableId),
                   S_OK);
-        EXPECT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }));
         return tableId;
     }
 
@@ -75,7 +75,7 @@ TEST_F(SlotFaceTablesTest, AnOpenReplicaIsAnnouncedAndReplicatedOnceTheMainWindo
     EXPECT_TRUE(sink->Lines().isEmpty()) << "the announcement comes from the user-interface thread's queue";
     EXPECT_TRUE(term.host.Calls().contains(QStringLiteral("ready slot 0")));
 
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }));
     EXPECT_EQ(sink->Names(), (QStringList{"TableOpened", "TableFormat", "ClearTable", "ReplBegin", "AddRow", "AddRow",
                                           "ReplEnd"}));
     const QStringList rows = sink->Only({QStringLiteral("AddRow")});
@@ -189,7 +189,7 @@ TEST_F(SlotFaceTablesTest, ANewSessionOpensTheClientsTablesAgainOrClosesThem)
     term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
     int32_t marketsId = 0;
     face->OpenTable2(0, QStringLiteral("MARKETS"), QString(), QStringLiteral("MarketID"), 0, &marketsId);
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }));
     term.AddOrderbook(0, QStringLiteral("TQBRSBER"), true);
     int32_t bookId = 0;
     face->OpenOrderbook(0, QStringLiteral("TQBR"), QStringLiteral("SBER"), QStringLiteral("Price"), 0, &bookId);
@@ -327,9 +327,9 @@ TEST_F(SlotFaceTablesTest, AFreeReplicationStopsWhenAHandlerClosesTheTableAndHol
     EXPECT_EQ(face->OpenTableEx(0, QStringLiteral("SECURITIES"), QString(), 0, FREE_REPLICATION,
                                 QStringLiteral("SecCode"), &tableId),
               S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("TableClosed")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("TableClosed")); }));
     EXPECT_EQ(relayedAtClose, 0) << "the session's message waited for the replication";
-    EXPECT_TRUE(PumpUntil([&] { return term.env.m_host.m_sink.Count(WM_SLOT_STATUSTEXT) == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return term.env.m_host.m_sink.Count(WM_SLOT_STATUSTEXT) == 1; }));
     // The status line it carried, applied after the replication, is an Update.
     QStringList names = sink->Names();
     names.removeAll(QStringLiteral("Update"));
@@ -453,7 +453,7 @@ TEST(SlotFaceAnnouncementTest, ARowNoticeDuringTheAnnouncementReachesNoTableBefo
     sink->Clear();
     sink->onOpened = [&] { term.notices.FireAddRow(0, securities.m_nTableCode, QString(), securities.GetAt(0)); };
     // The announcement the opening posted, as the main window gets to it.
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().count(QStringLiteral("ReplEnd")) == 2; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().count(QStringLiteral("ReplEnd")) == 2; }));
 
     for (const int32_t table : {first, second}) {
         const QString id = QString::number(table);

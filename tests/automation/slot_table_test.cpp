@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(t.put_FieldNames(QStringLiteral("SecCode,Last")), S_OK);
         int32_t id = 0;
         EXPECT_EQ(t.Open(0, QStringLiteral("securities"), QString(), &id), S_OK);
-        EXPECT_TRUE(PumpUntil([&] { return events.Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return events.Names().contains(QStringLiteral("ReplEnd")); }));
         return id;
     }
     int RowId(int position) const { return securities->GetAt(position)->m_nId; }
@@ -68,7 +68,7 @@ TEST_F(SlotTableTest, AnOpenReplicaGivesAnIdAndIsAnnouncedAndReplicated)
     table->get_Name(&name);
     EXPECT_EQ(name, u"SECURITIES");
 
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }));
     const QString n = QString::number(id);
     EXPECT_EQ(sink->Lines(), (QStringList{
                                  "Opened(" + n + ")",
@@ -155,7 +155,7 @@ TEST_F(SlotTableTest, ANewSessionOpensTheObjectsTableAgain)
     term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
     int32_t id = 0;
     EXPECT_EQ(table->Open(0, QStringLiteral("MARKETS"), QString(), &id), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("ReplEnd")); }));
 
     term.notices.FireDisconnected(0, 1);
     term.MarkOpened(0, *markets, false);
@@ -245,7 +245,7 @@ TEST_F(SlotTableTest, AHandlerThatClosesTheTableEndsItsReplication)
     };
     ASSERT_EQ(table->put_FieldNames(QStringLiteral("SecCode")), S_OK);
     EXPECT_EQ(table->Open(0, QStringLiteral("SECURITIES"), QString(), &id), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("Closed")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Names().contains(QStringLiteral("Closed")); }));
     PumpEvents();
     QStringList names = sink->Names();
     names.removeAll(QStringLiteral("PropertyChanged"));
@@ -306,7 +306,7 @@ TEST_F(SlotTableTest, RecordObjectsOnlyForTablesWithARecordClass)
     term.Apply(*markets, {{{QStringLiteral("MARKETID"), "MXSE"}, {QStringLiteral("MARKETNAME"), "Stock"}}}, true);
     int32_t id = 0;
     marketTable->Open(0, QStringLiteral("MARKETS"), QString(), &id);
-    ASSERT_TRUE(PumpUntil([&] { return marketSink->Names().contains(QStringLiteral("ReplEnd")); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return marketSink->Names().contains(QStringLiteral("ReplEnd")); }));
     term.notices.FireUpdateRow(0, 13, QString(), markets->GetAt(0));
     EXPECT_FALSE(marketSink->Names().contains(QStringLiteral("AddRow")));
     EXPECT_FALSE(marketSink->Names().contains(QStringLiteral("UpdateRow")));

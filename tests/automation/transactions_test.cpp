@@ -54,7 +54,7 @@ CLOrder Numbered(int64_t number)
 
 class TransactionsTest : public testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(5000)); }
+    void TearDown() override { EXPECT_TRUE(WaitForAutomationTransactions(testwait::kHangMs)); }
 
     // A refused request: its code at once, with its text, nothing sent.
     void ExpectRefused(const SfeFuture& future, int32_t code)

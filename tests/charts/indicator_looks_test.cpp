@@ -5,13 +5,13 @@
 // folder's indicators/ area.
 #include "support/ChartTest.h"
 #include "support/IndicatorTest.h"
+#include "support/PlotPicture.h"
 
 #include "charts/IndicatorTables.h"
 #include "plot/Plot.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 
 #include <memory>
 
@@ -33,17 +33,6 @@ protected:
     }
 };
 
-// Pixels of the colour inside the rectangle.
-int Count(const QImage& image, const Edges& box, COLORREF colour)
-{
-    const QRgb wanted = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    int n = 0;
-    for (int y = std::max(0, box.top); y < std::min(image.height(), box.bottom); ++y)
-        for (int x = std::max(0, box.left); x < std::min(image.width(), box.right); ++x)
-            n += (image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF);
-    return n;
-}
-
 // Line colours of lines without a look of their own.
 constexpr COLORREF kDefaultLines[3] = {RGB(0, 0, 160), RGB(200, 110, 0), RGB(0, 130, 130)};
 
@@ -60,27 +49,7 @@ TEST_F(IndicatorLooks, EveryKindOverTheFixture)
         SCOPED_TRACE(abbreviation.toStdString());
 
         CPlot plot;
-        plot.SetCompression('X', 0);
-        plot.SetTimeframe(3);   // one minute
-        CPlotSeries& main = plot.m_series[0];
-        main.m_bInUse = true;
-        main.m_nBarStyle = 3;
-        main.m_crLine = RGB(0, 0, 0);
-        main.m_crUp = RGB(0, 150, 0);
-        main.m_crDown = RGB(210, 0, 0);
-        // Each bar as its open, high, low and close within its minute, the
-        // volume on the close; the plot makes the candles.
-        for (const CBar& b : bars) {
-            const double prices[4] = {b.m_dOpen, b.m_dHigh, b.m_dLow, b.m_dClose};
-            for (int k = 0; k < 4; ++k) {
-                _VALUE point;
-                point.time = int32_t(b.m_nStart) + 10 * k;
-                point.value = float(prices[k]);
-                point.weight = k == 3 ? float(b.m_dVolume) : 0;
-                plot.AppendValue(0, point);
-                main.AddToBars(point);
-            }
-        }
+        PlotCandles(plot, bars, 2, QStringLiteral("VLTR  Voltera Energy, 1 min"));
 
         // Price-placed lines over the candles; the others in a pane below.
         const bool onPrice = pref.Placement == 1;
@@ -94,7 +63,6 @@ TEST_F(IndicatorLooks, EveryKindOverTheFixture)
             plotPane.m_crTitle = RGB(0, 0, 128);
             plotPane.m_legend.m_rect = Edges(6, 22, 24, 32);
         }
-        plot.m_panes[0].m_strTitle = QStringLiteral("VLTR  Voltera Energy, 1 min");
         plot.m_panes[0].m_legend.m_bVisible = onPrice;
         if (!onPrice) {
             CPlotPane& below = plot.m_panes[1];
@@ -129,8 +97,8 @@ TEST_F(IndicatorLooks, EveryKindOverTheFixture)
                 line->m_strName = QString::fromLatin1(look->Name);
             line->SetTimeframe(3);
             if (line->m_nBarStyle == 4) {
-                line->m_crUp = RGB(0, 150, 0);
-                line->m_crDown = RGB(210, 0, 0);
+                line->m_crUp = kCandleUp;
+                line->m_crDown = kCandleDown;
                 line->m_crEmpty = RGB(120, 120, 120);
             }
             for (size_t i = 0; i < output.size(); ++i) {
@@ -152,19 +120,13 @@ TEST_F(IndicatorLooks, EveryKindOverTheFixture)
 
         QImage image(QSize(1200, 720), QImage::Format_RGB32);
         image.fill(Qt::white);
-        plot.m_rcDraw = Edges(0, 0, image.width(), image.height());
-        plot.m_font = CPlot::PaintFont();
-        plot.m_nFontHeight = 13;
-        {
-            QPainter painter(&image);
-            plot.Draw(&painter, false);
-        }
+        DrawPlot(plot, image, Edges(0, 0, image.width(), image.height()));
         ASSERT_TRUE(image.save(Path(abbreviation))) << Path(abbreviation).toStdString();
 
         // Every line shows in its pane, and the candles in theirs.
-        EXPECT_GT(Count(image, plot.m_panes[0].m_rcPlot, RGB(0, 150, 0)), 200) << "candles";
+        EXPECT_GT(CountColour(image, plot.m_panes[0].m_rcPlot, kCandleUp), 200) << "candles";
         for (COLORREF colour : colours)
-            EXPECT_GT(Count(image, plot.m_panes[pane].m_rcPlot, colour), 60) << std::hex << colour;
+            EXPECT_GT(CountColour(image, plot.m_panes[pane].m_rcPlot, colour), 60) << std::hex << colour;
         plot.m_panes[pane].m_indicators.clear();
     }
 }

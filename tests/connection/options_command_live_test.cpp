@@ -42,7 +42,7 @@ protected:
                 shown = QStringLiteral("options sheet");
             else
                 shown = QString::fromLatin1(dialog->metaObject()->className());
-            updatetest::PumpUntil([] { return false; }, 200);
+            updatetest::PumpEvents();
             SaveScreenshot(dialog, QStringLiteral("connection_options_command_") + shown.section(u' ', 0, 0));
             dialog->reject();
         });

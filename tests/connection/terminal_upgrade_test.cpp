@@ -121,7 +121,7 @@ public:
         download->show();
         auto* ok = Ctl<QPushButton>(download, 1);
         // Loaded enables OK; a failure ends the log with its last line.
-        PumpUntil([&] { return ok->isEnabled() || download->LogText().contains(QStringLiteral("Cancel")); }, 30000);
+        PumpUntil([&] { return ok->isEnabled() || download->LogText().contains(QStringLiteral("Cancel")); });
         SaveScreenshot(download, ok->isEnabled() ? QStringLiteral("terminal_upgrade_download_loaded")
                                                  : QStringLiteral("terminal_upgrade_download_failed"));
         QTest::mouseClick(ok->isEnabled() ? ok : Ctl<QPushButton>(download, 2), Qt::LeftButton);
@@ -191,7 +191,7 @@ protected:
         });
     }
 
-    bool Ready(int slot, int timeoutMs = 30000)
+    bool Ready(int slot, int timeoutMs = testwait::kHangMs)
     {
         return PumpUntil([&] { return m_app->GetSlot(slot)->GetState() == SS_READY; }, timeoutMs);
     }
@@ -212,9 +212,11 @@ protected:
         const size_t events = EventCount();
         ASSERT_TRUE(Start(served ? Installer(m_dir.filePath(QStringLiteral("ran"))) : QByteArray(),
                           {QStringLiteral("demo")}));
-        ASSERT_TRUE(PumpUntil([&] { return EventsSince(events).contains(logged); }, 30000))
+        ASSERT_TRUE(PumpUntil([&] { return EventsSince(events).contains(logged); }))
             << EventsSince(events).join(u'\n').toStdString();
-        PumpFor(300);
+        // The failure was logged inside the offer's handler, which has
+        // returned: the slot is as it leaves it.
+        PumpEvents();
         EXPECT_EQ(m_shell.m_nDownloads, 1);
         EXPECT_TRUE(m_shell.m_prepared.isEmpty());
         EXPECT_EQ(m_app->GetSlot(0)->GetState(), SS_DISCONNECTED);
@@ -237,7 +239,7 @@ TEST_F(TerminalUpgradeTest, DeclinedOfferReconnectsTheSlotAndNoOtherSlotIsAsked)
     ASSERT_TRUE(Start(Installer(m_dir.filePath(QStringLiteral("ran"))),
                       {QStringLiteral("demo"), QStringLiteral("trader2")}));
 
-    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_offers.isEmpty(); }, 30000)) << "no offer was made";
+    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_offers.isEmpty(); })) << "no offer was made";
     EXPECT_TRUE(m_shell.m_offers[0].startsWith(
         QStringLiteral("You are using terminal ZEZODA Client build 150427. \nA newer version of terminal ZEZODA Client "
                        "is available for download: build 150428. \n")))
@@ -252,7 +254,9 @@ TEST_F(TerminalUpgradeTest, DeclinedOfferReconnectsTheSlotAndNoOtherSlotIsAsked)
     const int asked = m_app->GetSlot(0)->m_nOpenCount == 2 ? 0 : 1;
     EXPECT_EQ(m_app->GetSlot(asked)->m_nOpenCount, 2);
     EXPECT_EQ(m_app->GetSlot(1 - asked)->m_nOpenCount, 1);
-    PumpFor(300);
+    // Each slot posted its notice of a newer build while it logged in, before
+    // it was ready: what is still queued is handled here.
+    PumpEvents();
     EXPECT_EQ(m_shell.m_offers.size(), 1);
     EXPECT_EQ(m_shell.m_nDownloads, 0);
     EXPECT_TRUE(m_ftp->Commands().isEmpty()) << "nothing is downloaded";
@@ -267,7 +271,7 @@ TEST_F(TerminalUpgradeTest, AcceptedOfferLeavesInstallerBackupAndScriptAndKeepsT
     const QByteArray installer = Installer(marker);
     ASSERT_TRUE(Start(installer, {QStringLiteral("demo")}));
 
-    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_prepared.isEmpty(); }, 60000)) << "nothing was prepared";
+    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_prepared.isEmpty(); })) << "nothing was prepared";
     EXPECT_EQ(m_shell.m_nDownloads, 1);
     EXPECT_TRUE(m_ftp->Commands().contains(QStringLiteral("RETR ") + kInstallerPath));
     EXPECT_EQ(m_shell.m_prepared,
@@ -286,7 +290,7 @@ TEST_F(TerminalUpgradeTest, AcceptedOfferLeavesInstallerBackupAndScriptAndKeepsT
     EXPECT_EQ(m_app->m_bUpdate, 0);
     EXPECT_EQ(m_shell.m_offers.size(), 1);
     m_app->MainFrame()->DisconnectAll();
-    PumpUntil([this] { return !m_app->GetSlot(0)->Worker(); }, 20000);
+    PumpUntil([this] { return !m_app->GetSlot(0)->Worker(); });
     m_app->ExitInstance();
     m_app.reset();
     EXPECT_FALSE(QFile::exists(marker)) << "the installer was run";

@@ -211,7 +211,9 @@ TEST_F(UpdateDialogTest, DamagedFileKeepsTheDialogOpenWithTheError)
     EXPECT_TRUE(m_written.empty());
     EXPECT_FALSE(QFile::exists(QDir(m_env.dataFolder).filePath(QStringLiteral("update.exe"))));
     EXPECT_FALSE(SaveScreenshot(dlg.get(), QStringLiteral("update_dialog_damaged")).isEmpty());
-    PumpFor(100);
+    // Its poll has stopped: nothing is left that could press OK.
+    EXPECT_FALSE(dlg->Polling());
+    PumpEvents();
     EXPECT_TRUE(dlg->isVisible()) << "no OK follows an unwritten file";
     dlg->reject();
 }

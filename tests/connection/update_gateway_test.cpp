@@ -82,7 +82,7 @@ public:
         dlg->show();
         SaveScreenshot(dlg, QStringLiteral("update_gateway_offer"));
         QTest::mouseClick(Ctl<QPushButton>(dlg, 1), Qt::LeftButton);
-        PumpUntil([&] { return !dlg->isVisible() || (!dlg->Polling() && !dlg->Done()); }, 10000);
+        PumpUntil([&] { return !dlg->isVisible() || (!dlg->Polling() && !dlg->Done()); });
         if (dlg->isVisible()) {
             m_status = Ctl<QLabel>(dlg, CUpdateInfoDlg::IDC_STATUS)->text();
             SaveScreenshot(dlg, QStringLiteral("update_gateway_damaged"));

@@ -48,7 +48,7 @@ public:
         if (const CVormlinkApp* app = CVormlinkApp::Instance())
             for (int i = 0; i < app->SlotCount(); ++i)
                 m_downloadMode.push_back(app->GetSlot(i)->m_bDownloadMode.load() != 0);
-        PumpUntil([&] { return !dlg->isVisible() || (!dlg->Polling() && !dlg->Done()); }, 60000);
+        PumpUntil([&] { return !dlg->isVisible() || (!dlg->Polling() && !dlg->Done()); });
         if (dlg->isVisible())
             QTest::mouseClick(Ctl<QPushButton>(dlg, 2), Qt::LeftButton);
         return dlg->result();
@@ -99,8 +99,8 @@ TEST_F(UpdateLiveTest, AnOfferedInstallerIsLoadedByTheSlotsWorkerAndWrittenAsOff
 
     // The check starts by itself once UPDATE_INFO arrived, and ends after
     // the file was written.
-    ASSERT_TRUE(PumpUntil([&] { return m_shell.m_nDialogs > 0; }, 30000)) << "no update check started";
-    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_prepared.isEmpty(); }, 60000)) << "nothing was prepared";
+    ASSERT_TRUE(PumpUntil([&] { return m_shell.m_nDialogs > 0; })) << "no update check started";
+    ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_prepared.isEmpty(); })) << "nothing was prepared";
     EXPECT_EQ(m_shell.m_nDialogs, 1);
     ASSERT_FALSE(m_shell.m_downloadMode.empty());
     for (bool mode : m_shell.m_downloadMode)

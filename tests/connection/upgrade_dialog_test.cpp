@@ -135,7 +135,7 @@ TEST_F(UpgradeDownloadTest, FetchedInstallerTurnsTheBarGreenAndEnablesOk)
     EXPECT_EQ(BarOf(dlg.get()), QColor(255, 255, 128));
     EXPECT_TRUE(Ctl<CHyperLink>(dlg.get(), CUpgradeProcessDlg::IDC_LINK)->isVisible());
 
-    ASSERT_TRUE(PumpUntil([&] { return Log(*dlg).size() >= 5; }, 10000)) << Log(*dlg).join(u'|').toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return Log(*dlg).size() >= 5; })) << Log(*dlg).join(u'|').toStdString();
     EXPECT_EQ(Log(*dlg), (QStringList{kLoggedOn, kLoaded, kLoggedOff, kRule, kPressOk}));
     EXPECT_EQ(BarOf(dlg.get()), QColor(128, 255, 128));
     EXPECT_TRUE(ok->isEnabled());
@@ -169,13 +169,15 @@ TEST_F(UpgradeDownloadTest, FailuresKeepOkDisabledAndSayWhy)
         auto dlg = Dialog(ftp, QString::fromLatin1(c.password), QString());
         dlg->show();
         EXPECT_FALSE(Ctl<CHyperLink>(dlg.get(), CUpgradeProcessDlg::IDC_LINK)->isVisible());
-        ASSERT_TRUE(PumpUntil([&] { return Log(*dlg).size() >= c.log.size() && !Log(*dlg).first().isEmpty(); }, 10000));
-        PumpFor(100);   // nothing more follows
+        ASSERT_TRUE(PumpUntil([&] { return Log(*dlg).size() >= c.log.size() && !Log(*dlg).first().isEmpty(); }));
         EXPECT_EQ(Log(*dlg), c.log);
         EXPECT_EQ(BarOf(dlg.get()), QColor(255, 128, 128));
         EXPECT_FALSE(Ctl<QPushButton>(dlg.get(), 1)->isEnabled());
         SaveScreenshot(dlg.get(), QStringLiteral("upgrade_download_") + QString::fromLatin1(c.what).replace(u' ', u'_'));
         QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 2), Qt::LeftButton);
+        // Cancel waited for the transfer's thread: all it reported has come.
+        PumpEvents();
+        EXPECT_EQ(Log(*dlg), c.log) << "nothing more follows";
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         EXPECT_EQ(dlg->UpgradeResult(), 0);
         EXPECT_FALSE(QFile::exists(UpgradeExe()));
@@ -184,20 +186,24 @@ TEST_F(UpgradeDownloadTest, FailuresKeepOkDisabledAndSayWhy)
 
 TEST_F(UpgradeDownloadTest, CancelDuringASlowTransferClosesPromptlyWithoutAFile)
 {
-    FtpScenario scenario = Installer(Pattern(1 << 20));
+    // Four megabytes at 2 KB every 20 ms: longer than closing would ever
+    // wait for the transfer's thread.
+    FtpScenario scenario = Installer(Pattern(1 << 22));
     scenario.throttleBytes = 2048;
     scenario.throttleIntervalMs = 20;
     CFtpResponder ftp(scenario);
     ASSERT_TRUE(ftp.Start());
     auto dlg = Dialog(ftp, QStringLiteral("secret"));
     dlg->show();
-    ASSERT_TRUE(PumpUntil([&] { return ftp.BytesSent() >= 8192; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return ftp.BytesSent() >= 8192; }));
     EXPECT_EQ(Log(*dlg), QStringList{kLoggedOn});
 
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 2), Qt::LeftButton);
-    EXPECT_LT(t.elapsed(), 2000);
+    // The transfer is cut, not waited for (that would take the whole limit
+    // of fifteen seconds): only a stalled machine is this slow.
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_EQ(dlg->UpgradeResult(), 0);

@@ -7,6 +7,7 @@
 #include "connection/update/UpgradeThread.h"
 #include "core/LogSettings.h"
 #include "platform/Internet.h"
+#include "tests/support/EventWait.h"
 #include "tools/responders/FtpResponder.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ protected:
             return seen;
         }
         // Waits (bounded) until the last stage is `last`.
-        bool WaitFor(int last, int limitMs = 10000)
+        bool WaitFor(int last, int limitMs = testwait::kHangMs)
         {
             QElapsedTimer t;
             t.start();
@@ -230,7 +231,8 @@ TEST_F(UpgradeThreadTest, FailuresReportTheirStagesAndLeaveNoFile)
 
 TEST_F(UpgradeThreadTest, ClosingMidTransferEndsItPromptlyWithoutAFile)
 {
-    FtpScenario scenario = Installer(Pattern(1 << 20));
+    // Four megabytes at 2 KB every 20 ms: longer than Finish would wait.
+    FtpScenario scenario = Installer(Pattern(1 << 22));
     scenario.throttleBytes = 2048;
     scenario.throttleIntervalMs = 20;
     CFtpResponder ftp(scenario);
@@ -240,14 +242,15 @@ TEST_F(UpgradeThreadTest, ClosingMidTransferEndsItPromptlyWithoutAFile)
     ASSERT_TRUE(thread.Start());
     QElapsedTimer wait;
     wait.start();
-    while (ftp.BytesSent() < 8192 && wait.elapsed() < 5000)
+    while (ftp.BytesSent() < 8192 && wait.elapsed() < testwait::kHangMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(ftp.BytesSent(), 8192);
 
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(thread.Finish());
-    EXPECT_LT(t.elapsed(), 2000);
+    // The transfer is cut, not waited for: only a stalled machine is this slow.
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(stages.Get(), std::vector<int>{kUpgradeLoggedOn});
     EXPECT_EQ(thread.Result(), 0);
     EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
@@ -268,7 +271,7 @@ TEST_F(UpgradeThreadTest, ThreadThatOutlastsTheWaitIsLeftToEndAndPostsNoMore)
     thread.SetFetcher([&](const FtpRequest&, QIODevice& out, const FtpCallbacks& cb) {
         cb.loggedOn();
         std::unique_lock<std::mutex> l(lock);
-        changed.wait_for(l, std::chrono::seconds(10), [&] { return letGo; });
+        changed.wait_for(l, std::chrono::milliseconds(testwait::kHangMs), [&] { return letGo; });
         out.write("installer");
     });
     ASSERT_TRUE(thread.Start());
@@ -286,7 +289,7 @@ TEST_F(UpgradeThreadTest, ThreadThatOutlastsTheWaitIsLeftToEndAndPostsNoMore)
     changed.notify_all();
     QElapsedTimer wait;
     wait.start();
-    while (!thread.Ended() && wait.elapsed() < 5000)
+    while (!thread.Ended() && wait.elapsed() < testwait::kHangMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(thread.Ended()) << "it ends by itself";
     EXPECT_EQ(stages.Get(), std::vector<int>{kUpgradeLoggedOn}) << "nothing posted after the wait";

@@ -1,4 +1,5 @@
 #include "controls/CommandIds.h"
+#include "tests/support/EventWait.h"
 #include "controls/GridCtrl.h"
 #include "controls/InPlaceEdit.h"
 #include "controls/TitleTip.h"
@@ -381,7 +382,7 @@ TEST_F(GridEditTest, DraggingBelowTheGridScrollsAndExtendsTheSelection)
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 2, 2));
     // The pointer leaves the window downwards; the grid keeps scrolling by itself.
     QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(100, grid->viewport()->height() + 60)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->GetTopLeftCell().row >= 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetTopLeftCell().row >= 4; }, testwait::kHangMs));
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(grid, 2, 2));
     const int reached = grid->GetFocusCell().row;
     EXPECT_GT(reached, 8);

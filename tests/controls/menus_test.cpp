@@ -1,4 +1,5 @@
 #include "controls/CommandIds.h"
+#include "tests/support/EventWait.h"
 #include "controls/CoolMenuManager.h"
 #include "controls/SubclassWnd.h"
 #include "controls/SysColStatic.h"
@@ -232,7 +233,7 @@ TEST_F(MenusTest, AMenuOfTheFrameIsDecoratedWhileItShows)
     EXPECT_FALSE(newItem->icon().isNull());
     SaveScreenshot(file, QStringLiteral("owner_drawn_menu"));
     file->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager.IsConverted(file), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.IsConverted(file); }, testwait::kHangMs));
     EXPECT_EQ(newItem->text(), QStringLiteral("&New"));
     EXPECT_TRUE(newItem->icon().isNull());
 }

@@ -1,4 +1,5 @@
 #include "controls/ResizableDialog.h"
+#include "tests/support/EventWait.h"
 
 #include "support/WidgetTest.h"
 #include "tests/support/Screenshot.h"
@@ -96,10 +97,10 @@ TEST_F(ResizableDialogTest, GripSitsInTheCornerAndRestsWhileMaximised)
     EXPECT_EQ(grip->geometry().bottomRight(), dialog.rect().bottomRight());
     EXPECT_TRUE(grip->isEnabled());
     dialog.showMaximized();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.isMaximized(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isMaximized(); }, testwait::kHangMs));
     EXPECT_FALSE(grip->isEnabled());
     dialog.showNormal();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isMaximized(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isMaximized(); }, testwait::kHangMs));
     EXPECT_TRUE(grip->isEnabled());
     EXPECT_EQ(grip->geometry().bottomRight(), dialog.rect().bottomRight());
 }

@@ -1,5 +1,6 @@
 #include "controls/WindowUtils.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -349,7 +350,7 @@ void AnswerDialogWhenShown(DialogAnswer& answer)
     QObject::connect(timer, &QTimer::timeout, [timer, clock, &answer] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            if (clock->elapsed() > 10000)
+            if (clock->elapsed() > testwait::kHangMs)
                 timer->deleteLater();
             return;
         }

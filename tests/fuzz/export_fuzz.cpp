@@ -16,6 +16,7 @@
 
 #include "core/iface/CodeDictionary.h"
 #include "tableviews/export/TableExport.h"
+#include "tests/support/StandInExportHost.h"
 #include "tools/testkit/BlockWriter.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)fuzz::WriteProfileRecords(in, *stored);
 
     static Window* window = new Window;
-    IExportHost host;
+    StandInExportHost host;
     CTableExport exporter(window->view, host);
     SetAppProfile(stored.get());
     exporter.LoadExportSettings();

@@ -3,18 +3,28 @@
 // refresh. The window is opened the way the session opens it; its price
 // series holds exactly the security's trades of the slot's ALL_TRADES
 // replica, first as loaded and then as appended. A render of the day as
-// one-minute candles.
+// one-minute candles. The pointer and the keys over such a window: the
+// tooltip and status fields over the traded bars, a trend line drawn with
+// the tool and fitted to the trades' bars, a marker made, moved and deleted.
 #include "support/ChartFixture.h"
+#include "support/InputDriver.h"
 
 #include "core/iface/MicexCodes.h"
+#include "core/DateTimeText.h"
 #include "core/TextHelpers.h"
+#include "historychart/ChartSettingsStore.h"
+#include "historychart/ChartTip.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tools/gateway/LocalGateway.h"
 
+#include <QLabel>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,7 +40,7 @@ protected:
         gateway::Scenario scenario;
         scenario.date = QDate(2026, 3, 16);
         scenario.speed = 0;
-        scenario.stepsPerRefresh = 30;   // the market runs on with every refresh
+        scenario.stepsPerRefresh = m_nStepsPerRefresh;
         m_gate.ChangeScenario(scenario);
         // The market trades from 10:00 to the evening before the slot logs in.
         m_gate.Market().Step(8 * 3600 + 30 * 60);
@@ -39,7 +49,7 @@ protected:
         PrepareSlots({{0, QStringLiteral("demo")}});
         ASSERT_TRUE(Start());
         m_s = App().GetSlot(0);
-        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; }, 30000)) << m_s->GetState();
+        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; })) << m_s->GetState();
     }
     // The security's trades in the replica: count and quantity.
     std::pair<int, int64_t> ReplicaTrades(const CLSecurity& security) const
@@ -59,6 +69,18 @@ protected:
 
     PinnedTimeZone m_tz{"Europe/Moscow"};
     CRequestSocket* m_s = nullptr;
+    int m_nStepsPerRefresh = 30;   // the market runs on with every refresh
+};
+
+// The market of the day stands still once the slot is in: what the pointer
+// is over stays where it was drawn.
+class GatewayChartStill : public GatewayChart {
+protected:
+    void SetUp() override
+    {
+        m_nStepsPerRefresh = 0;
+        GatewayChart::SetUp();
+    }
 };
 
 } // namespace
@@ -81,7 +103,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
     const CPlotSeries& price = view.m_plot.m_series[0];
 
     // The first block of ALL_TRADES reloads the chart.
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; }, 30000)) << price.PointCount();
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > 500; })) << price.PointCount();
     EXPECT_GT(m_s->m_ALL_TRADES.GetCount(), 2000) << "thousands of trades in the market";
     auto [count, quantity] = ReplicaTrades(*security);
     EXPECT_EQ(price.PointCount(), count);
@@ -99,7 +121,7 @@ TEST_F(GatewayChart, APlotWindowShowsEveryTradeOfItsSecurityAsLoadedAndAsAppende
 
     // The market trades on: appended trades join the chart, none twice.
     const int before = price.PointCount();
-    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return price.PointCount() > before + 5; }));
     PumpUntil([&] {
         const auto [now, q] = ReplicaTrades(*security);
         (void)q;
@@ -169,4 +191,182 @@ TEST_F(GatewayChart, IndicatorsOfAPlotWindowFollowTheTradesAsTheyArrive)
     frame->resize(1260, 820);
     PumpEvents();
     Shot(frame, QStringLiteral("plot-gateway-indicators"));
+}
+
+TEST_F(GatewayChart, APlotWindowKeepsItsSettingsAndObjectsForTheSessionItWasDrawnIn)
+{
+    // The history charts' own store over the shell's profile.
+    SetChartSettingsStore(&ProfileChartSettingsStore());
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    ASSERT_NE(m_s->m_nSessionID, 0) << "the login gave the slot its session";
+    m_s->m_bCurrentDateOnly = 0;
+    m_s->m_strStartDocSection = m_s->m_strDocSection;
+    const auto open = [&] {
+        m_s->OpenPlotWindow(security, 1, -1);
+        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    };
+    const auto close = [&](CHistoryChartFrame* frame) {
+        frame->close();
+        PumpUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return ChildFrames().isEmpty();
+        });
+    };
+
+    CHistoryChartFrame* frame = open();
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    EXPECT_EQ(view->m_plot.m_series[0].m_nBarStyle, 3) << "a chart never stored";
+    ASSERT_EQ(view->AddMarker(0, 123.25), 0);
+    ASSERT_NE(view->AddIndicator(-1, 5, true), nullptr);
+    view->m_nCompression = 5;
+    close(frame);
+
+    const QString base = m_s->GetDocumentKey(QStringLiteral("PLOT"), QString(), QStringLiteral("BRVK"));
+    EXPECT_EQ(AppProfile()->GetProfileInt(base + QStringLiteral("\\Pane0\\Markers"), QStringLiteral("SessionID"), 0),
+              m_s->m_nSessionID);
+
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    view = frame->View();
+    EXPECT_EQ(view->m_nCompression, 5);
+    EXPECT_EQ(view->PanesInUse().size(), 2);
+    const CPlotMarker& marker = view->m_plot.m_panes[0].m_markers[0];
+    EXPECT_TRUE(marker.m_bInUse && marker.m_bUserMarker);
+    EXPECT_FLOAT_EQ(marker.m_fValue, 123.25f);
+    close(frame);
+
+    // A new session of the slot shows none of them.
+    m_s->m_nSessionID += 1;
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->View()->m_plot.m_panes[0].m_markers[0].m_bInUse);
+    close(frame);
+}
+
+TEST_F(GatewayChartStill, ThePointerAndTheKeysDrawAndReadChartObjectsOverTheTrades)
+{
+    m_store.m_bNewChartSettings = true;
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    m_s->m_nTimeZoneMode = 1;
+    m_s->m_bCurrentDateOnly = 0;
+    m_s->OpenPlotWindow(security, 1, -1);
+    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+    ASSERT_NE(frame, nullptr);
+    InputDriver in;
+    in.m_view = frame->View();
+    CChartView& view = *in.m_view;
+    CPlot& plot = in.Plot();
+    const CPlotSeries& price = plot.m_series[0];
+    ASSERT_TRUE(PumpUntil([&] { return price.m_nBarCount > 120; }, 30000)) << price.m_nBarCount;
+    // The whole window on the test's screen of 800 x 800: the pointer finds the plot under it everywhere.
+    Frame().move(0, 0);
+    Frame().resize(800, 800);
+    Frame().show();
+    frame->show();
+    frame->move(0, 0);
+    frame->resize(780, 560);
+    PumpEvents();
+    // The last two hours' minute bars in view.
+    plot.m_bAutoScaleX = false;
+    view.m_nAutoScrollX = 0;
+    plot.m_bAutoScrollX = false;
+    const int32_t c = price.m_nBarInterval;
+    ASSERT_GT(c, 0);
+    const int32_t first = price.m_nBarCount - 120;
+    const int32_t from = price.m_bars[first].start;
+    plot.SetTimeRange(from, from + 124 * c, false);
+    in.Lay();
+
+    // Over a bar: its tip, with the time of the trades' clock, and the time and value under the pointer.
+    const BAR bar = price.m_bars[first + 40];
+    const QPoint over = in.Px(0, bar.start + c / 2, (double(bar.high) + bar.low) / 2);
+    ASSERT_EQ(in.Hit(over), ChartHit::HitSeries);
+    in.Move(over);
+    const QString tip = view.FormatBarTip(bar);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nTime:      "))) << tip.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return view.Tip()->isVisible(); }));
+    EXPECT_EQ(view.Tip()->Text(), tip);
+    const TableTimeSettings ts = m_s->TimeSettings();
+    EXPECT_EQ(view.TimeField()->text(), FormatTime(plot.XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
+    EXPECT_FALSE(view.ValueField()->text().isEmpty());
+    Shot(frame, QStringLiteral("plot-gateway-bar-tip"));
+    // On the time axis below every pane: nothing to tell.
+    int bottom = 0;
+    for (const CPlotPane& p : plot.m_panes)
+        bottom = p.m_bInUse ? std::max(bottom, p.m_rcPlot.bottom) : bottom;
+    in.Move(QPoint(over.x(), bottom + 6));
+    EXPECT_TRUE(view.TimeField()->text().isEmpty());
+    EXPECT_TRUE(view.ValueField()->text().isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !view.Tip()->isVisible(); }));
+
+    // The trend-line tool: two clicks make a line between the points under the pointer.
+    const CPlotPane& pane = plot.m_panes[0];
+    const int top = pane.m_rcPlot.top + pane.m_rcPlot.Height() / 4;
+    const QPoint A(in.Px(0, price.m_bars[first + 20].start, 0).x(), top);
+    const QPoint B(in.Px(0, price.m_bars[first + 80].start, 0).x(), top + 40);
+    view.OnInsertTrendline();
+    in.Click(A);
+    in.Click(B);
+    in.Key(Qt::Key_Escape);
+    ASSERT_EQ(in.Trendlines(0), 1);
+    ASSERT_EQ(view.m_nSelectedTrendline, 0);
+    CPlotTrendline& line = plot.m_panes[0].m_trendlines[0];
+    EXPECT_EQ(line.m_v1.time, plot.XToTime(A.x()));
+    EXPECT_EQ(line.m_v2.time, plot.XToTime(B.x()));
+    EXPECT_NEAR(line.m_v1.value, plot.YToValue(0, A.y()), 1e-3);
+
+    // Made a regression line of order 0 by keys: the mean close of the minute bars of its range.
+    in.Key(Qt::Key_Minus, Qt::KeypadModifier);
+    in.Key(Qt::Key_Asterisk, Qt::KeypadModifier);
+    ASSERT_TRUE(line.m_bAutoTrend);
+    ASSERT_EQ(line.m_nOrder, 0);
+    const int32_t lo = c * (line.m_v1.time / c), hi = c * (line.m_v2.time / c + 1);
+    double sum = 0;
+    int n = 0;
+    for (int32_t k = 0; k < price.m_nBarCount; ++k) {
+        if (price.m_bars[k].start >= lo && price.m_bars[k].start <= hi) {
+            sum += price.m_bars[k].close;
+            ++n;
+        }
+    }
+    ASSERT_GE(n, 50);
+    EXPECT_NEAR(line.m_coef[0], sum / n, 1e-3);
+    // The bars, drawn by no shape a while, would answer before the curve over them.
+    const int style = price.m_nBarStyle;
+    plot.m_series[0].m_nBarStyle = 6;
+    in.Lay();
+    const QPoint onCurve = in.Px(0, price.m_bars[first + 50].start, line.Evaluate(price.m_bars[first + 50].start - line.m_v1.time));
+    ASSERT_EQ(in.Hit(onCurve), ChartHit::HitTrendline);
+    in.Move(onCurve);
+    ASSERT_TRUE(PumpUntil([&] { return view.Tip()->Text().startsWith(QStringLiteral("Trendline 1\nPolynomial Order: 0\nDate: ")); }))
+        << view.Tip()->Text().toStdString();
+    plot.m_series[0].m_nBarStyle = style;
+
+    // The marker tool: a marker at the value clicked, raised by Shift+Up, gone with Delete.
+    view.OnInsertMarker();
+    const QPoint M(in.Px(0, price.m_bars[first + 100].start, 0).x(), pane.m_rcPlot.top + pane.m_rcPlot.Height() / 2);
+    in.Click(M);
+    in.Key(Qt::Key_Escape);
+    ASSERT_EQ(in.Markers(0), 1);
+    const int m = view.m_nSelectedMarker;
+    ASSERT_GE(m, 0);
+    const double made = in.Marker(0, m).m_fValue;
+    EXPECT_NEAR(made, plot.YToValue(0, M.y()), 1e-3);
+    const int decimals = pane.m_nDecimals;
+    ASSERT_GE(decimals, 0);
+    in.Key(Qt::Key_Up, Qt::ShiftModifier);
+    // Ten units of the pane's last decimal, from the value held to that decimal.
+    const double unit = std::pow(10.0, -decimals);
+    EXPECT_NEAR(in.Marker(0, m).m_fValue, (std::round(made / unit) + 10) * unit, 1e-4);
+    in.Lay();
+    Shot(frame, QStringLiteral("plot-gateway-objects"));
+    in.Key(Qt::Key_Delete);
+    EXPECT_EQ(in.Markers(0), 0);
+    EXPECT_EQ(in.Trendlines(0), 1);
 }

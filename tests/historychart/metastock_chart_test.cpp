@@ -364,10 +364,10 @@ TEST_F(MetaStockChart, TheViewAsksTheSettingsStoreWhereItsLifeNeedsIt)
 
     m_store.m_calls.clear();
     frame->close();
-    PumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return ChildFrames().isEmpty();
-    });
+    }));
     EXPECT_EQ(m_store.m_calls, std::vector<std::string>{"SaveSettings"});
 }
 

@@ -5,6 +5,7 @@
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/ListCtrlEx.h"
@@ -269,12 +270,14 @@ TEST_F(PrepareOrdersWindow, StopOnAnyErrorEndsAtTheFirstRefusalWithoutItsPause)
     auto dlg = Open(sender);
     Ctl<QCheckBox>(dlg.get(), 1509)->setChecked(true);
     Ctl<QCheckBox>(dlg.get(), 1704)->setChecked(true);
-    Ctl<QLineEdit>(dlg.get(), 1698)->setText(QStringLiteral("400"));
+    // Pauses of two seconds: a second one would make the run four seconds
+    // at least, however fast or slow the two transactions are.
+    Ctl<QLineEdit>(dlg.get(), 1698)->setText(QStringLiteral("2000"));
     QElapsedTimer run;
     run.start();
     QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1), Qt::LeftButton);
-    EXPECT_LT(run.elapsed(), 790) << "one pause after the first row, none after the refused one";
-    EXPECT_GE(run.elapsed(), 400);
+    EXPECT_LT(run.elapsed(), 4000) << "one pause after the first row, none after the refused one";
+    EXPECT_GE(run.elapsed(), 2000);
 
     ASSERT_EQ(gate.Journal().size(), 2) << gate.Journal().value(0).replyText.toStdString() << " / "
                                         << dlg->RowItem(0)->Result.toStdString();
@@ -336,7 +339,7 @@ void AnswerOrderWindow(const QString& amount, bool& answered)
     QObject::connect(timer, &QTimer::timeout, [timer, tries, amount, &answered] {
         auto* w = dynamic_cast<COrderDlg1*>(QApplication::activeModalWidget());
         if (!w) {
-            if (++*tries > 100)
+            if (++*tries * 50 > testwait::kHangMs)
                 timer->deleteLater();
             return;
         }
@@ -432,7 +435,7 @@ void AnswerDealWindow(bool sell, const QString& amount, QString& shown, bool& an
     QObject::connect(timer, &QTimer::timeout, [timer, tries, sell, amount, &shown, &answered] {
         auto* w = dynamic_cast<COrderDlg2*>(QApplication::activeModalWidget());
         if (!w) {
-            if (++*tries > 100)
+            if (++*tries * 50 > testwait::kHangMs)
                 timer->deleteLater();
             return;
         }

@@ -217,9 +217,18 @@ TEST_F(SelectOrdersWindow, DeleteOrdersWithdrawsAtTheGatewayStoppedAndContinued)
         list.List()->SetCheck(3, false);
         EXPECT_EQ(list.SummaryText(), QStringLiteral("Number of orders to be deleted: 3. Unchecked: 1. Errors: 0"));
 
-        // Stop pressed while the first row waits: the run ends after it.
+        // Stop pressed while the first row waits (the gateway has it, the
+        // pause runs the window's events): the run ends after it.
         QPushButton* ok = Ctl<QPushButton>(&list, 1);
-        QTimer::singleShot(150, ok, [ok] { ok->click(); });
+        QTimer stop;
+        stop.setInterval(10);
+        QObject::connect(&stop, &QTimer::timeout, ok, [&] {
+            if (gate.Journal().size() >= 1) {
+                stop.stop();
+                ok->click();
+            }
+        });
+        stop.start();
         ok->click();
         EXPECT_FALSE(list.Running());
         EXPECT_EQ(ok->text(), QStringLiteral("Continue"));

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Event.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,20 +26,27 @@ TEST(Event, AutoResetWakesOneWaiterManualResetStays)
     manual.Reset();
     EXPECT_FALSE(manual.Wait(0));
 
-    // Two waiters, one auto-reset signal: exactly one of them gets it.
+    // Two waiters, one auto-reset signal: exactly one of them gets it (and
+    // the signal is gone); the other gets the next one. Whichever waits
+    // first, and however late either starts, the counts are the same.
     CEvent once;
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (once.Wait(300))
+        if (once.Wait(testwait::kHangMs))
             ++woken;
     };
     std::thread a(waiter);
     std::thread b(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    once.Set();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(testwait::kHangMs);
+    while (woken.load() == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_FALSE(once.Wait(0)) << "the signal was taken";
     once.Set();
     a.join();
     b.join();
-    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(woken.load(), 2);
 }
 
 TEST(Event, WaitOnSeveralReportsTheFirstInOrderAndConsumesOnlyIt)

@@ -6,6 +6,7 @@
 #include "tools/responders/HttpResponder.h"
 #include "tools/responders/TestCertificate.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -31,7 +32,9 @@ protected:
     {
         m_saved = GetInternetSettings();
         InternetSettings s;
-        s.connectTimeoutMs = 5000;
+        // Loopback answers a connect at once; the long limit keeps a silent
+        // server's reply (the data limit) far apart from it.
+        s.connectTimeoutMs = 30000;
         s.dataTimeoutMs = 1000;
         SetInternetSettings(s);
     }
@@ -169,7 +172,7 @@ TEST_F(InternetTest, EveryFailureIsRaisedWithItsKindAndText)
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(Failure(Get(http)).GetKind(), Kind::TimedOut);
-        EXPECT_LT(t.elapsed(), 4000);
+        EXPECT_LT(t.elapsed(), 15000) << "the data limit, not the connect limit";
     }
     {
         SCOPED_TRACE("the reply is larger than allowed");
@@ -365,14 +368,16 @@ TEST_F(InternetTest, CancelStopsAThrottledFtpTransferPromptly)
     std::thread fetcher([&] { o = RunFetch(Fetch(ftp), &cancel); });
     QElapsedTimer wait;
     wait.start();
-    while (ftp.BytesSent() < 4096 && wait.elapsed() < 5000)
+    while (ftp.BytesSent() < 4096 && wait.elapsed() < testwait::kHangMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(ftp.BytesSent(), 4096) << "the transfer did not start";
     QElapsedTimer t;
     t.start();
     cancel = true;
     fetcher.join();
-    EXPECT_LT(t.elapsed(), 2000);
+    // The transfer would take twenty seconds: only a stalled machine comes
+    // near this.
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.kind, Kind::Cancelled);
     EXPECT_LT(o.bytes.size(), 1 << 20);

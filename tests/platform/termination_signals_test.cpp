@@ -3,6 +3,7 @@
 // object goes.
 #include "platform/TerminationSignals.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ bool PumpUntil(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10000)
+    while (!condition() && timer.elapsed() < testwait::kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }

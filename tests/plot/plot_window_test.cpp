@@ -2,6 +2,7 @@
 // and values, auto-scaling of panes, rounding, the data's time bounds and
 // the window itself.
 #include "support/PlotTest.h"
+#include "tests/support/EventWait.h"
 
 #include "tests/core/support/PinnedTimeZone.h"
 
@@ -380,11 +381,11 @@ TEST_F(PlotWindowTest, TheWindowIsAChildNamedByItsIdWithItsTooltip)
     plot.ActivateTooltip(true);
     QHelpEvent on(QEvent::ToolTip, QPoint(50, 50), plot.mapToGlobal(QPoint(50, 50)));
     QApplication::sendEvent(&plot, &on);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, testwait::kHangMs));
     ASSERT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("12:00:05  101.5"));
     plot.ActivateTooltip(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, testwait::kHangMs));
     EXPECT_FALSE(QToolTip::isVisible());
 }
 

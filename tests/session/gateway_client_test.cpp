@@ -5,6 +5,7 @@
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
 #include "support/ScriptedPeer.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
@@ -389,7 +390,7 @@ TEST_F(ClientFixture, SilentGatewayTimesOutWhenTheNoResponseSettingIsOn)
     CReply reply;
     EXPECT_EQ(m_client.Execute(Ping(), reply), -99);
     EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), testwait::kHangMs) << "the silent gateway is given up on";
     EXPECT_TRUE(m_client.LastError().startsWith(QLatin1String("Socket Error"))) << m_client.LastError().toStdString();
 }
 

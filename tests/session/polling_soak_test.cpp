@@ -189,7 +189,7 @@ enum : int {
     kNoUserInterface = -4,   // the user interface thread handles nothing
 };
 
-TEST_P(StartUpClose, ClosedSlotStopsWithinOneSecond)
+TEST_P(StartUpClose, ClosedSlotStopsWithoutWaitingForTheGateway)
 {
     const int moment = GetParam();
     CPollingRig rig;
@@ -201,8 +201,8 @@ TEST_P(StartUpClose, ClosedSlotStopsWithinOneSecond)
     std::atomic<bool> reached{false};
     rig.m_gateway.SetRequestSink([&](const gateway::Request&) {
         if (++requests == moment) {
-            // This reply, and every later one, takes long.
-            rig.m_gateway.GetFaults().delayMs = 5000;
+            // This reply, and every later one, takes a minute.
+            rig.m_gateway.GetFaults().delayMs = 60000;
             reached = true;
         }
     });
@@ -222,14 +222,17 @@ TEST_P(StartUpClose, ClosedSlotStopsWithinOneSecond)
     s.OpenSession(0);
     if (moment == kNoUserInterface) {
         // The worker gets as far as it can without this thread.
-        ASSERT_TRUE(PumpUntil([&] { return requests.load() >= 4; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return requests.load() >= 4; }));
     } else {
-        ASSERT_TRUE(PumpUntil([&] { return reached.load(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
     }
     QElapsedTimer timer;
     timer.start();
     s.CloseSession(0);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Its last exchanges have half a second: the close waits neither for
+    // the gateway's minute nor for the worker's limit of half of one (a
+    // bound only a stalled machine reaches).
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(s.Worker(), nullptr);
     EXPECT_EQ(s.GetState(), SS_DISCONNECTED);
     rig.m_gateway.GetFaults().delayMs = 0;

@@ -291,7 +291,7 @@ TEST_F(TablePolling, CloseListAtStopNamesEveryOpenTableAndGoesOutEvenEmpty)
     // The worker gives the close list's reply a short while only: the list
     // is looked for once the gateway has read it, however late that is.
     auto closeLists = [&] {
-        PumpUntil([&] { return !m_rig.RequestsOf(Wire::kCloseTables3).empty(); }, 20000);
+        PumpUntil([&] { return !m_rig.RequestsOf(Wire::kCloseTables3).empty(); });
         return m_rig.RequestsOf(Wire::kCloseTables3);
     };
     ASSERT_TRUE(m_rig.OpenReady(0));

@@ -220,15 +220,16 @@ TEST_F(Transactions, ClosingTheSlotDuringTheWaitEndsIt)
 {
     // The gateway sits on the transaction; meanwhile the user interface
     // thread, still turning its events, closes the slot.
-    m_gateway.GetFaults().transactionDelayMs = 1000;
+    m_gateway.GetFaults().transactionDelayMs = 60000;
     WhileWaiting([&] {
-        m_gateway.WaitForJournal(1, 5000);
+        m_gateway.WaitForJournal(1, testwait::kHangMs);
         m_s->CloseSession(0);
     });
     QElapsedTimer timer;
     timer.start();
     const Outcome o = Execute("ORDER", m_order);
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Far short of the gateway's minute: the close ended the wait.
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(o.result, -99);
     EXPECT_EQ(o.text, QStringLiteral("Socket Error"));
     EXPECT_EQ(m_s->Worker(), nullptr);

@@ -36,11 +36,12 @@ protected:
         // A wait of 0 ms ends at once and the next may have begun already.
         return m_env.m_clock.WaitLimits()[before];
     }
-    // Lets the current wait run out; the limit of the next one.
-    int64_t AfterPass()
+    // Lets the current wait run out; the limit of the next one. A test that
+    // holds an in-flight counter up itself says so: nothing is settled then.
+    int64_t AfterPass(bool held = false)
     {
         const int64_t current = m_env.m_clock.WaitLimits().back();
-        if (!m_env.Step(current))
+        if (!m_env.Step(current, !held))
             return -2;
         return m_env.m_clock.WaitLimits().back();
     }
@@ -62,8 +63,8 @@ TEST_F(WorkerLoop, NextWaitFollowsTheWorkJustDone)
 
     // A refresh reply not yet applied: the pass is skipped and retried soon.
     m_session->m_nRefreshInFlight = 1;
-    EXPECT_EQ(AfterPass(), 30);
-    EXPECT_EQ(AfterPass(), 30);
+    EXPECT_EQ(AfterPass(true), 30);
+    EXPECT_EQ(AfterPass(true), 30);
     m_session->m_nRefreshInFlight = 0;
     EXPECT_EQ(AfterPass(), 1000);
 
@@ -102,7 +103,7 @@ TEST_F(WorkerLoop, TransactionIsAnsweredByDoneOrFailed)
     // Nothing pending: the caller is told it failed, the count goes back.
     m_session->m_nTransactions = 1;
     worker->Event(CSocketThread::kTransaction).Set();
-    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionFailed).Wait(5000));
+    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionFailed).Wait(testwait::kHangMs));
     EXPECT_EQ(m_session->m_nTransactions.load(), 0);
 
     CRequest request(*m_session);
@@ -114,7 +115,7 @@ TEST_F(WorkerLoop, TransactionIsAnsweredByDoneOrFailed)
     m_session->m_nTransactions = 1;
     const size_t before = m_env.m_clock.WaitLimits().size();
     worker->Event(CSocketThread::kTransaction).Set();
-    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionDone).Wait(5000));
+    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionDone).Wait(testwait::kHangMs));
     EXPECT_EQ(m_session->m_nTransactions.load(), 0);
     EXPECT_EQ(reply.m_nCode, Wire::kTransaction);
     ASSERT_TRUE(m_env.m_clock.AwaitWaitsBegun(before + 1));
@@ -141,12 +142,14 @@ TEST_F(WorkerLoop, SilentGatewayFailsTheTransactionAtTheNoResponseLimit)
     m_session->m_nTransactions = 1;
     worker->Event(CSocketThread::kTransaction).Set();
     ASSERT_TRUE(PumpUntil([&] { return m_gateway.RequestCount() > requests; }));
-    // The receive is waiting now; its limit runs on the session's clock.
+    // The receive is waiting once it has its limit, which runs on the
+    // session's clock.
+    ASSERT_TRUE(PumpUntil([&] { return worker->m_client.Socket().Deadline() != 0; }));
     ASSERT_FALSE(worker->Event(CSocketThread::kTransactionFailed).Wait(50));
     m_env.m_clock.Advance(29000);
     EXPECT_FALSE(worker->Event(CSocketThread::kTransactionFailed).Wait(100)) << "29 of 30 s";
     m_env.m_clock.Advance(1000);
-    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionFailed).Wait(5000));
+    EXPECT_TRUE(worker->Event(CSocketThread::kTransactionFailed).Wait(testwait::kHangMs));
     EXPECT_EQ(m_session->m_nTransactions.load(), 0);
     worker->m_pRequest = nullptr;
     worker->m_pReply = nullptr;

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "session/RequestSocket.h"
+#include "tests/support/EventWait.h"
 
 #include <functional>
 
@@ -19,6 +20,6 @@ inline void DisconnectAndExit(CVormlinkApp& app, PumpUntilFn pumpUntil)
             if (app.GetSlot(i)->Worker())
                 return false;
         return true;
-    }, 20000);
+    }, testwait::kHangMs);
     app.ExitInstance();
 }

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         App().Commands().Execute(32908);
         if (CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES")))
             frame->RefreshFieldChooser();
-        PumpEvents(20);
+        PumpEvents();
         return chooser;
     }
     static void SelectOnly(CFieldChooserDlg* chooser, int row)
@@ -173,7 +174,7 @@ TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
     EXPECT_EQ(table->m_nSortDir, 0);
 
     chooser->resize(300, 420);
-    PumpEvents(50);
+    PumpEvents();
     SaveScreenshot(chooser, QStringLiteral("tableviews_field_chooser"));
 
     // Ctrl and "-" at 15 gives 10 (the least); Ctrl and "+" climbs to 100 at most.
@@ -188,8 +189,9 @@ TEST_F(Chooser, ListsTheFieldsAndShowsAndHidesAllButTheSpecialOnes)
     EXPECT_EQ(App().m_settings.fieldChooserOpacity, 100);
 
     // Closing the last table window leaves the chooser bound to nothing.
-    TableFrame(QStringLiteral("SECURITIES"))->close();
-    PumpEvents(50);
+    const QPointer<CChildFrame> closing(TableFrame(QStringLiteral("SECURITIES")));
+    closing->close();
+    ASSERT_TRUE(PumpUntil([&] { return closing.isNull(); }));
     Frame().RebindFieldChooser();
     EXPECT_EQ(chooser->BoundView(), nullptr);
     EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Field Chooser"));

@@ -68,7 +68,7 @@ protected:
         Send(viewport, QEvent::MouseMove, start + offset / 2, Qt::LeftButton);
         Send(viewport, QEvent::MouseMove, start + offset, Qt::LeftButton);
         Send(viewport, QEvent::MouseButtonRelease, start + offset, Qt::NoButton);
-        PumpEvents(30);
+        PumpEvents();
     }
     // The column chooser shown beside a large main window, bound to the
     // SECURITIES window.
@@ -83,7 +83,7 @@ protected:
         TableFrame(QStringLiteral("SECURITIES"))->RefreshFieldChooser();
         chooser->move(720, 380);
         chooser->resize(260, 300);
-        PumpEvents(50);
+        PumpEvents();
         return chooser;
     }
     // The chooser's first row of a hidden field of the table's own (not the
@@ -237,8 +237,7 @@ TEST_F(ColumnDrags, DragsWhoseReleaseIsLostEndWithoutADropAndLeaveNothingBehind)
     EXPECT_NE(TopLevel("fieldDragImage"), nullptr);
     QWidget* mdi = Frame().MdiArea()->viewport();
     Send(mdi, QEvent::MouseMove, QPoint(50, 50), Qt::NoButton);
-    PumpEvents(20);
-    EXPECT_EQ(TopLevel("fieldDragImage"), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return TopLevel("fieldDragImage") == nullptr; }));
     Send(viewport, QEvent::MouseMove, start + QPoint(0, 30), Qt::NoButton);
     EXPECT_FALSE(chooser->IsDraggingField());
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
@@ -257,7 +256,7 @@ TEST_F(ColumnDrags, DragsWhoseReleaseIsLostEndWithoutADropAndLeaveNothingBehind)
     EXPECT_FALSE(view->HeaderDrag()->IsDragging());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     Send(header->viewport(), QEvent::MouseButtonRelease, press + QPoint(0, 120), Qt::NoButton);
-    PumpEvents(30);
+    PumpEvents();
     EXPECT_EQ(view->Model()->HeaderColumnCount(), columns) << "a lost drag hides no column";
 }
 
@@ -267,16 +266,18 @@ TEST_F(ViewReactions, TitleSaysTerminatedOnceTheSessionHasEndedWhateverItsLoadin
 {
     ASSERT_TRUE(StartReady());
     App().SetCurrentSlot(m_nSlot);
+    HoldOpen(QStringLiteral("NEWS"));
     ASSERT_TRUE(App().Commands().Execute(33918));
     CMteView* view = TableFrame(QStringLiteral("NEWS"))->View();
     ASSERT_TRUE(view->Title().endsWith(QStringLiteral(" - Loading..."))) << view->Title().toStdString();
     // The session's end reaches the title with the window's own once-a-second check.
     Slot0().m_bClosed = 1;
-    EXPECT_TRUE(PumpUntil([&] { return view->Title().endsWith(QStringLiteral(" - Terminated")); }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return view->Title().endsWith(QStringLiteral(" - Terminated")); }))
         << view->Title().toStdString();
     EXPECT_EQ(view->Title(), QStringLiteral("Demo: News - Terminated"));
     Slot0().m_bClosed = 0;
-    ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); }, 15000)) << view->Title().toStdString();
+    ReleaseOpen();
+    ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); })) << view->Title().toStdString();
     Slot0().m_bClosed = 1;
     view->UpdateTitle();
     EXPECT_TRUE(view->Title().endsWith(QStringLiteral(" - Terminated"))) << view->Title().toStdString();
@@ -288,6 +289,7 @@ TEST_F(ViewReactions, TitleSaysLoadingAndThePointerIsBusyUntilTheTableIsOpen)
     ASSERT_TRUE(StartReady());
     App().SetCurrentSlot(m_nSlot);
     // The window binds at once; the table opens with the worker's next round.
+    HoldOpen(QStringLiteral("NEWS"));
     ASSERT_TRUE(App().Commands().Execute(33918));
     CChildFrame* frame = TableFrame(QStringLiteral("NEWS"));
     ASSERT_NE(frame, nullptr);
@@ -300,7 +302,8 @@ TEST_F(ViewReactions, TitleSaysLoadingAndThePointerIsBusyUntilTheTableIsOpen)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     EXPECT_EQ(viewport->cursor().shape(), Qt::BusyCursor) << "moving over the rows keeps it";
-    ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); }, 15000)) << view->Title().toStdString();
+    ReleaseOpen();
+    ASSERT_TRUE(PumpUntil([&] { return view->Title().endsWith(u')'); })) << view->Title().toStdString();
     EXPECT_TRUE(view->Title().startsWith(QStringLiteral("Demo: ")));
     EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
@@ -312,7 +315,7 @@ TEST_F(ViewReactions, MarkingSecuritiesRefiltersCheckedTradeWindowsOnly)
     CChildFrame* tradesFrame = OpenTable(QStringLiteral("ALL_TRADES"));
     ASSERT_NE(tradesFrame, nullptr);
     CMteView* trades = tradesFrame->View();
-    ASSERT_TRUE(PumpUntil([&] { return trades->List()->model()->rowCount() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return trades->List()->model()->rowCount() > 0; }));
     // No new trades meanwhile: what is shown changes only by the marks.
     Slot0().m_ALL_TRADES.FindNewRow = 0;
 
@@ -322,7 +325,7 @@ TEST_F(ViewReactions, MarkingSecuritiesRefiltersCheckedTradeWindowsOnly)
     securities->List()->setFocus();
     securities->SelectAll();
     QTest::keyClick(securities->List(), Qt::Key_Space);
-    PumpEvents(50);
+    PumpEvents();
     for (int r = 0; r < securities->Model()->rowCount(); ++r)
         ASSERT_EQ(securities->Model()->RowAt(r)->m_bPersonal, 0) << r;
     EXPECT_GE(trades->List()->model()->rowCount(), before);
@@ -356,7 +359,7 @@ TEST_F(ViewReactions, ActivatingATradeAccountTwiceLeavesNoneSelected)
     CChildFrame* frame = OpenTable(QStringLiteral("TRDACC"));
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }));
     const auto* account = dynamic_cast<CLAccount*>(view->Model()->RowAt(0));
     ASSERT_NE(account, nullptr);
     view->List()->selectRow(0);
@@ -420,7 +423,7 @@ TEST_F(ViewReactions, OnlyTheFirstThirteenPixelsOfTheMarkPictureAreItsCheckBox)
     ASSERT_GE(mark, 0);
     // Wide enough that a click beyond the box still lands in the mark's cell.
     view->List()->setColumnWidth(mark, 60);
-    PumpEvents(20);
+    PumpEvents();
     QWidget* viewport = view->List()->viewport();
     auto* list = qobject_cast<CListCtrlEx*>(view->List());
     const struct {
@@ -466,9 +469,9 @@ TEST_F(ViewReactions, SetFontGivesTheBottomPaneItsFaceAndSize)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->GetProfileString(view->Keys().windowWrite, QStringLiteral("BottomFaceName"), QString()),
               QStringLiteral("DejaVu Sans Mono"));
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     view->List()->selectRow(0);
-    PumpEvents(20);
+    PumpEvents();
     auto* pane = frame->findChild<CBottomReView*>();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->document()->defaultFont().pointSize(), 12);

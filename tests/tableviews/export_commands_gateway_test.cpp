@@ -70,7 +70,7 @@ protected:
     {
         QString title;
         QTimer::singleShot(0, [&] {
-            PumpUntil([] { return qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            PumpUntil([] { return qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
             auto* d = qobject_cast<CExportFileDialog*>(QApplication::activeModalWidget());
             if (!d)
                 return;
@@ -88,7 +88,7 @@ protected:
             edit->setText(m_dir.filePath(name));
             if (!screenshot.isEmpty()) {
                 d->resize(760, 520);
-                PumpEvents(50);
+                PumpEvents();
                 SaveScreenshot(d, screenshot);
             }
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ctl1")), Qt::LeftButton);
@@ -226,7 +226,7 @@ TEST_F(ExportCommands, ReportsBelongToTradesWindowsAndConvertDataToOneSecurity)
     CChildFrame* all = OpenTable(QStringLiteral("ALL_TRADES"));
     ASSERT_NE(all, nullptr);
     CMteView* view = all->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     State(*view, exportcmd::ConvertData, enabled, checked);
     EXPECT_FALSE(enabled) << "no security filtered";
     view->Replica()->FilterBoardID = QStringLiteral("TQBR");
@@ -385,7 +385,7 @@ TEST_F(ExportCommands, AutomaticExportRewritesTheFileAfterARefresh)
     exporter->FilterIndex = 4;
     exporter->AutoExport = 1;
     exporter->AutoExportPeriod = 0;
-    EXPECT_TRUE(PumpUntil([&] { return QFile::exists(path); }, 15000)) << "no refresh exported the table";
+    EXPECT_TRUE(PumpUntil([&] { return QFile::exists(path); })) << "no refresh exported the table";
     bool enabled = false, checked = false;
     ViewCommandState(*view, exportcmd::SaveTable, enabled, checked);
     EXPECT_TRUE(checked) << "Save Table shows automatic export on";

@@ -221,7 +221,7 @@ TEST_F(FilterWindows, CrossRatesKeepTheSwitchedCurrenciesAndSettlements)
     CChildFrame* frame = OpenTable(QStringLiteral("CROSSRATES"));
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->Replica()->GetCount() >= 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Replica()->GetCount() >= 2; }));
     CTableBase& t = *view->Replica();
     if (t.FilterNonZero)
         RunViewCommand(*view, filtercmd::NonZero);
@@ -355,7 +355,7 @@ TEST_F(FilterWindows, ClearingWindowKeepsTheTypedOrChosenShift)
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
     CTableBase& t = *view->Replica();
-    ASSERT_TRUE(PumpUntil([&] { return t.GetCount() >= 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return t.GetCount() >= 2; }));
     QComboBox* shifts = frame->findChild<QComboBox*>(QStringLiteral("ctl34243"));
     ASSERT_NE(shifts, nullptr);
     EXPECT_EQ(shifts->toolTip(), QStringLiteral("Shifts Filter"));

@@ -75,7 +75,7 @@ protected:
     CChildFrame* Open(const QString& table)
     {
         CChildFrame* frame = TableFrame(table) ? TableFrame(table) : OpenTable(table);
-        PumpUntil([&] { return (frame = TableFrame(table)) && frame->View(); }, 10000);
+        PumpUntil([&] { return (frame = TableFrame(table)) && frame->View(); });
         return frame;
     }
 
@@ -167,7 +167,7 @@ TEST_F(HelpKeys, F1InEachDialogAndToolWindowShowsItsPage)
         QWidget* window = c.open();
         ASSERT_NE(window, nullptr);
         window->show();
-        PumpEvents(20);
+        PumpEvents();
         ResetHelp();
         EXPECT_EQ(PressF1(window), QString::fromLatin1(c.page));
         if (c.made)
@@ -184,7 +184,7 @@ TEST_F(HelpKeys, F1InEachDialogAndToolWindowShowsItsPage)
         SCOPED_TRACE(i);
         COptions sheet(0, 2008, &Frame(), i);
         sheet.show();
-        PumpEvents(20);
+        PumpEvents();
         ResetHelp();
         EXPECT_EQ(PressF1(sheet.Tabs()->currentWidget()), QString::fromLatin1(pages[i]));
     }

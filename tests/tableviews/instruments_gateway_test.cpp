@@ -72,14 +72,14 @@ TEST_F(Instruments, ExecuteSendsTheMarksAndClosingReloadsTheTables)
     CTableBase* holdings = s.GetTableById(9, QString());
     ASSERT_NE(holdings, nullptr);
     s.ActivateHandle(9, QString(), -1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return s.IsTableOpened(int32_t(holdings->m_nListId)); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return s.IsTableOpened(int32_t(holdings->m_nListId)); }));
     const QString holdingsName = holdings->m_strTableName;
 
     CSessionSender sender(s);
     m_gate.ClearJournal();
     auto dlg = std::make_unique<CInstrumentsDlg>(s, sender, &Frame());
     dlg->show();
-    PumpEvents(20);
+    PumpEvents();
     QPushButton* execute = dlg->findChild<QPushButton*>(QStringLiteral("ctl1"));
     EXPECT_FALSE(execute->isEnabled()) << "nothing marked";
 
@@ -158,7 +158,7 @@ TEST_F(Instruments, ExecuteSendsTheMarksAndClosingReloadsTheTables)
             if (!opened.contains(name))
                 return false;
         return true;
-    }, 20000)) << opened.join(u',').toStdString();
+    })) << opened.join(u',').toStdString();
     // The selector was filled anew from the securities in use now.
     EXPECT_FALSE(lists(spare));
     EXPECT_TRUE(lists(held));

@@ -71,7 +71,7 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     CProgressWatch sender(Frame().PaneBar());
     auto dlg = std::make_unique<CInstrumentsDlg>(s, sender, &Frame());
     dlg->show();
-    PumpEvents(20);
+    PumpEvents();
 
     // The stored widths, a width out of range giving the built-in one.
     EXPECT_EQ(dlg->AllList()->GetColumnWidth(0), 80);
@@ -95,7 +95,7 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     first->SHORTNAME = QStringLiteral("Renamed");
     first->m_nState |= kStateHidden;
     s.NotifyDataLoaded(1, TableCode::SECURITIES);
-    EXPECT_TRUE(PumpUntil([&] { return inUse->GetItemText(0, 2) == QStringLiteral("Renamed"); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return inUse->GetItemText(0, 2) == QStringLiteral("Renamed"); }));
     EXPECT_EQ(dlg->RowOf(1, 0), first);
     first->SHORTNAME = name;
     first->m_nState &= uint8_t(~kStateHidden);
@@ -116,7 +116,7 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     // lists are filled again and never read the rows that went.
     s.m_SECURITIES.RemoveAllRows();
     s.NotifyDataLoaded(3, TableCode::SECURITIES);
-    EXPECT_TRUE(PumpUntil([&] { return dlg->AllList()->GetItemCount() + inUse->GetItemCount() == 0; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return dlg->AllList()->GetItemCount() + inUse->GetItemCount() == 0; }));
 
     // Closing stores the settings; No to the reload offer reloads nothing.
     const AppBoxHandler previous = SetAppBoxHandler([](QWidget*, const AppBox&) { return int(kAnswerNo); });

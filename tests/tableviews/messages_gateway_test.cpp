@@ -65,17 +65,15 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
     CMteView* view = frame->View();
     CBottomReView* pane = frame->BottomPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }));
     const int before = view->List()->model()->rowCount();
     view->Model()->SelectItem(0);
-    PumpEvents(20);
-    EXPECT_TRUE(pane->toPlainText().startsWith(QStringLiteral("From: ")));
+    EXPECT_TRUE(PumpUntil([&] { return pane->toPlainText().startsWith(QStringLiteral("From: ")); }));
     EXPECT_FALSE(pane->toPlainText().contains(QStringLiteral(" New")));
 
     ASSERT_TRUE(PostMessage(QStringLiteral("Line one\r\nline two of the new message")));
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() == before + 1; }, 15000));
-    PumpEvents(50);
-    EXPECT_GE(view->NewestRow(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() == before + 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return view->NewestRow() >= 0 && pane->toPlainText().contains(QStringLiteral(" New\n")); }));
     const QString text = pane->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral(" New\n"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("Line one\nline two of the new message"))) << text.toStdString();
@@ -88,13 +86,12 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
     ASSERT_GE(textColumn, 0);
     EXPECT_EQ(view->Model()->index(newRow, textColumn).data().toString(), QStringLiteral("Line one line two of the new message"));
     frame->resize(560, 380);
-    PumpEvents(100);
+    PumpEvents();
     SaveScreenshot(frame, QStringLiteral("tableviews_bcmessages_window"));
 
     // Selecting a row ends the mark; the pane shows the selected row.
     view->Model()->SelectItem(0);
-    PumpEvents(20);
-    EXPECT_EQ(view->NewestRow(), -1);
+    EXPECT_TRUE(PumpUntil([&] { return view->NewestRow() == -1; }));
     EXPECT_FALSE(pane->toPlainText().contains(QStringLiteral(" New")));
     EXPECT_FALSE(pane->toPlainText().contains(QStringLiteral("line two of the new")));
 
@@ -146,7 +143,7 @@ TEST_F(ReplyDialog, SendsTheReplyBeforeClosingAndKeepsItWhenRefused)
     CChildFrame* frame = OpenTable(QStringLiteral("BCMESSAGES"));
     ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }));
     view->Model()->SelectItem(0);
     auto* message = dynamic_cast<CLMessage*>(view->Model()->RowAt(0));
     ASSERT_NE(message, nullptr);
@@ -210,7 +207,7 @@ TEST_F(ReplyDialog, SendsTheReplyBeforeClosingAndKeepsItWhenRefused)
     EXPECT_TRUE(urgentAgain);
 
     // Two selected messages (the reply came back as one): no reply.
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 2; }));
     view->List()->selectAll();
     EXPECT_FALSE(view->IsCommandEnabled(viewcmd::ReplyToAuthor));
 }

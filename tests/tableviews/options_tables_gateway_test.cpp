@@ -74,7 +74,7 @@ protected:
             ASSERT_NE(item, nullptr) << t.toStdString();
             item->setSelected(true);
         }
-        PumpEvents(Page::kSelectionDelayMs + 30);
+        ASSERT_TRUE(PumpUntil([&] { return m_sheet->TablesPage().SelectionShown(); }));
     }
     void Click(int id)
     {
@@ -109,7 +109,7 @@ TEST_F(TablesPage, SeveralTablesShareTheBoxesAndAClickSettlesAnUndecidedOne)
     Item(QStringLiteral("SECURITIES"))->setSelected(true);
     Item(QStringLiteral("TRADES"))->setSelected(true);
     EXPECT_FALSE(grid->isEnabled()) << "shown only once the selection settles";
-    PumpEvents(Page::kSelectionDelayMs + 30);
+    ASSERT_TRUE(PumpUntil([&] { return m_sheet->TablesPage().SelectionShown(); }));
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_EQ(grid->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(Ctl<CColorButton>(Page::IDC_TEXT_COLOR)->CurrentColor(), ColorNone) << "the tables differ";

@@ -229,7 +229,7 @@ TEST_F(OrderCommands, MenusOfferEachTablesItemsAndTheirDefaults)
     CChildFrame* book = OpenBookByEnter(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }));
     int bid = -1;
     for (int i = 0; i < view->Model()->rowCount() && bid < 0; ++i)
         if (auto* q = dynamic_cast<CLQuotation*>(view->Model()->RowAt(i)); q && q->BUYSELL == QLatin1String("B"))
@@ -258,7 +258,7 @@ TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
     CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 2; }));
     int offer = -1;
     for (int i = 0; i < view->Model()->rowCount() && offer < 0; ++i)
         if (auto* q = dynamic_cast<CLQuotation*>(view->Model()->RowAt(i)); q && q->BUYSELL == QLatin1String("S") && q->QUANTITY > 0)
@@ -353,7 +353,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
                 return i;
         return -1;
     };
-    ASSERT_TRUE(PumpUntil([&] { return RowOfOrder(orders->View(), number) >= 0 && tradeOf() >= 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return RowOfOrder(orders->View(), number) >= 0 && tradeOf() >= 0; }));
 
     auto expectValue = [&](CMteView* view, int row, const QString& board, const QString& code, int64_t price,
                            int64_t quantity) {
@@ -440,7 +440,7 @@ TEST_F(OrderCommands, ANewOrdersConditionComesFromTheSlotsOrderSettings)
         const gateway::JournalEntry& order = journal.back();
         EXPECT_EQ(order.Field(QStringLiteral("IMMCANCEL")).toStdString(), c.sent);
         ASSERT_GT(order.result, 0) << order.replyText.toStdString();
-        EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, order.result) == QLatin1String(c.status); }, 15000))
+        EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, order.result) == QLatin1String(c.status); }))
             << StatusOf(view, order.result).toStdString();
     }
 }
@@ -479,7 +479,7 @@ TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
     EXPECT_EQ(resting.iface, QStringLiteral("exchange"));
     EXPECT_EQ(resting.Field(QStringLiteral("ACCOUNT")), QStringLiteral("L01-00000F00"));
     ASSERT_GT(resting.result, 0) << resting.replyText.toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("O"); }, 15000))
+    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("O"); }))
         << "the ORDERS window shows the order after a refresh";
     SelectRows(view, {RowOfOrder(view, resting.result)});
     ASSERT_TRUE(Enabled(view, 36002));
@@ -492,12 +492,12 @@ TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
     EXPECT_EQ(withdrawal.Field(QStringLiteral("ORDERNO")).toLongLong(), resting.result);
     ASSERT_FALSE(m_commandBoxes.empty());
     EXPECT_EQ(m_commandBoxes.back().caption, QStringLiteral("Information"));
-    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("W"); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return StatusOf(view, resting.result) == QLatin1String("W"); }));
 
     // A crossing buy trades at once: its row is matched and cannot be removed.
     const gateway::JournalEntry crossing = enter(security->OFFER + 500);
     ASSERT_GT(crossing.result, 0);
-    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, crossing.result) == QLatin1String("M"); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, crossing.result) == QLatin1String("M"); }));
     SelectRows(view, {RowOfOrder(view, crossing.result)});
     SaveScreenshot(frame, QStringLiteral("tableviews_orders_window_with_orders"));
     // Default widths leave every text whole (a time, a price), beside the
@@ -531,7 +531,7 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
     ASSERT_TRUE(PumpUntil([&] {
         return StatusOf(view, a) == QLatin1String("O") && StatusOf(view, b) == QLatin1String("M")
                && StatusOf(view, c) == QLatin1String("O");
-    }, 15000));
+    }));
 
     SelectRows(view, {RowOfOrder(view, a), RowOfOrder(view, b), RowOfOrder(view, c)});
     ASSERT_TRUE(Enabled(view, 36013));
@@ -557,7 +557,7 @@ TEST_F(OrderCommands, StopOrdersAreRemovedAndActivatedWithANumberedReport)
 
     // Two more, activated; the gateway answers the second with a positive code.
     const int64_t d = PlaceStopOrder(), e = PlaceStopOrder();
-    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, d) == QLatin1String("O") && StatusOf(view, e) == QLatin1String("O"); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return StatusOf(view, d) == QLatin1String("O") && StatusOf(view, e) == QLatin1String("O"); }));
     SelectRows(view, {RowOfOrder(view, d), RowOfOrder(view, e)});
     m_gate.GetFaults().refuseTransactionCode = 3;
     m_gate.GetFaults().refuseTransactionsAfter = 1;
@@ -609,7 +609,7 @@ TEST_F(OrderCommands, TheOrderWindowOffersTheIssuesOfASaleAndTheDepositoryAccoun
         price->setFocus();
         price->selectAll();
         QTest::keyClicks(price, PriceText(*security, int64_t(security->LAST) * 2));
-        PumpEvents(20);
+        PumpEvents();
         SaveScreenshot(&dialog, QStringLiteral("order_window_issue_and_depository_lists"));
         QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
         return dialog.result();
@@ -670,7 +670,7 @@ TEST_F(OrderCommands, TheOrderWindowOffersItsCalculatorWhichLoadsTheHoldingsAndS
         openShares = Ctl<QLineEdit>(calc, 1599)->text();
         maxAmount = Ctl<QLineEdit>(calc, 1593)->text();
         openMoney = Ctl<QLineEdit>(calc, 1602)->text();
-        PumpEvents(20);
+        PumpEvents();
         const QPixmap left = dialog.grab();
         const QPixmap right = calc->grab();
         QPixmap both(left.width() + right.width(), qMax(left.height(), right.height()));

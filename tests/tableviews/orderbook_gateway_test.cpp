@@ -44,7 +44,7 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
               QRect(0, 0, 21 * metrics.horizontalAdvance(QLatin1Char('0')), 26 * metrics.height()));
     EXPECT_FALSE(book->BarShown());
     EXPECT_EQ(view->Options().MaxSize, 20);
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }));
     // A book's title names the security and counts nothing.
     ASSERT_TRUE(PumpUntil([&] { return !view->Title().contains(QStringLiteral("Loading")); }));
     EXPECT_EQ(view->Title(), QStringLiteral("Demo: ") + book->SecurityDisplayName());
@@ -52,7 +52,7 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     EXPECT_EQ(OpenBookByEnter(QStringLiteral("BRVK")), book);
     EXPECT_EQ(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).size(), 1);
     book->resize(360, 420);
-    PumpEvents(100);
+    PumpEvents();
     SaveScreenshot(book, QStringLiteral("tableviews_orderbook_window"));
     // Columns are made as wide as their texts: no price is cut short.
     QTableView* list = view->List();
@@ -73,8 +73,8 @@ TEST_F(OrderbookWindows, EnterOpensTheBookAtTheOriginWithItsBarHidden)
     EXPECT_FALSE(view->Replica()->Extended);
     QTest::keyClick(view->List(), Qt::Key_X);
     EXPECT_TRUE(view->Replica()->Extended);
-    EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; }, 15000)) << "the book was not reopened";
-    EXPECT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; })) << "the book was not reopened";
+    EXPECT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 0; }));
 }
 
 TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
@@ -85,7 +85,7 @@ TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
     CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_NE(book, nullptr);
     CMteView* view = book->View();
-    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 2; }));
     view->Model()->SelectItem(1);
     QTest::keyClick(view->List(), Qt::Key_Return);
     EXPECT_EQ(addOrders, 0);
@@ -101,7 +101,7 @@ TEST_F(OrderbookWindows, UnboundTablesAndUnknownSecuritiesOpenNothing)
     const int before = ChildFrames().size();
     App().SetCurrentSlot(m_nSlot);
     App().OpenTableWindow(QStringLiteral("NEGDEALS"), 0, 0, 0, 1);
-    PumpEvents(20);
+    PumpEvents();
     EXPECT_EQ(TableFrame(QStringLiteral("NEGDEALS")), nullptr);
 
     CLSecurity unknown;
@@ -116,7 +116,7 @@ TEST_F(OrderbookWindows, ClosingTheLastWindowOfATableClosesItAtTheGateway)
     ASSERT_TRUE(StartReady());
     CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
     ASSERT_NE(orders, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().IsTableOpened(int32_t(Slot0().m_ORDERS.m_nListId)); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().IsTableOpened(int32_t(Slot0().m_ORDERS.m_nListId)); }));
     ASSERT_TRUE(PumpUntil([&] { return orders->View()->Title().endsWith(u')'); }));
     SaveScreenshot(orders, QStringLiteral("tableviews_orders_window"));
     // Columns that show a picture in place of a caption (the order state, buy
@@ -142,14 +142,15 @@ TEST_F(OrderbookWindows, ClosingTheLastWindowOfATableClosesItAtTheGateway)
     ASSERT_EQ(FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).size(), 2);
     const int closesBefore = CloseRequests();
     FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).last()->close();
-    PumpEvents(300);
+    // A close would go out in the worker's next pass.
+    ASSERT_TRUE(AwaitPollingPass());
     ASSERT_NE(Slot0().FindTableHandle(4, QString()), nullptr);
     EXPECT_EQ(Slot0().FindTableHandle(4, QString())->active, 1);
     EXPECT_EQ(CloseRequests(), closesBefore);
 
     FindTableFrames(m_nSlot, QStringLiteral("ORDERS")).first()->close();
-    EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; }, 15000));
-    EXPECT_TRUE(PumpUntil([&] { return Slot0().FindTableHandle(4, QString())->active == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return CloseRequests() > closesBefore; }));
+    EXPECT_TRUE(PumpUntil([&] { return Slot0().FindTableHandle(4, QString())->active == 0; }));
 }
 
 // The gateway's market stands still but for the steps the test makes.
@@ -208,7 +209,7 @@ protected:
         const QRect cell = view->List()->visualRect(index);
         QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        PumpEvents(20);
+        PumpUntil([&] { return BookWindow(code) != nullptr; });
         return BookWindow(code);
     }
 };
@@ -222,10 +223,10 @@ TEST_F(LiveOrderbook, ABookOpenedFromTheSecuritiesFollowsTheGateway)
     const QString params = book->SecurityKey();
     const std::set<Level> first = GatewayBook(params);
     ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(PumpUntil([&] { return ShownBook(*view) == first; }, 15000)) << "the book's first levels never came";
+    ASSERT_TRUE(PumpUntil([&] { return ShownBook(*view) == first; })) << "the book's first levels never came";
     // Wide enough for all three columns.
     book->resize(300, 420);
-    PumpEvents(100);
+    PumpEvents();
     SaveScreenshot(book, QStringLiteral("tableviews_orderbook_live_1"));
 
     // The market moves on until the book is another one.
@@ -238,8 +239,8 @@ TEST_F(LiveOrderbook, ABookOpenedFromTheSecuritiesFollowsTheGateway)
     // A while longer, so that the two pictures differ at a glance.
     m_gate.Market().Step(30);
     moved = GatewayBook(params);
-    EXPECT_TRUE(PumpUntil([&] { return ShownBook(*view) == moved; }, 15000)) << "the window keeps the old book";
-    PumpEvents(100);
+    EXPECT_TRUE(PumpUntil([&] { return ShownBook(*view) == moved; })) << "the window keeps the old book";
+    PumpEvents();
     SaveScreenshot(book, QStringLiteral("tableviews_orderbook_live_2"));
 }
 
@@ -260,21 +261,19 @@ TEST_F(LiveOrderbook, CtrlTwoHidesAndShowsTheSlotsBooksOnceOneHasItsLevels)
     EXPECT_FALSE(command->isEnabled()) << "no book yet";
     const int windows = int(Frame().MdiArea()->subWindowList().size());
     QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
-    PumpEvents(50);
+    PumpEvents();
     EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows) << "the command opens no book";
 
     CChildFrame* book = OpenBookByDoubleClick(QStringLiteral("BRVK"));
     ASSERT_NE(book, nullptr);
     // The main window's commands follow on its update timer.
-    ASSERT_TRUE(PumpUntil([&] { return command->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return command->isEnabled(); }));
     EXPECT_TRUE(command->isChecked());
     QTest::keySequence(book->View()->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
-    PumpEvents(50);
-    EXPECT_FALSE(book->isVisible());
-    EXPECT_TRUE(PumpUntil([&] { return !command->isChecked(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !book->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !command->isChecked(); }));
     QTest::keySequence(securities->List(), QKeySequence(Qt::CTRL | Qt::Key_2));
-    PumpEvents(50);
-    EXPECT_TRUE(book->isVisible());
+    EXPECT_TRUE(PumpUntil([&] { return book->isVisible(); }));
     EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), book);
     EXPECT_EQ(int(Frame().MdiArea()->subWindowList().size()), windows + 1);
 }

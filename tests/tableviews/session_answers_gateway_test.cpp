@@ -239,7 +239,7 @@ TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
         if (i != ownLevel())
             EXPECT_TRUE(Cell(book, i, OwnColumn::MYORDERS).isEmpty()) << i;
     frame->resize(420, 520);
-    PumpEvents(100);
+    PumpEvents();
     SaveScreenshot(frame, QStringLiteral("tableviews_orderbook_own_level"));
 
     // Withdrawn from the ORDERS window, it leaves the book.
@@ -369,7 +369,9 @@ TEST_P(OtherClientsOrders, ShowOnlyWithTheAllClientsRight)
     ASSERT_TRUE(PumpUntil([&] { return rowOf(mine) >= 0; }, 15000));
     // Both rows reached the replica; the window decides by the right.
     ASSERT_TRUE(PumpUntil([&] { return Slot0().FindOrderByNumber(theirs.result) != nullptr; }, 15000));
-    PumpEvents(200);
+    if (c.seesOthers)
+        EXPECT_TRUE(PumpUntil([&] { return rowOf(theirs.result) >= 0; }));
+    PumpEvents();
     EXPECT_EQ(rowOf(theirs.result) >= 0, c.seesOthers);
     SaveScreenshot(frame, QStringLiteral("tableviews_orders_as_") + QString::fromLatin1(c.login));
 }

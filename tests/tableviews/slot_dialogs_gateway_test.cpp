@@ -40,12 +40,12 @@ QString OpenedTitle(const std::function<void()>& open, const QString& shot,
 {
     QString title;
     QTimer::singleShot(0, [&] {
-        PumpUntil([] { return dynamic_cast<T*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        PumpUntil([] { return dynamic_cast<T*>(QApplication::activeModalWidget()) != nullptr; });
         if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
             if (look)
                 look(*d);
-            PumpEvents(50);   // painted whole before the picture
+            PumpEvents();   // painted whole before the picture
             EXPECT_FALSE(SaveScreenshot(d, shot).isEmpty());
             d->reject();
         }
@@ -131,7 +131,7 @@ TEST_F(SlotDialogs, RemoveOrdersOpensTheBulkWithdrawalForTheSelectedOrder)
                                    reply, numbers),
               0)
         << reply.toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     view->List()->selectRow(0);
     bool selectedOnly = false;
     const QString title = OpenedTitle<CSelectOrdersDlg>(

@@ -41,7 +41,7 @@ protected:
     void Restart()
     {
         m_app->MainFrame()->DisconnectAll();
-        ASSERT_TRUE(PumpUntil([this] { return !Slot0().Worker(); }, 20000));
+        ASSERT_TRUE(PumpUntil([this] { return !Slot0().Worker(); }));
         m_app->ExitInstance();
         m_app.reset();
         ASSERT_TRUE(StartReady());
@@ -61,19 +61,18 @@ TEST_F(SlotWindowsGateway, OrderBooksComeBackPerSecurityAfterARestart)
     ASSERT_NE(Book("BRVK"), nullptr);
     ASSERT_NE(Book("KRLN"), nullptr);
     EXPECT_EQ(Book("BRVK")->Space(), 2);
-    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK")->View()->List()->model()->rowCount() > 0; }, 15000))
+    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK")->View()->List()->model()->rowCount() > 0; }))
         << "the book's table was opened at the gateway";
     // The user closes KRLN's book; BRVK's stays open until the terminal ends.
     Book("KRLN")->close();
-    PumpEvents(50);
-    ASSERT_EQ(Book("KRLN"), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Book("KRLN") == nullptr; }));
 
     Restart();
-    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK") != nullptr; }, 10000)) << "BRVK's book was not restored";
+    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK") != nullptr; })) << "BRVK's book was not restored";
     EXPECT_EQ(Book("KRLN"), nullptr) << "a book the user closed stays closed";
     EXPECT_EQ(Book("BRVK")->Space(), 2);
     EXPECT_EQ(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).size(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK")->View()->List()->model()->rowCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return Book("BRVK")->View()->List()->model()->rowCount() > 0; }));
     SaveScreenshot(&Frame(), QStringLiteral("tableviews_orderbook_restored"));
 
     // A security that is gone closes its book when the books are restored.
@@ -81,8 +80,7 @@ TEST_F(SlotWindowsGateway, OrderBooksComeBackPerSecurityAfterARestart)
     ASSERT_NE(again, nullptr);
     again->m_nState |= kStateDeleted;
     Slot0().RestoreOrderbookWindows();
-    PumpEvents(50);
-    EXPECT_EQ(Book("BRVK"), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Book("BRVK") == nullptr; }));
     again->m_nState &= uint8_t(~kStateDeleted);
 }
 
@@ -92,7 +90,7 @@ TEST_F(SlotWindowsGateway, TheCurrentSlotsBookOpensFromTheMainWindowsMessage)
     auto request = std::make_unique<COrderbookPayload>(
         std::make_unique<CParams>(QString(), QStringLiteral("TQBR"), Security("KRLN")->SECCODE));
     PostSlotMessage(Frame().Relay(), WM_CURSLOT_ORDERBOOK, 0, 0, std::move(request));
-    ASSERT_TRUE(PumpUntil([&] { return Book("KRLN") != nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Book("KRLN") != nullptr; }));
     EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), Book("KRLN"));
 }
 

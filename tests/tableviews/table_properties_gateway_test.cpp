@@ -80,7 +80,7 @@ TEST_F(TableProperties, EachTableShowsItsSections)
         EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("ctl1708"))->isEnabled());
         d.Grid()->ExpandAll(true);
         d.show();
-        PumpEvents(50);
+        PumpEvents();
         SaveScreenshot(&d, QStringLiteral("tableviews_table_properties"));
     }
     CChildFrame* trades = OpenTable(QStringLiteral("ALL_TRADES"));
@@ -104,7 +104,7 @@ TEST_F(TableProperties, EachTableShowsItsSections)
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("ctl1654"))->text().trimmed(), QStringLiteral("Brenvik"));
         d.Grid()->ExpandAll(true);
         d.show();
-        PumpEvents(50);
+        PumpEvents();
         SaveScreenshot(&d, QStringLiteral("tableviews_table_properties_orderbook"));
     }
     // A slot that does not exist is refused.
@@ -118,7 +118,7 @@ TEST_F(TableProperties, NewDepthReopensTheBookAndApplyToAllReachesTheOtherBooksO
     CChildFrame* second = OpenBookByEnter(QStringLiteral("KRLN"));
     ASSERT_TRUE(first && second);
     CMteView* securities = TableFrame(QStringLiteral("SECURITIES"))->View();
-    ASSERT_TRUE(PumpUntil([&] { return first->View()->Model()->rowCount() > 0; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return first->View()->Model()->rowCount() > 0; }));
     WatchBookOpens();
     const int securitiesHeader = securities->Options().Header;
     {
@@ -133,7 +133,7 @@ TEST_F(TableProperties, NewDepthReopensTheBookAndApplyToAllReachesTheOtherBooksO
         EXPECT_EQ(first->View()->Options().MaxSize, 7);
         EXPECT_EQ(second->View()->Options().MaxSize, 20) << "Apply To All was off";
     }
-    EXPECT_TRUE(PumpUntil([&] { return Depths().contains(7); }, 15000)) << "the book was not reopened at depth 7";
+    EXPECT_TRUE(PumpUntil([&] { return Depths().contains(7); })) << "the book was not reopened at depth 7";
 
     {
         COrderbookOptions d(m_nSlot, first->View()->Replica(), first->View());
@@ -263,7 +263,7 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
     auto run = [&](const std::function<void()>& open) {
         Seen seen;
         QTimer::singleShot(0, [&] {
-            PumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;

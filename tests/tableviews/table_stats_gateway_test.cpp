@@ -80,7 +80,7 @@ TEST_F(TableStats, ChangesStartAtZeroAndFollowTheBytesReceived)
 
     // The next refresh shows only what came in between.
     const int64_t mark = securities.bytes;
-    ASSERT_TRUE(PumpUntil([&] { return s.m_SECURITIES.m_nTotalBytes > mark; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return s.m_SECURITIES.m_nTotalBytes > mark; }))
         << "the demo market moves its prices";
     dlg.UpdateStats(false);
     now = ShownTables(dlg, s);
@@ -109,7 +109,7 @@ TEST_F(TableStats, ChangesStartAtZeroAndFollowTheBytesReceived)
     for (int r = 1; r < dlg.RowCount(); ++r)
         EXPECT_LT(dlg.Row(r - 1).uid, dlg.Row(r).uid);
     dlg.show();
-    PumpEvents(50);
+    PumpEvents();
     EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats")).isEmpty());
 }
 
@@ -188,7 +188,7 @@ TEST_F(TableStats, TheMenuShowsHidesClosesAndExportsTheSelectedTablesWindow)
     QPointer<CChildFrame> closing(orders);
     dlg.OnCommand(CTableStatsDlg::ID_CLOSE_TABLE);
     EXPECT_FALSE(closing.isNull());
-    EXPECT_TRUE(PumpUntil([&] { return closing.isNull() && !TableFrame(QStringLiteral("ORDERS")); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return closing.isNull() && !TableFrame(QStringLiteral("ORDERS")); }));
 
     // Hiding a table without a window opens none.
     dlg.UpdateStats(true);
@@ -200,7 +200,7 @@ TEST_F(TableStats, TheMenuShowsHidesClosesAndExportsTheSelectedTablesWindow)
     ASSERT_FALSE(bare.isEmpty());
     dlg.SelectRow(RowOf(dlg, s, bare));
     dlg.OnCommand(CTableStatsDlg::ID_HIDE_TABLE);
-    PumpEvents(50);
+    PumpEvents();
     EXPECT_EQ(s.HasTableWindow(bare, QString()), 0) << bare.toStdString();
     EXPECT_EQ(TableFrame(bare), nullptr);
 }
@@ -214,7 +214,7 @@ TEST_F(TableStats, HeadingsSortAndHideColumnsAndPropertiesOpenForTheTable)
     dlg.resize(520, 320);
     dlg.show();
     dlg.UpdateStats(true);
-    PumpEvents(50);
+    PumpEvents();
     QHeaderView* header = dlg.List()->horizontalHeader();
     const QPoint onBytes = header->viewport()->mapToGlobal(
         QPoint(header->sectionViewportPosition(CTableStatsDlg::ColBytes) + 5, header->height() / 2));
@@ -273,7 +273,7 @@ TEST_F(TableStats, HeadingsSortAndHideColumnsAndPropertiesOpenForTheTable)
     QString title;
     bool wasOptionsWindow = false;
     QTimer::singleShot(0, [&] {
-        PumpUntil([] { return qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        PumpUntil([] { return qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget()) != nullptr; });
         if (auto* d = qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget())) {
             title = d->windowTitle();
             wasOptionsWindow = App().m_pOptionsWindow == d;

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 
 #include <set>
@@ -132,7 +133,7 @@ TEST_F(ViewInteraction, DroppedSecuritiesOpenBooksSideBySideAndRestoreKeepsThePr
     SelectRows(view, rows);
     QWidget* mdi = Frame().MdiArea()->viewport();
     view->DropSecurities(mdi->mapToGlobal(QPoint(40, 60)));
-    PumpEvents(50);
+    PumpUntil([&] { return FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).size() >= 3; });
     QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
     ASSERT_EQ(books.size(), 3);
     std::vector<int> lefts;
@@ -145,7 +146,7 @@ TEST_F(ViewInteraction, DroppedSecuritiesOpenBooksSideBySideAndRestoreKeepsThePr
 
     // Reverse order sorts the book by price, descending, and Restore Columns keeps it so.
     CMteView* bookView = dynamic_cast<CChildFrame*>(books.first())->View();
-    ASSERT_TRUE(PumpUntil([&] { return bookView->List()->model()->rowCount() > 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return bookView->List()->model()->rowCount() > 2; }));
     bookView->OnCommand(viewcmd::ReverseOrder);
     const int price = bookView->Replica()->FindColumnByName(QStringLiteral("PRICE"));
     ASSERT_GE(price, 0);
@@ -171,14 +172,14 @@ TEST_F(ViewInteraction, ALockedScreenLetsOnlyPauseThrough)
     const uint8_t mark = security->m_bPersonal;
     QTest::keyClick(view->List(), Qt::Key_Space);
     QTest::keyClick(view->List(), Qt::Key_Return);
-    PumpEvents(20);
+    PumpEvents();
     EXPECT_EQ(security->m_bPersonal, mark);
     EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
     // LockView hides every text, not the rows.
     EXPECT_EQ(view->List()->model()->index(0, 2).data().toString(), QStringLiteral("- - -"));
     // Pause passes the window and reaches the Lock command: unlocked.
     Frame().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    ASSERT_TRUE(PumpUntil([&] { return Frame().isActiveWindow(); }));
     view->List()->setFocus();
     QTest::keyClick(view->List(), Qt::Key_Pause);
     EXPECT_FALSE(App().IsLocked());
@@ -211,8 +212,9 @@ TEST_F(SavedWindows, StoredSplitAndFiltersAreReadAndSaveOnCloseOffKeepsThem)
     const QString kept = view->Replica()->GetColumnName(0);
     ASSERT_FALSE(dropped.isEmpty());
     ASSERT_TRUE(view->DragColumnOut(columns - 1));
+    const QPointer<CChildFrame> closing(frame);
     frame->close();
-    PumpEvents(100);
+    ASSERT_TRUE(PumpUntil([&] { return closing.isNull(); }));
     std::unique_ptr<CProfile> profile = ReadProfile();
     EXPECT_EQ(profile->GetProfileInt(QStringLiteral("Documents\\00\\SECURITIES"), QStringLiteral("FilterChecked"), -1), 0);
     const QString columnsKey = QStringLiteral("Documents\\00\\SECURITIES\\Columns\\");
@@ -261,7 +263,7 @@ TEST_F(ViewInteraction, DraggingSecuritiesOpensTheirBooksWhereTheyAreDropped)
     ASSERT_TRUE(view->IsDraggingRows());
     SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(60, 80), Qt::NoButton);
     EXPECT_FALSE(view->IsDraggingRows());
-    PumpEvents(20);
+    PumpUntil([&] { return !FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty(); });
     const QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
     ASSERT_EQ(books.size(), 1);
     const QPoint dropped = Frame().MdiArea()->viewport()->mapFromGlobal(viewport->mapToGlobal(start + QPoint(60, 80)));
@@ -289,17 +291,17 @@ TEST_F(ViewInteraction, ARowDragEndsWithoutADropWhenItsReleaseIsLostOrTheTermina
 
     // Another window taking the activation cancels it as well.
     Frame().activateWindow();
-    ASSERT_TRUE(PumpUntil([&] { return Frame().isActiveWindow(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Frame().isActiveWindow(); }));
     ASSERT_TRUE(beginDrag());
     QWidget other;
     other.setWindowTitle(QStringLiteral("Other"));
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    EXPECT_TRUE(PumpUntil([&] { return !view->IsDraggingRows(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !view->IsDraggingRows(); }));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     SendMouse(viewport, QEvent::MouseButtonRelease, start + QPoint(60, 80), Qt::NoButton);
-    PumpEvents(20);
+    PumpEvents();
     EXPECT_TRUE(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty());
 }
 
@@ -341,7 +343,7 @@ TEST_F(ViewInteraction, RowDragCursorsSayWhatADropWouldDo)
     QTest::keyClick(securities->List(), Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([&] { return !FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).isEmpty(); }));
     auto* book = static_cast<CChildFrame*>(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).first())->View();
-    ASSERT_TRUE(PumpUntil([&] { return book->Model()->rowCount() > 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return book->Model()->rowCount() > 2; }));
     CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
     ASSERT_NE(orders, nullptr);
     auto* bookFrame = static_cast<CChildFrame*>(FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK")).first());

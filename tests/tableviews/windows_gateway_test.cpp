@@ -67,7 +67,7 @@ TEST_F(TableWindows, RestoredSecuritiesWindowFillsAtItsDefaultPlace)
     EXPECT_NEAR(sizes.value(1) * 100.0 / (sizes.value(0) + sizes.value(1)), 10.0, 1.0) << sizes.value(0) << " " << sizes.value(1);
 
     Frame().resize(1000, 700);
-    PumpEvents(100);
+    PumpEvents();
     SaveScreenshot(frame, QStringLiteral("tableviews_securities_window"));
     SaveScreenshot(&Frame(), QStringLiteral("tableviews_main_window_securities"));
 }

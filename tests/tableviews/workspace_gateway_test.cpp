@@ -110,7 +110,7 @@ protected:
                     return false;
             }
             return true;
-        }, 20000);
+        });
     }
 
     // The tables of the workspace that have no window.
@@ -127,8 +127,8 @@ protected:
     bool ReadyAgain()
     {
         CRequestSocket& s = Slot0();
-        return PumpUntil([&] { return s.GetState() == SS_READY && s.m_bRestored.load(); }, 40000)
-               && PumpUntil([&] { return Missing().isEmpty(); }, 10000);
+        return PumpUntil([&] { return s.GetState() == SS_READY && s.m_bRestored.load(); })
+               && PumpUntil([&] { return Missing().isEmpty(); });
     }
 
     // A gateway started in place of the suite's, as after a crash: it knows
@@ -145,7 +145,7 @@ TEST_F(Workspace, DisconnectAndConnectBringTheWindowsBack)
 
     App().SetCurrentSlot(m_nSlot);
     ASSERT_TRUE(App().Commands().Execute(kDisconnect));
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() == SS_DISCONNECTED && !Slot0().Worker(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() == SS_DISCONNECTED && !Slot0().Worker(); }));
     EXPECT_TRUE(Looks().empty()) << "the windows close with the session";
     ASSERT_TRUE(App().Commands().Execute(kConnect));
     ASSERT_TRUE(ReadyAgain()) << "state " << Slot0().GetState() << ", no window of "
@@ -163,7 +163,7 @@ TEST_F(Workspace, AGatewayRestartBringsTheWindowsBack)
 
     const int port = m_gate.Port();
     m_gate.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() != SS_READY; }, 20000)) << "the loss went unnoticed";
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() != SS_READY; })) << "the loss went unnoticed";
     m_restarted = std::make_unique<gateway::CLocalGateway>(gateway::Scenario::Demo());
     QString error;
     ASSERT_TRUE(m_restarted->Start(port, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
@@ -183,10 +183,10 @@ TEST_F(Workspace, ADisconnectWhileReconnectingKeepsTheWindows)
     const std::map<std::string, WindowLook> before = Looks();
     const int port = m_gate.Port();
     m_gate.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() != SS_READY; }, 20000)) << "the loss went unnoticed";
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() != SS_READY; })) << "the loss went unnoticed";
     App().SetCurrentSlot(m_nSlot);
     ASSERT_TRUE(App().Commands().Execute(kDisconnect));
-    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() == SS_DISCONNECTED && !Slot0().Worker(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Slot0().GetState() == SS_DISCONNECTED && !Slot0().Worker(); }));
     m_restarted = std::make_unique<gateway::CLocalGateway>(gateway::Scenario::Demo());
     QString error;
     ASSERT_TRUE(m_restarted->Start(port, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();

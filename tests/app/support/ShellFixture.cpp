@@ -5,9 +5,7 @@
 #include "platform/DataFolder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
-#include <QThread>
 #include <QVBoxLayout>
 
 void EnsureApplication()
@@ -24,20 +22,12 @@ void EnsureApplication()
 
 void PumpEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    testwait::RunPending();
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return testwait::Until(condition, timeoutMs);
 }
 
 int CFakeTableFrame::s_nOpened = 0;
@@ -117,7 +107,7 @@ void CShellFixture::Stop()
         bool closed = false;
         QObject::connect(frame, &CMainFrame::Closed, [&closed] { closed = true; });
         frame->close();
-        EXPECT_TRUE(PumpUntil([&] { return closed; }, 60000)) << "the frame did not close";
+        EXPECT_TRUE(PumpUntil([&] { return closed; })) << "the frame did not close";
     }
     m_app->ExitInstance();
     m_bStopped = true;

@@ -7,6 +7,7 @@
 #include "app/VormlinkApp.h"
 #include "platform/Profile.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,10 @@
 #include <vector>
 
 void EnsureApplication();
-// Processes posted events until the condition holds or the time passes.
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Processes events until the condition holds (false only when it never
+// does, a hang).
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testwait::kHangMs);
+// Processes the events posted so far (the thread's own, not a worker's).
 void PumpEvents();
 
 // A table window that shows its table's name: what a table window folder

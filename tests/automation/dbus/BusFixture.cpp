@@ -26,20 +26,7 @@ QDBusConnection Bus()
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void Pump(int ms)
-{
-    WaitUntil([] { return false; }, ms);
+    return testwait::Until(done, ms);
 }
 
 bool WaitUntilConnected(const QString& facePath, int slot, int ms)
@@ -194,9 +181,9 @@ bool Terminal::Start(const QStringList& arguments)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(QStringLiteral(VL_TERMINAL_BIN), arguments);
-    if (!m_process->waitForStarted(10000))
+    if (!m_process->waitForStarted(testwait::kHangMs))
         return false;
-    return WaitUntil([this] { return NameOwned() || !Running(); }, 40000) && NameOwned();
+    return WaitUntil([this] { return NameOwned() || !Running(); }) && NameOwned();
 }
 
 int Terminal::RunToEnd(const QStringList& arguments)
@@ -204,7 +191,7 @@ int Terminal::RunToEnd(const QStringList& arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(VL_TERMINAL_BIN), arguments);
-    if (!process.waitForFinished(40000)) {
+    if (!process.waitForFinished(testwait::kHangMs)) {
         process.kill();
         process.waitForFinished(5000);
         return -1;
@@ -217,7 +204,7 @@ void Terminal::Stop()
     if (!Running())
         return;
     m_process->terminate();
-    if (!m_process->waitForFinished(15000)) {
+    if (!m_process->waitForFinished(testwait::kHangMs)) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
@@ -276,7 +263,7 @@ QString Introspect(const QString& path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                        QStringLiteral("Introspect"));
-    const QDBusMessage reply = Bus().call(call, QDBus::Block, 10000);
+    const QDBusMessage reply = Bus().call(call, QDBus::Block, 30000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QString();
     return reply.arguments().first().toString();

@@ -3,6 +3,8 @@
 // process, a terminal process on the private bus with slots 00 and 01
 // pointed at the gateway, signals recorded in arrival order, bounded waits,
 // and the contract files.
+#include "tests/support/EventWait.h"
+
 #include "tools/gateway/LocalGateway.h"
 
 #include <QDBusConnection>
@@ -38,10 +40,9 @@ bool Done(Reply&& reply)
     return !reply.isError();
 }
 
-// Pumps events until `done` holds or `ms` pass; the last answer of `done`.
-bool WaitUntil(const std::function<bool()>& done, int ms);
-// Pumps events for that long.
-void Pump(int ms);
+// Pumps events until `done` holds or `ms` pass (only a hang gets there);
+// the last answer of `done`.
+bool WaitUntil(const std::function<bool()>& done, int ms = testwait::kHangMs);
 
 // One signal as it arrived.
 struct Signal {
@@ -70,7 +71,7 @@ public Q_SLOTS:
 // and only after that does the slot count as connected and take a client's
 // tables. Waits, up to `ms`, until the slot of the SlotFace object at
 // `facePath` does; false, with a failed test, when it never did.
-bool WaitUntilConnected(const QString& facePath, int slot, int ms = 30000);
+bool WaitUntilConnected(const QString& facePath, int slot, int ms = testwait::kHangMs);
 
 // The values of an av (as a D-Bus variant or argument), unwrapped.
 QVariantList Items(const QVariant& value);

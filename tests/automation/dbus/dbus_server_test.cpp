@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(Done(connect));
         if (connect.argumentAt<1>() != 4) {  // 4: connected already
             ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
-            ASSERT_TRUE(WaitUntil([&] { return face.events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
+            ASSERT_TRUE(WaitUntil([&] { return face.events.Count(QStringLiteral("Synchronized")) > 0; }));
         }
         ASSERT_TRUE(WaitUntilConnected(face.path, slot));
     }
@@ -205,7 +205,8 @@ TEST_F(ServerTest, SlotPropertiesAnswerResultAndValueAndTellChanges)
 
     face->events.Clear();
     ASSERT_TRUE(Done(face->proxy->SetCaption(0, QStringLiteral("A"))));
-    Pump(300);
+    // An event would have come before the reply.
+    QCoreApplication::processEvents();
     EXPECT_EQ(face->events.Count(QStringLiteral("PropertyChanged")), 0);
     ASSERT_TRUE(Done(face->proxy->SetCaption(0, QStringLiteral("Zero"))));
 }
@@ -218,8 +219,8 @@ TEST_F(ServerTest, ConnectWritesTheConnectionButNoPasswordAndReportsReadiness)
         face->proxy->Connect(1, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
     ASSERT_TRUE(Done(connect));
     ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Synchronized")) > 0; }, 30000));
-    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Update")) > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Synchronized")) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("Update")) > 0; }));
     const QStringList names = face->events.Names();
     ASSERT_TRUE(names.contains(QStringLiteral("Connected")));
     EXPECT_LT(names.indexOf(QStringLiteral("Connected")), names.indexOf(QStringLiteral("Synchronized")));
@@ -235,8 +236,7 @@ TEST_F(ServerTest, ConnectWritesTheConnectionButNoPasswordAndReportsReadiness)
             profile.beginGroup(QStringLiteral("Initialization/01"));
             keys = profile.childKeys();
             return keys.contains(QStringLiteral("PublicKeyName"));
-        },
-        10000));
+        }));
     for (const char* key : {"RemoteServer", "RemotePort", "Login", "SecureConnection", "PublicKeyName"})
         EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
     EXPECT_FALSE(keys.contains(QStringLiteral("Pass")));
@@ -256,7 +256,7 @@ TEST_F(ServerTest, AnOpenTableReplicatesThenChangesUntilClosed)
     ASSERT_TRUE(Done(opened));
     const int table = opened.value();
     ASSERT_GT(table, 0);
-    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("ReplEnd")); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("ReplEnd")); }));
     const int rows = int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size());
     ASSERT_GT(rows, 0);
     QStringList expected = {QStringLiteral("TableOpened"), QStringLiteral("TableFormat"), QStringLiteral("ClearTable"),
@@ -271,16 +271,25 @@ TEST_F(ServerTest, AnOpenTableReplicatesThenChangesUntilClosed)
 
     // A change at the gateway reaches the client.
     s_gateway->Market().Step(5);
-    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("UpdateRow")); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(table).contains(QStringLiteral("UpdateRow")); }));
 
+    // A second table of the same rows shows when the terminal has taken the
+    // next change: the closed one would have had its events by then.
+    QDBusPendingReply<int> witness = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, false);
+    ASSERT_TRUE(Done(witness));
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(witness.value()).contains(QStringLiteral("ReplEnd")); }));
     QDBusPendingReply<int> closed = face->proxy->CloseTable(1, table);
     ASSERT_TRUE(Done(closed));
     EXPECT_EQ(closed.value(), 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(face->TableEvents(table).last(), QStringLiteral("TableClosed"));
     const int seen = int(face->TableEvents(table).size());
+    const int witnessed = int(face->TableEvents(witness.value()).count(QStringLiteral("UpdateRow")));
     s_gateway->Market().Step(5);
-    Pump(1500);
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(witness.value()).count(QStringLiteral("UpdateRow")) > witnessed; }));
+    // What the terminal sent before this reply has come.
+    ASSERT_TRUE(Done(face->proxy->GetMaxSlotID()));
+    QCoreApplication::processEvents();
     EXPECT_EQ(int(face->TableEvents(table).size()), seen);
 }
 
@@ -290,7 +299,7 @@ TEST_F(ServerTest, RecordRowsTravelByValue)
     Ready(*face, 1);
     QDBusPendingReply<int> opened = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, true);
     ASSERT_TRUE(Done(opened));
-    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("AddRow")) > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return face->events.Count(QStringLiteral("AddRow")) > 0; }));
     const QVariantMap row = Plain(face->events.Last(QStringLiteral("AddRow"))->args[4]).toMap();
     EXPECT_EQ(row.value(QStringLiteral("Class")).toString(), QStringLiteral("SfxSecurity"));
     EXPECT_FALSE(row.value(QStringLiteral("SecCode")).toString().isEmpty());
@@ -306,7 +315,7 @@ TEST_F(ServerTest, TableObjectOnADisconnectedSlotReportsError)
     QDBusPendingReply<int> opened = table.Open(0, QStringLiteral("SECURITIES"), QString());
     ASSERT_TRUE(Done(opened));
     EXPECT_EQ(opened.value(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return events.Count(QStringLiteral("Error")) > 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return events.Count(QStringLiteral("Error")) > 0; }));
     const Signal* error = events.Last(QStringLiteral("Error"));
     ASSERT_EQ(error->args.size(), 3);
     EXPECT_EQ(error->args[0].toInt(), 0);
@@ -335,7 +344,7 @@ TEST_F(ServerTest, ObjectsAnswerOnlyTheirOwnerAndGoWithIt)
     other.setStandardOutputFile(QProcess::nullDevice());
     other.start(QStringLiteral(VL_AUTOMATION_TOOL),
                 {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"), QStringLiteral("--follow")});
-    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(other.waitForStarted(testwait::kHangMs));
     QString theirs;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -343,8 +352,7 @@ TEST_F(ServerTest, ObjectsAnswerOnlyTheirOwnerAndGoWithIt)
                 if (!before.contains(name))
                     theirs = kRoot + QStringLiteral("/SlotFace/") + name;
             return !theirs.isEmpty();
-        },
-        20000));
+        }));
     VlSlotFaceProxy stranger(kService, theirs, Bus());
     QDBusPendingReply<int, int> denied = stranger.GetOpenID();
     denied.waitForFinished();
@@ -360,18 +368,17 @@ TEST_F(ServerTest, ObjectsAnswerOnlyTheirOwnerAndGoWithIt)
     face->events.Clear();
     QDBusPendingReply<int> opened = face->proxy->OpenTable(1, QStringLiteral("SECURITIES"), QString(), 0, false);
     ASSERT_TRUE(Done(opened));
-    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(opened.value()).contains(QStringLiteral("ReplEnd")); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return face->TableEvents(opened.value()).contains(QStringLiteral("ReplEnd")); }));
     EXPECT_EQ(face->TableEvents(opened.value()).count(QStringLiteral("AddRow")),
               int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
-    QElapsedTimer roundTrip;
-    roundTrip.start();
+    // Answered at all: a terminal stalled by the sleeping client would let
+    // the call run into its limit.
     ASSERT_TRUE(Done(face->proxy->GetMaxSlotID()));
-    EXPECT_LT(roundTrip.elapsed(), 2000);
 
     // Killed, its objects are released.
     other.kill();
-    other.waitForFinished(5000);
-    EXPECT_TRUE(WaitUntil([&] { return !children().contains(theirs.section(QLatin1Char('/'), -1)); }, 10000));
+    other.waitForFinished(testwait::kHangMs);
+    EXPECT_TRUE(WaitUntil([&] { return !children().contains(theirs.section(QLatin1Char('/'), -1)); }));
 }
 
 TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOthers)
@@ -448,24 +455,22 @@ TEST_F(ServerTest, OrdersAreAnsweredWhenTheGatewayHasAnsweredAndNeverHoldUpOther
                     && Items(s.args[4]).first().toLongLong() == expected)
                     return true;
             return false;
-        },
-        20000))
+        }))
         << expected;
 
-    // Two clients order on one slot while the gateway takes its time: the
-    // replies wait for the gateway, and a third call is answered meanwhile.
-    s_gateway->GetFaults().transactionDelayMs = 1500;
+    // Two clients order on one slot while the gateway holds its answer: the
+    // replies wait for the gateway, and a third call is answered meanwhile
+    // (a terminal that waited would let the call run into its limit).
+    s_gateway->GetFaults().holdTransactions = true;
     QDBusPendingReply<QString, int> slow = buy(*first, 1, QStringLiteral("BUS2"));
-    Pump(200);
+    // The first is at the gateway before the second is asked for.
+    ASSERT_TRUE(WaitUntil([&] { return int(s_gateway->Journal().size()) == journalled + 2; }));
     QDBusPendingReply<QString, int> refused = buy(*second, 1, QStringLiteral("BUS3"));
-    QElapsedTimer meanwhile;
-    meanwhile.start();
     ASSERT_TRUE(Done(second->proxy->GetMaxSlotID()));
-    EXPECT_LT(meanwhile.elapsed(), 1000);
     EXPECT_FALSE(slow.isFinished());
+    s_gateway->ReleaseTransactions();
     ASSERT_TRUE(Done(slow));
     ASSERT_TRUE(Done(refused));
-    s_gateway->GetFaults().transactionDelayMs = 0;
     EXPECT_EQ(slow.argumentAt<1>(), 0) << slow.argumentAt<0>().toStdString();
     // The second is refused as outstanding behind the first, unsent.
     EXPECT_EQ(refused.argumentAt<1>(), -100) << refused.argumentAt<0>().toStdString();
@@ -479,7 +484,7 @@ TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
     Ready(*face, 1);
     QProcess tool;
     tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("slots")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_TRUE(tool.waitForFinished(testwait::kHangMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QStringList lines = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QDBusPendingReply<int, int> max = face->proxy->GetMaxSlotID();
@@ -490,7 +495,7 @@ TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
 
     tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"),
                                                     QStringLiteral("--fields"), QStringLiteral("SecBoard,SecCode")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_TRUE(tool.waitForFinished(testwait::kHangMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QStringList table = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(table.isEmpty());
@@ -509,7 +514,7 @@ TEST_F(ServerTest, CommandLineToolPrintsEveryFieldByDefault)
     Ready(*face, 1);
     QProcess tool;
     tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("ALL_TRADES")});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_TRUE(tool.waitForFinished(testwait::kHangMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const QStringList lines = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 1);
@@ -542,18 +547,20 @@ TEST_F(ServerTest, CommandLineToolFollowingEndsOnInterruptAndTerminate)
         tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"),
                                                         QStringLiteral("--fields"), QStringLiteral("SecCode,Last"),
                                                         QStringLiteral("--follow")});
-        ASSERT_TRUE(tool.waitForStarted(10000));
+        ASSERT_TRUE(tool.waitForStarted(testwait::kHangMs));
         // Following once the rows are out.
         QByteArray out;
         ASSERT_TRUE(WaitUntil([&] {
             out += tool.readAllStandardOutput();
             return out.count('\n') > 1;
-        }, 30000)) << tool.readAllStandardError().toStdString();
+        })) << tool.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(tool.processId()), signal), 0);
         QElapsedTimer ended;
         ended.start();
-        ASSERT_TRUE(tool.waitForFinished(10000));
-        EXPECT_LT(ended.elapsed(), 1000);
+        ASSERT_TRUE(tool.waitForFinished(testwait::kHangMs));
+        // At once, not after a poll or a time-out of its own: only a stalled
+        // machine takes so long.
+        EXPECT_LT(ended.elapsed(), 10000);
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
@@ -581,8 +588,8 @@ TEST_F(ServerTest, RegisteredTheBusStartsATerminalForAClient)
         m_created.clear();  // the terminal takes them with it
         ASSERT_TRUE(Done(face->proxy->CloseApp()));
     }
-    ASSERT_TRUE(s_terminal->Process()->waitForFinished(30000));
-    ASSERT_TRUE(WaitUntil([] { return !NameOwned(); }, 10000));
+    ASSERT_TRUE(s_terminal->Process()->waitForFinished(testwait::kHangMs));
+    ASSERT_TRUE(WaitUntil([] { return !NameOwned(); }));
 
     // Nothing runs: the call starts a terminal, whose slots do not connect.
     m_factory.setTimeout(90000);
@@ -593,12 +600,12 @@ TEST_F(ServerTest, RegisteredTheBusStartsATerminalForAClient)
     QDBusPendingReply<QDBusVariant> slot = face.GetSlot(0);
     ASSERT_TRUE(Done(slot));
     VlSlotProxy slotObject(kService, qvariant_cast<QDBusObjectPath>(slot.value().variant()).path(), Bus());
-    Pump(1000);
+    // Its start, the connections at start included, ran before it answered.
     QDBusPendingReply<int> state = slotObject.GetCurrentState();
     ASSERT_TRUE(Done(state));
     EXPECT_EQ(state.value(), 0);
     ASSERT_TRUE(Done(face.CloseApp()));
-    EXPECT_TRUE(WaitUntil([] { return !NameOwned(); }, 30000));
+    EXPECT_TRUE(WaitUntil([] { return !NameOwned(); }));
     Terminal::RunToEnd({QStringLiteral("--unregister")});
 }
 

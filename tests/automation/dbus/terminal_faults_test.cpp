@@ -93,7 +93,7 @@ protected:
             m_face->Connect(0, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
         ASSERT_TRUE(Done(connect));
         ASSERT_EQ(connect.argumentAt<1>(), 0) << connect.argumentAt<0>().toStdString();
-        ASSERT_TRUE(WaitUntil([&] { return m_events.Count(QStringLiteral("Synchronized")) == 1; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return m_events.Count(QStringLiteral("Synchronized")) == 1; }));
         ASSERT_TRUE(WaitUntilConnected(m_facePath, 0));
     }
 
@@ -113,7 +113,7 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
     const int table = opened.value();
     ASSERT_GT(table, 0);
     m_gateway->Market().Step(40);
-    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }))
         << CopyOf(m_events, table).size() << " rows of " << TradeNumbers(*m_gateway).size();
 
     // Killed and started again on its port: a new gateway session, a market
@@ -124,7 +124,7 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
     m_gateway = std::make_unique<gateway::CLocalGateway>(StillMarket());
     QString error;
     ASSERT_TRUE(m_gateway->Start(port, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return m_events.Count(QStringLiteral("Synchronized")) == 2; }, 60000))
+    ASSERT_TRUE(WaitUntil([&] { return m_events.Count(QStringLiteral("Synchronized")) == 2; }))
         << "the slot started a new session";
     m_gateway->Market().Step(25);
 
@@ -135,7 +135,7 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
         return false;
     };
     ASSERT_TRUE(WaitUntil(
-        [&] { return tableClosed() || TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }, 30000))
+        [&] { return tableClosed() || TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }))
         << CopyOf(m_events, table).size() << " rows of " << TradeNumbers(*m_gateway).size();
     ASSERT_FALSE(tableClosed()) << "the table stays served";
     // It came again as a table just opened, and it keeps growing.
@@ -147,7 +147,7 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
     EXPECT_TRUE(after.contains(QStringLiteral("ClearTable")));
     const int rows = int(CopyOf(m_events, table).size());
     m_gateway->Market().Step(25);
-    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }));
     EXPECT_GT(int(CopyOf(m_events, table).size()), rows);
 }
 
@@ -157,7 +157,7 @@ TEST_F(TerminalFaults, SigtermEndsTheTerminalAsClosingItsWindowDoes)
     ASSERT_FALSE(before.contains(QStringLiteral("Initialization/WP"))) << "the placement is written at the exit only";
 
     ASSERT_EQ(::kill(pid_t(m_terminal.Process()->processId()), SIGTERM), 0);
-    ASSERT_TRUE(m_terminal.Process()->waitForFinished(60000));
+    ASSERT_TRUE(m_terminal.Process()->waitForFinished(testwait::kHangMs));
     EXPECT_EQ(m_terminal.Process()->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_terminal.Process()->exitCode(), 0);
     QSettings after(ProfilePath(), QSettings::IniFormat);

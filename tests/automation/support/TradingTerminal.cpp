@@ -95,7 +95,7 @@ std::unique_ptr<CMicexIface> LoadBrokerIface()
 
 SfeReply Await(const SfeFuture& future)
 {
-    EXPECT_TRUE(PumpUntil([&] { return future.isFinished(); }, 5000)) << "the transaction never finished";
+    EXPECT_TRUE(PumpUntil([&] { return future.isFinished(); })) << "the transaction never finished";
     return future.isFinished() && future.resultCount() > 0 ? future.result() : SfeReply{E_FAIL};
 }
 

@@ -7,6 +7,7 @@
 #include "automation/Transactions.h"
 #include "core/iface/MicexIface.h"
 #include "support/FakeTerminal.h"
+#include "tests/support/EventWait.h"
 
 #include <QString>
 

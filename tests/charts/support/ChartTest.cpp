@@ -46,8 +46,8 @@ ChartSlots::ChartSlots() : m_session(std::make_unique<CRequestSocket>())
 
 ChartSlots::~ChartSlots() = default;
 
-QString ChartSlots::AddSecurity(const QString& board, const QString& code, const QString& shortName, int decimals,
-                                int minStep)
+CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
+                           const QString& shortName, int decimals, int minStep)
 {
     auto* row = new CLSecurity();
     row->SECBOARD = board;
@@ -55,8 +55,14 @@ QString ChartSlots::AddSecurity(const QString& board, const QString& code, const
     row->SHORTNAME = shortName;
     row->DECIMALS = decimals;
     row->MINSTEP = minStep;
-    m_session->m_SECURITIES.AddTail(row);
-    return row->GetKey();
+    session.m_SECURITIES.AddTail(row);
+    return row;
+}
+
+QString ChartSlots::AddSecurity(const QString& board, const QString& code, const QString& shortName, int decimals,
+                                int minStep)
+{
+    return AddSecurityRow(*m_session, board, code, shortName, decimals, minStep)->GetKey();
 }
 
 void ChartTest::SetUp()

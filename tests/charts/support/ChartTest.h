@@ -23,6 +23,10 @@ QString ChartScreenshotPath(const QString& name);
 class QWidget;
 QString SaveChartScreenshot(QWidget* widget, const QString& name);
 
+// A securities row of the session (its replica owns it).
+CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
+                           const QString& shortName, int decimals, int minStep);
+
 // Slot 1 is a session with securities; slot 0 has none.
 class ChartSlots : public ISlotArray {
 public:

@@ -8,8 +8,6 @@
 #include "session/SlotMessages.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 void EnsureWidgetApplication()
 {
@@ -25,21 +23,12 @@ void EnsureWidgetApplication()
 
 void ProcessEvents()
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    testwait::RunPending();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int realTimeoutMs)
 {
-    QDeadlineTimer deadline(realTimeoutMs);
-    for (;;) {
-        ProcessEvents();
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return condition();
-        QThread::msleep(2);
-    }
+    return testwait::Until(condition, realTimeoutMs);
 }
 
 // --- the session host ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
 #include "tests/support/StandInSessionHost.h"
+#include "tests/support/EventWait.h"
 
 #include <QDialog>
 #include <QObject>
@@ -28,7 +29,7 @@ class CRequestSocket;
 // The process's QApplication, made once (offscreen).
 void EnsureWidgetApplication();
 // Processes events until the condition holds or the real time passes.
-bool WaitUntil(const std::function<bool()>& condition, int realTimeoutMs = 5000);
+bool WaitUntil(const std::function<bool()>& condition, int realTimeoutMs = testwait::kHangMs);
 void ProcessEvents();
 
 class CTestUiHost : public QObject, public StandInSessionHost {
@@ -105,7 +106,7 @@ public:
     QString DataPath(const QString& relative) const;
     // Drives the slots' clock while a worker waits on it, until the
     // condition holds (bounded in real time).
-    bool DriveUntil(const std::function<bool()>& condition, int64_t stepMs = 500, int realTimeoutMs = 15000);
+    bool DriveUntil(const std::function<bool()>& condition, int64_t stepMs = 500, int realTimeoutMs = testwait::kHangMs);
 
     QTemporaryDir m_dir;
     std::unique_ptr<CProfile> m_profile;

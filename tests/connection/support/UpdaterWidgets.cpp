@@ -1,8 +1,6 @@
 #include "support/UpdaterWidgets.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace updatetest {
 
@@ -19,25 +17,12 @@ void EnsureWidgets()
 
 bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > realTimeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return testwait::Until(condition, realTimeoutMs);
 }
 
-void PumpFor(int realMs)
+void PumpEvents()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < realMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+    testwait::RunPending();
 }
 
 ScopedProfile::ScopedProfile()

@@ -3,6 +3,7 @@
 // them: one widget application, a profile of their own, bounded waits that
 // keep the event loop turning, and controls found by their ids.
 #include "platform/Profile.h"
+#include "tests/support/EventWait.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -17,9 +18,9 @@ namespace updatetest {
 void EnsureWidgets();
 // Processes events until the condition holds or the real time passes; the
 // condition's last value.
-bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs = 5000);
-// Processes events for that long (real time), for what must not happen.
-void PumpFor(int realMs);
+bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs = testwait::kHangMs);
+// Processes the events posted so far (the thread's own, not another's).
+void PumpEvents();
 
 // A profile of its own, set as the application's for the object's life.
 class ScopedProfile {

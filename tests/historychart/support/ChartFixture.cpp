@@ -5,6 +5,7 @@
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
+#include "tests/metastock/support/MsFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,19 @@ Row DailyRow(const QDate& date, float open, float high, float low, float close, 
     r.close = close;
     r.volume = volume;
     return r;
+}
+
+master_record WriteDailySecurity(const Folder& folder, int rows)
+{
+    msfix::Security s;
+    s.fileNumber = 1;
+    s.symbol = "BRVK";
+    s.name = "Brenvik Shipyards";
+    s.interval = 'D';
+    s.mask = 0x3F;   // date, open, high, low, close, volume
+    folder.Write(QStringLiteral("EMASTER"), msfix::DirectoryFile(192, {msfix::EMasterRecord(s, s.name)}));
+    folder.Write(QStringLiteral("F1.DAT"), DataFile(s.mask, DailyRows(QDate(2024, 1, 8), rows)));
+    return NormalizeEMasterRecord(0, msfix::EMasterRecord(s, s.name));
 }
 
 std::vector<Row> DailyRows(const QDate& first, int count)

@@ -54,6 +54,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder of one daily security, "BRVK" "Brenvik Shipyards", with `rows`
+// business days from 8 January 2024; its directory record.
+master_record WriteDailySecurity(const Folder& folder, int rows);
+
 // --- The settings store -----------------------------------------------------------------------------------
 
 class CRecordingStore : public IChartSettingsStore {

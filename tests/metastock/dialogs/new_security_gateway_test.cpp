@@ -46,7 +46,7 @@ protected:
     {
         msdialogs::Fixture::SetUp();
         CRequestSocket* s = App().GetSlot(0);
-        ASSERT_TRUE(PumpUntil([&] { return s->GetState() == SS_READY && s->IsConnected(); }, 30000)) << s->GetState();
+        ASSERT_TRUE(PumpUntil([&] { return s->GetState() == SS_READY && s->IsConnected(); })) << s->GetState();
     }
     void TearDown() override
     {

@@ -55,7 +55,7 @@ bool CPollingRig::Ready(CRequestSocket& s)
 {
     return m_env.DriveUntil([&] {
         return s.GetState() == SS_READY && s.m_bConnected.load() == 1 && m_env.Quiet();
-    }, 1000, 30000);
+    });
 }
 
 bool CPollingRig::OpenReady(int slot)
@@ -75,7 +75,7 @@ bool CPollingRig::Rounds(int rounds)
     const bool driven = m_env.DriveUntil([&] {
         return RequestsOf(Wire::kRefreshTables3).size() + RequestsOf(Wire::kChainedRefresh).size() >= wanted
                && m_env.Quiet();
-    }, 1000, 60000);
+    });
     return driven && Settle();
 }
 
@@ -92,7 +92,7 @@ bool CPollingRig::Settle()
                && size_t(m_env.m_host.m_sink.Count(WM_SLOT_REFRESHDATA))
                       == sent + m_nRefreshesBefore - size_t(m_gateway.DroppedRefreshReplies())
                              - size_t(m_proxy ? m_proxy->Lost() : 0);
-    }, 20000);
+    });
 }
 
 std::vector<gateway::Request> CPollingRig::Requests() const
@@ -189,7 +189,7 @@ int64_t CPollingRig::Transact(CRequestSocket& s, const QString& name, const QStr
     worker->Event(CSocketThread::kTransaction).Set();
     CEvent& done = worker->Event(CSocketThread::kTransactionDone);
     CEvent& failed = worker->Event(CSocketThread::kTransactionFailed);
-    const bool answered = PumpUntil([&] { return done.IsSet() || failed.IsSet(); }, 10000);
+    const bool answered = PumpUntil([&] { return done.IsSet() || failed.IsSet(); });
     const bool ok = answered && done.TryConsume();
     failed.TryConsume();
     worker->m_pRequest = nullptr;

@@ -5,10 +5,8 @@
 #include "session/SlotMessageHandler.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cstdlib>
 
@@ -25,21 +23,12 @@ void EnsureApplication()
 
 void PumpEvents()
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    testwait::RunPending();
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)
 {
-    QDeadlineTimer deadline(realTimeoutMs);
-    for (;;) {
-        PumpEvents();
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return condition();
-        QThread::msleep(2);
-    }
+    return testwait::Until(condition, realTimeoutMs);
 }
 
 // --- CMessageSink ---------------------------------------------------------------
@@ -316,7 +305,7 @@ bool CSessionEnvironment::RefreshNoticePending() const
     return false;
 }
 
-bool CSessionEnvironment::Step(int64_t ms)
+bool CSessionEnvironment::Step(int64_t ms, bool settle)
 {
     // The worker may be waiting for this thread to apply what it posted.
     if (!PumpUntil([&] { return m_clock.TimedWaiters() > 0; }))
@@ -326,10 +315,8 @@ bool CSessionEnvironment::Step(int64_t ms)
     if (!PumpUntil([&] { return m_clock.WaitLimits().size() >= before + 1; }))
         return false;
     // Settled: what the worker posted is applied and the worker has seen
-    // that (it is waiting again). A test may hold a counter up on purpose:
-    // then this only takes a moment.
-    PumpUntil([&] { return Quiet() && m_clock.TimedWaiters() > 0 && !RefreshNoticePending(); }, 300);
-    return true;
+    // that (it is waiting again).
+    return !settle || PumpUntil([&] { return Quiet() && m_clock.TimedWaiters() > 0 && !RefreshNoticePending(); });
 }
 
 std::vector<int> CSessionEnvironment::States(int slot) const

@@ -11,6 +11,7 @@
 #include "session/SlotArray.h"
 #include "session/SlotMessages.h"
 #include "tests/support/StandInSessionHost.h"
+#include "tests/support/EventWait.h"
 
 #include <QHash>
 #include <QObject>
@@ -27,10 +28,10 @@
 // The process's QCoreApplication, made on first use on the calling thread.
 void EnsureApplication();
 
-// Processes posted events until the condition holds or the real time passes;
-// the condition's last value.
-bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs = 5000);
-// Processes the events that are waiting now.
+// Processes events until the condition holds or the real time passes (only
+// a hang gets there); the condition's last value.
+bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs = testwait::kHangMs);
+// Processes the events posted so far (the thread's own, not a worker's).
 void PumpEvents();
 
 struct PostedMessage {
@@ -169,12 +170,13 @@ public:
     std::vector<std::unique_ptr<CRequestSocket>> m_sessions;
     // Pumps events and, whenever a worker waits on the clock, moves the clock
     // on by `stepMs`, until the condition holds (bounded by real time).
-    bool DriveUntil(const std::function<bool()>& condition, int64_t stepMs = 1000, int realTimeoutMs = 10000);
+    bool DriveUntil(const std::function<bool()>& condition, int64_t stepMs = 1000, int realTimeoutMs = testwait::kHangMs);
     // Once a worker waits on the clock, moves the clock on by `ms` and waits
     // (handling the messages it posts) until the worker is in its next timed
-    // wait and every block it posted has been applied (unless a test holds a
-    // counter up); false when the worker does not get there in real time.
-    bool Step(int64_t ms);
+    // wait and, when `settle`, every block it posted has been applied; false
+    // when the worker does not get there in real time. A test that holds an
+    // in-flight counter up itself does not settle.
+    bool Step(int64_t ms, bool settle = true);
     // No session has a first block or a refresh reply waiting to be applied.
     bool Quiet() const;
     // A worker has not yet taken the notice of a big update.

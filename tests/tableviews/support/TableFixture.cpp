@@ -14,8 +14,6 @@
 #include <QApplication>
 #include <QTableView>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -50,30 +48,14 @@ void EnsureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void PumpEvents(int milliseconds)
+void PumpEvents()
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Windows closed meanwhile go as the event loop would let them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    } while (timer.elapsed() < milliseconds);
+    testwait::RunPending(true);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    return testwait::Until(condition, timeoutMs, true);
 }
 
 void CTableFixture::SetUp()
@@ -95,6 +77,16 @@ void CTableFixture::SetUp()
         case Wire::kCloseTables: case Wire::kCloseTables2: case Wire::kCloseTables3:
             ++m_nCloseRequests;
             break;
+        case Wire::kRefreshTables: case Wire::kRefreshTables2: case Wire::kRefreshTables3:
+        case Wire::kChainedRefresh:
+            ++m_nRefreshRequests;
+            break;
+        case Wire::kOpenTable: case Wire::kOpenTable2: case Wire::kOpenTable3: {
+            std::unique_lock lock(m_holdLock);
+            m_holdChanged.wait_for(lock, std::chrono::milliseconds(testwait::kHangMs),
+                                   [&] { return m_heldTable != request.name; });
+            break;
+        }
         default:
             break;
         }
@@ -118,6 +110,7 @@ void CTableFixture::SetUp()
 
 void CTableFixture::TearDown()
 {
+    ReleaseOpen();
     if (m_app)
         DisconnectAndExit(*m_app, PumpUntil);
     m_app.reset();
@@ -150,13 +143,36 @@ bool CTableFixture::StartReady()
     if (!m_app->InitInstance())
         return false;
     CRequestSocket& s = Slot0();
-    if (!PumpUntil([&] { return s.GetState() == SS_READY && s.m_bRestored.load(); }, 30000))
+    if (!PumpUntil([&] { return s.GetState() == SS_READY && s.m_bRestored.load(); }))
         return false;
     const int rows = GatewayRows(QStringLiteral("SECURITIES"));
     return PumpUntil([&] {
         CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
         return frame && rows > 0 && s.m_SECURITIES.GetCount() == rows;
-    }, 20000);
+    });
+}
+
+bool CTableFixture::AwaitPollingPass()
+{
+    // The first may come from a pass that took the user interface's changes
+    // before the call; the second's pass began after the first went out.
+    const int target = m_nRefreshRequests.load() + 2;
+    return PumpUntil([&] { return m_nRefreshRequests.load() >= target; });
+}
+
+void CTableFixture::HoldOpen(const QString& table)
+{
+    std::lock_guard lock(m_holdLock);
+    m_heldTable = table;
+}
+
+void CTableFixture::ReleaseOpen()
+{
+    {
+        std::lock_guard lock(m_holdLock);
+        m_heldTable.clear();
+    }
+    m_holdChanged.notify_all();
 }
 
 CRequestSocket& CTableFixture::Slot0()
@@ -176,7 +192,7 @@ CChildFrame* CTableFixture::OpenTable(const QString& table)
     m_app->SetCurrentSlot(m_nSlot);
     if (id == 0 || !m_app->Commands().Execute(id))
         return nullptr;
-    PumpEvents(20);
+    PumpUntil([&] { return TableFrame(table) != nullptr; });
     return TableFrame(table);
 }
 
@@ -207,7 +223,7 @@ CChildFrame* CTableFixture::OpenBookByEnter(const QString& code)
     CMteView* view = TableFrame(QStringLiteral("SECURITIES"))->View();
     view->Model()->SelectItem(row);
     QTest::keyClick(view->List(), Qt::Key_Return);
-    PumpEvents(20);
+    PumpUntil([&] { return BookWindow(code) != nullptr; });
     return BookWindow(code);
 }
 

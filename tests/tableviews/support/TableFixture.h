@@ -9,23 +9,28 @@
 #include "platform/Profile.h"
 #include "tools/gateway/LocalGateway.h"
 #include "tools/testkit/TransactionText.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CChildFrame;
 class CMteView;
 class CRequestSocket;
 
 void EnsureApplication();
-// Processes posted events until the condition holds or the time passes.
-bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
-void PumpEvents(int milliseconds = 50);
+// Processes events until the condition holds (false only when it never
+// does, a hang); windows closed meanwhile are deleted as the loop would.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = testwait::kHangMs);
+// Processes the events posted so far (the thread's own, not a worker's).
+void PumpEvents();
 using testkit::TransactionParams;
 
 class CTableFixture : public ::testing::Test {
@@ -59,6 +64,15 @@ protected:
     int GatewayRows(const QString& table);
     // Close requests the gateway received.
     int CloseRequests() const { return m_nCloseRequests.load(); }
+    // Waits until the slot's worker has begun and ended a polling pass after
+    // the call (the gateway has read two more refresh requests): whatever
+    // the user interface asked of the worker before it has gone out.
+    bool AwaitPollingPass();
+    // Keeps the gateway from answering the opening of the table (its
+    // connection waits) until ReleaseOpen, so that a window is seen while it
+    // waits for its table however fast the worker is.
+    void HoldOpen(const QString& table);
+    void ReleaseOpen();
     // A fresh reader of the profile file as it is on disk.
     std::unique_ptr<CProfile> ReadProfile() const;
 
@@ -69,6 +83,10 @@ protected:
     std::unique_ptr<CVormlinkApp> m_app;
     QStringList m_boxes;
     std::atomic<int> m_nCloseRequests{0};
+    std::atomic<int> m_nRefreshRequests{0};
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    QString m_heldTable;
 
 private:
     QByteArray m_oldDataDir;

@@ -2,6 +2,7 @@
 #include "session/WireFormat.h"
 #include "support/WireFixture.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ TEST_F(JournalFixture, AHeldReplyWaitsUntilReleased)
         result = Transact(QStringLiteral("PING"), QString(), reply);
         answered = true;
     });
-    EXPECT_TRUE(m_gateway.WaitForJournal(1, 5000));
+    EXPECT_TRUE(m_gateway.WaitForJournal(1, testwait::kHangMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(answered.load()) << "the reply went out while held";
     m_gateway.ReleaseTransactions();

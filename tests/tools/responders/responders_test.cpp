@@ -4,6 +4,7 @@
 #include "tools/responders/FtpResponder.h"
 #include "tools/responders/HttpResponder.h"
 
+#include "tests/support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
@@ -21,13 +22,13 @@ public:
     explicit Client(uint16_t port)
     {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(m_socket.waitForConnected(5000));
+        EXPECT_TRUE(m_socket.waitForConnected(testwait::kHangMs));
         EXPECT_TRUE(Line().startsWith("220"));
     }
     QByteArray Line()
     {
         while (!m_socket.canReadLine()) {
-            if (!m_socket.waitForReadyRead(5000))
+            if (!m_socket.waitForReadyRead(testwait::kHangMs))
                 return "<no reply>";
         }
         return m_socket.readLine().trimmed();
@@ -35,7 +36,7 @@ public:
     QByteArray Say(const QByteArray& command)
     {
         m_socket.write(command + "\r\n");
-        m_socket.waitForBytesWritten(5000);
+        m_socket.waitForBytesWritten(testwait::kHangMs);
         return Line();
     }
     void LogOn()
@@ -52,7 +53,7 @@ QByteArray ReadAll(QTcpSocket& data)
 {
     QByteArray bytes;
     while (data.state() == QAbstractSocket::ConnectedState || data.bytesAvailable() > 0) {
-        if (data.bytesAvailable() == 0 && !data.waitForReadyRead(5000))
+        if (data.bytesAvailable() == 0 && !data.waitForReadyRead(testwait::kHangMs))
             break;
         bytes += data.readAll();
     }
@@ -122,7 +123,7 @@ TEST(FtpResponder, ServesFilesOverPassiveAndActiveDataConnections)
                 port = uint16_t(match.captured(1).toUInt() << 8 | match.captured(2).toUInt());
             }
             passive.connectToHost(QHostAddress::LocalHost, port);
-            ASSERT_TRUE(passive.waitForConnected(5000));
+            ASSERT_TRUE(passive.waitForConnected(testwait::kHangMs));
             EXPECT_TRUE(c.Say("RETR /pub/terminal/client_api.exe").startsWith("150"));
             data = &passive;
         } else {
@@ -133,7 +134,7 @@ TEST(FtpResponder, ServesFilesOverPassiveAndActiveDataConnections)
                                            : "|1|127.0.0.1|" + QByteArray::number(p) + '|';
             EXPECT_TRUE(c.Say(m + ' ' + address).startsWith("200"));
             EXPECT_TRUE(c.Say("RETR /pub/terminal/client_api.exe").startsWith("150"));
-            ASSERT_TRUE(active.waitForNewConnection(5000));
+            ASSERT_TRUE(active.waitForNewConnection(testwait::kHangMs));
             data = active.nextPendingConnection();
         }
         EXPECT_EQ(ReadAll(*data), expected);
@@ -147,10 +148,10 @@ TEST(HttpResponder, RecordsRequestsAndAnswersUnscriptedOnesWith404)
     ASSERT_TRUE(http.Start());
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, http.Port());
-    ASSERT_TRUE(s.waitForConnected(5000));
+    ASSERT_TRUE(s.waitForConnected(testwait::kHangMs));
     s.write("PUT /x?y HTTP/1.1\r\nHost: here\r\nX-Two:  2 \r\nContent-Length: 4\r\n\r\nbody");
     QByteArray reply;
-    while (s.waitForReadyRead(5000) || s.bytesAvailable())
+    while (s.waitForReadyRead(testwait::kHangMs) || s.bytesAvailable())
         reply += s.readAll();
     EXPECT_TRUE(reply.startsWith("HTTP/1.0 404 ")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith("no scripted reply"));
