@@ -3,10 +3,10 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RUN_DIR := build/release
 TSAN_DIR := build/tsan
-# The suites whose threads meet: the session's, the event primitives' and
-# the charts' history loaders'.
+# The suites whose threads meet: the session's, the event primitives',
+# the charts' history loaders' and the graph editor's merge.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
-	charts_history_loader_test charts_live_data_test
+	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

@@ -80,19 +80,12 @@ int32_t Index(const CItem& row);           // the index's DECIMALS
 
 namespace row_rules_detail {
 
-template <class M>
-struct MemberOf;
-template <class C, class T>
-struct MemberOf<T C::*> {
-    using Class = C;
-    using Type = T;
-};
-
+// A member of the row or of one of its groups (GroupMember, read as its
+// defaults when never made).
 template <auto M>
 const void* MemberAt(const CItem& row)
 {
-    using C = typename MemberOf<decltype(M)>::Class;
-    return &(static_cast<const C&>(row).*M);
+    return decode_detail::View<M>(row);
 }
 
 template <class T>
@@ -124,7 +117,7 @@ bool IsRowOf(const CItem& row)
 template <ValueRule R, auto M>
 constexpr FieldRule Rule(int32_t fieldCode, int32_t divisor = 1)
 {
-    using T = typename row_rules_detail::MemberOf<decltype(M)>::Type;
+    using T = typename decode_detail::MemberTraits<M>::Type;
     constexpr MemberType type = row_rules_detail::TypeOf<T>();
     if constexpr (R == ValueRule::RowId || R == ValueRule::Integer)
         static_assert(type == MemberType::I32 || type == MemberType::U8);

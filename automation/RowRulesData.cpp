@@ -339,30 +339,30 @@ const FieldRule kTradesRules[] = {
     Rule<R::Text, &CLTrade::FIRMID>(37),  // FirmID
     Rule<R::Scaled, &CLBaseTrade::PRICE>(38),  // Price
     Rule<R::Integer64, &CLBaseTrade::QUANTITY>(39),  // Quantity
-    Rule<R::ByServerType, &CLBaseTrade::ACCRUEDINT>(41),  // AccruedInt
-    Rule<R::Divided, &CLBaseTrade::YIELD>(43, 100),  // Yield
+    Rule<R::ByServerType, trade_details::ACCRUEDINT>(41),  // AccruedInt
+    Rule<R::Divided, trade_details::YIELD>(43, 100),  // Yield
     Rule<R::OneCharacter, &CLBaseTrade::PERIOD>(44),  // Period
     Rule<R::Integer64, &CLBaseTrade::TRADENO>(45),  // TradeNo
-    Rule<R::Integer, &CLBaseTrade::TRADINGSESSION>(1033),  // SessionID
+    Rule<R::Integer, trade_details::TRADINGSESSION>(1033),  // SessionID
     Rule<R::RowId, &CItem::m_nId>(1042),  // ID
     Rule<R::Time, &CLBaseTrade::TRADETIME>(1504),  // Time
     Rule<R::Text, &CLBaseTrade::SETTLECODE>(1563),  // SettleCode
     Rule<R::OneCharacter, &CLBaseTrade::TRADETYPE>(1564),  // TradeType
-    Rule<R::Time, &CLBaseTrade::SETTLEDATE>(1567),  // SettleDate
-    Rule<R::Scaled, &CLBaseTrade::PRICE2>(1568),  // Price2
+    Rule<R::Time, trade_details::SETTLEDATE>(1567),  // SettleDate
+    Rule<R::Scaled, trade_details::PRICE2>(1568),  // Price2
     Rule<R::Divided, &CLTrade::COMMISSION>(1585, 100),  // Commission
     Rule<R::Text, &CLTrade::EXTREF>(1596),  // ExtRef
-    Rule<R::Scaled, &CLBaseTrade::REPORATE>(1624),  // RepoRate
-    Rule<R::Integer, &CLBaseTrade::REPOTERM>(1629),  // RepoTerm
-    Rule<R::Scaled, &CLBaseTrade::STARTDISCOUNT>(1630),  // StartDiscount
-    Rule<R::ByServerType, &CLBaseTrade::REPOVALUE>(1656),  // RepoValue
-    Rule<R::ByServerType, &CLBaseTrade::REPO2VALUE>(1657),  // Repo2Value
+    Rule<R::Scaled, trade_details::REPORATE>(1624),  // RepoRate
+    Rule<R::Integer, trade_details::REPOTERM>(1629),  // RepoTerm
+    Rule<R::Scaled, trade_details::STARTDISCOUNT>(1630),  // StartDiscount
+    Rule<R::ByServerType, trade_details::REPOVALUE>(1656),  // RepoValue
+    Rule<R::ByServerType, trade_details::REPO2VALUE>(1657),  // Repo2Value
     Rule<R::Integer, &CLBaseTrade::MICROSECONDS>(1783),  // Microseconds
     Rule<R::Text, &CLTrade::CLIENTCODE>(1859),  // BrokerID
     Rule<R::Divided, &CLTrade::CLEARINGCENTERCOMM>(2031, 100),  // ClearingCenterComm
     Rule<R::Divided, &CLTrade::EXCHANGECOMM>(2032, 100),  // ExchangeComm
     Rule<R::Divided, &CLTrade::TRADINGSYSTEMCOMM>(2033, 100),  // TradingSystemComm
-    Rule<R::Text, &CLBaseTrade::ISSUECODE>(5011),  // IssueCode
+    Rule<R::Text, trade_details::ISSUECODE>(5011),  // IssueCode
 };
 
 // ALL_TRADES
@@ -373,21 +373,21 @@ const FieldRule kAllTradesRules[] = {
     Rule<R::Text, &CLBaseTrade::BUYSELL>(31),  // BuySell
     Rule<R::Scaled, &CLBaseTrade::PRICE>(38),  // Price
     Rule<R::Integer64, &CLBaseTrade::QUANTITY>(39),  // Quantity
-    Rule<R::ByServerType, &CLBaseTrade::ACCRUEDINT>(41),  // AccruedInt
-    Rule<R::Divided, &CLBaseTrade::YIELD>(43, 100),  // Yield
+    Rule<R::ByServerType, trade_details::ACCRUEDINT>(41),  // AccruedInt
+    Rule<R::Divided, trade_details::YIELD>(43, 100),  // Yield
     Rule<R::OneCharacter, &CLBaseTrade::PERIOD>(44),  // Period
     Rule<R::Integer64, &CLBaseTrade::TRADENO>(45),  // TradeNo
-    Rule<R::Integer, &CLBaseTrade::TRADINGSESSION>(1033),  // SessionID
+    Rule<R::Integer, trade_details::TRADINGSESSION>(1033),  // SessionID
     Rule<R::RowId, &CItem::m_nId>(1042),  // ID
     Rule<R::Time, &CLBaseTrade::TRADETIME>(1504),  // Time
     Rule<R::Text, &CLBaseTrade::SETTLECODE>(1563),  // SettleCode
     Rule<R::OneCharacter, &CLBaseTrade::TRADETYPE>(1564),  // TradeType
-    Rule<R::Time, &CLBaseTrade::SETTLEDATE>(1567),  // SettleDate
-    Rule<R::Scaled, &CLBaseTrade::REPORATE>(1624),  // RepoRate
-    Rule<R::Integer, &CLBaseTrade::REPOTERM>(1629),  // RepoTerm
-    Rule<R::Scaled, &CLBaseTrade::STARTDISCOUNT>(1630),  // StartDiscount
-    Rule<R::ByServerType, &CLBaseTrade::REPOVALUE>(1656),  // RepoValue
-    Rule<R::ByServerType, &CLBaseTrade::REPO2VALUE>(1657),  // Repo2Value
+    Rule<R::Time, trade_details::SETTLEDATE>(1567),  // SettleDate
+    Rule<R::Scaled, trade_details::REPORATE>(1624),  // RepoRate
+    Rule<R::Integer, trade_details::REPOTERM>(1629),  // RepoTerm
+    Rule<R::Scaled, trade_details::STARTDISCOUNT>(1630),  // StartDiscount
+    Rule<R::ByServerType, trade_details::REPOVALUE>(1656),  // RepoValue
+    Rule<R::ByServerType, trade_details::REPO2VALUE>(1657),  // Repo2Value
     Rule<R::Integer, &CLBaseTrade::MICROSECONDS>(1783),  // Microseconds
     Rule<R::RowState, &CItem::m_nState>(4100),  // RowState
 };

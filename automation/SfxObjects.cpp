@@ -687,9 +687,9 @@ void CSfxTrade::CopyFromRow(const CLBaseTrade& row, double scale)
         static_cast<CLBaseTrade&>(m_record) = row;
     m_dPrice = row.PRICE / scale;
     m_dValue = row.VALUE / scale;
-    m_dAccruedInt = row.ACCRUEDINT / scale;
-    m_dRepoRate = row.REPORATE / scale;
-    m_dRepoValue = row.REPOVALUE / scale;
-    m_dRepo2Value = row.REPO2VALUE / scale;
-    m_dStartDiscount = row.STARTDISCOUNT / scale;
+    m_dAccruedInt = row.ACCRUEDINT() / scale;
+    m_dRepoRate = row.REPORATE() / scale;
+    m_dRepoValue = row.REPOVALUE() / scale;
+    m_dRepo2Value = row.REPO2VALUE() / scale;
+    m_dStartDiscount = row.STARTDISCOUNT() / scale;
 }

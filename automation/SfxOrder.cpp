@@ -229,7 +229,7 @@ HResult CSfxOrder::GetCustom(const SfxProperty& property, Variant* value)
         *value = OptionalDoubleToVariant(m_dPrice2, r.Price2Text);
         return S_OK;
     case kValue:
-        *value = OptionalDoubleToVariant(m_dValue, r.AuxText2);
+        *value = OptionalDoubleToVariant(m_dValue, r.AuxView().AuxText2);
         return S_OK;
     case kRepoRate:
         *value = OptionalDoubleToVariant(m_dRepoRate, r.RepoRateText);
@@ -299,7 +299,7 @@ HResult CSfxOrder::PutCustom(const SfxProperty& property, const Variant& value)
         VariantToOptionalDouble(value, m_dPrice2, r.Price2Text);
         return S_OK;
     case kValue:
-        VariantToOptionalDouble(value, m_dValue, r.AuxText2);
+        VariantToOptionalDouble(value, m_dValue, r.Aux().AuxText2);
         return S_OK;
     case kRepoRate:
         VariantToOptionalDouble(value, m_dRepoRate, r.RepoRateText);

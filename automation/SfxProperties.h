@@ -59,7 +59,11 @@ T& Follow(T& value)
 template <auto M, auto... Rest, class T>
 auto& Follow(T& value)
 {
-    return Follow<Rest...>(value.*M);
+    // A member of one of the row's groups (made when reached).
+    if constexpr (!decode_detail::MemberTraits<M>::kInRow)
+        return Follow<Rest...>(decode_detail::MemberTraits<M>::Ref(value));
+    else
+        return Follow<Rest...>(value.*M);
 }
 
 // The member a path of member pointers leads to, from the object class the

@@ -1,7 +1,7 @@
 // Sorting a window of 500,000 ALL_TRADES rows of two securities whose prices
 // carry different decimals: by PRICE and by TRADETIME, from scratch, and
 // after a block of 1,000 new rows (merged into the sorted ones).
-#include "bench/BenchSupport.h"
+#include "bench/ModelSupport.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
@@ -53,32 +53,6 @@ QByteArray TradesBlock(int64_t first, int count)
     }
     return w.Block();
 }
-
-// A view with a header, so that the sort column has a name.
-class HeaderView : public IListSink {
-public:
-    int HeaderColumnCount() const override { return int(keys.size()); }
-    int InsertHeaderColumn(int index, const HeaderItem& item) override
-    {
-        index = std::clamp(index, 0, HeaderColumnCount());
-        keys.insert(keys.begin() + index, item.key);
-        return index;
-    }
-    int HeaderColumnKey(int index) const override { return index >= 0 && index < HeaderColumnCount() ? keys[size_t(index)] : -1; }
-    void SetRedraw(bool) override {}
-    void ItemsInserted(int, int) override {}
-    void ItemsRemoved(int, int) override {}
-    void AllItemsRemoved() override {}
-    void ItemsChanged(int, int) override {}
-    void InvalidateItem(int) override {}
-    void InvalidateAll() override {}
-    void ItemsReordered() override { ++reorders; }
-    int SelectedItem() const override { return -1; }
-    void SelectItem(int) override {}
-    void EnsureVisible(int) override {}
-    std::vector<int> keys;
-    int reorders = 0;
-};
 
 class Session : public StandInTableSession {
 public:
@@ -135,7 +109,7 @@ struct Window {
     int Column(const char* name) const { return t.FindColumnByName(QString::fromLatin1(name)); }
 
     Session session;
-    HeaderView view;
+    bench::HeaderView view;
     CTableBase t;
 };
 

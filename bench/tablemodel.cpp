@@ -1,6 +1,6 @@
 // Table model: a full load of a large ALL_TRADES table with and without a
 // view, an update block into it, and reading its cache file back.
-#include "bench/BenchSupport.h"
+#include "bench/ModelSupport.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
@@ -51,21 +51,9 @@ QByteArray TradesBlock(int64_t first, int count, int priceBase)
     return w.Block();
 }
 
-class NullSink : public IListSink {
-public:
-    int HeaderColumnCount() const override { return 8; }
-    void SetRedraw(bool) override {}
-    void ItemsInserted(int, int count) override { shown += count; }
-    void ItemsRemoved(int, int count) override { shown -= count; }
-    void AllItemsRemoved() override { shown = 0; }
-    void ItemsChanged(int, int) override {}
-    void InvalidateItem(int) override {}
-    void InvalidateAll() override {}
-    void ItemsReordered() override {}
-    int SelectedItem() const override { return -1; }
-    void SelectItem(int) override {}
-    void EnsureVisible(int) override {}
-    int shown = 0;
+// A view of eight columns that keeps no header of its own.
+struct NullSink : bench::HeaderView {
+    NullSink() { keys.assign(8, -1); }
 };
 
 class Session : public StandInTableSession {

@@ -58,6 +58,12 @@ public:
 
     // The page at the current-page index; null outside the list.
     CChartPage* GetCurrentPage() const;
+    // Destroys the last page of the id; false when no page has it.
+    bool RemovePage(int id);
+    // The caption when it is not empty, else the name.
+    QString GetDisplayName() const { return m_strCaption.isEmpty() ? m_strName : m_strCaption; }
+    // The settings the chart window editor edits, from another chart.
+    CChart& CopyEditorSettings(const CChart& source);
     // The largest page id, at least 0, plus 1.
     int NextPageId() const;
     // "New Pane": a page with the next id, appended.
@@ -145,6 +151,7 @@ public:
     QFont m_fontChart;
     QFont m_fontInfo;
     int32_t m_nRefreshPeriod = 2000;    // "Refresh Period", ms
+    uint8_t m_bSelectedInEditor = 0;    // selected when the chart window editor fills its list
     int32_t m_nSlot = -1;               // the host window's slot; part of the settings key
     QPointer<QWidget> m_pHost;          // a chart host view or the chart editor's window
     uint8_t m_bPrinting = 0;

@@ -51,6 +51,13 @@ public:
     // markers stay, so that a new session is still told apart.
     void ClearChartSlots();
     void DeleteAllGraphs();
+    // The settings of another page, as the page editor merges its copies:
+    // the item part, the settings, the tools' settings and, when the counts
+    // differ, the chart-slot records; never graphs, bars or styles.
+    void CopyFrom(const CChartPage& source);
+    // Forgets the bars and every graph's loaded history, so that the history
+    // is loaded again under the page's settings.
+    void ResetHistory();
     // The 16 default styles.
     void BuildDefaultStyles();
     // Remakes the drawing objects of every graph and indicator and of the
@@ -79,6 +86,9 @@ public:
     CGraph* NewGraph(int slot, const QString& key, int index, const QString& name, const QString& caption);
     // Deletes every graph of the key, the last first.
     void RemoveGraphsByKey(const QString& key);
+    // Deletes the last graph of the id (its loader stops, its indicators
+    // go with it); the legend forgets its laid-out entries either way.
+    void RemoveGraph(int id);
     // Forgets the legend's laid-out entries, which name graphs by place.
     void ClearLayoutRects();
 

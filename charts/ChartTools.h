@@ -110,6 +110,8 @@ public:
     std::array<COLORREF, 6> Colors; // automatic each; the second is the background
     double Opacity = 100.0;
     bool Visible = true;
+    bool HideWhenPrinting = false;  // "Hide When Pringing"
+    bool ShowRealColors = true;     // "Show Real Colors"
     bool Active = false;            // the active tool of its page
     bool ShadeAlternate = false;    // the third brush and pen take the contrast colour
     int64_t HotPart = -1;           // the part under the mouse
@@ -178,6 +180,7 @@ public:
 class CLegend final : public CPanelTool {
 public:
     CLegend();
+    bool Magneted = true;           // "Magneted": keeps to the page's edge
     std::vector<Edges> m_itemRects;
     std::vector<Edges> m_itemBoxRects;
     std::vector<Edges> m_outsideBoxRects;   // boxes outside the frame
@@ -186,6 +189,7 @@ public:
 class CNavigator final : public CChartTool {
 public:
     CNavigator();
+    bool ShowLevelValues = false;   // "Show Level Values"
     int32_t m_nTailStartX = -1;     // x of the tail-start and tail-end lines
     int32_t m_nTailEndX = -1;
     Edges m_rcYMin;                 // the y-minimum and y-maximum handles
@@ -213,6 +217,8 @@ public:
 class CInspector final : public CPanelTool {
 public:
     CInspector();
+    int32_t ComboBoxPosition = 0;   // 0 automatic, 1 up, 2 down
+    int32_t ScrollBarPosition = 0;  // 0 automatic, 1 left, 2 right
     std::vector<Edges> m_periodRects;
     std::vector<Edges> m_rects;
 };

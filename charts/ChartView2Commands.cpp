@@ -605,8 +605,11 @@ void CChartView2::OnPageProperties()
     }
     if (editor->DoModal(this) != 1)
         return;
-    page->TrackOrderbookMid(true);
-    page->UpdateMidPriceOffset();
+    // The editor may have removed the page that was current.
+    if (CChartPage* current = m_chart.GetCurrentPage()) {
+        current->TrackOrderbookMid(true);
+        current->UpdateMidPriceOffset();
+    }
     m_chart.InvalidateAll();
 }
 

@@ -47,6 +47,17 @@ void CChartPage::RemoveGraphsByKey(const QString& key)
     ClearLayoutRects();
 }
 
+void CChartPage::RemoveGraph(int id)
+{
+    for (size_t i = m_graphs.size(); i-- > 0;) {
+        if (m_graphs[i]->m_nId == id) {
+            m_graphs.erase(m_graphs.begin() + qsizetype(i));
+            break;
+        }
+    }
+    ClearLayoutRects();
+}
+
 void CChartPage::ClearLayoutRects()
 {
     m_Legend.m_itemRects.clear();

@@ -118,6 +118,12 @@ void CGraphIndicator::SetKind(IndicatorKind kind)
         FindIndicatorPref(id, m_pref);
 }
 
+void CGraphIndicator::UpdateName()
+{
+    INDPREF pref;
+    m_strName = FindIndicatorPref(IndicatorKindToId(m_nKind), pref) ? QString::fromUtf16(pref.Abbreviation) : QString();
+}
+
 QString CGraphIndicator::GetText() const
 {
     if (!m_strCaption.isEmpty())

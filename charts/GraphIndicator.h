@@ -65,6 +65,9 @@ public:
     // Takes the kind and reloads parameters and preferences from the rows
     // of its id (the preferences only when the parameters were found).
     void SetKind(IndicatorKind kind);
+    // The name becomes the abbreviation of the kind's preferences row of the
+    // indicator's own table; "" when it has none.
+    void UpdateName();
 
     // Remakes brushes 1 to 3, pens 1 to 4 and effective colours 1 to 3.
     void UpdateColors();

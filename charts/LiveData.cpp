@@ -87,7 +87,7 @@ double TerminalLatency(const CLBaseTrade& row)
 // The server's stamp of the trade, as a local time of day, less the trade's.
 double ServerLatency(const CLBaseTrade& row)
 {
-    const TIMEPARTS server = FileTimeToLocalParts(row.SYSTIME);
+    const TIMEPARTS server = FileTimeToLocalParts(row.SYSTIME());
     int64_t hour = -1, minute = -1, second = -1;
     if (server != TIMEPARTS{}) {
         // The local wall-clock reading taken as UTC: its parts by plain division.

@@ -72,50 +72,89 @@ CCollectionEditor::~CCollectionEditor()
     QApplication::instance()->removeEventFilter(this);
 }
 
-void CCollectionEditor::BuildControls()
+CollectionEditorControls BuildCollectionEditorControls(CResizableDialog* dialog)
 {
-    auto button = [this](int id, const QString& text, const QRect& r) {
-        auto* b = new QPushButton(text, this);
+    auto button = [dialog](int id, const QString& text, const QRect& r) {
+        auto* b = new QPushButton(text, dialog);
         b->setObjectName(QStringLiteral("ctl%1").arg(id));
         b->setAutoDefault(false);
         b->setGeometry(r);
         return b;
     };
-    auto check = [this](int id, const QString& text, const QRect& r) {
-        auto* c = new QCheckBox(text, this);
+    auto check = [dialog](int id, const QString& text, const QRect& r) {
+        auto* c = new QCheckBox(text, dialog);
         c->setObjectName(QStringLiteral("ctl%1").arg(id));
         c->setGeometry(r);
         return c;
     };
-    m_designSize = QSize(580, 410);
-    m_pUp = button(IDC_UP, QStringLiteral("Up"), QRect(8, 8, 64, 24));
-    m_pDn = button(IDC_DN, QStringLiteral("Down"), QRect(78, 8, 64, 24));
-    m_pTrackSelection = check(IDC_TRACK_SELECTION, QStringLiteral("Track Selection"), QRect(150, 8, 160, 24));
+    using E = CCollectionEditor;
+    CollectionEditorControls c;
+    c.designSize = QSize(580, 410);
+    c.up = button(E::IDC_UP, QStringLiteral("Up"), QRect(8, 8, 64, 24));
+    c.dn = button(E::IDC_DN, QStringLiteral("Down"), QRect(78, 8, 64, 24));
+    c.trackSelection = check(E::IDC_TRACK_SELECTION, QStringLiteral("Track Selection"), QRect(150, 8, 160, 24));
 
-    m_pList = new CListCtrlEx(this);
-    m_pList->setObjectName(QStringLiteral("ctl%1").arg(IDC_MEMBERS));
-    m_pList->setGeometry(8, 38, 220, 292);
+    c.list = new CListCtrlEx(dialog);
+    c.list->setObjectName(QStringLiteral("ctl%1").arg(E::IDC_MEMBERS));
+    c.list->setGeometry(8, 38, 220, 292);
 
-    m_pGrid = new CPropertyGrid(this);
-    m_pGrid->setObjectName(QStringLiteral("ctl%1").arg(IDC_PROPERTIES));
-    m_pGrid->setGeometry(236, 38, 336, 292);
+    c.grid = new CPropertyGrid(dialog);
+    c.grid->setObjectName(QStringLiteral("ctl%1").arg(E::IDC_PROPERTIES));
+    c.grid->setGeometry(236, 38, 336, 292);
 
-    m_pAddNew = button(IDC_ADD_NEW, QStringLiteral("Add..."), QRect(8, 338, 70, 24));
-    m_pRemove = button(IDC_REMOVE, QStringLiteral("Remove"), QRect(84, 338, 70, 24));
-    m_pReset = button(IDC_RESET, QStringLiteral("Reset"), QRect(160, 338, 70, 24));
-    m_pAutoApply = check(IDC_AUTO_APPLY, QStringLiteral("Auto Apply"), QRect(240, 338, 100, 24));
+    c.addNew = button(E::IDC_ADD_NEW, QStringLiteral("Add..."), QRect(8, 338, 70, 24));
+    c.remove = button(E::IDC_REMOVE, QStringLiteral("Remove"), QRect(84, 338, 70, 24));
+    c.reset = button(E::IDC_RESET, QStringLiteral("Reset"), QRect(160, 338, 70, 24));
+    c.autoApply = check(E::IDC_AUTO_APPLY, QStringLiteral("Auto Apply"), QRect(240, 338, 100, 24));
 
-    m_pSeparator = new QFrame(this);
-    m_pSeparator->setObjectName(QStringLiteral("ctl%1").arg(IDC_SEPARATOR));
-    m_pSeparator->setFrameShape(QFrame::HLine);
-    m_pSeparator->setFrameShadow(QFrame::Sunken);
-    m_pSeparator->setGeometry(8, 368, 564, 4);
+    c.separator = new QFrame(dialog);
+    c.separator->setObjectName(QStringLiteral("ctl%1").arg(E::IDC_SEPARATOR));
+    c.separator->setFrameShape(QFrame::HLine);
+    c.separator->setFrameShadow(QFrame::Sunken);
+    c.separator->setGeometry(8, 368, 564, 4);
 
-    m_pAddAndClose = button(IDC_ADD_AND_CLOSE, QStringLiteral("Add"), QRect(256, 378, 74, 24));
-    m_pOk = button(1, QStringLiteral("OK"), QRect(336, 378, 74, 24));
-    m_pOk->setDefault(true);
-    m_pApply = button(IDC_APPLY, QStringLiteral("Apply"), QRect(416, 378, 74, 24));
-    m_pCancel = button(2, QStringLiteral("Cancel"), QRect(498, 378, 74, 24));
+    c.addAndClose = button(E::IDC_ADD_AND_CLOSE, QStringLiteral("Add"), QRect(256, 378, 74, 24));
+    c.ok = button(1, QStringLiteral("OK"), QRect(336, 378, 74, 24));
+    c.ok->setDefault(true);
+    c.apply = button(E::IDC_APPLY, QStringLiteral("Apply"), QRect(416, 378, 74, 24));
+    c.cancel = button(2, QStringLiteral("Cancel"), QRect(498, 378, 74, 24));
+    return c;
+}
+
+void AnchorCollectionEditorControls(CResizableDialog* dialog)
+{
+    using E = CCollectionEditor;
+    dialog->AddAnchor(E::IDC_MEMBERS, AnchorTopLeft, AnchorBottomLeft);
+    dialog->AddAnchor(E::IDC_PROPERTIES, AnchorTopLeft, AnchorBottomRight);
+    dialog->AddAnchor(E::IDC_ADD_NEW, AnchorBottomLeft);
+    dialog->AddAnchor(E::IDC_REMOVE, AnchorBottomLeft);
+    dialog->AddAnchor(E::IDC_RESET, AnchorBottomLeft);
+    dialog->AddAnchor(E::IDC_AUTO_APPLY, AnchorBottomLeft);
+    dialog->AddAnchor(E::IDC_SEPARATOR, AnchorBottomLeft, AnchorBottomRight);
+    dialog->AddAnchor(E::IDC_ADD_AND_CLOSE, AnchorBottomRight);
+    dialog->AddAnchor(1, AnchorBottomRight);
+    dialog->AddAnchor(E::IDC_APPLY, AnchorBottomRight);
+    dialog->AddAnchor(2, AnchorBottomRight);
+}
+
+void CCollectionEditor::BuildControls()
+{
+    const CollectionEditorControls c = BuildCollectionEditorControls(this);
+    m_designSize = c.designSize;
+    m_pUp = c.up;
+    m_pDn = c.dn;
+    m_pTrackSelection = c.trackSelection;
+    m_pList = c.list;
+    m_pGrid = c.grid;
+    m_pAddNew = c.addNew;
+    m_pRemove = c.remove;
+    m_pReset = c.reset;
+    m_pAutoApply = c.autoApply;
+    m_pSeparator = c.separator;
+    m_pAddAndClose = c.addAndClose;
+    m_pOk = c.ok;
+    m_pApply = c.apply;
+    m_pCancel = c.cancel;
 
     connect(m_pGrid, &CPropertyGrid::PropertyChanged, this, &CCollectionEditor::OnPropertyChanged);
     connect(m_pApply, &QPushButton::clicked, this, &CCollectionEditor::Apply);
@@ -199,17 +238,7 @@ bool CCollectionEditor::OnInitDialog()
     if (!IsInitDone()) {
         resize(m_designSize);
         CResizableDialog::OnInitDialog();
-        AddAnchor(IDC_MEMBERS, AnchorTopLeft, AnchorBottomLeft);
-        AddAnchor(IDC_PROPERTIES, AnchorTopLeft, AnchorBottomRight);
-        AddAnchor(IDC_ADD_NEW, AnchorBottomLeft);
-        AddAnchor(IDC_REMOVE, AnchorBottomLeft);
-        AddAnchor(IDC_RESET, AnchorBottomLeft);
-        AddAnchor(IDC_AUTO_APPLY, AnchorBottomLeft);
-        AddAnchor(IDC_SEPARATOR, AnchorBottomLeft, AnchorBottomRight);
-        AddAnchor(IDC_ADD_AND_CLOSE, AnchorBottomRight);
-        AddAnchor(1, AnchorBottomRight);
-        AddAnchor(IDC_APPLY, AnchorBottomRight);
-        AddAnchor(2, AnchorBottomRight);
+        AnchorCollectionEditorControls(this);
     } else {
         // A later opening starts from the designed size; the saved
         // placement then takes over.

@@ -20,6 +20,29 @@ class QFrame;
 class QPushButton;
 class QTimer;
 
+// The controls of the collection editors' dialog at their designed places.
+// An editor with code of its own builds the same dialog with them.
+struct CollectionEditorControls {
+    CPropertyGrid* grid = nullptr;
+    CListCtrlEx* list = nullptr;
+    QPushButton* up = nullptr;
+    QPushButton* dn = nullptr;
+    QPushButton* addNew = nullptr;
+    QPushButton* remove = nullptr;
+    QPushButton* reset = nullptr;
+    QPushButton* addAndClose = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* apply = nullptr;
+    QPushButton* cancel = nullptr;
+    QCheckBox* autoApply = nullptr;
+    QCheckBox* trackSelection = nullptr;
+    QFrame* separator = nullptr;
+    QSize designSize;
+};
+CollectionEditorControls BuildCollectionEditorControls(CResizableDialog* dialog);
+// Anchors them as the dialog grows; after the dialog's own initialisation.
+void AnchorCollectionEditorControls(CResizableDialog* dialog);
+
 class CCollectionEditor : public CResizableDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,12 @@ public:
     QString GetDataFilePath() const;
 
     bool operator==(const CMsDataSource& other) const = default;
+    // The folder (exactly) or any field of the record differs; whether
+    // either is set is not compared.
+    static bool Differs(const CMsDataSource& a, const CMsDataSource& b)
+    {
+        return a.m_strFolder != b.m_strFolder || !(a.m_record == b.m_record);
+    }
 
     QString m_strFolder;
     master_record m_record;

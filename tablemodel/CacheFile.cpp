@@ -128,6 +128,17 @@ struct RecordField {
     void (*get)(const char* in, Row& row, int width);
 };
 
+// A member of the row (or of one of its groups) read back from a record. A
+// group is made only for a value other than its default, so that rows loaded
+// from a file carry no group for fields that were never sent.
+template <auto M, class T>
+void SetMember(CItem& row, const T& value)
+{
+    using Traits = decode_detail::MemberTraits<M>;
+    if (Traits::kInRow || !(Traits::View(row) == value))
+        Traits::Ref(row) = value;
+}
+
 template <class Row>
 struct Layout {
     using Field = RecordField<Row>;
@@ -137,16 +148,15 @@ struct Layout {
     template <class Stored, auto M>
     static Field NumberAs(int offset)
     {
+        using T = typename decode_detail::MemberTraits<M>::Type;
         return {offset, int(sizeof(Stored)),
-                [](const Row& r, char* out, int) { Put<Stored>(out, Stored(r.*M)); },
-                [](const char* in, Row& r, int) {
-                    r.*M = static_cast<std::remove_reference_t<decltype(r.*M)>>(Get<Stored>(in));
-                }};
+                [](const Row& r, char* out, int) { Put<Stored>(out, Stored(decode_detail::MemberTraits<M>::View(r))); },
+                [](const char* in, Row& r, int) { SetMember<M>(r, static_cast<T>(Get<Stored>(in))); }};
     }
     template <auto M>
     static Field Number(int offset)
     {
-        return NumberAs<std::remove_cvref_t<decltype(std::declval<const Row&>().*M)>, M>(offset);
+        return NumberAs<typename decode_detail::MemberTraits<M>::Type, M>(offset);
     }
     // A time value in four bytes: the low 32 bits, read back with the sign.
     template <auto M>
@@ -157,14 +167,16 @@ struct Layout {
     template <auto M>
     static Field Text(int offset, int width)
     {
-        return {offset, width, [](const Row& r, char* out, int w) { PutText(out, w, r.*M); },
-                [](const char* in, Row& r, int w) { r.*M = GetText(in, w); }};
+        return {offset, width,
+                [](const Row& r, char* out, int w) { PutText(out, w, decode_detail::MemberTraits<M>::View(r)); },
+                [](const char* in, Row& r, int w) { SetMember<M>(r, GetText(in, w)); }};
     }
     template <auto M>
     static Field WideText(int offset, int width)
     {
-        return {offset, width, [](const Row& r, char* out, int w) { PutWideText(out, w, r.*M); },
-                [](const char* in, Row& r, int w) { r.*M = GetWideText(in, w); }};
+        return {offset, width,
+                [](const Row& r, char* out, int w) { PutWideText(out, w, decode_detail::MemberTraits<M>::View(r)); },
+                [](const char* in, Row& r, int w) { SetMember<M>(r, GetWideText(in, w)); }};
     }
     // The row state as a 32-bit word.
     static Field State(int offset) { return NumberAs<int32_t, &Row::m_nState>(offset); }
@@ -191,16 +203,16 @@ constexpr int kAllTradeDecimalsOffset = 127;
 
 using TradeLayout = Layout<CLTrade>;
 const RecordField<CLTrade> kTradeRecord[] = {
-    TradeLayout::Number<&CLTrade::TRADINGSESSION>(0),
+    TradeLayout::Number<trade_details::TRADINGSESSION>(0),
     TradeLayout::Number<&CLTrade::TRADENO>(4),
-    TradeLayout::Number<&CLTrade::REALTRADENO>(12),
+    TradeLayout::Number<trade_details::REALTRADENO>(12),
     TradeLayout::Number<&CLTrade::ORDERNO>(20),
     TradeLayout::Time<&CLTrade::TRADETIME>(28),
     TradeLayout::Number<&CLTrade::MICROSECONDS>(32),
     TradeLayout::Text<&CLTrade::BUYSELL>(36, 1),
     TradeLayout::Text<&CLTrade::SECBOARD>(37, 4),
     TradeLayout::Text<&CLTrade::SECCODE>(41, 25),
-    TradeLayout::Text<&CLTrade::ISSUECODE>(66, 12),
+    TradeLayout::Text<trade_details::ISSUECODE>(66, 12),
     TradeLayout::Text<&CLTrade::FIRMID>(78, 12),
     TradeLayout::Text<&CLTrade::USERID>(90, 12),
     TradeLayout::Text<&CLTrade::ACCOUNT>(102, 12),
@@ -208,33 +220,33 @@ const RecordField<CLTrade> kTradeRecord[] = {
     TradeLayout::Text<&CLTrade::CLIENTCODE>(134, 5),
     TradeLayout::Text<&CLTrade::EXTREF>(139, 12),
     TradeLayout::Number<&CLTrade::PRICE>(151),
-    TradeLayout::Number<&CLTrade::PRICE2>(155),
+    TradeLayout::Number<trade_details::PRICE2>(155),
     TradeLayout::Number<&CLTrade::QUANTITY>(159),
     TradeLayout::Number<&CLTrade::VALUE>(167),
     TradeLayout::Number<&CLTrade::PERIOD>(175),
     TradeLayout::Text<&CLTrade::SETTLECODE>(176, 3),
-    TradeLayout::Time<&CLTrade::SETTLEDATE>(179),
+    TradeLayout::Time<trade_details::SETTLEDATE>(179),
     TradeLayout::Number<&CLTrade::TRADETYPE>(183),
-    TradeLayout::Number<&CLTrade::TRADESTATUS>(184),
-    TradeLayout::Number<&CLTrade::YIELD>(185),
-    TradeLayout::Number<&CLTrade::ACCRUEDINT>(189),
+    TradeLayout::Number<trade_details::TRADESTATUS>(184),
+    TradeLayout::Number<trade_details::YIELD>(185),
+    TradeLayout::Number<trade_details::ACCRUEDINT>(189),
     TradeLayout::Number<&CLTrade::COMMISSION>(197),
     TradeLayout::Number<&CLTrade::CLEARINGCENTERCOMM>(201),
     TradeLayout::Number<&CLTrade::EXCHANGECOMM>(205),
     TradeLayout::Number<&CLTrade::TRADINGSYSTEMCOMM>(209),
-    TradeLayout::Number<&CLTrade::REPORATE>(213),
-    TradeLayout::Number<&CLTrade::REPOVALUE>(217),
-    TradeLayout::Number<&CLTrade::REPO2VALUE>(225),
-    TradeLayout::Number<&CLTrade::REPOTERM>(233),
-    TradeLayout::Number<&CLTrade::STARTDISCOUNT>(237),
+    TradeLayout::Number<trade_details::REPORATE>(213),
+    TradeLayout::Number<trade_details::REPOVALUE>(217),
+    TradeLayout::Number<trade_details::REPO2VALUE>(225),
+    TradeLayout::Number<trade_details::REPOTERM>(233),
+    TradeLayout::Number<trade_details::STARTDISCOUNT>(237),
     TradeLayout::State(245),
 };
 
 using AllTradeLayout = Layout<CLBaseTrade>;
 const RecordField<CLBaseTrade> kAllTradeRecord[] = {
-    AllTradeLayout::Number<&CLBaseTrade::TRADINGSESSION>(0),
+    AllTradeLayout::Number<trade_details::TRADINGSESSION>(0),
     AllTradeLayout::Number<&CLBaseTrade::TRADENO>(4),
-    AllTradeLayout::Number<&CLBaseTrade::REALTRADENO>(12),
+    AllTradeLayout::Number<trade_details::REALTRADENO>(12),
     AllTradeLayout::Time<&CLBaseTrade::TRADETIME>(20),
     AllTradeLayout::Number<&CLBaseTrade::MICROSECONDS>(24),
     AllTradeLayout::Text<&CLBaseTrade::BUYSELL>(28, 1),
@@ -245,15 +257,15 @@ const RecordField<CLBaseTrade> kAllTradeRecord[] = {
     AllTradeLayout::Number<&CLBaseTrade::VALUE>(70),
     AllTradeLayout::Number<&CLBaseTrade::PERIOD>(78),
     AllTradeLayout::Text<&CLBaseTrade::SETTLECODE>(79, 3),
-    AllTradeLayout::Time<&CLBaseTrade::SETTLEDATE>(82),
+    AllTradeLayout::Time<trade_details::SETTLEDATE>(82),
     AllTradeLayout::Number<&CLBaseTrade::TRADETYPE>(86),
-    AllTradeLayout::Number<&CLBaseTrade::YIELD>(87),
-    AllTradeLayout::Number<&CLBaseTrade::ACCRUEDINT>(91),
-    AllTradeLayout::Number<&CLBaseTrade::REPORATE>(99),
-    AllTradeLayout::Number<&CLBaseTrade::REPOVALUE>(103),
-    AllTradeLayout::Number<&CLBaseTrade::REPO2VALUE>(111),
-    AllTradeLayout::Number<&CLBaseTrade::REPOTERM>(119),
-    AllTradeLayout::Number<&CLBaseTrade::STARTDISCOUNT>(123),
+    AllTradeLayout::Number<trade_details::YIELD>(87),
+    AllTradeLayout::Number<trade_details::ACCRUEDINT>(91),
+    AllTradeLayout::Number<trade_details::REPORATE>(99),
+    AllTradeLayout::Number<trade_details::REPOVALUE>(103),
+    AllTradeLayout::Number<trade_details::REPO2VALUE>(111),
+    AllTradeLayout::Number<trade_details::REPOTERM>(119),
+    AllTradeLayout::Number<trade_details::STARTDISCOUNT>(123),
     AllTradeLayout::State(131),
 };
 

@@ -204,7 +204,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
             return 0;
         trade->SecurityRow = SecurityByIdOrKey(s, *trade);
         AddClientCode(m_clientCodes, s.BrokerRef(), trade->BROKERREF);
-        trade->ISSUENUMBER = s.IssueNumberOf(trade->ISSUECODE);
+        trade->ISSUENUMBER = s.IssueNumberOf(trade->ISSUECODE());
         return 1;
     }
     case TableCode::ALL_TRADES: {

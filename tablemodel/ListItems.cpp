@@ -2,12 +2,599 @@
 
 #include "tables/Item.h"
 
+#include <atomic>
+#include <cstring>
+#include <new>
+
 namespace {
-// Below this many trimmed slots the array is not compacted.
-constexpr size_t kCompactMin = 1024;
-// Rows sought along the moved items before the whole index is rebuilt.
-constexpr int kScansBeforeRebuild = 4;
+
+std::atomic<uint32_t> g_lastTag{0};
+
+uint32_t NextTag()
+{
+    uint32_t t;
+    do {
+        t = ++g_lastTag;
+    } while (t == 0);
+    return t;
+}
+
 } // namespace
+
+CListItems::CListItems() : m_tag(NextTag()) {}
+
+CListItems::~CListItems()
+{
+    // The rows may be gone already: the tree is freed without reading them.
+    Clear();
+}
+
+namespace {
+// Where a leaf's keys start in the leaf's block.
+template <class Leaf, class Key>
+constexpr size_t KeysOffset()
+{
+    return (sizeof(Leaf) + alignof(Key) - 1) / alignof(Key) * alignof(Key);
+}
+} // namespace
+
+// --- The tree ---------------------------------------------------------------------------------
+
+CListItems::Leaf* CListItems::NewLeaf()
+{
+    // A leaf and its keys are one block: a search reads both, and in a list
+    // of millions each block it meets is a page the processor must look up.
+    constexpr size_t kKeysAt = KeysOffset<Leaf, ItemKey>();
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(ItemKey));
+    char* block = static_cast<char*>(::operator new(kKeysAt + (m_keepKeys ? sizeof(ItemKey) * kLeaf : 0)));
+    auto* leaf = new (block) Leaf;
+    if (m_keepKeys)
+        leaf->keys = new (block + kKeysAt) ItemKey[kLeaf]();
+    if (!m_freeIds.empty()) {
+        leaf->id = m_freeIds.back();
+        m_freeIds.pop_back();
+        m_leaves[leaf->id] = leaf;
+    } else {
+        leaf->id = uint32_t(m_leaves.size());
+        m_leaves.push_back(leaf);
+    }
+    return leaf;
+}
+
+void CListItems::FreeLeaf(Leaf* leaf)
+{
+    m_leaves[leaf->id] = nullptr;
+    m_freeIds.push_back(leaf->id);
+    DeleteLeaf(leaf);
+}
+
+void CListItems::DeleteLeaf(Leaf* leaf)
+{
+    // The keys are plain numbers: nothing of theirs to end.
+    leaf->~Leaf();
+    ::operator delete(static_cast<void*>(leaf));
+}
+
+void CListItems::FreeTree(Node* node, int height)
+{
+    if (!node)
+        return;
+    if (height == 0) {
+        DeleteLeaf(static_cast<Leaf*>(node));
+        return;
+    }
+    auto* inner = static_cast<Inner*>(node);
+    for (int i = 0; i < inner->count; ++i)
+        FreeTree(inner->child[i], height - 1);
+    delete inner;
+}
+
+void CListItems::Clear()
+{
+    FreeTree(m_root, m_height);
+    m_root = nullptr;
+    m_height = 0;
+    m_count = 0;
+    m_first = m_last = nullptr;
+    m_leaves.clear();
+    m_freeIds.clear();
+    // Rows still naming the old leaves name nothing now.
+    m_tag = NextTag();
+    Touched();
+}
+
+void CListItems::Tag(CItem* row, const Leaf* leaf) const
+{
+    row->m_nAux = int64_t(uint64_t(m_tag) << 32 | leaf->id);
+}
+
+std::vector<CItem*> CListItems::Rows() const
+{
+    std::vector<CItem*> rows;
+    rows.reserve(size_t(m_count));
+    for (const Leaf* leaf = m_first; leaf; leaf = leaf->next)
+        rows.insert(rows.end(), leaf->rows, leaf->rows + leaf->count);
+    return rows;
+}
+
+void CListItems::Build(const std::vector<CItem*>& rows, const ItemKey* keys)
+{
+    Clear();
+    if (rows.empty())
+        return;
+    // Full leaves, then full inner levels above them.
+    std::vector<Node*> level;
+    std::vector<int64_t> sizes;
+    Leaf* prev = nullptr;
+    for (size_t i = 0; i < rows.size(); i += kLeaf) {
+        Leaf* leaf = NewLeaf();
+        leaf->count = int(std::min<size_t>(kLeaf, rows.size() - i));
+        for (int k = 0; k < leaf->count; ++k) {
+            leaf->rows[k] = rows[i + size_t(k)];
+            Tag(leaf->rows[k], leaf);
+        }
+        if (m_keepKeys && keys)
+            std::memcpy(leaf->keys, keys + i, sizeof(ItemKey) * size_t(leaf->count));
+        leaf->prev = prev;
+        if (prev)
+            prev->next = leaf;
+        else
+            m_first = leaf;
+        prev = leaf;
+        level.push_back(leaf);
+        sizes.push_back(leaf->count);
+    }
+    m_last = prev;
+    int height = 0;
+    while (level.size() > 1) {
+        std::vector<Node*> up;
+        std::vector<int64_t> upSizes;
+        for (size_t i = 0; i < level.size(); i += kFan) {
+            auto* inner = new Inner;
+            inner->overLeaves = height == 0;
+            if (m_keepKeys)
+                inner->first.reset(new ItemKey[kFan]());
+            inner->count = int(std::min<size_t>(kFan, level.size() - i));
+            int64_t total = 0;
+            for (int k = 0; k < inner->count; ++k) {
+                Node* child = level[i + size_t(k)];
+                inner->child[k] = child;
+                inner->size[k] = sizes[i + size_t(k)];
+                child->parent = inner;
+                child->slot = k;
+                total += inner->size[k];
+                if (m_keepKeys)
+                    inner->first[k] = FirstKey(child, height);
+            }
+            up.push_back(inner);
+            upSizes.push_back(total);
+        }
+        level.swap(up);
+        sizes.swap(upSizes);
+        ++height;
+    }
+    m_root = level.front();
+    m_height = height;
+    m_count = int64_t(rows.size());
+}
+
+const CListItems::ItemKey& CListItems::FirstKey(const Node* node, int height) const
+{
+    return height == 0 ? static_cast<const Leaf*>(node)->keys[0] : static_cast<const Inner*>(node)->first[0];
+}
+
+CListItems::Leaf* CListItems::LeafOf(int64_t index, int& offset) const
+{
+    Node* node = m_root;
+    for (int h = m_height; h > 0; --h) {
+        const auto* inner = static_cast<const Inner*>(node);
+        int k = 0;
+        while (k < inner->count - 1 && index >= inner->size[k]) {
+            index -= inner->size[k];
+            ++k;
+        }
+        node = inner->child[k];
+    }
+    offset = int(index);
+    return static_cast<Leaf*>(node);
+}
+
+int64_t CListItems::StartOf(const Leaf* leaf) const
+{
+    int64_t start = 0;
+    for (const Node* node = leaf; node->parent; node = node->parent)
+        for (int k = 0; k < node->slot; ++k)
+            start += node->parent->size[k];
+    return start;
+}
+
+void CListItems::AddToSizes(Node* node, int64_t delta)
+{
+    for (Node* n = node; n->parent; n = n->parent)
+        n->parent->size[n->slot] += delta;
+}
+
+void CListItems::FirstKeyChanged(Leaf* leaf)
+{
+    if (!m_keepKeys || leaf->count == 0)
+        return;
+    const ItemKey* key = &leaf->keys[0];
+    for (Node* n = leaf; n->parent; n = n->parent) {
+        n->parent->first[n->slot] = *key;
+        if (n->slot != 0)
+            break;
+    }
+}
+
+void CListItems::InsertChild(Inner* parent, int slot, Node* child, int64_t size)
+{
+    for (int k = parent->count; k > slot; --k) {
+        parent->child[k] = parent->child[k - 1];
+        parent->size[k] = parent->size[k - 1];
+        if (m_keepKeys)
+            parent->first[k] = parent->first[k - 1];
+        parent->child[k]->slot = k;
+    }
+    parent->child[slot] = child;
+    parent->size[slot] = size;
+    child->parent = parent;
+    child->slot = slot;
+    ++parent->count;
+}
+
+namespace {
+// The items under a node whose parent does not count them yet.
+int64_t SizeOfNode(const void* node, bool leaf, int leafCount, const int64_t* sizes, int children)
+{
+    if (leaf)
+        return leafCount;
+    int64_t total = 0;
+    for (int k = 0; k < children; ++k)
+        total += sizes[k];
+    (void)node;
+    return total;
+}
+} // namespace
+
+CListItems::Inner* CListItems::ParentWithRoom(Node* node, int64_t size)
+{
+    if (!node->parent) {
+        // The root gets a new root above it, counting its `size` items.
+        auto* root = new Inner;
+        root->overLeaves = m_height == 0;
+        if (m_keepKeys)
+            root->first.reset(new ItemKey[kFan]());
+        root->count = 1;
+        root->child[0] = node;
+        root->size[0] = size;
+        node->parent = root;
+        node->slot = 0;
+        if (m_keepKeys)
+            root->first[0] = FirstKey(node, m_height);
+        m_root = root;
+        ++m_height;
+    }
+    if (node->parent->count == kFan)
+        SplitInner(node->parent);
+    return node->parent;
+}
+
+void CListItems::SplitInner(Inner* inner)
+{
+    auto* high = new Inner;
+    high->overLeaves = inner->overLeaves;
+    if (m_keepKeys)
+        high->first.reset(new ItemKey[kFan]());
+    const int keep = inner->count / 2;
+    int64_t moved = 0;
+    for (int k = keep; k < inner->count; ++k) {
+        const int j = k - keep;
+        high->child[j] = inner->child[k];
+        high->size[j] = inner->size[k];
+        if (m_keepKeys)
+            high->first[j] = inner->first[k];
+        high->child[j]->parent = high;
+        high->child[j]->slot = j;
+        moved += inner->size[k];
+    }
+    high->count = inner->count - keep;
+    inner->count = keep;
+    Inner* parent = ParentWithRoom(inner, SizeOfNode(inner, false, 0, inner->size, inner->count) + moved);
+    parent->size[inner->slot] -= moved;
+    InsertChild(parent, inner->slot + 1, high, moved);
+    if (m_keepKeys)
+        parent->first[high->slot] = high->first[0];
+}
+
+void CListItems::SplitLeaf(Leaf* leaf)
+{
+    Leaf* high = NewLeaf();
+    const int keep = leaf->count / 2;
+    const int moved = leaf->count - keep;
+    for (int k = 0; k < moved; ++k) {
+        high->rows[k] = leaf->rows[keep + k];
+        Tag(high->rows[k], high);
+    }
+    if (m_keepKeys)
+        std::memcpy(high->keys, leaf->keys + keep, sizeof(ItemKey) * size_t(moved));
+    high->count = moved;
+    leaf->count = keep;
+    high->prev = leaf;
+    high->next = leaf->next;
+    if (leaf->next)
+        leaf->next->prev = high;
+    else
+        m_last = high;
+    leaf->next = high;
+    Inner* parent = ParentWithRoom(leaf, keep + moved);
+    parent->size[leaf->slot] -= moved;
+    InsertChild(parent, leaf->slot + 1, high, moved);
+    if (m_keepKeys)
+        parent->first[high->slot] = high->keys[0];
+}
+
+void CListItems::InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKey* key)
+{
+    std::memmove(leaf->rows + offset + 1, leaf->rows + offset, sizeof(CItem*) * size_t(leaf->count - offset));
+    leaf->rows[offset] = row;
+    if (m_keepKeys) {
+        std::memmove(leaf->keys + offset + 1, leaf->keys + offset,
+                     sizeof(ItemKey) * size_t(leaf->count - offset));
+        leaf->keys[offset] = key ? *key : ItemKey();
+    }
+    ++leaf->count;
+    Tag(row, leaf);
+    AddToSizes(leaf, 1);
+    ++m_count;
+    if (offset == 0)
+        FirstKeyChanged(leaf);
+}
+
+void CListItems::InsertRaw(int64_t index, CItem* row, const ItemKey* key)
+{
+    Touched();
+    if (index == m_count && m_last && m_last->count < kLeaf) {
+        // Appending with room in the last leaf: no search.
+        InsertIntoLeaf(m_last, m_last->count, row, key);
+        return;
+    }
+    if (!m_root) {
+        Leaf* leaf = NewLeaf();
+        m_root = leaf;
+        m_height = 0;
+        m_first = m_last = leaf;
+    }
+    int offset = 0;
+    Leaf* leaf = LeafOf(index, offset);
+    if (leaf->count == kLeaf) {
+        if (leaf == m_last && offset == kLeaf) {
+            // Appending: a new leaf, so that a list that only grows at its
+            // end keeps its leaves full.
+            Leaf* fresh = NewLeaf();
+            fresh->prev = leaf;
+            leaf->next = fresh;
+            m_last = fresh;
+            Inner* parent = ParentWithRoom(leaf, leaf->count);
+            InsertChild(parent, leaf->slot + 1, fresh, 0);
+            leaf = fresh;
+            offset = 0;
+        } else {
+            SplitLeaf(leaf);
+            if (offset > leaf->count) {
+                offset -= leaf->count;
+                leaf = leaf->next;
+            }
+        }
+    }
+    InsertIntoLeaf(leaf, offset, row, key);
+}
+
+void CListItems::RemoveNode(Node* node)
+{
+    Inner* parent = node->parent;
+    if (!parent) {
+        // The root goes: the list is empty.
+        FreeTree(node, m_height);
+        if (m_height == 0) {
+            // The root leaf was freed without its id given back.
+            m_leaves.clear();
+            m_freeIds.clear();
+        }
+        m_root = nullptr;
+        m_height = 0;
+        m_first = m_last = nullptr;
+        return;
+    }
+    const int slot = node->slot;
+    for (int k = slot; k + 1 < parent->count; ++k) {
+        parent->child[k] = parent->child[k + 1];
+        parent->size[k] = parent->size[k + 1];
+        if (m_keepKeys)
+            parent->first[k] = parent->first[k + 1];
+        parent->child[k]->slot = k;
+    }
+    --parent->count;
+    if (parent->overLeaves) {
+        auto* leaf = static_cast<Leaf*>(node);
+        if (leaf->prev)
+            leaf->prev->next = leaf->next;
+        else
+            m_first = leaf->next;
+        if (leaf->next)
+            leaf->next->prev = leaf->prev;
+        else
+            m_last = leaf->prev;
+        FreeLeaf(leaf);
+    } else {
+        delete static_cast<Inner*>(node);
+    }
+    if (parent->count == 0) {
+        RemoveNode(parent);
+        return;
+    }
+    if (slot == 0 && m_keepKeys) {
+        // The parent's first key is its new first child's.
+        const ItemKey first = parent->first[0];
+        for (Node* n = parent; n->parent; n = n->parent) {
+            n->parent->first[n->slot] = first;
+            if (n->slot != 0)
+                break;
+        }
+    }
+    // A root with one child hands the tree down to it.
+    while (m_height > 0 && static_cast<Inner*>(m_root)->count == 1) {
+        auto* root = static_cast<Inner*>(m_root);
+        m_root = root->child[0];
+        m_root->parent = nullptr;
+        m_root->slot = 0;
+        delete root;
+        --m_height;
+    }
+}
+
+CItem* CListItems::RemoveRaw(int64_t index)
+{
+    Touched();
+    int offset = 0;
+    Leaf* leaf = LeafOf(index, offset);
+    CItem* row = leaf->rows[offset];
+    row->m_nAux = 0;
+    std::memmove(leaf->rows + offset, leaf->rows + offset + 1, sizeof(CItem*) * size_t(leaf->count - offset - 1));
+    if (m_keepKeys)
+        std::memmove(leaf->keys + offset, leaf->keys + offset + 1,
+                     sizeof(ItemKey) * size_t(leaf->count - offset - 1));
+    --leaf->count;
+    AddToSizes(leaf, -1);
+    --m_count;
+    if (leaf->count == 0) {
+        RemoveNode(leaf);
+        return row;
+    }
+    if (offset == 0)
+        FirstKeyChanged(leaf);
+    // A thin leaf takes in its next neighbour under the same parent, so that
+    // removals do not leave a tree of near-empty leaves.
+    Leaf* next = leaf->next;
+    if (leaf->count < kLeaf / 4 && next && next->parent == leaf->parent
+        && leaf->count + next->count <= kLeaf * 3 / 4) {
+        const int n = next->count;
+        for (int k = 0; k < n; ++k) {
+            leaf->rows[leaf->count + k] = next->rows[k];
+            Tag(next->rows[k], leaf);
+        }
+        if (m_keepKeys)
+            std::memcpy(leaf->keys + leaf->count, next->keys, sizeof(ItemKey) * size_t(n));
+        leaf->count += n;
+        next->count = 0;
+        leaf->parent->size[leaf->slot] += n;
+        next->parent->size[next->slot] -= n;
+        RemoveNode(next);
+    }
+    return row;
+}
+
+void CListItems::RemoveRange(int64_t from, int64_t count)
+{
+    Touched();
+    while (count > 0 && from < m_count) {
+        int offset = 0;
+        Leaf* leaf = LeafOf(from, offset);
+        const int take = int(std::min<int64_t>(count, leaf->count - offset));
+        for (int k = offset; k < offset + take; ++k)
+            leaf->rows[k]->m_nAux = 0;
+        std::memmove(leaf->rows + offset, leaf->rows + offset + take,
+                     sizeof(CItem*) * size_t(leaf->count - offset - take));
+        if (m_keepKeys)
+            std::memmove(leaf->keys + offset, leaf->keys + offset + take,
+                         sizeof(ItemKey) * size_t(leaf->count - offset - take));
+        leaf->count -= take;
+        AddToSizes(leaf, -take);
+        m_count -= take;
+        count -= take;
+        if (leaf->count == 0)
+            RemoveNode(leaf);
+        else if (offset == 0)
+            FirstKeyChanged(leaf);
+    }
+}
+
+CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset, int64_t* index) const
+{
+    // Upper: the place after every item whose key does not go after `key`;
+    // lower: after every item whose key goes before it.
+    const auto before = [&](const ItemKey& k) { return upper ? !(key < k) : k < key; };
+    // A binary search over a node's keys waits for each line it reads in
+    // turn; asked for all at once, the lines of a node come in about the time
+    // of one. In a list of millions the lower nodes are rarely in the cache.
+    const auto fetch = [](const void* from, size_t bytes) {
+        const char* p = static_cast<const char*>(from);
+        for (const char* const end = p + bytes; p < end; p += 64)
+            __builtin_prefetch(p);
+    };
+    int64_t at = 0;
+    Node* node = m_root;
+    for (int h = m_height; h > 0; --h) {
+        const auto* inner = static_cast<const Inner*>(node);
+        fetch(inner->first.get(), sizeof(ItemKey) * size_t(inner->count));
+        // The last child whose first key is before the place.
+        const int k = std::max(int(std::partition_point(inner->first.get(), inner->first.get() + inner->count, before)
+                                   - inner->first.get())
+                                   - 1,
+                               0);
+        if (index)
+            for (int j = 0; j < k; ++j)
+                at += inner->size[j];
+        node = inner->child[k];
+    }
+    auto* leaf = static_cast<Leaf*>(node);
+    // The whole leaf, its keys after it, is asked for before its count is
+    // read: the search and the insertion that follows read from all of it.
+    fetch(leaf, KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf);
+    offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, before) - leaf->keys);
+    if (index)
+        *index = at + offset;
+    return leaf;
+}
+
+int64_t CListItems::UpperBound(const ItemKey& key) const
+{
+    int64_t index = 0;
+    int offset = 0;
+    if (m_root)
+        Bound(key, true, offset, &index);
+    return index;
+}
+
+int64_t CListItems::LowerBound(const ItemKey& key) const
+{
+    int64_t index = 0;
+    int offset = 0;
+    if (m_root)
+        Bound(key, false, offset, &index);
+    return index;
+}
+
+void CListItems::InsertByKey(CItem* row, const ItemKey& key)
+{
+    // Where UpperBound finds, found and filled in one descent.
+    if (!m_root) {
+        InsertRaw(0, row, &key);
+        return;
+    }
+    Touched();
+    int offset = 0;
+    Leaf* leaf = Bound(key, true, offset, nullptr);
+    if (leaf->count == kLeaf) {
+        SplitLeaf(leaf);
+        if (offset > leaf->count) {
+            offset -= leaf->count;
+            leaf = leaf->next;
+        }
+    }
+    InsertIntoLeaf(leaf, offset, row, &key);
+}
+
+// --- Items --------------------------------------------------------------------------------------
 
 void CListItems::SetSink(IListSink* sink)
 {
@@ -22,54 +609,42 @@ CItem* CListItems::RowAt(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return m_items[m_head + size_t(index)];
+    const Leaf* leaf = m_cacheLeaf;
+    if (leaf && index >= m_cacheStart && index < m_cacheStart + leaf->count)
+        return leaf->rows[index - m_cacheStart];
+    if (leaf && index == m_cacheStart + leaf->count && leaf->next) {
+        // The next item of a walk.
+        m_cacheStart += leaf->count;
+        m_cacheLeaf = leaf->next;
+        return m_cacheLeaf->rows[0];
+    }
+    int offset = 0;
+    leaf = LeafOf(index, offset);
+    m_cacheLeaf = leaf;
+    m_cacheStart = index - offset;
+    return leaf->rows[offset];
 }
 
 int CListItems::IndexOf(const CItem* row) const
 {
     if (!row)
         return -1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto it = m_pos.constFind(row);
-        // Every item's row has an entry, if perhaps an old one: a row
-        // without one has no item, and a new row costs no rebuild.
-        if (it == m_pos.constEnd())
-            return -1;
-        const int64_t physical = it.value() - m_base;
-        if (physical >= int64_t(m_head) && physical < int64_t(m_items.size()) && m_items[size_t(physical)] == row)
-            return int(physical - int64_t(m_head));
-        if (m_dirtyFrom == SIZE_MAX)
-            break;
-        // A few rows are sought faster along the moved part than the whole
-        // index is rebuilt; many call for the rebuild.
-        if (m_nScans < kScansBeforeRebuild) {
-            ++m_nScans;
-            const auto from = m_items.begin() + qsizetype(std::max(m_dirtyFrom, m_head));
-            const auto found = std::find(from, m_items.end(), row);
-            if (found == m_items.end())
-                return -1;
-            const size_t where = size_t(found - m_items.begin());
-            m_pos.insert(row, m_base + int64_t(where));
-            return int(where - m_head);
-        }
-        Rebuild();
-    }
-    return -1;
-}
-
-void CListItems::Rebuild() const
-{
-    for (size_t i = std::max(m_dirtyFrom, m_head); i < m_items.size(); ++i)
-        m_pos.insert(m_items[i], m_base + int64_t(i));
-    m_dirtyFrom = SIZE_MAX;
-    m_nScans = 0;
+    const uint64_t tag = uint64_t(row->m_nAux);
+    if (uint32_t(tag >> 32) != m_tag)
+        return -1;
+    const uint32_t id = uint32_t(tag);
+    if (id >= m_leaves.size() || !m_leaves[id])
+        return -1;
+    const Leaf* leaf = m_leaves[id];
+    const auto it = std::find(leaf->rows, leaf->rows + leaf->count, row);
+    if (it == leaf->rows + leaf->count)
+        return -1;
+    return int(StartOf(leaf) + (it - leaf->rows));
 }
 
 int CListItems::Append(CItem* row)
 {
-    m_items.push_back(row);
-    const size_t physical = m_items.size() - 1;
-    m_pos.insert(row, m_base + int64_t(physical));
+    InsertRaw(m_count, row, nullptr);
     const int index = Count() - 1;
     if (m_batching)
         ++m_pendingAppend;
@@ -87,11 +662,7 @@ int CListItems::Insert(int index, CItem* row)
         return Append(row);
     if (m_batching)
         Flush();
-    const size_t physical = m_head + size_t(index);
-    m_items.insert(m_items.begin() + qsizetype(physical), row);
-    // The items after it moved up one: their positions are rebuilt on demand.
-    MarkDirty(physical + 1);
-    m_pos.insert(row, m_base + int64_t(physical));
+    InsertRaw(index, row, nullptr);
     m_sortedPrefix = std::min(m_sortedPrefix, index);
     if (m_sink) {
         m_sink->ItemsInserted(index, 1);
@@ -100,20 +671,10 @@ int CListItems::Insert(int index, CItem* row)
     return index;
 }
 
-void CListItems::RemoveAt(int index)
+void CListItems::MarkRemoved(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
-    const size_t physical = m_head + size_t(index);
-    const CItem* row = m_items[physical];
-    const auto it = m_pos.find(row);
-    if (it != m_pos.end() && it.value() == m_base + int64_t(physical))
-        m_pos.erase(it);
-    m_items.erase(m_items.begin() + qsizetype(physical));
-    MarkDirty(physical);
     if (index < m_sortedPrefix)
         --m_sortedPrefix;
-
     if (m_batching) {
         if (index >= KnownPresent()) {
             --m_pendingAppend;
@@ -130,19 +691,21 @@ void CListItems::RemoveAt(int index)
     }
 }
 
+void CListItems::RemoveAt(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    RemoveRaw(index);
+    MarkRemoved(index);
+}
+
 void CListItems::RemoveFront(int count)
 {
     count = std::min(count, Count());
     if (count <= 0)
         return;
-    for (size_t i = m_head; i < m_head + size_t(count); ++i) {
-        const auto it = m_pos.find(m_items[i]);
-        if (it != m_pos.end() && it.value() == m_base + int64_t(i))
-            m_pos.erase(it);
-    }
-    m_head += size_t(count);
+    RemoveRange(0, count);
     m_sortedPrefix = std::max(0, m_sortedPrefix - count);
-    Compact();
 
     if (m_batching) {
         const int known = KnownPresent();
@@ -160,29 +723,13 @@ void CListItems::RemoveFront(int count)
     }
 }
 
-void CListItems::Compact()
-{
-    if (m_head < kCompactMin || m_head * 2 < m_items.size())
-        return;
-    m_items.erase(m_items.begin(), m_items.begin() + qsizetype(m_head));
-    m_base += int64_t(m_head);
-    if (m_dirtyFrom != SIZE_MAX)
-        m_dirtyFrom = m_dirtyFrom > m_head ? m_dirtyFrom - m_head : 0;
-    m_head = 0;
-}
-
 void CListItems::Truncate(int count)
 {
     count = std::max(count, 0);
     const int excess = Count() - count;
     if (excess <= 0)
         return;
-    for (size_t i = m_head + size_t(count); i < m_items.size(); ++i) {
-        const auto it = m_pos.find(m_items[i]);
-        if (it != m_pos.end() && it.value() == m_base + int64_t(i))
-            m_pos.erase(it);
-    }
-    m_items.resize(m_head + size_t(count));
+    RemoveRange(count, excess);
     m_sortedPrefix = std::min(m_sortedPrefix, count);
 
     int known = excess;
@@ -201,12 +748,7 @@ void CListItems::Truncate(int count)
 void CListItems::RemoveAll()
 {
     const bool hadItems = Count() > 0 || m_sinkCount > 0;
-    m_items.clear();
-    m_head = 0;
-    m_base = 0;
-    m_pos.clear();
-    m_dirtyFrom = SIZE_MAX;
-    m_nScans = 0;
+    Clear();
     m_sortedPrefix = 0;
     m_sinkCount = 0;
     m_pendingTrim = 0;
@@ -221,27 +763,27 @@ void CListItems::SetRowAt(int index, CItem* row)
 {
     if (index < 0 || index >= Count())
         return;
-    const size_t physical = m_head + size_t(index);
-    CItem* old = m_items[physical];
+    int offset = 0;
+    Leaf* leaf = LeafOf(index, offset);
+    CItem* old = leaf->rows[offset];
     m_sortedPrefix = std::min(m_sortedPrefix, index);
     if (old != row) {
-        const auto it = m_pos.find(old);
-        if (it != m_pos.end() && it.value() == m_base + int64_t(physical))
-            m_pos.erase(it);
-        m_items[physical] = row;
-        m_pos.insert(row, m_base + int64_t(physical));
+        old->m_nAux = 0;
+        leaf->rows[offset] = row;
+        Tag(row, leaf);
     }
     Changed(index);
 }
 
-void CListItems::Changed(int index)
+void CListItems::Changed(int index, bool tracked)
 {
     if (index < 0 || index >= Count() || !m_sink)
         return;
     // The row's values changed: its place in a sorted list may have too.
-    m_sortedPrefix = std::min(m_sortedPrefix, index);
+    if (!tracked)
+        m_sortedPrefix = std::min(m_sortedPrefix, index);
     if (m_batching) {
-        m_changed.push_back(m_items[m_head + size_t(index)]);
+        m_changed.push_back(RowAt(index));
         return;
     }
     m_sink->ItemsChanged(index, index);
@@ -252,7 +794,7 @@ void CListItems::Invalidate(int index)
     if (index < 0 || index >= Count() || !m_sink)
         return;
     if (m_batching) {
-        m_invalidated.push_back(m_items[m_head + size_t(index)]);
+        m_invalidated.push_back(RowAt(index));
         return;
     }
     m_sink->InvalidateItem(index);
@@ -321,31 +863,38 @@ void CListItems::EndBatch()
     m_batching = false;
 }
 
-void CListItems::Reorder(const std::vector<int>& order)
+// --- Sorting ------------------------------------------------------------------------------------
+
+void CListItems::KeepKeys(bool on)
+{
+    if (on == m_keepKeys)
+        return;
+    // The tree is rebuilt with or without room for keys; the keys start as 0.
+    const std::vector<CItem*> rows = Rows();
+    m_keepKeys = on;
+    Build(rows, nullptr);
+}
+
+void CListItems::Reorder(const std::vector<int>& order, const std::vector<ItemKey>* keys)
 {
     const int n = Count();
-    if (int(order.size()) != n)
+    if (int(order.size()) != n || (keys && int(keys->size()) != n))
         return;
     Flush();
+    const std::vector<CItem*> rows = Rows();
     std::vector<CItem*> sorted(static_cast<size_t>(n), nullptr);
+    std::vector<ItemKey> sortedKeys(keys && m_keepKeys ? size_t(n) : 0);
     std::vector<char> taken(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         const int from = order[size_t(i)];
         if (from < 0 || from >= n || taken[size_t(from)])
             return;
         taken[size_t(from)] = 1;
-        sorted[size_t(i)] = m_items[m_head + size_t(from)];
+        sorted[size_t(i)] = rows[size_t(from)];
+        if (!sortedKeys.empty())
+            sortedKeys[size_t(i)] = (*keys)[size_t(from)];
     }
-    // Drop the trimmed head while at it: the index is rebuilt anyway.
-    m_base += int64_t(m_head);
-    m_head = 0;
-    m_items.swap(sorted);
-    m_pos.clear();
-    m_pos.reserve(n);
-    for (size_t i = 0; i < m_items.size(); ++i)
-        m_pos.insert(m_items[i], m_base + int64_t(i));
-    m_dirtyFrom = SIZE_MAX;
-    m_nScans = 0;
+    Build(sorted, sortedKeys.empty() ? nullptr : sortedKeys.data());
     m_sortedPrefix = n;
     if (m_sink && n > 0)
         m_sink->ItemsReordered();
@@ -368,25 +917,72 @@ void CListItems::MergeSortedTail(const std::vector<int>& tail, const std::vector
         taken[size_t(t - prefix)] = 1;
         last = b;
     }
-    // Only the part from the first insertion on moves.
-    const size_t first = size_t(before.front());
-    std::vector<CItem*> moved(m_items.begin() + qsizetype(m_head + first), m_items.end());
-    size_t out = m_head + first;
-    size_t from = 0;   // next prefix item of `moved`
-    const size_t prefixLeft = size_t(prefix) - first;
-    for (size_t i = 0; i < tail.size(); ++i) {
-        const size_t upTo = size_t(before[i]) - first;
-        while (from < upTo)
-            m_items[out++] = moved[from++];
-        // The new items' own places are known: finding them costs no rebuild.
-        CItem* row = moved[prefixLeft + size_t(tail[i] - prefix)];
-        m_pos.insert(row, m_base + int64_t(out));
-        m_items[out++] = row;
-    }
-    while (from < prefixLeft)
-        m_items[out++] = moved[from++];
-    MarkDirty(m_head + first);
+    std::vector<CItem*> rows(tail.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        rows[i] = RowAt(prefix + int(i));
+    RemoveRange(prefix, n - prefix);
+    // Each goes before prefix item before[i], after the ones placed before it.
+    for (size_t i = 0; i < tail.size(); ++i)
+        InsertRaw(before[i] + int64_t(i), rows[size_t(tail[i] - prefix)], nullptr);
     m_sortedPrefix = n;
     if (m_sink)
+        m_sink->ItemsReordered();
+}
+
+void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<ItemKey>& changedKeys,
+                        const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys)
+{
+    Flush();
+    const int n = Count();
+    const int prefix = SortedPrefix();
+    if (!m_keepKeys || changed.size() != changedKeys.size() || tail.size() != tailKeys.size()
+        || int(tail.size()) != n - prefix)
+        return;
+    std::vector<char> taken(tail.size(), 0);
+    for (int t : tail) {
+        if (t < 0 || t >= n - prefix || taken[size_t(t)])
+            return;
+        taken[size_t(t)] = 1;
+    }
+    std::vector<CItem*> tailRows(tail.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        tailRows[i] = RowAt(prefix + int(i));
+    RemoveRange(prefix, n - prefix);
+
+    // Changed rows among the sorted items move where a stable sort puts
+    // them: among the items of their key, after those that were before them.
+    struct Moved {
+        CItem* row;
+        ItemKey key;
+        int64_t was;     // its item before
+        int64_t target;  // its place among the items that stay
+    };
+    std::vector<Moved> moved;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const int at = IndexOf(changed[i]);
+        if (at >= 0)
+            moved.push_back({changed[i], changedKeys[i], at, 0});
+    }
+    std::sort(moved.begin(), moved.end(), [](const Moved& x, const Moved& y) { return x.was < y.was; });
+    moved.erase(std::unique(moved.begin(), moved.end(), [](const Moved& x, const Moved& y) { return x.was == y.was; }),
+                moved.end());
+    for (size_t i = moved.size(); i-- > 0;)
+        RemoveRaw(moved[i].was);
+    for (size_t i = 0; i < moved.size(); ++i) {
+        const int64_t stayingBefore = moved[i].was - int64_t(i);
+        moved[i].target = std::clamp(stayingBefore, LowerBound(moved[i].key), UpperBound(moved[i].key));
+    }
+    std::stable_sort(moved.begin(), moved.end(), [&](const Moved& x, const Moved& y) {
+        return x.target != y.target ? x.target < y.target : x.key < y.key;
+    });
+    for (size_t i = 0; i < moved.size(); ++i)
+        InsertRaw(moved[i].target + int64_t(i), moved[i].row, &moved[i].key);
+
+    // The added items, in their own sorted order, each after every item that
+    // does not go after it: the older rows first among equals.
+    for (int t : tail)
+        InsertByKey(tailRows[size_t(t)], tailKeys[size_t(t)]);
+    m_sortedPrefix = Count();
+    if (m_sink && Count() > 0)
         m_sink->ItemsReordered();
 }

@@ -1,26 +1,39 @@
 #pragma once
 // The visible rows of a replica bound to a list view ("list items"): item i
-// shows RowAt(i). Finding the item of a row is O(1): every row maps to the
-// absolute position it was appended at, checked against the item array before
-// use, and rebuilt lazily after a sort or a delete in the middle. Trimming the
-// oldest items of a capped table only moves the head of the array.
+// shows RowAt(i).
+//
+// The items live in a counted B+tree: leaves of up to 64 rows under inner
+// nodes that know how many items each child holds. Finding item i, finding
+// the item of a row, inserting and removing anywhere are O(log n), so a table
+// of ten million rows takes a block of new rows at their sorted places without
+// moving the rest. A row finds its item through the row header's auxiliary
+// value, which names the list and the leaf; a stale value (a list emptied or
+// gone since) names nothing. A sorted list may keep each item's sort key
+// beside it, so that sorted places are found without reading rows.
 //
 // The view is told through an IListSink. Inside a batch (a block parsed with
 // painting off) appends and trims at the top are gathered and reported once
 // at Flush: one removal at the top and one insertion at the end per block.
 #include "tablemodel/ListSink.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CItem;
 
 class CListItems {
 public:
-    CListItems() = default;
+    // A sort key an item may keep: the sort's order of its row as one number
+    // (smaller first; equal for rows a stable sort keeps in their order).
+    struct ItemKey {
+        __int128 v = 0;
+        bool operator<(const ItemKey& other) const { return v < other.v; }
+    };
+
+    CListItems();
+    ~CListItems();
     CListItems(const CListItems&) = delete;
     CListItems& operator=(const CListItems&) = delete;
 
@@ -29,7 +42,7 @@ public:
     void SetSink(IListSink* sink);
     IListSink* Sink() const { return m_sink; }
 
-    int Count() const { return int(m_items.size() - m_head); }
+    int Count() const { return int(m_count); }
     // Null outside 0..Count()-1.
     CItem* RowAt(int index) const;
     // The item of the row, or -1.
@@ -50,8 +63,10 @@ public:
     void RemoveAll();
     // Item `index` shows `row` from now on (its cells are asked again).
     void SetRowAt(int index, CItem* row);
-    // The row of the item changed: the view asks for its cells again.
-    void Changed(int index);
+    // The row of the item changed: the view asks for its cells again. Unless
+    // `tracked` (the next sort is told of the row and places it again), the
+    // items from it on no longer count as sorted.
+    void Changed(int index, bool tracked = false);
     // Repaint requests.
     void Invalidate(int index);
     void InvalidateAll();
@@ -61,25 +76,41 @@ public:
     void Sort(Less less)
     {
         Flush();
-        std::stable_sort(m_items.begin() + qsizetype(m_head), m_items.end(), less);
-        MarkDirty(m_head);
+        std::vector<CItem*> rows = Rows();
+        std::stable_sort(rows.begin(), rows.end(), less);
+        Build(rows, nullptr);
         m_sortedPrefix = Count();
         if (m_sink && Count() > 0)
             m_sink->ItemsReordered();
     }
     // Item i shows the row item order[i] showed: one pass rebuilds the
-    // row-to-item index, one notice tells the view. `order` must be a
-    // permutation of 0..Count()-1 (anything else is ignored).
-    void Reorder(const std::vector<int>& order);
+    // list, one notice tells the view. `order` must be a permutation of
+    // 0..Count()-1 (anything else is ignored). With keys kept, keys[i] is the
+    // key of the row item i showed before.
+    void Reorder(const std::vector<int>& order, const std::vector<ItemKey>* keys = nullptr);
     // Items from SortedPrefix() on, taken in the order `tail` gives (item
     // indexes, each of them once), go before prefix item `before[i]`
-    // (non-decreasing; SortedPrefix() for the end). One pass moves the items;
-    // the row index is mended on demand from the first moved item on; one
-    // notice tells the view. Anything inconsistent is ignored.
+    // (non-decreasing; SortedPrefix() for the end). One notice tells the
+    // view. Anything inconsistent is ignored.
     void MergeSortedTail(const std::vector<int>& tail, const std::vector<int>& before);
     // Items 0..SortedPrefix()-1 are still in the order the last sort gave
     // them: since then items were only appended or removed.
     int SortedPrefix() const { return std::min(m_sortedPrefix, Count()); }
+
+    // --- Sorted lists that keep their keys ---------------------------------
+    // Items keep sort keys from now on (set by Reorder and Resort); off
+    // forgets them. Either way the items are rebuilt with keys of 0.
+    void KeepKeys(bool on);
+    bool KeepsKeys() const { return m_keepKeys; }
+    // Sorts the kept-key items again after some rows changed and items were
+    // added since the last sort, as a stable sort of the items now would:
+    // the items of `changed` (rows whose values changed; their keys now in
+    // `changedKeys`; rows without an item are left out) move among the sorted
+    // ones, then the items from SortedPrefix() on, taken in the order `tail`
+    // gives (0 is item SortedPrefix(); `tailKeys[i]` the key of tail item i),
+    // go to their places. One notice tells the view.
+    void Resort(const std::vector<CItem*>& changed, const std::vector<ItemKey>& changedKeys,
+                const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys);
 
     // Gathering of appends and top trims while painting is off.
     void BeginBatch() { m_batching = true; }
@@ -90,18 +121,84 @@ public:
     bool InBatch() const { return m_batching; }
 
 private:
-    void Rebuild() const;
-    void MarkDirty(size_t physical) { m_dirtyFrom = std::min(m_dirtyFrom, physical); }
-    void Compact();
+    static constexpr int kLeaf = 64;   // rows a leaf holds
+    static constexpr int kFan = 64;    // children an inner node holds
+    struct Inner;
+    struct Node {
+        Inner* parent = nullptr;
+        int slot = 0;  // its place among its parent's children
+    };
+    // What a search reads first (the count and where the keys are) shares
+    // the node's first cache line: a descent through a list of millions
+    // meets most nodes outside the cache.
+    struct Leaf : Node {
+        int count = 0;
+        uint32_t id = 0;
+        ItemKey* keys = nullptr;  // when keys are kept: in the leaf's own block, after it
+        Leaf* prev = nullptr;
+        Leaf* next = nullptr;
+        CItem* rows[kLeaf];
+    };
+    struct Inner : Node {
+        int count = 0;  // children
+        bool overLeaves = false;
+        std::unique_ptr<ItemKey[]> first;  // the first key under each child, when keys are kept
+        Node* child[kFan];
+        int64_t size[kFan];  // items under each child
+    };
+
+    // The tree, without telling the view.
+    std::vector<CItem*> Rows() const;
+    void Build(const std::vector<CItem*>& rows, const ItemKey* keys);
+    void Clear();
+    Leaf* NewLeaf();
+    void FreeLeaf(Leaf* leaf);
+    static void DeleteLeaf(Leaf* leaf);
+    void FreeTree(Node* node, int height);
+    void Tag(CItem* row, const Leaf* leaf) const;
+    Leaf* LeafOf(int64_t index, int& offset) const;
+    int64_t StartOf(const Leaf* leaf) const;
+    const ItemKey& FirstKey(const Node* node, int height) const;
+    void AddToSizes(Node* node, int64_t delta);
+    void FirstKeyChanged(Leaf* leaf);
+    void InsertRaw(int64_t index, CItem* row, const ItemKey* key);
+    void InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKey* key);
+    void InsertChild(Inner* parent, int slot, Node* child, int64_t size);
+    void SplitLeaf(Leaf* leaf);
+    // The parent a node's new sibling goes into: a new root above the node
+    // (holding `size` items) when it is the root, split first when full.
+    Inner* ParentWithRoom(Node* node, int64_t size);
+    void SplitInner(Inner* inner);
+    CItem* RemoveRaw(int64_t index);
+    void RemoveRange(int64_t from, int64_t count);
+    void RemoveNode(Node* node);
+    // The leaf and offset of the first item whose key goes after `key`
+    // (upper) or does not go before it (lower), and that item's index.
+    Leaf* Bound(const ItemKey& key, bool upper, int& offset, int64_t* index) const;
+    int64_t UpperBound(const ItemKey& key) const;
+    // Inserts the row where UpperBound would find, in one descent.
+    void InsertByKey(CItem* row, const ItemKey& key);
+    int64_t LowerBound(const ItemKey& key) const;
+    void Touched() { m_cacheLeaf = nullptr; }
+
+    void MarkRemoved(int index);
     // Items the view still shows out of those it was told of.
     int KnownPresent() const { return m_sinkCount - m_pendingTrim; }
 
-    std::vector<CItem*> m_items;
-    size_t m_head = 0;        // physical index of item 0
-    int64_t m_base = 0;       // absolute position of m_items[0]
-    mutable QHash<const CItem*, int64_t> m_pos;
-    mutable size_t m_dirtyFrom = SIZE_MAX;  // physical index from which m_pos may be wrong
-    mutable int m_nScans = 0;              // rows sought without the index since it was right
+    Node* m_root = nullptr;
+    int m_height = 0;  // 0: the root is a leaf
+    int64_t m_count = 0;
+    Leaf* m_first = nullptr;
+    Leaf* m_last = nullptr;
+    std::vector<Leaf*> m_leaves;  // by id
+    std::vector<uint32_t> m_freeIds;
+    // Names this list in the rows' auxiliary value; a new one when the list
+    // is emptied or rebuilt, so that no row keeps naming a leaf of old.
+    uint32_t m_tag = 0;
+    bool m_keepKeys = false;
+    // The leaf RowAt found last and its first item's index.
+    mutable const Leaf* m_cacheLeaf = nullptr;
+    mutable int64_t m_cacheStart = 0;
 
     IListSink* m_sink = nullptr;
     bool m_batching = false;

@@ -113,6 +113,7 @@ void CTableBase::RemoveSyntheticLevels()
             m_pLastRow = nullptr;
         --m_nVisibleRows;
         delete r;
+        ForgetChangedRows();
     }
 }
 

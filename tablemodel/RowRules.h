@@ -26,18 +26,19 @@ namespace rowrules {
 
 using Access = const void* (*)(const CItem&);
 
+// A member of the row or of one of its groups (GroupMember); a group never
+// made reads as its defaults.
 template <auto M>
 const void* Read(const CItem& row)
 {
-    using Traits = decode_detail::MemberPointerTraits<decltype(M)>;
-    static_assert(std::is_base_of_v<CItem, typename Traits::Class>, "member of a row class");
-    return &(static_cast<const typename Traits::Class&>(row).*M);
+    static_assert(std::is_base_of_v<CItem, typename decode_detail::MemberTraits<M>::Class>, "member of a row class");
+    return decode_detail::View<M>(row);
 }
 
 template <auto M>
 constexpr MemberType TypeOfMember()
 {
-    return decode_detail::TypeOf<typename decode_detail::MemberPointerTraits<decltype(M)>::Type>();
+    return decode_detail::TypeOf<typename decode_detail::MemberTraits<M>::Type>();
 }
 
 // --- Cell text -----------------------------------------------------------------

@@ -275,6 +275,57 @@ private:
     int m_fixedDecimals = -1;
 };
 
+// The kinds of key the list items keep: those one number orders as the sort
+// does. Floats (whose NaNs order with nothing), decimal value records and
+// texts are compared from the rows each time.
+bool KeptKind(KeyKind kind)
+{
+    return kind == KeyKind::Integer || kind == KeyKind::Descending || kind == KeyKind::Scaled || kind == KeyKind::Pair;
+}
+
+// A key of a kept kind as the number the list items keep: smaller goes
+// first in the sort's direction, equal keys are equal. False for a key no
+// such number holds exactly (decimals outside 0 to 18).
+bool ToItemKey(KeyKind kind, bool descending, const SortKey& k, CListItems::ItemKey& out)
+{
+    static constexpr int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+        100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+        100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+        1000000000000000000LL};
+    __int128 v;
+    if (k.missing) {
+        // A row without a value goes after every row with one.
+        v = __int128(1) << 126;
+    } else {
+        switch (kind) {
+        case KeyKind::Integer:
+            v = k.a;
+            break;
+        case KeyKind::Descending:
+            v = -__int128(k.a);
+            break;
+        case KeyKind::Scaled:
+            // Every value at 18 decimals: exact, as the comparison is.
+            if (k.decimals < 0 || k.decimals > 18)
+                return false;
+            v = __int128(k.a) * kPow10[18 - k.decimals];
+            break;
+        case KeyKind::Pair:
+            v = __int128(k.a) * (__int128(1) << 32) + (k.b - int64_t(INT32_MIN));
+            if (k.b < INT32_MIN || k.b > INT32_MAX)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    out.v = descending ? -v : v;
+    return true;
+}
+
+// Keys of at most this many items stay allocated between sorts.
+constexpr size_t kScratchKept = 1 << 16;
+
 } // namespace
 
 struct CTableBase::SortScratch {
@@ -391,6 +442,13 @@ void CTableBase::Sort()
         const int c = Compare(kind, x, textual ? xText : kNoText, y, textual ? yText : kNoText);
         return descending ? c > 0 : c < 0;
     };
+    // Keys that are numbers stay with the items, so that the rows of later
+    // blocks find their places without the sorted rows being read again.
+    const bool keepKeys = KeptKind(kind);
+    if (keepKeys != m_items.KeepsKeys()) {
+        m_items.KeepKeys(keepKeys);
+        m_bRowsChangedSinceSort = true;
+    }
 
     const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
@@ -408,17 +466,55 @@ void CTableBase::Sort()
                       textual ? texts[size_t(y)] : kNoText);
     };
     std::vector<int>& order = m_sortScratch->order;
-    if (m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0) {
+    // The keys of the items from `from` on, and their stable order in `order`.
+    const auto sortFrom = [&](int from) {
+        makeKeys(from);
+        order.resize(size_t(n - from));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), less);
+    };
+    const bool incremental = m_bSortedOnce && signature == m_lastSort && !m_bRowsChangedSinceSort && prefix > 0;
+    bool done = false;
+    if (incremental && keepKeys) {
+        // Rows that changed move among the sorted ones and the rows added
+        // since the last sort are put in their places: a block costs its own
+        // rows and a search per row, not the table.
+        std::vector<CItem*> changed;
+        changed.swap(m_changedSinceSort);
+        if (prefix >= n && changed.empty())
+            return;  // nothing new since the last sort
+        makeKeys(prefix);
+        const int added = n - prefix;
+        std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
+        bool fit = true;
+        for (int i = 0; i < added; ++i)
+            fit = ToItemKey(kind, descending, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
+        // The kept numbers order as the sort does: the new rows are ordered
+        // by them, one comparison of two numbers each.
+        order.resize(size_t(added));
+        std::iota(order.begin(), order.end(), 0);
+        if (fit)
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int x, int y) { return tailKeys[size_t(x)] < tailKeys[size_t(y)]; });
+        std::vector<CListItems::ItemKey> changedKeys(changed.size());
+        SortKey key;
+        QString unused;
+        for (size_t i = 0; i < changed.size(); ++i) {
+            maker.Make(changed[i], key, unused);
+            fit = ToItemKey(kind, descending, key, changedKeys[i]) && fit;
+        }
+        if (fit) {
+            m_items.Resort(changed, changedKeys, order, tailKeys);
+            done = true;
+        }
+    } else if (incremental && m_changedSinceSort.empty()) {
         if (prefix >= n)
             return;  // nothing new since the last sort
         // Only rows were added: the new items are sorted among themselves
         // and each finds its place in the sorted ones by a binary search, so
         // a block costs its own rows and a few keys per row, not the table.
-        makeKeys(prefix);
+        sortFrom(prefix);
         const int added = n - prefix;
-        order.resize(size_t(added));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), less);
         std::vector<int> tail(static_cast<size_t>(added));
         std::vector<int> places(static_cast<size_t>(added));
         SortKey probe;
@@ -444,14 +540,32 @@ void CTableBase::Sort()
             low = l;
         }
         m_items.MergeSortedTail(tail, places);
-    } else {
-        makeKeys(0);
-        order.resize(size_t(n));
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), less);
-        m_items.Reorder(order);
+        done = true;
+    }
+    if (!done) {
+        sortFrom(0);
+        std::vector<CListItems::ItemKey> itemKeys;
+        bool fit = keepKeys;
+        if (keepKeys) {
+            itemKeys.resize(size_t(n));
+            for (int i = 0; i < n && fit; ++i)
+                fit = ToItemKey(kind, descending, keys[size_t(i)], itemKeys[size_t(i)]);
+        }
+        if (!fit && keepKeys) {
+            // A key the items cannot keep: this sort goes without kept keys.
+            m_items.KeepKeys(false);
+            m_items.Reorder(order);
+        } else {
+            m_items.Reorder(order, keepKeys ? &itemKeys : nullptr);
+        }
     }
     texts.clear();
+    // A table sorted once in full keeps no buffers of its size.
+    if (keys.capacity() > kScratchKept) {
+        std::vector<SortKey>().swap(keys);
+        std::vector<int>().swap(order);
+    }
+    m_changedSinceSort.clear();
     m_lastSort = signature;
     m_bSortedOnce = true;
     m_bRowsChangedSinceSort = false;

@@ -145,6 +145,7 @@ void CTableBase::RemoveAllRows()
     m_pLastRow = nullptr;
     m_nOldestScan = 0;
     m_nSyntheticLevels = 0;
+    ForgetChangedRows();
     CMteList::RemoveAllRows();
 }
 
@@ -161,6 +162,7 @@ int CTableBase::RemoveRowAt(qsizetype position)
     if (m_pLastRow == row)
         m_pLastRow = nullptr;
     m_nOldestScan = 0;
+    ForgetChangedRows();
     // Rows of other replicas may point at this one: they drop their links
     // before it goes and link again to what is left.
     const bool reference = IsReferenceTable() && m_pSession;
@@ -234,7 +236,7 @@ int CTableBase::ParseRow(const char*& cursor, const char* end, int index, int fu
 
     TrackActiveOrder(row);
     if (!row->m_bNew)
-        m_bRowsChangedSinceSort = true;
+        NoteChangedRow(row);
     if (row->m_bNew) {
         ReadProfileLists(row);
         const bool shown = (row->m_nState & (kStateDeleted | kStateHidden)) == 0;
@@ -284,7 +286,7 @@ bool CTableBase::AfterRowUpdate(CItem* row)
     if (row->m_bNew)
         ReadProfileLists(row);
     else
-        m_bRowsChangedSinceSort = true;
+        NoteChangedRow(row);
     LinkRow(row);
     if (!(row->m_nState & kStateHidden))
         FireRowNotice(row, row->m_bNew != 0);
@@ -534,6 +536,24 @@ int CTableBase::_ParseData(const char*& cursor, const char* end, int fullLoad)
     return 1;
 }
 
+void CTableBase::NoteChangedRow(CItem* row)
+{
+    if (m_bRowsChangedSinceSort)
+        return;
+    // A few changed rows move to their places at the next sort; many call
+    // for a sort of the whole table.
+    if (m_nSortDir != 0 && m_changedSinceSort.size() < size_t(m_items.Count()) / 8 + 64)
+        m_changedSinceSort.push_back(row);
+    else
+        ForgetChangedRows();
+}
+
+void CTableBase::ForgetChangedRows()
+{
+    m_changedSinceSort.clear();
+    m_bRowsChangedSinceSort = true;
+}
+
 // --- List items ----------------------------------------------------------------------------------
 
 int CTableBase::UpdateListItem(const RowItemRecord& record, bool quiet)
@@ -547,7 +567,8 @@ int CTableBase::UpdateListItem(const RowItemRecord& record, bool quiet)
         return -1;
     }
     if (!record.isNew && existing >= 0) {
-        m_items.Changed(existing);
+        // The parse told the sort of the changed row.
+        m_items.Changed(existing, true);
         const bool fastPaint = m_items.Sink()->IsDoubleBuffered() && FastRedraw;
         if (!fastPaint && !quiet)
             m_items.Invalidate(existing);
@@ -615,7 +636,7 @@ void CTableBase::RefreshView(bool clear, bool scroll)
     if (m_nTableCode == TableCode::ORDERBOOK)
         RemoveSyntheticLevels();
     m_nOldestScan = 0;
-    m_bRowsChangedSinceSort = true;
+    ForgetChangedRows();
     int i = 0;
     for (CItem* row : *this) {
         if (!FilterRow(row))

@@ -382,7 +382,15 @@ private:
     };
     std::unique_ptr<SortScratch, SortScratchDeleter> m_sortScratch;
     bool m_bSortedOnce = false;
+    // The next sort sorts every item: rows were removed, the view rebuilt or
+    // too many rows changed since the last one.
     bool m_bRowsChangedSinceSort = true;
+    // Rows whose values changed since the last sort (while few did).
+    std::vector<CItem*> m_changedSinceSort;
+    void NoteChangedRow(CItem* row);
+    // Changed rows are no longer told apart (a row may be gone): the next
+    // sort sorts every item.
+    void ForgetChangedRows();
     // Rows list position from which the oldest item is looked for.
     qsizetype m_nOldestScan = 0;
 };

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -39,6 +40,13 @@ namespace field_values {
 template <class T>
 T LoadLittleEndian(const char* value, qsizetype width)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (width >= qsizetype(sizeof(T))) {
+            T v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
     unsigned char bytes[sizeof(T)] = {};
     if (width > 0)
         std::memcpy(bytes, value, size_t(std::min<qsizetype>(width, qsizetype(sizeof(T)))));
@@ -160,7 +168,11 @@ struct FieldDecoder {
     StampRule stamp = StampRule::None;
     uint8_t flags = 0;
     MemberType memberType = MemberType::None;
+    // The member lies in the row itself (not in a group of it).
+    bool inRow = true;
     void* (*member)(CItem&) = nullptr;
+    // The member for reading: nothing is made for it.
+    const void* (*view)(const CItem&) = nullptr;
     CustomRule custom = nullptr;
     NestedRule nested = nullptr;
 
@@ -189,6 +201,14 @@ private:
     std::vector<FieldDecoder> m_entries;
 };
 
+// A member of a group of fields that a row class keeps apart from its other
+// members and makes when one of them arrives (a RowGroup): the rule tables
+// name it like a member of the row. Make is the class's member function that
+// gives the group for writing (making it), View the one that gives it for
+// reading (the defaults when it was never made), M the member of the group.
+template <auto Make, auto View, auto M>
+struct GroupMember {};
+
 namespace decode_detail {
 template <class M>
 struct MemberPointerTraits;
@@ -197,13 +217,46 @@ struct MemberPointerTraits<T C::*> {
     using Class = C;
     using Type = T;
 };
+template <class F>
+struct MemberFunctionClass;
+template <class C, class R>
+struct MemberFunctionClass<R (C::*)()> {
+    using Class = C;
+};
 
+// The class, type and place of what a rule names: a member of the row, or a
+// member of one of its groups.
+template <class P, auto M>
+struct MemberTraitsOf {
+    using Class = typename MemberPointerTraits<P>::Class;
+    using Type = typename MemberPointerTraits<P>::Type;
+    static constexpr bool kInRow = true;
+    static Type& Ref(CItem& row) { return static_cast<Class&>(row).*M; }
+    static const Type& View(const CItem& row) { return static_cast<const Class&>(row).*M; }
+};
+template <auto Make, auto ViewOf, auto M, auto Value>
+struct MemberTraitsOf<GroupMember<Make, ViewOf, M>, Value> {
+    using Class = typename MemberFunctionClass<decltype(Make)>::Class;
+    using Type = typename MemberPointerTraits<decltype(M)>::Type;
+    static constexpr bool kInRow = false;
+    static Type& Ref(CItem& row) { return (static_cast<Class&>(row).*Make)().*M; }
+    static const Type& View(const CItem& row) { return (static_cast<const Class&>(row).*ViewOf)().*M; }
+};
+template <auto M>
+using MemberTraits = MemberTraitsOf<std::remove_cv_t<decltype(M)>, M>;
+
+// Where the rule's member is, for writing: a group is made for it.
 template <auto M>
 void* Access(CItem& row)
 {
-    using Traits = MemberPointerTraits<decltype(M)>;
-    static_assert(std::is_base_of_v<CItem, typename Traits::Class>, "member of a row class");
-    return &(static_cast<typename Traits::Class&>(row).*M);
+    static_assert(std::is_base_of_v<CItem, typename MemberTraits<M>::Class>, "member of a row class");
+    return &MemberTraits<M>::Ref(row);
+}
+// Where the rule's member is, for reading: a group never made reads as its defaults.
+template <auto M>
+const void* View(const CItem& row)
+{
+    return &MemberTraits<M>::View(row);
 }
 
 template <class T>
@@ -256,7 +309,7 @@ constexpr bool RuleAccepts(ParseRule rule, MemberType type)
 template <ParseRule R, auto M>
 constexpr FieldDecoder DecodeField(int32_t fieldCode, StampRule stamp, uint8_t flags = 0)
 {
-    using T = typename decode_detail::MemberPointerTraits<decltype(M)>::Type;
+    using T = typename decode_detail::MemberTraits<M>::Type;
     constexpr MemberType type = decode_detail::TypeOf<T>();
     static_assert(decode_detail::RuleAccepts(R, type), "the parse rule does not store into this member type");
     FieldDecoder d;
@@ -265,7 +318,9 @@ constexpr FieldDecoder DecodeField(int32_t fieldCode, StampRule stamp, uint8_t f
     d.stamp = stamp;
     d.flags = flags;
     d.memberType = type;
+    d.inRow = decode_detail::MemberTraits<M>::kInRow;
     d.member = &decode_detail::Access<M>;
+    d.view = &decode_detail::View<M>;
     return d;
 }
 
@@ -297,6 +352,7 @@ FieldDecoder HeaderEntry(int32_t fieldCode, uint8_t flags)
     d.flags = flags;
     d.memberType = TypeOf<typename MemberPointerTraits<decltype(M)>::Type>();
     d.member = &Access<M>;
+    d.view = &View<M>;
     return d;
 }
 } // namespace decode_detail

@@ -95,10 +95,11 @@ public:
     uint8_t m_bHot = 0;
     uint8_t m_bNew = 0;
     uint8_t m_bDeleted = 0;
+    ListPosition m_pos = 0;
     int64_t m_nRowSeq = 0;
     int64_t m_nFieldSeq = 0;
-    ListPosition m_pos = 0;
-    // Owned by whoever uses it; the engine neither sets nor copies it.
+    // Owned by whoever uses it; the engine neither sets nor copies it (the
+    // table model's list items find a row's item by it).
     int64_t m_nAux = 0;
     int64_t REVID = 0;
     int64_t REVID2 = 0;

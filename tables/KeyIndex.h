@@ -1,29 +1,156 @@
 #pragma once
-// The key map of a replica: row key bytes to row, O(1) by key.
+// The key map of a replica: row key to row, O(1) by key.
 //
 // Keys are the code page 1251 bytes of the row's key text with 0x80-0x9F
 // folded to '?', so two keys are equal exactly when their UTF-16 texts are.
-// The bytes live in one arena (each key after its length) and each slot is 16
-// bytes, so a million keyed rows cost tens of megabytes, not one heap block
-// per key. The space of erased keys is taken back once it outweighs the live
-// keys, so a table that drops old rows as new ones come stays bounded.
+// A table keyed by one integer field (trade and order numbers) files its rows
+// by that integer instead: its key texts are the integer's decimal digits, and
+// the map answers for those texts as for any other.
+//
+// The map is split into small tables chosen by the key's hash, each growing
+// or splitting on its own: adding a key never rehashes more than one small
+// table, so a map of ten million rows grows without a pause. Text keys live
+// in an arena of small pieces (each key after its length), so a million
+// keyed rows cost tens of megabytes, not one heap block per key; the space of
+// erased keys is taken back once it outweighs the live keys.
 #include "tables/Item.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+namespace keyindex_detail {
+
+// Slots of the two kinds of key.
+struct IntSlot {
+    int64_t key = 0;
+    CItem* row = nullptr;
+};
+struct TextSlot {
+    CItem* row = nullptr;
+    uint32_t hash = 0;
+    uint32_t offset = 0;  // of the key's length in the arena
+};
+
+// A hash table split into small tables by the low bits of the key's hash
+// (extendible hashing): a small table that fills up grows or splits in two.
+// Slots are looked up with a probe function given by the owner.
+template <class Slot>
+class SplitTable {
+public:
+    // Slots a small table grows to before it splits.
+    static constexpr uint32_t kLargestTable = 1024;
+
+    SplitTable() { Reset(0); }
+
+    // The slot of the key (`same` tells it), or the empty slot where it would
+    // go; never null.
+    template <class Same>
+    Slot* Probe(uint64_t hash, Same&& same) const;
+    // Makes room for one more key of that hash; a following Probe gives its slot.
+    template <class HashOf>
+    void Reserve(uint64_t hash, HashOf&& hashOf);
+    // Empties a slot Probe found, keeping every probe chain unbroken.
+    template <class HashOf>
+    void Erase(Slot* slot, HashOf&& hashOf);
+    // A slot Probe gave for that hash was filled.
+    void Added(uint64_t hash)
+    {
+        ++TableOf(hash)->count;
+        ++m_count;
+    }
+
+    // Empty, sized for `expected` keys.
+    void Reset(qsizetype expected);
+    qsizetype Count() const { return m_count; }
+    qsizetype SlotCount() const { return m_slots; }
+
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& t : m_tables)
+            for (uint32_t i = 0; i < t->capacity; ++i)
+                if (t->cells[i].row)
+                    f(t->cells[i]);
+    }
+    template <class F>
+    void ForEachMutable(F&& f)
+    {
+        for (const auto& t : m_tables)
+            for (uint32_t i = 0; i < t->capacity; ++i)
+                if (t->cells[i].row)
+                    f(t->cells[i]);
+    }
+
+private:
+    struct Table {
+        uint8_t depth = 0;  // low hash bits all its keys share
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        std::unique_ptr<Slot[]> cells;
+    };
+    // The slot a hash starts at: the top bits of its upper half.
+    static uint32_t Home(uint64_t hash, uint32_t capacity)
+    {
+        return uint32_t(hash >> 32) >> (32 - std::countr_zero(capacity));
+    }
+    Table* TableOf(uint64_t hash) const { return m_directory[size_t(hash & (m_directory.size() - 1))]; }
+    Table* NewTable(uint8_t depth, uint32_t capacity);
+    template <class HashOf>
+    void Place(Table& t, const Slot& s, HashOf&& hashOf);
+    template <class HashOf>
+    void Grow(Table& t, HashOf&& hashOf);
+    template <class HashOf>
+    void Split(Table& t, uint64_t hash, HashOf&& hashOf);
+
+    std::vector<Table*> m_directory;
+    std::vector<std::unique_ptr<Table>> m_tables;
+    uint8_t m_depth = 0;
+    qsizetype m_count = 0;
+    qsizetype m_slots = 0;
+};
+
+} // namespace keyindex_detail
+
 class KeyIndex {
 public:
-    KeyIndex() { Reset(0); }
+    KeyIndex();
+    ~KeyIndex();
+    KeyIndex(const KeyIndex&) = delete;
+    KeyIndex& operator=(const KeyIndex&) = delete;
 
     // Null when no row has the key.
     CItem* Find(std::string_view key) const;
     // Enters the row under the key, replacing the row the key had.
     void Insert(std::string_view key, CItem* row);
+    // The key's row; when there is none, the row `make` returns is entered
+    // under the key (`added` set). Null when `make` gives none: nothing is
+    // entered then. The key is looked up once.
+    template <class Make>
+    CItem* FindOrAdd(std::string_view key, Make&& make, bool& added)
+    {
+        added = false;
+        int64_t number;
+        if (key.empty())
+            return Filled(m_emptyKeyRow, make, added);
+        if (m_integerKeys && IntegerOfKey(key, number))
+            return FindOrAddInteger(number, make, added);
+        const uint64_t hash = HashOfText(key);
+        keyindex_detail::TextSlot* s = ReserveText(key, hash);
+        if (s->row)
+            return s->row;
+        CItem* row = make();
+        if (!row)
+            return nullptr;
+        FillText(key, hash, row);
+        added = true;
+        return row;
+    }
     // Removes the entry of the key; false when there is none.
     bool Erase(std::string_view key);
     // Removes the entry of the key when it names the row; false otherwise.
@@ -33,13 +160,38 @@ public:
     qsizetype EraseRow(const CItem* row);
     // Empties the map and sizes it for the expected number of keys.
     void Reset(qsizetype expected);
-    // Empties the map, keeping its size.
+    // Empties the map.
     void Clear();
 
-    qsizetype Count() const { return m_count; }
-    qsizetype Capacity() const { return qsizetype(m_slots.size()); }
-    // Bytes the map holds (slots and key arena).
-    qsizetype MemoryBytes() const { return qsizetype(m_slots.capacity() * sizeof(Slot) + m_arena.capacity()); }
+    // Keys that are the decimal text of one integer are kept as that integer
+    // (a table keyed by one integer field). The entries are kept either way.
+    void SetIntegerKeys(bool on);
+    bool IntegerKeys() const { return m_integerKeys; }
+    // The integer key's row and place (integer keys only).
+    CItem* FindInteger(int64_t key) const;
+    template <class Make>
+    CItem* FindOrAddInteger(int64_t key, Make&& make, bool& added)
+    {
+        added = false;
+        keyindex_detail::IntSlot* s = ReserveInteger(key);
+        if (s->row)
+            return s->row;
+        CItem* row = make();
+        if (!row)
+            return nullptr;
+        s->key = key;
+        s->row = row;
+        m_ints.Added(HashOfInteger(key));
+        added = true;
+        return row;
+    }
+    bool EraseInteger(int64_t key);
+
+    qsizetype Count() const;
+    // Slots of the map.
+    qsizetype Capacity() const;
+    // Bytes the map holds (cells and key arena).
+    qsizetype MemoryBytes() const;
     // Arena bytes of keys that were erased and not yet taken back.
     qsizetype DeadBytes() const { return m_dead; }
 
@@ -47,33 +199,56 @@ public:
     template <class F>
     void ForEach(F&& f) const
     {
-        for (const Slot& s : m_slots)
-            if (s.row)
-                f(KeyOf(s), s.row);
+        if (m_emptyKeyRow)
+            f(std::string_view(), m_emptyKeyRow);
+        m_text.ForEach([&](const keyindex_detail::TextSlot& s) { f(KeyOf(s), s.row); });
+        m_ints.ForEach([&](const keyindex_detail::IntSlot& s) {
+            char digits[24];
+            f(std::string_view(digits, size_t(IntegerText(s.key, digits))), s.row);
+        });
     }
 
     // The key of a UTF-16 key text; false when a character has no code page
     // 1251 byte in the program's table (no row can have such a key).
     static bool KeyFromText(const QString& text, QByteArray& key);
     static QString TextFromKey(std::string_view key);
+    // The integer whose decimal text the key is ("-0" or "007" are not).
+    static bool IntegerOfKey(std::string_view key, int64_t& value);
 
 private:
-    struct Slot {
-        CItem* row = nullptr;
-        uint32_t hash = 0;
-        uint32_t offset = 0;  // of the key's length in the arena
-    };
-
-    static uint32_t HashOf(std::string_view key);
-    std::string_view KeyOf(const Slot& s) const;
-    qsizetype Probe(std::string_view key, uint32_t hash) const;
-    void Grow();
-    void EraseAt(qsizetype index);
+    static uint64_t HashOfText(std::string_view key);
+    static uint64_t HashOfInteger(int64_t key);
+    static int IntegerText(int64_t key, char* digits);
+    std::string_view KeyOf(const keyindex_detail::TextSlot& s) const;
+    // The slot of the key, or the empty slot a new key of it takes (room for
+    // one more key is made first, so that filling it moves nothing).
+    keyindex_detail::TextSlot* ReserveText(std::string_view key, uint64_t hash);
+    void FillText(std::string_view key, uint64_t hash, CItem* row);
+    keyindex_detail::IntSlot* ReserveInteger(int64_t key);
+    template <class Make>
+    static CItem* Filled(CItem*& place, Make& make, bool& added)
+    {
+        if (!place) {
+            place = make();
+            added = place != nullptr;
+        }
+        return place;
+    }
+    keyindex_detail::TextSlot* ProbeText(std::string_view key, uint64_t hash) const;
     uint32_t Append(std::string_view key);
     void Compact();
+    void EraseTextSlot(keyindex_detail::TextSlot* slot);
 
-    std::vector<Slot> m_slots;
-    std::vector<char> m_arena;
-    qsizetype m_count = 0;
+    keyindex_detail::SplitTable<keyindex_detail::IntSlot> m_ints;
+    keyindex_detail::SplitTable<keyindex_detail::TextSlot> m_text;
+    // The key texts in pieces of kPiece bytes; a key longer than a piece gets
+    // a piece of its own. An offset is piece * 65536 + position.
+    static constexpr size_t kPiece = 32768;
+    std::vector<std::unique_ptr<char[]>> m_pieces;
+    size_t m_pieceUsed = kPiece;  // bytes used of the newest piece
+    qsizetype m_arenaBytes = 0;  // used
+    qsizetype m_pieceBytes = 0;  // held
     qsizetype m_dead = 0;
+    CItem* m_emptyKeyRow = nullptr;  // the row filed under the empty key
+    bool m_integerKeys = false;
 };

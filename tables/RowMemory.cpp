@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
-
 #if defined(__SANITIZE_ADDRESS__)
 #define VL_ROWMEMORY_PLAIN 1
 #elif defined(__has_feature)
@@ -31,8 +29,7 @@ RowPool::~RowPool()
 bool RowPool::NewPiece()
 {
     // aligned_alloc wants the size to be a multiple of the alignment.
-    const std::size_t alignment = m_pieceBytes % (std::size_t(2) << 20) == 0 ? (std::size_t(2) << 20) : kGrain;
-    void* p = std::aligned_alloc(alignment, m_pieceBytes);
+    void* p = std::aligned_alloc(kGrain, m_pieceBytes);
     if (!p)
         return false;
     try {
@@ -41,9 +38,6 @@ bool RowPool::NewPiece()
         std::free(p);
         return false;
     }
-    // A hint only: the system may or may not use a huge page.
-    if (alignment > kGrain)
-        (void)madvise(p, m_pieceBytes, MADV_HUGEPAGE);
     m_next = static_cast<char*>(p);
     m_end = m_next + m_pieceBytes;
     m_reserved += m_pieceBytes;

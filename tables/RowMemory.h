@@ -1,10 +1,11 @@
 #pragma once
 // Memory of replica rows. A busy replica (all trades of a session) creates
-// rows by the hundred thousand, and what each new row costs is mostly the
-// first touch of fresh memory: one page fault per 4 KiB page. Rows are
-// therefore carved from 2 MiB pieces the system may back with huge pages (one
-// fault per piece), and a freed row's memory goes back to a list for rows of
-// its size. The pieces are kept for the life of the process.
+// rows by the million: they are carved from 2 MiB pieces, without a heap
+// block's header each, and a freed row's memory goes back to a list for rows
+// of its size. The pieces are kept for the life of the process. They are not
+// offered to the system for huge pages: making one can hold up the first row
+// written to a piece for tens of milliseconds while the system compacts its
+// memory, which a table window would show as a stalled block.
 //
 // Under the address sanitizer every row is a heap block of its own, so that
 // a use after free is still caught; the pool itself is tested directly.

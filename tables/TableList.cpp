@@ -8,6 +8,7 @@
 #include "tables/RowFactory.h"
 
 #include <charconv>
+#include <typeinfo>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,40 +71,60 @@ void AppendNumber(std::string& key, T value)
     key.append(buf, ptr);
 }
 
-void AppendKeyField(std::string& key, const CMicexField& field, const char* value, qsizetype width)
+// Key fields whose key text is the decimal text of one integer.
+bool IsIntegerKeyType(int32_t type)
 {
-    const int32_t type = field.m_nType;
-    if (IsKeyTextType(type)) {
-        AppendKeyBytes(key, value, TextLength(value, width));
-        return;
-    }
     switch (type) {
     case FieldType::Byte16:
     case FieldType::Byte17:
-        AppendNumber(key, int(width > 0 ? uint8_t(value[0]) : 0));
-        break;
     case FieldType::UInt16:
-        AppendNumber(key, int(LoadLittleEndian<uint16_t>(value, width)));
-        break;
     case FieldType::UInt32_18:
     case FieldType::UInt32_20:
     case FieldType::UInt32_22:
     case FieldType::UInt32_24:
     case FieldType::UInt32_25:
     case FieldType::UInt32_28:
-        AppendNumber(key, LoadLittleEndian<uint32_t>(value, width));
-        break;
     case FieldType::Int64_19:
     case FieldType::Int64_21:
     case FieldType::Int64_23:
     case FieldType::Int64_37:
     case FieldType::Int64_39:
     case FieldType::Int64_40:
-        AppendNumber(key, LoadLittleEndian<int64_t>(value, width));
-        break;
+        return true;
     default:
-        break;  // counts as a key field, adds nothing
+        return false;
     }
+}
+
+// The integer whose decimal text AppendKeyField writes for the value.
+int64_t IntegerKeyValue(int32_t type, const char* value, qsizetype width)
+{
+    switch (type) {
+    case FieldType::Byte16:
+    case FieldType::Byte17:
+        return width > 0 ? uint8_t(value[0]) : 0;
+    case FieldType::UInt16:
+        return LoadLittleEndian<uint16_t>(value, width);
+    case FieldType::Int64_19:
+    case FieldType::Int64_21:
+    case FieldType::Int64_23:
+    case FieldType::Int64_37:
+    case FieldType::Int64_39:
+    case FieldType::Int64_40:
+        return LoadLittleEndian<int64_t>(value, width);
+    default:
+        return LoadLittleEndian<uint32_t>(value, width);
+    }
+}
+
+void AppendKeyField(std::string& key, const CMicexField& field, const char* value, qsizetype width)
+{
+    const int32_t type = field.m_nType;
+    if (IsKeyTextType(type))
+        AppendKeyBytes(key, value, TextLength(value, width));
+    else if (IsIntegerKeyType(type))
+        AppendNumber(key, IntegerKeyValue(type, value, width));
+    // Any other type counts as a key field and adds nothing.
 }
 
 // Row header: field count, data length; checked against the end.
@@ -461,6 +482,8 @@ bool CTableList::MapRowByKey(CItem* row)
 
 void CTableList::ClearForBlock(qsizetype expectedRows)
 {
+    // The key map is sized in the form the description's key takes.
+    Plan();
     RemoveAllRows();
     m_keyMap.Reset(expectedRows + expectedRows / 2 + 1);
     ++m_nRowSeq;
@@ -549,9 +572,8 @@ int CTableList::BuildRowKey(const CMicexMessage* table, const char* rowStart, co
     const CMicexFields& fields = table->GetOutFields();
     const int keySize = fields.GetKeySize();
     const int count = h.fieldCount ? h.fieldCount : int(fields.GetCount());
-    const RowClassInfo* info = RowFactory::KindForTable(m_nTableCode) && RowFactory::KindForTable(m_nTableCode)->info
-                                   ? RowFactory::KindForTable(m_nTableCode)->info()
-                                   : nullptr;
+    // The plan knows the decoders of the bound table's fields only.
+    DecodePlan* plan = table == m_pTable ? &Plan() : nullptr;
     const char* v = h.values;
     int taken = 0;
     for (int i = 0; i < count && taken < keySize; ++i) {
@@ -559,7 +581,9 @@ int CTableList::BuildRowKey(const CMicexMessage* table, const char* rowStart, co
         const CMicexField* field = fields.GetFieldByIndex(index);
         if (!field)
             return -1;
-        const FieldDecoder* d = info ? DecoderFor(*info, field, index) : nullptr;
+        const FieldDecoder* d = plan && size_t(index) < plan->steps.size()
+                                    ? StepDecoder(plan->steps[size_t(index)], field)
+                                    : nullptr;
         const qsizetype width = FieldWidth(d, *field, v, h.valuesEnd - v);
         if (width < 0)
             return -1;
@@ -570,6 +594,41 @@ int CTableList::BuildRowKey(const CMicexMessage* table, const char* rowStart, co
         v += width;
     }
     return taken;
+}
+
+bool CTableList::IntegerKeyOf(DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
+                              const char* values, const char* valuesEnd, int64_t& key, bool& present)
+{
+    present = false;
+    const CMicexField* keyField = fields.GetFieldByIndex(plan.integerKey);
+    if (!keyField)
+        return false;
+    if (fieldCount == 0 && plan.integerKeyOffset >= 0) {
+        // Every field in order, all of their sizes before the key.
+        if (valuesEnd - values < qsizetype(plan.integerKeyOffset) + keyField->m_nSize)
+            return false;
+        key = IntegerKeyValue(keyField->m_nType, values + plan.integerKeyOffset, keyField->m_nSize);
+        present = true;
+        return true;
+    }
+    const int count = fieldCount ? fieldCount : int(fields.GetCount());
+    const char* v = values;
+    for (int i = 0; i < count; ++i) {
+        const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
+        const CMicexField* field = fields.GetFieldByIndex(index);
+        if (!field)
+            return false;
+        const qsizetype width = FieldWidth(StepDecoder(plan.steps[size_t(index)], field), *field, v, valuesEnd - v);
+        if (width < 0)
+            return false;
+        if (field == keyField) {
+            key = IntegerKeyValue(field->m_nType, v, width);
+            present = true;
+            return true;
+        }
+        v += width;
+    }
+    return true;
 }
 
 qsizetype CTableList::FieldWidth(const FieldDecoder* d, const CMicexField& field, const char* value,
@@ -588,26 +647,82 @@ qsizetype CTableList::FieldWidth(const FieldDecoder* d, const CMicexField& field
     return field.m_nSize;
 }
 
-const FieldDecoder* CTableList::DecoderFor(const RowClassInfo& info, const CMicexField* field, int index)
+CTableList::DecodePlan& CTableList::Plan()
 {
-    if (m_slotsClass != &info || m_slotsTextMode != IsTextMode() || m_slotsTable != m_pTable) {
-        m_fieldSlots.assign(CMicexFields::MaxFields, FieldSlot{});
-        m_slotsClass = &info;
-        m_slotsTextMode = IsTextMode();
-        m_slotsTable = m_pTable;
+    DecodePlan& p = m_plan;
+    if (p.table != m_pTable || p.tableCode != m_nTableCode || p.textMode != IsTextMode()
+        || p.fieldCount != (m_pTable ? m_pTable->GetOutFields().GetCount() : -1))
+        BuildPlan();
+    return p;
+}
+
+void CTableList::BuildPlan()
+{
+    DecodePlan& p = m_plan;
+    p.table = m_pTable;
+    p.tableCode = m_nTableCode;
+    p.textMode = IsTextMode();
+    p.fieldCount = m_pTable ? m_pTable->GetOutFields().GetCount() : -1;
+    const RowKindEntry* kind = RowFactory::KindForTable(m_nTableCode);
+    p.info = kind && kind->info ? kind->info() : nullptr;
+    p.kind = p.info ? kind->kind : -1;
+    p.sample.reset(p.info ? p.info->create() : nullptr);
+    p.steps.clear();
+    p.steps.resize(CMicexFields::MaxFields);
+    p.integerKey = -1;
+    p.integerKeyOffset = -1;
+    if (m_pTable) {
+        const CMicexFields& fields = m_pTable->GetOutFields();
+        int keyFields = 0;
+        int keyIndex = -1;
+        for (qsizetype i = 0; i < fields.GetCount(); ++i) {
+            const CMicexField* f = fields.GetAt(i);
+            StepDecoder(p.steps[size_t(i)], f);
+            if (f->m_bKey) {
+                ++keyFields;
+                keyIndex = int(i);
+            }
+        }
+        if (keyFields == 1 && fields.GetKeySize() > 0 && IsIntegerKeyType(fields.GetAt(keyIndex)->m_nType)) {
+            p.integerKey = keyIndex;
+            int offset = 0;
+            for (int i = 0; i < keyIndex && offset >= 0; ++i) {
+                const FieldDecoder* d = p.steps[size_t(i)].decoder;
+                offset = d && d->parse == ParseRule::Nested ? -1 : offset + fields.GetAt(i)->m_nSize;
+            }
+            p.integerKeyOffset = offset;
+        }
     }
-    if (index < 0 || index >= CMicexFields::MaxFields)
-        return nullptr;
-    FieldSlot& slot = m_fieldSlots[size_t(index)];
-    if (slot.field != field || slot.code != field->m_nCode) {
-        slot.field = field;
-        slot.code = field->m_nCode;
-        slot.decoder = field->m_nCode >= std::numeric_limits<int32_t>::min()
+    m_keyMap.SetIntegerKeys(p.integerKey >= 0);
+}
+
+inline const FieldDecoder* CTableList::StepDecoder(FieldStep& step, const CMicexField* field)
+{
+    return step.field == field && step.code == field->m_nCode ? step.decoder : RefreshStep(step, field);
+}
+
+const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* field)
+{
+    {
+        step.field = field;
+        step.code = field->m_nCode;
+        step.decoder = m_plan.info && field->m_nCode >= std::numeric_limits<int32_t>::min()
                                && field->m_nCode <= std::numeric_limits<int32_t>::max()
-                           ? info.Tree(IsTextMode()).Find(int32_t(field->m_nCode))
+                           ? m_plan.info->Tree(m_plan.textMode).Find(int32_t(field->m_nCode))
                            : nullptr;
+        step.offset = -1;
+        if (step.decoder && step.decoder->member && step.decoder->inRow && m_plan.sample)
+            step.offset = static_cast<char*>(step.decoder->member(*m_plan.sample))
+                          - reinterpret_cast<char*>(m_plan.sample.get());
+        if (step.decoder && (step.decoder->parse == ParseRule::Text || step.decoder->parse == ParseRule::TrimmedText)) {
+            if (!step.texts)
+                step.texts = std::make_unique<TextPool>();
+            step.texts->Clear();
+        } else {
+            step.texts.reset();
+        }
     }
-    return slot.decoder;
+    return step.decoder;
 }
 
 int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
@@ -615,6 +730,7 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
 {
     const int count = fieldCount ? fieldCount : int(fields.GetCount());
     const DecodeTree* tree = info ? &info->Tree(IsTextMode()) : nullptr;
+    ChangeMap* changeMap = info && info->changeMap ? info->changeMap(row) : nullptr;
     const char* v = values;
     for (int i = 0; i < count; ++i) {
         const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
@@ -624,12 +740,9 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
                 SetErrorText(kTableErrorBadField, index, m_nTableCode);
             return 0;
         }
-        const FieldDecoder* d = nullptr;
-        if (info)
-            d = nested ? (field->m_nCode >= 0 && field->m_nCode <= std::numeric_limits<int32_t>::max()
-                              ? tree->Find(int32_t(field->m_nCode))
-                              : nullptr)
-                       : DecoderFor(*info, field, index);
+        const FieldDecoder* d = tree && field->m_nCode >= 0 && field->m_nCode <= std::numeric_limits<int32_t>::max()
+                                    ? tree->Find(int32_t(field->m_nCode))
+                                    : nullptr;
         const qsizetype available = valuesEnd - v;
         if (!d) {
             if (field->m_nSize < 0 || field->m_nSize > available) {
@@ -642,17 +755,8 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
         }
         int width = field->m_nSize;
         int applied = -1;
-        if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
-            struct LastTextScope {
-                QString*& held;
-                ~LastTextScope() { held = nullptr; }
-            } scope{m_pLastText};
-            m_pLastText = nested || index < 0 || index >= int(m_fieldSlots.size())
-                              ? nullptr
-                              : &m_fieldSlots[size_t(index)].lastText;
-            applied = ApplyDecoder(this, row, *d, *field, v, width, available,
-                                   info->changeMap ? info->changeMap(row) : nullptr);
-        }
+        if (width >= 0 && (d->parse == ParseRule::Nested || width <= available))
+            applied = ApplyDecoder(this, row, *d, *field, v, width, available, changeMap);
         if (applied < 0) {
             if (!nested)
                 SetErrorText(kTableErrorBadData, m_nTableCode);
@@ -663,10 +767,80 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
     return 1;
 }
 
+bool CTableList::DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
+                              const char* value, int width, ChangeMap* changeMap)
+{
+    switch (d.parse) {
+    case ParseRule::RowState:
+    case ParseRule::Nested:
+    case ParseRule::Custom:
+        return false;
+    default:
+        break;
+    }
+    const bool changed =
+        StoreMember(reinterpret_cast<char*>(&row) + step.offset, d, field.m_nType, value, width, step.texts.get());
+    Stamp(*this, row, d, changed, changeMap);
+    return true;
+}
+
+int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart,
+                              int fieldCount, const char* values, const char* valuesEnd)
+{
+    const int count = fieldCount ? fieldCount : int(fields.GetCount());
+    ChangeMap* changeMap = plan.info->changeMap ? plan.info->changeMap(row) : nullptr;
+    // The members' places were taken from a row of the plan's class.
+    const bool direct = plan.sample && typeid(row) == typeid(*plan.sample);
+    struct TextPoolScope {
+        TextPool*& held;
+        ~TextPoolScope() { held = nullptr; }
+    } scope{m_pTextPool};
+    const char* v = values;
+    for (int i = 0; i < count; ++i) {
+        const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
+        const CMicexField* field = fields.GetFieldByIndex(index);
+        if (!field) {
+            SetErrorText(kTableErrorBadField, index, m_nTableCode);
+            return 0;
+        }
+        FieldStep& step = plan.steps[size_t(index)];
+        const FieldDecoder* d = StepDecoder(step, field);
+        const qsizetype available = valuesEnd - v;
+        int width = field->m_nSize;
+        if (!d) {
+            if (width < 0 || width > available) {
+                SetErrorText(kTableErrorBadData, m_nTableCode);
+                return 0;
+            }
+            v += width;
+            continue;
+        }
+        int applied = -1;
+        if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
+            if (direct && step.offset >= 0 && DecodeDirect(row, step, *d, *field, v, width, changeMap)) {
+                v += width;
+                continue;
+            }
+            m_pTextPool = step.texts.get();
+            applied = ApplyDecoder(this, row, *d, *field, v, width, available, changeMap);
+        }
+        if (applied < 0) {
+            SetErrorText(kTableErrorBadData, m_nTableCode);
+            return 0;
+        }
+        v += width;
+    }
+    return 1;
+}
+
 void CTableList::UndoNewRow(CItem* row, bool keyed)
 {
-    if (keyed)
-        m_keyMap.Erase(m_key);
+    if (keyed) {
+        if (m_keyIsInteger)
+            m_keyMap.EraseInteger(m_keyNumber);
+        else
+            m_keyMap.Erase(m_key);
+    }
     if (GetTail() == row)
         RemoveTail();
     delete row;
@@ -683,13 +857,33 @@ int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, in
     }
     const CMicexFields* fields = m_pTable ? &m_pTable->GetOutFields() : nullptr;
     const bool keyed = !m_bPositional && fields && fields->GetLastKeyField() >= 0;
+    DecodePlan& plan = Plan();
 
     CItem* row = nullptr;
     bool isNew = false;
     int rowId = int(GetCount());
     if (keyed) {
-        m_key.clear();
-        if (BuildRowKey(m_pTable, p, end, m_key) < 0) {
+        // One look-up finds the row or files the one made for the key.
+        const auto make = [&plan]() -> CItem* { return plan.info ? plan.info->create() : nullptr; };
+        bool keyRead;
+        m_keyIsInteger = false;
+        if (plan.integerKey >= 0) {
+            bool present = false;
+            keyRead = IntegerKeyOf(plan, *fields, p, h.fieldCount, h.values, h.valuesEnd, m_keyNumber, present);
+            if (keyRead) {
+                // A row without its key field has the empty key.
+                m_keyIsInteger = present;
+                m_key.clear();
+                row = present ? m_keyMap.FindOrAddInteger(m_keyNumber, make, isNew)
+                              : m_keyMap.FindOrAdd(m_key, make, isNew);
+            }
+        } else {
+            m_key.clear();
+            keyRead = BuildRowKey(m_pTable, p, end, m_key) >= 0;
+            if (keyRead)
+                row = m_keyMap.FindOrAdd(m_key, make, isNew);
+        }
+        if (!keyRead) {
             // Name the index that is missing when that is the fault.
             for (int i = 0; i < h.fieldCount; ++i) {
                 const int idx = uint8_t(p[5 + i]);
@@ -701,35 +895,39 @@ int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, in
             SetErrorText(kTableErrorBadData, m_nTableCode);
             return 0;
         }
-        row = m_keyMap.Find(m_key);
-        if (row)
-            rowId = row->m_nId;
-        else
-            isNew = true;
-    } else if (m_bPositional && index >= 0) {
-        rowId = index;
-        isNew = index >= GetCount();
-        if (!isNew) {
-            row = GetAt(index);
-            if (!row) {
-                SetErrorText(kTableErrorRowNotFound, m_nTableCode);
-                return 0;
-            }
-        }
-    } else {
-        isNew = true;
-    }
-
-    if (isNew) {
-        row = CreateRow();
         if (!row) {
             SetErrorText(kTableErrorNoRow, m_nTableCode);
             return 0;
         }
-        row->m_nId = rowId;
-        AddTail(row);
-        if (keyed)
-            m_keyMap.Insert(m_key, row);
+        if (isNew) {
+            row->m_nId = rowId;
+            AddTail(row);
+        } else {
+            rowId = row->m_nId;
+        }
+    } else {
+        if (m_bPositional && index >= 0) {
+            rowId = index;
+            isNew = index >= GetCount();
+            if (!isNew) {
+                row = GetAt(index);
+                if (!row) {
+                    SetErrorText(kTableErrorRowNotFound, m_nTableCode);
+                    return 0;
+                }
+            }
+        } else {
+            isNew = true;
+        }
+        if (isNew) {
+            row = plan.info ? plan.info->create() : nullptr;
+            if (!row) {
+                SetErrorText(kTableErrorNoRow, m_nTableCode);
+                return 0;
+            }
+            row->m_nId = rowId;
+            AddTail(row);
+        }
     }
 
     const bool wasVisible = row->IsVisible();
@@ -737,9 +935,13 @@ int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, in
     row->m_nMarks &= kMarksKeptAcrossReads;
 
     int ok = 1;
-    const RowClassInfo* info = DecodedClassOf(*row);
     try {
-        if (fields)
+        // A row of the table's own class is read by the plan; any other (a
+        // row left from a table bound before) field by field.
+        const RowClassInfo* info = plan.info && row->m_nKind == plan.kind ? plan.info : DecodedClassOf(*row);
+        if (fields && info == plan.info && info)
+            ok = DecodePlanned(*row, plan, *fields, p, h.fieldCount, h.values, h.valuesEnd);
+        else if (fields)
             ok = DecodeFields(*row, info, *fields, p, h.fieldCount, h.values, h.valuesEnd, false);
         else if (h.fieldCount > 0) {
             SetErrorText(kTableErrorBadField, uint8_t(p[5]), m_nTableCode);
@@ -879,38 +1081,35 @@ int CTableList::SetRowField(CTableList* list, CItem* row, const CMicexField* fie
     return ApplyDecoder(list, *row, *d, *field, value, width, available, info->changeMap ? info->changeMap(*row) : nullptr);
 }
 
-int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
-                             const char* value, int& width, qsizetype available, ChangeMap* changeMap)
+bool CTableList::StoreTextValue(QString& member, const char* value, qsizetype width, bool trimmed, TextPool* pool)
 {
-    if (!list)
-        return 0;
-    const qsizetype w = width;
+    qsizetype n = TextLength(value, width);
+    if (trimmed)
+        n = TrimmedLengthA(value, n);
+    if (SameText(member, value, n))
+        return false;
+    // Rows of a stream repeat the same board, code and side: a pooled value
+    // is shared instead of taking a heap block per row.
+    const QString* pooled = pool ? pool->Intern(value, n) : nullptr;
+    if (pooled)
+        member = *pooled;
+    else
+        StoreText(member, value, n);
+    return true;
+}
+
+bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
+                             TextPool* pool)
+{
     bool changed = false;
     switch (d.parse) {
     case ParseRule::Text:
     case ParseRule::TrimmedText: {
-        QString& m = *d.MemberOf<QString>(row);
-        qsizetype n = TextLength(value, w);
-        if (d.parse == ParseRule::TrimmedText)
-            n = TrimmedLengthA(value, n);
-        changed = !SameText(m, value, n);
-        if (changed) {
-            // Rows of a stream repeat the same board, code and side: a value
-            // equal to the field's last one shares that text instead of
-            // taking a heap block of its own.
-            QString* last = list->m_pLastText;
-            if (last && n > 0 && SameText(*last, value, n)) {
-                m = *last;
-            } else {
-                StoreText(m, value, n);
-                if (last)
-                    *last = m;
-            }
-        }
+        changed = StoreTextValue(*static_cast<QString*>(member), value, w, d.parse == ParseRule::TrimmedText, pool);
         break;
     }
     case ParseRule::IntegerText: {
-        int32_t& m = *d.MemberOf<int32_t>(row);
+        int32_t& m = *static_cast<int32_t*>(member);
         const int32_t v = ParseFixedInt(value, 0, int(w));
         changed = v != m;
         m = v;
@@ -918,7 +1117,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::Int64Text:
     case ParseRule::WideIntegerText: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = d.parse == ParseRule::WideIntegerText && w <= 10 ? int64_t(ParseFixedInt(value, 0, int(w)))
                                                                           : ParseFixedInt64Value(value, 0, int(w));
         changed = v != m;
@@ -928,11 +1127,11 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::DecimalText: {
         const int64_t v = w <= 9 ? int64_t(ParseFixedInt(value, 0, int(w))) : ParseFixedInt64Value(value, 0, int(w));
         if (d.memberType == MemberType::I32) {
-            int32_t& m = *d.MemberOf<int32_t>(row);
+            int32_t& m = *static_cast<int32_t*>(member);
             changed = int32_t(v) != m;
             m = int32_t(v);
         } else {
-            int64_t& m = *d.MemberOf<int64_t>(row);
+            int64_t& m = *static_cast<int64_t*>(member);
             changed = v != m;
             m = v;
         }
@@ -940,7 +1139,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::DateText:
     case ParseRule::TimeText: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = d.parse == ParseRule::DateText ? DateTextOrNone(value, int(w), d.fieldCode)
                                                           : TimeTextOrNone(value, int(w), d.fieldCode);
         changed = v != m;
@@ -948,7 +1147,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         break;
     }
     case ParseRule::FloatText: {
-        double& m = *d.MemberOf<double>(row);
+        double& m = *static_cast<double*>(member);
         const double v = ParseFloatText(value, TextLength(value, w));
         changed = std::isnan(v) || v != m;
         m = v;
@@ -957,18 +1156,18 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::Byte: {
         const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
         if (d.memberType == MemberType::U8) {
-            uint8_t& m = *d.MemberOf<uint8_t>(row);
+            uint8_t& m = *static_cast<uint8_t*>(member);
             changed = v != m;
             m = v;
         } else {
-            int32_t& m = *d.MemberOf<int32_t>(row);
+            int32_t& m = *static_cast<int32_t*>(member);
             changed = int32_t(v) != m;
             m = v;
         }
         break;
     }
     case ParseRule::Int32: {
-        int32_t& m = *d.MemberOf<int32_t>(row);
+        int32_t& m = *static_cast<int32_t*>(member);
         const int32_t v = LoadLittleEndian<int32_t>(value, w);
         changed = v != m;
         m = v;
@@ -978,12 +1177,12 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     case ParseRule::IntegerByType:
     case ParseRule::IntegerByWidth:
     case ParseRule::UnsignedIntegerByWidth: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         int64_t v;
         if (d.parse == ParseRule::Int64)
             v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByType)
-            v = field.m_nType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));
+            v = fieldType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));
         else if (w == 8)
             v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByWidth)
@@ -995,14 +1194,14 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         break;
     }
     case ParseRule::Double: {
-        double& m = *d.MemberOf<double>(row);
+        double& m = *static_cast<double*>(member);
         const double v = LoadDouble(value, w);
         changed = std::isnan(v) || v != m;
         m = v;
         break;
     }
     case ParseRule::FixedPoint: {
-        FixedPoint& m = *d.MemberOf<FixedPoint>(row);
+        FixedPoint& m = *static_cast<FixedPoint*>(member);
         const int64_t mantissa = LoadLittleEndian<int64_t>(value, w);
         const uint8_t decimals = w > 8 ? uint8_t(value[8]) : 0;
         changed = FixedPointChanged(m, mantissa, decimals);
@@ -1011,12 +1210,26 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
     }
     case ParseRule::RevId:
     case ParseRule::RevId2: {
-        int64_t& m = *d.MemberOf<int64_t>(row);
+        int64_t& m = *static_cast<int64_t*>(member);
         const int64_t v = LoadLittleEndian<int64_t>(value, w);
         changed = v != m;
         m = v;
         break;
     }
+    default:
+        break;
+    }
+    return changed;
+}
+
+int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d, const CMicexField& field,
+                             const char* value, int& width, qsizetype available, ChangeMap* changeMap)
+{
+    if (!list)
+        return 0;
+    const qsizetype w = width;
+    bool changed = false;
+    switch (d.parse) {
     case ParseRule::RowState: {
         const uint8_t v = w > 0 ? uint8_t(value[0]) : 0;
         const uint8_t old = row.m_nState;
@@ -1047,30 +1260,38 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
         changed = d.custom ? d.custom(row, input) : false;
         break;
     }
+    default:
+        changed = d.member && StoreMember(d.member(row), d, field.m_nType, value, w, list->m_pTextPool);
+        break;
     }
 
+    Stamp(*list, row, d, changed, changeMap);
+    return 1;
+}
+
+void CTableList::Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap)
+{
     switch (d.stamp) {
     case StampRule::Row:
         if (changed)
-            row.m_nRowSeq = ++list->m_nRowSeq;
+            row.m_nRowSeq = ++list.m_nRowSeq;
         break;
     case StampRule::Field:
     case StampRule::FieldNoMap:
         if (changed) {
-            row.m_nFieldSeq = ++list->m_nFieldSeq;
+            row.m_nFieldSeq = ++list.m_nFieldSeq;
             if (d.stamp == StampRule::Field && !row.m_bNew && changeMap)
                 changeMap->Set(d.fieldCode, row.m_nFieldSeq);
         }
         break;
     case StampRule::AlwaysField:
-        row.m_nFieldSeq = ++list->m_nFieldSeq;
+        row.m_nFieldSeq = ++list.m_nFieldSeq;
         break;
     case StampRule::None:
         break;
     }
     if (changed && (d.flags & kDecodeMarkOnChange))
         row.m_nMarks |= kMarkClassChange;
-    return 1;
 }
 
 bool CTableList::ReadInt64Member(const CItem& row, int fieldCode, int64_t& value)
@@ -1080,14 +1301,14 @@ bool CTableList::ReadInt64Member(const CItem& row, int fieldCode, int64_t& value
         return false;
     for (bool text : {false, true}) {
         const FieldDecoder* d = info->Tree(text).Find(fieldCode);
-        if (!d || !d->member)
+        if (!d || !d->view)
             continue;
-        CItem& r = const_cast<CItem&>(row);
+        const void* m = d->view(row);
         switch (d->memberType) {
-        case MemberType::I64: value = *d->MemberOf<int64_t>(r); return true;
-        case MemberType::I32: value = *d->MemberOf<int32_t>(r); return true;
-        case MemberType::U8: value = *d->MemberOf<uint8_t>(r); return true;
-        case MemberType::Fixed: value = d->MemberOf<FixedPoint>(r)->mantissa; return true;
+        case MemberType::I64: value = *static_cast<const int64_t*>(m); return true;
+        case MemberType::I32: value = *static_cast<const int32_t*>(m); return true;
+        case MemberType::U8: value = *static_cast<const uint8_t*>(m); return true;
+        case MemberType::Fixed: value = static_cast<const FixedPoint*>(m)->mantissa; return true;
         default: break;
         }
     }
@@ -1101,8 +1322,8 @@ bool CTableList::ReadTextMember(const CItem& row, int fieldCode, QString& value)
         return false;
     for (bool text : {false, true}) {
         const FieldDecoder* d = info->Tree(text).Find(fieldCode);
-        if (d && d->member && d->memberType == MemberType::Text) {
-            value = *d->MemberOf<QString>(const_cast<CItem&>(row));
+        if (d && d->view && d->memberType == MemberType::Text) {
+            value = *static_cast<const QString*>(d->view(row));
             return true;
         }
     }

@@ -11,12 +11,14 @@
 #include "tables/DecodeRules.h"
 #include "tables/Item.h"
 #include "tables/KeyIndex.h"
+#include "tables/TextPool.h"
 
 #include <QHash>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,20 +218,64 @@ protected:
     int ReadBlockHead(const char*& cursor, const char* end, bool reset, bool& clear, int32_t& rows);
 
 private:
-    struct FieldSlot {
+    // How the rows of the bound description are read, worked out once per
+    // description, row class and mode instead of per field of every row: each
+    // field's decoder and width, where the key is, and a pool of the field's
+    // repeated texts.
+    struct FieldStep {
         const CMicexField* field = nullptr;
         int64_t code = -1;
         const FieldDecoder* decoder = nullptr;
-        QString lastText;  // the field's last text value, shared by the rows that repeat it
+        // Where the decoder's member lies in a row of the plan's class; -1
+        // when the decoder reaches it otherwise.
+        ptrdiff_t offset = -1;
+        std::unique_ptr<TextPool> texts;
     };
-    // The decoders of the bound description's fields for the row class and
-    // mode now in use, looked up once per field and reused for every row.
-    const FieldDecoder* DecoderFor(const RowClassInfo& info, const CMicexField* field, int index);
+    struct DecodePlan {
+        const CMicexMessage* table = nullptr;
+        qsizetype fieldCount = -1;
+        int32_t tableCode = 0;
+        bool textMode = false;
+        const RowClassInfo* info = nullptr;  // the class the table's rows are; null when none
+        int kind = -1;                       // its row kind
+        std::unique_ptr<CItem> sample;       // a row of the class, where members are measured
+        std::vector<FieldStep> steps;        // by field index
+        // A table keyed by one field of an integer type read in binary mode
+        // is keyed by that integer; -1 otherwise.
+        int integerKey = -1;
+        // The integer key's offset in a row of every field, when the fields
+        // before it all have their sizes as widths; -1 otherwise.
+        int integerKeyOffset = -1;
+    };
+    // The plan of the bound description, worked out again when the
+    // description, the table or the mode changed.
+    DecodePlan& Plan();
+    void BuildPlan();
+    // The decoder of the field at that index for the plan's class (the step
+    // is brought up to date when the description changed under it).
+    const FieldDecoder* StepDecoder(FieldStep& step, const CMicexField* field);
+    const FieldDecoder* RefreshStep(FieldStep& step, const CMicexField* field);
     // The width the field takes in a row: its size, or for a nested block its
     // length word + 4 (-1 when that cannot be read or is negative).
     static qsizetype FieldWidth(const FieldDecoder* d, const CMicexField& field, const char* value, qsizetype available);
+    // The integer key of the row starting at `rowStart`; `present` false when
+    // the row leaves the key field out. False when the row names a field the
+    // table lacks or runs past its end before the key.
+    bool IntegerKeyOf(DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
+                      const char* values, const char* valuesEnd, int64_t& key, bool& present);
     int DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
                      int fieldCount, const char* values, const char* valuesEnd, bool nested);
+    // A rule that stores into a member, run on the member at the step's
+    // offset; false for the other rules (ApplyDecoder then runs them).
+    bool DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
+                      const char* value, int width, ChangeMap* changeMap);
+    // Parses a value by the entry's rule into the member; whether it changed.
+    static bool StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
+                            TextPool* pool);
+    static bool StoreTextValue(QString& member, const char* value, qsizetype width, bool trimmed, TextPool* pool);
+    static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);
+    int DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
+                      const char* values, const char* valuesEnd);
     void RowHooks(CItem& row);
     void UndoNewRow(CItem* row, bool keyed);
     void ReadElementBlockImpl(const char* value, qsizetype length, const QString& elementName, int32_t elementCode,
@@ -249,9 +295,9 @@ private:
 
     KeyIndex m_keyMap;
     std::string m_key;  // key bytes of the row being read
-    QString* m_pLastText = nullptr;  // the text the field being decoded shares
-    std::vector<FieldSlot> m_fieldSlots;
-    const RowClassInfo* m_slotsClass = nullptr;
-    bool m_slotsTextMode = false;
-    const CMicexMessage* m_slotsTable = nullptr;
+    // The row being read was keyed by this integer (when m_keyIsInteger).
+    int64_t m_keyNumber = 0;
+    bool m_keyIsInteger = false;
+    TextPool* m_pTextPool = nullptr;  // the pool of the text field being decoded
+    DecodePlan m_plan;
 };

@@ -33,8 +33,7 @@ inline int64_t TruncateToInt64(double v)
 template <auto M>
 auto& MemberRef(CItem& row)
 {
-    using Traits = decode_detail::MemberPointerTraits<decltype(M)>;
-    return static_cast<typename Traits::Class&>(row).*M;
+    return decode_detail::MemberTraits<M>::Ref(row);
 }
 
 template <class T>

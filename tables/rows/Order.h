@@ -9,12 +9,34 @@
 #include "core/TimeValue.h"
 #include "tables/DecodeRules.h"
 #include "tables/Item.h"
+#include "tables/RowGroup.h"
 
 #include <QString>
 
 #include <cstdint>
 
 class CLSecurity;
+
+// Members of an order that no field fills (the order value's presence text
+// among them, AuxText2): kept apart from the row and made when one of them
+// is written.
+struct OrderAux {
+    int32_t AuxValue = 0;
+    uint8_t AuxFlag = 0;
+    QString AuxText1;
+    int64_t AuxTime = 0;
+    QString AuxText2;
+    int32_t AuxValue2 = 0;
+    QString AuxText3;
+    QString AuxText4;
+    int32_t AuxValue3 = 0;
+    int32_t AuxValue4 = 0;
+    QString AuxText5;
+    QString AuxText6;
+    QString AuxText7;
+    int32_t AuxValue5 = 0;
+    int32_t AuxValue6 = 0;
+};
 
 class CLOrder : public CItem {
 public:
@@ -29,14 +51,10 @@ public:
     static const DecodeTree& BinaryTree();
     static const DecodeTree& TextTree();
 
-    int32_t AuxValue = 0;
-    uint8_t AuxFlag = 0;
-    QString AuxText1;
     int64_t ORDERNO = 0;         // also DEALNO
     TimeValue ORDERTIME = 0;     // also DEALTIME
     TimeValue WITHDRAWTIME = 0;  // also AMENDTIME
     TimeValue UPDATETIME = 0;
-    int64_t AuxTime = 0;
     int32_t MICROSECONDS = 0;
     int32_t UPDATE_MICROSECONDS = 0;
     QString MKTLIMIT;
@@ -68,7 +86,6 @@ public:
     int64_t HIDDEN = 0;
     int64_t BALANCE = 0;
     int64_t VALUE = 0;
-    QString AuxText2;
     int64_t ORDERVALUE = 0;  // entered for transactions only, never decoded
     QString OrderValueText;
     int32_t YIELD = 0;
@@ -93,7 +110,6 @@ public:
     int64_t ORIGINREPOVALUE = 0;
     int64_t ORIGINQUANTITY = 0;
     int32_t ORIGINDISCOUNT = 0;  // -2147483648: no value
-    int32_t AuxValue2 = 0;
     QString STOPTYPE;
     int32_t ALERTPRICE = 0;
     TimeValue ENDTIME = 0;       // end time of a stop order
@@ -102,26 +118,25 @@ public:
     QString OrderClass;  // "N" ordinary, "S" stop order, "A"
     QString SecurityName;
     QString ISSUENUMBER;
-    QString AuxText3;
-    QString AuxText4;
     int32_t DialogFlag1 = 0;
     int32_t DialogFlag2 = 0;
     int32_t PriceDecimals = 0;
     int32_t LotDecimals = 0;
-    int32_t AuxValue3 = 0;
-    int32_t AuxValue4 = 0;
     QString CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
-    QString AuxText5;
     QString TxClientCode;  // the client code transactions send
     CLSecurity* SecurityRow = nullptr;  // not owned; a cache the table model or order code fills
-    QString AuxText6;
-    QString AuxText7;
-    int32_t AuxValue5 = 0;
     ChangeMap m_changeMap;
-    int32_t AuxValue6 = 0;
+
+    // The members no field fills (OrderAux): for writing, made when missing;
+    // for reading, their defaults when never written.
+    OrderAux& Aux() { return m_aux.Make(); }
+    const OrderAux& AuxView() const { return m_aux.View(); }
 
 protected:
     explicit CLOrder(uint8_t kind);
+
+private:
+    RowGroup<OrderAux> m_aux;
 };
 
 class CLStopOrder : public CLOrder {

@@ -162,18 +162,8 @@ protected:
         SetChartEditors(&m_editors);
         m_area.resize(900, 600);
         m_area.show();
-        PendingWindowParams params;
-        params.kind = QString::fromLatin1(kKindRealTimeChart);
-        params.settingsName = QStringLiteral("Chart1");
-        m_frame = new CChartFrame(-1, params);
-        m_area.addSubWindow(m_frame);
-        m_frame->resize(700, 420);
-        m_frame->BuildClient();
-        m_frame->show();
+        m_frame = OpenChartWindow(m_area, QStringLiteral("Chart1"));
         m_view = m_frame->View();
-        // The window's first pane, as "New Pane" would add it.
-        Chart().AddNewPage();
-        Chart().m_nCurrentPage = 0;
         m_sber = m_slots.AddSecurity(1, QStringLiteral("TQBR"), QStringLiteral("SBER"), 2, 1);
         m_gazp = m_slots.AddSecurity(1, QStringLiteral("TQBR"), QStringLiteral("GAZP"), 2, 1);
     }

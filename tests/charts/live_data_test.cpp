@@ -237,7 +237,7 @@ TEST_F(LiveData, LatencyGraphsTakeEveryTradeOfTheirSlotWithinTwoSeconds)
     CGraph* otherSlot = AddLiveGraph(*m_page, 1, QStringLiteral("$TRMDIFF"));
     // The server stamps every trade 1.5 s after its time.
     auto stamped = [](CLBaseTrade* t) {
-        t->SYSTIME = (t->TRADETIME + 11644473600LL) * 10000000LL + 15000000LL;
+        t->Details().SYSTIME = (t->TRADETIME + 11644473600LL) * 10000000LL + 15000000LL;
         return t;
     };
     stamped(m_slots.AddTrade(0, m_brvk, At(11, 59, 55), 10000, 1));               // 5000 ms ago

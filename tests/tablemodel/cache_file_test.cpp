@@ -402,24 +402,25 @@ TEST_F(CacheFile, RecordValueAppliesTheSecuritysFaceValueMultiplier)
 TEST_F(CacheFile, TradeRecordsKeepEveryField)
 {
     CLTrade t;
+    TradeDetails& d = t.Details();
     int64_t n = 1;
-    for (int64_t* v : {&t.TRADENO, &t.REALTRADENO, &t.ORDERNO, &t.QUANTITY, &t.VALUE, &t.ACCRUEDINT,
-                       &t.REPOVALUE, &t.REPO2VALUE})
+    for (int64_t* v : {&t.TRADENO, &d.REALTRADENO, &t.ORDERNO, &t.QUANTITY, &t.VALUE, &d.ACCRUEDINT,
+                       &d.REPOVALUE, &d.REPO2VALUE})
         *v = 0x0102030405060700LL + n++;
-    for (int32_t* v : {&t.TRADINGSESSION, &t.MICROSECONDS, &t.PRICE, &t.PRICE2, &t.YIELD, &t.COMMISSION,
-                       &t.CLEARINGCENTERCOMM, &t.EXCHANGECOMM, &t.TRADINGSYSTEMCOMM, &t.REPORATE, &t.REPOTERM,
-                       &t.STARTDISCOUNT})
+    for (int32_t* v : {&d.TRADINGSESSION, &t.MICROSECONDS, &t.PRICE, &d.PRICE2, &d.YIELD, &t.COMMISSION,
+                       &t.CLEARINGCENTERCOMM, &t.EXCHANGECOMM, &t.TRADINGSYSTEMCOMM, &d.REPORATE, &d.REPOTERM,
+                       &d.STARTDISCOUNT})
         *v = -0x01020300 - int32_t(n++);
     t.TRADETIME = -1700000000;  // a time before 1970 keeps its sign
-    t.SETTLEDATE = 1700000000;
+    d.SETTLEDATE = 1700000000;
     t.PERIOD = 0xF1;
     t.TRADETYPE = 0xF2;
-    t.TRADESTATUS = 0xF3;
+    d.TRADESTATUS = 0xF3;
     t.m_nState = 0x11;
     t.BUYSELL = QStringLiteral("S");
     t.SECBOARD = QStringLiteral("TQBR");
     t.SECCODE = QStringLiteral("SBER");
-    t.ISSUECODE = QStringLiteral("ISSUE");
+    d.ISSUECODE = QStringLiteral("ISSUE");
     t.FIRMID = QStringLiteral("FIRM");
     t.USERID = QStringLiteral("USER");
     t.ACCOUNT = QStringLiteral("ACC");
@@ -429,9 +430,9 @@ TEST_F(CacheFile, TradeRecordsKeepEveryField)
     t.SETTLECODE = QStringLiteral("T0");
 
     const auto expectBaseFields = [](const CLBaseTrade& a, const CLBaseTrade& b) {
-        EXPECT_EQ(a.TRADINGSESSION, b.TRADINGSESSION);
+        EXPECT_EQ(a.TRADINGSESSION(), b.TRADINGSESSION());
         EXPECT_EQ(a.TRADENO, b.TRADENO);
-        EXPECT_EQ(a.REALTRADENO, b.REALTRADENO);
+        EXPECT_EQ(a.REALTRADENO(), b.REALTRADENO());
         EXPECT_EQ(a.TRADETIME, b.TRADETIME);
         EXPECT_EQ(a.MICROSECONDS, b.MICROSECONDS);
         EXPECT_EQ(a.BUYSELL, b.BUYSELL);
@@ -442,15 +443,15 @@ TEST_F(CacheFile, TradeRecordsKeepEveryField)
         EXPECT_EQ(a.VALUE, b.VALUE);
         EXPECT_EQ(a.PERIOD, b.PERIOD);
         EXPECT_EQ(a.SETTLECODE, b.SETTLECODE);
-        EXPECT_EQ(a.SETTLEDATE, b.SETTLEDATE);
+        EXPECT_EQ(a.SETTLEDATE(), b.SETTLEDATE());
         EXPECT_EQ(a.TRADETYPE, b.TRADETYPE);
-        EXPECT_EQ(a.YIELD, b.YIELD);
-        EXPECT_EQ(a.ACCRUEDINT, b.ACCRUEDINT);
-        EXPECT_EQ(a.REPORATE, b.REPORATE);
-        EXPECT_EQ(a.REPOVALUE, b.REPOVALUE);
-        EXPECT_EQ(a.REPO2VALUE, b.REPO2VALUE);
-        EXPECT_EQ(a.REPOTERM, b.REPOTERM);
-        EXPECT_EQ(a.STARTDISCOUNT, b.STARTDISCOUNT);
+        EXPECT_EQ(a.YIELD(), b.YIELD());
+        EXPECT_EQ(a.ACCRUEDINT(), b.ACCRUEDINT());
+        EXPECT_EQ(a.REPORATE(), b.REPORATE());
+        EXPECT_EQ(a.REPOVALUE(), b.REPOVALUE());
+        EXPECT_EQ(a.REPO2VALUE(), b.REPO2VALUE());
+        EXPECT_EQ(a.REPOTERM(), b.REPOTERM());
+        EXPECT_EQ(a.STARTDISCOUNT(), b.STARTDISCOUNT());
         EXPECT_EQ(a.m_nState, b.m_nState);
     };
 
@@ -461,15 +462,15 @@ TEST_F(CacheFile, TradeRecordsKeepEveryField)
     cachefile::DecodeTrade(rec, back);
     expectBaseFields(back, t);
     EXPECT_EQ(back.ORDERNO, t.ORDERNO);
-    EXPECT_EQ(back.ISSUECODE, t.ISSUECODE);
+    EXPECT_EQ(back.ISSUECODE(), t.ISSUECODE());
     EXPECT_EQ(back.FIRMID, t.FIRMID);
     EXPECT_EQ(back.USERID, t.USERID);
     EXPECT_EQ(back.ACCOUNT, t.ACCOUNT);
     EXPECT_EQ(back.BROKERREF, t.BROKERREF);
     EXPECT_EQ(back.CLIENTCODE, t.CLIENTCODE);
     EXPECT_EQ(back.EXTREF, t.EXTREF);
-    EXPECT_EQ(back.PRICE2, t.PRICE2);
-    EXPECT_EQ(back.TRADESTATUS, t.TRADESTATUS);
+    EXPECT_EQ(back.PRICE2(), t.PRICE2());
+    EXPECT_EQ(back.TRADESTATUS(), t.TRADESTATUS());
     EXPECT_EQ(back.COMMISSION, t.COMMISSION);
     EXPECT_EQ(back.CommissionCopy, t.COMMISSION) << "the copy follows the commission read";
     EXPECT_EQ(back.CLEARINGCENTERCOMM, t.CLEARINGCENTERCOMM);
@@ -482,6 +483,51 @@ TEST_F(CacheFile, TradeRecordsKeepEveryField)
     CLBaseTrade allBack;
     cachefile::DecodeAllTrade(all, allBack);
     expectBaseFields(allBack, t);
+}
+
+// Files an earlier build wrote (committed under data/, four rows each: one of
+// them with repo, yield and settlement fields, one hidden, one unlinked) read
+// back into rows with every field, and the rows written again are the same
+// bytes.
+TEST_F(CacheFile, FilesOfAnEarlierBuildReadAndWriteBackTheSameBytes)
+{
+    struct Case {
+        const char* table;
+        const char* file;
+    };
+    for (const Case& c : {Case{"TRADES", "trades_cache.dat"}, Case{"ALL_TRADES", "all_trades_cache.dat"}}) {
+        SCOPED_TRACE(c.table);
+        QFile committed(QStringLiteral(VL_TABLEMODEL_TEST_DATA "/") + QLatin1String(c.file));
+        ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = committed.readAll();
+        auto t = Replica(c.table);
+        WriteFile(*t, bytes);
+        ASSERT_EQ(t->LoadCacheFile(), 1);
+        ASSERT_EQ(t->GetCount(), 4);
+        const auto& repo = static_cast<const CLBaseTrade&>(*t->GetAt(1));
+        EXPECT_EQ(repo.TRADENO, 5007);
+        EXPECT_EQ(repo.REALTRADENO(), 905007);
+        EXPECT_EQ(repo.TRADINGSESSION(), 12);
+        EXPECT_EQ(repo.BUYSELL, QStringLiteral("S"));
+        EXPECT_EQ(repo.SETTLECODE, QStringLiteral("Rb"));
+        EXPECT_EQ(repo.SETTLEDATE(), 1700092800);
+        EXPECT_EQ(repo.YIELD(), 729);
+        EXPECT_EQ(repo.ACCRUEDINT(), 1234);
+        EXPECT_EQ(repo.REPORATE(), 850);
+        EXPECT_EQ(repo.REPOVALUE(), 2500000);
+        EXPECT_EQ(repo.REPO2VALUE(), 2510000);
+        EXPECT_EQ(repo.REPOTERM(), 7);
+        EXPECT_EQ(repo.STARTDISCOUNT(), -150);
+        EXPECT_EQ(t->GetAt(2)->m_nState, 0x10);
+        if (const auto* own = dynamic_cast<const CLTrade*>(&repo)) {
+            EXPECT_EQ(own->PRICE2(), 25100);
+            EXPECT_EQ(own->ISSUECODE(), QStringLiteral("RU000A"));
+            EXPECT_EQ(own->ORDERNO, 15021);
+            EXPECT_EQ(static_cast<const CLTrade&>(*t->GetAt(3)).TRADESTATUS(), 'C');
+        }
+        t->SaveCacheFile();
+        EXPECT_EQ(FileBytes(*t), bytes);
+    }
 }
 
 } // namespace

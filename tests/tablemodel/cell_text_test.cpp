@@ -197,7 +197,7 @@ TEST_F(CellText, FormatsOfTheRowKinds)
          Code(TableCode::TRADES, "PRICE"), "12,345"},
         {"name of a trade without security", Make<CLBaseTrade>([](CLBaseTrade& t) { t.SECCODE = QStringLiteral("A_B"); }),
          OwnColumn::SHORTNAME, "[A B]"},
-        {"start discount of all trades", Make<CLBaseTrade>([](CLBaseTrade& t) { t.STARTDISCOUNT = 7; }),
+        {"start discount of all trades", Make<CLBaseTrade>([](CLBaseTrade& t) { t.Details().STARTDISCOUNT = 7; }),
          Code(TableCode::ALL_TRADES, "STARTDISCOUNT"), ""},
 
         // Order book levels.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -36,9 +37,12 @@ void ExpectConsistent(const CListItems& items, const std::vector<CItem*>& expect
     ASSERT_EQ(items.Count(), int(expected.size()));
     for (int i = 0; i < items.Count(); ++i)
         ASSERT_EQ(items.RowAt(i), expected[size_t(i)]) << "item " << i;
+    std::unordered_map<const CItem*, int> where;
+    for (size_t i = 0; i < expected.size(); ++i)
+        where[expected[i]] = int(i);
     for (int r = 0; r < poolSize; ++r) {
-        const auto it = std::find(expected.begin(), expected.end(), pool[r]);
-        const int want = it == expected.end() ? -1 : int(it - expected.begin());
+        const auto it = where.find(pool[r]);
+        const int want = it == where.end() ? -1 : it->second;
         ASSERT_EQ(items.IndexOf(pool[r]), want) << "row " << r;
     }
 }
@@ -116,6 +120,95 @@ TEST(ListItems, LookupMatchesAPlainListThroughEveryKindOfChange)
         ExpectConsistent(items, expected, pool, nextRow);
         EXPECT_EQ(sink.shown, items.Count());
     }
+}
+
+// Lists deep enough for inner nodes to split and vanish: inserts and removals
+// anywhere, then a sorted list keeping its keys takes changed and new rows.
+TEST(ListItems, DeepListsMatchAPlainListThroughInsertsRemovalsAndSortedMerges)
+{
+    constexpr int kPool = 40000;
+    Rows pool(kPool);
+    RecordingSink sink;
+    CListItems items;
+    items.SetSink(&sink);
+    std::vector<CItem*> expected;
+    std::mt19937 rng(3);
+    int nextRow = 0;
+    for (; nextRow < 30000; ++nextRow) {
+        const int at = int(rng() % (expected.size() + 1));
+        items.Insert(at, pool[nextRow]);
+        expected.insert(expected.begin() + at, pool[nextRow]);
+    }
+    ExpectConsistent(items, expected, pool, nextRow);
+    while (expected.size() > 4000) {
+        const int op = int(rng() % 10);
+        if (op < 7) {
+            const int at = int(rng() % expected.size());
+            items.RemoveAt(at);
+            expected.erase(expected.begin() + at);
+        } else if (op < 9) {
+            const int n = 1 + int(rng() % 300);
+            items.RemoveFront(n);
+            expected.erase(expected.begin(), expected.begin() + n);
+        } else {
+            const int keep = int(expected.size()) - 1 - int(rng() % 300);
+            items.Truncate(keep);
+            expected.resize(size_t(keep));
+        }
+    }
+    ExpectConsistent(items, expected, pool, nextRow);
+    EXPECT_EQ(sink.shown, items.Count());
+
+    // Keys with many ties, kept by the items of a sorted list.
+    std::vector<int64_t> key(kPool, 0);
+    const auto stableSortByKey = [&](std::vector<CItem*>& rows) {
+        std::stable_sort(rows.begin(), rows.end(), [&](CItem* a, CItem* b) { return key[size_t(a->m_nId)] < key[size_t(b->m_nId)]; });
+    };
+    const auto itemKey = [&](const CItem* row) {
+        CListItems::ItemKey k;
+        k.v = key[size_t(row->m_nId)];
+        return k;
+    };
+    for (CItem* row : expected)
+        key[size_t(row->m_nId)] = int64_t(rng() % 50);
+    items.KeepKeys(true);
+    std::vector<int> byKey(expected.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) { return key[size_t(expected[size_t(a)]->m_nId)] < key[size_t(expected[size_t(b)]->m_nId)]; });
+    std::vector<CListItems::ItemKey> keys;
+    for (CItem* row : expected)
+        keys.push_back(itemKey(row));
+    items.Reorder(byKey, &keys);
+    stableSortByKey(expected);
+    ExpectConsistent(items, expected, pool, nextRow);
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<CItem*> changed;
+        std::vector<CListItems::ItemKey> changedKeys;
+        for (int i = 0; i < 300; ++i) {
+            CItem* row = expected[rng() % expected.size()];
+            key[size_t(row->m_nId)] = int64_t(rng() % 50);
+            changed.push_back(row);
+        }
+        for (CItem* row : changed)
+            changedKeys.push_back(itemKey(row));
+        std::vector<int> tail;
+        std::vector<CListItems::ItemKey> tailKeys;
+        for (int i = 0; i < 2000; ++i, ++nextRow) {
+            key[size_t(nextRow)] = int64_t(rng() % 50);
+            items.Append(pool[nextRow]);
+            expected.push_back(pool[nextRow]);
+            tail.push_back(i);
+            tailKeys.push_back(itemKey(pool[nextRow]));
+        }
+        std::stable_sort(tail.begin(), tail.end(), [&](int a, int b) { return tailKeys[size_t(a)] < tailKeys[size_t(b)]; });
+        items.Resort(changed, changedKeys, tail, tailKeys);
+        stableSortByKey(expected);
+        ExpectConsistent(items, expected, pool, nextRow);
+        EXPECT_EQ(items.SortedPrefix(), items.Count());
+    }
+    EXPECT_EQ(sink.shown, items.Count());
 }
 
 TEST(ListItems, ABlockOfAppendsAndTopTrimsIsToldOnceEach)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -160,6 +161,51 @@ TEST_F(Sorting, BlockAfterBlockMergedGivesWhatAFullSortGives)
         trades.SetSort(-1, 0);
         trades.SetSort(Column("PRICE"), direction);
         EXPECT_EQ(Shown(), merged);
+    }
+}
+
+// Blocks that change the prices of rows already shown as well as adding
+// rows: after each the view shows what a stable sort of the previous order
+// by the new prices shows (ties keep their order, new rows after old ones).
+TEST_F(Sorting, BlocksOfChangedAndNewRowsGiveAStableSortOfThePreviousOrder)
+{
+    struct Case {
+        int direction;
+        int changesPerBlock;  // many changes sort the whole table instead
+    };
+    for (const Case& c : {Case{1, 3}, Case{-1, 3}, Case{1, 100}}) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.changesPerBlock);
+        // A full load of no rows empties the table.
+        ASSERT_EQ(model::Apply(trades, BlockWriter(model::Table(*iface, "ALL_TRADES"), false).Block(), true), 1);
+        std::mt19937 rng(5);
+        std::map<int64_t, Trade> rows;
+        int64_t next = 1;
+        trades.SetSort(Column("PRICE"), c.direction);
+        // The value of a price as it sorts: SBER has 2 decimals, GAZP 4.
+        const auto value = [&](int64_t no) {
+            const Trade& t = rows.at(no);
+            return t.secId == 1 ? int64_t(t.price) * 100 : int64_t(t.price);
+        };
+        for (int block = 0; block < 15; ++block) {
+            std::vector<int64_t> expected = Shown();
+            std::vector<Trade> sent;
+            for (int i = 0; i < c.changesPerBlock && !rows.empty(); ++i) {
+                Trade& t = rows.at(1 + int64_t(rng() % uint64_t(next - 1)));
+                t.price = 100 + int(rng() % 30);
+                sent.push_back(t);
+            }
+            for (int i = 0; i < 20; ++i) {
+                const Trade t{next++, 1 + int(rng() % 2), 100 + int(rng() % 30)};
+                rows[t.no] = t;
+                sent.push_back(t);
+                expected.push_back(t.no);
+            }
+            Add(sent);
+            std::stable_sort(expected.begin(), expected.end(), [&](int64_t x, int64_t y) {
+                return c.direction == 1 ? value(x) < value(y) : value(x) > value(y);
+            });
+            ASSERT_EQ(Shown(), expected) << "block " << block;
+        }
     }
 }
 

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,65 @@ TEST(KeyIndexWindow, SlidingWindowKeepsLiveKeysAndBoundedArena)
         }
         const qsizetype liveBytes = kWindow * qsizetype(std::max(length, size_t(5)) + 2);
         EXPECT_LE(largestArena, std::max<qsizetype>(8 * liveBytes, 64 * 1024)) << "erased keys were not taken back";
+    }
+}
+
+// A map grown far past one small table (so that tables split and the
+// directory doubles), keyed by runs of numbers, scattered numbers or texts,
+// with keys erased on the way and integer keys switched on in the middle:
+// it answers as a plain map does.
+TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
+{
+    enum class Keys { Runs, Scattered, Text };
+    for (Keys kind : {Keys::Runs, Keys::Scattered, Keys::Text}) {
+        SCOPED_TRACE(int(kind));
+        KeyIndex index;
+        index.SetIntegerKeys(kind != Keys::Text);
+        std::map<std::string, CItem*> plain;
+        std::vector<std::unique_ptr<CItem>> rows;
+        std::mt19937_64 rng(9);
+        const auto keyOf = [&](int i) {
+            switch (kind) {
+            case Keys::Runs: return std::to_string(1000000000LL + i);
+            case Keys::Scattered: return std::to_string(int64_t(rng() >> 1) - (int64_t(1) << 61));
+            case Keys::Text: return "K" + std::to_string(i) + "S";
+            }
+            return std::string();
+        };
+        std::vector<std::string> keys;
+        for (int i = 0; i < 60000; ++i) {
+            keys.push_back(keyOf(i));
+            rows.push_back(std::make_unique<CItem>());
+            bool added = false;
+            CItem* row = rows.back().get();
+            ASSERT_EQ(index.FindOrAdd(keys.back(), [row] { return row; }, added), row);
+            ASSERT_TRUE(added);
+            plain[keys.back()] = row;
+            if (i % 7 == 3) {
+                const std::string& gone = keys[size_t(rng() % keys.size())];
+                EXPECT_EQ(index.Erase(gone), plain.erase(gone) == 1);
+            }
+            if (i == 30000 && kind == Keys::Runs) {
+                index.SetIntegerKeys(false);
+                index.SetIntegerKeys(true);
+            }
+        }
+        EXPECT_EQ(index.Count(), qsizetype(plain.size()));
+        for (const std::string& k : keys) {
+            const auto it = plain.find(k);
+            ASSERT_EQ(index.Find(k), it == plain.end() ? nullptr : it->second) << k;
+        }
+        // A key already filed is found, not made again.
+        bool added = true;
+        const auto& first = *plain.begin();
+        EXPECT_EQ(index.FindOrAdd(first.first, [] { return static_cast<CItem*>(nullptr); }, added), first.second);
+        EXPECT_FALSE(added);
+        size_t walked = 0;
+        index.ForEach([&](std::string_view key, CItem* row) {
+            ++walked;
+            EXPECT_EQ(plain.at(std::string(key)), row);
+        });
+        EXPECT_EQ(walked, plain.size());
     }
 }
 

@@ -252,8 +252,8 @@ TEST_F(OrderRows, CopiesKeepKindAndMembersButNeverTheChangeMap)
     source.BROKERREF = QStringLiteral("ref");
     source.TxClientCode = QStringLiteral("C9");
     source.PriceDecimals = 2;
-    source.AuxText7 = QStringLiteral("aux");
-    source.AuxValue6 = 6;
+    source.Aux().AuxText7 = QStringLiteral("aux");
+    source.Aux().AuxValue6 = 6;
     source.m_nId = 12;
     source.m_nRowSeq = 40;
     source.m_changeMap.Set(FC::PRICE, 5);
@@ -264,8 +264,8 @@ TEST_F(OrderRows, CopiesKeepKindAndMembersButNeverTheChangeMap)
     EXPECT_EQ(copy.ORDERNO, 77);
     EXPECT_EQ(copy.BROKERREF, QStringLiteral("ref"));
     EXPECT_EQ(copy.TxClientCode, QStringLiteral("C9"));
-    EXPECT_EQ(copy.AuxText7, QStringLiteral("aux"));
-    EXPECT_EQ(copy.AuxValue6, 6);
+    EXPECT_EQ(copy.AuxView().AuxText7, QStringLiteral("aux"));
+    EXPECT_EQ(copy.AuxView().AuxValue6, 6);
     EXPECT_EQ(copy.m_nId, 12);
     EXPECT_EQ(copy.m_nRowSeq, 40);
     EXPECT_TRUE(copy.m_changeMap.IsEmpty());

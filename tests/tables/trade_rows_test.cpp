@@ -81,14 +81,14 @@ TEST(TradeRows, TextTradeNumberCopiesTheNumberAndStampsArrival)
         CLBaseTrade& t = static_cast<CLBaseTrade&>(*row);
         ASSERT_EQ(Apply(list, t, FC::TRADENO, "        123"), 1);
         EXPECT_EQ(t.TRADENO, 123);
-        EXPECT_EQ(t.REALTRADENO, 123);
-        EXPECT_EQ(t.SYSTIME, kPinnedFileTime);
+        EXPECT_EQ(t.REALTRADENO(), 123);
+        EXPECT_EQ(t.SYSTIME(), kPinnedFileTime);
         // Decoding the same number again refreshes the arrival stamp.
-        t.SYSTIME = 1;
-        t.REALTRADENO = 5;
+        t.Details().SYSTIME = 1;
+        t.Details().REALTRADENO = 5;
         ASSERT_EQ(Apply(list, t, FC::TRADENO, "        123"), 1);
-        EXPECT_EQ(t.SYSTIME, kPinnedFileTime);
-        EXPECT_EQ(t.REALTRADENO, 123);
+        EXPECT_EQ(t.SYSTIME(), kPinnedFileTime);
+        EXPECT_EQ(t.REALTRADENO(), 123);
         EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0);
     }
 }
@@ -100,16 +100,16 @@ TEST(TradeRows, BinaryNarrowQuantitiesAndWidenedTimes)
         int32_t code;
         QByteArray value;
         int32_t type;
-        int64_t CLBaseTrade::*member;
+        const void* (*member)(const CItem&);  // of a 64-bit member
         int64_t expected;
     } cases[] = {
-        {"QUANTITY_2 of 0x10 0x27", FC::QUANTITY_2, QByteArray("\x10\x27", 2), 27, &CLBaseTrade::QUANTITY, 10000},
-        {"QUANTITY_2 is unsigned", FC::QUANTITY_2, QByteArray("\xff\xff", 2), 27, &CLBaseTrade::QUANTITY, 65535},
-        {"QUANTITY_1 is unsigned", FC::QUANTITY_1, QByteArray("\xc8", 1), 16, &CLBaseTrade::QUANTITY, 200},
-        {"QUANTITY is unsigned", FC::QUANTITY, LE<int32_t>(-1), 18, &CLBaseTrade::QUANTITY, 4294967295LL},
-        {"TRADENO above 32 bits", FC::TRADENO, LE<int64_t>(9000000000LL), 19, &CLBaseTrade::TRADENO, 9000000000LL},
-        {"TRADETIME sign-extended", FC::TRADETIME, LE<int32_t>(INT32_MIN), 18, &CLBaseTrade::TRADETIME, INT32_MIN},
-        {"SETTLEDATE widened", FC::SETTLEDATE, LE<int32_t>(1700000000), 18, &CLBaseTrade::SETTLEDATE, 1700000000},
+        {"QUANTITY_2 of 0x10 0x27", FC::QUANTITY_2, QByteArray("\x10\x27", 2), 27, &decode_detail::View<&CLBaseTrade::QUANTITY>, 10000},
+        {"QUANTITY_2 is unsigned", FC::QUANTITY_2, QByteArray("\xff\xff", 2), 27, &decode_detail::View<&CLBaseTrade::QUANTITY>, 65535},
+        {"QUANTITY_1 is unsigned", FC::QUANTITY_1, QByteArray("\xc8", 1), 16, &decode_detail::View<&CLBaseTrade::QUANTITY>, 200},
+        {"QUANTITY is unsigned", FC::QUANTITY, LE<int32_t>(-1), 18, &decode_detail::View<&CLBaseTrade::QUANTITY>, 4294967295LL},
+        {"TRADENO above 32 bits", FC::TRADENO, LE<int64_t>(9000000000LL), 19, &decode_detail::View<&CLBaseTrade::TRADENO>, 9000000000LL},
+        {"TRADETIME sign-extended", FC::TRADETIME, LE<int32_t>(INT32_MIN), 18, &decode_detail::View<&CLBaseTrade::TRADETIME>, INT32_MIN},
+        {"SETTLEDATE widened", FC::SETTLEDATE, LE<int32_t>(1700000000), 18, &decode_detail::View<trade_details::SETTLEDATE>, 1700000000},
     };
     for (uint8_t kind : {CLBaseTrade::kKind, CLTrade::kKind}) {
         for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST(TradeRows, BinaryNarrowQuantitiesAndWidenedTimes)
             std::unique_ptr<CItem> row(RowFactory::ClassOfKind(kind)->create());
             CLBaseTrade& t = static_cast<CLBaseTrade&>(*row);
             ASSERT_EQ(Apply(list, t, c.code, c.value, c.type), 1);
-            EXPECT_EQ(t.*c.member, c.expected);
+            EXPECT_EQ(*static_cast<const int64_t*>(c.member(t)), c.expected);
             EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0);
         }
     }
@@ -238,7 +238,8 @@ TEST(TradeRows, CopiesCarryEveryMember)
     t.TRADETYPE = 'N';
     t.COMMISSION = 4;
     t.CommissionCopy = 4;
-    t.AuxText7 = QStringLiteral("x");
+    t.Aux().AuxText7 = QStringLiteral("x");
+    t.Details().YIELD = 729;
     t.ISSUENUMBER = QStringLiteral("1-01");
     t.m_nId = 3;
     std::unique_ptr<CItem> clone(RowFactory::Clone(&t));
@@ -249,7 +250,8 @@ TEST(TradeRows, CopiesCarryEveryMember)
     EXPECT_EQ(c.SECCODE, QStringLiteral("SBER"));
     EXPECT_EQ(c.TRADETYPE, 'N');
     EXPECT_EQ(c.CommissionCopy, 4);
-    EXPECT_EQ(c.AuxText7, QStringLiteral("x"));
+    EXPECT_EQ(c.AuxView().AuxText7, QStringLiteral("x"));
+    EXPECT_EQ(c.YIELD(), 729) << "the kept-apart fields are copied too";
     EXPECT_EQ(c.ISSUENUMBER, QStringLiteral("1-01"));
     EXPECT_EQ(c.m_nId, 3);
 }

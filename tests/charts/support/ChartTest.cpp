@@ -1,10 +1,14 @@
 #include "support/ChartTest.h"
 
 #include "core/ProtocolValues.h"
+#include "app/ShellRegistry.h"
+#include "charts/ChartFrame.h"
+#include "charts/ChartView2.h"
 #include "tables/rows/Security.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMdiArea>
 #include <QWidget>
 
 #include <ctime>
@@ -91,4 +95,21 @@ void ChartTest::TearDown()
 {
     SetSlotArray(nullptr);
     SetSystemColours(SystemColours());
+}
+
+CChartFrame* OpenChartWindow(QMdiArea& area, const QString& settingsName)
+{
+    PendingWindowParams params;
+    params.kind = QString::fromLatin1(kKindRealTimeChart);
+    params.settingsName = settingsName;
+    auto* frame = new CChartFrame(-1, params);
+    area.addSubWindow(frame);
+    frame->resize(700, 420);
+    frame->BuildClient();
+    frame->show();
+    // The window's first pane, as "New Pane" would add it.
+    CChart& chart = frame->View()->Chart();
+    chart.AddNewPage();
+    chart.m_nCurrentPage = 0;
+    return frame;
 }

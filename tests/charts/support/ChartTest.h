@@ -30,6 +30,12 @@ QString SaveChartScreenshot(QWidget* widget, const QString& name);
 int64_t LocalSeconds(const QDate& day, int hour, int minute = 0);
 // The local date of an instant (seconds since 1970).
 QDate LocalDate(int64_t time);
+// A real-time chart window of that settings name in the area, built and
+// shown, with its first pane current.
+class CChartFrame;
+class QMdiArea;
+CChartFrame* OpenChartWindow(QMdiArea& area, const QString& settingsName);
+
 // A securities row of the session (its replica owns it).
 CLSecurity* AddSecurityRow(CRequestSocket& session, const QString& board, const QString& code,
                            const QString& shortName, int decimals, int minStep);

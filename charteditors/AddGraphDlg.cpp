@@ -1,0 +1,240 @@
+#include "charteditors/AddGraphDlg.h"
+
+#include "controls/MessageBox.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+QString Ctl(int id)
+{
+    return QStringLiteral("ctl%1").arg(id);
+}
+
+QLineEdit* Edit(int id, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(Ctl(id));
+    return e;
+}
+
+QPushButton* Button(const QString& text, int id, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(Ctl(id));
+    return b;
+}
+
+// The up-down arrows beside the depth: each press is one step, the edit is
+// not their buddy, so typed depths beyond the arrows' range stay valid.
+constexpr int kArrowsMax = 32767;
+
+} // namespace
+
+CAddGraphDialog::CAddGraphDialog(int slot, QWidget* parent) : QDialog(parent), m_nSlot(slot)
+{
+    setObjectName(QStringLiteral("AddGraph"));
+    setWindowTitle(QStringLiteral("Add Graph"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_name = Edit(kName, this);
+    m_ticker = Edit(kTicker, this);
+    m_market = Edit(kMarket, this);
+    m_depth = Edit(kDepth, this);
+    // Digits only, as a number edit takes them; the range is checked on OK.
+    m_depth->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_depth));
+    m_depth->setMaximumWidth(m_depth->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    m_skip = new QCheckBox(QStringLiteral("Skip Empty Sessions"), this);
+    m_skip->setObjectName(Ctl(kSkipEmpty));
+    m_ok = Button(QStringLiteral("OK"), 1, this);
+    m_ok->setDefault(true);
+    auto* cancel = Button(QStringLiteral("Cancel"), 2, this);
+    m_fromTable = Button(QStringLiteral("Add from Securities table..."), kFromTable, this);
+
+    auto* arrows = new QWidget(this);
+    arrows->setObjectName(Ctl(kDepthArrows));
+    auto* arrowColumn = new QVBoxLayout(arrows);
+    arrowColumn->setContentsMargins(0, 0, 0, 0);
+    arrowColumn->setSpacing(0);
+    for (int sign : {1, -1}) {
+        auto* b = new QToolButton(arrows);
+        b->setObjectName(sign > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+        b->setArrowType(sign > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(16, 11);
+        b->setAutoRepeat(true);
+        connect(b, &QToolButton::clicked, this, [this, sign] { OnDepthStep(sign); });
+        arrowColumn->addWidget(b);
+    }
+
+    auto* fields = new QGridLayout;
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    fields->addWidget(label(QStringLiteral("&Name:"), m_name), 0, 0);
+    fields->addWidget(m_name, 0, 1, 1, 2);
+    fields->addWidget(label(QStringLiteral("&Ticker:"), m_ticker), 1, 0);
+    fields->addWidget(m_ticker, 1, 1, 1, 2);
+    fields->addWidget(label(QStringLiteral("&Exhange ID:"), m_market), 2, 0);
+    fields->addWidget(m_market, 2, 1, 1, 2);
+    auto* depthRow = new QHBoxLayout;
+    depthRow->setSpacing(2);
+    depthRow->addWidget(m_depth);
+    depthRow->addWidget(arrows);
+    depthRow->addSpacing(4);
+    depthRow->addWidget(new QLabel(QStringLiteral("days"), this));
+    depthRow->addStretch(1);
+    fields->addWidget(label(QStringLiteral("History &Depth:"), m_depth), 3, 0);
+    fields->addLayout(depthRow, 3, 1, 1, 2);
+    fields->addWidget(m_skip, 4, 1, 1, 2);
+    fields->setColumnStretch(1, 1);
+    m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_fromTable);
+    bottom->addStretch(1);
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(fields, 0, 0);
+    grid->addLayout(buttons, 0, 1);
+    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_name, &QLineEdit::textChanged, this, &CAddGraphDialog::OnNameChanged);
+    connect(m_ok, &QPushButton::clicked, this, &CAddGraphDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &CAddGraphDialog::reject);
+    connect(m_fromTable, &QPushButton::clicked, this, &CAddGraphDialog::OnFromTable);
+
+    UpdateData(false);
+    OnNameChanged();
+}
+
+CAddGraphDialog::~CAddGraphDialog() = default;
+
+int CAddGraphDialog::DoModal(QWidget* owner)
+{
+    // Over the owner for this run only; the caller owns the dialog.
+    QWidget* before = parentWidget();
+    if (owner && owner != before)
+        setParent(owner, windowFlags());
+    const int result = exec() == QDialog::Accepted ? 1 : 2;
+    if (parentWidget() != before)
+        setParent(before, windowFlags());
+    return result;
+}
+
+std::vector<AddGraphEntry> CAddGraphDialog::Entries() const
+{
+    std::vector<AddGraphEntry> entries;
+    entries.reserve(m_securities.size());
+    for (const CSecurity& s : m_securities)
+        entries.push_back({s.slot, s.board, s.code});
+    return entries;
+}
+
+void CAddGraphDialog::SplitTicker(const QString& ticker, QString& board, QString& code)
+{
+    const QString text = ticker.trimmed();
+    board.clear();
+    code.clear();
+    if (text.isEmpty())
+        return;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        board = text.left(colon).left(4).leftJustified(4, QLatin1Char(' '));
+        code = text.mid(colon + 1);
+    } else {
+        board = text.left(4);
+        code = text.mid(4);
+    }
+}
+
+bool CAddGraphDialog::UpdateData(bool save)
+{
+    if (!save) {
+        m_name->setText(m_strName);
+        m_market->setText(m_strMarket);
+        m_depth->setText(QString::number(m_nHistoryDepth));
+        m_ticker->setText(m_strTicker);
+        m_skip->setChecked(m_bSkipEmptySessions);
+        return true;
+    }
+    bool ok = false;
+    const qlonglong depth = m_depth->text().trimmed().toLongLong(&ok);
+    if (!ok || depth < 0 || depth > INT_MAX) {
+        MessageBoxOk(this, QStringLiteral("Please enter an integer between 0 and %1.").arg(INT_MAX));
+        m_depth->setFocus();
+        m_depth->selectAll();
+        return false;
+    }
+    m_strName = m_name->text();
+    m_strMarket = m_market->text();
+    m_nHistoryDepth = int(depth);
+    m_strTicker = m_ticker->text();
+    m_bSkipEmptySessions = m_skip->isChecked();
+    return true;
+}
+
+void CAddGraphDialog::OnNameChanged()
+{
+    m_ok->setEnabled(!m_name->text().trimmed().isEmpty());
+}
+
+void CAddGraphDialog::OnDepthStep(int step)
+{
+    if (!UpdateData(true))
+        return;
+    const qlonglong depth = qlonglong(m_nHistoryDepth) + step;
+    m_nHistoryDepth = int(qBound(qlonglong(0), depth, qlonglong(INT_MAX)));
+    UpdateData(false);
+}
+
+void CAddGraphDialog::OnFromTable()
+{
+    if (!UpdateData(true))
+        return;
+    CSelectSecCode picker(m_nSlot, 0, false, nullptr);
+    picker.m_bHideAttributes = true;
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    for (CSecurity s : picker.m_result) {
+        s.name = m_strMarket;
+        s.historyDepth = m_nHistoryDepth;
+        s.skip = m_bSkipEmptySessions ? 1 : 0;
+        m_securities.push_back(s);
+    }
+    QDialog::accept();
+}
+
+void CAddGraphDialog::accept()
+{
+    // The default button may be reached by Enter while the Name is empty.
+    if (!m_ok->isEnabled())
+        return;
+    if (!UpdateData(true))
+        return;
+    CSecurity s;
+    s.slot = m_nSlot;
+    s.displayName = m_strName;
+    s.name = m_strMarket;
+    s.historyDepth = m_nHistoryDepth;
+    s.skip = m_bSkipEmptySessions ? 1 : 0;
+    SplitTicker(m_strTicker, s.board, s.code);
+    m_securities.push_back(s);
+    QDialog::accept();
+}

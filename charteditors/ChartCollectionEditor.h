@@ -1,0 +1,83 @@
+#pragma once
+// The editor of the open real-time chart windows: the charts in a list, the
+// settings of the selected ones in a grid, every value entered written into
+// the live charts at once; Remove closes chart windows, "Add..." opens saved
+// ones.
+#include "charteditors/PageCollection.h"
+#include "controls/CollectionEditor.h"
+#include "controls/ResizableDialog.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CChart;
+class QTimer;
+
+class CChartCollectionEditor : public CResizableDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTrackingDelayMs = 50;
+
+    CChartCollectionEditor();
+    ~CChartCollectionEditor() override;
+
+    int DoModal();
+    bool OnInitDialog() override;
+
+    void FillList(bool select);
+    void FillProperties();
+    void Apply();
+    void ApplyItems();
+    void OnRemove();
+    void OnAdd();
+    void OnTimer();
+    // Items and known charts from the chart windows still open.
+    void RefillFromOpenWindows();
+    // The grid item of a row by its caption; -1 when it is not in the grid.
+    int RowItemId(const QString& caption) const;
+
+    QString m_strName = QStringLiteral("ChartCollectionEditor");
+    QString m_strTitle = QStringLiteral("Info Pane Properties");
+    bool m_bModified = false;
+    bool m_bEditMode = true;
+    bool m_bCanAddRemove = false;
+    bool m_bCanReorder = false;
+    int m_nFontMode = 0;
+    bool m_bAutoApply = false;
+    bool m_bTrackSelection = false;
+    std::vector<CChart*> m_items;
+    std::vector<CChart*> m_known;
+
+    const CollectionEditorControls& Controls() const { return m_c; }
+    QTimer* SelectionTimer() const { return m_pTimer; }
+    CPageCollectionEditor& PageEditor() { return *m_pPageEditor; }
+    void accept() override;
+    void done(int result) override;
+
+private:
+    void OnPropertyChanged(int itemId, qint64 value);
+    std::vector<CChart*> SelectedCharts() const;
+    void DoDataExchange(bool save);
+    void SaveState();
+    void LoadState();
+
+    CollectionEditorControls m_c;
+    QTimer* m_pTimer = nullptr;
+    int m_nSection = -1;
+    std::vector<std::pair<QString, int>> m_rows;   // caption, grid item
+    std::unique_ptr<CPageCollectionEditor> m_pPageEditor;
+    CPageCollectionItem m_pageItem;
+    bool m_bOpen = false;
+};
+
+// The count of open chart windows, for a properties grid.
+class CChartCollectionItem : public ICustomItem {
+public:
+    PropertyEditMode GetEditMode() override { return PropertyEditMode::Dialog; }
+    void Draw(QPainter& dc, const QRect& rect, bool focused) override;
+    // "No Charts", "1 Chart)", "<n> Charts".
+    static QString Text(int count);
+    static int OpenCharts();
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The repeated short texts of one field of a replica (board, security code,
+// side, settlement code): one text per distinct value, which every row that
+// carries the value shares instead of holding a copy of its own. A field whose
+// values do not repeat fills its pool and is then left alone.
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TextPool {
+public:
+    // Values longer than this are not pooled.
+    static constexpr qsizetype kLongest = 24;
+    // Distinct values a field may pool.
+    static constexpr uint32_t kMostTexts = 4096;
+
+    TextPool() = default;
+    TextPool(const TextPool&) = delete;
+    TextPool& operator=(const TextPool&) = delete;
+
+    // The text of `n` value bytes (code page 1251), pooled; null when the
+    // value is empty or too long, or the pool is full (then for every value).
+    const QString* Intern(const char* value, qsizetype n);
+    void Clear();
+    uint32_t Count() const { return m_count; }
+
+private:
+    struct Entry {
+        uint32_t hash = 0;
+        uint8_t length = 0;
+        char bytes[kLongest] = {};
+        QString text;
+    };
+    static uint32_t HashOf(const char* value, qsizetype n);
+    void Grow();
+
+    std::unique_ptr<Entry[]> m_entries;
+    const Entry* m_last = nullptr;  // the value met last: rows repeat it often
+    uint32_t m_capacity = 0;
+    uint32_t m_count = 0;
+};
