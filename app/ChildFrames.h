@@ -102,6 +102,17 @@ public:
         (void)checked;
         return false;
     }
+    // The main window's "Print..." (57607) and "Print Preview" (57609) print
+    // the active window's view: runs the command when `run`, tells whether
+    // the view's rule enables it in `enabled`; false for a window whose view
+    // prints nothing, which is what a window without a printed view answers.
+    virtual bool ViewPrintCommand(int id, bool run, bool* enabled)
+    {
+        (void)id;
+        (void)run;
+        (void)enabled;
+        return false;
+    }
     // A notice to the real-time chart that is the active view; a window
     // without one ignores it.
     virtual void NotifyChart(ChartNotice notice, int slot) { (void)notice; (void)slot; }

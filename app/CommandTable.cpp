@@ -41,3 +41,14 @@ bool CCommandTable::Execute(int id)
     handler();
     return true;
 }
+
+bool ForwardCommand(CCommandTable& table, int id, bool run, bool* enabled)
+{
+    if (!table.HasHandler(id))
+        return false;
+    if (enabled)
+        *enabled = table.State(id).enabled;
+    if (run)
+        table.Execute(id);
+    return true;
+}

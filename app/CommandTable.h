@@ -44,3 +44,8 @@ private:
     };
     std::unordered_map<int, Entry> m_commands;
 };
+
+// A command the main window hands to a window's own table: false when the
+// table has no such command; otherwise runs it when `run` and gives its
+// enabled state in `enabled`.
+bool ForwardCommand(CCommandTable& table, int id, bool run, bool* enabled);

@@ -477,6 +477,18 @@ void CMainFrame::AddFrameCommands()
                   s.Enable(active && active->FrameBarCommand(id, false, &shown));
                   s.SetCheck(shown);
               });
+    // Printing is the active window's view's.
+    for (const int id : {int(cmd::FilePrint), int(cmd::FilePrintPreview)})
+        c.Add(id,
+              [this, id] {
+                  if (CChildFrameBase* active = ActiveChildFrame())
+                      active->ViewPrintCommand(id, true, nullptr);
+              },
+              [this, id](CmdState& s) {
+                  bool enabled = false;
+                  CChildFrameBase* active = ActiveChildFrame();
+                  s.Enable(active && active->ViewPrintCommand(id, false, &enabled) && enabled);
+              });
     auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
     c.Add(cmd::WindowCascade, [this] { m_pMdi->cascadeSubWindows(); }, unlessScreenLocked);
     c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, unlessScreenLocked);

@@ -51,6 +51,8 @@ enum : int {
     ToolbarAdmin = 59633,
     ChildToolbar = 32777,
     ChildStatusBar = 32776,
+    FilePrint = 57607,
+    FilePrintPreview = 57609,
     WindowArrange = 57649,
     WindowCascade = 57650,
     WindowTileHorz = 57651,

@@ -174,3 +174,8 @@ void CChartFrame::NotifyChart(ChartNotice notice, int slot)
     if (m_pView)
         m_pView->NotifyChart(notice, slot);
 }
+
+bool CChartFrame::ViewPrintCommand(int id, bool run, bool* enabled)
+{
+    return m_pView && ForwardCommand(m_pView->Commands(), id, run, enabled);
+}

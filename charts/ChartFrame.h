@@ -27,6 +27,7 @@ public:
     QString DocumentTitle() const override;
     SlotViewKind ViewKind() const override { return SlotViewKind::RealTimeChart; }
     void NotifyChart(ChartNotice notice, int slot) override;
+    bool ViewPrintCommand(int id, bool run, bool* enabled) override;
 
 private:
     CChartView2* m_pView = nullptr;

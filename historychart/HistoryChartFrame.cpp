@@ -282,3 +282,8 @@ void CHistoryChartFrame::UpdateViewTitle()
     if (m_pView)
         m_pView->UpdateCaption();
 }
+
+bool CHistoryChartFrame::ViewPrintCommand(int id, bool run, bool* enabled)
+{
+    return m_pView && ForwardCommand(m_pView->Commands(), id, run, enabled);
+}

@@ -48,6 +48,7 @@ public:
     void OnSlotNotice(int message, int wparam, int lparam, const CSlotPayload* payload) override;
     SlotViewKind ViewKind() const override { return SlotViewKind::HistoryChart; }
     void UpdateViewTitle() override;
+    bool ViewPrintCommand(int id, bool run, bool* enabled) override;
 
 private:
     void CreateToolBar();

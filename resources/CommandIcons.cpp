@@ -22,6 +22,8 @@ constexpr CommandIconEntry kIcons[] = {
     {32873, "change password", "dialog-password", nullptr},
     {32956, "lock", "system-lock-screen", nullptr},
     {57665, "exit", "application-exit", nullptr},
+    {57607, "print", "document-print", nullptr},
+    {57609, "print preview", "document-print-preview", nullptr},
     // View
     {32879, "connection manager", "network-wired", nullptr},
     {32906, "table statistics", "view-statistics", nullptr},

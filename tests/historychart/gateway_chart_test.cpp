@@ -9,7 +9,9 @@
 #include "support/ChartFixture.h"
 #include "support/InputDriver.h"
 
+#include "controls/CommandIds.h"
 #include "controls/ListWindowParts.h"
+#include "controls/ToolBarEx.h"
 #include "core/DateTimeText.h"
 #include "core/iface/MicexCodes.h"
 #include "core/TextHelpers.h"
@@ -29,6 +31,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -445,5 +450,46 @@ TEST_F(GatewayChart, TheContextMenusOptionsChangeAChartThatKeepsTheChangeForTheS
     frame = OpenPlotOf(security);
     ASSERT_NE(frame, nullptr);
     EXPECT_FLOAT_EQ(frame->View()->m_plot.m_panes[0].m_markers[m].m_fValue, float(moved));
+    ClosePlot(frame);
+}
+
+TEST_F(GatewayChart, TheMainWindowsPrintCommandsPrintTheActiveChart)
+{
+    CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(security, nullptr);
+    CHistoryChartFrame* frame = OpenPlotOf(security);
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->m_plot.m_series[0].PointCount() > 100; }));
+
+    // The main window's buttons follow the active window: a table prints
+    // nothing, the chart does.
+    for (const int id : {57607, 57609}) {
+        bool onTheBar = false;
+        for (QAction* action : Frame().StandardBar()->actions())
+            onTheBar = onTheBar || CommandId(action) == id;
+        EXPECT_TRUE(onTheBar) << id;
+    }
+    QMdiSubWindow* table = nullptr;
+    for (CChildFrameBase* child : ChildFrames())
+        if (child != frame)
+            table = child;
+    if (table) {
+        Frame().MdiArea()->setActiveSubWindow(table);
+        EXPECT_FALSE(App().Commands().State(57609).enabled) << "a table window prints nothing";
+    }
+    Frame().MdiArea()->setActiveSubWindow(frame);
+    EXPECT_TRUE(App().Commands().State(57607).enabled);
+    ASSERT_TRUE(App().Commands().State(57609).enabled);
+
+    bool shown = false;
+    WhenModalDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog& preview) {
+        shown = true;
+        preview.resize(900, 700);
+        Shot(&preview, QStringLiteral("print_preview_from_main_window"));
+        preview.reject();
+    });
+    ASSERT_TRUE(App().Commands().Execute(57609));
+    EXPECT_TRUE(shown);
     ClosePlot(frame);
 }
