@@ -293,10 +293,11 @@ TEST_F(MenusTest, TheBuiltInStripsAndTablesLoad)
     CCoolMenuManager manager;
     EXPECT_TRUE(manager.LoadToolbar(186));
     EXPECT_TRUE(manager.LoadToolbar(185));
-    EXPECT_EQ(manager.Images().size(), 15 + 20);
+    EXPECT_EQ(manager.Images().size(), 17 + 20);
     EXPECT_EQ(manager.ImageOfCommand(32870), 0);
-    EXPECT_EQ(manager.ImageOfCommand(36000), 15);   // the Work strip starts after the Standard one
-    EXPECT_EQ(manager.ImageOfCommand(33918), 32);
+    EXPECT_EQ(manager.ImageOfCommand(57609), 16);   // Print Preview ends the Standard strip
+    EXPECT_EQ(manager.ImageOfCommand(36000), 17);   // the Work strip starts after the Standard one
+    EXPECT_EQ(manager.ImageOfCommand(33918), 34);
 
     const AcceleratorTable table = LoadResAccelerators(186);
     ASSERT_EQ(table.size(), 14u);
