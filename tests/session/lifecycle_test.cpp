@@ -300,11 +300,13 @@ TEST_F(LifecycleFixture, KeepAliveOnlyFromAReadySlotAtMostEveryThirtySeconds)
     };
     ASSERT_TRUE(advanceTo(30000));
     EXPECT_EQ(keepAlives(), 0) << "not before 30 s have passed";
+    // The reply comes back from the gateway in real time: wait for it.
     ASSERT_TRUE(advanceTo(31000));
-    EXPECT_EQ(keepAlives(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return keepAlives() >= 1; }));
     ASSERT_TRUE(advanceTo(61000));
     EXPECT_EQ(keepAlives(), 1);
     ASSERT_TRUE(advanceTo(62000));
+    EXPECT_TRUE(PumpUntil([&] { return keepAlives() >= 2; }));
     EXPECT_EQ(keepAlives(), 2);
 
     // A slot that is not ready sends none: here it reconnects, and the
