@@ -292,10 +292,10 @@ void CGraphCollectionEditor::BuildProperties()
         const int sectionId = grid->AddSection(LoadResString(kSectionTextIds[section]));
         m_sectionIds[size_t(section)] = sectionId;
         for (int row = 0; row < kRowCount; ++row) {
-            const RowSpec& spec = kRows[row];
-            if (spec.section != section)
+            const RowSpec& def = kRows[row];
+            if (def.section != section)
                 continue;
-            if (spec.kind == RowKind::Indicators) {
+            if (def.kind == RowKind::Indicators) {
                 if (copies.size() == 1) {
                     m_indicatorsItem.Set(m_pChart, m_pPage, copies.front(), m_nSlot);
                     m_nIndicatorsId = grid->AddCustomItem(sectionId, RowCaption(row), &m_indicatorsItem, true, false);
@@ -304,27 +304,27 @@ void CGraphCollectionEditor::BuildProperties()
             }
             bool common = false;
             const RowValue first =
-                FirstValue(copies, spec.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
+                FirstValue(copies, def.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
             RowExtras extras;
-            if (spec.kind == RowKind::IntAuto)
+            if (def.kind == RowKind::IntAuto)
                 extras.automatic = pageDepth == 1 ? QStringLiteral("<Automatic: %1 day>").arg(pageDepth)
                                                   : QStringLiteral("<Automatic: %1 days>").arg(pageDepth);
-            else if (spec.kind == RowKind::TextHint)
+            else if (def.kind == RowKind::TextHint)
                 extras.hint = row == kHistoryServerRow ? QStringLiteral("<Automatic: %1>").arg(server)
                                                        : QStringLiteral("<Automatic>");
-            else if (spec.kind == RowKind::Combo)
+            else if (def.kind == RowKind::Combo)
                 extras.list = row == 15 ? GraphTypeNames() : PriceFieldNames();
-            if (spec.kind == RowKind::Colour) {
+            if (def.kind == RowKind::Colour) {
                 CColorItem& item = m_colorItems[size_t(row - kFirstColourRow)];
                 item.m_crColor = ColorRef(first.i);
                 item.m_bDefined = common ? 1 : 0;
                 extras.custom = &item;
-            } else if (spec.kind == RowKind::MetaStock) {
+            } else if (def.kind == RowKind::MetaStock) {
                 m_msItem.SetSource(first.ms);
                 extras.custom = &m_msItem;
             }
-            const int id = AddRowItem(grid, sectionId, spec, RowCaption(row), first, common, extras);
-            if (spec.kind == RowKind::MetaStock)
+            const int id = AddRowItem(grid, sectionId, def, RowCaption(row), first, common, extras);
+            if (def.kind == RowKind::MetaStock)
                 m_msItem.m_bDefined = common;
             m_rowIds[size_t(row)] = id;
             m_rowValues[size_t(row)] = first;
@@ -337,11 +337,11 @@ void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
     const int row = RowOfItem(m_rowIds, itemId);
     if (row < 0)
         return;
-    const RowSpec& spec = kRows[row];
-    if (!spec.editable)
+    const RowSpec& def = kRows[row];
+    if (!def.editable)
         return;
-    RowValue v = ReadGridRow(Grid(), spec, itemId, value);
-    if (spec.kind == RowKind::MetaStock)
+    RowValue v = ReadGridRow(Grid(), def, itemId, value);
+    if (def.kind == RowKind::MetaStock)
         v.ms = m_msItem.Source();
     m_rowValues[size_t(row)] = v;
     for (CGraph* copy : SelectedCopies())

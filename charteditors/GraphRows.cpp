@@ -232,33 +232,33 @@ std::vector<void*> SelectedItemData(const CListCtrlEx* list)
     return items;
 }
 
-int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& spec, const QString& caption, const RowValue& first,
+int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& def, const QString& caption, const RowValue& first,
                bool common, const RowExtras& extras)
 {
     const bool undefined = !common;
-    const QString format = QString::fromLatin1(spec.format);
-    switch (spec.kind) {
-    case RowKind::Int: return grid->AddIntItem(section, caption, int(first.i), format, spec.editable, undefined);
+    const QString format = QString::fromLatin1(def.format);
+    switch (def.kind) {
+    case RowKind::Int: return grid->AddIntItem(section, caption, int(first.i), format, def.editable, undefined);
     case RowKind::IntAuto:
-        return grid->AddIntAutoItem(section, caption, int(first.i), extras.automatic, format, spec.editable, undefined);
-    case RowKind::Double: return grid->AddDoubleItem(section, caption, first.d, format, spec.editable, undefined);
-    case RowKind::Bool: return grid->AddBoolItem(section, caption, first.i != 0, spec.editable, undefined);
-    case RowKind::Text: return grid->AddStringItem(section, caption, first.s, spec.editable, undefined);
+        return grid->AddIntAutoItem(section, caption, int(first.i), extras.automatic, format, def.editable, undefined);
+    case RowKind::Double: return grid->AddDoubleItem(section, caption, first.d, format, def.editable, undefined);
+    case RowKind::Bool: return grid->AddBoolItem(section, caption, first.i != 0, def.editable, undefined);
+    case RowKind::Text: return grid->AddStringItem(section, caption, first.s, def.editable, undefined);
     case RowKind::TextHint:
-        return grid->AddStringItemWithHint(section, caption, first.s, extras.hint, spec.editable, undefined);
+        return grid->AddStringItemWithHint(section, caption, first.s, extras.hint, def.editable, undefined);
     case RowKind::Combo:
-        return grid->AddComboItem(section, caption, extras.list, int(first.i), spec.editable, undefined);
+        return grid->AddComboItem(section, caption, extras.list, int(first.i), def.editable, undefined);
     case RowKind::Colour:
     case RowKind::MetaStock:
-    case RowKind::Indicators: return grid->AddCustomItem(section, caption, extras.custom, spec.editable, undefined);
+    case RowKind::Indicators: return grid->AddCustomItem(section, caption, extras.custom, def.editable, undefined);
     }
     return -1;
 }
 
-RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& spec, int id, qint64 reported)
+RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& def, int id, qint64 reported)
 {
     RowValue v;
-    switch (spec.kind) {
+    switch (def.kind) {
     case RowKind::Int:
     case RowKind::IntAuto:
     case RowKind::Combo: {

@@ -75,11 +75,11 @@ struct RowExtras {
 
 // Adds the item of a row with the first selected copy's value, marked
 // undefined unless every selected copy has it; the item id.
-int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& spec, const QString& caption, const RowValue& first,
+int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& def, const QString& caption, const RowValue& first,
                bool common, const RowExtras& extras);
 // The value the grid holds for a row's item; a colour row's value is the
 // one reported with the change, a MetaStock row's is its item's.
-RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& spec, int id, qint64 reported);
+RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& def, int id, qint64 reported);
 
 // The first selected copy's value of a row (the automatic colour, or
 // nothing, without a selection) and whether every selected copy has it.

@@ -392,15 +392,15 @@ void CIndicatorCollectionEditor::BuildProperties()
         const int sectionId = grid->AddSection(LoadResString(sectionTexts[section]));
         m_sectionIds[size_t(section)] = sectionId;
         for (int row = 0; row < kRowCount; ++row) {
-            graphrows::RowSpec spec = kRows[row];
-            if (spec.section != section)
+            graphrows::RowSpec def = kRows[row];
+            if (def.section != section)
                 continue;
             // The chooser's copies are prototypes: their kind and texts stay.
             if (!m_bCollectionMode && (row == kCaptionRow || row == kGroupRow || row == kTypeRow))
-                spec.editable = false;
+                def.editable = false;
             bool common = false;
             const RowValue first =
-                graphrows::FirstValue(copies, spec.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
+                graphrows::FirstValue(copies, def.kind, [row](const auto& copy) { return ReadRow(copy, row); }, common);
             graphrows::RowExtras extras;
             if (row == kTypeRow)
                 extras.list = ListEntries(kKindNames);
@@ -410,13 +410,13 @@ void CIndicatorCollectionEditor::BuildProperties()
                 extras.list = ListEntries(kIndicatorPriceFields);
             else if (row == 20)
                 extras.list = ListEntries(kAverageMethods);
-            if (spec.kind == RowKind::Colour) {
+            if (def.kind == RowKind::Colour) {
                 CColorItem& item = m_colorItems[size_t(row - kFirstColourRow)];
                 item.m_crColor = ColorRef(first.i);
                 item.m_bDefined = common ? 1 : 0;
                 extras.custom = &item;
             }
-            m_rowIds[size_t(row)] = graphrows::AddRowItem(grid, sectionId, spec, RowCaption(row), first, common, extras);
+            m_rowIds[size_t(row)] = graphrows::AddRowItem(grid, sectionId, def, RowCaption(row), first, common, extras);
         }
     }
 }

@@ -232,26 +232,26 @@ void CSecurityCollection::BuildProperties()
     m_sectionIds.fill(-1);
     for (int i = 0; i < 4; ++i)
         m_sectionIds[size_t(i)] = grid->AddSection(QString::fromLatin1(sections[i]));
-    for (const Spec& spec : specs) {
+    for (const Spec& def : specs) {
         QVariant value;
-        const bool defined = gather(spec.field, value);
-        const int section = m_sectionIds[size_t(spec.section)];
-        const QString caption = QString::fromLatin1(spec.caption);
+        const bool defined = gather(def.field, value);
+        const int section = m_sectionIds[size_t(def.section)];
+        const QString caption = QString::fromLatin1(def.caption);
         int id = -1;
-        switch (spec.kind) {
+        switch (def.kind) {
         case GridRowKind::Text:
-            id = grid->AddStringItem(section, caption, value.toString(), spec.editable, !defined);
+            id = grid->AddStringItem(section, caption, value.toString(), def.editable, !defined);
             break;
-        case GridRowKind::Bool: id = grid->AddBoolItem(section, caption, value.toBool(), spec.editable, !defined); break;
+        case GridRowKind::Bool: id = grid->AddBoolItem(section, caption, value.toBool(), def.editable, !defined); break;
         case GridRowKind::Combo:
-            id = grid->AddComboItem(section, caption, ModeNames(), value.toInt(), spec.editable, !defined);
+            id = grid->AddComboItem(section, caption, ModeNames(), value.toInt(), def.editable, !defined);
             break;
         case GridRowKind::Int:
-            id = grid->AddIntItem(section, caption, value.toInt(), QStringLiteral("%d"), spec.editable, !defined);
+            id = grid->AddIntItem(section, caption, value.toInt(), QStringLiteral("%d"), def.editable, !defined);
             break;
         default: break;   // no row of this editor is of another kind
         }
-        m_rows.push_back(Row{caption, id, spec.kind, spec.field});
+        m_rows.push_back(Row{caption, id, def.kind, def.field});
     }
 }
 

@@ -25,8 +25,9 @@ public:
     // The text that stands for the item in lists, legends and titles: the
     // caption as stored.
     virtual QString GetText() const;
-    virtual bool IsVisible() const { return m_bVisible != 0; }
-    virtual void SetVisible(uint8_t visible) { m_bVisible = visible; }
+    // Every kind of item keeps its visible flag the same way.
+    bool IsVisible() const { return m_bVisible != 0; }
+    void SetVisible(uint8_t visible) { m_bVisible = visible; }
 
     // --- The collection editors' view of the item ---
     int GetItemId() const override { return m_nId; }

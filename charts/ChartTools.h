@@ -84,16 +84,17 @@ public:
     CChartTool& operator=(const CChartTool&) = delete;
 
     // --- Virtual operations, in their slot order ---
-    virtual bool IsVisible() const { return Visible; }
-    virtual void SetVisible(bool visible) { Visible = visible; }
+    // Every tool is shown, hidden and measured by its flag and rectangle.
+    bool IsVisible() const { return Visible; }
+    void SetVisible(bool visible) { Visible = visible; }
     // out[0] the left edge, out[1] the right edge; returns out.
     virtual int* GetHorzEdges(int* out) const;
     // Moves the top-left corner to (x, y), keeping the size; returns the
     // vertical shift.
     virtual int MoveTo(int x, int y);
-    virtual int GetHeight() const { return Rect.Height(); }
+    int GetHeight() const { return Rect.Height(); }
     virtual void SetHeight(int height);
-    virtual int GetWidth() const { return Rect.Width(); }
+    int GetWidth() const { return Rect.Width(); }
     virtual void SetWidth(int width);
 
     // Sets the rectangle of the first part with that code and index;

@@ -134,21 +134,21 @@ void CIndicatorCalc::EndpointAverage(At at, int32_t periods, CFloatArray& out, i
     }
 }
 
-bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int32_t n)
+bool CIndicatorCalc::AveragePrice(const AverageSpec& avg, CFloatArray& out, int32_t n)
 {
     n = std::clamp(n, 0, m_nBars);
     out.resize(size_t(n));
-    const int32_t p = AtLeast(spec.fullRange ? n : spec.periods, 1);
-    const int32_t field = spec.priceField;
+    const int32_t p = AtLeast(avg.fullRange ? n : avg.periods, 1);
+    const int32_t field = avg.priceField;
     const auto price = [&](int32_t i) { return Price(i, field); };
-    switch (spec.method) {
+    switch (avg.method) {
     case AM_SIMPLE: {
-        const bool weighted = spec.volumeAdjusted && field != PF_VOLUME;
+        const bool weighted = avg.volumeAdjusted && field != PF_VOLUME;
         const auto weight = [&](int32_t j) {
             const float v = m_pBars[j].weightSum;
             return weighted && v > 0 ? double(v) : 1.0;
         };
-        if (spec.fullRange) {
+        if (avg.fullRange) {
             // Every window starts at bar 0: one running sum gives them all.
             double sum = 0, weights = 0;
             for (int32_t i = 0; i < n; ++i) {
@@ -181,7 +181,7 @@ bool CIndicatorCalc::AveragePrice(const AverageSpec& spec, CFloatArray& out, int
     }
     case AM_EXPONENTIAL:
     case AM_SMOOTHING: {
-        const bool exponential = spec.method == AM_EXPONENTIAL;
+        const bool exponential = avg.method == AM_EXPONENTIAL;
         for (int32_t i = 0; i < n; ++i) {
             const double x = price(i);
             out[size_t(i)] = i == 0 ? float(x)
@@ -566,8 +566,8 @@ bool CIndicatorCalc::Compute(int32_t id, const INDPARAMS& p)
 
 bool CIndicatorCalc::ComputeMA(const INDPARAMS& p)
 {
-    const AverageSpec spec{p.Periods1, p.AverageMethod, p.PriceField, p.FullRange != 0, p.VolumeAdjusted != 0};
-    if (!AveragePrice(spec, m_out[0], m_nBars))
+    const AverageSpec avg{p.Periods1, p.AverageMethod, p.PriceField, p.FullRange != 0, p.VolumeAdjusted != 0};
+    if (!AveragePrice(avg, m_out[0], m_nBars))
         return false;
     SetLine(0, m_out[0]);
     return true;

@@ -52,7 +52,7 @@ public:
     // --- Building blocks ------------------------------------------------------------------------
     // One value per bar; false (and the values unset) for a method code
     // without a definition here.
-    bool AveragePrice(const AverageSpec& spec, CFloatArray& out, int32_t n);
+    bool AveragePrice(const AverageSpec& avg, CFloatArray& out, int32_t n);
     // The average without full range or volume weighting, into the shared
     // average array; null for a method without a definition.
     const CFloatArray* AveragePriceTo(int32_t field, int32_t periods, int32_t method);
