@@ -1,0 +1,718 @@
+// The marks and tools drawn over a chart page's graphs. Every tool keeps to
+// its laid-out rectangle (the painter is clipped to it), takes its colours
+// from its own settings or the page's background, and draws its texts
+// through the chart's text items, so that a dark page gets light texts.
+#include "charts/ToolDraw.h"
+
+#include "charts/Chart.h"
+#include "charts/ChartColors.h"
+#include "charts/ChartPage.h"
+#include "charts/ChartTools.h"
+#include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
+#include "controls/ColorRef.h"
+#include "resources/ToolbarResources.h"
+#include "session/RequestSocket.h"
+#include "session/SlotArray.h"
+#include "tables/rows/Quote.h"
+#include "tables/rows/Security.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Saves the painter on entry and restores it on every way out.
+class PainterScope {
+public:
+    explicit PainterScope(QPainter& p) : m_p(p) { m_p.save(); }
+    ~PainterScope() { m_p.restore(); }
+    PainterScope(const PainterScope&) = delete;
+    PainterScope& operator=(const PainterScope&) = delete;
+
+private:
+    QPainter& m_p;
+};
+
+QColor Colour(COLORREF c, double opacityPercent = 100.0)
+{
+    QColor colour = ColorFromRef(c);
+    colour.setAlphaF(std::clamp(opacityPercent, 0.0, 100.0) / 100.0);
+    return colour;
+}
+
+// A tool is drawn when it shows and has somewhere to be, and not on paper
+// when it asks to be left out of prints.
+bool ToolShows(const CChartTool& tool, const Edges& area, const ToolDrawContext& ctx)
+{
+    return tool.IsVisible() && !area.IsEmpty() && !(ctx.printing && tool.HideWhenPrinting);
+}
+
+// A rectangle's outline on its inner pixels.
+void Outline(QPainter& p, const Edges& r, const QColor& colour)
+{
+    if (r.IsEmpty())
+        return;
+    p.setPen(QPen(colour, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+}
+
+int TextHeight(QPainter& p, const ToolDrawContext& ctx)
+{
+    return ctx.font ? QFontMetrics(*ctx.font, p.device()).height() : p.fontMetrics().height();
+}
+
+// One line of text vertically centred in the rows of `r`.
+int TextIn(QPainter& p, const ToolDrawContext& ctx, const Edges& r, const QString& text, COLORREF colour,
+           unsigned format = CChart::kTextLeft)
+{
+    const int top = r.top + (r.Height() - TextHeight(p, ctx)) / 2;
+    return CChart::DrawTextItem(ctx.chart, p, r.left, top, text, colour, ctx.font, nullptr,
+                                format == CChart::kTextRight ? r.Width() : 0, format);
+}
+
+QString FormatPrice(double price, int decimals)
+{
+    return QString::number(price, 'f', std::clamp(decimals, 0, 10));
+}
+
+// Buy and sell colours that read on the page's background.
+COLORREF BuyColour(COLORREF back) { return ContrastGreen(back); }
+COLORREF SellColour(COLORREF back) { return ContrastRed(back); }
+
+// --- Marks -------------------------------------------------------------------------------------
+
+enum class OrderState { Active, Executed, Removed };
+
+OrderState StateOf(const COrder& order)
+{
+    if (order.m_strStatus.startsWith(QLatin1Char('O')))
+        return OrderState::Active;
+    if (order.m_strStatus.startsWith(QLatin1Char('M')))
+        return OrderState::Executed;
+    return OrderState::Removed;
+}
+
+bool OrderShown(const CChartPage& page, const COrder& order)
+{
+    if (!page.m_bShowOrders)
+        return false;
+    switch (StateOf(order)) {
+    case OrderState::Active: return true;
+    case OrderState::Executed: return page.m_bShowExecutedOrders != 0;
+    case OrderState::Removed: return page.m_bShowRemovedOrders != 0;
+    }
+    return false;
+}
+
+bool OrderLabelShown(const CChartPage& page, const COrder& order)
+{
+    if (order.m_bOpen)
+        return true;
+    switch (StateOf(order)) {
+    case OrderState::Active: return page.m_bShowOrderLabels != 0;
+    case OrderState::Executed: return page.m_bShowExecutedOrderLabels != 0;
+    case OrderState::Removed: return page.m_bShowRemovedOrderLabels != 0;
+    }
+    return false;
+}
+
+QString OrderLabel(const COrder& order)
+{
+    QString text = QStringLiteral("%1 %2 @ %3")
+                       .arg(order.m_bSell ? QStringLiteral("Sell") : QStringLiteral("Buy"))
+                       .arg(order.m_nBalance > 0 ? order.m_nBalance : order.m_nQuantity)
+                       .arg(FormatPrice(order.m_dPrice, order.m_nDecimals));
+    if (!order.m_strText.trimmed().isEmpty())
+        text += QStringLiteral("  ") + order.m_strText.trimmed();
+    return text;
+}
+
+QString TradeLabel(const CTrade& trade)
+{
+    QString text = QStringLiteral("%1 %2 @ %3")
+                       .arg(trade.m_bSell ? QStringLiteral("Sold") : QStringLiteral("Bought"))
+                       .arg(trade.m_nQuantity)
+                       .arg(FormatPrice(trade.m_dPrice, trade.m_nDecimals));
+    if (!trade.m_strText.trimmed().isEmpty())
+        text += QStringLiteral("  ") + trade.m_strText.trimmed();
+    return text;
+}
+
+// A label box: the page's background, framed in the mark's colour, the
+// text in the page's contrast colour.
+void DrawLabel(QPainter& p, const ToolDrawContext& ctx, const Edges& r, const QString& text, COLORREF frame,
+               COLORREF back, COLORREF textColour)
+{
+    if (r.IsEmpty())
+        return;
+    p.fillRect(r.Pixels(), Colour(back));
+    Outline(p, r, Colour(frame));
+    Edges inner = r;
+    inner.Deflate(3, 0);
+    p.save();
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    TextIn(p, ctx, inner, text, textColour);
+    p.restore();
+}
+
+void DrawOrderMark(QPainter& p, CChartPage& page, CGraph& graph, COrder& order, const ToolDrawContext& ctx)
+{
+    const COLORREF back = ChartPageBackground(&page);
+    const COLORREF side = order.m_bSell ? SellColour(back) : BuyColour(back);
+    const OrderState state = StateOf(order);
+    const int y = int(std::lround(ToolPriceToY(page, &graph, order.m_dPrice, ctx)));
+    const Edges& plot = page.m_rcPlot;
+    // The price line across the plot: solid while the order stands, dotted
+    // once it is done with.
+    if (!plot.IsEmpty() && y >= plot.top && y < plot.bottom) {
+        QPen line(Colour(side, state == OrderState::Active ? 100.0 : 60.0), 1,
+                  state == OrderState::Active ? Qt::DashLine : Qt::DotLine);
+        p.setPen(line);
+        p.drawLine(plot.left, y, plot.right - 1, y);
+    }
+    // The tag: an arrow pointing at the line from the plot's right.
+    const Edges& tag = order.m_rcMark;
+    if (!tag.IsEmpty()) {
+        const int mid = tag.top + tag.Height() / 2;
+        QPainterPath arrow;
+        arrow.moveTo(tag.left, mid);
+        arrow.lineTo(tag.left + tag.Height() / 2, tag.top);
+        arrow.lineTo(tag.right, tag.top);
+        arrow.lineTo(tag.right, tag.bottom);
+        arrow.lineTo(tag.left + tag.Height() / 2, tag.bottom);
+        arrow.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colour(side, state == OrderState::Active ? 100.0 : 55.0));
+        p.drawPath(arrow);
+    }
+    if (OrderLabelShown(page, order))
+        DrawLabel(p, ctx, order.m_rcLabel, OrderLabel(order), side, back, ChartContrastColor(&page, kAutomaticColour));
+}
+
+void DrawTradeMark(QPainter& p, CChartPage& page, CTrade& trade, const ToolDrawContext& ctx)
+{
+    const COLORREF back = ChartPageBackground(&page);
+    const COLORREF side = trade.m_bSell ? SellColour(back) : BuyColour(back);
+    const Edges& r = trade.m_rcMark;
+    if (!r.IsEmpty()) {
+        // A buy points up from below its price, a sell down from above.
+        QPolygon triangle;
+        if (trade.m_bSell)
+            triangle << QPoint(r.left, r.top) << QPoint(r.right - 1, r.top) << QPoint(r.left + r.Width() / 2, r.bottom - 1);
+        else
+            triangle << QPoint(r.left + r.Width() / 2, r.top) << QPoint(r.right - 1, r.bottom - 1) << QPoint(r.left, r.bottom - 1);
+        p.setPen(QPen(Colour(ChartContrastColor(&page, kAutomaticColour)), 1));
+        p.setBrush(Colour(side));
+        p.drawPolygon(triangle);
+    }
+    if (page.m_bShowTradeLabels || trade.m_bOpen)
+        DrawLabel(p, ctx, trade.m_rcLabel, TradeLabel(trade), side, back, ChartContrastColor(&page, kAutomaticColour));
+}
+
+// --- Panels (legends, inspector, navigator, toolbar) ---------------------------------------------------
+
+void DrawPanel(QPainter& p, const CChartTool& tool, const Edges& r, COLORREF frame)
+{
+    p.fillRect(r.Pixels(), Colour(tool.GetBackColor(), tool.Opacity));
+    Outline(p, r, Colour(frame));
+}
+
+// A small stepper button with a minus or plus sign.
+void DrawStepper(QPainter& p, const Edges& r, bool plus, COLORREF face, COLORREF ink, bool hot)
+{
+    if (r.IsEmpty())
+        return;
+    p.fillRect(r.Pixels(), Colour(face));
+    Outline(p, r, Colour(ink, hot ? 100.0 : 45.0));
+    const int cx = r.left + r.Width() / 2, cy = r.top + r.Height() / 2;
+    const int arm = std::max(2, std::min(r.Width(), r.Height()) / 4);
+    p.setPen(QPen(Colour(ink), 1));
+    p.drawLine(cx - arm, cy, cx + arm, cy);
+    if (plus)
+        p.drawLine(cx, cy - arm, cx, cy + arm);
+}
+
+// The pictures of the toolbar's buttons: position i of the strip is the
+// picture of the button whose string id is the i-th id of toolbar 317
+// (the strip's first picture is the toolbar's own mark).
+struct ToolbarPictures {
+    ToolbarResource resource;
+    bool loaded = false;
+};
+
+const ToolbarPictures& Pictures()
+{
+    static const ToolbarPictures pictures = [] {
+        ToolbarPictures result;
+        result.loaded = LoadResToolbar(CChartToolbar::kBitmapId, result.resource);
+        return result;
+    }();
+    return pictures;
+}
+
+// The strip position of a button; -1 when the toolbar text does not name it.
+int PicturePosition(const CElement& button)
+{
+    const ToolbarPictures& pictures = Pictures();
+    if (!pictures.loaded)
+        return button.Index;
+    const auto& ids = pictures.resource.commands;
+    const auto found = std::find(ids.begin(), ids.end(), int(button.TextId));
+    return found == ids.end() ? -1 : int(found - ids.begin()) + 1;
+}
+
+} // namespace
+
+// --- Prices to rows ---------------------------------------------------------------------------------
+
+double ToolPriceToY(CChartPage& page, CGraph* graph, double price, const ToolDrawContext& ctx)
+{
+    if (ctx.priceToY)
+        return ctx.priceToY(graph, price);
+    const Edges& area = graph && !graph->m_rcLayout.IsEmpty() ? graph->m_rcLayout : page.m_rcPlot;
+    double minimum = 0, maximum = 0;
+    const double range = page.GetGraphRange(graph, minimum, maximum);
+    if (range == 0 || area.IsEmpty())
+        return area.top;
+    return area.bottom - (price - minimum) / range * area.Height();
+}
+
+// --- Order and trade marks -------------------------------------------------------------------------
+
+void DrawOrderMarks(QPainter& p, CChartPage& page, CGraph& graph, const ToolDrawContext& ctx)
+{
+    if (!graph.IsVisible() || (!page.m_bShowOrders && !page.m_bShowTrades))
+        return;
+    PainterScope scope(p);
+    if (!page.m_rcPage.IsEmpty())
+        p.setClipRect(page.m_rcPage.Pixels(), Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (page.m_bShowOrders)
+        for (COrder& order : graph.m_orders)
+            if (OrderShown(page, order))
+                DrawOrderMark(p, page, graph, order, ctx);
+    if (page.m_bShowTrades)
+        for (CTrade& trade : graph.m_trades)
+            DrawTradeMark(p, page, trade, ctx);
+}
+
+// --- Order book -------------------------------------------------------------------------------------
+
+int RefreshOrderbookRows(CChartPage& page)
+{
+    COrderbookArray& rows = page.m_Orderbook.m_rows;
+    rows.m_items.clear();
+    rows.m_map.clear();
+    CGraph* graph = page.GetCurrentGraph();
+    CRequestSocket* slot = graph && page.m_Orderbook.IsVisible() ? GetSlot(graph->m_nSlot) : nullptr;
+    const CLSecurity* security = slot ? slot->FindSecurityByKey(graph->m_strKey, false) : nullptr;
+    CTableBase* book = security ? slot->FindOrderbookTable(graph->m_strKey) : nullptr;
+    if (!book)
+        return 0;
+    const double scale = std::pow(10.0, security->DECIMALS);
+    for (const CItem* item : *book) {
+        const auto* q = dynamic_cast<const CLQuotation*>(item);
+        if (!q || (q->m_nState & kStateDeleted))
+            continue;
+        COrderbookItem row;
+        row.m_dPrice = double(q->PRICE) / scale;
+        row.m_nQuantity = q->QUANTITY;
+        row.m_nOwnQuantity = q->OwnBalance;
+        row.m_bSell = q->BUYSELL.startsWith(QLatin1Char('B')) ? 0 : 1;
+        graph->m_nMaxBookQuantity = std::max({graph->m_nMaxBookQuantity, row.m_nQuantity, row.m_nOwnQuantity});
+        rows.m_items.push_back(row);
+    }
+    for (COrderbookItem& row : rows.m_items)
+        rows.m_map.insert(std::llround(row.m_dPrice * scale), &row);
+    return int(rows.m_items.size());
+}
+
+void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
+{
+    COrderbook& tool = page.m_Orderbook;
+    const Edges& r = tool.m_rcBook;
+    CGraph* graph = page.GetCurrentGraph();
+    if (!ToolShows(tool, r, ctx) || !graph)
+        return;
+    PainterScope scope(p);
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    const COLORREF back = tool.GetBackColor();
+    p.fillRect(r.Pixels(), Colour(back, tool.Opacity));
+    const COLORREF ink = ChartContrastColor(&page, back);
+    const COLORREF grid = ChartShadeColor(&page, back);
+    p.setPen(QPen(Colour(grid), 1));
+    p.drawLine(r.left, r.top, r.left, r.bottom - 1);
+
+    const auto& rows = tool.m_rows.m_items;
+    int64_t largest = graph->m_nMaxBookQuantity;
+    for (const COrderbookItem& row : rows)
+        largest = std::max({largest, row.m_nQuantity, row.m_nOwnQuantity});
+    if (rows.empty() || largest <= 0)
+        return;
+
+    // A row is one price step high (never under two pixels); quantities are
+    // written only where a row is tall enough for them.
+    const double step = graph->m_dPriceStep > 0 ? graph->m_dPriceStep : 0;
+    const double y0 = ToolPriceToY(page, graph, rows.front().m_dPrice, ctx);
+    const double stepPixels = step > 0 ? std::abs(ToolPriceToY(page, graph, rows.front().m_dPrice + step, ctx) - y0) : 0;
+    const int textHeight = TextHeight(p, ctx);
+    const int rowHeight = std::max(2, int(std::lround(stepPixels > 0 ? stepPixels : textHeight)));
+    const bool texts = rowHeight >= textHeight - 3;
+    const int width = r.Width() - 1;
+    for (const COrderbookItem& row : rows) {
+        const int y = int(std::lround(ToolPriceToY(page, graph, row.m_dPrice, ctx)));
+        const Edges band(r.left + 1, y - rowHeight / 2, r.right, y - rowHeight / 2 + rowHeight);
+        if (band.bottom <= r.top || band.top >= r.bottom)
+            continue;
+        const COLORREF side = row.m_bSell ? SellColour(back) : BuyColour(back);
+        const int length = int(std::lround(double(std::max<int64_t>(row.m_nQuantity, 0)) / double(largest) * width));
+        Edges bar(band.right - std::max(1, length), band.top, band.right, band.bottom - (rowHeight > 3 ? 1 : 0));
+        p.fillRect(bar.Pixels(), Colour(ChartBlendColor(back, side, 45, 100)));
+        if (row.m_nOwnQuantity > 0) {
+            const int own = int(std::lround(double(row.m_nOwnQuantity) / double(largest) * width));
+            Edges ownBar(band.right - std::max(2, own), bar.top, band.right, bar.bottom);
+            p.fillRect(ownBar.Pixels(), Colour(side));
+        }
+        if (texts) {
+            Edges text = band;
+            text.Deflate(3, 0);
+            TextIn(p, ctx, text, QString::number(row.m_nQuantity), ink, CChart::kTextRight);
+        }
+    }
+}
+
+// --- Legends ----------------------------------------------------------------------------------------
+
+void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawContext& ctx)
+{
+    const Edges& r = legend.LayoutRect;
+    if (!ToolShows(legend, r, ctx))
+        return;
+    PainterScope scope(p);
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    if (legend.m_brushes[0].style() == Qt::NoBrush)
+        legend.CreateGdiObjects();
+    const COLORREF ink = ChartContrastColor(&page, legend.GetBackColor());
+    DrawPanel(p, legend, r, ChartShadeColor(&page, legend.GetBackColor()));
+
+    // The first legend names the graphs; the second the current graph's
+    // indicators.
+    const bool graphs = &legend == &page.m_Legend;
+    CGraph* current = page.GetCurrentGraph();
+    const size_t count = graphs ? page.m_graphs.size() : (current ? current->m_indicators.size() : 0);
+    for (size_t i = 0; i < count; ++i) {
+        CGraph* entry = graphs ? page.m_graphs[i].get() : current->m_indicators[i].get();
+        const bool isCurrent = graphs ? entry == current : int(i) == current->m_nCurrentIndicator;
+        const COLORREF colour = entry->m_crEffective[0] != 0 || entry->m_crUp != kAutomaticColour
+                                    ? entry->m_crEffective[0]
+                                    : ChartResolveColour(&page, entry->m_crUp);
+        if (i < legend.m_itemRects.size()) {
+            const Edges& item = legend.m_itemRects[i];
+            if (isCurrent)
+                p.fillRect(item.Pixels(), legend.m_brushes[4]);
+            Edges text = item;
+            text.Deflate(2, 0);
+            TextIn(p, ctx, text, entry->GetText(), entry->IsVisible() ? ink : ChartShadeColor(&page, legend.GetBackColor()));
+        }
+        if (i < legend.m_itemBoxRects.size()) {
+            // The colour box, crossed out while the entry is hidden.
+            Edges box = legend.m_itemBoxRects[i];
+            box.Deflate(1, 1);
+            if (!box.IsEmpty()) {
+                p.fillRect(box.Pixels(), entry->IsVisible() ? Colour(colour) : Colour(legend.GetBackColor()));
+                Outline(p, box, Colour(entry->IsVisible() ? ink : ChartShadeColor(&page, legend.GetBackColor())));
+                if (!entry->IsVisible()) {
+                    p.setPen(QPen(Colour(colour), 1));
+                    p.drawLine(box.left, box.top, box.right - 1, box.bottom - 1);
+                }
+            }
+        }
+    }
+}
+
+// --- Navigator --------------------------------------------------------------------------------------
+
+void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const ToolDrawContext& ctx)
+{
+    const Edges& r = navigator.LayoutRect;
+    if (!ToolShows(navigator, r, ctx))
+        return;
+    PainterScope scope(p);
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    const COLORREF back = navigator.GetBackColor();
+    const COLORREF ink = ChartContrastColor(&page, back);
+    const COLORREF shade = ChartShadeColor(&page, back);
+    DrawPanel(p, navigator, r, navigator.Active ? ink : shade);
+
+    Edges inner = r;
+    inner.Deflate(2, 2);
+    CGraph* graph = page.GetCurrentGraph();
+    if (graph && !graph->m_bars.empty() && !inner.IsEmpty()) {
+        // Closes over the whole history, one column per pixel at most.
+        const auto& bars = graph->m_bars;
+        double low = bars.front().m_dLow, high = bars.front().m_dHigh;
+        for (const CBar& bar : bars) {
+            low = std::min(low, bar.m_dLow);
+            high = std::max(high, bar.m_dHigh);
+        }
+        const double span = high > low ? high - low : 1.0;
+        const int columns = std::max(1, inner.Width());
+        const size_t n = bars.size();
+        QPolygonF line;
+        line.reserve(int(std::min<size_t>(n, size_t(columns))));
+        const size_t stride = std::max<size_t>(1, n / size_t(columns));
+        for (size_t i = 0; i < n; i += stride) {
+            const double x = inner.left + (n > 1 ? double(i) / double(n - 1) * (inner.Width() - 1) : 0.0);
+            const double y = inner.bottom - 1 - (bars[i].m_dClose - low) / span * (inner.Height() - 1);
+            line << QPointF(x, y);
+        }
+        if (n > 1 && (n - 1) % stride != 0)
+            line << QPointF(inner.right - 1, inner.bottom - 1 - (bars.back().m_dClose - low) / span * (inner.Height() - 1));
+        QPolygonF area = line;
+        area << QPointF(line.back().x(), inner.bottom) << QPointF(line.front().x(), inner.bottom);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colour(ChartBlendColor(back, graph->m_crEffective[0], 20, 100)));
+        p.drawPolygon(area);
+        p.setPen(QPen(Colour(graph->m_crEffective[0]), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(line);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    // What lies outside the shown tail is greyed; the tail's two ends are
+    // the handles a drag moves.
+    const int start = navigator.m_nTailStartX, end = navigator.m_nTailEndX;
+    const QColor veil = Colour(shade, 45.0);
+    if (start >= 0 && start > r.left)
+        p.fillRect(QRect(r.left, r.top, start - r.left, r.Height()), veil);
+    if (end >= 0 && end < r.right)
+        p.fillRect(QRect(end, r.top, r.right - end, r.Height()), veil);
+    p.setPen(QPen(Colour(ink), 2));
+    for (const int x : {start, end})
+        if (x >= 0)
+            p.drawLine(x, r.top + 1, x, r.bottom - 2);
+    for (const Edges* handle : {&navigator.m_rcYMin, &navigator.m_rcYMax}) {
+        if (handle->IsEmpty())
+            continue;
+        p.fillRect(handle->Pixels(), Colour(ChartHighlightColor(&page, back)));
+        Outline(p, *handle, Colour(ink));
+    }
+}
+
+// --- Inspector --------------------------------------------------------------------------------------
+
+void DrawInspector(QPainter& p, CChartPage& page, CInspector& inspector, const ToolDrawContext& ctx)
+{
+    const Edges& r = inspector.LayoutRect;
+    if (!ToolShows(inspector, r, ctx))
+        return;
+    PainterScope scope(p);
+    if (inspector.m_brushes[0].style() == Qt::NoBrush)
+        inspector.CreateGdiObjects();
+    const COLORREF back = inspector.GetBackColor();
+    const COLORREF ink = ChartContrastColor(&page, back);
+    const COLORREF shade = ChartShadeColor(&page, back);
+    const COLORREF face = ChartHighlightColor(&page, back);
+    p.save();
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    DrawPanel(p, inspector, r, shade);
+
+    // The first row: the period between its two steppers.
+    const int line = TextHeight(p, ctx) + 4;
+    Edges row(r.left + 2, r.top + 2, r.right - 2, std::min(r.bottom - 2, r.top + 2 + line));
+    const Edges minus(row.left, row.top, row.left + row.Height(), row.bottom);
+    const Edges plus(row.right - row.Height(), row.top, row.right, row.bottom);
+    const Edges edit(minus.right + 2, row.top, plus.left - 2, row.bottom);
+    inspector.SetPartRect(kPartInspector, 1, minus);
+    inspector.SetPartRect(kPartInspector, 2, plus);
+    inspector.SetPartRect(kPartInspector, 6, edit);
+    CGraph* graph = page.GetCurrentGraph();
+    const int period = graph ? graph->m_nPeriodIndex : page.m_nPeriodIndex;
+    DrawStepper(p, minus, false, face, ink, inspector.HotPart == 1);
+    DrawStepper(p, plus, true, face, ink, inspector.HotPart == 2);
+    if (!edit.IsEmpty()) {
+        p.fillRect(edit.Pixels(), Colour(back));
+        Outline(p, edit, Colour(inspector.HotPart == 6 ? ink : shade));
+        Edges text = edit;
+        text.Deflate(4, 0);
+        TextIn(p, ctx, text, PeriodIndexToName(period), ink);
+    }
+
+    // Then the current graph and its last bar.
+    int y = row.bottom + 3;
+    auto textLine = [&](const QString& text, COLORREF colour) {
+        if (y + line - 4 > r.bottom - 2)
+            return;
+        CChart::DrawTextItem(ctx.chart, p, r.left + 4, y, text, colour, ctx.font, nullptr, 0, CChart::kTextLeft);
+        y += line - 4;
+    };
+    if (graph) {
+        textLine(graph->GetText(), ink);
+        if (!graph->m_bars.empty()) {
+            const CBar& bar = graph->m_bars.back();
+            const int d = graph->m_nDecimals;
+            textLine(QStringLiteral("O %1  H %2").arg(FormatPrice(bar.m_dOpen, d), FormatPrice(bar.m_dHigh, d)), ink);
+            textLine(QStringLiteral("L %1  C %2").arg(FormatPrice(bar.m_dLow, d), FormatPrice(bar.m_dClose, d)), ink);
+            textLine(QStringLiteral("V %1").arg(QString::number(bar.m_dVolume, 'f', 0)), ink);
+        }
+    }
+    p.restore();
+
+    // The open period list hangs below the period, outside the tool.
+    bool open = false;
+    for (const CElement& part : inspector.Parts)
+        if (part.Code == kPartInspector && part.Index == 6)
+            open = part.Open;
+    for (int i = 0; i < kPeriodCount; ++i) {
+        const Edges item(edit.left, edit.bottom + i * (line - 2), edit.right, edit.bottom + (i + 1) * (line - 2));
+        inspector.SetPartRect(kPartInspector, 7 + i, open ? item : Edges());
+        if (!open)
+            continue;
+        const bool chosen = i == period || inspector.HotPart == 7 + i;
+        p.fillRect(item.Pixels(), Colour(chosen ? face : back));
+        p.setPen(QPen(Colour(shade), 1));
+        p.drawLine(item.left, item.top, item.left, item.bottom - 1);
+        p.drawLine(item.right - 1, item.top, item.right - 1, item.bottom - 1);
+        if (i == kPeriodCount - 1)
+            p.drawLine(item.left, item.bottom - 1, item.right - 1, item.bottom - 1);
+        Edges text = item;
+        text.Deflate(4, 0);
+        TextIn(p, ctx, text, PeriodIndexToName(i), ink);
+    }
+}
+
+// --- Toolbar ----------------------------------------------------------------------------------------
+
+void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
+{
+    const Edges& r = toolbar.LayoutRect;
+    if (!toolbar.IsVisible() || r.IsEmpty())
+        return;
+    PainterScope scope(p);
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    const COLORREF back = toolbar.GetBackColor();
+    const COLORREF ink = ChartContrastColor(&page, back);
+    const COLORREF shade = ChartShadeColor(&page, back);
+    const COLORREF checked = ChartHighlightColor(&page, back);
+    DrawPanel(p, toolbar, r, shade);
+
+    // The shown buttons side by side from the left edge, as the hit test
+    // lays them out; the hit test's slot number is the button's place among
+    // all buttons.
+    const int w = toolbar.m_nButtonWidth, h = toolbar.m_nButtonHeight;
+    const bool dark = IsDarkerThan(back, 128);
+    int s = 0, j = 0;
+    for (const CElement& part : toolbar.Parts) {
+        if (part.Code != kPartToolbarButton)
+            continue;
+        const int slot = j++;
+        if (!part.Shown)
+            continue;
+        const Edges button(r.left + s + 1, r.top + 1, r.left + s + w - 1, std::min(r.bottom - 1, r.top + h - 1));
+        s += w;
+        if (part.Checked || toolbar.HotPart == slot) {
+            p.fillRect(button.Pixels(), Colour(part.Checked ? checked : back));
+            Outline(p, button, Colour(part.Checked ? ink : shade));
+        }
+        const int picture = PicturePosition(part);
+        if (picture < 0 || toolbar.m_bitmap.isNull())
+            continue;
+        QImage image = toolbar.m_bitmap.copy(picture * h, 0, h, h);
+        if (dark) {
+            // The pictures are drawn for light faces: on a dark one their
+            // dark strokes turn light and the colours stay.
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            for (int yy = 0; yy < image.height(); ++yy) {
+                auto* px = reinterpret_cast<QRgb*>(image.scanLine(yy));
+                for (int xx = 0; xx < image.width(); ++xx)
+                    if (qAlpha(px[xx]) && qGray(px[xx]) < 90 && qAbs(qRed(px[xx]) - qBlue(px[xx])) < 40)
+                        px[xx] = qRgba(255 - qRed(px[xx]), 255 - qGreen(px[xx]), 255 - qBlue(px[xx]), qAlpha(px[xx]));
+            }
+        }
+        const int x = button.left + (button.Width() - image.width()) / 2;
+        const int y = r.top + (r.Height() - image.height()) / 2;
+        p.drawImage(x, y, image);
+    }
+}
+
+// --- Page selector ----------------------------------------------------------------------------------
+
+void DrawPageSelector(QPainter& p, CChart& chart, const ToolDrawContext& ctx)
+{
+    CPageSelector& selector = chart.m_PageSelector;
+    const Edges& r = selector.LayoutRect;
+    if (!ToolShows(selector, r, ctx) || !chart.m_bShowPageSelector)
+        return;
+    PainterScope scope(p);
+    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    const COLORREF back = chart.m_crBackground;
+    const COLORREF ink = ContrastText(back);
+    const COLORREF shade = ContrastShade64(back);
+    p.fillRect(r.Pixels(), Colour(ContrastShade32(back)));
+    const int pages = int(chart.m_pages.size());
+    for (size_t i = 0; i < selector.m_tabRects.size(); ++i) {
+        const Edges& tab = selector.m_tabRects[i];
+        if (tab.IsEmpty())
+            continue;
+        const int index = int(i);
+        const bool current = index < pages ? chart.m_nTileMode == 0 && index == chart.m_nCurrentPage
+                                           : chart.m_nTileMode == index - pages + 1;
+        const bool hot = selector.HotPart == index;
+        p.fillRect(tab.Pixels(), Colour(current ? back : hot ? ContrastShade32(back) : ContrastShade32(back)));
+        Outline(p, tab, Colour(current || hot ? ink : shade));
+        if (index < pages) {
+            Edges text = tab;
+            text.Deflate(4, 0);
+            p.save();
+            p.setClipRect(tab.Pixels(), Qt::IntersectClip);
+            QFont font = ctx.font ? *ctx.font : p.font();
+            font.setBold(current);
+            TextIn(p, ToolDrawContext{ctx.chart, &font, ctx.printing, {}}, text, chart.m_pages[i]->GetText(), ink);
+            p.restore();
+            continue;
+        }
+        // The tile tabs show their arrangement: rows, columns, a matrix.
+        Edges icon = tab;
+        const int side = std::min(tab.Width(), tab.Height()) - 6;
+        icon = Edges(tab.left + (tab.Width() - side) / 2, tab.top + (tab.Height() - side) / 2,
+                     tab.left + (tab.Width() - side) / 2 + side, tab.top + (tab.Height() - side) / 2 + side);
+        if (icon.IsEmpty())
+            continue;
+        Outline(p, icon, Colour(ink));
+        p.setPen(QPen(Colour(ink), 1));
+        const int mx = icon.left + icon.Width() / 2, my = icon.top + icon.Height() / 2;
+        const int mode = index - pages + 1;
+        if (mode == 1 || mode == 3)
+            p.drawLine(icon.left, my, icon.right - 1, my);
+        if (mode == 2 || mode == 3)
+            p.drawLine(mx, icon.top, mx, icon.bottom - 1);
+    }
+    Outline(p, r, Colour(shade));
+}
+
+// --- The whole page ---------------------------------------------------------------------------------
+
+void DrawPageTools(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
+{
+    PainterScope scope(p);
+    if (CGraph* graph = page.GetCurrentGraph())
+        DrawOrderMarks(p, page, *graph, ctx);
+    DrawOrderbook(p, page, ctx);
+    for (CScrollZone* zone : {&page.m_HScroll, &page.m_VScroll})
+        if (zone->IsVisible() && !(ctx.printing && zone->HideWhenPrinting))
+            CChart::DrawScrollZone(ctx.chart, p, zone);
+    DrawNavigator(p, page, page.m_Navigator, ctx);
+    DrawLegend(p, page, page.m_Legend, ctx);
+    if (page.m_Legend.IsVisible())
+        DrawLegend(p, page, page.m_Legend2, ctx);
+    DrawInspector(p, page, page.m_Inspector, ctx);
+    if (!ctx.printing)
+        DrawToolbar(p, page, page.m_Toolbar);
+}
