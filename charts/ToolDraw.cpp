@@ -151,6 +151,7 @@ void DrawLabel(QPainter& p, const ToolDrawContext& ctx, const Edges& r, const QS
 {
     if (r.IsEmpty())
         return;
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(r.Pixels(), Colour(back));
     Outline(p, r, Colour(frame));
     Edges inner = r;
@@ -171,6 +172,7 @@ void DrawOrderMark(QPainter& p, CChartPage& page, CGraph& graph, COrder& order, 
     // The price line across the plot: solid while the order stands, dotted
     // once it is done with.
     if (!plot.IsEmpty() && y >= plot.top && y < plot.bottom) {
+        p.setRenderHint(QPainter::Antialiasing, false);
         QPen line(Colour(side, state == OrderState::Active ? 100.0 : 60.0), 1,
                   state == OrderState::Active ? Qt::DashLine : Qt::DotLine);
         p.setPen(line);
@@ -187,6 +189,7 @@ void DrawOrderMark(QPainter& p, CChartPage& page, CGraph& graph, COrder& order, 
         arrow.lineTo(tag.right, tag.bottom);
         arrow.lineTo(tag.left + tag.Height() / 2, tag.bottom);
         arrow.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(Colour(side, state == OrderState::Active ? 100.0 : 55.0));
         p.drawPath(arrow);
@@ -207,6 +210,7 @@ void DrawTradeMark(QPainter& p, CChartPage& page, CTrade& trade, const ToolDrawC
             triangle << QPoint(r.left, r.top) << QPoint(r.right - 1, r.top) << QPoint(r.left + r.Width() / 2, r.bottom - 1);
         else
             triangle << QPoint(r.left + r.Width() / 2, r.top) << QPoint(r.right - 1, r.bottom - 1) << QPoint(r.left, r.bottom - 1);
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(Colour(ChartContrastColor(&page, kAutomaticColour)), 1));
         p.setBrush(Colour(side));
         p.drawPolygon(triangle);
@@ -267,6 +271,27 @@ int PicturePosition(const CElement& button)
     return found == ids.end() ? -1 : int(found - ids.begin()) + 1;
 }
 
+// Picture `position` of the strip. The strip's corner colour is its
+// background and becomes see-through, so that a pressed or hovered face
+// shows behind; on a dark face the dark grey strokes turn light and the
+// colours stay.
+QImage ButtonPicture(const QImage& strip, int position, int size, bool dark)
+{
+    QImage image = strip.copy(position * size, 0, size, size).convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = strip.pixel(0, 0) & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = px[x];
+            if ((c & 0xFFFFFF) == key)
+                px[x] = 0;
+            else if (dark && qGray(c) < 90 && qAbs(qRed(c) - qBlue(c)) < 40 && qAbs(qRed(c) - qGreen(c)) < 40)
+                px[x] = qRgba(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c), qAlpha(c));
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 // --- Prices to rows ---------------------------------------------------------------------------------
@@ -292,7 +317,6 @@ void DrawOrderMarks(QPainter& p, CChartPage& page, CGraph& graph, const ToolDraw
     PainterScope scope(p);
     if (!page.m_rcPage.IsEmpty())
         p.setClipRect(page.m_rcPage.Pixels(), Qt::IntersectClip);
-    p.setRenderHint(QPainter::Antialiasing, true);
     if (page.m_bShowOrders)
         for (COrder& order : graph.m_orders)
             if (OrderShown(page, order))
@@ -396,8 +420,6 @@ void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawCo
         return;
     PainterScope scope(p);
     p.setClipRect(r.Pixels(), Qt::IntersectClip);
-    if (legend.m_brushes[0].style() == Qt::NoBrush)
-        legend.CreateGdiObjects();
     const COLORREF ink = ChartContrastColor(&page, legend.GetBackColor());
     DrawPanel(p, legend, r, ChartShadeColor(&page, legend.GetBackColor()));
 
@@ -409,13 +431,11 @@ void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawCo
     for (size_t i = 0; i < count; ++i) {
         CGraph* entry = graphs ? page.m_graphs[i].get() : current->m_indicators[i].get();
         const bool isCurrent = graphs ? entry == current : int(i) == current->m_nCurrentIndicator;
-        const COLORREF colour = entry->m_crEffective[0] != 0 || entry->m_crUp != kAutomaticColour
-                                    ? entry->m_crEffective[0]
-                                    : ChartResolveColour(&page, entry->m_crUp);
+        const COLORREF colour = entry->m_crEffective[0];
         if (i < legend.m_itemRects.size()) {
             const Edges& item = legend.m_itemRects[i];
             if (isCurrent)
-                p.fillRect(item.Pixels(), legend.m_brushes[4]);
+                p.fillRect(item.Pixels(), Colour(ChartHighlightColor(&page, legend.GetBackColor())));
             Edges text = item;
             text.Deflate(2, 0);
             TextIn(p, ctx, text, entry->GetText(), entry->IsVisible() ? ink : ChartShadeColor(&page, legend.GetBackColor()));
@@ -514,8 +534,6 @@ void DrawInspector(QPainter& p, CChartPage& page, CInspector& inspector, const T
     if (!ToolShows(inspector, r, ctx))
         return;
     PainterScope scope(p);
-    if (inspector.m_brushes[0].style() == Qt::NoBrush)
-        inspector.CreateGdiObjects();
     const COLORREF back = inspector.GetBackColor();
     const COLORREF ink = ChartContrastColor(&page, back);
     const COLORREF shade = ChartShadeColor(&page, back);
@@ -598,9 +616,11 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
     PainterScope scope(p);
     p.setClipRect(r.Pixels(), Qt::IntersectClip);
     const COLORREF back = toolbar.GetBackColor();
-    const COLORREF ink = ChartContrastColor(&page, back);
     const COLORREF shade = ChartShadeColor(&page, back);
-    const COLORREF checked = ChartHighlightColor(&page, back);
+    // A checked button is pressed in: an accent face and frame that no
+    // picture of the strip uses, so that it reads over any of them.
+    const COLORREF accent = IsDarkerThan(back, 128) ? RGB(110, 170, 255) : RGB(0, 90, 200);
+    const COLORREF checked = ChartBlendColor(back, accent, 30, 100);
     DrawPanel(p, toolbar, r, shade);
 
     // The shown buttons side by side from the left edge, as the hit test
@@ -619,23 +639,12 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
         s += w;
         if (part.Checked || toolbar.HotPart == slot) {
             p.fillRect(button.Pixels(), Colour(part.Checked ? checked : back));
-            Outline(p, button, Colour(part.Checked ? ink : shade));
+            Outline(p, button, Colour(part.Checked ? accent : shade));
         }
         const int picture = PicturePosition(part);
         if (picture < 0 || toolbar.m_bitmap.isNull())
             continue;
-        QImage image = toolbar.m_bitmap.copy(picture * h, 0, h, h);
-        if (dark) {
-            // The pictures are drawn for light faces: on a dark one their
-            // dark strokes turn light and the colours stay.
-            image = image.convertToFormat(QImage::Format_ARGB32);
-            for (int yy = 0; yy < image.height(); ++yy) {
-                auto* px = reinterpret_cast<QRgb*>(image.scanLine(yy));
-                for (int xx = 0; xx < image.width(); ++xx)
-                    if (qAlpha(px[xx]) && qGray(px[xx]) < 90 && qAbs(qRed(px[xx]) - qBlue(px[xx])) < 40)
-                        px[xx] = qRgba(255 - qRed(px[xx]), 255 - qGreen(px[xx]), 255 - qBlue(px[xx]), qAlpha(px[xx]));
-            }
-        }
+        const QImage image = ButtonPicture(toolbar.m_bitmap, picture, h, dark);
         const int x = button.left + (button.Width() - image.width()) / 2;
         const int y = r.top + (r.Height() - image.height()) / 2;
         p.drawImage(x, y, image);
@@ -707,7 +716,7 @@ void DrawPageTools(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
     DrawOrderbook(p, page, ctx);
     for (CScrollZone* zone : {&page.m_HScroll, &page.m_VScroll})
         if (zone->IsVisible() && !(ctx.printing && zone->HideWhenPrinting))
-            CChart::DrawScrollZone(ctx.chart, p, zone);
+            CChart::DrawScrollZone(ctx.chart, p, zone, ChartPageBackground(&page));
     DrawNavigator(p, page, page.m_Navigator, ctx);
     DrawLegend(p, page, page.m_Legend, ctx);
     if (page.m_Legend.IsVisible())
