@@ -4,6 +4,7 @@
 // styles of new graphs, the shared scale records of its scale groups and
 // the page's own bar axis. Pages are kept in memory only.
 #include "charts/ChartItem.h"
+#include "charts/ChartLayout.h"
 #include "charts/ChartRecords.h"
 #include "charts/ChartTools.h"
 #include "charts/Graph.h"
@@ -215,6 +216,7 @@ public:
     double m_dSavedRowWeight = 100.0;
     double m_dSavedColumnWeight = 100.0;
     Edges m_rcSavedPage;
+    CPageLayout m_layout;               // what the last layout measured
     std::vector<CChartSlot> m_chartSlots;
     int64_t m_nFirstBarTime = 0;        // 0 while the bar buffer is empty
     int32_t m_nStartIndex = 0;          // "Start Index"
