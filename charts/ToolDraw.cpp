@@ -6,6 +6,7 @@
 
 #include "charts/Chart.h"
 #include "charts/ChartColors.h"
+#include "charts/ChartLayout.h"
 #include "charts/ChartPage.h"
 #include "charts/ChartTools.h"
 #include "charts/Graph.h"
@@ -87,61 +88,12 @@ COLORREF SellColour(COLORREF back) { return ContrastRed(back); }
 
 // --- Marks -------------------------------------------------------------------------------------
 
-enum class OrderState { Active, Executed, Removed };
-
-OrderState StateOf(const COrder& order)
+// An order still standing: neither matched nor withdrawn (the page shows
+// those by their own switches).
+bool IsStanding(const COrder& order)
 {
-    if (order.m_strStatus.startsWith(QLatin1Char('O')))
-        return OrderState::Active;
-    if (order.m_strStatus.startsWith(QLatin1Char('M')))
-        return OrderState::Executed;
-    return OrderState::Removed;
-}
-
-bool OrderShown(const CChartPage& page, const COrder& order)
-{
-    if (!page.m_bShowOrders)
-        return false;
-    switch (StateOf(order)) {
-    case OrderState::Active: return true;
-    case OrderState::Executed: return page.m_bShowExecutedOrders != 0;
-    case OrderState::Removed: return page.m_bShowRemovedOrders != 0;
-    }
-    return false;
-}
-
-bool OrderLabelShown(const CChartPage& page, const COrder& order)
-{
-    if (order.m_bOpen)
-        return true;
-    switch (StateOf(order)) {
-    case OrderState::Active: return page.m_bShowOrderLabels != 0;
-    case OrderState::Executed: return page.m_bShowExecutedOrderLabels != 0;
-    case OrderState::Removed: return page.m_bShowRemovedOrderLabels != 0;
-    }
-    return false;
-}
-
-QString OrderLabel(const COrder& order)
-{
-    QString text = QStringLiteral("%1 %2 @ %3")
-                       .arg(order.m_bSell ? QStringLiteral("Sell") : QStringLiteral("Buy"))
-                       .arg(order.m_nBalance > 0 ? order.m_nBalance : order.m_nQuantity)
-                       .arg(FormatPrice(order.m_dPrice, order.m_nDecimals));
-    if (!order.m_strText.trimmed().isEmpty())
-        text += QStringLiteral("  ") + order.m_strText.trimmed();
-    return text;
-}
-
-QString TradeLabel(const CTrade& trade)
-{
-    QString text = QStringLiteral("%1 %2 @ %3")
-                       .arg(trade.m_bSell ? QStringLiteral("Sold") : QStringLiteral("Bought"))
-                       .arg(trade.m_nQuantity)
-                       .arg(FormatPrice(trade.m_dPrice, trade.m_nDecimals));
-    if (!trade.m_strText.trimmed().isEmpty())
-        text += QStringLiteral("  ") + trade.m_strText.trimmed();
-    return text;
+    const QString status = order.m_strStatus.trimmed().toUpper();
+    return status.isEmpty() || status == QLatin1String("O");
 }
 
 // A label box: the page's background, framed in the mark's colour, the
@@ -166,19 +118,19 @@ void DrawOrderMark(QPainter& p, CChartPage& page, CGraph& graph, COrder& order, 
 {
     const COLORREF back = ChartPageBackground(&page);
     const COLORREF side = order.m_bSell ? SellColour(back) : BuyColour(back);
-    const OrderState state = StateOf(order);
+    const bool standing = IsStanding(order);
     const int y = int(std::lround(ToolPriceToY(page, &graph, order.m_dPrice, ctx)));
-    const Edges& plot = page.m_rcPlot;
-    // The price line across the plot: solid while the order stands, dotted
-    // once it is done with.
+    const Edges plot = ToolPaneScale(page, &graph).pane;
+    // The price line across the graph's pane: dashed while the order
+    // stands, dotted and faded once it is done with.
     if (!plot.IsEmpty() && y >= plot.top && y < plot.bottom) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        QPen line(Colour(side, state == OrderState::Active ? 100.0 : 60.0), 1,
-                  state == OrderState::Active ? Qt::DashLine : Qt::DotLine);
+        QPen line(Colour(side, standing ? 100.0 : 60.0), 1,
+                  standing ? Qt::DashLine : Qt::DotLine);
         p.setPen(line);
         p.drawLine(plot.left, y, plot.right - 1, y);
     }
-    // The tag: an arrow pointing at the line from the plot's right.
+    // The mark: a tag pointing left at the order's time.
     const Edges& tag = order.m_rcMark;
     if (!tag.IsEmpty()) {
         const int mid = tag.top + tag.Height() / 2;
@@ -191,11 +143,11 @@ void DrawOrderMark(QPainter& p, CChartPage& page, CGraph& graph, COrder& order, 
         arrow.closeSubpath();
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
-        p.setBrush(Colour(side, state == OrderState::Active ? 100.0 : 55.0));
+        p.setBrush(Colour(side, standing ? 100.0 : 55.0));
         p.drawPath(arrow);
     }
-    if (OrderLabelShown(page, order))
-        DrawLabel(p, ctx, order.m_rcLabel, OrderLabel(order), side, back, ChartContrastColor(&page, kAutomaticColour));
+    if (IsOrderLabelShown(page, order))
+        DrawLabel(p, ctx, order.m_rcLabel, OrderMarkText(order), side, back, ChartContrastColor(&page, kAutomaticColour));
 }
 
 void DrawTradeMark(QPainter& p, CChartPage& page, CTrade& trade, const ToolDrawContext& ctx)
@@ -216,7 +168,7 @@ void DrawTradeMark(QPainter& p, CChartPage& page, CTrade& trade, const ToolDrawC
         p.drawPolygon(triangle);
     }
     if (page.m_bShowTradeLabels || trade.m_bOpen)
-        DrawLabel(p, ctx, trade.m_rcLabel, TradeLabel(trade), side, back, ChartContrastColor(&page, kAutomaticColour));
+        DrawLabel(p, ctx, trade.m_rcLabel, TradeMarkText(trade), side, back, ChartContrastColor(&page, kAutomaticColour));
 }
 
 // --- Panels (legends, inspector, navigator, toolbar) ---------------------------------------------------
@@ -227,19 +179,31 @@ void DrawPanel(QPainter& p, const CChartTool& tool, const Edges& r, COLORREF fra
     Outline(p, r, Colour(frame));
 }
 
-// A small stepper button with a minus or plus sign.
-void DrawStepper(QPainter& p, const Edges& r, bool plus, COLORREF face, COLORREF ink, bool hot)
+// A small button with a triangle pointing its way.
+enum class Arrow { Left, Right, Up, Down };
+
+void DrawArrowButton(QPainter& p, const Edges& r, Arrow arrow, COLORREF face, COLORREF ink, bool hot)
 {
     if (r.IsEmpty())
         return;
     p.fillRect(r.Pixels(), Colour(face));
-    Outline(p, r, Colour(ink, hot ? 100.0 : 45.0));
-    const int cx = r.left + r.Width() / 2, cy = r.top + r.Height() / 2;
-    const int arm = std::max(2, std::min(r.Width(), r.Height()) / 4);
-    p.setPen(QPen(Colour(ink), 1));
-    p.drawLine(cx - arm, cy, cx + arm, cy);
-    if (plus)
-        p.drawLine(cx, cy - arm, cx, cy + arm);
+    if (hot)
+        Outline(p, r, Colour(ink));
+    const double cx = r.left + r.Width() / 2.0, cy = r.top + r.Height() / 2.0;
+    const double a = std::max(2.0, std::min(r.Width(), r.Height()) / 4.0);
+    QPolygonF triangle;
+    switch (arrow) {
+    case Arrow::Left: triangle << QPointF(cx - a / 2, cy) << QPointF(cx + a / 2, cy - a) << QPointF(cx + a / 2, cy + a); break;
+    case Arrow::Right: triangle << QPointF(cx + a / 2, cy) << QPointF(cx - a / 2, cy - a) << QPointF(cx - a / 2, cy + a); break;
+    case Arrow::Up: triangle << QPointF(cx, cy - a / 2) << QPointF(cx - a, cy + a / 2) << QPointF(cx + a, cy + a / 2); break;
+    case Arrow::Down: triangle << QPointF(cx, cy + a / 2) << QPointF(cx - a, cy - a / 2) << QPointF(cx + a, cy - a / 2); break;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colour(ink));
+    p.drawPolygon(triangle);
+    p.restore();
 }
 
 // The pictures of the toolbar's buttons: position i of the strip is the
@@ -296,31 +260,36 @@ QImage ButtonPicture(const QImage& strip, int position, int size, bool dark)
 
 // --- Prices to rows ---------------------------------------------------------------------------------
 
+CPaneScale ToolPaneScale(CChartPage& page, CGraph* graph)
+{
+    if (const CPaneScale* laidOut = page.m_layout.ScaleOf(graph))
+        return *laidOut;
+    CPaneScale scale;
+    scale.item = graph;
+    scale.pane = graph && !graph->m_rcLayout.IsEmpty() ? graph->m_rcLayout : page.m_rcPlot;
+    scale.valid = page.GetGraphRange(graph, scale.minimum, scale.maximum) > 0 && !scale.pane.IsEmpty();
+    return scale;
+}
+
 double ToolPriceToY(CChartPage& page, CGraph* graph, double price, const ToolDrawContext& ctx)
 {
     if (ctx.priceToY)
         return ctx.priceToY(graph, price);
-    const Edges& area = graph && !graph->m_rcLayout.IsEmpty() ? graph->m_rcLayout : page.m_rcPlot;
-    double minimum = 0, maximum = 0;
-    const double range = page.GetGraphRange(graph, minimum, maximum);
-    if (range == 0 || area.IsEmpty())
-        return area.top;
-    return area.bottom - (price - minimum) / range * area.Height();
+    return ToolPaneScale(page, graph).ValueToY(price);
 }
 
 // --- Order and trade marks -------------------------------------------------------------------------
 
 void DrawOrderMarks(QPainter& p, CChartPage& page, CGraph& graph, const ToolDrawContext& ctx)
 {
-    if (!graph.IsVisible() || (!page.m_bShowOrders && !page.m_bShowTrades))
+    if (!graph.IsVisible())
         return;
     PainterScope scope(p);
     if (!page.m_rcPage.IsEmpty())
         p.setClipRect(page.m_rcPage.Pixels(), Qt::IntersectClip);
-    if (page.m_bShowOrders)
-        for (COrder& order : graph.m_orders)
-            if (OrderShown(page, order))
-                DrawOrderMark(p, page, graph, order, ctx);
+    for (COrder& order : graph.m_orders)
+        if (IsOrderMarkShown(page, order))
+            DrawOrderMark(p, page, graph, order, ctx);
     if (page.m_bShowTrades)
         for (CTrade& trade : graph.m_trades)
             DrawTradeMark(p, page, trade, ctx);
@@ -352,6 +321,9 @@ int RefreshOrderbookRows(CChartPage& page)
         graph->m_nMaxBookQuantity = std::max({graph->m_nMaxBookQuantity, row.m_nQuantity, row.m_nOwnQuantity});
         rows.m_items.push_back(row);
     }
+    // A ladder: the highest price on top, asks above bids.
+    std::stable_sort(rows.m_items.begin(), rows.m_items.end(),
+                     [](const COrderbookItem& a, const COrderbookItem& b) { return a.m_dPrice > b.m_dPrice; });
     for (COrderbookItem& row : rows.m_items)
         rows.m_map.insert(std::llround(row.m_dPrice * scale), &row);
     return int(rows.m_items.size());
@@ -380,34 +352,40 @@ void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
     if (rows.empty() || largest <= 0)
         return;
 
-    // A row is one price step high (never under two pixels); quantities are
-    // written only where a row is tall enough for them.
-    const double step = graph->m_dPriceStep > 0 ? graph->m_dPriceStep : 0;
-    const double y0 = ToolPriceToY(page, graph, rows.front().m_dPrice, ctx);
-    const double stepPixels = step > 0 ? std::abs(ToolPriceToY(page, graph, rows.front().m_dPrice + step, ctx) - y0) : 0;
-    const int textHeight = TextHeight(p, ctx);
-    const int rowHeight = std::max(2, int(std::lround(stepPixels > 0 ? stepPixels : textHeight)));
-    const bool texts = rowHeight >= textHeight - 3;
-    const int width = r.Width() - 1;
-    for (const COrderbookItem& row : rows) {
-        const int y = int(std::lround(ToolPriceToY(page, graph, row.m_dPrice, ctx)));
-        const Edges band(r.left + 1, y - rowHeight / 2, r.right, y - rowHeight / 2 + rowHeight);
-        if (band.bottom <= r.top || band.top >= r.bottom)
-            continue;
+    // The rows the layout counted, from the first shown, each a line of the
+    // chart font: the price at the left, the quantity as a bar from the
+    // right with its number over it, the own part of it underlined in full
+    // colour.
+    const int rowHeight = page.m_layout.fontHeight + 1;
+    const int first = std::clamp(tool.m_nFirstRow, 0, int(rows.size()));
+    const int width = r.Width() - 2;
+    for (int i = first; i < int(rows.size()); ++i) {
+        const int top = r.top + 1 + (i - first) * rowHeight;
+        if (top >= r.bottom)
+            break;
+        const COrderbookItem& row = rows[size_t(i)];
+        const Edges band(r.left + 1, top, r.right - 1, top + rowHeight);
         const COLORREF side = row.m_bSell ? SellColour(back) : BuyColour(back);
-        const int length = int(std::lround(double(std::max<int64_t>(row.m_nQuantity, 0)) / double(largest) * width));
-        Edges bar(band.right - std::max(1, length), band.top, band.right, band.bottom - (rowHeight > 3 ? 1 : 0));
-        p.fillRect(bar.Pixels(), Colour(ChartBlendColor(back, side, 45, 100)));
+        const auto barOf = [&](int64_t quantity) {
+            const int length = int(std::lround(double(std::max<int64_t>(quantity, 0)) / double(largest) * width));
+            return Edges(band.right - length, band.top, band.right, band.bottom - 1);
+        };
+        p.fillRect(barOf(row.m_nQuantity).Pixels(), Colour(ChartBlendColor(back, side, 45, 100)));
         if (row.m_nOwnQuantity > 0) {
-            const int own = int(std::lround(double(row.m_nOwnQuantity) / double(largest) * width));
-            Edges ownBar(band.right - std::max(2, own), bar.top, band.right, bar.bottom);
-            p.fillRect(ownBar.Pixels(), Colour(side));
+            // The own part underlines the bar, leaving its number readable.
+            Edges own = barOf(row.m_nOwnQuantity);
+            own.top = std::max(own.top, own.bottom - 3);
+            p.fillRect(own.Pixels(), Colour(side));
         }
-        if (texts) {
-            Edges text = band;
-            text.Deflate(3, 0);
-            TextIn(p, ctx, text, QString::number(row.m_nQuantity), ink, CChart::kTextRight);
+        // The spread lies between the last ask and the first bid.
+        if (i > first && row.m_bSell == 0 && rows[size_t(i) - 1].m_bSell != 0) {
+            p.setPen(QPen(Colour(ink), 1));
+            p.drawLine(band.left, band.top - 1, band.right - 1, band.top - 1);
         }
+        Edges text = band;
+        text.Deflate(3, 0);
+        TextIn(p, ctx, text, FormatPrice(row.m_dPrice, graph->m_nDecimals), ink);
+        TextIn(p, ctx, text, QString::number(row.m_nQuantity), ink, CChart::kTextRight);
     }
 }
 
@@ -538,71 +516,74 @@ void DrawInspector(QPainter& p, CChartPage& page, CInspector& inspector, const T
     const COLORREF ink = ChartContrastColor(&page, back);
     const COLORREF shade = ChartShadeColor(&page, back);
     const COLORREF face = ChartHighlightColor(&page, back);
+    auto partRect = [&inspector](int index) {
+        for (const CElement& part : inspector.Parts)
+            if (part.Code == kPartInspector && part.Index == index)
+                return part.Rect;
+        return Edges();
+    };
+    CGraph* graph = page.GetCurrentGraph();
+    const int period = graph ? graph->m_nPeriodIndex : page.m_nPeriodIndex;
+
+    // The period between its two steppers, at the parts' places.
     p.save();
     p.setClipRect(r.Pixels(), Qt::IntersectClip);
     DrawPanel(p, inspector, r, shade);
-
-    // The first row: the period between its two steppers.
-    const int line = TextHeight(p, ctx) + 4;
-    Edges row(r.left + 2, r.top + 2, r.right - 2, std::min(r.bottom - 2, r.top + 2 + line));
-    const Edges minus(row.left, row.top, row.left + row.Height(), row.bottom);
-    const Edges plus(row.right - row.Height(), row.top, row.right, row.bottom);
-    const Edges edit(minus.right + 2, row.top, plus.left - 2, row.bottom);
-    inspector.SetPartRect(kPartInspector, 1, minus);
-    inspector.SetPartRect(kPartInspector, 2, plus);
-    inspector.SetPartRect(kPartInspector, 6, edit);
-    CGraph* graph = page.GetCurrentGraph();
-    const int period = graph ? graph->m_nPeriodIndex : page.m_nPeriodIndex;
-    DrawStepper(p, minus, false, face, ink, inspector.HotPart == 1);
-    DrawStepper(p, plus, true, face, ink, inspector.HotPart == 2);
+    DrawArrowButton(p, partRect(1), Arrow::Left, face, ink, inspector.HotPart == 1);
+    DrawArrowButton(p, partRect(2), Arrow::Right, face, ink, inspector.HotPart == 2);
+    const Edges edit = partRect(6);
     if (!edit.IsEmpty()) {
-        p.fillRect(edit.Pixels(), Colour(back));
         Outline(p, edit, Colour(inspector.HotPart == 6 ? ink : shade));
         Edges text = edit;
         text.Deflate(4, 0);
         TextIn(p, ctx, text, PeriodIndexToName(period), ink);
     }
-
-    // Then the current graph and its last bar.
-    int y = row.bottom + 3;
-    auto textLine = [&](const QString& text, COLORREF colour) {
-        if (y + line - 4 > r.bottom - 2)
+    // Below it, where the tool is taller, the current graph and its last bar.
+    const int line = TextHeight(p, ctx);
+    int y = std::max(edit.bottom, r.top) + 2;
+    auto textLine = [&](const QString& text) {
+        if (y + line > r.bottom - 2)
             return;
-        CChart::DrawTextItem(ctx.chart, p, r.left + 4, y, text, colour, ctx.font, nullptr, 0, CChart::kTextLeft);
-        y += line - 4;
+        CChart::DrawTextItem(ctx.chart, p, r.left + 4, y, text, ink, ctx.font, nullptr, 0, CChart::kTextLeft);
+        y += line;
     };
     if (graph) {
-        textLine(graph->GetText(), ink);
+        textLine(graph->GetText());
         if (!graph->m_bars.empty()) {
             const CBar& bar = graph->m_bars.back();
             const int d = graph->m_nDecimals;
-            textLine(QStringLiteral("O %1  H %2").arg(FormatPrice(bar.m_dOpen, d), FormatPrice(bar.m_dHigh, d)), ink);
-            textLine(QStringLiteral("L %1  C %2").arg(FormatPrice(bar.m_dLow, d), FormatPrice(bar.m_dClose, d)), ink);
-            textLine(QStringLiteral("V %1").arg(QString::number(bar.m_dVolume, 'f', 0)), ink);
+            textLine(QStringLiteral("O %1  H %2").arg(FormatPrice(bar.m_dOpen, d), FormatPrice(bar.m_dHigh, d)));
+            textLine(QStringLiteral("L %1  C %2").arg(FormatPrice(bar.m_dLow, d), FormatPrice(bar.m_dClose, d)));
+            textLine(QStringLiteral("V %1").arg(QString::number(bar.m_dVolume, 'f', 0)));
         }
     }
     p.restore();
 
-    // The open period list hangs below the period, outside the tool.
-    bool open = false;
-    for (const CElement& part : inspector.Parts)
-        if (part.Code == kPartInspector && part.Index == 6)
-            open = part.Open;
+    // The open period list hangs below the tool: the rows the layout gave
+    // it, and its scroll bar when not all periods fit.
+    Edges list;
     for (int i = 0; i < kPeriodCount; ++i) {
-        const Edges item(edit.left, edit.bottom + i * (line - 2), edit.right, edit.bottom + (i + 1) * (line - 2));
-        inspector.SetPartRect(kPartInspector, 7 + i, open ? item : Edges());
-        if (!open)
+        const Edges item = partRect(7 + i);
+        if (item.IsEmpty())
             continue;
+        list = list.IsEmpty() ? item : Edges(std::min(list.left, item.left), std::min(list.top, item.top),
+                                             std::max(list.right, item.right), std::max(list.bottom, item.bottom));
         const bool chosen = i == period || inspector.HotPart == 7 + i;
         p.fillRect(item.Pixels(), Colour(chosen ? face : back));
-        p.setPen(QPen(Colour(shade), 1));
-        p.drawLine(item.left, item.top, item.left, item.bottom - 1);
-        p.drawLine(item.right - 1, item.top, item.right - 1, item.bottom - 1);
-        if (i == kPeriodCount - 1)
-            p.drawLine(item.left, item.bottom - 1, item.right - 1, item.bottom - 1);
         Edges text = item;
         text.Deflate(4, 0);
         TextIn(p, ctx, text, PeriodIndexToName(i), ink);
+    }
+    const Edges track = partRect(3), up = partRect(4), down = partRect(5);
+    if (!track.IsEmpty()) {
+        p.fillRect(track.Pixels(), Colour(ChartShadeColor(&page, back), 35.0));
+        DrawArrowButton(p, up, Arrow::Up, face, ink, inspector.HotPart == 4);
+        DrawArrowButton(p, down, Arrow::Down, face, ink, inspector.HotPart == 5);
+        list.right = std::max(list.right, track.right);
+    }
+    if (!list.IsEmpty()) {
+        list.Inflate(0, 1);
+        Outline(p, list, Colour(shade));
     }
 }
 
@@ -635,7 +616,9 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
         const int slot = j++;
         if (!part.Shown)
             continue;
-        const Edges button(r.left + s + 1, r.top + 1, r.left + s + w - 1, std::min(r.bottom - 1, r.top + h - 1));
+        // The layout's slot when it placed one, else the hit test's.
+        const Edges slotRect = part.Rect.IsEmpty() ? Edges(r.left + s, r.top, r.left + s + w, r.bottom) : part.Rect;
+        const Edges button(slotRect.left + 1, slotRect.top + 1, slotRect.right - 1, std::min(slotRect.bottom, slotRect.top + h) - 1);
         s += w;
         if (part.Checked || toolbar.HotPart == slot) {
             p.fillRect(button.Pixels(), Colour(part.Checked ? checked : back));
@@ -645,8 +628,8 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
         if (picture < 0 || toolbar.m_bitmap.isNull())
             continue;
         const QImage image = ButtonPicture(toolbar.m_bitmap, picture, h, dark);
-        const int x = button.left + (button.Width() - image.width()) / 2;
-        const int y = r.top + (r.Height() - image.height()) / 2;
+        const int x = slotRect.left + (slotRect.Width() - image.width()) / 2;
+        const int y = slotRect.top + (slotRect.Height() - image.height()) / 2;
         p.drawImage(x, y, image);
     }
 }
@@ -673,17 +656,21 @@ void DrawPageSelector(QPainter& p, CChart& chart, const ToolDrawContext& ctx)
         const int index = int(i);
         const bool current = index < pages ? chart.m_nTileMode == 0 && index == chart.m_nCurrentPage
                                            : chart.m_nTileMode == index - pages + 1;
-        const bool hot = selector.HotPart == index;
+        const bool hot = selector.m_nHotTab == index;
         p.fillRect(tab.Pixels(), Colour(current ? back : hot ? ContrastShade32(back) : ContrastShade32(back)));
         Outline(p, tab, Colour(current || hot ? ink : shade));
         if (index < pages) {
             Edges text = tab;
-            text.Deflate(4, 0);
+            text.Deflate(3, 0);
             p.save();
             p.setClipRect(tab.Pixels(), Qt::IntersectClip);
             QFont font = ctx.font ? *ctx.font : p.font();
             font.setBold(current);
-            TextIn(p, ToolDrawContext{ctx.chart, &font, ctx.printing, {}}, text, chart.m_pages[i]->GetText(), ink);
+            // A tab too narrow for the page's name shows its number.
+            QString name = chart.m_pages[i]->GetText();
+            if (QFontMetrics(font, p.device()).horizontalAdvance(name) > text.Width())
+                name = QString::number(index + 1);
+            TextIn(p, ToolDrawContext{ctx.chart, &font, ctx.printing, {}}, text, name, ink);
             p.restore();
             continue;
         }
@@ -711,8 +698,14 @@ void DrawPageSelector(QPainter& p, CChart& chart, const ToolDrawContext& ctx)
 void DrawPageTools(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
 {
     PainterScope scope(p);
-    if (CGraph* graph = page.GetCurrentGraph())
-        DrawOrderMarks(p, page, *graph, ctx);
+    // The current graph's marks last, over the others: they are the ones
+    // the pointer picks.
+    CGraph* current = page.GetCurrentGraph();
+    for (const auto& graph : page.m_graphs)
+        if (graph.get() != current)
+            DrawOrderMarks(p, page, *graph, ctx);
+    if (current)
+        DrawOrderMarks(p, page, *current, ctx);
     DrawOrderbook(p, page, ctx);
     for (CScrollZone* zone : {&page.m_HScroll, &page.m_VScroll})
         if (zone->IsVisible() && !(ctx.printing && zone->HideWhenPrinting))

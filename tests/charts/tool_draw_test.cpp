@@ -35,6 +35,26 @@ const Edges kPage(0, 0, 640, 400);
 const Edges kPlot(40, 30, 500, 360);
 const Edges kBook(560, 30, 640, 360);
 
+// A stand-in for the graphs the page painter draws, so that the tools are
+// seen over something: the current graph's closes as a line.
+void DrawCloses(QPainter& p, CChartPage& page)
+{
+    CGraph& graph = *page.m_graphs[0];
+    const Edges& plot = page.m_rcPlot;
+    p.fillRect(page.m_rcPage.Pixels(), ColorFromRef(ChartPageBackground(&page)));
+    p.setPen(QPen(ColorFromRef(ChartShadeColor(&page, kAutomaticColour)), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(plot.left, plot.top, plot.Width() - 1, plot.Height() - 1));
+    QPolygonF line;
+    const auto& bars = graph.m_bars;
+    for (size_t i = 200; i < bars.size(); ++i)
+        line << QPointF(plot.left + double(i - 200) / 99.0 * (plot.Width() - 1),
+                        ToolPriceToY(page, &graph, bars[i].m_dClose, {}));
+    p.setPen(QPen(ColorFromRef(graph.m_crEffective[0]), 1));
+    p.drawPolyline(line);
+}
+
+
 class ToolDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureChartApplication(); }
@@ -262,6 +282,22 @@ protected:
         };
     }
 
+    // The page with its tools and the chart's page selector, saved twice the
+    // size so that a person sees the pixels.
+    QImage Picture(const QString& name)
+    {
+        QImage image(kPage.Width(), kPage.Height(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        DrawCloses(p, *m_page);
+        DrawPageTools(p, *m_page, Context());
+        DrawPageSelector(p, m_chart, Context());
+        p.end();
+        const QImage big = image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QString path = ChartScreenshotPath(name);
+        EXPECT_TRUE(big.save(path)) << path.toStdString();
+        return image;
+    }
+
     LiveSlots m_slots;
     CChart m_chart;
     CChartPage* m_page = nullptr;
@@ -386,8 +422,8 @@ TEST_F(ToolDraw, OrderMarksFollowThePagesSwitchesForEachState)
         uint8_t showOrders, showExecuted, showRemoved;
         bool drawn;
     } cases[] = {
-        {"O", 1, 0, 0, true},  {"O", 0, 1, 1, false}, {"M", 1, 0, 0, false},
-        {"M", 1, 1, 0, true},  {"W", 1, 1, 0, false}, {"W", 1, 0, 1, true},
+        {"O", 1, 0, 0, true},  {"O", 0, 1, 1, false}, {"M", 1, 0, 0, false}, {"M", 0, 1, 0, true},
+        {"W", 1, 1, 0, false}, {"W", 0, 0, 1, true},
     };
     graph.m_orders.resize(1);
     m_page->m_bShowTrades = 0;
@@ -406,30 +442,36 @@ TEST_F(ToolDraw, OrderMarksFollowThePagesSwitchesForEachState)
 
 TEST_F(ToolDraw, TheOrderBookDrawsBidsAndAsksAsLongAsTheirQuantities)
 {
-    const QImage image = Render([&](QPainter& p) { DrawOrderbook(p, *m_page, Context()); });
     const COLORREF back = ChartPageBackground(m_page);
     const QRgb bid = ColorFromRef(ChartBlendColor(back, ContrastGreen(back), 45, 100)).rgb() & 0xFFFFFF;
     const QRgb ask = ColorFromRef(ChartBlendColor(back, ContrastRed(back), 45, 100)).rgb() & 0xFFFFFF;
-    // The bar's length, from the book's right edge, in the row of a price.
-    // Measured near the row's top, above its quantity's digits.
-    auto length = [&](double price, QRgb colour) {
-        const int y = Row(*m_page, price) - 9;
-        int count = 0;
-        for (int x = kBook.left; x < kBook.right; ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == colour)
-                ++count;
-        return count;
-    };
-    const int full = kBook.Width() - 1;   // the largest quantity (200)
+    const int rowHeight = m_page->m_layout.fontHeight + 1;
+    const int full = kBook.Width() - 2;   // the largest quantity's bar (200)
+    // The rows from the top (asks, then bids), and again scrolled by two.
     const struct {
-        double price;
+        int firstRow;
+        int line;           // the row on screen
         QRgb colour;
         int64_t quantity;
-    } rows[] = {{99.95, bid, 200}, {100.00, bid, 80}, {99.90, bid, 30}, {100.15, ask, 120}, {100.05, ask, 25}};
-    for (const auto& row : rows) {
-        const int expected = int(std::lround(double(row.quantity) / 200.0 * full));
-        EXPECT_NEAR(length(row.price, row.colour), expected, 1) << row.price;
-        EXPECT_EQ(length(row.price, row.colour == bid ? ask : bid), 0) << row.price;
+    } cases[] = {{0, 0, ask, 40}, {0, 1, ask, 120}, {0, 3, ask, 25}, {0, 4, bid, 80}, {0, 5, bid, 200},
+                 {0, 7, bid, 150}, {2, 0, ask, 60}, {2, 3, bid, 200}};
+    for (const auto& c : cases) {
+        m_page->m_Orderbook.m_nFirstRow = c.firstRow;
+        const QImage image = Render([&](QPainter& p) { DrawOrderbook(p, *m_page, Context()); });
+        // The bar's length from the book's right edge, along the row's top
+        // line, above its digits.
+        const int y = kBook.top + 1 + c.line * rowHeight;
+        // The own part of a quantity shows in the side's full colour.
+        const QRgb own = ColorFromRef(c.colour == bid ? ContrastGreen(back) : ContrastRed(back)).rgb() & 0xFFFFFF;
+        int same = 0, other = 0;
+        for (int x = kBook.left; x < kBook.right; ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            same += pixel == c.colour || pixel == own;
+            other += pixel == (c.colour == bid ? ask : bid);
+        }
+        const int expected = int(std::lround(double(c.quantity) / 200.0 * full));
+        EXPECT_NEAR(same, expected, 1) << c.firstRow << "/" << c.line;
+        EXPECT_EQ(other, 0) << c.firstRow << "/" << c.line;
     }
 }
 
@@ -487,7 +529,7 @@ TEST_F(ToolDraw, LegendBoxesShowTheColoursOfTheirGraphsAndIndicators)
     EXPECT_EQ(boxColour(m_page->m_Legend2, 1), ColorFromRef(current.m_indicators[1]->m_crEffective[0]).rgb() & 0xFFFFFF);
 }
 
-TEST_F(ToolDraw, TheInspectorPlacesItsPartsAndItsOpenPeriodList)
+TEST_F(ToolDraw, TheInspectorDrawsItsLaidOutPartsAndItsOpenPeriodList)
 {
     CInspector& ins = m_page->m_Inspector;
     auto part = [&ins](int index) -> CElement& {
@@ -496,45 +538,31 @@ TEST_F(ToolDraw, TheInspectorPlacesItsPartsAndItsOpenPeriodList)
                 return e;
         throw std::logic_error("no part");
     };
-    Render([&](QPainter& p) { DrawInspector(p, *m_page, ins, Context()); });
-    for (const int index : {1, 2, 6}) {
-        const Edges r = part(index).Rect;
-        EXPECT_FALSE(r.IsEmpty()) << index;
-        EXPECT_TRUE(ins.LayoutRect.Pixels().contains(r.Pixels())) << index;
+    const ChartMetrics metrics = ChartMetrics::FromFont(QFont());
+    for (const bool open : {false, true}) {
+        part(6).Open = open;
+        LayoutPage(*m_page, metrics);
+        const QImage image = Render([&](QPainter& p) { DrawInspector(p, *m_page, ins, Context()); });
+        int rows = 0;
+        Edges drawn = ins.LayoutRect;
+        for (const CElement& e : ins.Parts) {
+            if (e.Code != kPartInspector || e.Rect.IsEmpty())
+                continue;
+            EXPECT_GT(ChangedInside(image, e.Rect), e.Rect.Width() * e.Rect.Height() / 2) << e.Index;
+            drawn = Edges(std::min(drawn.left, e.Rect.left), std::min(drawn.top, e.Rect.top),
+                          std::max(drawn.right, e.Rect.right), std::max(drawn.bottom, e.Rect.bottom));
+            rows += e.Index >= 7;
+        }
+        // Closed, only the tool; open, the list below it and its frame.
+        EXPECT_EQ(rows, open ? ins.m_nPeriodRowsShown : 0);
+        drawn.Inflate(0, 1);
+        EXPECT_EQ(ChangedOutside(image, drawn), 0) << open;
+        if (open) {
+            EXPECT_GT(rows, 0);
+            EXPECT_GT(ChangedInside(image, Edges(ins.LayoutRect.left, ins.LayoutRect.bottom + 1, ins.LayoutRect.right,
+                                                 drawn.bottom)), 0);
+        }
     }
-    EXPECT_LT(part(1).Rect.right, part(6).Rect.left);
-    EXPECT_LT(part(6).Rect.right, part(2).Rect.left);
-    for (int index = 7; index <= 17; ++index)
-        EXPECT_TRUE(part(index).Rect.IsEmpty()) << index;
-
-    // Open, the eleven periods hang below the period, one under another.
-    part(6).Open = true;
-    const QImage open = Render([&](QPainter& p) { DrawInspector(p, *m_page, ins, Context()); });
-    for (int index = 7; index <= 17; ++index) {
-        const Edges r = part(index).Rect;
-        EXPECT_EQ(r.left, part(6).Rect.left) << index;
-        EXPECT_EQ(r.top, index == 7 ? part(6).Rect.bottom : part(index - 1).Rect.bottom) << index;
-        EXPECT_GT(ChangedInside(open, r), r.Width() * r.Height() / 2) << index;
-    }
-    EXPECT_GT(part(17).Rect.bottom, ins.LayoutRect.bottom);
-}
-
-// A stand-in for the graphs the page painter draws, so that the tools are
-// seen over something: the current graph's closes as a line.
-void DrawCloses(QPainter& p, CChartPage& page)
-{
-    CGraph& graph = *page.m_graphs[0];
-    p.fillRect(page.m_rcPage.Pixels(), ColorFromRef(ChartPageBackground(&page)));
-    p.setPen(QPen(ColorFromRef(ChartShadeColor(&page, kAutomaticColour)), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(kPlot.left, kPlot.top, kPlot.Width() - 1, kPlot.Height() - 1));
-    QPolygonF line;
-    const auto& bars = graph.m_bars;
-    for (size_t i = 200; i < bars.size(); ++i)
-        line << QPointF(kPlot.left + double(i - 200) / 99.0 * (kPlot.Width() - 1),
-                        ToolPriceToY(page, &graph, bars[i].m_dClose, {}));
-    p.setPen(QPen(ColorFromRef(graph.m_crEffective[0]), 1));
-    p.drawPolyline(line);
 }
 
 TEST_F(ToolDraw, PicturesOfEveryToolOverAPageLightAndDark)
@@ -547,16 +575,8 @@ TEST_F(ToolDraw, PicturesOfEveryToolOverAPageLightAndDark)
         m_page->m_crBackground = look.background;
         m_chart.m_crBackground = look.background == kAutomaticColour ? RGB(255, 255, 255) : look.background;
         m_page->UpdateGraphStyles();
-        QImage image(kPage.Width(), kPage.Height(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        DrawCloses(p, *m_page);
-        DrawPageTools(p, *m_page, Context());
-        DrawPageSelector(p, m_chart, Context());
-        p.end();
-        // Twice the size, so that a person sees the pixels.
-        const QImage big = image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const QString path = ChartScreenshotPath(QString::fromLatin1(look.name));
-        ASSERT_TRUE(big.save(path)) << path.toStdString();
+        const QImage image = Picture(QString::fromLatin1(look.name));
+        const Edges legendItem = m_page->m_Legend.m_itemRects[1];
         // The toolbar close up, the second button under the mouse.
         m_page->m_Toolbar.HotPart = 1;
         QImage bar(m_page->m_Toolbar.LayoutRect.Width() + 8, m_page->m_Toolbar.LayoutRect.Height() + 8,
@@ -572,13 +592,33 @@ TEST_F(ToolDraw, PicturesOfEveryToolOverAPageLightAndDark)
         // The legend's names read on the page: its text is the page's
         // contrast colour.
         const QRgb text = ColorFromRef(ChartContrastColor(m_page, kAutomaticColour)).rgb() & 0xFFFFFF;
-        EXPECT_GT(ChangedInside(image, m_page->m_Legend.m_itemRects[0]), 0);
         int inked = 0;
-        const Edges& item = m_page->m_Legend.m_itemRects[1];
+        const Edges& item = legendItem;
         for (int y = item.top; y < item.bottom; ++y)
             for (int x = item.left; x < item.right; ++x)
                 inked += (image.pixel(x, y) & 0xFFFFFF) == text;
         EXPECT_GT(inked, 10) << look.name;
+    }
+}
+
+TEST_F(ToolDraw, PicturesOfTheToolsWhereTheChartsLayoutPutsThem)
+{
+    const COLORREF backgrounds[] = {kAutomaticColour, RGB(30, 32, 38)};
+    for (const COLORREF background : backgrounds) {
+        const bool dark = background != kAutomaticColour;
+        m_page->m_crBackground = background;
+        m_chart.m_crBackground = dark ? background : RGB(255, 255, 255);
+        m_page->UpdateGraphStyles();
+        LayoutChart(m_chart, kPage, ChartMetrics::FromFont(QFont()));
+        const QImage image = Picture(dark ? QStringLiteral("page_tools_laid_out_dark") : QStringLiteral("page_tools_laid_out_light"));
+        // Every shown tool drew where the layout put it.
+        for (const CChartTool* tool : std::initializer_list<const CChartTool*>{
+                 &m_page->m_Toolbar, &m_page->m_Legend, &m_page->m_Legend2, &m_page->m_Navigator,
+                 &m_page->m_Inspector, &m_page->m_Orderbook, &m_chart.m_PageSelector}) {
+            if (!tool->LayoutRect.IsEmpty()) {
+                EXPECT_GT(ChangedInside(image, tool->LayoutRect), 0) << tool->Id;
+            }
+        }
     }
 }
 
