@@ -27,10 +27,16 @@
 
 namespace {
 
-// Saves the painter on entry and restores it on every way out.
+// Saves the painter on entry, clipped to `clip` when one is given, and
+// restores it on every way out.
 class PainterScope {
 public:
-    explicit PainterScope(QPainter& p) : m_p(p) { m_p.save(); }
+    explicit PainterScope(QPainter& p, const Edges& clip = Edges()) : m_p(p)
+    {
+        m_p.save();
+        if (!clip.IsEmpty())
+            m_p.setClipRect(clip.Pixels(), Qt::IntersectClip);
+    }
     ~PainterScope() { m_p.restore(); }
     PainterScope(const PainterScope&) = delete;
     PainterScope& operator=(const PainterScope&) = delete;
@@ -284,9 +290,7 @@ void DrawOrderMarks(QPainter& p, CChartPage& page, CGraph& graph, const ToolDraw
 {
     if (!graph.IsVisible())
         return;
-    PainterScope scope(p);
-    if (!page.m_rcPage.IsEmpty())
-        p.setClipRect(page.m_rcPage.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, page.m_rcPage);
     for (COrder& order : graph.m_orders)
         if (IsOrderMarkShown(page, order))
             DrawOrderMark(p, page, graph, order, ctx);
@@ -336,8 +340,7 @@ void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
     CGraph* graph = page.GetCurrentGraph();
     if (!ToolShows(tool, r, ctx) || !graph)
         return;
-    PainterScope scope(p);
-    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, r);
     const COLORREF back = tool.GetBackColor();
     p.fillRect(r.Pixels(), Colour(back, tool.Opacity));
     const COLORREF ink = ChartContrastColor(&page, back);
@@ -396,8 +399,7 @@ void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawCo
     const Edges& r = legend.LayoutRect;
     if (!ToolShows(legend, r, ctx))
         return;
-    PainterScope scope(p);
-    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, r);
     const COLORREF ink = ChartContrastColor(&page, legend.GetBackColor());
     DrawPanel(p, legend, r, ChartShadeColor(&page, legend.GetBackColor()));
 
@@ -441,8 +443,7 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     const Edges& r = navigator.LayoutRect;
     if (!ToolShows(navigator, r, ctx))
         return;
-    PainterScope scope(p);
-    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, r);
     const COLORREF back = navigator.GetBackColor();
     const COLORREF ink = ChartContrastColor(&page, back);
     const COLORREF shade = ChartShadeColor(&page, back);
@@ -594,8 +595,7 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
     const Edges& r = toolbar.LayoutRect;
     if (!toolbar.IsVisible() || r.IsEmpty())
         return;
-    PainterScope scope(p);
-    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, r);
     const COLORREF back = toolbar.GetBackColor();
     const COLORREF shade = ChartShadeColor(&page, back);
     // A checked button is pressed in: an accent face and frame that no
@@ -642,8 +642,7 @@ void DrawPageSelector(QPainter& p, CChart& chart, const ToolDrawContext& ctx)
     const Edges& r = selector.LayoutRect;
     if (!ToolShows(selector, r, ctx) || !chart.m_bShowPageSelector)
         return;
-    PainterScope scope(p);
-    p.setClipRect(r.Pixels(), Qt::IntersectClip);
+    PainterScope scope(p, r);
     const COLORREF back = chart.m_crBackground;
     const COLORREF ink = ContrastText(back);
     const COLORREF shade = ContrastShade64(back);

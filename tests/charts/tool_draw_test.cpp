@@ -378,6 +378,53 @@ TEST_F(ToolDraw, TheButtonsNotShownLeaveNoGapAndNoPicture)
     EXPECT_NE(all.copy(rest.Pixels()), ten.copy(rest.Pixels()));
 }
 
+TEST_F(ToolDraw, EachButtonShowsItsOwnPictureOfTheStrip)
+{
+    CChartToolbar& bar = m_page->m_Toolbar;
+    for (CElement& part : bar.Parts)
+        part.Checked = false;
+    const QImage image = Render([&](QPainter& p) { DrawToolbar(p, *m_page, bar); });
+    const QImage strip = bar.m_bitmap.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(strip.width(), 17 * strip.height());
+    const int size = strip.height();
+    const QRgb key = strip.pixel(0, 0);
+    // The buttons in order, from the bar's left edge; the picture of the
+    // button with index i is the strip's i-th (the 0th is the bar's mark).
+    int slot = 0;
+    for (const CElement& part : bar.Parts) {
+        if (part.Code != kPartToolbarButton)
+            continue;
+        const int left = bar.LayoutRect.left + slot++ * bar.m_nButtonWidth;
+        const int top = bar.LayoutRect.top + (bar.LayoutRect.Height() - size) / 2;
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb want = strip.pixel(part.Index * size + x, y);
+                if (want == key)
+                    continue;
+                ++inked;
+                wrong += (image.pixel(left + x, top + y) & 0xFFFFFF) != (want & 0xFFFFFF);
+            }
+        EXPECT_GT(inked, 10) << part.Name.toStdString();
+        EXPECT_EQ(wrong, 0) << part.Name.toStdString();
+    }
+}
+
+TEST_F(ToolDraw, PrintingLeavesOutTheToolbarAndTheToolsHiddenWhenPrinting)
+{
+    ToolDrawContext printing = Context();
+    printing.printing = true;
+    m_page->m_Legend.HideWhenPrinting = true;
+    const QImage paper = Render([&](QPainter& p) { DrawPageTools(p, *m_page, printing); });
+    const QImage screen = Render([&](QPainter& p) { DrawPageTools(p, *m_page, Context()); });
+    EXPECT_EQ(ChangedInside(paper, m_page->m_Toolbar.LayoutRect), 0);
+    EXPECT_GT(ChangedInside(screen, m_page->m_Toolbar.LayoutRect), 0);
+    // The legend's frame is gone from the paper; the navigator stays.
+    const Edges& legend = m_page->m_Legend.LayoutRect;
+    EXPECT_EQ(ChangedInside(paper, Edges(legend.left, legend.top, legend.right, legend.top + 1)), 0);
+    EXPECT_EQ(paper.copy(m_page->m_Navigator.LayoutRect.Pixels()), screen.copy(m_page->m_Navigator.LayoutRect.Pixels()));
+}
+
 // The columns of the plot left of the marks' tags and labels in that row
 // that carry the colour.
 int ColumnsOf(const QImage& image, int y, QRgb colour)
