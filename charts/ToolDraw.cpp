@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -453,26 +454,29 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     inner.Deflate(2, 2);
     CGraph* graph = page.GetCurrentGraph();
     if (graph && !graph->m_bars.empty() && !inner.IsEmpty()) {
-        // Closes over the whole history, one column per pixel at most.
+        // Closes over the whole history, one bar per pixel column at most,
+        // so that a long history costs no more than the tool is wide.
         const auto& bars = graph->m_bars;
-        double low = bars.front().m_dLow, high = bars.front().m_dHigh;
-        for (const CBar& bar : bars) {
-            low = std::min(low, bar.m_dLow);
-            high = std::max(high, bar.m_dHigh);
+        const size_t n = bars.size();
+        const size_t stride = std::max<size_t>(1, n / size_t(std::max(1, inner.Width())));
+        std::vector<size_t> picked;
+        picked.reserve(n / stride + 2);
+        for (size_t i = 0; i < n; i += stride)
+            picked.push_back(i);
+        if (picked.back() != n - 1)
+            picked.push_back(n - 1);
+        double low = bars[picked.front()].m_dClose, high = low;
+        for (const size_t i : picked) {
+            low = std::min(low, bars[i].m_dClose);
+            high = std::max(high, bars[i].m_dClose);
         }
         const double span = high > low ? high - low : 1.0;
-        const int columns = std::max(1, inner.Width());
-        const size_t n = bars.size();
         QPolygonF line;
-        line.reserve(int(std::min<size_t>(n, size_t(columns))));
-        const size_t stride = std::max<size_t>(1, n / size_t(columns));
-        for (size_t i = 0; i < n; i += stride) {
+        line.reserve(int(picked.size()));
+        for (const size_t i : picked) {
             const double x = inner.left + (n > 1 ? double(i) / double(n - 1) * (inner.Width() - 1) : 0.0);
-            const double y = inner.bottom - 1 - (bars[i].m_dClose - low) / span * (inner.Height() - 1);
-            line << QPointF(x, y);
+            line << QPointF(x, inner.bottom - 1 - (bars[i].m_dClose - low) / span * (inner.Height() - 1));
         }
-        if (n > 1 && (n - 1) % stride != 0)
-            line << QPointF(inner.right - 1, inner.bottom - 1 - (bars.back().m_dClose - low) / span * (inner.Height() - 1));
         QPolygonF area = line;
         area << QPointF(line.back().x(), inner.bottom) << QPointF(line.front().x(), inner.bottom);
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -656,7 +660,7 @@ void DrawPageSelector(QPainter& p, CChart& chart, const ToolDrawContext& ctx)
         const bool current = index < pages ? chart.m_nTileMode == 0 && index == chart.m_nCurrentPage
                                            : chart.m_nTileMode == index - pages + 1;
         const bool hot = selector.m_nHotTab == index;
-        p.fillRect(tab.Pixels(), Colour(current ? back : hot ? ContrastShade32(back) : ContrastShade32(back)));
+        p.fillRect(tab.Pixels(), Colour(current ? back : hot ? ChartHighlightColor(nullptr, back) : ContrastShade32(back)));
         Outline(p, tab, Colour(current || hot ? ink : shade));
         if (index < pages) {
             Edges text = tab;
