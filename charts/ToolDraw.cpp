@@ -395,11 +395,38 @@ void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
 
 // --- Legends ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Beside the first legend's entries, while the page loads history, each
+// graph's history depth in days (-1: the page's), where a press opens its
+// editor.
+void DrawDepthBoxes(QPainter& p, CChartPage& page, const CLegend& legend, const ToolDrawContext& ctx)
+{
+    if (&legend != &page.m_Legend)
+        return;
+    PainterScope scope(p, page.m_rcPage);
+    const COLORREF back = legend.GetBackColor();
+    const COLORREF ink = ChartContrastColor(&page, back);
+    for (size_t i = 0; i < legend.m_outsideBoxRects.size() && i < page.m_graphs.size(); ++i) {
+        const Edges& box = legend.m_outsideBoxRects[i];
+        if (box.IsEmpty())
+            continue;
+        p.fillRect(box.Pixels(), Colour(back, legend.Opacity));
+        Outline(p, box, Colour(ChartShadeColor(&page, back)));
+        Edges text = box;
+        text.Deflate(4, 0);
+        TextIn(p, ctx, text, QString::number(page.m_graphs[i]->m_nHistoryDepth), ink, CChart::kTextRight);
+    }
+}
+
+} // namespace
+
 void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawContext& ctx)
 {
     const Edges& r = legend.LayoutRect;
     if (!ToolShows(legend, r, ctx))
         return;
+    DrawDepthBoxes(p, page, legend, ctx);
     PainterScope scope(p, r);
     const COLORREF ink = ChartContrastColor(&page, legend.GetBackColor());
     DrawPanel(p, legend, r, ChartShadeColor(&page, legend.GetBackColor()));

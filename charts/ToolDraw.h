@@ -61,7 +61,8 @@ void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx);
 // layout, which counts the rows.
 int RefreshOrderbookRows(CChartPage& page);
 // The first legend lists the page's graphs, the second the current graph's
-// indicators, entry by entry at their laid-out item and box rectangles.
+// indicators, entry by entry at their laid-out item and box rectangles; the
+// first one's depth boxes, where laid out, stand beside it.
 void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawContext& ctx);
 // The current graph's closes over all its bars, the shown range between the
 // tail lines and the y-minimum and y-maximum handles.

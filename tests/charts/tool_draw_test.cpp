@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -82,6 +83,7 @@ protected:
         page.m_strCaption = QStringLiteral("Shares");
         page.m_rcPage = kPage;
         page.m_rcPlot = kPlot;
+        page.m_layout.fontHeight = QFontMetrics(QFont()).height();   // as a layout in the painter's font
         const char* codes[] = {"SBER", "GAZP", "LKOH"};
         const COLORREF colours[] = {RGB(30, 110, 220), RGB(230, 130, 20), RGB(20, 160, 150)};
         for (int g = 0; g < 3; ++g) {
@@ -137,6 +139,9 @@ protected:
         page.m_Toolbar.Parts[8].Checked = true;
 
         LayOutLegend(page.m_Legend, Edges(44, 34, 184, 34 + 3 * 16 + 6), 3);
+        for (const Edges& item : page.m_Legend.m_itemRects)
+            page.m_Legend.m_outsideBoxRects.emplace_back(187, item.top, 217, item.bottom);
+        page.m_graphs[1]->m_nHistoryDepth = 5;
         LayOutLegend(page.m_Legend2, Edges(44, 96, 184, 96 + 2 * 16 + 6), 2);
 
         CNavigator& nav = page.m_Navigator;
@@ -148,6 +153,10 @@ protected:
 
         CInspector& ins = page.m_Inspector;
         ins.Rect = ins.LayoutRect = Edges(44, 262, 204, 356);
+        const int row = page.m_layout.fontHeight + 4;
+        ins.SetPartRect(kPartInspector, 1, Edges(45, 263, 60, 263 + row));
+        ins.SetPartRect(kPartInspector, 6, Edges(60, 263, 188, 263 + row));
+        ins.SetPartRect(kPartInspector, 2, Edges(188, 263, 203, 263 + row));
 
         COrderbook& book = page.m_Orderbook;
         book.SetVisible(true);
@@ -266,7 +275,11 @@ protected:
             {"toolbar", [&page](QPainter& p) { DrawToolbar(p, page, page.m_Toolbar); },
              [&page] { return page.m_Toolbar.LayoutRect; }, showTool(page.m_Toolbar)},
             {"legend", [&page, ctx](QPainter& p) { DrawLegend(p, page, page.m_Legend, ctx); },
-             [&page] { return page.m_Legend.LayoutRect; }, showTool(page.m_Legend)},
+             [&page] {   // with its depth boxes beside it
+                 const Edges& r = page.m_Legend.LayoutRect;
+                 return Edges(r.left, r.top, page.m_Legend.m_outsideBoxRects.front().right, r.bottom);
+             },
+             showTool(page.m_Legend)},
             {"second legend", [&page, ctx](QPainter& p) { DrawLegend(p, page, page.m_Legend2, ctx); },
              [&page] { return page.m_Legend2.LayoutRect; }, showTool(page.m_Legend2)},
             {"navigator", [&page, ctx](QPainter& p) { DrawNavigator(p, page, page.m_Navigator, ctx); },
@@ -574,6 +587,13 @@ TEST_F(ToolDraw, LegendBoxesShowTheColoursOfTheirGraphsAndIndicators)
     // The hidden third graph's box is empty but crossed.
     EXPECT_NE(boxColour(m_page->m_Legend, 2), ColorFromRef(m_page->m_graphs[2]->m_crEffective[0]).rgb() & 0xFFFFFF);
     EXPECT_EQ(boxColour(m_page->m_Legend2, 1), ColorFromRef(current.m_indicators[1]->m_crEffective[0]).rgb() & 0xFFFFFF);
+    // Each depth box writes its graph's depth: "0" and "5" differ, two
+    // graphs of depth 0 do not.
+    const auto& depth = m_page->m_Legend.m_outsideBoxRects;
+    auto inside = [&](const Edges& r) { return image.copy(r.Pixels()); };
+    EXPECT_GT(ChangedInside(image, depth[0]), depth[0].Width() * depth[0].Height() / 2);
+    EXPECT_NE(inside(depth[0]), inside(depth[1]));
+    EXPECT_EQ(inside(depth[0]), inside(depth[2]));
 }
 
 TEST_F(ToolDraw, TheInspectorDrawsItsLaidOutPartsAndItsOpenPeriodList)
