@@ -213,6 +213,35 @@ void DrawArrowButton(QPainter& p, const Edges& r, Arrow arrow, COLORREF face, CO
     p.restore();
 }
 
+// A selected tool offers its grips: small squares the pointer can take,
+// 5 x 5 around each point, where the hit test looks for them.
+bool BorderSelected(const CChartTool& tool, int borderCode)
+{
+    for (const CElement& part : tool.Parts)
+        if (part.Code == borderCode)
+            return part.Selected;
+    return false;
+}
+
+void DrawGrips(QPainter& p, const CChartPage& page, const CChartTool& tool, int borderCode, bool all)
+{
+    const Edges& r = tool.LayoutRect;
+    if (r.IsEmpty() || !BorderSelected(tool, borderCode))
+        return;
+    const int mx = r.left + (r.right - r.left) / 2, my = r.top + (r.bottom - r.top) / 2;
+    std::vector<QPoint> points{{r.left, my}};
+    if (all)
+        points.insert(points.end(), {{r.right, my}, {mx, r.top}, {mx, r.bottom}, {r.left, r.top},
+                                     {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}});
+    const COLORREF back = tool.GetBackColor();
+    PainterScope scope(p, page.m_rcPage);
+    for (const QPoint& at : points) {
+        const Edges grip(at.x() - 2, at.y() - 2, at.x() + 3, at.y() + 3);
+        p.fillRect(grip.Pixels(), Colour(ChartContrastColor(&page, back)));
+        Outline(p, grip, Colour(back));
+    }
+}
+
 // The pictures of the toolbar's buttons: position i of the strip is the
 // picture of the button whose string id is the i-th id of toolbar 317
 // (the strip's first picture is the toolbar's own mark).
@@ -747,4 +776,17 @@ void DrawPageTools(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
     DrawInspector(p, page, page.m_Inspector, ctx);
     if (!ctx.printing)
         DrawToolbar(p, page, page.m_Toolbar);
+    // The grips of the selected tools, over everything; never on paper.
+    if (ctx.printing)
+        return;
+    const struct {
+        const CChartTool* tool;
+        int border;
+        bool all;
+    } grips[] = {{&page.m_Navigator, kPartNavigatorBorder, true}, {&page.m_Toolbar, kPartToolbarBorder, false},
+                 {&page.m_Inspector, kPartInspectorBorder, false}, {&page.m_HScroll, kPartScrollBorder, false},
+                 {&page.m_VScroll, kPartScrollBorder, false}};
+    for (const auto& g : grips)
+        if (g.tool->IsVisible())
+            DrawGrips(p, page, *g.tool, g.border, g.all);
 }

@@ -35,8 +35,9 @@ struct ToolDrawContext {
 
 // Everything above the graphs, in drawing order: the order and trade marks
 // of the visible graphs, the order book, the page's scroll bars, the
-// navigator, the legends, the inspector and the toolbar. The painter's state
-// is the same afterwards.
+// navigator, the legends, the inspector and the toolbar, then the grips of
+// the tools whose border is selected (not on paper). The painter's state is
+// the same afterwards.
 void DrawPageTools(QPainter& p, CChartPage& page, const ToolDrawContext& ctx = {});
 
 // The scale a graph's marks are drawn on: the last layout's, else its value

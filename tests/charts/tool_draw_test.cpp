@@ -438,6 +438,48 @@ TEST_F(ToolDraw, PrintingLeavesOutTheToolbarAndTheToolsHiddenWhenPrinting)
     EXPECT_EQ(paper.copy(m_page->m_Navigator.LayoutRect.Pixels()), screen.copy(m_page->m_Navigator.LayoutRect.Pixels()));
 }
 
+TEST_F(ToolDraw, ASelectedToolOffersItsGripsWhereTheHitTestFindsThem)
+{
+    m_page->m_bShowOrders = m_page->m_bShowTrades = 0;
+    auto border = [](CChartTool& tool, int code) -> CElement& {
+        for (CElement& part : tool.Parts)
+            if (part.Code == code)
+                return part;
+        throw std::logic_error("no border");
+    };
+    const struct {
+        const char* name;
+        CChartTool* tool;
+        int code;
+        int grips;
+    } tools[] = {{"navigator", &m_page->m_Navigator, kPartNavigatorBorder, 8},
+                 {"toolbar", &m_page->m_Toolbar, kPartToolbarBorder, 1},
+                 {"inspector", &m_page->m_Inspector, kPartInspectorBorder, 1}};
+    for (const auto& t : tools) {
+        const QImage before = Render([&](QPainter& p) { DrawPageTools(p, *m_page, Context()); });
+        border(*t.tool, t.code).Selected = true;
+        const QImage after = Render([&](QPainter& p) { DrawPageTools(p, *m_page, Context()); });
+        border(*t.tool, t.code).Selected = false;
+        // Every changed pixel lies in a 5 x 5 grip, the left-middle one first.
+        const Edges& r = t.tool->LayoutRect;
+        const int mx = r.left + r.Width() / 2, my = r.top + r.Height() / 2;
+        const QPoint points[] = {{r.left, my}, {r.right, my}, {mx, r.top}, {mx, r.bottom},
+                                 {r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+        std::vector<QRect> grips;
+        for (int i = 0; i < t.grips; ++i)
+            grips.push_back(QRect(points[i].x() - 2, points[i].y() - 2, 5, 5));
+        int inGrips = 0, elsewhere = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    ++(std::any_of(grips.begin(), grips.end(), [&](const QRect& g) { return g.contains(x, y); })
+                           ? inGrips
+                           : elsewhere);
+        EXPECT_GE(inGrips, t.grips * 9) << t.name;
+        EXPECT_EQ(elsewhere, 0) << t.name;
+    }
+}
+
 // The columns of the plot left of the marks' tags and labels in that row
 // that carry the colour.
 int ColumnsOf(const QImage& image, int y, QRgb colour)
