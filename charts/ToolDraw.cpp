@@ -180,10 +180,13 @@ void DrawTradeMark(QPainter& p, CChartPage& page, CTrade& trade, const ToolDrawC
 
 // --- Panels (legends, inspector, navigator, toolbar) ---------------------------------------------------
 
-void DrawPanel(QPainter& p, const CChartTool& tool, const Edges& r, COLORREF frame)
+// A tool's face and frame; the active tool of the page (the one the keys
+// act on) is framed in the text colour, the others in the shade.
+void DrawPanel(QPainter& p, const CChartPage& page, const CChartTool& tool, const Edges& r)
 {
-    p.fillRect(r.Pixels(), Colour(tool.GetBackColor(), tool.Opacity));
-    Outline(p, r, Colour(frame));
+    const COLORREF back = tool.GetBackColor();
+    p.fillRect(r.Pixels(), Colour(back, tool.Opacity));
+    Outline(p, r, Colour(tool.Active ? ChartContrastColor(&page, back) : ChartShadeColor(&page, back)));
 }
 
 // A small button with a triangle pointing its way.
@@ -374,8 +377,9 @@ void DrawOrderbook(QPainter& p, CChartPage& page, const ToolDrawContext& ctx)
     const COLORREF back = tool.GetBackColor();
     p.fillRect(r.Pixels(), Colour(back, tool.Opacity));
     const COLORREF ink = ChartContrastColor(&page, back);
-    const COLORREF grid = ChartShadeColor(&page, back);
-    p.setPen(QPen(Colour(grid), 1));
+    // Its left edge parts it from the price scale, in the text colour while
+    // the book is the active tool.
+    p.setPen(QPen(Colour(tool.Active ? ink : ChartShadeColor(&page, back)), 1));
     p.drawLine(r.left, r.top, r.left, r.bottom - 1);
 
     const auto& rows = tool.m_rows.m_items;
@@ -458,7 +462,7 @@ void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawCo
     DrawDepthBoxes(p, page, legend, ctx);
     PainterScope scope(p, r);
     const COLORREF ink = ChartContrastColor(&page, legend.GetBackColor());
-    DrawPanel(p, legend, r, ChartShadeColor(&page, legend.GetBackColor()));
+    DrawPanel(p, page, legend, r);
 
     // The first legend names the graphs; the second the current graph's
     // indicators.
@@ -473,6 +477,8 @@ void DrawLegend(QPainter& p, CChartPage& page, CLegend& legend, const ToolDrawCo
             const Edges& item = legend.m_itemRects[i];
             if (isCurrent)
                 p.fillRect(item.Pixels(), Colour(ChartHighlightColor(&page, legend.GetBackColor())));
+            if (legend.HotPart == int64_t(i))   // the entry under the pointer
+                Outline(p, item, Colour(ChartShadeColor(&page, legend.GetBackColor())));
             Edges text = item;
             text.Deflate(2, 0);
             TextIn(p, ctx, text, entry->GetText(), entry->IsVisible() ? ink : ChartShadeColor(&page, legend.GetBackColor()));
@@ -504,7 +510,7 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     const COLORREF back = navigator.GetBackColor();
     const COLORREF ink = ChartContrastColor(&page, back);
     const COLORREF shade = ChartShadeColor(&page, back);
-    DrawPanel(p, navigator, r, navigator.Active ? ink : shade);
+    DrawPanel(p, page, navigator, r);
 
     Edges inner = r;
     inner.Deflate(2, 2);
@@ -549,14 +555,16 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     // the handles a drag moves.
     const int start = navigator.m_nTailStartX, end = navigator.m_nTailEndX;
     const QColor veil = Colour(shade, 45.0);
-    if (start >= 0 && start > r.left)
-        p.fillRect(QRect(r.left, r.top, start - r.left, r.Height()), veil);
-    if (end >= 0 && end < r.right)
-        p.fillRect(QRect(end, r.top, r.right - end, r.Height()), veil);
+    Edges face = r;
+    face.Deflate(1, 1);
+    if (start > face.left)
+        p.fillRect(QRect(face.left, face.top, std::min(start, face.right) - face.left, face.Height()), veil);
+    if (end >= 0 && end < face.right)
+        p.fillRect(QRect(std::max(end, face.left), face.top, face.right - std::max(end, face.left), face.Height()), veil);
     p.setPen(QPen(Colour(ink), 2));
     for (const int x : {start, end})
         if (x >= 0)
-            p.drawLine(x, r.top + 1, x, r.bottom - 2);
+            p.drawLine(x, face.top, x, face.bottom - 1);
     for (const Edges* handle : {&navigator.m_rcYMin, &navigator.m_rcYMax}) {
         if (handle->IsEmpty())
             continue;
@@ -589,7 +597,7 @@ void DrawInspector(QPainter& p, CChartPage& page, CInspector& inspector, const T
     // The period between its two steppers, at the parts' places.
     p.save();
     p.setClipRect(r.Pixels(), Qt::IntersectClip);
-    DrawPanel(p, inspector, r, shade);
+    DrawPanel(p, page, inspector, r);
     DrawArrowButton(p, partRect(1), Arrow::Left, face, ink, inspector.HotPart == 1);
     DrawArrowButton(p, partRect(2), Arrow::Right, face, ink, inspector.HotPart == 2);
     const Edges edit = partRect(6);
@@ -662,7 +670,7 @@ void DrawToolbar(QPainter& p, CChartPage& page, CChartToolbar& toolbar)
     // picture of the strip uses, so that it reads over any of them.
     const COLORREF accent = IsDarkerThan(back, 128) ? RGB(110, 170, 255) : RGB(0, 90, 200);
     const COLORREF checked = ChartBlendColor(back, accent, 30, 100);
-    DrawPanel(p, toolbar, r, shade);
+    DrawPanel(p, page, toolbar, r);
 
     // The shown buttons side by side from the left edge, as the hit test
     // lays them out; the hit test's slot number is the button's place among

@@ -480,6 +480,42 @@ TEST_F(ToolDraw, ASelectedToolOffersItsGripsWhereTheHitTestFindsThem)
     }
 }
 
+TEST_F(ToolDraw, TheActiveToolIsFramedInTheTextColourAndOnlyItsFrameChanges)
+{
+    m_page->m_bShowOrders = m_page->m_bShowTrades = 0;
+    const QRgb ink = ColorFromRef(ChartContrastColor(m_page, kAutomaticColour)).rgb() & 0xFFFFFF;
+    const struct {
+        const char* name;
+        CChartTool* tool;
+        Edges frame;
+    } tools[] = {{"legend", &m_page->m_Legend, m_page->m_Legend.LayoutRect},
+                 {"navigator", &m_page->m_Navigator, m_page->m_Navigator.LayoutRect},
+                 {"inspector", &m_page->m_Inspector, m_page->m_Inspector.LayoutRect},
+                 {"order book", &m_page->m_Orderbook, Edges(kBook.left, kBook.top, kBook.left + 1, kBook.bottom)}};
+    for (const auto& t : tools) {
+        const QImage idle = Render([&](QPainter& p) { DrawPageTools(p, *m_page, Context()); });
+        t.tool->Active = true;
+        const QImage active = Render([&](QPainter& p) { DrawPageTools(p, *m_page, Context()); });
+        t.tool->Active = false;
+        Edges inner = t.frame;
+        inner.Deflate(1, 1);
+        int onFrame = 0, elsewhere = 0;
+        for (int y = 0; y < idle.height(); ++y)
+            for (int x = 0; x < idle.width(); ++x) {
+                if (idle.pixel(x, y) == active.pixel(x, y))
+                    continue;
+                const bool ring =
+                    t.frame.Pixels().contains(x, y) && (inner.IsEmpty() || !inner.Pixels().contains(x, y));
+                ++(ring ? onFrame : elsewhere);
+                if (ring) {
+                    EXPECT_EQ(active.pixel(x, y) & 0xFFFFFF, ink) << t.name << " " << x << "," << y;
+                }
+            }
+        EXPECT_GE(onFrame, t.frame.Height()) << t.name;
+        EXPECT_EQ(elsewhere, 0) << t.name;
+    }
+}
+
 // The columns of the plot left of the marks' tags and labels in that row
 // that carry the colour.
 int ColumnsOf(const QImage& image, int y, QRgb colour)
