@@ -512,35 +512,49 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     const COLORREF shade = ChartShadeColor(&page, back);
     DrawPanel(p, page, navigator, r);
 
-    Edges inner = r;
-    inner.Deflate(2, 2);
+    // The current graph's closes over the whole history, at most one bar
+    // per pixel column so that a long history costs no more than the tool
+    // is wide. Across, bars stand where the page's bars put the tail lines;
+    // up, the tool's height is the graph's data range, as for the margins'
+    // lines.
+    Edges face = r;
+    face.Deflate(1, 1);
     CGraph* graph = page.GetCurrentGraph();
-    if (graph && !graph->m_bars.empty() && !inner.IsEmpty()) {
-        // Closes over the whole history, one bar per pixel column at most,
-        // so that a long history costs no more than the tool is wide.
+    if (graph && !graph->m_bars.empty() && !face.IsEmpty()) {
         const auto& bars = graph->m_bars;
         const size_t n = bars.size();
-        const size_t stride = std::max<size_t>(1, n / size_t(std::max(1, inner.Width())));
+        const size_t stride = std::max<size_t>(1, n / size_t(std::max(1, r.Width())));
         std::vector<size_t> picked;
         picked.reserve(n / stride + 2);
         for (size_t i = 0; i < n; i += stride)
             picked.push_back(i);
         if (picked.back() != n - 1)
             picked.push_back(n - 1);
-        double low = bars[picked.front()].m_dClose, high = low;
-        for (const size_t i : picked) {
-            low = std::min(low, bars[i].m_dClose);
-            high = std::max(high, bars[i].m_dClose);
+        const CGraphScale* range = graph->GetScaleRange();
+        double low = range->m_dPriceMin, high = range->m_dPriceMax;
+        if (!(high > low)) {
+            low = high = bars[picked.front()].m_dClose;
+            for (const size_t i : picked) {
+                low = std::min(low, bars[i].m_dClose);
+                high = std::max(high, bars[i].m_dClose);
+            }
         }
         const double span = high > low ? high - low : 1.0;
+        const int64_t pageBars = int64_t(page.m_bars.size());
+        const int h = r.Height();
+        auto xOf = [&](size_t i) {
+            const int64_t at = bars[i].m_nPageBar;
+            if (pageBars > 0 && at >= 0 && at < pageBars)
+                return double(r.left) + double(at) * r.Width() / double(pageBars);
+            return double(r.left) + (n > 1 ? double(i) / double(n - 1) * (r.Width() - 1) : 0.0);
+        };
         QPolygonF line;
         line.reserve(int(picked.size()));
-        for (const size_t i : picked) {
-            const double x = inner.left + (n > 1 ? double(i) / double(n - 1) * (inner.Width() - 1) : 0.0);
-            line << QPointF(x, inner.bottom - 1 - (bars[i].m_dClose - low) / span * (inner.Height() - 1));
-        }
+        for (const size_t i : picked)
+            line << QPointF(xOf(i), r.top + h - 1 - (bars[i].m_dClose - low) / span * (h - 1));
         QPolygonF area = line;
-        area << QPointF(line.back().x(), inner.bottom) << QPointF(line.front().x(), inner.bottom);
+        area << QPointF(line.back().x(), face.bottom) << QPointF(line.front().x(), face.bottom);
+        PainterScope inside(p, face);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(Colour(ChartBlendColor(back, graph->m_crEffective[0], 20, 100)));
@@ -548,15 +562,13 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
         p.setPen(QPen(Colour(graph->m_crEffective[0]), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(line);
-        p.setRenderHint(QPainter::Antialiasing, false);
     }
 
-    // What lies outside the shown tail is greyed; the tail's two ends are
-    // the handles a drag moves.
+    // What lies outside the shown tail is veiled; the tail's two ends are
+    // lines a drag moves, the margins' levels dashed lines with their
+    // handles.
     const int start = navigator.m_nTailStartX, end = navigator.m_nTailEndX;
     const QColor veil = Colour(shade, 45.0);
-    Edges face = r;
-    face.Deflate(1, 1);
     if (start > face.left)
         p.fillRect(QRect(face.left, face.top, std::min(start, face.right) - face.left, face.Height()), veil);
     if (end >= 0 && end < face.right)
@@ -565,6 +577,13 @@ void DrawNavigator(QPainter& p, CChartPage& page, CNavigator& navigator, const T
     for (const int x : {start, end})
         if (x >= 0)
             p.drawLine(x, face.top, x, face.bottom - 1);
+    p.setPen(QPen(Colour(ink, 60.0), 1, Qt::DashLine));
+    for (const Edges* handle : {&navigator.m_rcYMin, &navigator.m_rcYMax}) {
+        if (handle->IsEmpty())
+            continue;
+        const int y = handle->top + handle->Height() / 2;
+        p.drawLine(face.left, y, handle->left - 1, y);
+    }
     for (const Edges* handle : {&navigator.m_rcYMin, &navigator.m_rcYMax}) {
         if (handle->IsEmpty())
             continue;

@@ -104,7 +104,10 @@ protected:
                 bar.m_dHigh = std::max(bar.m_dOpen, close) + 0.03;
                 bar.m_dLow = std::min(bar.m_dOpen, close) - 0.03;
                 bar.m_dVolume = 1000 + (i * 37) % 500;
+                bar.m_nPageBar = i;
                 graph->m_bars.push_back(bar);
+                if (g == 0)
+                    page.m_bars.push_back(CBar{bar.m_nStart, bar.m_nStart, bar.m_nStart});
             }
         }
         page.m_graphs[2]->SetVisible(0);
@@ -123,6 +126,7 @@ protected:
         trade.m_strKey = current.m_strKey;
         trade.m_bSell = 1;
         trade.m_dPrice = 100.15;
+        trade.m_nTime = current.m_bars[285].m_nStart + 20;
         trade.m_nQuantity = 30;
         trade.m_nDecimals = 2;
         const int x = kPlot.left + 380, y = Row(page, trade.m_dPrice);
@@ -203,6 +207,7 @@ protected:
         order.m_dPrice = price;
         order.m_nQuantity = order.m_nBalance = quantity;
         order.m_nDecimals = 2;
+        order.m_nTime = graph.m_bars[250 + size_t(number % 10) * 20].m_nStart + 5;
         const int y = Row(page, price);
         order.m_rcMark = Edges(kPlot.right - 14, y - 6, kPlot.right, y + 7);
         order.m_rcLabel = Edges(kPlot.right - 140, y - 8, kPlot.right - 16, y + 8);
