@@ -144,14 +144,7 @@ HitRecord CChartToolbar::HitTest(int x, int y)
     const int w = m_nButtonWidth;
     int s = 0;
     for (int j = 0; j + 2 <= int(Parts.size()); ++j) {
-        // The j-th button among the parts of the button code.
-        const CElement* button = nullptr;
-        int seen = 0;
-        for (const CElement& part : Parts)
-            if (part.Code == kPartToolbarButton && seen++ == j) {
-                button = &part;
-                break;
-            }
+        const CElement* button = NthButton(j);
         if (!button || !button->Shown)
             continue;
         const int slot = (w - 2) + 2;
@@ -164,6 +157,14 @@ HitRecord CChartToolbar::HitTest(int x, int y)
     }
     HotPart = r.Index;
     return r;
+}
+
+CElement* CChartToolbar::NthButton(int64_t n)
+{
+    for (CElement& part : Parts)
+        if (part.Code == kPartToolbarButton && n-- == 0)
+            return &part;
+    return nullptr;
 }
 
 CElement* CInspector::PeriodEditPart()
