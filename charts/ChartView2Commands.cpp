@@ -479,19 +479,7 @@ void CChartView2::RemoveCurrentGraph()
 void CChartView2::EditGraphs()
 {
     CChartPage* page = m_chart.GetCurrentPage();
-    IChartEditors* editors = GetChartEditors();
-    if (!page || !editors)
-        return;
-    CGraphCollection& editor = editors->GraphEditor();
-    editor.FreeItems();
-    editor.SetOwner(&m_chart, m_nSlot, 0);
-    page->GetCurrentGraph();
-    for (size_t i = 0; i < page->m_graphs.size(); ++i) {
-        CGraph& graph = *page->m_graphs[i];
-        graph.m_bFocused = int(i) == page->m_nCurrentGraph ? 1 : 0;
-        editor.AddItem(graph);
-    }
-    if (editor.DoModal(this) == 1)
+    if (page && page->RunGraphEditor(&m_chart, m_nSlot))
         RepaintPage(page);
 }
 
@@ -499,16 +487,7 @@ void CChartView2::EditIndicators()
 {
     CChartPage* page = m_chart.GetCurrentPage();
     CGraph* graph = page ? page->GetCurrentGraph() : nullptr;
-    IChartEditors* editors = GetChartEditors();
-    if (!graph || !editors)
-        return;
-    CIndicatorCollection& editor = editors->IndicatorEditor();
-    editor.FreeItems();
-    editor.SetCurrentIndex(-1);
-    editor.SetOwner(&m_chart, graph, m_nSlot);
-    for (const auto& indicator : graph->m_indicators)
-        editor.AddItem(*indicator);
-    if (editor.DoModal(this) == 1)
+    if (graph && page->RunIndicatorEditor(graph, &m_chart, m_nSlot))
         RepaintPage(page);
 }
 

@@ -273,36 +273,46 @@ void CChartPage::ActivateTool(CChartTool* tool)
 
 // --- The editors -----------------------------------------------------------------------------------------
 
-void CChartPage::EditGraphs(CGraph* graph, CChart* chart)
+bool CChartPage::RunGraphEditor(CChart* chart, int slot)
 {
     IChartEditors* editors = GetChartEditors();
-    if (!graph || !editors)
-        return;
+    if (!editors)
+        return false;
     CGraphCollection& editor = editors->GraphEditor();
     editor.FreeItems();
-    editor.SetOwner(chart, graph->m_nSlot, 0);
+    editor.SetOwner(chart, slot, 0);
     GetCurrentGraph();
     for (size_t i = 0; i < m_graphs.size(); ++i) {
         CGraph& g = *m_graphs[i];
         g.m_bFocused = int(i) == m_nCurrentGraph ? 1 : 0;
         editor.AddItem(g);
     }
-    if (editor.DoModal(chart) == 1 && chart)
+    return editor.DoModal(chart) == 1;
+}
+
+bool CChartPage::RunIndicatorEditor(CGraph* graph, CChart* chart, int slot)
+{
+    IChartEditors* editors = GetChartEditors();
+    if (!graph || !editors)
+        return false;
+    CIndicatorCollection& editor = editors->IndicatorEditor();
+    editor.FreeItems();
+    editor.SetCurrentIndex(-1);
+    editor.SetOwner(chart, graph, slot);
+    for (const auto& indicator : graph->m_indicators)
+        editor.AddItem(*indicator);
+    return editor.DoModal(chart) == 1;
+}
+
+void CChartPage::EditGraphs(CGraph* graph, CChart* chart)
+{
+    if (graph && RunGraphEditor(chart, graph->m_nSlot) && chart)
         chart->RepaintPage(this);
 }
 
 void CChartPage::EditIndicators(CGraph* graph, CChart* chart)
 {
-    IChartEditors* editors = GetChartEditors();
-    if (!graph || !editors)
-        return;
-    CIndicatorCollection& editor = editors->IndicatorEditor();
-    editor.FreeItems();
-    editor.SetCurrentIndex(-1);
-    editor.SetOwner(chart, graph, graph->m_nSlot);
-    for (const auto& indicator : graph->m_indicators)
-        editor.AddItem(*indicator);
-    if (editor.DoModal(chart) == 1 && chart)
+    if (graph && RunIndicatorEditor(graph, chart, graph->m_nSlot) && chart)
         chart->RepaintPage(this);
 }
 
@@ -1142,6 +1152,13 @@ void CChart::PageDoubleClick(Qt::KeyboardModifiers flags, const QPoint& point, C
         P->m_Orderbook.Active = false;
         P->m_Navigator.Active = true;
     };
+    // The navigator's border, grips and handles.
+    if ((r.Kind >= kHitNavigatorBorder && r.Kind <= kHitGripBottomRight)
+        || (r.Kind >= kHitTailStart && r.Kind <= kHitYMax)) {
+        navigatorActive();
+        HandlePress(flags, point, 0);
+        return;
+    }
     switch (r.Kind) {
     case kHitLegendItem:
         P->ActivateTool(&P->m_Legend);
@@ -1166,22 +1183,6 @@ void CChart::PageDoubleClick(Qt::KeyboardModifiers flags, const QPoint& point, C
     case kHitOrderMark:
     case kHitOrderLabelEdge:
     case kHitOrderLabel: HandlePress(flags, point, 0); break;
-    case kHitNavigatorBorder:
-    case kHitGripLeft:
-    case kHitGripRight:
-    case kHitGripTop:
-    case kHitGripBottom:
-    case kHitGripTopLeft:
-    case kHitGripTopRight:
-    case kHitGripBottomLeft:
-    case kHitGripBottomRight:
-    case kHitTailStart:
-    case kHitTailEnd:
-    case kHitYMin:
-    case kHitYMax:
-        navigatorActive();
-        HandlePress(flags, point, 0);
-        break;
     case kHitNavigator:
     case kHitTimeAxis:
         if (r.Kind == kHitNavigator)
