@@ -591,6 +591,114 @@ TEST_F(ChartInput, HostViewPassesPageKeysAndRepaints)
     EXPECT_EQ(Chart().m_nKeyRepeat, 0);
 }
 
+TEST_F(ChartInput, RefreshCursorFollowsWhatLiesUnderTheScreenCursor)
+{
+    CChart& chart = Chart();
+    CChartPage& page = PlacedPage();
+    PlaceTool(page.m_Navigator, {300, 250, 500, 320});
+    page.m_Navigator.m_nTailStartX = 350;
+    QPoint at(200, 200);
+    QWidget* under = &chart;
+    QWidget elsewhere;
+    chart.CursorPosition = [&chart, &at] { return chart.mapToGlobal(at); };
+    chart.WidgetAt = [&under](const QPoint&) { return under; };
+    auto refresh = [&chart](int before) {
+        chart.m_pointer.Cursor = before;
+        chart.RefreshCursor();
+        return chart.m_pointer.Cursor;
+    };
+    const int hand = int(ChartCursor::Hand);
+    under = &elsewhere;
+    EXPECT_EQ(refresh(hand), hand) << "not over the chart: nothing";
+    under = &chart;
+    EXPECT_EQ(refresh(hand), int(ChartCursor::Arrow));
+    at = QPoint(351, 280);
+    EXPECT_EQ(refresh(hand), int(ChartCursor::SizeLeftRight));
+    page.m_nCursorType = 1;
+    at = QPoint(200, 200);
+    EXPECT_EQ(refresh(hand), int(ChartCursor::Cross));
+    page.m_nCursorType = 5;
+    EXPECT_EQ(refresh(hand), hand) << "an unknown cursor type keeps the cursor";
+    chart.m_pointer.Pressed = 1;
+    EXPECT_EQ(refresh(hand), hand) << "a drag keeps its cursor";
+    chart.m_pointer.Pressed = 0;
+    chart.m_nPaneMode = 1;
+    EXPECT_EQ(refresh(hand), int(ChartCursor::Arrow)) << "the info pane always the arrow";
+    chart.m_nPaneMode = 0;
+    chart.AddNewPage();
+    chart.m_nTileMode = 1;
+    page.m_rcPage = {0, 0, 660, 190};
+    chart.m_pages[1]->m_rcPage = {0, 190, 660, 380};
+    at = QPoint(100, 190);
+    EXPECT_EQ(refresh(hand), int(ChartCursor::RowDivider));
+}
+
+TEST_F(ChartInput, CtrlDuringATimeAxisDragAnchorsItAgain)
+{
+    CChart& chart = Chart();
+    CChartPage& page = PlacedPage();
+    page.m_bars.resize(100);
+    page.m_nTailSize = 56;                  // 560 pixels: 10 a bar
+    page.m_nHeadSize = 10;
+    QPoint cursor(300, 370);
+    chart.CursorPosition = [&chart, &cursor] { return chart.mapToGlobal(cursor); };
+    chart.OnLButtonDown(Qt::NoModifier, QPoint(300, 370));
+    ASSERT_EQ(chart.m_pointer.Press.Kind, kHitTimeAxis);
+    chart.OnMouseMove(Qt::NoModifier, QPoint(250, 370));
+    EXPECT_EQ(page.m_nHeadSize, 5);
+    // Ctrl goes down: the zoom starts from here.
+    cursor = QPoint(250, 370);
+    EXPECT_EQ(page.HandleKey(Qt::Key_Control, Qt::ControlModifier), 1);
+    EXPECT_EQ(chart.m_pointer.Anchor, QPoint(250, 370));
+    EXPECT_EQ(page.m_nHeadSizeAtPress, 5);
+    EXPECT_DOUBLE_EQ(page.m_dShownAtPress, 56);
+    // a = 600 - 250 = 350 pixels to the right edge, moved 175 to the right.
+    chart.OnMouseMove(Qt::ControlModifier, QPoint(425, 370));
+    EXPECT_EQ(page.m_nTailSize, 95);        // 350 * 56 / 175 = 112, at most 100 - 5
+    // Ctrl up: scrolling again, from the pointer.
+    cursor = QPoint(425, 370);
+    EXPECT_EQ(page.HandleKeyUp(Qt::Key_Control), 1);
+    EXPECT_EQ(chart.m_pointer.Anchor, QPoint(425, 370));
+    chart.OnLButtonUp(Qt::NoModifier, QPoint(425, 370));
+}
+
+TEST_F(ChartInput, WheelMovesThroughTheOpenPeriodList)
+{
+    CChartPage& page = PlacedPage();
+    CInspector& ins = page.m_Inspector;
+    PlaceTool(ins, {450, 40, 590, 60});
+    ins.SetPartRect(kPartInspector, 9, {500, 80, 580, 92});
+    ins.PeriodEditPart()->Open = true;
+    ins.Active = true;
+    ins.m_bPeriodListScrolls = true;
+    ins.m_nPeriodRowsShown = 5;
+    const QPoint row(520, 85);
+    struct Case {
+        int first, delta, firstAfter;
+        int64_t hot;
+    };
+    const Case cases[] = {
+        {2, 120, 1, 8}, {2, -120, 3, 10}, {0, 120, 0, 9}, {6, -120, 6, 9}, {3, -360, 4, 10},
+    };
+    for (const Case& c : cases) {
+        ins.m_nFirstPeriodRow = c.first;
+        Wheel(row, c.delta);
+        EXPECT_EQ(ins.m_nFirstPeriodRow, c.firstAfter) << c.first << " " << c.delta;
+        EXPECT_EQ(ins.HotPart, c.hot) << c.first << " " << c.delta;
+    }
+    // A list that does not scroll only follows the pointer.
+    ins.m_bPeriodListScrolls = false;
+    ins.m_nFirstPeriodRow = 2;
+    Wheel(row, 120);
+    EXPECT_EQ(ins.m_nFirstPeriodRow, 2);
+    EXPECT_EQ(ins.HotPart, 9);
+    // Closed, the wheel does nothing here.
+    ins.PeriodEditPart()->Open = false;
+    ins.HotPart = -1;
+    Wheel(row, 120);
+    EXPECT_EQ(ins.HotPart, -1);
+}
+
 // --- The depth editor --------------------------------------------------------------------------------------------
 
 class DepthEditor : public ChartInput {
