@@ -51,8 +51,10 @@ protected:
     }
     void TearDown() override
     {
-        m_frame->SetNoSave(true);
-        delete m_frame;
+        if (m_frame) {
+            m_frame->SetNoSave(true);
+            delete m_frame;
+        }
         ChartTest::TearDown();
     }
     CChart& Chart() { return m_view->Chart(); }
@@ -722,7 +724,8 @@ protected:
     }
     void TearDown() override
     {
-        m_view->removeEventFilter(&m_reloads);
+        if (m_frame)
+            m_view->removeEventFilter(&m_reloads);
         ChartInput::TearDown();
     }
     // Opens the editor over graph 1's depth box.
