@@ -59,32 +59,36 @@ int32_t ReadDecimal(const QString& text)
 
 // --- Events ----------------------------------------------------------------------------------------------
 
+// The chart keeps its pointer events: a press passed on to the frame could
+// start the frame's own handling. The context-menu request is an event of
+// its own and still reaches the host view.
 void CChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(event->modifiers(), event->position().toPoint());
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(event->modifiers(), event->position().toPoint());
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void CChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDblClk(event->modifiers(), event->position().toPoint());
+    event->accept();
 }
 
 void CChart::mouseMoveEvent(QMouseEvent* event)
 {
     OnMouseMove(event->modifiers(), event->position().toPoint());
-    QWidget::mouseMoveEvent(event);
+    event->accept();
 }
 
 void CChart::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(event->modifiers(), event->position().toPoint());
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void CChart::wheelEvent(QWheelEvent* event)

@@ -8,6 +8,7 @@
 #include "charts/ChartFrame.h"
 #include "charts/ChartHost.h"
 #include "charts/ChartView2.h"
+#include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +71,36 @@ protected:
     void FillInfoPane()
     {
         Chart().m_infoSecurities.clear();
+        auto* board = new CLBoard();
+        board->BOARDID = QStringLiteral("TQBR");
+        board->BOARDNAME = QStringLiteral("Shares");
+        board->LATNAME = QStringLiteral("Shares");
+        m_slots.m_session->m_BOARDS.AddTail(board);
+        int i = 0;
         for (const char* code : {"SBER", "GAZP", "LKOH", "ROSN", "GMKN", "NVTK", "YNDX", "MTSS"}) {
             m_slots.AddSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code), QString::fromLatin1(code), 2, 1);
             CLSecurity* row = m_slots.m_session->FindSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code), false);
             row->SECNAME = QString::fromLatin1(code) + QStringLiteral(" ordinary shares");
             row->DESCRIPTION = QStringLiteral("Ordinary shares");
+            row->LOTSIZE = 10;
+            row->LAST = 25000 + 1375 * i;
+            row->BID = row->LAST - 1;
+            row->OFFER = row->LAST + 1;
+            row->HIGH = row->LAST + 120;
+            row->LOW = row->LAST - 95;
+            row->OPEN = row->LAST - 40;
+            row->WAPRICE = row->LAST + 3;
+            row->NUMTRADES = 15000 + 311 * i;
+            row->VOLTODAY = 2400000 + 7100 * i;
+            row->VALTODAY = 62000000000LL + 91000000LL * i;
+            row->TIME = 1773644400 + 60 * i;
             Chart().m_infoSecurities.push_back(*row);
+            ++i;
         }
         Chart().m_nSlot = 1;
         Chart().m_nPaneMode = 1;
+        // Wide enough for the cards' last column.
+        m_frame->resize(880, 440);
         Chart().grab();
     }
     void Wheel(const QPoint& at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
