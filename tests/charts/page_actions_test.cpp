@@ -194,6 +194,41 @@ TEST_F(PageActions, EntryBoxesToggleVisibilityAndSelection)
     EXPECT_EQ(m_chart.m_pointer.Pressed, 0) << "a right press starts no drag";
 }
 
+TEST_F(PageActions, LabelsAndIndicatorBoxesToggleTheirItem)
+{
+    Legend(2, 2);
+    m_page->m_nCurrentGraph = 1;
+    CGraph* g = m_page->GetGraph(1);
+    g->m_nCurrentIndicator = 1;
+    CGraphIndicator* ind = g->GetIndicator(1);
+    m_page->m_rcLabel1 = {300, 32, 400, 46};
+    m_page->m_rcLabel2 = {300, 48, 400, 62};
+    PlaceTool(m_page->m_Legend2, {70, 200, 230, 240});
+    PlaceLegendEntries(m_page->m_Legend2, 2);
+    struct Case {
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+        CGraph* item;
+        bool visible;
+        int selected;
+    };
+    const int indSelected = ind->m_bSelected;
+    const int gSelected = g->m_bSelected;
+    const Case cases[] = {
+        {{350, 40}, Qt::NoModifier, g, false, gSelected},           // first label: the current graph
+        {{350, 40}, Qt::NoModifier, g, true, gSelected},
+        {{350, 55}, Qt::ControlModifier, ind, true, !indSelected},  // second label: its current indicator
+        {{78, 224}, Qt::NoModifier, ind, false, !indSelected},      // the indicator's legend box
+        {{78, 224}, Qt::ControlModifier, ind, false, indSelected},
+    };
+    for (const Case& c : cases) {
+        m_chart.OnLButtonDown(c.modifiers, c.at);
+        m_chart.OnLButtonUp(c.modifiers, c.at);
+        EXPECT_EQ(c.item->IsVisible(), c.visible) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(c.item->m_bSelected, c.selected) << c.at.x() << "," << c.at.y();
+    }
+}
+
 // --- Navigator -----------------------------------------------------------------------------------------------
 
 TEST_F(PageActions, NavigatorGripsResizeAndKeepTwentyByTwenty)
