@@ -496,7 +496,8 @@ void CChart::RefreshCursor()
     }
     if (m_pointer.Pressed)
         return;
-    const HitRecord r = HitTest(mapFromGlobal(screen));
+    const QPoint point = mapFromGlobal(screen);
+    const HitRecord r = HitTest(point);
     switch (r.Kind) {
     case kHitSelectorBorder: SetCurrentCursor(ChartCursor::Move); return;
     case kHitSelectorTab: SetCurrentCursor(ChartCursor::Hand); return;
@@ -508,7 +509,7 @@ void CChart::RefreshCursor()
         SetCurrentCursor(ChartCursor::Arrow);
         return;
     }
-    const HitRecord pr = r.Kind == kHitNone ? r.Page->HitTest(mapFromGlobal(screen).x(), mapFromGlobal(screen).y()) : r;
+    const HitRecord pr = r.Kind == kHitNone ? r.Page->HitTest(point.x(), point.y()) : r;
     const int role = PageCursor(*r.Page, pr.Kind, pr.ToolId);
     if (role >= 0)
         SetCurrentCursor(ChartCursor(role));
