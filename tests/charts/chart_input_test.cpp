@@ -609,8 +609,15 @@ TEST_F(ChartInput, HostViewPassesPageKeysAndRepaints)
     EXPECT_GT(page.m_nRepaintCounter, counter);
     // The key itself, as a held key repeats it (no modifier pressed first).
     QTest::keyPress(m_view, Qt::Key_Control);
-    QTest::keyPress(m_view, Qt::Key_Control);
-    EXPECT_EQ(Chart().m_nKeyRepeat, 2);
+    // A held key repeats as releases and presses marked auto-repeated: the
+    // releases are no key-up.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+        QCoreApplication::sendEvent(m_view, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+        QCoreApplication::sendEvent(m_view, &press);
+    }
+    EXPECT_EQ(Chart().m_nKeyRepeat, 4);
     QTest::keyRelease(m_view, Qt::Key_Control, Qt::NoModifier);
     EXPECT_EQ(Chart().m_nKeyRepeat, 0);
 }
