@@ -98,6 +98,18 @@ QString PriceText(double value, int decimals)
     return QString::number(value, 'f', std::clamp(decimals, 0, 8));
 }
 
+} // namespace
+
+QString IndicatorValueText(const CGraphIndicator& indicator, double value)
+{
+    // On the prices an indicator writes as its graph does.
+    const int decimals = indicator.m_params.Placement == 1 && indicator.m_pParent ? indicator.m_pParent->m_nDecimals
+                                                                                  : indicator.m_pref.Decimals;
+    return PriceText(value, decimals);
+}
+
+namespace {
+
 // The page bar of a time: the last page bar starting at or before it;
 // -1 before the first.
 int64_t PageBarOfTime(const std::vector<CBar>& bars, int64_t time)
@@ -465,6 +477,7 @@ void PlaceNavigator(PageContext& c)
     const CPageLayout& l = c.layout;
     Edges r(l.plot.left + nav.Position.x(), l.plot.top + nav.Position.y(),
             l.plot.left + nav.Position.x() + nav.Size.width(), l.plot.top + nav.Position.y() + nav.Size.height());
+    r = KeepInside(r, l.page);
     Place(nav, r);
     const int w = r.Width();
     if (l.barCount > 0 && w > 0) {
@@ -476,7 +489,7 @@ void PlaceNavigator(PageContext& c)
     }
     // The navigator's height stands for the data range: the margins'
     // lines are where the margin drags put them.
-    const int h = nav.Size.height();
+    const int h = r.Height();
     const int lower = r.top + h - 1 - int(std::lround(c.page.GetYMin() * (h - 1) / 100));
     const int upper = r.top + int(std::lround((100 - c.page.GetYMax()) * (h - 1) / 100));
     nav.m_nYMinLine = lower;
@@ -611,6 +624,36 @@ void LayoutScrollBars(PageContext& c)
     }
 }
 
+// Labels of one pane that overlap are moved apart: downward in the order
+// of their rows, then back up from the pane's bottom where that overflowed.
+void SpreadLabels(std::vector<std::pair<Edges*, Edges>>& labels)
+{
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+        if (a.second.top != b.second.top)
+            return a.second.top < b.second.top;
+        return a.first->top < b.first->top;
+    });
+    for (size_t begin = 0; begin < labels.size();) {
+        size_t end = begin + 1;
+        while (end < labels.size() && labels[end].second == labels[begin].second)
+            ++end;
+        const Edges& pane = labels[begin].second;
+        for (size_t i = begin + 1; i < end; ++i) {
+            Edges& box = *labels[i].first;
+            const int floor = labels[i - 1].first->bottom;
+            if (box.top < floor)
+                box.Offset(0, floor - box.top);
+        }
+        for (size_t i = end; i-- > begin;) {
+            Edges& box = *labels[i].first;
+            const int ceiling = i + 1 < end ? labels[i + 1].first->top : pane.bottom;
+            if (box.bottom > ceiling)
+                box.Offset(0, ceiling - box.bottom);
+        }
+        begin = end;
+    }
+}
+
 void LayoutLabels(PageContext& c)
 {
     CChartPage& page = c.page;
@@ -624,34 +667,62 @@ void LayoutLabels(PageContext& c)
         const int w = std::min(l.priceScale.Width() - 2, c.metrics.TextWidth(text) + 10);
         return Edges(l.plot.right + 1, y - fh / 2 - 1, l.plot.right + 1 + w, y - fh / 2 - 1 + fh + 2);
     };
-    for (const auto& graph : page.m_graphs) {
+    // Labels sharing a pane are set apart afterwards, in the order of their rows.
+    std::vector<std::pair<Edges*, Edges>> placed;
+    auto settle = [&](Edges* box, const Edges& pane) {
+        if (!box->IsEmpty())
+            placed.emplace_back(box, pane);
+    };
+    CGraph* current = page.GetCurrentGraph();
+    std::vector<CGraph*> order;
+    if (current)
+        order.push_back(current);
+    for (const auto& graph : page.m_graphs)
+        if (graph.get() != current)
+            order.push_back(graph.get());
+    for (CGraph* graph : order) {
         graph->m_rcLabel.SetEmpty();
         if (graph->IsVisible() && graph->m_bShowLastValue && !graph->m_bars.empty()) {
             const double v = LastValue(*graph);
-            graph->m_rcLabel = label(l.ScaleOf(graph.get()), v, PriceText(v, graph->m_nDecimals));
+            graph->m_rcLabel = label(l.ScaleOf(graph), v, PriceText(v, graph->m_nDecimals));
+            settle(&graph->m_rcLabel, l.pricePane);
         }
+    }
+    for (CGraph* graph : order) {
         for (const auto& indicator : graph->m_indicators) {
             indicator->m_rcLabel.SetEmpty();
             double v = 0;
-            if (graph->IsVisible() && indicator->IsVisible() && indicator->m_bShowLastValue &&
-                LastIndicatorValue(*indicator, v))
-                indicator->m_rcLabel =
-                    label(l.ScaleOf(indicator.get()), v, PriceText(v, indicator->m_pref.Decimals));
+            // The volume row has no scale of its own to label.
+            if (!graph->IsVisible() || !indicator->IsVisible() || !indicator->m_bShowLastValue ||
+                indicator->m_params.Placement == 2 || !LastIndicatorValue(*indicator, v))
+                continue;
+            const CPaneScale* scale = l.ScaleOf(indicator.get());
+            indicator->m_rcLabel = label(scale, v, IndicatorValueText(*indicator, v));
+            if (scale)
+                settle(&indicator->m_rcLabel, scale->pane);
         }
     }
+
+    SpreadLabels(placed);
 
     // The page's titles: the current graph, then its current indicator,
     // at the top right of the price pane.
     page.m_rcLabel1.SetEmpty();
     page.m_rcLabel2.SetEmpty();
-    CGraph* current = page.GetCurrentGraph();
     if (!current)
         return;
     const QString first = current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex);
     CGraphIndicator* indicator = current->GetCurrentIndicator();
     const QString second = indicator ? indicator->GetText() : QString();
-    const int w1 = c.metrics.TextWidth(first) + 8;
-    const int w2 = second.isEmpty() ? 0 : c.metrics.TextWidth(second) + 8;
+    int w1 = c.metrics.TextWidth(first) + 8;
+    int w2 = second.isEmpty() ? 0 : c.metrics.TextWidth(second) + 8;
+    // A narrow pane drops the indicator's title, then clips the graph's.
+    const int room = l.pricePane.Width() - 8;
+    if (w1 + 4 + w2 > room)
+        w2 = 0;
+    w1 = std::min(w1, room);
+    if (w1 <= 0 || l.pricePane.Height() < fh + 4)
+        return;
     const int top = l.pricePane.top + 2;
     int right = l.pricePane.right - 4;
     if (w2) {

@@ -42,6 +42,7 @@
 class CChart;
 class CChartPage;
 class CGraph;
+class CGraphIndicator;
 class QFont;
 struct COrder;
 struct CTrade;
@@ -104,6 +105,10 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
 
 // One page inside its m_rcPage (set by LayoutChart, or by the caller).
 void LayoutPage(CChartPage& page, const ChartMetrics& metrics);
+
+// The last-value text of an indicator: on the prices with its graph's
+// decimals, elsewhere with its own.
+QString IndicatorValueText(const CGraphIndicator& indicator, double value);
 
 // The text of an order mark's label and of a trade mark's label.
 QString OrderMarkText(const COrder& mark);
