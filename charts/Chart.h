@@ -131,6 +131,26 @@ public:
     // The end of an edit with the editor's text.
     void OnEditDone(const QString& text);
 
+    // --- Pointer actions on page elements (PageActions.cpp) ---
+    // The page part of a press, a drag step, a hover step, a double-click.
+    void PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int button, CChartPage* page);
+    void PageDragStep(Qt::KeyboardModifiers flags, const QPoint& point);
+    void PageHover(const HitRecord& chartRecord, const QPoint& point);
+    void PageDoubleClick(Qt::KeyboardModifiers flags, const QPoint& point, CChartPage* page);
+    // The cursor role for a page kind; -1 keeps the current cursor.
+    int PageCursor(const CChartPage& page, int kind, int toolId) const;
+    // The page editor over every page; on OK the page (when it is still
+    // there, else the current one) follows its order book again.
+    void EditPages(CChartPage* page);
+    // The screen cursor in client coordinates.
+    QPoint CursorClientPosition() const;
+
+signals:
+    // UM_PROPERTY_CHANGED to the owner: an edit in the chart ended.
+    void PropertyChanged(int itemId, qint64 value);
+
+public:
+
     // --- Order books (ChartOrderbooks.cpp) ---
     // Queues the order books of the slot's graphs on the pages whose book
     // shows, then wakes the slot's worker. Only for an active chart in the
@@ -235,6 +255,11 @@ protected:
     // The paint of the area: the whole client drawn off screen, shown in one
     // copy, the in-place editor's rectangle left alone.
     void OnPaint(const QRect& area);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool m_bCreated = false;

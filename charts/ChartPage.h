@@ -170,9 +170,13 @@ public:
     // The graph's order-book mid price and step into the tracking state;
     // nothing while the book is hidden.
     void ComputeOrderbookMid(CGraph* graph);
-    // The application's graph and indicator editors over this page.
+    // The application's graph and indicator editors over this page, for the
+    // graph's slot; a page editor OK repaints the page.
     void EditGraphs(CGraph* graph, CChart* chart);
     void EditIndicators(CGraph* graph, CChart* chart);
+    // The same editors for a slot: true on OK.
+    bool RunGraphEditor(CChart* chart, int slot);
+    bool RunIndicatorEditor(CGraph* graph, CChart* chart, int slot);
     // What a bar or row drag starts from.
     void SetBarScrollAnchor(const QPoint& point);
     void SetRowScrollAnchor(const QPoint& point);

@@ -249,6 +249,8 @@ public:
 
     // Also makes the button under x the hot part.
     HitRecord HitTest(int x, int y);
+    // The n-th part of the button code (0 the first), or null.
+    CElement* NthButton(int64_t n);
 };
 
 class CInspector final : public CPanelTool {
