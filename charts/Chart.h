@@ -175,8 +175,11 @@ public:
     // into the painter (the window's back buffer, or a printer's page).
     void Draw(QPainter& dc);
     // Draws a scroll-bar tool and records its layout and part rectangles;
-    // nothing for a zone without a rectangle.
-    static void DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone);
+    // nothing for a zone without a rectangle. Its shades derive from the
+    // background given, automatic meaning the system window colour (a page's
+    // bars take their page's).
+    static void DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone,
+                               COLORREF background = kAutomaticColour);
     // Text formats of DrawTextItem; the text is always centred vertically.
     enum TextFormat : unsigned { kTextLeft = 0, kTextRight = 2 };
     // Draws one text at (x, y) in the colour (with the font when one is
