@@ -136,8 +136,11 @@ int MarkX(const CChartPage& page, const CPageLayout& layout, int64_t time)
 // A mark's square and its label: the default label stands right of the
 // mark, a moved one at its offset from the mark.
 template <class Mark>
-void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, const ChartMetrics& metrics)
+void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, const ChartMetrics& metrics,
+               const Edges& pane)
 {
+    // A price beyond the scale stands on the pane's edge.
+    y = Clamp(y, pane.top, pane.bottom - 1);
     mark.m_ptMark = QPoint(x, y);
     mark.m_rcMark = Edges(x - kMarkHalf, y - kMarkHalf, x + kMarkHalf + 1, y + kMarkHalf + 1);
     if (!labelShown) {
@@ -147,6 +150,9 @@ void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, c
     const int w = metrics.TextWidth(text) + 8;
     const int h = metrics.fontHeight + 4;
     QPoint topLeft(x + kMarkHalf + 6, y - h / 2);
+    // Near the right edge the default label turns to the mark's left.
+    if (topLeft.x() + w > pane.right && x - kMarkHalf - 6 - w >= pane.left)
+        topLeft.setX(x - kMarkHalf - 6 - w);
     if (!mark.m_bDefaultLabel)
         topLeft = QPoint(x, y) + mark.m_ptLabelOffset;
     mark.m_rcLabel = Edges(topLeft.x(), topLeft.y(), topLeft.x() + w, topLeft.y() + h);
@@ -498,12 +504,18 @@ void PlaceNavigator(PageContext& c)
     nav.m_rcYMax = Edges(r.right - 14, upper - 3, r.right - 4, upper + 4);
 }
 
-// Tools standing in the left column are pushed down past the one above
-// them, so that the default places never overlap.
+// Tools standing at their first places in the left column are pushed down
+// past the one above them, so that those places never overlap; a tool the
+// user has placed stands exactly where he put it.
 void PushBelow(Edges& r, const Edges& above)
 {
     if (Intersects(r, above))
         r.Offset(0, above.bottom + kToolGap - r.top);
+}
+
+bool AtFirstPlace(const CChartTool& tool, QPoint place)
+{
+    return tool.Position == place;
 }
 
 void LayoutTools(PageContext& c)
@@ -525,7 +537,8 @@ void LayoutTools(PageContext& c)
 
     if (page.m_Toolbar.IsVisible()) {
         Edges r = ToolbarRect(page.m_Toolbar, origin + page.m_Toolbar.Position);
-        PushBelow(r, previous);
+        if (AtFirstPlace(page.m_Toolbar, QPoint(0, 20)))
+            PushBelow(r, previous);
         Place(page.m_Toolbar, KeepInside(r, bounds));
         previous = page.m_Toolbar.Rect;
     } else {
@@ -544,7 +557,8 @@ void LayoutTools(PageContext& c)
         PlaceLegend(c, page.m_Legend, graphs, legendAt, depths);
         Edges r = page.m_Legend.Rect;
         const Edges before = r;
-        PushBelow(r, previous);
+        if (AtFirstPlace(page.m_Legend, QPoint(0, 40)))
+            PushBelow(r, previous);
         if (r.top != before.top)
             PlaceLegend(c, page.m_Legend, graphs, QPoint(r.left, r.top), depths);
         if (!page.m_Legend.Rect.IsEmpty())
@@ -574,7 +588,16 @@ void LayoutTools(PageContext& c)
     if (page.m_Navigator.IsVisible()) {
         PlaceNavigator(c);
         Edges r = page.m_Navigator.Rect;
-        PushBelow(r, previous);
+        for (bool moved = AtFirstPlace(page.m_Navigator, QPoint(0, 60)); moved;) {
+            moved = false;
+            for (const CChartTool* above : std::initializer_list<const CChartTool*>{
+                     &page.m_Inspector, &page.m_Toolbar, &page.m_Legend, &page.m_Legend2}) {
+                if (Intersects(r, above->Rect) && above->Rect.top <= r.top) {
+                    PushBelow(r, above->Rect);
+                    moved = true;
+                }
+            }
+        }
         if (r.top != page.m_Navigator.Rect.top) {
             // Pushed down: it stands there as if placed there.
             const QPoint saved = page.m_Navigator.Position;
@@ -744,7 +767,7 @@ void LayoutMarks(PageContext& c)
                 continue;
             }
             PlaceMark(mark, MarkX(page, l, mark.m_nTime), scale->ValueToY(mark.m_dPrice),
-                      IsOrderLabelShown(page, mark), OrderMarkText(mark), c.metrics);
+                      IsOrderLabelShown(page, mark), OrderMarkText(mark), c.metrics, scale->pane);
         }
         for (CTrade& mark : graph->m_trades) {
             if (!scale || !scale->valid || !page.m_bShowTrades) {
@@ -752,7 +775,7 @@ void LayoutMarks(PageContext& c)
                 continue;
             }
             PlaceMark(mark, MarkX(page, l, mark.m_nTime), scale->ValueToY(mark.m_dPrice),
-                      page.m_bShowTradeLabels || mark.m_bOpen, TradeMarkText(mark), c.metrics);
+                      page.m_bShowTradeLabels || mark.m_bOpen, TradeMarkText(mark), c.metrics, scale->pane);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "charts/ToolDraw.h"
 #include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
 #include "session/RequestSocket.h"
@@ -51,6 +52,12 @@ PageInk InkOf(const CChartPage& page, const QFont& font)
     const int pixels = font.pixelSize() > 0 ? font.pixelSize() : 13;
     ink.unit = std::max(1, pixels / 13);
     return ink;
+}
+
+// The lightness the colour functions weigh colours by.
+int Lightness(COLORREF c)
+{
+    return (int(c & 0xFF) + 3 * int((c >> 8) & 0xFF) + int((c >> 16) & 0xFF)) / 5;
 }
 
 QColor Colour(COLORREF c)
@@ -460,7 +467,10 @@ void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, cons
             const int y = scale.ValueToY(value);
             if (y <= scale.pane.top || y >= scale.pane.bottom - 1)
                 continue;
-            const COLORREF colour = level.Color == kAutomaticColour ? ink.grid : ChartBlendColor(ink.back, level.Color, 85, 100);
+            COLORREF colour = level.Color == kAutomaticColour ? ink.grid : ChartBlendColor(ink.back, level.Color, 85, 100);
+            // A level colour lost on the background reads in the grid's.
+            if (std::abs(Lightness(colour) - Lightness(ink.back)) < 64)
+                colour = ink.grid;
             dc.setPen(InkPen(ink, colour, Qt::DashLine));
             dc.drawLine(scale.pane.left + 1, y, scale.pane.right - 2, y);
         }
@@ -538,6 +548,16 @@ double LastFieldValue(const CGraph& graph)
     default:
         return bar.m_dClose;
     }
+}
+
+// What the tools draw with: the chart's texts and font, paper or screen.
+ToolDrawContext ToolsOf(CChart& chart)
+{
+    ToolDrawContext tools;
+    tools.chart = &chart;
+    tools.font = &chart.m_fontChart;
+    tools.printing = chart.m_bPrinting != 0;
+    return tools;
 }
 
 void DrawFrame(QPainter& dc, const Edges& r, COLORREF colour, int unit)
@@ -649,6 +669,9 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
         }
     }
 
+    // Marks and tools above the graphs.
+    DrawPageTools(dc, page, ToolsOf(chart));
+
     // A page among others shows its edge; the current one in the highlight.
     if (chart.m_nTileMode != 0 && chart.m_pages.size() > 1) {
         const bool isCurrent = chart.GetCurrentPage() == &page;
@@ -664,9 +687,14 @@ void DrawChartPane(CChart& chart, QPainter& dc)
     const ChartMetrics metrics = ChartMetrics::FromFont(chart.m_fontChart);
     const Edges client = chart.m_rcClient;
     dc.fillRect(client.Pixels(), Colour(chart.m_crBackground));
+    // The order books' rows first: the layout counts them.
+    for (const auto& page : chart.m_pages)
+        if (page->m_Orderbook.IsVisible())
+            RefreshOrderbookRows(*page);
     LayoutChart(chart, client, metrics);
     for (const auto& page : chart.m_pages)
         if (!page->m_rcPage.IsEmpty())
             DrawPage(chart, *page, dc);
+    DrawPageSelector(dc, chart, ToolsOf(chart));
     dc.restore();
 }

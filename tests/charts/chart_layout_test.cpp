@@ -188,8 +188,7 @@ TEST_F(ChartLayout, DraggedValuesMoveExactlyWhatTheyName)
     page.m_Navigator.Position += QPoint(30, 17);
     page.m_Navigator.Size = QSize(250, 90);
     Layout(1200, 800);
-    EXPECT_EQ(page.m_Navigator.LayoutRect, Edges(navigator.left + 30, navigator.top + 17, navigator.left + 280,
-                                                 navigator.top + 107));
+    EXPECT_EQ(page.m_Navigator.LayoutRect, Edges(plot.left + 30, plot.top + 77, plot.left + 280, plot.top + 167));
     EXPECT_EQ(page.m_Toolbar.LayoutRect, toolbar);
     EXPECT_EQ(page.m_Legend.LayoutRect, legend);
     EXPECT_EQ(page.m_rcPlot, plot);
@@ -279,10 +278,22 @@ TEST_F(ChartLayout, MarksAndLabelsFollowTheirSettings)
     const CPaneScale* scale = l.ScaleOf(&graph);
     ASSERT_NE(scale, nullptr);
     COrder& buy = graph.m_orders[0];
-    // The newest bar's order stands on that bar at its price, its label right of it.
+    // The newest bar's order stands on that bar at its price; its label,
+    // beside it, turns left at the plot's right edge.
     EXPECT_EQ(buy.m_ptMark, QPoint(l.BarX(l.firstBar + l.shownBars - 1), scale->ValueToY(buy.m_dPrice)));
     EXPECT_TRUE(PtInRect(buy.m_rcMark, buy.m_ptMark.x(), buy.m_ptMark.y()));
+    EXPECT_LT(buy.m_rcLabel.right, buy.m_rcMark.left);
+    EXPECT_TRUE(Inside(Edges(buy.m_rcLabel.left, scale->pane.top, buy.m_rcLabel.right, scale->pane.top + 1),
+                       scale->pane));
+    // Earlier in the window the label stands right of the mark; a price
+    // beyond the scale puts the mark on the pane's edge.
+    buy.m_nTime = page.m_bars[size_t(l.firstBar + 10)].m_nStart;
+    const double price = buy.m_dPrice;
+    buy.m_dPrice = scale->maximum * 2;
+    Layout(1200, 800);
     EXPECT_GT(buy.m_rcLabel.left, buy.m_rcMark.right - 1);
+    EXPECT_EQ(buy.m_ptMark.y(), scale->pane.top);
+    buy.m_dPrice = price;
     EXPECT_EQ(buy.m_rcLabel.Width(), m_metrics.TextWidth(OrderMarkText(buy)) + 8);
     // A label dragged away stands at its offset from the mark.
     buy.m_bDefaultLabel = 0;

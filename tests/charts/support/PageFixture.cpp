@@ -55,11 +55,17 @@ CGraph* FillFixturePage(CChartPage& page, int bars, uint32_t seed)
 void AddFixtureMarks(CChartPage& page, CGraph& graph)
 {
     const CBar& last = graph.m_bars.back();
+    // Orders inside the last half hour's range: the buy near its low, the sell near its high.
+    double low = last.m_dLow, high = last.m_dHigh;
+    for (size_t i = graph.m_bars.size() > 30 ? graph.m_bars.size() - 30 : 0; i < graph.m_bars.size(); ++i) {
+        low = std::min(low, graph.m_bars[i].m_dLow);
+        high = std::max(high, graph.m_bars[i].m_dHigh);
+    }
     COrder buy;
     buy.m_strKey = graph.m_strKey;
     buy.m_nTime = last.m_nStart;
     buy.m_nOrderNo = 1001;
-    buy.m_dPrice = std::round((last.m_dLow - 0.8) * 100) / 100;
+    buy.m_dPrice = std::round((low + 0.15) * 100) / 100;
     buy.m_nQuantity = 10;
     buy.m_nBalance = 10;
     buy.m_nDecimals = 2;
@@ -67,7 +73,7 @@ void AddFixtureMarks(CChartPage& page, CGraph& graph)
     COrder sell = buy;
     sell.m_nOrderNo = 1002;
     sell.m_bSell = 1;
-    sell.m_dPrice = std::round((last.m_dHigh + 0.9) * 100) / 100;
+    sell.m_dPrice = std::round((high - 0.15) * 100) / 100;
     sell.m_nQuantity = sell.m_nBalance = 5;
     graph.AddOrderMark(sell);
     const CBar& earlier = graph.m_bars[graph.m_bars.size() > 20 ? graph.m_bars.size() - 21 : 0];
