@@ -789,10 +789,10 @@ int ChartMetrics::TextWidth(const QString& text) const
     return measure ? measure(text) : int(text.size()) * digitWidth;
 }
 
-ChartMetrics ChartMetrics::FromFont(const QFont& font)
+ChartMetrics ChartMetrics::FromFont(const QFont& font, QPaintDevice* device)
 {
     ChartMetrics m;
-    const QFontMetrics fm(font);
+    const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
     m.fontHeight = fm.height();
     int digit = 0;
     for (QChar ch = u'0'; ch <= u'9'; ch = QChar(ch.unicode() + 1))
@@ -940,25 +940,6 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics)
 
 void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics)
 {
-    // The page selector: a tab per page, then the three tile modes.
-    CPageSelector& selector = chart.m_PageSelector;
-    selector.m_tabRects.clear();
-    if (chart.m_bShowPageSelector) {
-        const int tabs = int(chart.m_pages.size()) + 3;
-        const int w = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
-        const int h = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
-        Edges r(client.left + selector.Position.x(), client.top + selector.Position.y(),
-                client.left + selector.Position.x() + tabs * w + 2, client.top + selector.Position.y() + h + 2);
-        r = KeepInside(r, client);
-        Place(selector, r);
-        for (int i = 0; i < tabs; ++i)
-            selector.m_tabRects.push_back(Edges(r.left + 1 + i * w, r.top + 1, r.left + 1 + (i + 1) * w, r.bottom - 1));
-        selector.SetPartRect(kPartSelectorBorder, 0, r);
-    } else {
-        Place(selector, Edges());
-        selector.SetPartRect(kPartSelectorBorder, 0, Edges());
-    }
-
     // The pages: the whole client for the current one, or the visible
     // pages sharing it by their weights.
     std::vector<CChartPage*> shown;
@@ -1010,4 +991,29 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
     }
     for (const auto& page : chart.m_pages)
         LayoutPage(*page, metrics);
+
+    // The page selector: a tab per page, then the three tile modes.
+    CPageSelector& selector = chart.m_PageSelector;
+    selector.m_tabRects.clear();
+    if (chart.m_bShowPageSelector) {
+        const int tabs = int(chart.m_pages.size()) + 3;
+        const int w = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
+        const int h = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
+        Edges r(client.left + selector.Position.x(), client.top + selector.Position.y(),
+                client.left + selector.Position.x() + tabs * w + 2, client.top + selector.Position.y() + h + 2);
+        // At its first place it keeps clear of the shown pages' inspectors.
+        if (AtFirstPlace(selector, QPoint(88, 3)))
+            for (const auto& page : chart.m_pages)
+                if (!page->m_rcPage.IsEmpty() && page->m_Inspector.IsVisible() &&
+                    Intersects(r, page->m_Inspector.Rect))
+                    r.Offset(page->m_Inspector.Rect.right + 4 - r.left, 0);
+        r = KeepInside(r, client);
+        Place(selector, r);
+        for (int i = 0; i < tabs; ++i)
+            selector.m_tabRects.push_back(Edges(r.left + 1 + i * w, r.top + 1, r.left + 1 + (i + 1) * w, r.bottom - 1));
+        selector.SetPartRect(kPartSelectorBorder, 0, r);
+    } else {
+        Place(selector, Edges());
+        selector.SetPartRect(kPartSelectorBorder, 0, Edges());
+    }
 }

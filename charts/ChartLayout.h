@@ -44,6 +44,7 @@ class CChartPage;
 class CGraph;
 class CGraphIndicator;
 class QFont;
+class QPaintDevice;
 struct COrder;
 struct CTrade;
 
@@ -55,8 +56,9 @@ struct ChartMetrics {
     std::function<int(const QString&)> measure;
 
     int TextWidth(const QString& text) const;
-    // The metrics of a font (needs the GUI application).
-    static ChartMetrics FromFont(const QFont& font);
+    // The metrics of a font on a device (a printer's page, an image; none:
+    // the screen). Needs the GUI application.
+    static ChartMetrics FromFont(const QFont& font, QPaintDevice* device = nullptr);
 };
 
 // One value scale of a page: a graph's or an indicator's pane and the

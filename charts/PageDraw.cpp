@@ -39,7 +39,7 @@ struct PageInk {
     int unit = 1;               // line widths scale with the font (printing)
 };
 
-PageInk InkOf(const CChartPage& page, const QFont& font)
+PageInk InkOf(const CChartPage& page, const ChartMetrics& metrics)
 {
     PageInk ink;
     ink.back = ChartPageBackground(&page);
@@ -49,8 +49,7 @@ PageInk InkOf(const CChartPage& page, const QFont& font)
     ink.grid = ChartBlendColor(ink.back, ink.text, contrast, 100);
     ink.minorGrid = ChartBlendColor(ink.back, ink.text, contrast / 2, 100);
     ink.scaleBack = ink.back;
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : 13;
-    ink.unit = std::max(1, pixels / 13);
+    ink.unit = std::max(1, metrics.fontHeight / 16);
     return ink;
 }
 
@@ -124,6 +123,7 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
     if (position < 0)
         position += 5;
     int count = 0;
+    int lastLabel = INT_MIN / 2;
     for (double v = start; v <= scale.maximum && count < 2000; v = start + (++count) * minor) {
         const int y = scale.ValueToY(v);
         const bool isMajor = (position + count) % 5 == 0;
@@ -137,7 +137,9 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
             continue;
         dc.setPen(tickPen);
         dc.drawLine(pane.right, y, pane.right + (isMajor ? 4 : 2) * ink.unit, y);
-        if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom) {
+        // Labels keep a line apart, however fine the steps.
+        if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
+            lastLabel = y;
             const QRect box(pane.right + 6 * ink.unit, y - fh / 2, l.priceScale.right - pane.right - 6 * ink.unit, fh);
             dc.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), ScaleText(v, decimals));
         }
@@ -576,8 +578,8 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     const CPageLayout& l = page.m_layout;
     if (l.page.IsEmpty())
         return;
-    const ChartMetrics metrics = ChartMetrics::FromFont(dc.font());
-    const PageInk ink = InkOf(page, dc.font());
+    const ChartMetrics metrics = ChartMetrics::FromFont(dc.font(), dc.device());
+    const PageInk ink = InkOf(page, metrics);
     dc.save();
     dc.setClipRect(l.page.Pixels());
     dc.setRenderHint(QPainter::Antialiasing, false);
@@ -684,7 +686,7 @@ void DrawChartPane(CChart& chart, QPainter& dc)
 {
     dc.save();
     dc.setFont(chart.m_fontChart);
-    const ChartMetrics metrics = ChartMetrics::FromFont(chart.m_fontChart);
+    const ChartMetrics metrics = ChartMetrics::FromFont(chart.m_fontChart, dc.device());
     const Edges client = chart.m_rcClient;
     dc.fillRect(client.Pixels(), Colour(chart.m_crBackground));
     // The order books' rows first: the layout counts them.

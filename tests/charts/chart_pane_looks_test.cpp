@@ -8,13 +8,20 @@
 #include "charts/Chart.h"
 #include "charts/ChartColors.h"
 #include "charts/ChartLayout.h"
+#include "charts/ChartFrame.h"
 #include "charts/ChartPage.h"
+#include "charts/ChartView2.h"
 #include "controls/ColorRef.h"
 #include "charts/PageDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QMdiArea>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QWidget>
 
@@ -145,6 +152,60 @@ TEST_F(ChartPaneLooks, InfoPaneStaysWhileTheChartHasNoPage)
     page->m_rcPage.SetEmpty();
     Paint();
     EXPECT_TRUE(page->m_rcPage.IsEmpty());
+}
+
+TEST_F(ChartPaneLooks, APrintedPageDrawsTheSamePageOnPaper)
+{
+    // The host view's print operation over a chart window of its own.
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    CChartFrame* frame = OpenChartWindow(area, QStringLiteral("ChartPanePrint"));
+    CChartView2* view = frame->View();
+    CChart& chart = view->Chart();
+    CChartPage* page = chart.m_pages[0].get();
+    CGraph* graph = FillFixturePage(*page, 150, 17);
+    AddFixtureMarks(*page, *graph);
+    chart.m_nPaneMode = 0;
+
+    // An A4 sheet at 150 dots an inch, as a printer's page would take it.
+    QImage sheet(1240, 1754, QImage::Format_RGB32);
+    sheet.setDotsPerMeterX(5906);
+    sheet.setDotsPerMeterY(5906);
+    sheet.fill(Qt::white);
+    Edges printed;
+    {
+        QPainter dc(&sheet);
+        view->OnPrint(dc, QRect(40, 40, 1160, 1674));
+        printed = page->m_layout.page;
+    }
+    // The page took the sheet's area above the footer, and the screen
+    // gets its own rectangle back.
+    EXPECT_EQ(printed.left, 40);
+    EXPECT_EQ(printed.top, 40);
+    EXPECT_EQ(printed.right, 1200);
+    EXPECT_LT(printed.bottom, 1714);
+    EXPECT_GT(printed.bottom, 1600);
+    EXPECT_EQ(chart.m_bPrinting, 0);
+    const int candles = CountColour(sheet, page->m_layout.pricePane.Pixels(),
+                                    ColorFromRef(graph->m_crEffective[0]).rgb());
+    EXPECT_GT(candles, 1000);
+    EXPECT_TRUE(sheet.save(ChartScreenshotPath(QStringLiteral("chart_pane_printed"))));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.pdf"));
+    {
+        QPdfWriter pdf(file);
+        pdf.setResolution(150);
+        EXPECT_TRUE(view->PrintTo(pdf));
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1);
+    EXPECT_GT(bytes.size(), 20000);
+    frame->SetNoSave(true);
+    delete frame;
 }
 
 } // namespace
