@@ -51,9 +51,12 @@ struct Pane : App {
 // Per-paint times in milliseconds into the median and the worst.
 void Report(benchmark::State& state, std::vector<double>& times)
 {
-    std::sort(times.begin(), times.end());
     if (times.empty())
         return;
+    // The first paint fills the font's glyph caches; the worst after it too.
+    if (times.size() > 1)
+        state.counters["worst_after_first_ms"] = *std::max_element(times.begin() + 1, times.end());
+    std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["worst_ms"] = times.back();
 }

@@ -92,6 +92,74 @@ std::pair<size_t, size_t> ShownGraphBars(const CGraph& graph, const CPageLayout&
     return {size_t(first - bars.begin()), size_t(last - bars.begin())};
 }
 
+// A polyline gathered point by point; where several points fall on one
+// pixel column only its first, lowest, highest and last stay, which draws
+// the same pixels as all of them.
+class ColumnPolyline {
+public:
+    void reserve(int n) { m_points.reserve(std::min(n, 8192)); }
+    void Add(int x, int y)
+    {
+        if (m_count > 0 && x == m_x) {
+            m_low = std::min(m_low, y);
+            m_high = std::max(m_high, y);
+            m_last = y;
+            ++m_count;
+            return;
+        }
+        Close();
+        m_x = x;
+        m_first = m_low = m_high = m_last = y;
+        m_count = 1;
+    }
+    // The gathered line; the gatherer starts afresh.
+    const QPolygon& Finish()
+    {
+        Close();
+        m_count = 0;
+        return m_points;
+    }
+    void Clear()
+    {
+        m_points.clear();
+        m_count = 0;
+    }
+
+private:
+    void Close()
+    {
+        if (m_count == 0)
+            return;
+        m_points << QPoint(m_x, m_first);
+        if (m_count > 1) {
+            // Down to the extreme first reached, then to the other, then the last.
+            const bool lowFirst = std::abs(m_first - m_low) < std::abs(m_first - m_high);
+            m_points << QPoint(m_x, lowFirst ? m_low : m_high) << QPoint(m_x, lowFirst ? m_high : m_low)
+                     << QPoint(m_x, m_last);
+        }
+        m_count = 0;
+    }
+    QPolygon m_points;
+    int m_x = 0, m_first = 0, m_low = 0, m_high = 0, m_last = 0;
+    int m_count = 0;
+};
+
+// A vertical line into the list; one on the same column as the list's last
+// widens that one instead, so that narrow bars cost a line per column.
+void AddColumnLine(std::vector<QLine>& lines, int x, int y1, int y2)
+{
+    if (y1 > y2)
+        std::swap(y1, y2);
+    if (!lines.empty()) {
+        QLine& last = lines.back();
+        if (last.x1() == x && last.x2() == x) {
+            last.setLine(x, std::min(last.y1(), y1), x, std::max(last.y2(), y2));
+            return;
+        }
+    }
+    lines.emplace_back(x, y1, x, y2);
+}
+
 // --- the value scales ------------------------------------------------------------------------------
 
 QString ScaleText(double value, int decimals)
@@ -331,8 +399,12 @@ void DrawGraphBars(QPainter& dc, CGraph& graph, const CPaneScale& scale, const C
             const CBar& b = bars[i];
             const int x = l.BarX(b.m_nPageBar);
             auto& lines = b.m_dClose > b.m_dOpen ? up : b.m_dClose < b.m_dOpen ? down : flat;
+            if (half <= 0) {
+                AddColumnLine(lines, x, scale.ValueToY(b.m_dHigh), scale.ValueToY(b.m_dLow));
+                continue;
+            }
             lines.emplace_back(x, scale.ValueToY(b.m_dHigh), x, scale.ValueToY(b.m_dLow));
-            if (half > 0) {
+            {
                 lines.emplace_back(x - half, scale.ValueToY(b.m_dOpen), x, scale.ValueToY(b.m_dOpen));
                 lines.emplace_back(x, scale.ValueToY(b.m_dClose), x + half, scale.ValueToY(b.m_dClose));
             }
@@ -346,10 +418,11 @@ void DrawGraphBars(QPainter& dc, CGraph& graph, const CPaneScale& scale, const C
         break;
     }
     case 2: { // line through the closes
-        QPolygon points;
-        points.reserve(int(end - begin));
+        ColumnPolyline line;
+        line.reserve(int(end - begin));
         for (size_t i = begin; i < end; ++i)
-            points << QPoint(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dClose));
+            line.Add(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dClose));
+        const QPolygon& points = line.Finish();
         dc.setPen(Scaled(current && graph.m_bSelected ? graph.m_pens[1] : graph.m_pens[0], ink.unit));
         if (points.size() == 1)
             dc.drawPoint(points[0]);
@@ -409,7 +482,7 @@ void DrawGraphBars(QPainter& dc, CGraph& graph, const CPaneScale& scale, const C
             const bool falling = b.m_dClose < b.m_dOpen;
             auto& wicks = rising ? upWicks : falling ? downWicks : flatLines;
             if (!bodies) {
-                wicks.emplace_back(x, yh, x, yl);
+                AddColumnLine(wicks, x, yh, yl);
                 continue;
             }
             const int top = std::min(yo, yc), bottom = std::max(yo, yc);
@@ -492,7 +565,7 @@ void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, cons
                 if (half > 0)
                     dc.fillRect(QRect(x - half, y, 2 * half + 1, floor - y + 1), indicator.m_brushes[0]);
                 else
-                    lines.emplace_back(x, y, x, floor);
+                    AddColumnLine(lines, x, y, floor);
             }
             dc.setPen(Scaled(indicator.m_pens[0], ink.unit));
             dc.drawLines(lines.data(), int(lines.size()));
@@ -501,18 +574,20 @@ void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, cons
             for (int line = 0; line < count; ++line) {
                 const CDoubleArray& values = indicator.m_output[line];
                 dc.setPen(IndicatorPen(indicator, line, ink.unit));
-                QPolygon run;
+                ColumnPolyline run;
+                run.reserve(int(end - begin));
                 auto flush = [&] {
-                    if (run.size() >= 2)
-                        dc.drawPolyline(run);
-                    run.clear();
+                    const QPolygon& points = run.Finish();
+                    if (points.size() >= 2)
+                        dc.drawPolyline(points);
+                    run.Clear();
                 };
                 for (size_t i = begin; i < end && i < values.size(); ++i) {
                     if (!std::isfinite(values[i])) {
                         flush();
                         continue;
                     }
-                    run << QPoint(l.BarX(graph.m_bars[i].m_nPageBar), scale.ValueToY(values[i]));
+                    run.Add(l.BarX(graph.m_bars[i].m_nPageBar), scale.ValueToY(values[i]));
                 }
                 flush();
             }
