@@ -842,18 +842,17 @@ const CPaneScale* CPageLayout::ScaleOf(const CGraph* item) const
 
 QString OrderMarkText(const COrder& mark)
 {
-    if (!mark.m_strText.isEmpty())
-        return mark.m_strText;
+    // The side, what is left of the quantity (of all of it once part is
+    // filled) and the price.
+    const QString quantity = mark.m_nBalance != mark.m_nQuantity && mark.m_nBalance > 0
+                                 ? QStringLiteral("%1/%2").arg(mark.m_nBalance).arg(mark.m_nQuantity)
+                                 : QString::number(mark.m_nQuantity);
     return QStringLiteral("%1 %2 @ %3")
-        .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"))
-        .arg(mark.m_nBalance != 0 ? mark.m_nBalance : mark.m_nQuantity)
-        .arg(PriceText(mark.m_dPrice, mark.m_nDecimals));
+        .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"), quantity, PriceText(mark.m_dPrice, mark.m_nDecimals));
 }
 
 QString TradeMarkText(const CTrade& mark)
 {
-    if (!mark.m_strText.isEmpty())
-        return mark.m_strText;
     return QStringLiteral("%1 %2 @ %3")
         .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"))
         .arg(mark.m_nQuantity)

@@ -112,7 +112,8 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics);
 // decimals, elsewhere with its own.
 QString IndicatorValueText(const CGraphIndicator& indicator, double value);
 
-// The text of an order mark's label and of a trade mark's label.
+// The text of an order mark's label ("B 150/200 @ 412.12": side, balance
+// of quantity, price) and of a trade mark's label.
 QString OrderMarkText(const COrder& mark);
 QString TradeMarkText(const CTrade& mark);
 

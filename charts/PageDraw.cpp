@@ -333,7 +333,6 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
         if (!axis)
             continue;
         QString text;
-        const int64_t local = bars[size_t(i)].m_nStart + offset;
         switch (step.pitch) {
         case Pitch::Seconds:
             if (step.seconds >= 86400 || dayChanged) {
@@ -343,7 +342,8 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
                                                             : QStringLiteral("%1.%2").arg(d, 2, 10, QLatin1Char('0'))
                                                                   .arg(m, 2, 10, QLatin1Char('0'));
             } else {
-                const int64_t secondOfDay = local - day * 86400;
+                // The boundary the bar crossed, not the bar's own start.
+                const int64_t secondOfDay = key * step.seconds - day * 86400;
                 text = QStringLiteral("%1:%2")
                            .arg(int(secondOfDay / 3600), 2, 10, QLatin1Char('0'))
                            .arg(int(secondOfDay / 60 % 60), 2, 10, QLatin1Char('0'));
@@ -736,12 +736,16 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
                        ScaleText(LastFieldValue(*current), current->m_nDecimals), ink.unit);
 
     // The titles: the current graph and its current indicator.
+    // A title in a colour lost on the background reads in the text colour.
+    auto readable = [&ink](COLORREF colour) {
+        return std::abs(Lightness(colour) - Lightness(ink.back)) < 64 ? ink.text : colour;
+    };
     if (current) {
-        dc.setPen(Colour(current->IsVisible() ? current->m_crEffective[0] : ink.grid));
+        dc.setPen(Colour(current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid));
         dc.drawText(page.m_rcLabel1.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine),
                     current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex));
         if (CGraphIndicator* indicator = current->GetCurrentIndicator(); indicator && !page.m_rcLabel2.IsEmpty()) {
-            dc.setPen(Colour(indicator->IsVisible() ? indicator->m_crEffective[0] : ink.grid));
+            dc.setPen(Colour(indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid));
             dc.drawText(page.m_rcLabel2.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine), indicator->GetText());
         }
     }
