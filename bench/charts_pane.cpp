@@ -8,7 +8,7 @@
 #include "charts/Chart.h"
 #include "charts/ChartLayout.h"
 #include "charts/ChartPage.h"
-#include "support/PageFixture.h"
+#include "tests/charts/support/PageFixture.h"
 
 #include <benchmark/benchmark.h>
 
