@@ -59,26 +59,6 @@ void Place(CChartTool& tool, const Edges& r)
     tool.LayoutRect = r;
 }
 
-// The value a graph shows as its last value, by its last-value field.
-double LastValue(const CGraph& graph)
-{
-    const CBar& bar = graph.m_bars.back();
-    switch (graph.m_nLastValueField) {
-    case 0:
-        return bar.m_dOpen;
-    case 1:
-        return bar.m_dHigh;
-    case 2:
-        return bar.m_dLow;
-    case 4:
-        return (bar.m_dHigh + bar.m_dLow) / 2;
-    case 5:
-        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
-    default:
-        return bar.m_dClose;
-    }
-}
-
 // The newest value of an indicator's first line; false when it has none.
 bool LastIndicatorValue(const CGraphIndicator& indicator, double& value)
 {
@@ -99,6 +79,25 @@ QString PriceText(double value, int decimals)
 }
 
 } // namespace
+
+double GraphLastValue(const CGraph& graph)
+{
+    const CBar& bar = graph.m_bars.back();
+    switch (graph.m_nLastValueField) {
+    case 0:
+        return bar.m_dOpen;
+    case 1:
+        return bar.m_dHigh;
+    case 2:
+        return bar.m_dLow;
+    case 4:
+        return (bar.m_dHigh + bar.m_dLow) / 2;
+    case 5:
+        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
+    default:
+        return bar.m_dClose;
+    }
+}
 
 QString IndicatorValueText(const CGraphIndicator& indicator, double value)
 {
@@ -706,7 +705,7 @@ void LayoutLabels(PageContext& c)
     for (CGraph* graph : order) {
         graph->m_rcLabel.SetEmpty();
         if (graph->IsVisible() && graph->m_bShowLastValue && !graph->m_bars.empty()) {
-            const double v = LastValue(*graph);
+            const double v = GraphLastValue(*graph);
             graph->m_rcLabel = label(l.ScaleOf(graph), v, PriceText(v, graph->m_nDecimals));
             settle(&graph->m_rcLabel, l.pricePane);
         }

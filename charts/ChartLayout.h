@@ -108,6 +108,10 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
 // One page inside its m_rcPage (set by LayoutChart, or by the caller).
 void LayoutPage(CChartPage& page, const ChartMetrics& metrics);
 
+// The value a graph shows as its last: its newest bar's field that the
+// graph's last-value field names (it must have a bar).
+double GraphLastValue(const CGraph& graph);
+
 // The last-value text of an indicator: on the prices with its graph's
 // decimals, elsewhere with its own.
 QString IndicatorValueText(const CGraphIndicator& indicator, double value);

@@ -13,6 +13,7 @@
 #include "charts/ToolDraw.h"
 #include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
+#include "core/DateTimeText.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 
@@ -216,20 +217,6 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
 
 // --- the time axis ----------------------------------------------------------------------------------
 
-// Days since 1970 to a civil date (proleptic Gregorian).
-void CivilFromDays(int64_t z, int& year, int& month, int& day)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2));
-}
-
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
@@ -283,7 +270,7 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
     }
     const auto& bars = page.m_bars;
     const int64_t offset = DisplayOffset(page, bars[size_t(l.firstBar)].m_nStart);
-    auto keyOf = [&](int64_t start, int64_t& day, int& year, int& month) {
+    auto keyOf = [&](int64_t start, int64_t& day, int64_t& year, int& month) {
         const int64_t local = start + offset;
         day = FloorDiv(local, 86400);
         int d = 0;
@@ -292,11 +279,11 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
         case Pitch::Week:
             return FloorDiv(day + 3, 7);
         case Pitch::Month:
-            return int64_t(year) * 12 + month - 1;
+            return year * 12 + month - 1;
         case Pitch::Quarter:
-            return int64_t(year) * 4 + (month - 1) / 3;
+            return year * 4 + (month - 1) / 3;
         case Pitch::Year:
-            return int64_t(year);
+            return year;
         default:
             return FloorDiv(local, step.seconds);
         }
@@ -305,12 +292,12 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
     const QPen tickPen = InkPen(ink, ink.text);
     const bool axis = !l.timeAxis.IsEmpty();
     int64_t previousKey = INT64_MIN, previousDay = INT64_MIN;
-    int previousYear = INT_MIN;
+    int64_t previousYear = INT64_MIN;
     int labelRight = INT_MIN;
     const QLocale c = QLocale::c();
     for (int64_t i = l.firstBar; i < l.firstBar + l.shownBars; ++i) {
-        int64_t day = 0;
-        int year = 0, month = 0;
+        int64_t day = 0, year = 0;
+        int month = 0;
         const int64_t key = keyOf(bars[size_t(i)].m_nStart, day, year, month);
         const bool first = previousKey == INT64_MIN;
         const bool changed = !first && key != previousKey;
@@ -336,7 +323,8 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
         switch (step.pitch) {
         case Pitch::Seconds:
             if (step.seconds >= 86400 || dayChanged) {
-                int y = 0, m = 0, d = 0;
+                int64_t y = 0;
+                int m = 0, d = 0;
                 CivilFromDays(day, y, m, d);
                 text = yearChanged && step.seconds >= 86400 ? QString::number(y)
                                                             : QStringLiteral("%1.%2").arg(d, 2, 10, QLatin1Char('0'))
@@ -350,7 +338,8 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
             }
             break;
         case Pitch::Week: {
-            int y = 0, m = 0, d = 0;
+            int64_t y = 0;
+            int m = 0, d = 0;
             CivilFromDays(day, y, m, d);
             text = QStringLiteral("%1.%2").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
             break;
@@ -608,25 +597,6 @@ void DrawValueLabel(QPainter& dc, const CChartPage& page, const Edges& box, COLO
                 text);
 }
 
-double LastFieldValue(const CGraph& graph)
-{
-    const CBar& bar = graph.m_bars.back();
-    switch (graph.m_nLastValueField) {
-    case 0:
-        return bar.m_dOpen;
-    case 1:
-        return bar.m_dHigh;
-    case 2:
-        return bar.m_dLow;
-    case 4:
-        return (bar.m_dHigh + bar.m_dLow) / 2;
-    case 5:
-        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
-    default:
-        return bar.m_dClose;
-    }
-}
-
 // What the tools draw with: the chart's texts and font, paper or screen.
 ToolDrawContext ToolsOf(CChart& chart)
 {
@@ -730,10 +700,10 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     for (const auto& graph : page.m_graphs)
         if (graph.get() != current && !graph->m_bars.empty())
             DrawValueLabel(dc, page, graph->m_rcLabel, graph->m_crEffective[0],
-                           ScaleText(LastFieldValue(*graph), graph->m_nDecimals), ink.unit);
+                           ScaleText(GraphLastValue(*graph), graph->m_nDecimals), ink.unit);
     if (current && !current->m_bars.empty())
         DrawValueLabel(dc, page, current->m_rcLabel, current->m_crEffective[0],
-                       ScaleText(LastFieldValue(*current), current->m_nDecimals), ink.unit);
+                       ScaleText(GraphLastValue(*current), current->m_nDecimals), ink.unit);
 
     // The titles: the current graph and its current indicator.
     // A title in a colour lost on the background reads in the text colour.

@@ -51,6 +51,13 @@ protected:
         m_chart.m_nCurrentPage = 0;
     }
     CChartPage& Page(int i) { return *m_chart.m_pages[size_t(i)]; }
+    // One fixture page laid out at 1200 x 800; the scale of its graph.
+    const CPaneScale* OnePageScale()
+    {
+        MakePages(1);
+        Layout(1200, 800);
+        return Page(0).m_layout.ScaleOf(Page(0).m_graphs[0].get());
+    }
     void Layout(int width, int height) { LayoutChart(m_chart, Edges(0, 0, width, height), m_metrics); }
 
     CChart m_chart;
@@ -270,13 +277,11 @@ TEST_F(ChartLayout, AResizeKeepsRelativePositions)
 
 TEST_F(ChartLayout, MarksAndLabelsFollowTheirSettings)
 {
-    MakePages(1);
+    const CPaneScale* scale = OnePageScale();
+    ASSERT_NE(scale, nullptr);
     CChartPage& page = Page(0);
     CGraph& graph = *page.m_graphs[0];
-    Layout(1200, 800);
     const CPageLayout& l = page.m_layout;
-    const CPaneScale* scale = l.ScaleOf(&graph);
-    ASSERT_NE(scale, nullptr);
     COrder& buy = graph.m_orders[0];
     // The newest bar's order stands on that bar at its price; its label,
     // beside it, turns left at the plot's right edge.
@@ -335,14 +340,12 @@ TEST_F(ChartLayout, MarksAndLabelsFollowTheirSettings)
 
 TEST_F(ChartLayout, ScalesLabelsAndTheInspectorListComeFromTheModel)
 {
-    MakePages(1);
+    const CPaneScale* scale = OnePageScale();
+    ASSERT_NE(scale, nullptr);
     CChartPage& page = Page(0);
     CGraph& graph = *page.m_graphs[0];
-    Layout(1200, 800);
     const CPageLayout& l = page.m_layout;
     // The last close's label sits on the price scale at the close's row.
-    const CPaneScale* scale = l.ScaleOf(&graph);
-    ASSERT_NE(scale, nullptr);
     const int y = scale->ValueToY(graph.m_bars.back().m_dClose);
     EXPECT_TRUE(PtInRect(graph.m_rcLabel, graph.m_rcLabel.left, y)) << Show(graph.m_rcLabel) << " " << y;
     EXPECT_EQ(graph.m_rcLabel.left, page.m_rcPlot.right + 1);

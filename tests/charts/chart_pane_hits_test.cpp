@@ -33,13 +33,9 @@ protected:
     void SetUp() override
     {
         ChartTest::SetUp();
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(1200, 800);
-        m_chart = new CChart();
-        ASSERT_EQ(m_chart->Create(WS_CHILD | WS_VISIBLE, Edges(0, 0, 1200, 800), m_host.get(), 311), 1);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(12);
-        m_chart->m_fontChart = font;
+        m_window = std::make_unique<PaneWindow>(1200, 800);
+        m_chart = m_window->chart;
+        ASSERT_TRUE(m_chart->IsCreated());
         m_page = m_chart->AddNewPage();
         m_chart->AddNewPage();
         m_graph = FillFixturePage(*m_page, 200, 21);
@@ -54,13 +50,13 @@ protected:
     }
     void TearDown() override
     {
-        m_host.reset();
+        m_window.reset();
         ChartTest::TearDown();
     }
 
     static QPoint Centre(const Edges& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<PaneWindow> m_window;
     CChart* m_chart = nullptr;
     CChartPage* m_page = nullptr;
     CGraph* m_graph = nullptr;

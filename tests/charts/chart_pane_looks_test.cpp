@@ -36,17 +36,13 @@ protected:
     void SetUp() override
     {
         ChartTest::SetUp();
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(1200, 760);
-        m_chart = new CChart();
-        ASSERT_EQ(m_chart->Create(WS_CHILD | WS_VISIBLE, Edges(0, 0, 1200, 760), m_host.get(), 311), 1);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(12);
-        m_chart->m_fontChart = font;
+        m_window = std::make_unique<PaneWindow>(1200, 760);
+        m_chart = m_window->chart;
+        ASSERT_TRUE(m_chart->IsCreated());
     }
     void TearDown() override
     {
-        m_host.reset();
+        m_window.reset();
         ChartTest::TearDown();
     }
 
@@ -72,7 +68,7 @@ protected:
         return image;
     }
 
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<PaneWindow> m_window;
     CChart* m_chart = nullptr;
 };
 

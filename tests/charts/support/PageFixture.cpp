@@ -1,6 +1,9 @@
 #include "support/PageFixture.h"
 
+#include "charts/Chart.h"
 #include "tables/rows/Quote.h"
+
+#include <QFont>
 
 #include <algorithm>
 #include <cmath>
@@ -88,4 +91,15 @@ void AddFixtureMarks(CChartPage& page, CGraph& graph)
     page.m_bShowOrderLabels = 1;
     page.m_bShowTrades = 1;
     page.m_bShowTradeLabels = 1;
+}
+
+PaneWindow::PaneWindow(int width, int height) : host(std::make_unique<QWidget>())
+{
+    host->resize(width, height);
+    chart = new CChart();
+    chart->Create(WS_CHILD | WS_VISIBLE, Edges(0, 0, width, height), host.get(), 311);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    chart->m_fontChart = font;
+    chart->m_nPaneMode = 0;
 }
