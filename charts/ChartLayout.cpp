@@ -59,26 +59,6 @@ void Place(CChartTool& tool, const Edges& r)
     tool.LayoutRect = r;
 }
 
-// The value a graph shows as its last value, by its last-value field.
-double LastValue(const CGraph& graph)
-{
-    const CBar& bar = graph.m_bars.back();
-    switch (graph.m_nLastValueField) {
-    case 0:
-        return bar.m_dOpen;
-    case 1:
-        return bar.m_dHigh;
-    case 2:
-        return bar.m_dLow;
-    case 4:
-        return (bar.m_dHigh + bar.m_dLow) / 2;
-    case 5:
-        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
-    default:
-        return bar.m_dClose;
-    }
-}
-
 // The newest value of an indicator's first line; false when it has none.
 bool LastIndicatorValue(const CGraphIndicator& indicator, double& value)
 {
@@ -97,6 +77,37 @@ QString PriceText(double value, int decimals)
 {
     return QString::number(value, 'f', std::clamp(decimals, 0, 8));
 }
+
+} // namespace
+
+double GraphLastValue(const CGraph& graph)
+{
+    const CBar& bar = graph.m_bars.back();
+    switch (graph.m_nLastValueField) {
+    case 0:
+        return bar.m_dOpen;
+    case 1:
+        return bar.m_dHigh;
+    case 2:
+        return bar.m_dLow;
+    case 4:
+        return (bar.m_dHigh + bar.m_dLow) / 2;
+    case 5:
+        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
+    default:
+        return bar.m_dClose;
+    }
+}
+
+QString IndicatorValueText(const CGraphIndicator& indicator, double value)
+{
+    // On the prices an indicator writes as its graph does.
+    const int decimals = indicator.m_params.Placement == 1 && indicator.m_pParent ? indicator.m_pParent->m_nDecimals
+                                                                                  : indicator.m_pref.Decimals;
+    return PriceText(value, decimals);
+}
+
+namespace {
 
 // The page bar of a time: the last page bar starting at or before it;
 // -1 before the first.
@@ -124,8 +135,11 @@ int MarkX(const CChartPage& page, const CPageLayout& layout, int64_t time)
 // A mark's square and its label: the default label stands right of the
 // mark, a moved one at its offset from the mark.
 template <class Mark>
-void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, const ChartMetrics& metrics)
+void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, const ChartMetrics& metrics,
+               const Edges& pane)
 {
+    // A price beyond the scale stands on the pane's edge.
+    y = Clamp(y, pane.top, pane.bottom - 1);
     mark.m_ptMark = QPoint(x, y);
     mark.m_rcMark = Edges(x - kMarkHalf, y - kMarkHalf, x + kMarkHalf + 1, y + kMarkHalf + 1);
     if (!labelShown) {
@@ -135,6 +149,9 @@ void PlaceMark(Mark& mark, int x, int y, bool labelShown, const QString& text, c
     const int w = metrics.TextWidth(text) + 8;
     const int h = metrics.fontHeight + 4;
     QPoint topLeft(x + kMarkHalf + 6, y - h / 2);
+    // Near the right edge the default label turns to the mark's left.
+    if (topLeft.x() + w > pane.right && x - kMarkHalf - 6 - w >= pane.left)
+        topLeft.setX(x - kMarkHalf - 6 - w);
     if (!mark.m_bDefaultLabel)
         topLeft = QPoint(x, y) + mark.m_ptLabelOffset;
     mark.m_rcLabel = Edges(topLeft.x(), topLeft.y(), topLeft.x() + w, topLeft.y() + h);
@@ -465,6 +482,7 @@ void PlaceNavigator(PageContext& c)
     const CPageLayout& l = c.layout;
     Edges r(l.plot.left + nav.Position.x(), l.plot.top + nav.Position.y(),
             l.plot.left + nav.Position.x() + nav.Size.width(), l.plot.top + nav.Position.y() + nav.Size.height());
+    r = KeepInside(r, l.page);
     Place(nav, r);
     const int w = r.Width();
     if (l.barCount > 0 && w > 0) {
@@ -476,7 +494,7 @@ void PlaceNavigator(PageContext& c)
     }
     // The navigator's height stands for the data range: the margins'
     // lines are where the margin drags put them.
-    const int h = nav.Size.height();
+    const int h = r.Height();
     const int lower = r.top + h - 1 - int(std::lround(c.page.GetYMin() * (h - 1) / 100));
     const int upper = r.top + int(std::lround((100 - c.page.GetYMax()) * (h - 1) / 100));
     nav.m_nYMinLine = lower;
@@ -485,12 +503,18 @@ void PlaceNavigator(PageContext& c)
     nav.m_rcYMax = Edges(r.right - 14, upper - 3, r.right - 4, upper + 4);
 }
 
-// Tools standing in the left column are pushed down past the one above
-// them, so that the default places never overlap.
+// Tools standing at their first places in the left column are pushed down
+// past the one above them, so that those places never overlap; a tool the
+// user has placed stands exactly where he put it.
 void PushBelow(Edges& r, const Edges& above)
 {
     if (Intersects(r, above))
         r.Offset(0, above.bottom + kToolGap - r.top);
+}
+
+bool AtFirstPlace(const CChartTool& tool, QPoint place)
+{
+    return tool.Position == place;
 }
 
 void LayoutTools(PageContext& c)
@@ -512,7 +536,8 @@ void LayoutTools(PageContext& c)
 
     if (page.m_Toolbar.IsVisible()) {
         Edges r = ToolbarRect(page.m_Toolbar, origin + page.m_Toolbar.Position);
-        PushBelow(r, previous);
+        if (AtFirstPlace(page.m_Toolbar, QPoint(0, 20)))
+            PushBelow(r, previous);
         Place(page.m_Toolbar, KeepInside(r, bounds));
         previous = page.m_Toolbar.Rect;
     } else {
@@ -531,7 +556,8 @@ void LayoutTools(PageContext& c)
         PlaceLegend(c, page.m_Legend, graphs, legendAt, depths);
         Edges r = page.m_Legend.Rect;
         const Edges before = r;
-        PushBelow(r, previous);
+        if (AtFirstPlace(page.m_Legend, QPoint(0, 40)))
+            PushBelow(r, previous);
         if (r.top != before.top)
             PlaceLegend(c, page.m_Legend, graphs, QPoint(r.left, r.top), depths);
         if (!page.m_Legend.Rect.IsEmpty())
@@ -561,7 +587,16 @@ void LayoutTools(PageContext& c)
     if (page.m_Navigator.IsVisible()) {
         PlaceNavigator(c);
         Edges r = page.m_Navigator.Rect;
-        PushBelow(r, previous);
+        for (bool moved = AtFirstPlace(page.m_Navigator, QPoint(0, 60)); moved;) {
+            moved = false;
+            for (const CChartTool* above : std::initializer_list<const CChartTool*>{
+                     &page.m_Inspector, &page.m_Toolbar, &page.m_Legend, &page.m_Legend2}) {
+                if (Intersects(r, above->Rect) && above->Rect.top <= r.top) {
+                    PushBelow(r, above->Rect);
+                    moved = true;
+                }
+            }
+        }
         if (r.top != page.m_Navigator.Rect.top) {
             // Pushed down: it stands there as if placed there.
             const QPoint saved = page.m_Navigator.Position;
@@ -611,6 +646,36 @@ void LayoutScrollBars(PageContext& c)
     }
 }
 
+// Labels of one pane that overlap are moved apart: downward in the order
+// of their rows, then back up from the pane's bottom where that overflowed.
+void SpreadLabels(std::vector<std::pair<Edges*, Edges>>& labels)
+{
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+        if (a.second.top != b.second.top)
+            return a.second.top < b.second.top;
+        return a.first->top < b.first->top;
+    });
+    for (size_t begin = 0; begin < labels.size();) {
+        size_t end = begin + 1;
+        while (end < labels.size() && labels[end].second == labels[begin].second)
+            ++end;
+        const Edges& pane = labels[begin].second;
+        for (size_t i = begin + 1; i < end; ++i) {
+            Edges& box = *labels[i].first;
+            const int floor = labels[i - 1].first->bottom;
+            if (box.top < floor)
+                box.Offset(0, floor - box.top);
+        }
+        for (size_t i = end; i-- > begin;) {
+            Edges& box = *labels[i].first;
+            const int ceiling = i + 1 < end ? labels[i + 1].first->top : pane.bottom;
+            if (box.bottom > ceiling)
+                box.Offset(0, ceiling - box.bottom);
+        }
+        begin = end;
+    }
+}
+
 void LayoutLabels(PageContext& c)
 {
     CChartPage& page = c.page;
@@ -624,34 +689,62 @@ void LayoutLabels(PageContext& c)
         const int w = std::min(l.priceScale.Width() - 2, c.metrics.TextWidth(text) + 10);
         return Edges(l.plot.right + 1, y - fh / 2 - 1, l.plot.right + 1 + w, y - fh / 2 - 1 + fh + 2);
     };
-    for (const auto& graph : page.m_graphs) {
+    // Labels sharing a pane are set apart afterwards, in the order of their rows.
+    std::vector<std::pair<Edges*, Edges>> placed;
+    auto settle = [&](Edges* box, const Edges& pane) {
+        if (!box->IsEmpty())
+            placed.emplace_back(box, pane);
+    };
+    CGraph* current = page.GetCurrentGraph();
+    std::vector<CGraph*> order;
+    if (current)
+        order.push_back(current);
+    for (const auto& graph : page.m_graphs)
+        if (graph.get() != current)
+            order.push_back(graph.get());
+    for (CGraph* graph : order) {
         graph->m_rcLabel.SetEmpty();
         if (graph->IsVisible() && graph->m_bShowLastValue && !graph->m_bars.empty()) {
-            const double v = LastValue(*graph);
-            graph->m_rcLabel = label(l.ScaleOf(graph.get()), v, PriceText(v, graph->m_nDecimals));
+            const double v = GraphLastValue(*graph);
+            graph->m_rcLabel = label(l.ScaleOf(graph), v, PriceText(v, graph->m_nDecimals));
+            settle(&graph->m_rcLabel, l.pricePane);
         }
+    }
+    for (CGraph* graph : order) {
         for (const auto& indicator : graph->m_indicators) {
             indicator->m_rcLabel.SetEmpty();
             double v = 0;
-            if (graph->IsVisible() && indicator->IsVisible() && indicator->m_bShowLastValue &&
-                LastIndicatorValue(*indicator, v))
-                indicator->m_rcLabel =
-                    label(l.ScaleOf(indicator.get()), v, PriceText(v, indicator->m_pref.Decimals));
+            // The volume row has no scale of its own to label.
+            if (!graph->IsVisible() || !indicator->IsVisible() || !indicator->m_bShowLastValue ||
+                indicator->m_params.Placement == 2 || !LastIndicatorValue(*indicator, v))
+                continue;
+            const CPaneScale* scale = l.ScaleOf(indicator.get());
+            indicator->m_rcLabel = label(scale, v, IndicatorValueText(*indicator, v));
+            if (scale)
+                settle(&indicator->m_rcLabel, scale->pane);
         }
     }
+
+    SpreadLabels(placed);
 
     // The page's titles: the current graph, then its current indicator,
     // at the top right of the price pane.
     page.m_rcLabel1.SetEmpty();
     page.m_rcLabel2.SetEmpty();
-    CGraph* current = page.GetCurrentGraph();
     if (!current)
         return;
     const QString first = current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex);
     CGraphIndicator* indicator = current->GetCurrentIndicator();
     const QString second = indicator ? indicator->GetText() : QString();
-    const int w1 = c.metrics.TextWidth(first) + 8;
-    const int w2 = second.isEmpty() ? 0 : c.metrics.TextWidth(second) + 8;
+    int w1 = c.metrics.TextWidth(first) + 8;
+    int w2 = second.isEmpty() ? 0 : c.metrics.TextWidth(second) + 8;
+    // A narrow pane drops the indicator's title, then clips the graph's.
+    const int room = l.pricePane.Width() - 8;
+    if (w1 + 4 + w2 > room)
+        w2 = 0;
+    w1 = std::min(w1, room);
+    if (w1 <= 0 || l.pricePane.Height() < fh + 4)
+        return;
     const int top = l.pricePane.top + 2;
     int right = l.pricePane.right - 4;
     if (w2) {
@@ -673,7 +766,7 @@ void LayoutMarks(PageContext& c)
                 continue;
             }
             PlaceMark(mark, MarkX(page, l, mark.m_nTime), scale->ValueToY(mark.m_dPrice),
-                      IsOrderLabelShown(page, mark), OrderMarkText(mark), c.metrics);
+                      IsOrderLabelShown(page, mark), OrderMarkText(mark), c.metrics, scale->pane);
         }
         for (CTrade& mark : graph->m_trades) {
             if (!scale || !scale->valid || !page.m_bShowTrades) {
@@ -681,7 +774,7 @@ void LayoutMarks(PageContext& c)
                 continue;
             }
             PlaceMark(mark, MarkX(page, l, mark.m_nTime), scale->ValueToY(mark.m_dPrice),
-                      page.m_bShowTradeLabels || mark.m_bOpen, TradeMarkText(mark), c.metrics);
+                      page.m_bShowTradeLabels || mark.m_bOpen, TradeMarkText(mark), c.metrics, scale->pane);
         }
     }
 }
@@ -695,10 +788,10 @@ int ChartMetrics::TextWidth(const QString& text) const
     return measure ? measure(text) : int(text.size()) * digitWidth;
 }
 
-ChartMetrics ChartMetrics::FromFont(const QFont& font)
+ChartMetrics ChartMetrics::FromFont(const QFont& font, QPaintDevice* device)
 {
     ChartMetrics m;
-    const QFontMetrics fm(font);
+    const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
     m.fontHeight = fm.height();
     int digit = 0;
     for (QChar ch = u'0'; ch <= u'9'; ch = QChar(ch.unicode() + 1))
@@ -748,18 +841,17 @@ const CPaneScale* CPageLayout::ScaleOf(const CGraph* item) const
 
 QString OrderMarkText(const COrder& mark)
 {
-    if (!mark.m_strText.isEmpty())
-        return mark.m_strText;
+    // The side, what is left of the quantity (of all of it once part is
+    // filled) and the price.
+    const QString quantity = mark.m_nBalance != mark.m_nQuantity && mark.m_nBalance > 0
+                                 ? QStringLiteral("%1/%2").arg(mark.m_nBalance).arg(mark.m_nQuantity)
+                                 : QString::number(mark.m_nQuantity);
     return QStringLiteral("%1 %2 @ %3")
-        .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"))
-        .arg(mark.m_nBalance != 0 ? mark.m_nBalance : mark.m_nQuantity)
-        .arg(PriceText(mark.m_dPrice, mark.m_nDecimals));
+        .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"), quantity, PriceText(mark.m_dPrice, mark.m_nDecimals));
 }
 
 QString TradeMarkText(const CTrade& mark)
 {
-    if (!mark.m_strText.isEmpty())
-        return mark.m_strText;
     return QStringLiteral("%1 %2 @ %3")
         .arg(mark.m_bSell ? QLatin1String("S") : QLatin1String("B"))
         .arg(mark.m_nQuantity)
@@ -846,25 +938,6 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics)
 
 void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics)
 {
-    // The page selector: a tab per page, then the three tile modes.
-    CPageSelector& selector = chart.m_PageSelector;
-    selector.m_tabRects.clear();
-    if (chart.m_bShowPageSelector) {
-        const int tabs = int(chart.m_pages.size()) + 3;
-        const int w = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
-        const int h = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
-        Edges r(client.left + selector.Position.x(), client.top + selector.Position.y(),
-                client.left + selector.Position.x() + tabs * w + 2, client.top + selector.Position.y() + h + 2);
-        r = KeepInside(r, client);
-        Place(selector, r);
-        for (int i = 0; i < tabs; ++i)
-            selector.m_tabRects.push_back(Edges(r.left + 1 + i * w, r.top + 1, r.left + 1 + (i + 1) * w, r.bottom - 1));
-        selector.SetPartRect(kPartSelectorBorder, 0, r);
-    } else {
-        Place(selector, Edges());
-        selector.SetPartRect(kPartSelectorBorder, 0, Edges());
-    }
-
     // The pages: the whole client for the current one, or the visible
     // pages sharing it by their weights.
     std::vector<CChartPage*> shown;
@@ -916,4 +989,29 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
     }
     for (const auto& page : chart.m_pages)
         LayoutPage(*page, metrics);
+
+    // The page selector: a tab per page, then the three tile modes.
+    CPageSelector& selector = chart.m_PageSelector;
+    selector.m_tabRects.clear();
+    if (chart.m_bShowPageSelector) {
+        const int tabs = int(chart.m_pages.size()) + 3;
+        const int w = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
+        const int h = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
+        Edges r(client.left + selector.Position.x(), client.top + selector.Position.y(),
+                client.left + selector.Position.x() + tabs * w + 2, client.top + selector.Position.y() + h + 2);
+        // At its first place it keeps clear of the shown pages' inspectors.
+        if (AtFirstPlace(selector, QPoint(88, 3)))
+            for (const auto& page : chart.m_pages)
+                if (!page->m_rcPage.IsEmpty() && page->m_Inspector.IsVisible() &&
+                    Intersects(r, page->m_Inspector.Rect))
+                    r.Offset(page->m_Inspector.Rect.right + 4 - r.left, 0);
+        r = KeepInside(r, client);
+        Place(selector, r);
+        for (int i = 0; i < tabs; ++i)
+            selector.m_tabRects.push_back(Edges(r.left + 1 + i * w, r.top + 1, r.left + 1 + (i + 1) * w, r.bottom - 1));
+        selector.SetPartRect(kPartSelectorBorder, 0, r);
+    } else {
+        Place(selector, Edges());
+        selector.SetPartRect(kPartSelectorBorder, 0, Edges());
+    }
 }

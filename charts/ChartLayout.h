@@ -42,7 +42,9 @@
 class CChart;
 class CChartPage;
 class CGraph;
+class CGraphIndicator;
 class QFont;
+class QPaintDevice;
 struct COrder;
 struct CTrade;
 
@@ -54,8 +56,9 @@ struct ChartMetrics {
     std::function<int(const QString&)> measure;
 
     int TextWidth(const QString& text) const;
-    // The metrics of a font (needs the GUI application).
-    static ChartMetrics FromFont(const QFont& font);
+    // The metrics of a font on a device (a printer's page, an image; none:
+    // the screen). Needs the GUI application.
+    static ChartMetrics FromFont(const QFont& font, QPaintDevice* device = nullptr);
 };
 
 // One value scale of a page: a graph's or an indicator's pane and the
@@ -105,7 +108,16 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
 // One page inside its m_rcPage (set by LayoutChart, or by the caller).
 void LayoutPage(CChartPage& page, const ChartMetrics& metrics);
 
-// The text of an order mark's label and of a trade mark's label.
+// The value a graph shows as its last: its newest bar's field that the
+// graph's last-value field names (it must have a bar).
+double GraphLastValue(const CGraph& graph);
+
+// The last-value text of an indicator: on the prices with its graph's
+// decimals, elsewhere with its own.
+QString IndicatorValueText(const CGraphIndicator& indicator, double value);
+
+// The text of an order mark's label ("B 150/200 @ 412.12": side, balance
+// of quantity, price) and of a trade mark's label.
 QString OrderMarkText(const COrder& mark);
 QString TradeMarkText(const CTrade& mark);
 

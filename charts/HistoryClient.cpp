@@ -1,5 +1,7 @@
 #include "charts/HistoryClient.h"
 
+#include "core/DateTimeText.h"
+
 #include "app/AppSettings.h"
 #include "app/VormlinkApp.h"
 #include "charts/HistoryLoader.h"
@@ -55,20 +57,6 @@ QString Text(const QByteArray& bytes)
 constexpr int64_t kUnixEpochTicks = 621355968000000000ll;
 constexpr int64_t kTicksPerSecond = 10000000ll;
 constexpr uint64_t kKindBits = 0xC000000000000000ull;
-
-// The civil date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t days, int64_t& year, int& month, int& day)
-{
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {

@@ -16,6 +16,9 @@ QString FormatDateTime(const TimeValue& value, int64_t correction, int mode, int
 // HH:MM; in modes 0 and 1 a part the local-time conversion cannot give is -1.
 QString FormatHourMinute(const TimeValue& value, int64_t correction, int mode, int hours);
 
+// The civil date (proleptic Gregorian) of a day count since 1970-01-01.
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day);
+
 // OLE dates: a day count from 30 December 1899 with a status.
 enum OleDateStatus { OleDateValid = 0, OleDateInvalid = 1, OleDateNull = 2 };
 QString FormatOleDateShort(double value, int status);  // dd.mm.yy, "#INVALID", "#NULL"

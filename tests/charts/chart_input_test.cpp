@@ -742,8 +742,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_area));
         CChartPage& page = PlacedPage();
         AddGraphs(page, 2, 0);
-        PlaceTool(page.m_Legend, {60, 40, 260, 80});
-        PlaceLegendEntries(page.m_Legend, 2);
         m_graph = page.GetGraph(1);
         m_graph->m_nHistoryDepth = 5;
         m_graph->m_candles.resize(3);
@@ -757,9 +755,12 @@ protected:
             m_view->removeEventFilter(&m_reloads);
         ChartInput::TearDown();
     }
-    // Opens the editor over graph 1's depth box.
+    // Opens the editor over graph 1's depth box. A paint since the last
+    // press has laid the page out anew: the legend is placed again first.
     QLineEdit* Open()
     {
+        PlaceTool(Page().m_Legend, {60, 40, 260, 80});
+        PlaceLegendEntries(Page().m_Legend, 2);
         const Edges& box = Page().m_Legend.m_outsideBoxRects[1];
         Chart().OnLButtonDown(Qt::NoModifier, QPoint(box.left + 3, box.top + 3));
         return Chart().findChild<QLineEdit*>(QStringLiteral("ctl1000"));
