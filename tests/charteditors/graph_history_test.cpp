@@ -101,10 +101,13 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
 
     WhenModal<CGraphCollectionEditor>([](CGraphCollectionEditor* editor) {
         SelectMembers(*editor, {0});
-        editor->resize(editor->width(), 900);
+        // Room for every row, so that the depth can be clicked.
+        const QSize designed = editor->size();
+        editor->resize(designed.width(), 900);
         QCoreApplication::processEvents();
         EXPECT_TRUE(TypeIntoGridValue(editor->Grid(), editor->RowItemId(graphrows::kHistoryDepthRow),
                                       QStringLiteral("3")));
+        editor->resize(designed);
         Snap(editor, QStringLiteral("history_depth_editor"));
         Ctl<QPushButton>(editor, CCollectionEditor::IDC_APPLY)->click();
         Ctl<QPushButton>(editor, 1)->click();

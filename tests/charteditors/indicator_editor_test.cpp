@@ -229,7 +229,8 @@ TEST_F(IndicatorEditor, TheChooserAddsThePickedPrototypesWithTheirNewParameters)
         list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         chooser.FillProperties();
         // Room for every row, so that each value can be clicked.
-        chooser.resize(chooser.width(), 1000);
+        const QSize designed = chooser.size();
+        chooser.resize(designed.width(), 1000);
         QCoreApplication::processEvents();
         // The prototypes' kinds and texts stay; their parameters are the user's.
         for (int row : {kCaptionRow, kGroupRow, kTypeRow}) {
@@ -238,6 +239,7 @@ TEST_F(IndicatorEditor, TheChooserAddsThePickedPrototypesWithTheirNewParameters)
         }
         ASSERT_TRUE(TypeIntoGridValue(chooser.Grid(), chooser.RowItemId(15), QStringLiteral("50")));   // "Periods"
         EXPECT_EQ(chooser.Copy(2)->m_params.Periods1, 50);
+        chooser.resize(designed);
         list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         // The chooser marks the copies of the selected rows.
         ASSERT_TRUE(WaitFor([&] { return chooser.Copy(0)->m_bSelected && chooser.Copy(2)->m_bSelected; }));
