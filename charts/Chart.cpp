@@ -124,6 +124,8 @@ int CChart::OnCreate()
     m_cursors[size_t(ChartCursor::RowDivider)] = LoadResCursor(5020, Qt::SplitVCursor);
     m_cursors[size_t(ChartCursor::ColumnDivider)] = LoadResCursor(5022, Qt::SplitHCursor);
     m_cursors[size_t(ChartCursor::Cross)] = QCursor(Qt::CrossCursor);
+    // Hovering highlights parts and picks cursors without a button down.
+    setMouseTracking(true);
     return 0;
 }
 
@@ -260,7 +262,11 @@ void CChart::CloseInPlaceEditor()
 {
     if (QWidget* editor = m_pInPlaceEdit.data()) {
         m_pInPlaceEdit = nullptr;
+        // Closing takes the focus away: that is no end of an edit to report
+        // (the pages may be gone already).
+        editor->disconnect(this);
         editor->close();
         delete editor;
     }
+    m_editRecord.Kind = kHitNone;
 }

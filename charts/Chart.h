@@ -4,6 +4,7 @@
 // securities its info pane shows. A chart host view creates it as a child,
 // loads its settings and feeds it with data.
 #include "charts/ChartTools.h"
+#include "charts/HitRecord.h"
 #include "platform/Edges.h"
 #include "platform/WindowStyles.h"
 #include "tablemodel/CellColors.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,21 @@ enum class ChartCursor : int {
     ColumnDivider,
     Cross,
     Count
+};
+
+// What the chart keeps between a press and the release.
+struct PointerState {
+    uint8_t Pressed = 0;            // a press is being tracked
+    uint8_t Moved = 0;              // the pointer moved while pressed
+    HitRecord Press;                // the last press; its kind is the drag kind
+    QPoint Anchor;                  // where the drag started
+    QPoint Last;                    // the pointer at the previous step
+    QPoint DragOffset;              // label offset or mid-price line offset at press
+    int32_t HoverLegendEntry = -1;  // the entry under the pointer in a legend drag
+    double YMinAtPress = 0;
+    double YMaxAtPress = 0;
+    int32_t Cursor = -1;            // the ChartCursor shown; -1 none chosen
+    int32_t ListPositionAtPress = 0;
 };
 
 class CChart : public QWidget {
@@ -79,6 +96,61 @@ public:
     void ApplySpaceToHost();
     void CloseInPlaceEditor();
 
+    // --- Pointer input (ChartHitTest.cpp, ChartInput.cpp) ---
+    // The chart-level objects under the point, or the page holding it.
+    HitRecord HitTest(const QPoint& point);
+    // Button 0 left, 1 right.
+    void HandlePress(Qt::KeyboardModifiers flags, const QPoint& point, int button);
+    void OnLButtonDown(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnRButtonDown(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnLButtonDblClk(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnMouseMove(Qt::KeyboardModifiers flags, const QPoint& point);
+    void OnLButtonUp(Qt::KeyboardModifiers flags, const QPoint& point);
+    // The cursor for what lies under the screen cursor, when it is over us.
+    void RefreshCursor();
+    // The hovered part of the record's tool becomes hot.
+    void SetHotPart(const HitRecord& r);
+    // Moves and sizes the tool by the pointer's step since the last point;
+    // it never becomes smaller than 20 x 20.
+    void MoveToolByDrag(CChartTool* tool, const QPoint& point, int fx, int fy, int fw, int fh);
+    void SavePageWeights();
+    void DragRowDivider(const QPoint& point);
+    void DragColumnDivider(const QPoint& point);
+    void ResetPageWeights();
+    void SetListAnchor(const QPoint& point);
+    // Makes the page current.
+    void SelectPage(CChartPage* page);
+    // The chart's page-to-repaint marker, the page's counter, its area.
+    void RepaintPage(CChartPage* page);
+    // Shows the cursor of the role and keeps it as the current one.
+    void SetCurrentCursor(ChartCursor role);
+    // The wheel; delta in eighths of a degree, the point on the screen.
+    void OnMouseWheel(Qt::KeyboardModifiers flags, int delta, const QPoint& screenPoint);
+    // The text editor over a part: the record is kept while it is open.
+    void BeginInPlaceEdit(CChartPage* page, const Edges& rect, const HitRecord& r, const QString& text);
+    // The end of an edit with the editor's text.
+    void OnEditDone(const QString& text);
+
+    // --- Pointer actions on page elements (PageActions.cpp) ---
+    // The page part of a press, a drag step, a hover step, a double-click.
+    void PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int button, CChartPage* page);
+    void PageDragStep(Qt::KeyboardModifiers flags, const QPoint& point);
+    void PageHover(const HitRecord& chartRecord, const QPoint& point);
+    void PageDoubleClick(Qt::KeyboardModifiers flags, const QPoint& point, CChartPage* page);
+    // The cursor role for a page kind; -1 keeps the current cursor.
+    int PageCursor(const CChartPage& page, int kind, int toolId) const;
+    // The page editor over every page; on OK the page (when it is still
+    // there, else the current one) follows its order book again.
+    void EditPages(CChartPage* page);
+    // The screen cursor in client coordinates.
+    QPoint CursorClientPosition() const;
+
+signals:
+    // UM_PROPERTY_CHANGED to the owner: an edit in the chart ended.
+    void PropertyChanged(int itemId, qint64 value);
+
+public:
+
     // --- Order books (ChartOrderbooks.cpp) ---
     // Queues the order books of the slot's graphs on the pages whose book
     // shows, then wakes the slot's worker. Only for an active chart in the
@@ -103,8 +175,11 @@ public:
     // into the painter (the window's back buffer, or a printer's page).
     void Draw(QPainter& dc);
     // Draws a scroll-bar tool and records its layout and part rectangles;
-    // nothing for a zone without a rectangle.
-    static void DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone);
+    // nothing for a zone without a rectangle. Its shades derive from the
+    // background given, automatic meaning the system window colour (a page's
+    // bars take their page's).
+    static void DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone,
+                               COLORREF background = kAutomaticColour);
     // Text formats of DrawTextItem; the text is always centred vertically.
     enum TextFormat : unsigned { kTextLeft = 0, kTextRight = 2 };
     // Draws one text at (x, y) in the colour (with the font when one is
@@ -165,6 +240,16 @@ public:
     CScrollZone m_HScroll;              // tool 9, never placed
     CScrollZone m_VScroll;              // tool 10: scrolls the info pane
     QPointer<QWidget> m_pInPlaceEdit;   // the editor over a tool part
+    HitRecord m_editRecord;             // what is edited; kind 0 nothing
+    PointerState m_pointer;
+    CChartPage* m_pHoveredPage = nullptr;   // the page under the pointer at the last move
+    // Shift and Ctrl key-downs since the last key-up, per window so that a
+    // key held in one chart never silences another.
+    int32_t m_nKeyRepeat = 0;
+    // The screen cursor position; tests put their own in.
+    std::function<QPoint()> CursorPosition;
+    // The window under a screen point; tests put their own in.
+    std::function<QWidget*(const QPoint&)> WidgetAt;
 
 protected:
     // The window's creation: the tooltip and the cursors. -1 on failure.
@@ -173,6 +258,11 @@ protected:
     // The paint of the area: the whole client drawn off screen, shown in one
     // copy, the in-place editor's rectangle left alone.
     void OnPaint(const QRect& area);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool m_bCreated = false;

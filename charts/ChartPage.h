@@ -4,15 +4,18 @@
 // styles of new graphs, the shared scale records of its scale groups and
 // the page's own bar axis. Pages are kept in memory only.
 #include "charts/ChartItem.h"
+#include "charts/ChartLayout.h"
 #include "charts/ChartRecords.h"
 #include "charts/ChartTools.h"
 #include "charts/Graph.h"
 #include "charts/GraphScale.h"
+#include "charts/HitRecord.h"
 #include "platform/Edges.h"
 #include "tablemodel/CellColors.h"
 
 #include <QBrush>
 #include <QPen>
+#include <QPoint>
 #include <QString>
 
 #include <climits>
@@ -144,6 +147,56 @@ public:
     // The current graph (an index outside the list is set back to 0); null
     // when the page has no graph.
     CGraph* GetCurrentGraph();
+    // The graph at the index; null outside the list.
+    CGraph* GetGraph(int index) const;
+
+    // --- Hit test (ChartHitTest.cpp) ---
+    // What of the page lies under the point: tools, the current graph's
+    // order marks, then the page's zones.
+    HitRecord HitTest(int x, int y);
+
+    // --- Pointer actions (PageActions.cpp) ---
+    // Inserts a copy of graph i at i + distance; that place, or i when
+    // nothing was done.
+    int CopyGraph(int index, int distance);
+    // Swaps graph i with graph i + distance; the new index (i when either
+    // place is outside the list).
+    int MoveGraph(int index, int distance);
+    int CountSelectedIndicators();
+    void ClearGraphSelection();
+    // Tracks the current graph's book and centres the scale on its mid.
+    void FocusCurrentGraph();
+    void SetOrderbookGraph();
+    // The graph's order-book mid price and step into the tracking state;
+    // nothing while the book is hidden.
+    void ComputeOrderbookMid(CGraph* graph);
+    // The application's graph and indicator editors over this page, for the
+    // graph's slot; a page editor OK repaints the page.
+    void EditGraphs(CGraph* graph, CChart* chart);
+    void EditIndicators(CGraph* graph, CChart* chart);
+    // The same editors for a slot: true on OK.
+    bool RunGraphEditor(CChart* chart, int slot);
+    bool RunIndicatorEditor(CGraph* graph, CChart* chart, int slot);
+    // What a bar or row drag starts from.
+    void SetBarScrollAnchor(const QPoint& point);
+    void SetRowScrollAnchor(const QPoint& point);
+    // The drags of the navigator's handles and the time axis.
+    void DragTailStart(int dx);
+    void DragTailEnd(int dx);
+    void ZoomBarsByDrag(int a, int b);
+    void ScrollBarsByDrag(int dx);
+    void DragYMin(int dy);
+    void DragYMax(int dy);
+    // Makes the tool the active one of the five that take the keys.
+    void ActivateTool(CChartTool* tool);
+
+    // --- Wheel and keys (ChartInput.cpp) ---
+    // Moves the margins with the navigator's selected bound handles.
+    void WheelNavigatorBounds(double x, Qt::KeyboardModifiers modifiers);
+    void MoveNavigatorBounds(double x, bool low, bool high, Qt::KeyboardModifiers modifiers);
+    // 1 when the key was used.
+    int HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    int HandleKeyUp(int key);
     // The value range a graph or indicator is drawn in; returns max - min.
     double GetGraphRange(CGraph* graph, double& minimum, double& maximum);
     // The margins in percent of the data range: the page's own while it
@@ -167,6 +220,7 @@ public:
     double m_dSavedRowWeight = 100.0;
     double m_dSavedColumnWeight = 100.0;
     Edges m_rcSavedPage;
+    CPageLayout m_layout;               // what the last layout measured
     std::vector<CChartSlot> m_chartSlots;
     int64_t m_nFirstBarTime = 0;        // 0 while the bar buffer is empty
     int32_t m_nStartIndex = 0;          // "Start Index"
@@ -253,6 +307,28 @@ public:
     uint8_t m_bTestPerformance = 0;
     int64_t m_nRepaintCounter = 1;      // raised whenever the page is invalidated
     int64_t m_nDataCounter = 0;         // raised when bars change
+    // What the bar and row drags start from.
+    int32_t m_nTailSizeAtPress = INT_MAX;
+    int32_t m_nHeadSizeAtPress = 0;
+    double m_dShownAtPress = 0;         // bars shown at press
+    double m_dShownByDrag = 0;          // bars shown as a zoom drag left them
+    int32_t m_nFirstRowAtPress = 0;     // first order-book row at press
+    // A graph copied by a Ctrl drag of its legend entry.
+    int32_t m_nCopySource = -1;
+    int32_t m_nDropIndex = -1;
+    uint8_t m_bCopyPending = 0;
+    // Hover state: what lies under the pointer and what was hovered before.
+    int32_t m_nHoverKind = 0;
+    int32_t m_nPrevHoverKind = 0;
+    QPoint m_ptHover{-1, -1};
+    int32_t m_nHoverGraph = -1;
+    int32_t m_nHoverIndicator = -1;
+    int32_t m_nPrevHoverGraph = -2;
+    int32_t m_nPrevHoverIndicator = -2;
+    int32_t m_nLabel1Hover = 0;
+    int32_t m_nLabel2Hover = 0;
+    int32_t m_nOrderbookHover = 0;
+    int32_t m_nPrevOrderbookHover = 0;
 
 private:
     // A bar row into one graph through the page's bar axis: 1 when taken.

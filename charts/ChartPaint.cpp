@@ -99,12 +99,12 @@ int CChart::DrawTextItem(CChart* chart, QPainter& dc, int x, int y, const QStrin
     return item.right;
 }
 
-void CChart::DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone)
+void CChart::DrawScrollZone(CChart* chart, QPainter& dc, CScrollZone* zone, COLORREF background)
 {
     (void)chart;
     if (!zone || zone->Rect.IsEmpty())
         return;
-    const COLORREF bg = GetSystemColours().window;
+    const COLORREF bg = background != kAutomaticColour ? background : GetSystemColours().window;
     const QBrush track(ColorFromRef(ContrastShade32(bg)));
     const QPen edge(ColorFromRef(ContrastShade64(bg)), 1);
     const Edges& r = zone->Rect;

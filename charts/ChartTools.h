@@ -4,6 +4,7 @@
 // scroll bars. A tool is a rectangle with a visibility flag, a few colours
 // and a list of named parts; the hit tests read the rectangles, the mouse
 // moves and sizes them. Rectangles are edges: right and bottom outside.
+#include "charts/HitRecord.h"
 #include "platform/Edges.h"
 #include "tablemodel/CellColors.h"
 
@@ -120,6 +121,17 @@ public:
     std::vector<CElement> Parts;
     Edges LayoutRect;               // what the hit tests use; follows Rect
 
+    // The first part with the code, or null.
+    CElement* FindPart(int code);
+    const CElement* FindPart(int code) const;
+    // The start of every tool's test: the record reset, then (when the
+    // tool is visible) naming the tool. False when nothing is to be tested:
+    // the tool hidden or its layout rectangle empty.
+    bool BeginHitTest(HitRecord& r);
+    // A selected border part's 5 x 5 grip around the left edge's middle
+    // gives the border kind.
+    bool HitGrip(int x, int y, int kind, HitRecord& r);
+
 protected:
     // A part shown, not selected, not checked.
     void AddPart(int code, int index, const QString& name);
@@ -149,6 +161,10 @@ public:
     Edges m_rcBook;                 // a point inside is the order-book kind (39)
     int32_t m_nRightWidth = 0;      // what it takes at the page's right edge
     COrderbookArray m_rows;
+    // The rows the page's vertical scroll bar scrolls.
+    int32_t m_nFirstRow = 0;            // first shown row
+    int32_t m_nTotalRows = 0;
+    int32_t m_nRowsShown = 0;
     // What keeps the page's price scale on the book's mid price.
     double m_dSpreadPosition = 50.0;    // percent of the value range from its bottom
     uint8_t m_bRetainSpreadPosition = 0;    // every data pass re-centres
@@ -185,6 +201,13 @@ public:
     std::vector<Edges> m_itemRects;
     std::vector<Edges> m_itemBoxRects;
     std::vector<Edges> m_outsideBoxRects;   // boxes outside the frame
+    // Beside HotPart (the hot entry): where on the entry the pointer is
+    // (0 text, 1 box, 2 depth box, -1 inside) and the previous values.
+    int32_t HotArea = -1;
+    int32_t LastHotArea = -1;
+
+    // The legend's own test; the page tests its visibility first.
+    HitRecord HitTest(int x, int y);
 };
 
 class CNavigator final : public CChartTool {
@@ -195,6 +218,16 @@ public:
     int32_t m_nTailEndX = -1;
     Edges m_rcYMin;                 // the y-minimum and y-maximum handles
     Edges m_rcYMax;
+    // The y of the lower-bound and upper-bound lines (placed by the page
+    // layout) and the copies taken when their handle is pressed.
+    int32_t m_nYMinLine = 0;
+    int32_t m_nYMaxLine = 0;
+    int32_t m_nSavedYMinLine = 0;
+    int32_t m_nSavedYMaxLine = 0;
+
+    HitRecord HitTest(int x, int y);
+    // The Selected flag of the first part with the code.
+    bool IsPartSelected(int code) const;
 };
 
 class CChartToolbar final : public CChartTool {
@@ -213,6 +246,11 @@ public:
     QImage m_bitmapChecked;
     int32_t m_nButtonWidth = 17;
     int32_t m_nButtonHeight = 17;
+
+    // Also makes the button under x the hot part.
+    HitRecord HitTest(int x, int y);
+    // The n-th part of the button code (0 the first), or null.
+    CElement* NthButton(int64_t n);
 };
 
 class CInspector final : public CPanelTool {
@@ -222,6 +260,15 @@ public:
     int32_t ScrollBarPosition = 0;  // 0 automatic, 1 left, 2 right
     std::vector<Edges> m_periodRects;
     std::vector<Edges> m_rects;
+    // The period list: its first shown row, and from the layout the rows
+    // it shows and whether it scrolls.
+    int32_t m_nFirstPeriodRow = 0;
+    int32_t m_nPeriodRowsShown = 11;
+    bool m_bPeriodListScrolls = false;
+
+    HitRecord HitTest(int x, int y);
+    // The "Edit Period" part, or null.
+    CElement* PeriodEditPart();
 };
 
 class CScrollZone final : public CChartTool {
@@ -232,6 +279,8 @@ public:
     double RangeTotal = 0;          // the scrolled extent
     double RangeStart = 0;          // the first unit shown
     double RangeEnd = 0;            // the end of the shown range
+
+    HitRecord HitTest(int x, int y);
 };
 
 class CPageSelector final : public CChartTool {
@@ -240,4 +289,6 @@ public:
     int32_t m_nTabWidth = 17;
     int32_t m_nTabHeight = 17;
     std::vector<Edges> m_tabRects;
+    int32_t m_nHotTab = -1;         // the tab under the pointer
+    int32_t m_nPrevHotTab = -1;
 };

@@ -170,6 +170,11 @@ bool CChartView2::event(QEvent* event)
         if (OnKeyDown(key->key(), key->modifiers()))
             return true;
     }
+    if (type == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && OnKeyUp(key->key()))
+            return true;
+    }
     return QWidget::event(event);
 }
 
@@ -215,8 +220,16 @@ bool CChartView2::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     (void)modifiers;
     if (!m_bInitialized || m_chart.m_pInPlaceEdit)
         return false;
-    if (m_chart.m_nPaneMode != 1)
-        return false;
+    if (m_chart.m_nPaneMode != 1) {
+        CChartPage* page = m_chart.GetCurrentPage();
+        if (!page || !page->HandleKey(key, modifiers))
+            return false;
+        if (key == Qt::Key_Shift || key == Qt::Key_Control)
+            m_chart.InvalidateAll();
+        else
+            RepaintPage(page);
+        return true;
+    }
     switch (key) {
     case Qt::Key_PageUp: m_chart.ScrollList(int(m_chart.PageLines)); break;
     case Qt::Key_PageDown: m_chart.ScrollList(-int(m_chart.PageLines)); break;
@@ -231,10 +244,22 @@ bool CChartView2::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return false;
 }
 
+bool CChartView2::OnKeyUp(int key)
+{
+    if (!m_bInitialized || m_chart.m_pInPlaceEdit || m_chart.m_nPaneMode == 1)
+        return false;
+    CChartPage* page = m_chart.GetCurrentPage();
+    if (!page || !page->HandleKeyUp(key))
+        return false;
+    RepaintPage(page);
+    return true;
+}
+
 void CChartView2::OnTimer()
 {
     if (m_chart.m_nPaneMode == 1)
         m_chart.update();
+    m_chart.RefreshCursor();
     // A period changed in the meantime takes effect now.
     m_timer.start(std::max(m_chart.m_nRefreshPeriod, kMinimumRefreshPeriod));
 }

@@ -151,6 +151,8 @@ private:
     void OnTimer();
     // Keys of the info pane, or of the chart pane's page; true when used.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Key-up of the chart pane's page; true when used.
+    bool OnKeyUp(int key);
     void RepaintPage(CChartPage* page);
     // The page while the chart pane shows; null in the info pane.
     CChartPage* ChartPage() const;

@@ -152,23 +152,6 @@ CElement* ToolbarButton(CChartPage& page, int number)
     return nullptr;
 }
 
-// The n-th part of code 35 (0 the first), or null.
-CElement* ToolbarPart(CChartPage& page, int n)
-{
-    for (CElement& part : page.m_Toolbar.Parts)
-        if (part.Code == kPartToolbarButton && n-- == 0)
-            return &part;
-    return nullptr;
-}
-
-int CountSelectedIndicators(CGraph* graph)
-{
-    if (!graph)
-        return 0;
-    return int(std::count_if(graph->m_indicators.begin(), graph->m_indicators.end(),
-                             [](const auto& indicator) { return indicator->m_bSelected != 0; }));
-}
-
 bool AnyGraphSelected(const CChartPage* page)
 {
     return page && std::any_of(page->m_graphs.begin(), page->m_graphs.end(),
@@ -197,21 +180,13 @@ bool CChartView2::FrameVisible() const
 
 void CChartView2::RepaintPage(CChartPage* page)
 {
-    if (!page)
-        return;
-    m_chart.m_nInvalidatedPage = page->m_nId - 1;
-    page->m_nRepaintCounter += 1;
-    m_chart.update(page->m_rcPage.Pixels());
+    m_chart.RepaintPage(page);
 }
 
 void CChartView2::AddCommands()
 {
     CCommandTable& c = m_commands;
     auto page = [this] { return m_chart.GetCurrentPage(); };
-    auto graph = [this] {
-        CChartPage* p = m_chart.GetCurrentPage();
-        return p ? p->GetCurrentGraph() : nullptr;
-    };
 
     // Pages, graphs and indicators.
     c.Add(kCmdAddGraph, [this] { OnAddGraph(); }, [](CmdState& s) { s.Enable(true); });
@@ -219,7 +194,7 @@ void CChartView2::AddCommands()
     c.Add(kCmdRemoveGraph, [this] { RemoveCurrentGraph(); },
           [page](CmdState& s) { s.Enable(page() && !page()->m_graphs.empty()); });
     c.Add(kCmdAddIndicator, [this] { OnAddIndicator(); }, [page](CmdState& s) { s.Enable(page() != nullptr); });
-    auto selectedIndicators = [graph](CmdState& s) { s.Enable(CountSelectedIndicators(graph()) > 0); };
+    auto selectedIndicators = [page](CmdState& s) { s.Enable(page() && page()->CountSelectedIndicators() > 0); };
     c.Add(kCmdEditIndicator, [this] { EditIndicators(); }, selectedIndicators);
     c.Add(kCmdRemoveIndicator, [this, page] {
         if (CChartPage* p = page()) {
@@ -389,13 +364,13 @@ void CChartView2::AddCommands()
             CChartPage* p = page();
             if (!p || n >= int(p->m_Toolbar.Parts.size()) - 1)
                 return;
-            if (CElement* part = ToolbarPart(*p, n)) {
+            if (CElement* part = p->m_Toolbar.NthButton(n)) {
                 part->Shown = !part->Shown;
                 RepaintPage(p);
             }
         }, [page, n](CmdState& s) {
             CChartPage* p = page();
-            CElement* part = p && n < int(p->m_Toolbar.Parts.size()) - 1 ? ToolbarPart(*p, n) : nullptr;
+            CElement* part = p && n < int(p->m_Toolbar.Parts.size()) - 1 ? p->m_Toolbar.NthButton(n) : nullptr;
             s.Enable(part != nullptr);
             s.SetCheck(part && part->Shown);
         });
@@ -504,19 +479,7 @@ void CChartView2::RemoveCurrentGraph()
 void CChartView2::EditGraphs()
 {
     CChartPage* page = m_chart.GetCurrentPage();
-    IChartEditors* editors = GetChartEditors();
-    if (!page || !editors)
-        return;
-    CGraphCollection& editor = editors->GraphEditor();
-    editor.FreeItems();
-    editor.SetOwner(&m_chart, m_nSlot, 0);
-    page->GetCurrentGraph();
-    for (size_t i = 0; i < page->m_graphs.size(); ++i) {
-        CGraph& graph = *page->m_graphs[i];
-        graph.m_bFocused = int(i) == page->m_nCurrentGraph ? 1 : 0;
-        editor.AddItem(graph);
-    }
-    if (editor.DoModal(this) == 1)
+    if (page && page->RunGraphEditor(&m_chart, m_nSlot))
         RepaintPage(page);
 }
 
@@ -524,16 +487,7 @@ void CChartView2::EditIndicators()
 {
     CChartPage* page = m_chart.GetCurrentPage();
     CGraph* graph = page ? page->GetCurrentGraph() : nullptr;
-    IChartEditors* editors = GetChartEditors();
-    if (!graph || !editors)
-        return;
-    CIndicatorCollection& editor = editors->IndicatorEditor();
-    editor.FreeItems();
-    editor.SetCurrentIndex(-1);
-    editor.SetOwner(&m_chart, graph, m_nSlot);
-    for (const auto& indicator : graph->m_indicators)
-        editor.AddItem(*indicator);
-    if (editor.DoModal(this) == 1)
+    if (graph && page->RunIndicatorEditor(graph, &m_chart, m_nSlot))
         RepaintPage(page);
 }
 
@@ -590,27 +544,8 @@ void CChartView2::OnAddGraph()
 
 void CChartView2::OnPageProperties()
 {
-    CChartPage* page = m_chart.GetCurrentPage();
-    IChartEditors* editors = GetChartEditors();
-    if (!page || !editors)
-        return;
-    std::unique_ptr<CPageCollection> editor = editors->CreatePageEditor(m_chart);
-    if (!editor)
-        return;
-    editor->FreeItems();
-    for (size_t i = 0; i < m_chart.m_pages.size(); ++i) {
-        CChartPage& p = *m_chart.m_pages[i];
-        p.m_bSelected = int(i) == m_chart.m_nCurrentPage ? 1 : 0;
-        editor->AddItem(p);
-    }
-    if (editor->DoModal(this) != 1)
-        return;
-    // The editor may have removed the page that was current.
-    if (CChartPage* current = m_chart.GetCurrentPage()) {
-        current->TrackOrderbookMid(true);
-        current->UpdateMidPriceOffset();
-    }
-    m_chart.InvalidateAll();
+    if (m_chart.GetCurrentPage())
+        m_chart.EditPages(nullptr);
 }
 
 // --- The horizontal wheel ---------------------------------------------------------------------------------

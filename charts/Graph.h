@@ -70,6 +70,13 @@ public:
     // The current indicator (an index outside the list counts as 0); null
     // for a graph without indicators.
     CGraphIndicator* GetCurrentIndicator();
+    // Swaps the current indicator with the one `distance` places on; the
+    // new index (the old one when either place is outside the list).
+    int MoveIndicator(int distance);
+    int CountSelectedIndicators() const;
+    void ClearIndicatorSelection();
+    // Opens or closes the labels of every mark of the order number.
+    void ToggleOrderMark(int64_t orderNumber);
 
     // Remakes brushes 1 to 4, pens 1 to 6 and the effective colours from the
     // colours, the contrast and saturation and the page's dimming.
@@ -189,6 +196,8 @@ public:
     std::array<QBrush, 2> m_plainBrushes;
     std::array<QPen, 2> m_plainPens;
     Edges m_rcLayout;                   // the graph's area on its page
+    Edges m_rcLabel;                    // its value label on the price scale
+    int64_t m_nLastTouchedMark = 0;     // order number of the mark opened last; tested first
     std::vector<std::unique_ptr<CGraphIndicator>> m_indicators;
     int32_t m_nCurrentIndicator = 0;    // outside the list counts as 0
     double m_dTrackedMid = 0.0;         // order-book mid price last centred on

@@ -3,6 +3,7 @@
 // cards scrolled by whole lines, and the chart's vertical scroll bar.
 #include "app/VormlinkApp.h"
 #include "charts/Chart.h"
+#include "charts/PageDraw.h"
 #include "controls/ColorRef.h"
 #include "controls/Edge3D.h"
 #include "core/DateTimeText.h"
@@ -325,6 +326,11 @@ void CardPainter::BondColumn(const CRequestSocket& slot, const CLSecurity& row, 
 
 void CChart::Draw(QPainter& dc)
 {
+    // The chart pane shows the pages once there are any.
+    if (m_nPaneMode == 0 && !m_pages.empty()) {
+        DrawChartPane(*this, dc);
+        return;
+    }
     const COLORREF bg = GetSystemColours().window;
     const Edges client = m_rcClient;
     dc.save();

@@ -1,5 +1,7 @@
 #include "controls/GridDrawing.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPolygon>
@@ -77,6 +79,49 @@ void griddraw::DrawFocusRect(QPainter* dc, const Edges& e)
     dc->setPen(pen);
     dc->drawPoints(dots);
     dc->restore();
+}
+
+bool griddraw::ValueAxisSteps(int height, double range, int fontHeight, double& minor, double& major)
+{
+    const int H = height;
+    const double vpp = range / H;
+    if (!(vpp > 0))
+        return false;
+    double f = std::pow(10.0, std::trunc(std::log10(vpp * 10)));
+    const int s = fontHeight / 13;
+    double step = f;
+    const double p = H * f / range / s;
+    // Each pass ends when its factor no longer moves (a scale of no size).
+    if (p < 20) {
+        for (int n = 0; n < 1000; ++n) {
+            if (n % 3 == 0) {
+                step = 2 * f;
+            } else if (n % 3 == 1) {
+                step = 5 * f;
+            } else {
+                f *= 10;
+                step = f;
+            }
+            if (H * step / range / s >= 20 || !std::isfinite(step))
+                break;
+        }
+    } else if (p >= 40) {
+        for (int n = 0; n < 1000; ++n) {
+            if (n % 3 == 0) {
+                step = f / 2;
+            } else if (n % 3 == 1) {
+                step = f / 5;
+            } else {
+                f /= 10;
+                step = f;
+            }
+            if (H * step / range < 40 || step == 0)
+                break;
+        }
+    }
+    minor = step / 5;
+    major = 5 * minor;
+    return minor > 0 && std::isfinite(major);
 }
 
 int griddraw::MulDiv(int a, int b, int c)

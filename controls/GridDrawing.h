@@ -87,6 +87,12 @@ void InvertRect(QPainter* dc, const Edges& e);
 // inverted, so a second call takes it away again.
 void DrawFocusRect(QPainter* dc, const Edges& e);
 
+// The value axis's steps over a scale `height` pixels high showing `range`
+// (max - min): the step between labels keeps 20 to 40 pixels (per 13
+// pixels of font height), taken from 1, 2 and 5 times a power
+// of ten. `minor` is a fifth of `major`. False when the scale has no size.
+bool ValueAxisSteps(int height, double range, int fontHeight, double& minor, double& major);
+
 // a * b / c on 64 bits, rounded half away from zero; -1 when c is 0 or the
 // result does not fit.
 int MulDiv(int a, int b, int c);

@@ -419,41 +419,8 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
     const double vpp = range / H;
     if (!(vpp > 0))
         return;
-    double f = std::pow(10.0, std::trunc(std::log10(vpp * 10)));
-    const int s = m_nFontHeight / 13;
-    double step = f;
-    const double p = H * f / range / s;
-    // Each pass ends when its factor no longer moves (a scale of no size).
-    if (p < 20) {
-        for (int n = 0; n < 1000; ++n) {
-            if (n % 3 == 0) {
-                step = 2 * f;
-            } else if (n % 3 == 1) {
-                step = 5 * f;
-            } else {
-                f *= 10;
-                step = f;
-            }
-            if (H * step / range / s >= 20 || !std::isfinite(step))
-                break;
-        }
-    } else if (p >= 40) {
-        for (int n = 0; n < 1000; ++n) {
-            if (n % 3 == 0) {
-                step = f / 2;
-            } else if (n % 3 == 1) {
-                step = f / 5;
-            } else {
-                f /= 10;
-                step = f;
-            }
-            if (H * step / range < 40 || step == 0)
-                break;
-        }
-    }
-    const double minor = step / 5;
-    const double major = 5 * minor;
-    if (!(minor > 0) || !std::isfinite(major))
+    double minor = 0, major = 0;
+    if (!griddraw::ValueAxisSteps(H, range, m_nFontHeight, minor, major))
         return;
     const double q = mn >= 0 ? mn / major : mn / major - 1;
     const double first = std::trunc(q) * major;

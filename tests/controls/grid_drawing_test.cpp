@@ -163,6 +163,31 @@ TEST_F(GridDrawingTest, MulDivRoundsHalfAwayFromZero)
         EXPECT_EQ(griddraw::MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
 }
 
+TEST_F(GridDrawingTest, ValueAxisStepsKeepLabelsTwentyToFortyPixelsApart)
+{
+    struct Case {
+        int height;
+        double range;
+        int fontHeight;
+        double major;
+    };
+    const Case cases[] = {
+        {100, 1.0, 13, 0.2},        // 20 pixels a label
+        {100, 1.0, 26, 0.5},        // a font twice as tall: 50 pixels
+        {400, 3.0, 13, 0.2},        // 26.7 pixels
+        {300, 7000.0, 13, 500.0},   // 21.4 pixels
+        {50, 0.004, 13, 0.002},     // 25 pixels
+    };
+    for (const Case& c : cases) {
+        double minor = 0, major = 0;
+        ASSERT_TRUE(griddraw::ValueAxisSteps(c.height, c.range, c.fontHeight, minor, major)) << c.height;
+        EXPECT_NEAR(major, c.major, c.major * 1e-9) << c.height << " " << c.range;
+        EXPECT_NEAR(minor, c.major / 5, c.major * 1e-9) << c.height << " " << c.range;
+    }
+    double minor = 1, major = 1;
+    EXPECT_FALSE(griddraw::ValueAxisSteps(100, 0.0, 13, minor, major)) << "a scale of no size";
+}
+
 TEST_F(GridDrawingTest, TextExtentsAreMeasuredForTheDevice)
 {
     QFont font(QStringLiteral("DejaVu Sans"));

@@ -1,0 +1,781 @@
+// The chart pane's pages drawn from their layout: background and grid,
+// axes, graphs, volume, indicators, last values and titles. Colours come
+// from the page background and the graphs' drawing objects, so that light
+// and dark pages read alike; nothing is antialiased, as in the plots.
+#include "charts/PageDraw.h"
+
+#include "charts/Chart.h"
+#include "charts/ChartColors.h"
+#include "charts/ChartLayout.h"
+#include "charts/ChartPage.h"
+#include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
+#include "charts/ToolDraw.h"
+#include "controls/ColorRef.h"
+#include "controls/GridDrawing.h"
+#include "session/RequestSocket.h"
+#include "session/SlotArray.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// What every routine of one page draws with.
+struct PageInk {
+    COLORREF back = 0;          // the page background
+    COLORREF text = 0;          // texts and ticks
+    COLORREF frame = 0;         // pane frames
+    COLORREF grid = 0;          // major grid lines
+    COLORREF minorGrid = 0;
+    COLORREF scaleBack = 0;     // behind the axes
+    int unit = 1;               // line widths scale with the font (printing)
+};
+
+PageInk InkOf(const CChartPage& page, const ChartMetrics& metrics)
+{
+    PageInk ink;
+    ink.back = ChartPageBackground(&page);
+    ink.text = ChartContrastColor(&page, kAutomaticColour);
+    ink.frame = ChartShadeColor(&page, kAutomaticColour);
+    const int contrast = std::clamp(page.m_nGridLinesContrast, 0, 100);
+    ink.grid = ChartBlendColor(ink.back, ink.text, contrast, 100);
+    ink.minorGrid = ChartBlendColor(ink.back, ink.text, contrast / 2, 100);
+    ink.scaleBack = ink.back;
+    ink.unit = std::max(1, metrics.fontHeight / 16);
+    return ink;
+}
+
+// The lightness the colour functions weigh colours by.
+int Lightness(COLORREF c)
+{
+    return (int(c & 0xFF) + 3 * int((c >> 8) & 0xFF) + int((c >> 16) & 0xFF)) / 5;
+}
+
+QColor Colour(COLORREF c)
+{
+    return ColorFromRef(c);
+}
+
+// A pen of the ink's unit width.
+QPen InkPen(const PageInk& ink, COLORREF colour, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(Colour(colour), ink.unit, style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+// A graph's pen widened for a printer's resolution.
+QPen Scaled(QPen pen, int unit)
+{
+    if (unit > 1)
+        pen.setWidth(std::max(1, pen.width()) * unit);
+    return pen;
+}
+
+// The graph bars shown: [begin, end) of the graph's bars whose page bars
+// lie in the layout's window.
+std::pair<size_t, size_t> ShownGraphBars(const CGraph& graph, const CPageLayout& l)
+{
+    const auto& bars = graph.m_bars;
+    auto first = std::lower_bound(bars.begin(), bars.end(), l.firstBar,
+                                  [](const CBar& bar, int64_t p) { return bar.m_nPageBar < p; });
+    auto last = std::lower_bound(first, bars.end(), l.firstBar + l.shownBars,
+                                 [](const CBar& bar, int64_t p) { return bar.m_nPageBar < p; });
+    return {size_t(first - bars.begin()), size_t(last - bars.begin())};
+}
+
+// A polyline gathered point by point; where several points fall on one
+// pixel column only its first, lowest, highest and last stay, which draws
+// the same pixels as all of them.
+class ColumnPolyline {
+public:
+    void reserve(int n) { m_points.reserve(std::min(n, 8192)); }
+    void Add(int x, int y)
+    {
+        if (m_count > 0 && x == m_x) {
+            m_low = std::min(m_low, y);
+            m_high = std::max(m_high, y);
+            m_last = y;
+            ++m_count;
+            return;
+        }
+        Close();
+        m_x = x;
+        m_first = m_low = m_high = m_last = y;
+        m_count = 1;
+    }
+    // The gathered line; the gatherer starts afresh.
+    const QPolygon& Finish()
+    {
+        Close();
+        m_count = 0;
+        return m_points;
+    }
+    void Clear()
+    {
+        m_points.clear();
+        m_count = 0;
+    }
+
+private:
+    void Close()
+    {
+        if (m_count == 0)
+            return;
+        m_points << QPoint(m_x, m_first);
+        if (m_count > 1) {
+            // Down to the extreme first reached, then to the other, then the last.
+            const bool lowFirst = std::abs(m_first - m_low) < std::abs(m_first - m_high);
+            m_points << QPoint(m_x, lowFirst ? m_low : m_high) << QPoint(m_x, lowFirst ? m_high : m_low)
+                     << QPoint(m_x, m_last);
+        }
+        m_count = 0;
+    }
+    QPolygon m_points;
+    int m_x = 0, m_first = 0, m_low = 0, m_high = 0, m_last = 0;
+    int m_count = 0;
+};
+
+// A vertical line into the list; one on the same column as the list's last
+// widens that one instead, so that narrow bars cost a line per column.
+void AddColumnLine(std::vector<QLine>& lines, int x, int y1, int y2)
+{
+    if (y1 > y2)
+        std::swap(y1, y2);
+    if (!lines.empty()) {
+        QLine& last = lines.back();
+        if (last.x1() == x && last.x2() == x) {
+            last.setLine(x, std::min(last.y1(), y1), x, std::max(last.y2(), y2));
+            return;
+        }
+    }
+    lines.emplace_back(x, y1, x, y2);
+}
+
+// --- the value scales ------------------------------------------------------------------------------
+
+QString ScaleText(double value, int decimals)
+{
+    return QString::number(value, 'f', std::clamp(decimals, 0, 8));
+}
+
+// Grid lines across the pane and labels on the price scale for one scale.
+void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, const PageInk& ink,
+                    const CPaneScale& scale, int decimals, bool labels)
+{
+    const Edges& pane = scale.pane;
+    double minor = 0, major = 0;
+    if (!scale.valid || pane.Height() < 4 ||
+        !griddraw::ValueAxisSteps(pane.Height(), scale.maximum - scale.minimum, l.fontHeight, minor, major))
+        return;
+    const int fh = l.fontHeight;
+    // Labels need the decimals of the step, at least the graph's own.
+    int stepDecimals = 0;
+    for (double s = major; stepDecimals < 8 && std::fabs(s - std::round(s)) > 1e-9 * std::max(1.0, std::fabs(s));
+         s *= 10)
+        ++stepDecimals;
+    decimals = std::max(decimals, stepDecimals);
+    const double start = std::ceil(scale.minimum / minor) * minor;
+    const QPen minorPen = InkPen(ink, ink.minorGrid, Qt::DotLine);
+    const QPen gridPen = InkPen(ink, ink.grid, Qt::DotLine);
+    const QPen tickPen = InkPen(ink, ink.text);
+    int position = int(std::llround(start / minor)) % 5;
+    if (position < 0)
+        position += 5;
+    int count = 0;
+    int lastLabel = INT_MIN / 2;
+    for (double v = start; v <= scale.maximum && count < 2000; v = start + (++count) * minor) {
+        const int y = scale.ValueToY(v);
+        const bool isMajor = (position + count) % 5 == 0;
+        if (y <= pane.top || y >= pane.bottom - 1)
+            continue;
+        if (isMajor ? page.m_bGridLines : page.m_bMinorGridLines) {
+            dc.setPen(isMajor ? gridPen : minorPen);
+            dc.drawLine(pane.left + 1, y, pane.right - 2, y);
+        }
+        if (!labels || l.priceScale.IsEmpty())
+            continue;
+        dc.setPen(tickPen);
+        dc.drawLine(pane.right, y, pane.right + (isMajor ? 4 : 2) * ink.unit, y);
+        // Labels keep a line apart, however fine the steps.
+        if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
+            lastLabel = y;
+            const QRect box(pane.right + 6 * ink.unit, y - fh / 2, l.priceScale.right - pane.right - 6 * ink.unit, fh);
+            dc.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), ScaleText(v, decimals));
+        }
+    }
+}
+
+// --- the time axis ----------------------------------------------------------------------------------
+
+// Days since 1970 to a civil date (proleptic Gregorian).
+void CivilFromDays(int64_t z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yoe + era * 400 + (month <= 2));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The seconds the slot's clock is ahead of UTC, as its times are shown:
+// the local zone of the first bar shown, less the server's offset.
+int64_t DisplayOffset(const CChartPage& page, int64_t time)
+{
+    int64_t correction = 0;
+    if (const CGraph* graph = const_cast<CChartPage&>(page).GetCurrentGraph())
+        if (const CRequestSocket* slot = GetSlot(graph->m_nSlot))
+            correction = slot->m_nServerTimeOffset;
+    const std::time_t instant = std::time_t(time - correction);
+    std::tm local{};
+    localtime_r(&instant, &local);
+    return int64_t(local.tm_gmtoff) - correction;
+}
+
+// The label pitches of the time axis, in seconds; the calendar ones are
+// counted by days, months and years.
+enum class Pitch { Seconds, Week, Month, Quarter, Year };
+struct TimeStep {
+    Pitch pitch;
+    int64_t seconds;
+};
+constexpr TimeStep kTimeSteps[] = {
+    {Pitch::Seconds, 60},     {Pitch::Seconds, 120},    {Pitch::Seconds, 300},   {Pitch::Seconds, 600},
+    {Pitch::Seconds, 900},    {Pitch::Seconds, 1800},   {Pitch::Seconds, 3600},  {Pitch::Seconds, 7200},
+    {Pitch::Seconds, 10800},  {Pitch::Seconds, 21600},  {Pitch::Seconds, 43200}, {Pitch::Seconds, 86400},
+    {Pitch::Week, 604800},    {Pitch::Month, 2592000},  {Pitch::Quarter, 7776000},
+    {Pitch::Year, 31536000},
+};
+
+void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, const PageInk& ink,
+                  const ChartMetrics& metrics)
+{
+    if (l.shownBars <= 0 || !(l.barWidth > 0))
+        return;
+    const int interval = std::max(1, page.m_nInterval);
+    const int sample = metrics.TextWidth(QStringLiteral(" 00.00 ")) + 6;
+    // The finest pitch whose labels keep apart.
+    TimeStep step = kTimeSteps[std::size(kTimeSteps) - 1];
+    for (const TimeStep& s : kTimeSteps) {
+        if (s.seconds < interval)
+            continue;
+        if (double(s.seconds) / interval * l.barWidth >= sample) {
+            step = s;
+            break;
+        }
+    }
+    const auto& bars = page.m_bars;
+    const int64_t offset = DisplayOffset(page, bars[size_t(l.firstBar)].m_nStart);
+    auto keyOf = [&](int64_t start, int64_t& day, int& year, int& month) {
+        const int64_t local = start + offset;
+        day = FloorDiv(local, 86400);
+        int d = 0;
+        CivilFromDays(day, year, month, d);
+        switch (step.pitch) {
+        case Pitch::Week:
+            return FloorDiv(day + 3, 7);
+        case Pitch::Month:
+            return int64_t(year) * 12 + month - 1;
+        case Pitch::Quarter:
+            return int64_t(year) * 4 + (month - 1) / 3;
+        case Pitch::Year:
+            return int64_t(year);
+        default:
+            return FloorDiv(local, step.seconds);
+        }
+    };
+    const QPen gridPen = InkPen(ink, ink.grid, Qt::DotLine);
+    const QPen tickPen = InkPen(ink, ink.text);
+    const bool axis = !l.timeAxis.IsEmpty();
+    int64_t previousKey = INT64_MIN, previousDay = INT64_MIN;
+    int previousYear = INT_MIN;
+    int labelRight = INT_MIN;
+    const QLocale c = QLocale::c();
+    for (int64_t i = l.firstBar; i < l.firstBar + l.shownBars; ++i) {
+        int64_t day = 0;
+        int year = 0, month = 0;
+        const int64_t key = keyOf(bars[size_t(i)].m_nStart, day, year, month);
+        const bool first = previousKey == INT64_MIN;
+        const bool changed = !first && key != previousKey;
+        const bool dayChanged = day != previousDay;
+        const bool yearChanged = year != previousYear;
+        previousKey = key;
+        previousDay = day;
+        previousYear = year;
+        if (!changed)
+            continue;
+        const int x = l.BarX(i) - int(l.barWidth / 2);
+        if (page.m_bGridLines) {
+            dc.setPen(gridPen);
+            for (const Edges& pane : {l.pricePane}) {
+                dc.drawLine(x, pane.top + 1, x, pane.bottom - 2);
+            }
+            for (const Edges& pane : l.indicatorPanes)
+                dc.drawLine(x, pane.top + 1, x, pane.bottom - 2);
+        }
+        if (!axis)
+            continue;
+        QString text;
+        switch (step.pitch) {
+        case Pitch::Seconds:
+            if (step.seconds >= 86400 || dayChanged) {
+                int y = 0, m = 0, d = 0;
+                CivilFromDays(day, y, m, d);
+                text = yearChanged && step.seconds >= 86400 ? QString::number(y)
+                                                            : QStringLiteral("%1.%2").arg(d, 2, 10, QLatin1Char('0'))
+                                                                  .arg(m, 2, 10, QLatin1Char('0'));
+            } else {
+                // The boundary the bar crossed, not the bar's own start.
+                const int64_t secondOfDay = key * step.seconds - day * 86400;
+                text = QStringLiteral("%1:%2")
+                           .arg(int(secondOfDay / 3600), 2, 10, QLatin1Char('0'))
+                           .arg(int(secondOfDay / 60 % 60), 2, 10, QLatin1Char('0'));
+            }
+            break;
+        case Pitch::Week: {
+            int y = 0, m = 0, d = 0;
+            CivilFromDays(day, y, m, d);
+            text = QStringLiteral("%1.%2").arg(d, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+            break;
+        }
+        case Pitch::Month:
+        case Pitch::Quarter:
+            text = yearChanged ? QString::number(year) : c.monthName(month, QLocale::ShortFormat);
+            break;
+        case Pitch::Year:
+            text = QString::number(year);
+            break;
+        }
+        dc.setPen(tickPen);
+        dc.drawLine(x, l.plot.bottom, x, l.plot.bottom + 3 * ink.unit);
+        const int w = metrics.TextWidth(text);
+        const int left = x - w / 2;
+        if (left > labelRight + 4 && left >= l.timeAxis.left && left + w <= l.timeAxis.right + w / 2) {
+            dc.drawText(QRect(left, l.timeAxis.bottom - l.fontHeight - 2, w + 2, l.fontHeight),
+                        int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
+            labelRight = left + w;
+        }
+    }
+}
+
+// --- graphs -----------------------------------------------------------------------------------------
+
+void DrawGraphBars(QPainter& dc, CGraph& graph, const CPaneScale& scale, const CPageLayout& l, const PageInk& ink,
+                   bool current)
+{
+    const auto [begin, end] = ShownGraphBars(graph, l);
+    if (begin >= end)
+        return;
+    const auto& bars = graph.m_bars;
+    dc.save();
+    dc.setClipRect(scale.pane.Pixels());
+    dc.setOpacity(std::clamp(graph.m_dOpacity, 0.0, 100.0) / 100.0);
+    const QPen upPen = Scaled(graph.m_pens[0], ink.unit);
+    const QPen downPen = Scaled(graph.m_pens[2], ink.unit);
+    const QPen flatPen = Scaled(graph.m_pens[3], ink.unit);
+    const double bw = l.barWidth;
+    const int half = std::max(0, int(bw * 0.35));
+    switch (graph.m_nGraphType) {
+    case 1: { // bars: the range, the open left, the close right
+        std::vector<QLine> up, down, flat;
+        for (size_t i = begin; i < end; ++i) {
+            const CBar& b = bars[i];
+            const int x = l.BarX(b.m_nPageBar);
+            auto& lines = b.m_dClose > b.m_dOpen ? up : b.m_dClose < b.m_dOpen ? down : flat;
+            if (half <= 0) {
+                AddColumnLine(lines, x, scale.ValueToY(b.m_dHigh), scale.ValueToY(b.m_dLow));
+                continue;
+            }
+            lines.emplace_back(x, scale.ValueToY(b.m_dHigh), x, scale.ValueToY(b.m_dLow));
+            {
+                lines.emplace_back(x - half, scale.ValueToY(b.m_dOpen), x, scale.ValueToY(b.m_dOpen));
+                lines.emplace_back(x, scale.ValueToY(b.m_dClose), x + half, scale.ValueToY(b.m_dClose));
+            }
+        }
+        dc.setPen(upPen);
+        dc.drawLines(up.data(), int(up.size()));
+        dc.setPen(downPen);
+        dc.drawLines(down.data(), int(down.size()));
+        dc.setPen(flatPen);
+        dc.drawLines(flat.data(), int(flat.size()));
+        break;
+    }
+    case 2: { // line through the closes
+        ColumnPolyline line;
+        line.reserve(int(end - begin));
+        for (size_t i = begin; i < end; ++i)
+            line.Add(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dClose));
+        const QPolygon& points = line.Finish();
+        dc.setPen(Scaled(current && graph.m_bSelected ? graph.m_pens[1] : graph.m_pens[0], ink.unit));
+        if (points.size() == 1)
+            dc.drawPoint(points[0]);
+        else
+            dc.drawPolyline(points);
+        break;
+    }
+    case 3: { // columns from the pane's floor to the close
+        const int floor = scale.pane.bottom - 1;
+        for (size_t i = begin; i < end; ++i) {
+            const CBar& b = bars[i];
+            const int x = l.BarX(b.m_nPageBar);
+            const int y = scale.ValueToY(b.m_dClose);
+            const bool down = b.m_dClose < b.m_dOpen;
+            if (half > 0)
+                dc.fillRect(QRect(x - half, y, 2 * half + 1, floor - y + 1), graph.m_brushes[down ? 1 : 0]);
+            else {
+                dc.setPen(down ? downPen : upPen);
+                dc.drawLine(x, y, x, floor);
+            }
+        }
+        break;
+    }
+    case 4:
+    case 5: { // channel: the band from low to high; the road adds the close
+        QPolygon band;
+        band.reserve(int(2 * (end - begin)));
+        for (size_t i = begin; i < end; ++i)
+            band << QPoint(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dHigh));
+        for (size_t i = end; i-- > begin;)
+            band << QPoint(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dLow));
+        QColor fill = Colour(graph.m_crEffective[0]);
+        fill.setAlpha(60);
+        dc.setPen(upPen);
+        dc.setBrush(fill);
+        dc.drawPolygon(band);
+        if (graph.m_nGraphType == 5) {
+            QPolygon closes;
+            for (size_t i = begin; i < end; ++i)
+                closes << QPoint(l.BarX(bars[i].m_nPageBar), scale.ValueToY(bars[i].m_dClose));
+            dc.setPen(Scaled(graph.m_pens[1], ink.unit));
+            dc.drawPolyline(closes);
+        }
+        break;
+    }
+    default: { // candlesticks: a rising body hollow (or in the empty colour), a falling one filled
+        std::vector<QLine> upWicks, downWicks, flatLines;
+        const bool bodies = half >= 1;
+        const bool hollow = graph.m_crEmpty == kAutomaticColour;
+        const QBrush upBody = hollow ? QBrush(Colour(ink.back)) : graph.m_brushes[3];
+        for (size_t i = begin; i < end; ++i) {
+            const CBar& b = bars[i];
+            const int x = l.BarX(b.m_nPageBar);
+            const int yh = scale.ValueToY(b.m_dHigh), yl = scale.ValueToY(b.m_dLow);
+            const int yo = scale.ValueToY(b.m_dOpen), yc = scale.ValueToY(b.m_dClose);
+            const bool rising = b.m_dClose > b.m_dOpen;
+            const bool falling = b.m_dClose < b.m_dOpen;
+            auto& wicks = rising ? upWicks : falling ? downWicks : flatLines;
+            if (!bodies) {
+                AddColumnLine(wicks, x, yh, yl);
+                continue;
+            }
+            const int top = std::min(yo, yc), bottom = std::max(yo, yc);
+            wicks.emplace_back(x, yh, x, top);
+            wicks.emplace_back(x, bottom, x, yl);
+            if (!rising && !falling) {
+                flatLines.emplace_back(x - half, yc, x + half, yc);
+                continue;
+            }
+            const QRect body(x - half, top, 2 * half, std::max(1, bottom - top));
+            dc.fillRect(body, rising ? upBody : graph.m_brushes[1]);
+            dc.setPen(rising ? upPen : downPen);
+            dc.setBrush(Qt::NoBrush);
+            dc.drawRect(body);
+        }
+        dc.setPen(upPen);
+        dc.drawLines(upWicks.data(), int(upWicks.size()));
+        dc.setPen(downPen);
+        dc.drawLines(downWicks.data(), int(downWicks.size()));
+        dc.setPen(flatPen);
+        dc.drawLines(flatLines.data(), int(flatLines.size()));
+        break;
+    }
+    }
+    dc.restore();
+}
+
+// The pen of an indicator's line: its colour by line (1 to 3), the
+// line's style and width from its type's looks.
+QPen IndicatorPen(const CGraphIndicator& indicator, int line, int unit)
+{
+    static constexpr int kPenOfLine[3] = {0, 2, 3};
+    QPen pen = indicator.m_pens[size_t(kPenOfLine[std::min(line, 2)])];
+    if (indicator.m_pref.Lines && line < indicator.m_pref.LineCount) {
+        const INDLINE& look = indicator.m_pref.Lines[line];
+        if (look.LineStyle == 2 || look.LineStyle == 1)
+            pen.setStyle(look.LineStyle == 2 ? Qt::DotLine : Qt::DashLine);
+        if (look.LineWidth > 1)
+            pen.setWidth(std::max(pen.width(), look.LineWidth));
+    }
+    return Scaled(pen, unit);
+}
+
+void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, const CPaneScale& scale,
+                   const CPageLayout& l, const PageInk& ink)
+{
+    const auto [begin, end] = ShownGraphBars(graph, l);
+    dc.save();
+    dc.setClipRect(scale.pane.Pixels());
+    dc.setOpacity(std::clamp(indicator.m_dOpacity, 0.0, 100.0) / 100.0);
+    // Guide levels first, under the lines.
+    if (indicator.m_params.Placement == 0) {
+        const float given[3] = {indicator.m_params.Level1, indicator.m_params.Level2, indicator.m_params.Level3};
+        for (int i = 0; i < indicator.m_pref.LevelCount && indicator.m_pref.Levels; ++i) {
+            const INDLEVEL& level = indicator.m_pref.Levels[i];
+            const double value = i < 3 ? given[i] : level.Value;
+            const int y = scale.ValueToY(value);
+            if (y <= scale.pane.top || y >= scale.pane.bottom - 1)
+                continue;
+            COLORREF colour = level.Color == kAutomaticColour ? ink.grid : ChartBlendColor(ink.back, level.Color, 85, 100);
+            // A level colour lost on the background reads in the grid's.
+            if (std::abs(Lightness(colour) - Lightness(ink.back)) < 64)
+                colour = ink.grid;
+            dc.setPen(InkPen(ink, colour, Qt::DashLine));
+            dc.drawLine(scale.pane.left + 1, y, scale.pane.right - 2, y);
+        }
+    }
+    if (begin < end) {
+        if (indicator.m_params.Placement == 2) {
+            // The volume row: columns from its floor.
+            const CDoubleArray& values = indicator.m_output[0];
+            const int floor = scale.pane.bottom - 1;
+            const int half = std::max(0, int(l.barWidth * 0.35));
+            std::vector<QLine> lines;
+            for (size_t i = begin; i < end && i < values.size(); ++i) {
+                if (!std::isfinite(values[i]))
+                    continue;
+                const int x = l.BarX(graph.m_bars[i].m_nPageBar);
+                const int y = scale.ValueToY(values[i]);
+                if (half > 0)
+                    dc.fillRect(QRect(x - half, y, 2 * half + 1, floor - y + 1), indicator.m_brushes[0]);
+                else
+                    AddColumnLine(lines, x, y, floor);
+            }
+            dc.setPen(Scaled(indicator.m_pens[0], ink.unit));
+            dc.drawLines(lines.data(), int(lines.size()));
+        } else {
+            const int count = std::clamp(indicator.m_pref.LineCount, 1, 3);
+            for (int line = 0; line < count; ++line) {
+                const CDoubleArray& values = indicator.m_output[line];
+                dc.setPen(IndicatorPen(indicator, line, ink.unit));
+                ColumnPolyline run;
+                run.reserve(int(end - begin));
+                auto flush = [&] {
+                    const QPolygon& points = run.Finish();
+                    if (points.size() >= 2)
+                        dc.drawPolyline(points);
+                    run.Clear();
+                };
+                for (size_t i = begin; i < end && i < values.size(); ++i) {
+                    if (!std::isfinite(values[i])) {
+                        flush();
+                        continue;
+                    }
+                    run.Add(l.BarX(graph.m_bars[i].m_nPageBar), scale.ValueToY(values[i]));
+                }
+                flush();
+            }
+        }
+    }
+    dc.restore();
+}
+
+// A last-value label: the item's colour behind the value in its contrast.
+void DrawValueLabel(QPainter& dc, const CChartPage& page, const Edges& box, COLORREF colour, const QString& text,
+                    int unit)
+{
+    if (box.IsEmpty())
+        return;
+    dc.fillRect(box.Pixels(), Colour(colour));
+    dc.setPen(Colour(ChartContrastColor(&page, colour)));
+    dc.drawText(box.Pixels().adjusted(3 * unit, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                text);
+}
+
+double LastFieldValue(const CGraph& graph)
+{
+    const CBar& bar = graph.m_bars.back();
+    switch (graph.m_nLastValueField) {
+    case 0:
+        return bar.m_dOpen;
+    case 1:
+        return bar.m_dHigh;
+    case 2:
+        return bar.m_dLow;
+    case 4:
+        return (bar.m_dHigh + bar.m_dLow) / 2;
+    case 5:
+        return (bar.m_dHigh + bar.m_dLow + bar.m_dClose) / 3;
+    default:
+        return bar.m_dClose;
+    }
+}
+
+// What the tools draw with: the chart's texts and font, paper or screen.
+ToolDrawContext ToolsOf(CChart& chart)
+{
+    ToolDrawContext tools;
+    tools.chart = &chart;
+    tools.font = &chart.m_fontChart;
+    tools.printing = chart.m_bPrinting != 0;
+    return tools;
+}
+
+void DrawFrame(QPainter& dc, const Edges& r, COLORREF colour, int unit)
+{
+    if (r.IsEmpty())
+        return;
+    dc.setPen(QPen(Colour(colour), unit));
+    dc.setBrush(Qt::NoBrush);
+    dc.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+}
+
+} // namespace
+
+void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
+{
+    const CPageLayout& l = page.m_layout;
+    if (l.page.IsEmpty())
+        return;
+    const ChartMetrics metrics = ChartMetrics::FromFont(dc.font(), dc.device());
+    const PageInk ink = InkOf(page, metrics);
+    dc.save();
+    dc.setClipRect(l.page.Pixels());
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    dc.setBackgroundMode(Qt::TransparentMode);
+    dc.fillRect(l.page.Pixels(), Colour(ink.back));
+
+    // Scales: the current graph's on the price pane, each indicator pane its own.
+    CGraph* current = page.GetCurrentGraph();
+    const CPaneScale* priceScale = current ? l.ScaleOf(current) : nullptr;
+    if (!priceScale || !priceScale->valid)
+        for (const CPaneScale& scale : l.scales)
+            if (scale.valid && scale.pane == l.pricePane) {
+                priceScale = &scale;
+                break;
+            }
+    if (priceScale && priceScale->valid) {
+        const auto* graph = static_cast<const CGraph*>(priceScale->item);
+        DrawValueScale(dc, page, l, ink, *priceScale, graph->m_bIsIndicator ? 2 : graph->m_nDecimals,
+                       page.m_bYAxisVisible);
+    }
+    for (const CPaneScale& scale : l.scales) {
+        const auto* item = static_cast<const CGraph*>(scale.item);
+        if (!item->m_bIsIndicator || static_cast<const CGraphIndicator*>(item)->m_params.Placement != 0)
+            continue;
+        DrawValueScale(dc, page, l, ink, scale, static_cast<const CGraphIndicator*>(item)->m_pref.Decimals,
+                       page.m_bYAxisVisible);
+    }
+    DrawTimeAxis(dc, page, l, ink, metrics);
+
+    // Volume, then the graphs (the current one last, on top), then the indicators.
+    for (const auto& graph : page.m_graphs)
+        if (graph->IsVisible())
+            for (const auto& indicator : graph->m_indicators)
+                if (indicator->IsVisible() && indicator->m_params.Placement == 2)
+                    if (const CPaneScale* scale = l.ScaleOf(indicator.get()); scale && scale->valid)
+                        DrawIndicator(dc, *graph, *indicator, *scale, l, ink);
+    for (const auto& graph : page.m_graphs)
+        if (graph->IsVisible() && graph.get() != current)
+            if (const CPaneScale* scale = l.ScaleOf(graph.get()); scale && scale->valid)
+                DrawGraphBars(dc, *graph, *scale, l, ink, false);
+    if (current && current->IsVisible())
+        if (const CPaneScale* scale = l.ScaleOf(current); scale && scale->valid)
+            DrawGraphBars(dc, *current, *scale, l, ink, true);
+    for (const auto& graph : page.m_graphs)
+        if (graph->IsVisible())
+            for (const auto& indicator : graph->m_indicators)
+                if (indicator->IsVisible() && indicator->m_params.Placement != 2)
+                    if (const CPaneScale* scale = l.ScaleOf(indicator.get()); scale && scale->valid)
+                        DrawIndicator(dc, *graph, *indicator, *scale, l, ink);
+
+    // Pane frames.
+    DrawFrame(dc, l.pricePane, ink.frame, ink.unit);
+    for (const Edges& pane : l.indicatorPanes)
+        DrawFrame(dc, pane, ink.frame, ink.unit);
+    if (!l.volumeRow.IsEmpty()) {
+        dc.setPen(InkPen(ink, ink.minorGrid, Qt::DotLine));
+        dc.drawLine(l.volumeRow.left + 1, l.volumeRow.top, l.volumeRow.right - 2, l.volumeRow.top);
+    }
+
+    // Last values on the price scale; the current graph's over the others.
+    for (const auto& graph : page.m_graphs) {
+        for (const auto& indicator : graph->m_indicators) {
+            double v = 0;
+            const CDoubleArray& line = indicator->m_output[0];
+            auto it = std::find_if(line.rbegin(), line.rend(), [](double x) { return std::isfinite(x); });
+            if (it != line.rend()) {
+                v = *it;
+                DrawValueLabel(dc, page, indicator->m_rcLabel, indicator->m_crEffective[0],
+                               IndicatorValueText(*indicator, v), ink.unit);
+            }
+        }
+    }
+    for (const auto& graph : page.m_graphs)
+        if (graph.get() != current && !graph->m_bars.empty())
+            DrawValueLabel(dc, page, graph->m_rcLabel, graph->m_crEffective[0],
+                           ScaleText(LastFieldValue(*graph), graph->m_nDecimals), ink.unit);
+    if (current && !current->m_bars.empty())
+        DrawValueLabel(dc, page, current->m_rcLabel, current->m_crEffective[0],
+                       ScaleText(LastFieldValue(*current), current->m_nDecimals), ink.unit);
+
+    // The titles: the current graph and its current indicator.
+    // A title in a colour lost on the background reads in the text colour.
+    auto readable = [&ink](COLORREF colour) {
+        return std::abs(Lightness(colour) - Lightness(ink.back)) < 64 ? ink.text : colour;
+    };
+    if (current) {
+        dc.setPen(Colour(current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid));
+        dc.drawText(page.m_rcLabel1.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine),
+                    current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex));
+        if (CGraphIndicator* indicator = current->GetCurrentIndicator(); indicator && !page.m_rcLabel2.IsEmpty()) {
+            dc.setPen(Colour(indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid));
+            dc.drawText(page.m_rcLabel2.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine), indicator->GetText());
+        }
+    }
+
+    // Marks and tools above the graphs.
+    DrawPageTools(dc, page, ToolsOf(chart));
+
+    // A page among others shows its edge; the current one in the highlight.
+    if (chart.m_nTileMode != 0 && chart.m_pages.size() > 1) {
+        const bool isCurrent = chart.GetCurrentPage() == &page;
+        DrawFrame(dc, l.page, isCurrent ? ChartHighlightColor(&page, ink.back) : ink.frame, ink.unit);
+    }
+    dc.restore();
+}
+
+void DrawChartPane(CChart& chart, QPainter& dc)
+{
+    dc.save();
+    dc.setFont(chart.m_fontChart);
+    const ChartMetrics metrics = ChartMetrics::FromFont(chart.m_fontChart, dc.device());
+    const Edges client = chart.m_rcClient;
+    dc.fillRect(client.Pixels(), Colour(chart.m_crBackground));
+    // The order books' rows first: the layout counts them.
+    for (const auto& page : chart.m_pages)
+        if (page->m_Orderbook.IsVisible())
+            RefreshOrderbookRows(*page);
+    LayoutChart(chart, client, metrics);
+    for (const auto& page : chart.m_pages)
+        if (!page->m_rcPage.IsEmpty())
+            DrawPage(chart, *page, dc);
+    DrawPageSelector(dc, chart, ToolsOf(chart));
+    dc.restore();
+}

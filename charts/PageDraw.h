@@ -1,0 +1,20 @@
+#pragma once
+// The drawing of the chart pane: every shown page laid out in the client
+// rectangle, then per page its background and grid, the time axis and the
+// price scales, each graph in its graph type and style colours, the
+// volume row, the indicators' lines and levels in their panes, the last
+// values and the page's titles, then the page's tools and marks. Only the
+// bars shown are visited, and indicator values are read as the last
+// recalculation left them.
+#include "platform/Edges.h"
+
+class CChart;
+class CChartPage;
+class QPainter;
+
+// Lays the chart pane out in the chart's client rectangle and draws every
+// page with a rectangle (the screen's back buffer, or a printer's page).
+void DrawChartPane(CChart& chart, QPainter& dc);
+
+// One page, as the last layout left it.
+void DrawPage(CChart& chart, CChartPage& page, QPainter& dc);

@@ -1,0 +1,211 @@
+// The chart pane as the window paints it: a page of candles with volume,
+// averages and bands on the prices and RSI below, marks and the order
+// book, on a light and a dark background, two pages tiled, and a page
+// printed. The pictures land under the screenshots' charts/ area.
+#include "support/ChartTest.h"
+#include "support/PageFixture.h"
+
+#include "charts/Chart.h"
+#include "charts/ChartColors.h"
+#include "charts/ChartLayout.h"
+#include "charts/ChartFrame.h"
+#include "charts/ChartPage.h"
+#include "charts/ChartView2.h"
+#include "controls/ColorRef.h"
+#include "charts/PageDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+class ChartPaneLooks : public ChartTest {
+protected:
+    static void SetUpTestSuite() { EnsureChartApplication(); }
+
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1200, 760);
+        m_chart = new CChart();
+        ASSERT_EQ(m_chart->Create(WS_CHILD | WS_VISIBLE, Edges(0, 0, 1200, 760), m_host.get(), 311), 1);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        m_chart->m_fontChart = font;
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        ChartTest::TearDown();
+    }
+
+    CChartPage* AddPage(int bars, uint32_t seed)
+    {
+        CChartPage* page = m_chart->AddNewPage();
+        CGraph* graph = FillFixturePage(*page, bars, seed);
+        AddFixtureMarks(*page, *graph);
+        m_chart->m_nCurrentPage = 0;
+        m_chart->m_nPaneMode = 0;
+        return page;
+    }
+
+    // The window painted into an image of its size.
+    QImage Paint()
+    {
+        QImage image(m_chart->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter dc(&image);
+        m_chart->m_rcClient = Edges::FromPixels(m_chart->rect());
+        m_chart->Draw(dc);
+        dc.end();
+        return image;
+    }
+
+    std::unique_ptr<QWidget> m_host;
+    CChart* m_chart = nullptr;
+};
+
+// How many pixels of the image have the colour.
+int CountColour(const QImage& image, const QRect& area, QRgb colour)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(ChartPaneLooks, APageOfCandlesWithIndicatorsOnLightAndDark)
+{
+    CChartPage* page = AddPage(160, 11);
+    page->m_Orderbook.SetVisible(true);
+    struct Case {
+        const char* name;
+        COLORREF background;
+    };
+    const Case cases[] = {{"chart_pane_light", kAutomaticColour}, {"chart_pane_dark", RGB(22, 26, 33)}};
+    for (const Case& c : cases) {
+        page->m_crBackground = c.background;
+        page->UpdateGraphStyles();
+        const QImage image = Paint();
+        const CPageLayout& l = page->m_layout;
+        const QRgb back = ColorFromRef(ChartPageBackground(page)).rgb();
+        // The whole page is painted: nothing of the fill colour is left.
+        EXPECT_EQ(CountColour(image, l.page.Pixels(), QColor(Qt::magenta).rgb()), 0) << c.name;
+        // The bars and lines leave ink in the price pane, RSI in its pane,
+        // volume in its row; the background shows around them.
+        const QRgb graphColour = ColorFromRef(page->m_graphs[0]->m_crEffective[0]).rgb();
+        EXPECT_GT(CountColour(image, l.pricePane.Pixels(), graphColour), 200) << c.name;
+        EXPECT_GT(CountColour(image, l.pricePane.Pixels(), back), l.pricePane.Width() * l.pricePane.Height() / 3)
+            << c.name;
+        ASSERT_EQ(l.indicatorPanes.size(), 1u);
+        const CGraphIndicator* rsi = page->m_graphs[0]->m_indicators[3].get();
+        EXPECT_GT(CountColour(image, l.indicatorPanes[0].Pixels(), ColorFromRef(rsi->m_crEffective[0]).rgb()), 50)
+            << c.name;
+        const CGraphIndicator* volume = page->m_graphs[0]->m_indicators[2].get();
+        EXPECT_GT(CountColour(image, l.volumeRow.Pixels(), ColorFromRef(volume->m_crEffective[0]).rgb()), 100)
+            << c.name;
+        // The last value's label is filled in the graph's colour.
+        const Edges& label = page->m_graphs[0]->m_rcLabel;
+        EXPECT_GT(CountColour(image, label.Pixels(), graphColour), label.Width() * label.Height() / 2) << c.name;
+        image.save(ChartScreenshotPath(QString::fromLatin1(c.name)));
+    }
+}
+
+TEST_F(ChartPaneLooks, TwoPagesTiledEachInItsRectangle)
+{
+    AddPage(120, 3);
+    CChartPage* second = AddPage(200, 5);
+    second->m_graphs[0]->m_nGraphType = 1;
+    second->UpdateGraphStyles();
+    m_chart->m_nTileMode = 1;
+    const QImage image = Paint();
+    const Edges& first = m_chart->m_pages[0]->m_rcPage;
+    const Edges& other = second->m_rcPage;
+    EXPECT_EQ(first.bottom, other.top);
+    EXPECT_EQ(other.bottom, 760);
+    EXPECT_EQ(CountColour(image, image.rect(), QColor(Qt::magenta).rgb()), 0);
+    image.save(ChartScreenshotPath(QStringLiteral("chart_pane_two_pages")));
+}
+
+TEST_F(ChartPaneLooks, InfoPaneStaysWhileTheChartHasNoPage)
+{
+    // No page yet: the window paints the info pane, as before.
+    m_chart->m_nPaneMode = 0;
+    const QImage before = Paint();
+    EXPECT_TRUE(m_chart->m_pages.empty());
+    EXPECT_EQ(CountColour(before, before.rect(), QColor(Qt::magenta).rgb()), 0);
+    // With a page but in the info pane, the pages are left alone.
+    CChartPage* page = AddPage(50, 9);
+    m_chart->m_nPaneMode = 1;
+    page->m_rcPage.SetEmpty();
+    Paint();
+    EXPECT_TRUE(page->m_rcPage.IsEmpty());
+}
+
+TEST_F(ChartPaneLooks, APrintedPageDrawsTheSamePageOnPaper)
+{
+    // The host view's print operation over a chart window of its own.
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    CChartFrame* frame = OpenChartWindow(area, QStringLiteral("ChartPanePrint"));
+    CChartView2* view = frame->View();
+    CChart& chart = view->Chart();
+    CChartPage* page = chart.m_pages[0].get();
+    CGraph* graph = FillFixturePage(*page, 150, 17);
+    AddFixtureMarks(*page, *graph);
+    chart.m_nPaneMode = 0;
+
+    // An A4 sheet at 150 dots an inch, as a printer's page would take it.
+    QImage sheet(1240, 1754, QImage::Format_RGB32);
+    sheet.setDotsPerMeterX(5906);
+    sheet.setDotsPerMeterY(5906);
+    sheet.fill(Qt::white);
+    Edges printed;
+    {
+        QPainter dc(&sheet);
+        view->OnPrint(dc, QRect(40, 40, 1160, 1674));
+        printed = page->m_layout.page;
+    }
+    // The page took the sheet's area above the footer, and the screen
+    // gets its own rectangle back.
+    EXPECT_EQ(printed.left, 40);
+    EXPECT_EQ(printed.top, 40);
+    EXPECT_EQ(printed.right, 1200);
+    EXPECT_LT(printed.bottom, 1714);
+    EXPECT_GT(printed.bottom, 1600);
+    EXPECT_EQ(chart.m_bPrinting, 0);
+    const int candles = CountColour(sheet, page->m_layout.pricePane.Pixels(),
+                                    ColorFromRef(graph->m_crEffective[0]).rgb());
+    EXPECT_GT(candles, 1000);
+    EXPECT_TRUE(sheet.save(ChartScreenshotPath(QStringLiteral("chart_pane_printed"))));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.pdf"));
+    {
+        QPdfWriter pdf(file);
+        pdf.setResolution(150);
+        EXPECT_TRUE(view->PrintTo(pdf));
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1);
+    EXPECT_GT(bytes.size(), 20000);
+    frame->SetNoSave(true);
+    delete frame;
+}
+
+} // namespace
