@@ -84,7 +84,7 @@ int ClampCurrentSlot(int stored, int64_t maxSlots)
 
 int ClampCurrentSpace(int stored)
 {
-    return stored < 0 || stored >= 10 ? 0 : stored;
+    return stored < 0 || stored >= kWorkspaceCount ? 0 : stored;
 }
 
 void ReadAppearance(const CProfile& p, AppSettings& s)

@@ -81,7 +81,9 @@ QString HistoryServer(const AppSettings& settings);
 int64_t ClampMaxSlots(uint32_t stored);
 // The current slot a stored "CurrentSlotID" gives: 0 unless it names a slot.
 int ClampCurrentSlot(int stored, int64_t maxSlots);
-// The workspace a stored "CurrentSpaceID" gives: 0 unless below 10.
+// The workspaces the terminal offers, numbered from 1 (0 is none).
+constexpr int kWorkspaceCount = 10;
+// The workspace a stored "CurrentSpaceID" gives: 0 unless it names one.
 int ClampCurrentSpace(int stored);
 
 // Start-up's reads, in their order; the language is read by the caller

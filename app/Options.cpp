@@ -145,10 +145,7 @@ COptions::COptions(int slot, int captionId, QWidget* parent, int firstPage)
     layout->addLayout(buttons);
 
     ApplyModalDialogOpacity(this);
-    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_bShown)
-            Activate(index);
-    });
+    FollowTabs(this);
 }
 
 COptions::~COptions()
@@ -188,25 +185,10 @@ void COptions::Activate(int index)
     page->OnSetActive();
 }
 
-void COptions::SetActivePage(int index)
-{
-    if (!Page(index))
-        return;
-    if (m_pTabs->currentIndex() == index && m_bShown)
-        Activate(index);
-    else
-        m_pTabs->setCurrentIndex(index);
-}
-
 void COptions::showEvent(QShowEvent* event)
 {
-    if (!m_bShown) {
-        m_bShown = true;
-        const QSignalBlocker quiet(m_pTabs);
-        m_pTabs->setCurrentIndex(m_nFirstPage);
-        Activate(m_nFirstPage);
+    if (ShowFirstPage(m_nFirstPage))
         adjustSize();
-    }
     QDialog::showEvent(event);
 }
 

@@ -4,6 +4,8 @@
 // pages editing the application. The sheet applies nothing itself: OK and
 // Apply run OnOK of every page that was shown; Cancel runs none. When the
 // sheet goes, its slot becomes the current slot.
+#include "controls/TabbedSheet.h"
+
 #include <QDialog>
 
 #include <array>
@@ -18,7 +20,7 @@ class COptionsPageSecurity;
 class QPushButton;
 class QTabWidget;
 
-class COptions : public QDialog {
+class COptions : public QDialog, public CTabbedSheet {
     Q_OBJECT
 public:
     enum : int { IDOK = 1, IDCANCEL = 2, IDHELP = 9, ID_APPLY_NOW = 0x3021, IDC_TABS = 12320 };
@@ -33,7 +35,6 @@ public:
     COptionsPage* Page(int index) const;
     COptionsPage* ActivePage() const;
     int ActiveIndex() const;
-    void SetActivePage(int index);
     QTabWidget* Tabs() const { return m_pTabs; }
     QPushButton* ApplyButton() const { return m_pApply; }
 
@@ -57,11 +58,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Activate(int index);
+    bool HasPage(int index) const override { return Page(index) != nullptr; }
+    void Activate(int index) override;
 
     int m_nSlot;
     int m_nFirstPage;
-    QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
     QPushButton* m_pApply = nullptr;
@@ -73,5 +74,4 @@ private:
     COptionsPageSecurity* m_pSecurity = nullptr;
     COptionsPageEvents* m_pEvents = nullptr;
     std::array<COptionsPage*, kPageCount> m_pages{};
-    bool m_bShown = false;
 };

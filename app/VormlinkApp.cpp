@@ -212,7 +212,7 @@ bool CVormlinkApp::InitInstanceSteps()
 
     // 12, 13. Slots, current slot, workspaces.
     ReadSlotCounts(profile, m_settings);
-    m_nSpaceCount = 10;
+    m_nSpaceCount = kWorkspaceCount;
     CreateSlots(m_settings.maxSlots);
     m_nCurrentSlot = m_settings.currentSlot;
 
@@ -503,6 +503,15 @@ bool CVormlinkApp::IsCurrentSlotUsable() const
 {
     const CRequestSocket* slot = CurrentSession();
     return slot && slot->m_bClosed.load() == 0 && !IsScreenLocked();
+}
+
+QStringList SpaceIdChoices()
+{
+    QStringList choices{QStringLiteral("*")};
+    const CVormlinkApp* app = CVormlinkApp::Instance();
+    for (int i = 1; app && i <= app->SpaceCount(); ++i)
+        choices << QString::number(i);
+    return choices;
 }
 
 bool CVormlinkApp::IsSpaceShown(int space) const

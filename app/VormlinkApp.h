@@ -84,6 +84,8 @@ public:
     int CountDisconnectedSlots() const;
     bool IsCurrentSlotUsable() const;
     bool IsSpaceShown(int space) const;
+    // The workspaces offered, numbered from 1.
+    int SpaceCount() const { return m_nSpaceCount; }
     void SetUpdateDownloadMode(bool on);
 
     // --- Lock ----------------------------------------------------------------------------
@@ -240,3 +242,7 @@ private:
     // The tones of the table model's cues and the Monitor page's test beeps.
     std::unique_ptr<CToneBeeper> m_pBeeper;
 };
+
+// The choices of a "Space ID" row: "*" (no workspace), then the number of
+// every workspace the running terminal offers.
+QStringList SpaceIdChoices();

@@ -25,9 +25,6 @@
 
 namespace {
 
-// The spaces the terminal offers.
-constexpr int kSpaces = 10;
-
 enum Row { kName, kCaption, kActive, kVisible, kSpace, kCurrentPage, kTileMode, kFont, kSystemFont, kSystemMenu,
            kPageSelector, kRefresh };
 const char* const kCaptions[] = {"Name", "Caption", "Active", "Visible", "Space ID", "Current Page", "Tile Mode",
@@ -274,13 +271,9 @@ void CChartCollectionEditor::FillProperties()
         switch (row) {
         case kName: id = grid->AddStringItem(m_nSection, caption, value.toString(), false, undefined); break;
         case kCaption: id = grid->AddStringItem(m_nSection, caption, value.toString(), true, undefined); break;
-        case kSpace: {
-            QStringList spaces{QStringLiteral("*")};
-            for (int i = 1; i <= kSpaces; ++i)
-                spaces << QString::number(i);
-            id = grid->AddComboItem(m_nSection, caption, spaces, value.toInt(), true, undefined);
+        case kSpace:
+            id = grid->AddComboItem(m_nSection, caption, SpaceIdChoices(), value.toInt(), true, undefined);
             break;
-        }
         case kCurrentPage:
             id = grid->AddIntItem(m_nSection, caption, value.toInt(), QStringLiteral("%d"), true, undefined);
             break;

@@ -282,6 +282,8 @@ using namespace indicatorrows;
 CIndicatorCollectionEditor::CIndicatorCollectionEditor(bool chooser, QWidget* parent) : CCollectionEditor(parent)
 {
     m_bCollectionMode = !chooser;
+    // The chooser's parameters go with the indicators it adds.
+    m_bPickerEditsCopies = chooser;
     m_rowIds.fill(-1);
 }
 

@@ -108,6 +108,7 @@ void CGraph::ForgetBars()
     m_nOrderStamp = 0;
     GetScaleRange()->ResetRunning();
     m_bMetaStockLoaded = 0;
+    m_bHistoryInBars = 0;
 }
 
 void CGraph::ResetData()

@@ -176,6 +176,9 @@ public:
     uint8_t m_bActiveSkip = 0;
     uint8_t m_bLoadedSkip = 0;
     uint8_t m_bHistoryApplied = 0;      // the candles have become bars
+    // Bars hold candles of a load, which clearing the history leaves there
+    // until the bars are built again.
+    uint8_t m_bHistoryInBars = 0;
     int32_t m_nDaysLoaded = 0;
     std::unique_ptr<std::thread> m_pLoaderThread;   // none while no loader runs
     // What the running loader shares with the graph: its stop, its pause

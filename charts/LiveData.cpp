@@ -450,6 +450,8 @@ void CChartPage::AddHistoryBars(CGraph* graph)
         row.VOLUME = candle.m_dVolume * graph->m_dHistoryVolumeScaling;
         AddGraphBarRow(graph, row);
     }
+    if (!graph->m_candles.empty())
+        graph->m_bHistoryInBars = 1;
 }
 
 int CChartPage::AddOwnTrade(int slot, const CTrade& mark)
@@ -577,10 +579,11 @@ bool CChartPage::UpdateGraphHistory(CGraph* graph)
     if (load) {
         graph->StopHistoryLoader();
         graph->StartHistoryLoader();
-        // The old server's candles are merged into the graph's bars: the
-        // page starts over without them, or the new history would be
-        // merged on top and count every volume twice.
-        if (discarded)
+        // Candles of an earlier load (the old server's, or those the graph's
+        // editor cleared) are merged into the graph's bars: the page starts
+        // over without them, or the new history would be merged on top and
+        // count every volume twice.
+        if (discarded || graph->m_bHistoryInBars)
             ResetData();
         return false;
     }

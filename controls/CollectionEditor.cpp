@@ -366,7 +366,7 @@ void CCollectionEditor::FillProperties()
     m_pUp->setEnabled(m_bCollectionMode && one && rows.front() > 0);
     m_pDn->setEnabled(m_bCollectionMode && one && rows.front() < count - 1);
     m_pRemove->setEnabled(m_bCollectionMode && !rows.empty());
-    m_pGrid->SetEditable(m_bCollectionMode && !rows.empty());
+    m_pGrid->SetEditable((m_bCollectionMode || m_bPickerEditsCopies) && !rows.empty());
     m_pAddAndClose->setEnabled(m_pList->GetCheckedCount() > 0);
 
     m_pGrid->setUpdatesEnabled(true);

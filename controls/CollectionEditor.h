@@ -93,6 +93,10 @@ public:
     bool m_bModified = false;
     int m_nSlot = -1;
     bool m_bCollectionMode = true;
+    // A picker whose copies carry settings its caller takes over with the
+    // chosen items: its grid stays editable and the rows' own flags say what
+    // may change. Any other picker only chooses, over a read-only grid.
+    bool m_bPickerEditsCopies = false;
     bool m_bInitialSelectionFromEditor = true;
     std::vector<ICollectionItem*> m_items;
     std::array<int, SectionCount> m_sectionIds;

@@ -396,10 +396,7 @@ CChartOptions::CChartOptions(const QString& caption, CChartView* view, int start
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     ApplyModalDialogOpacity(this);
-    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_bShown)
-            Activate(index);
-    });
+    FollowTabs(this);
 }
 
 // The pages go before the dialog's children, in the reverse order of their
@@ -536,25 +533,9 @@ void CChartOptions::Activate(int index)
     page->OnSetActive();
 }
 
-void CChartOptions::SetActivePage(int index)
-{
-    if (!Page(index))
-        return;
-    if (m_pTabs->currentIndex() == index && m_bShown)
-        Activate(index);
-    else
-        m_pTabs->setCurrentIndex(index);
-}
-
 void CChartOptions::showEvent(QShowEvent* event)
 {
-    if (!m_bShown) {
-        m_bShown = true;
-        {
-            const QSignalBlocker quiet(m_pTabs);
-            m_pTabs->setCurrentIndex(m_nStartPage);
-        }
-        Activate(m_nStartPage);
+    if (ShowFirstPage(m_nStartPage)) {
         adjustSize();
         RestorePosition();
     }

@@ -11,6 +11,7 @@
 // its controls from its values on every later activation, records itself
 // as the page the next sheet of its kind opens on, and copies its controls
 // into its values on every change (applying at once with Auto Apply).
+#include "controls/TabbedSheet.h"
 #include "resources/HelpTopics.h"
 
 #include <QCheckBox>
@@ -196,7 +197,7 @@ private:
     std::vector<RadioBinding> m_radios;
 };
 
-class CChartOptions : public QDialog {
+class CChartOptions : public QDialog, public CTabbedSheet {
     Q_OBJECT
 public:
     enum : int { IDOK = 1, IDCANCEL = 2, IDHELP = 9, ID_APPLY_NOW = 0x3021, IDC_TABS = 12320 };
@@ -215,7 +216,6 @@ public:
     CChartOptionsPage* Page(int index) const;
     CChartOptionsPage* ActivePage() const;
     int ActiveIndex() const;
-    void SetActivePage(int index);
     QTabWidget* Tabs() const { return m_pTabs; }
     QPushButton* ApplyButton() const { return m_pApply; }
     int SelectedItemId() const { return m_nSelectedItemId; }
@@ -251,7 +251,8 @@ protected:
 private:
     void ChoosePages();
     void AddPage(CChartOptionsPage* page);
-    void Activate(int index);
+    bool HasPage(int index) const override { return Page(index) != nullptr; }
+    void Activate(int index) override;
     void RestorePosition();
     void SavePosition();
 
@@ -270,12 +271,10 @@ private:
     CChartTimeMarker* m_pTimeMarker = nullptr;
     CChartTline* m_pTrendline = nullptr;
     CChartOptionsPage* m_pParameters = nullptr;
-    QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
     QPushButton* m_pApply = nullptr;
     QPushButton* m_pHelp = nullptr;
     int m_nActive = -1;
-    bool m_bShown = false;
     bool m_bPositionSaved = false;
 };

@@ -636,9 +636,7 @@ void COrderbookOptions::BuildGrid()
         }
     }
     m_nCommon = m_pGrid->AddSection(QStringLiteral("Common"));
-    QStringList spaces{QStringLiteral("*")};
-    for (int i = 1; i <= 10; ++i)
-        spaces << QString::number(i);
+    const QStringList spaces = SpaceIdChoices();
     item(cap::Space, m_pGrid->AddComboItem(m_nCommon, QString::fromLatin1(cap::Space), spaces,
                                            std::clamp(v.SpaceID, 0, int(spaces.size()) - 1)));
     boolItem(m_nCommon, cap::Gridlines, v.Grid);

@@ -94,6 +94,12 @@ TEST_F(ChartEditor, WithoutASelectionEveryRowIsUndefinedAndReadOnly)
     EXPECT_FALSE(Item(QStringLiteral("Name"))->m_bEditable);
     const CPropertyGridItem* tile = Item(QStringLiteral("Tile Mode"));
     EXPECT_EQ(tile->m_options.value(tile->m_nValue), QStringLiteral("Matrix"));
+    // "Space ID": none, then every workspace the terminal offers.
+    const QStringList& spaces = Item(QStringLiteral("Space ID"))->m_options;
+    ASSERT_GT(App().SpaceCount(), 0);
+    EXPECT_EQ(spaces.size(), App().SpaceCount() + 1);
+    EXPECT_EQ(spaces.front(), QStringLiteral("*"));
+    EXPECT_EQ(spaces.back(), QString::number(App().SpaceCount()));
     EXPECT_GE(m_editor->RowItemId(QStringLiteral("Pages")), 0);
     m_editor->resize(620, 480);
     const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");

@@ -1,6 +1,7 @@
 // The editors through the chart window's own commands: a real-time chart of
 // live trades whose graph becomes a line in the graph editor and whose
-// moving average takes a longer period in the indicator editor.
+// moving average takes a longer period in the indicator editor; "Add
+// Indicator..." adds the prototypes picked, with the parameters chosen.
 #include "support/EditorTest.h"
 #include "tests/charts/support/ChartTest.h"
 #include "tests/charts/support/LiveDataTest.h"
@@ -16,6 +17,7 @@
 #include "charts/ChartView2.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "charts/IndicatorPrototypes.h"
 #include "tables/rows/Security.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,51 @@ TEST_F(ChartWindowEdit, TheGraphAndIndicatorEditorsChangeTheLiveChart)
     EXPECT_NE(ma.m_output[0][80], shortAverage);
     m_view->Chart().repaint();
     Snap(m_frame, QStringLiteral("chart_after_edit"));
+}
+
+TEST_F(ChartWindowEdit, AddIndicatorAddsThePickedPrototypesWithTheParametersChosen)
+{
+    CLSecurity* sber = m_slots.AddSecurity(1, QStringLiteral("TQBR"), QStringLiteral("SBER"), 2, 1);
+    m_view->AddSecurityToChart(1, *sber);
+    for (int minute = 0; minute < 60; ++minute)
+        m_slots.AddTrade(1, sber, LocalTime(2026, 12, 11, 10, minute, 5), 25000 + (minute * 53) % 300, 10);
+    Trigger(kCmdChartPane);
+    m_frame->NotifyChart(ChartNotice::LiveData, 1);
+    QCoreApplication::sendPostedEvents(m_view);
+    ASSERT_EQ(Page().m_graphs.size(), 1u);
+    CGraph& graph = *Page().m_graphs[0];
+    ASSERT_EQ(graph.m_bars.size(), 60u);
+    ASSERT_TRUE(graph.m_indicators.empty());
+
+    IndicatorPrototypes().Build();
+    const auto& prototypes = IndicatorPrototypes().List();
+    ASSERT_GE(prototypes.size(), 2u);
+    const int firstPeriods = prototypes[0]->m_params.Periods1;
+    ASSERT_NE(prototypes[1]->m_params.Periods1, 33);
+    WhenModal<CIndicatorCollectionEditor>([](CIndicatorCollectionEditor* chooser) {
+        // The second one's period, then both picked.
+        const QSize designed = chooser->size();
+        chooser->resize(designed.width(), 1000);
+        SelectMembers(*chooser, {1});
+        EXPECT_TRUE(TypeIntoGridValue(chooser->Grid(), chooser->RowItemId(15), QStringLiteral("33")));   // "Periods"
+        chooser->resize(designed);
+        SelectMembers(*chooser, {0, 1});
+        chooser->OnTimer();
+        Snap(chooser, QStringLiteral("chart_indicator_chooser"));
+        Ctl<QPushButton>(chooser, 1)->click();
+    });
+    Trigger(kCmdAddIndicator);
+    ASSERT_EQ(graph.m_indicators.size(), 2u);
+    const CGraphIndicator& first = *graph.m_indicators[0];
+    const CGraphIndicator& second = *graph.m_indicators[1];
+    EXPECT_EQ(first.m_nKind, prototypes[0]->m_nKind);
+    EXPECT_EQ(first.m_params.Periods1, firstPeriods);
+    EXPECT_EQ(second.m_nKind, prototypes[1]->m_nKind);
+    EXPECT_EQ(second.m_params.Periods1, 33);
+    EXPECT_TRUE(second.m_strCaption.isEmpty());
+    // The prototype keeps the period for the next time.
+    EXPECT_EQ(prototypes[1]->m_params.Periods1, 33);
+    IndicatorPrototypes().Clear();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The graph editor's copies merged back into a live page: what each kind of
-// change rebuilds and clears, removed and reordered graphs, graphs added
+// change rebuilds and clears and whose order books it asks for again,
+// removed and reordered graphs, graphs added
 // from chosen securities with the page's styles, the reset, a page that is
 // not the current one, and ids of removed graphs that never come back.
 #include "tests/charts/support/ChartTest.h"
@@ -12,6 +13,8 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "orders/SelectSecCode.h"
+#include "session/SessionHost.h"
+#include "tests/support/StandInSessionHost.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,27 @@ public:
         return QWidget::event(e);
     }
     int reloads = 0;
+};
+
+// A main window with one real-time chart: keeps the order-book refreshes
+// the slots ask the charts for.
+class BookRefreshes : public StandInSessionHost {
+public:
+    BookRefreshes() { SetSessionHost(this); }
+    ~BookRefreshes() override { SetSessionHost(nullptr); }
+    std::vector<SlotWindowInfo> AllWindows() const override
+    {
+        SlotWindowInfo chart;
+        chart.id = 1;
+        chart.view = SlotViewKind::RealTimeChart;
+        return {chart};
+    }
+    void NotifyWindowChart(quintptr, ChartNotice notice, int) override
+    {
+        if (notice == ChartNotice::PostOrderbookRefresh)
+            ++refreshes;
+    }
+    int refreshes = 0;
 };
 
 class GraphMerge : public ChartTest {
@@ -61,6 +85,7 @@ protected:
                 page->NewGraph(1, m_keys[i], i, m_keys[i], QString());
         }
         m_chart.m_nCurrentPage = 0;
+        Page()->m_Orderbook.SetVisible(true);
         for (const auto& graph : Page()->m_graphs) {
             // Data the merge must keep unless a change asks otherwise.
             graph->m_bars.push_back(CBar());
@@ -90,7 +115,18 @@ protected:
         return ids;
     }
 
+    // What one refresh of the first page's order books asks of the charts.
+    int OnePageRefresh()
+    {
+        m_books.refreshes = 0;
+        Page()->RefreshOrderbooks();
+        const int asked = m_books.refreshes;
+        m_books.refreshes = 0;
+        return asked;
+    }
+
     QStringList m_keys;
+    BookRefreshes m_books;
     CountingHost m_host;
     CChart m_chart;
     CGraphCollectionEditor m_editor;
@@ -108,6 +144,7 @@ TEST_F(GraphMerge, UnchangedCopiesRebuildNothingButRepaintThePage)
         EXPECT_EQ(graph->GetScaleRange()->m_bCacheValid, 1);
     }
     EXPECT_EQ(m_host.reloads, 0);
+    EXPECT_EQ(m_books.refreshes, 0);
     EXPECT_EQ(Page()->m_nRepaintCounter, counter + 1);
     EXPECT_EQ(m_chart.m_nInvalidatedPage, 0);
 }
@@ -121,24 +158,28 @@ TEST_F(GraphMerge, EachKindOfChangeClearsWhatItMust)
         bool historyCleared;
         bool buffersCleared;
         bool rescaled;
+        bool booksRefreshed;
     };
     const Case cases[] = {
-        {"history server", [](CGraph& g) { g.m_strHistoryServer = QStringLiteral("other:9000"); }, false, true, false, false},
-        {"graph type", [](CGraph& g) { g.m_nGraphType = 2; }, false, false, false, true},
-        {"last value field", [](CGraph& g) { g.m_nLastValueField = 0; }, false, false, false, true},
-        {"history depth", [](CGraph& g) { g.m_nHistoryDepth = 3; }, true, true, false, false},
-        {"exchange", [](CGraph& g) { g.m_strHistoryMarket = QStringLiteral("MICEX"); }, true, true, false, false},
-        {"group", [](CGraph& g) { g.m_strGroup = QStringLiteral("G"); }, true, false, false, false},
-        {"price scaling", [](CGraph& g) { g.m_dHistoryPriceScaling = 0.01; }, true, false, false, false},
-        {"pen width", [](CGraph& g) { g.m_nPenWidth = 3; }, false, false, false, false},
-        {"ticker", [this](CGraph& g) { g.m_strKey = m_keys[2]; }, true, true, true, false},
+        {"history server", [](CGraph& g) { g.m_strHistoryServer = QStringLiteral("other:9000"); }, false, true, false, false, false},
+        {"graph type", [](CGraph& g) { g.m_nGraphType = 2; }, false, false, false, true, false},
+        {"last value field", [](CGraph& g) { g.m_nLastValueField = 0; }, false, false, false, true, false},
+        {"history depth", [](CGraph& g) { g.m_nHistoryDepth = 3; }, true, true, false, false, false},
+        {"exchange", [](CGraph& g) { g.m_strHistoryMarket = QStringLiteral("MICEX"); }, true, true, false, false, false},
+        {"group", [](CGraph& g) { g.m_strGroup = QStringLiteral("G"); }, true, false, false, false, false},
+        {"price scaling", [](CGraph& g) { g.m_dHistoryPriceScaling = 0.01; }, true, false, false, false, false},
+        {"pen width", [](CGraph& g) { g.m_nPenWidth = 3; }, false, false, false, false, false},
+        {"ticker", [this](CGraph& g) { g.m_strKey = m_keys[2]; }, true, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BuildPages();
+        const int onePageRefresh = OnePageRefresh();
+        ASSERT_GT(onePageRefresh, 0);
         Open(Page());
         c.edit(*m_editor.Copy(1));
         m_editor.ApplyItems();
+        EXPECT_EQ(m_books.refreshes, c.booksRefreshed ? onePageRefresh : 0);
         const CGraph& edited = *Page()->m_graphs[1];
         const CGraph& other = *Page()->m_graphs[0];
         EXPECT_EQ(edited.m_bars.empty(), c.rebuilt);
@@ -154,6 +195,31 @@ TEST_F(GraphMerge, EachKindOfChangeClearsWhatItMust)
     }
     // The last case: the ticker's graph is bound to the new security.
     EXPECT_EQ(Page()->m_graphs[1]->m_strKey, m_keys[2]);
+}
+
+TEST_F(GraphMerge, TwoNewTickersRefreshThePagesOrderBooksOnce)
+{
+    const int onePageRefresh = OnePageRefresh();
+    Open(Page());
+    m_editor.Copy(0)->m_strKey = m_keys[1];
+    m_editor.Copy(1)->m_strKey = m_keys[2];
+    m_editor.ApplyItems();
+    EXPECT_EQ(m_books.refreshes, onePageRefresh);
+    EXPECT_EQ(m_host.reloads, 1);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(Page()->m_graphs[size_t(i)]->m_values.empty()) << i;
+        EXPECT_TRUE(Page()->m_graphs[size_t(i)]->m_candles.empty()) << i;
+    }
+    EXPECT_EQ(Page()->m_graphs[2]->m_values.size(), 1u);
+
+    // A page that shows no order books asks for none.
+    BuildPages();
+    Page()->m_Orderbook.SetVisible(false);
+    m_books.refreshes = 0;
+    Open(Page());
+    m_editor.Copy(0)->m_strKey = m_keys[2];
+    m_editor.ApplyItems();
+    EXPECT_EQ(m_books.refreshes, 0);
 }
 
 TEST_F(GraphMerge, RemovedAndReorderedCopiesShapeTheLivePage)
@@ -281,9 +347,9 @@ TEST_F(GraphMerge, OpeningWithoutAPageTakesTheCurrentOne)
 TEST_F(GraphMerge, AThreadWritingCandlesUnderTheLockRunsThroughTheMerge)
 {
     Open(Page());
-    m_editor.Copy(0)->m_strHistoryServer = QStringLiteral("other");
     m_editor.Copy(1)->m_nGraphType = 1;
-    CGraph* graph = Page()->m_graphs[2].get();
+    // The loader writes the history that each merge below clears.
+    CGraph* graph = Page()->m_graphs[0].get();
     std::atomic<bool> stop{false};
     std::atomic<int> writes{0};
     std::thread loader([&] {
@@ -295,14 +361,20 @@ TEST_F(GraphMerge, AThreadWritingCandlesUnderTheLockRunsThroughTheMerge)
             ++writes;
         }
     });
-    for (int i = 0; i < 20; ++i)
+    while (writes.load() == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 20; ++i) {
+        m_editor.Copy(0)->m_strHistoryServer = i % 2 ? QStringLiteral("one:9000") : QStringLiteral("two:9000");
         m_editor.ApplyItems();
-    while (writes.load() < 10)
+    }
+    const int during = writes.load();
+    while (writes.load() < during + 10)
         std::this_thread::yield();
     stop = true;
     loader.join();
     EXPECT_EQ(Ids(Page()), (QList<int>{1, 2, 3}));
     EXPECT_EQ(Page()->m_graphs[1]->m_nGraphType, 1);
+    EXPECT_EQ(graph->m_strHistoryServer, QStringLiteral("one:9000"));
 }
 
 } // namespace

@@ -228,10 +228,18 @@ TEST_F(IndicatorEditor, TheChooserAddsThePickedPrototypesWithTheirNewParameters)
         CListCtrlEx* list = chooser.MemberList();
         list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         chooser.FillProperties();
-        for (int row : {kCaptionRow, kGroupRow, kTypeRow})
+        // Room for every row, so that each value can be clicked.
+        const QSize designed = chooser.size();
+        chooser.resize(designed.width(), 1000);
+        QCoreApplication::processEvents();
+        // The prototypes' kinds and texts stay; their parameters are the user's.
+        for (int row : {kCaptionRow, kGroupRow, kTypeRow}) {
+            EXPECT_EQ(ClickGridValue(chooser.Grid(), chooser.RowItemId(row)), nullptr) << row;
             EXPECT_FALSE(chooser.Grid()->FindItem(chooser.RowItemId(row))->m_bEditable) << row;
-        chooser.Grid()->SetFocusedRow(-1, chooser.RowItemId(15));
-        chooser.Grid()->OnEditorText(QStringLiteral("50"));
+        }
+        ASSERT_TRUE(TypeIntoGridValue(chooser.Grid(), chooser.RowItemId(15), QStringLiteral("50")));   // "Periods"
+        EXPECT_EQ(chooser.Copy(2)->m_params.Periods1, 50);
+        chooser.resize(designed);
         list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         // The chooser marks the copies of the selected rows.
         ASSERT_TRUE(WaitFor([&] { return chooser.Copy(0)->m_bSelected && chooser.Copy(2)->m_bSelected; }));

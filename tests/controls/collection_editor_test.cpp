@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 
 #include "support/WidgetTest.h"
+#include "tests/support/GridInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
@@ -330,6 +331,40 @@ TEST_F(CollectionEditorTest, InPickerModeAddNeedsACheckedRow)
     for (ICollectionItem* item : editor->m_items)
         delete static_cast<Member*>(item);
     editor->m_items.clear();
+}
+
+TEST_F(CollectionEditorTest, APickersGridIsEditableOnlyWhenItsCopiesCarrySettings)
+{
+    struct Case {
+        const char* what;
+        bool collection;
+        bool pickerEdits;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"collection", true, false, true},
+        {"picker", false, false, false},
+        {"picker editing its copies", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor = std::make_unique<MemberEditor>(collection);
+        editor->m_bCollectionMode = c.collection;
+        editor->m_bPickerEditsCopies = c.pickerEdits;
+        editor->Open();
+        // Nothing selected: nothing to edit, whatever the mode.
+        editor->SelectRows({});
+        editor->FillProperties();
+        EXPECT_FALSE(editor->Grid()->IsEditable());
+        editor->SelectRows({1});
+        editor->FillProperties();
+        EXPECT_EQ(editor->Grid()->IsEditable(), c.editable);
+        EXPECT_EQ(TypeIntoGridValue(editor->Grid(), editor->valueItem, QStringLiteral("77")), c.editable);
+        EXPECT_EQ(editor->Clone(1)->value, c.editable ? 77 : 20);
+        // A picker still only chooses: its members neither move nor go.
+        EXPECT_EQ(editor->Button(CCollectionEditor::IDC_REMOVE)->isEnabled(), c.collection);
+        editor->reject();   // the next case's editor frees this one's copies
+    }
 }
 
 TEST_F(CollectionEditorTest, OpeningRegistersWithTheSlotAndLockedKeysAreSwallowed)

@@ -2,6 +2,7 @@
 // What the editor suites share: the widget application, controls by id,
 // acting on a modal dialog once it is open, and their pictures under
 // <test build folder>/screenshots/charteditors/.
+#include "tests/support/GridInput.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/CollectionEditor.h"
