@@ -36,6 +36,17 @@ constexpr size_t KeysOffset()
 {
     return (sizeof(Leaf) + alignof(Key) - 1) / alignof(Key) * alignof(Key);
 }
+
+
+// A binary search over a node's keys waits for each line it reads in turn;
+// asked for all at once, the lines of a node come in about the time of one.
+// In a list of millions the lower nodes are rarely in the cache.
+void Fetch(const void* from, size_t bytes)
+{
+    const char* p = static_cast<const char*>(from);
+    for (const char* const end = p + bytes; p < end; p += 64)
+        __builtin_prefetch(p);
+}
 } // namespace
 
 // --- The tree ---------------------------------------------------------------------------------
@@ -152,8 +163,6 @@ void CListItems::Build(const std::vector<CItem*>& rows, const ItemKey* keys)
         for (size_t i = 0; i < level.size(); i += kFan) {
             auto* inner = new Inner;
             inner->overLeaves = height == 0;
-            if (m_keepKeys)
-                inner->first.reset(new ItemKey[kFan]());
             inner->count = int(std::min<size_t>(kFan, level.size() - i));
             int64_t total = 0;
             for (int k = 0; k < inner->count; ++k) {
@@ -262,8 +271,6 @@ CListItems::Inner* CListItems::ParentWithRoom(Node* node, int64_t size)
         // The root gets a new root above it, counting its `size` items.
         auto* root = new Inner;
         root->overLeaves = m_height == 0;
-        if (m_keepKeys)
-            root->first.reset(new ItemKey[kFan]());
         root->count = 1;
         root->child[0] = node;
         root->size[0] = size;
@@ -283,8 +290,6 @@ void CListItems::SplitInner(Inner* inner)
 {
     auto* high = new Inner;
     high->overLeaves = inner->overLeaves;
-    if (m_keepKeys)
-        high->first.reset(new ItemKey[kFan]());
     const int keep = inner->count / 2;
     int64_t moved = 0;
     for (int k = keep; k < inner->count; ++k) {
@@ -523,22 +528,14 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
     // Upper: the place after every item whose key does not go after `key`;
     // lower: after every item whose key goes before it.
     const auto before = [&](const ItemKey& k) { return upper ? !(key < k) : k < key; };
-    // A binary search over a node's keys waits for each line it reads in
-    // turn; asked for all at once, the lines of a node come in about the time
-    // of one. In a list of millions the lower nodes are rarely in the cache.
-    const auto fetch = [](const void* from, size_t bytes) {
-        const char* p = static_cast<const char*>(from);
-        for (const char* const end = p + bytes; p < end; p += 64)
-            __builtin_prefetch(p);
-    };
     int64_t at = 0;
     Node* node = m_root;
     for (int h = m_height; h > 0; --h) {
         const auto* inner = static_cast<const Inner*>(node);
-        fetch(inner->first.get(), sizeof(ItemKey) * size_t(inner->count));
+        Fetch(inner->first, sizeof(ItemKey) * size_t(inner->count));
         // The last child whose first key is before the place.
-        const int k = std::max(int(std::partition_point(inner->first.get(), inner->first.get() + inner->count, before)
-                                   - inner->first.get())
+        const int k = std::max(int(std::partition_point(inner->first, inner->first + inner->count, before)
+                                   - inner->first)
                                    - 1,
                                0);
         if (index)
@@ -549,7 +546,7 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
     auto* leaf = static_cast<Leaf*>(node);
     // The whole leaf, its keys after it, is asked for before its count is
     // read: the search and the insertion that follows read from all of it.
-    fetch(leaf, KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf);
+    Fetch(leaf, KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf);
     offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, before) - leaf->keys);
     if (index)
         *index = at + offset;
@@ -592,6 +589,67 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key)
         }
     }
     InsertIntoLeaf(leaf, offset, row, &key);
+}
+
+void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
+{
+    // A few descents at a time, level by level: the nodes each of them needs
+    // next are asked for together, so that their waits overlap instead of
+    // adding up. An insertion may split a leaf another of the group found:
+    // a split moves items only into a new leaf right after the one split, so
+    // that row's place is then the leaf it found or one split off it. No
+    // other leaf's first key falls meanwhile (only the first leaf's can).
+    constexpr size_t kGroup = 8;
+    constexpr size_t kLeafBytes = KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf;
+    const auto notAfter = [](const ItemKey& key) { return [&key](const ItemKey& k) { return !(key < k); }; };
+    size_t i = 0;
+    while (i < n) {
+        if (m_height == 0) {
+            InsertByKey(rows[i], keys[i]);
+            ++i;
+            continue;
+        }
+        Touched();
+        const size_t group = std::min(kGroup, n - i);
+        Node* at[kGroup];
+        for (size_t j = 0; j < group; ++j)
+            at[j] = m_root;
+        for (int h = m_height; h > 0; --h) {
+            for (size_t j = 0; j < group; ++j) {
+                const auto* inner = static_cast<const Inner*>(at[j]);
+                const int k = std::max(
+                    int(std::partition_point(inner->first, inner->first + inner->count, notAfter(keys[i + j]))
+                        - inner->first)
+                        - 1,
+                    0);
+                at[j] = inner->child[k];
+                // An inner node's counts are not read on the way down.
+                Fetch(at[j], h > 1 ? sizeof(Inner) - sizeof(Inner::size) : kLeafBytes);
+            }
+        }
+        // Only a leaf split off in this group can be the place of a later
+        // key instead of the one its descent found.
+        const Leaf* made[kGroup];
+        size_t splits = 0;
+        const auto madeHere = [&](const Leaf* leaf) { return std::find(made, made + splits, leaf) != made + splits; };
+        for (size_t j = 0; j < group; ++j) {
+            const ItemKey& key = keys[i + j];
+            auto* leaf = static_cast<Leaf*>(at[j]);
+            while (splits > 0 && leaf->next && madeHere(leaf->next) && !(key < leaf->next->keys[0]))
+                leaf = leaf->next;
+            int offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, notAfter(key)) - leaf->keys);
+            if (leaf->count == kLeaf) {
+                SplitLeaf(leaf);
+                made[splits++] = leaf->next;
+                if (offset > leaf->count) {
+                    offset -= leaf->count;
+                    leaf = leaf->next;
+                }
+            }
+            InsertIntoLeaf(leaf, offset, rows[i + j], &key);
+        }
+        i += group;
+    }
 }
 
 // --- Items --------------------------------------------------------------------------------------
@@ -980,8 +1038,13 @@ void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<It
 
     // The added items, in their own sorted order, each after every item that
     // does not go after it: the older rows first among equals.
-    for (int t : tail)
-        InsertByKey(tailRows[size_t(t)], tailKeys[size_t(t)]);
+    std::vector<CItem*> ordered(tail.size());
+    std::vector<ItemKey> orderedKeys(tail.size());
+    for (size_t i = 0; i < tail.size(); ++i) {
+        ordered[i] = tailRows[size_t(tail[i])];
+        orderedKeys[i] = tailKeys[size_t(tail[i])];
+    }
+    InsertByKeys(ordered.data(), orderedKeys.data(), ordered.size());
     m_sortedPrefix = Count();
     if (m_sink && Count() > 0)
         m_sink->ItemsReordered();

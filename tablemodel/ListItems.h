@@ -139,10 +139,13 @@ private:
         Leaf* next = nullptr;
         CItem* rows[kLeaf];
     };
+    // The first keys start in the node's first cache line and are part of
+    // the node: a search through a list of millions waits for each block it
+    // meets, and a node's keys in a block of their own would double that.
     struct Inner : Node {
         int count = 0;  // children
         bool overLeaves = false;
-        std::unique_ptr<ItemKey[]> first;  // the first key under each child, when keys are kept
+        ItemKey first[kFan];  // the first key under each child, when keys are kept
         Node* child[kFan];
         int64_t size[kFan];  // items under each child
     };
@@ -179,6 +182,8 @@ private:
     // Inserts the row where UpperBound would find, in one descent.
     void InsertByKey(CItem* row, const ItemKey& key);
     int64_t LowerBound(const ItemKey& key) const;
+    // Inserts rows[i] with keys[i] as InsertByKey would, one after the other.
+    void InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n);
     void Touched() { m_cacheLeaf = nullptr; }
 
     void MarkRemoved(int index);

@@ -179,6 +179,31 @@ void SplitTable<Slot>::Erase(Slot* slot, HashOf&& hashOf)
 template class SplitTable<IntSlot>;
 template class SplitTable<TextSlot>;
 
+void IntegerRun::Filled(int64_t key, int delta)
+{
+    const uint64_t at = uint64_t(key) - uint64_t(m_base);
+    m_pieces[size_t(at / kPieceCells)].filled += uint32_t(delta);
+    m_count += delta;
+    if (m_count == 0) {
+        Clear();
+        return;
+    }
+    // Emptied pieces at the front go; the run then starts after them.
+    while (m_pieces.front().filled == 0) {
+        m_pieces.pop_front();
+        m_base = int64_t(uint64_t(m_base) + kPieceCells);
+        m_span -= kPieceCells;
+    }
+}
+
+void IntegerRun::Clear()
+{
+    m_pieces.clear();
+    m_base = 0;
+    m_span = 0;
+    m_count = 0;
+}
+
 } // namespace keyindex_detail
 
 using keyindex_detail::IntSlot;
@@ -361,6 +386,12 @@ void KeyIndex::Insert(std::string_view key, CItem* row)
     if (key.empty()) {
         m_emptyKeyRow = row;
     } else if (m_integerKeys && IntegerOfKey(key, number)) {
+        if (CItem** cell = RunCell(number)) {
+            if (!*cell)
+                m_run.Filled(number, 1);
+            *cell = row;
+            return;
+        }
         IntSlot* s = ReserveInteger(number);
         if (!s->row) {
             s->key = number;
@@ -436,6 +467,10 @@ qsizetype KeyIndex::EraseRow(const CItem* row)
         if (s.row == row)
             numbers.push_back(s.key);
     });
+    m_run.ForEach([&](int64_t key, const CItem* r) {
+        if (r == row)
+            numbers.push_back(key);
+    });
     m_text.ForEach([&](const TextSlot& s) {
         if (s.row == row)
             texts.emplace_back(KeyOf(s));
@@ -459,6 +494,7 @@ qsizetype KeyIndex::EraseRow(const CItem* row)
 
 void KeyIndex::Reset(qsizetype expected)
 {
+    m_run.Clear();
     m_ints.Reset(m_integerKeys ? expected : 0);
     m_text.Reset(m_integerKeys ? 0 : expected);
     m_pieces.clear();
@@ -489,6 +525,8 @@ void KeyIndex::SetIntegerKeys(bool on)
 
 CItem* KeyIndex::FindInteger(int64_t key) const
 {
+    if (CItem* const* cell = m_run.Cell(key))
+        return *cell;
     if (m_ints.Count() == 0)
         return nullptr;
     return m_ints.Probe(HashOfInteger(key), [key](const IntSlot& s) { return s.key == key; })->row;
@@ -501,8 +539,34 @@ IntSlot* KeyIndex::ReserveInteger(int64_t key)
     return m_ints.Probe(hash, [key](const IntSlot& s) { return s.key == key; });
 }
 
+CItem** KeyIndex::RunCell(int64_t key)
+{
+    if (CItem** cell = m_run.Cell(key))
+        return cell;
+    if (!m_run.CanReach(key))
+        return nullptr;
+    // A key the run comes to leaves the hash table.
+    m_run.Reach(key, [this](int64_t k) -> CItem* {
+        if (m_ints.Count() == 0)
+            return nullptr;
+        IntSlot* s = m_ints.Probe(HashOfInteger(k), [k](const IntSlot& t) { return t.key == k; });
+        CItem* row = s->row;
+        if (row)
+            m_ints.Erase(s, [](const IntSlot& t) { return HashOfInteger(t.key); });
+        return row;
+    });
+    return m_run.Cell(key);
+}
+
 bool KeyIndex::EraseInteger(int64_t key)
 {
+    if (CItem** cell = m_run.Cell(key)) {
+        if (!*cell)
+            return false;
+        *cell = nullptr;
+        m_run.Filled(key, -1);
+        return true;
+    }
     if (m_ints.Count() == 0)
         return false;
     IntSlot* s = m_ints.Probe(HashOfInteger(key), [key](const IntSlot& t) { return t.key == key; });
@@ -514,17 +578,18 @@ bool KeyIndex::EraseInteger(int64_t key)
 
 qsizetype KeyIndex::Count() const
 {
-    return m_ints.Count() + m_text.Count() + (m_emptyKeyRow ? 1 : 0);
+    return m_run.Count() + m_ints.Count() + m_text.Count() + (m_emptyKeyRow ? 1 : 0);
 }
 
 qsizetype KeyIndex::Capacity() const
 {
-    return m_ints.SlotCount() + m_text.SlotCount();
+    return m_run.Cells() + m_ints.SlotCount() + m_text.SlotCount();
 }
 
 qsizetype KeyIndex::MemoryBytes() const
 {
-    return m_ints.SlotCount() * qsizetype(sizeof(IntSlot)) + m_text.SlotCount() * qsizetype(sizeof(TextSlot))
+    return m_run.Cells() * qsizetype(sizeof(CItem*)) + m_ints.SlotCount() * qsizetype(sizeof(IntSlot))
+           + m_text.SlotCount() * qsizetype(sizeof(TextSlot))
            + m_pieceBytes;
 }
 

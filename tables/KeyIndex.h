@@ -20,8 +20,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keyindex_detail {
@@ -115,6 +117,81 @@ private:
     qsizetype m_slots = 0;
 };
 
+// Integer keys that come as a rising run (trade and order numbers): the row
+// of key base + i is cell i, in pieces of kPieceCells cells, eight bytes a
+// key where a hash table takes twenty and more. The run reaches past its end
+// only while at least a quarter of its cells stay filled (and a piece's
+// worth more), so that numbers with gaps cost no more than a hash table;
+// other keys are not the run's. Pieces emptied at the front (a capped table
+// dropping its oldest rows) go back, and the run starts where the next piece
+// does.
+class IntegerRun {
+public:
+    static constexpr uint64_t kPieceCells = 8192;
+
+    // The key's cell when the run covers it, else null.
+    CItem* const* Cell(int64_t key) const
+    {
+        const uint64_t at = uint64_t(key) - uint64_t(m_base);
+        return at < m_span ? &m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells] : nullptr;
+    }
+    CItem** Cell(int64_t key) { return const_cast<CItem**>(std::as_const(*this).Cell(key)); }
+    // Whether the run may cover the key, which it does not yet (any key
+    // starts an empty run).
+    bool CanReach(int64_t key) const
+    {
+        const uint64_t at = uint64_t(key) - uint64_t(m_base);
+        return m_span == 0 || (at >= m_span && at < 4 * uint64_t(m_count + 1) + kPieceCells);
+    }
+    // Covers every key up to `key` (CanReach said so); `taken(k)` gives the
+    // row a newly covered key k had elsewhere, or null.
+    template <class Taken>
+    void Reach(int64_t key, Taken&& taken);
+    // The cell of a covered key was filled or emptied.
+    void Filled(int64_t key, int delta);
+    qsizetype Count() const { return m_count; }
+    qsizetype Cells() const { return qsizetype(m_pieces.size() * kPieceCells); }
+    void Clear();
+
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        for (uint64_t at = 0; at < m_span; ++at)
+            if (CItem* row = m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells])
+                f(int64_t(uint64_t(m_base) + at), row);
+    }
+
+private:
+    struct Piece {
+        std::unique_ptr<CItem*[]> cells;
+        uint32_t filled = 0;
+    };
+    std::deque<Piece> m_pieces;
+    int64_t m_base = 0;
+    uint64_t m_span = 0;  // keys covered from m_base on
+    qsizetype m_count = 0;
+};
+
+template <class Taken>
+void IntegerRun::Reach(int64_t key, Taken&& taken)
+{
+    if (m_span == 0) {
+        Clear();
+        m_base = key;
+    }
+    const uint64_t last = uint64_t(key) - uint64_t(m_base);
+    while (m_pieces.size() * kPieceCells <= last)
+        m_pieces.push_back({std::unique_ptr<CItem*[]>(new CItem*[kPieceCells]()), 0});
+    for (uint64_t at = m_span; at <= last; ++at) {
+        const int64_t k = int64_t(uint64_t(m_base) + at);
+        m_span = at + 1;
+        if (CItem* row = taken(k)) {
+            *Cell(k) = row;
+            Filled(k, 1);
+        }
+    }
+}
+
 } // namespace keyindex_detail
 
 class KeyIndex {
@@ -173,6 +250,17 @@ public:
     CItem* FindOrAddInteger(int64_t key, Make&& make, bool& added)
     {
         added = false;
+        if (CItem** cell = RunCell(key)) {
+            if (*cell)
+                return *cell;
+            CItem* row = make();
+            if (!row)
+                return nullptr;
+            *cell = row;
+            m_run.Filled(key, 1);
+            added = true;
+            return row;
+        }
         keyindex_detail::IntSlot* s = ReserveInteger(key);
         if (s->row)
             return s->row;
@@ -202,10 +290,12 @@ public:
         if (m_emptyKeyRow)
             f(std::string_view(), m_emptyKeyRow);
         m_text.ForEach([&](const keyindex_detail::TextSlot& s) { f(KeyOf(s), s.row); });
-        m_ints.ForEach([&](const keyindex_detail::IntSlot& s) {
+        const auto integer = [&](int64_t key, CItem* row) {
             char digits[24];
-            f(std::string_view(digits, size_t(IntegerText(s.key, digits))), s.row);
-        });
+            f(std::string_view(digits, size_t(IntegerText(key, digits))), row);
+        };
+        m_ints.ForEach([&](const keyindex_detail::IntSlot& s) { integer(s.key, s.row); });
+        m_run.ForEach(integer);
     }
 
     // The key of a UTF-16 key text; false when a character has no code page
@@ -225,6 +315,9 @@ private:
     keyindex_detail::TextSlot* ReserveText(std::string_view key, uint64_t hash);
     void FillText(std::string_view key, uint64_t hash, CItem* row);
     keyindex_detail::IntSlot* ReserveInteger(int64_t key);
+    // The run's cell for the key, the run reaching it first when it can;
+    // null when the key is the hash table's.
+    CItem** RunCell(int64_t key);
     template <class Make>
     static CItem* Filled(CItem*& place, Make& make, bool& added)
     {
@@ -239,6 +332,8 @@ private:
     void Compact();
     void EraseTextSlot(keyindex_detail::TextSlot* slot);
 
+    // An integer key is the run's while the run covers it, else the table's.
+    keyindex_detail::IntegerRun m_run;
     keyindex_detail::SplitTable<keyindex_detail::IntSlot> m_ints;
     keyindex_detail::SplitTable<keyindex_detail::TextSlot> m_text;
     // The key texts in pieces of kPiece bytes; a key longer than a piece gets

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VL_ROWMEMORY_PLAIN 1
 #elif defined(__has_feature)
@@ -23,19 +25,25 @@ RowPool::RowPool(std::size_t pieceBytes)
 RowPool::~RowPool()
 {
     for (void* piece : m_pieces)
-        std::free(piece);
+        munmap(piece, m_pieceBytes);
 }
 
 bool RowPool::NewPiece()
 {
-    // aligned_alloc wants the size to be a multiple of the alignment.
-    void* p = std::aligned_alloc(kGrain, m_pieceBytes);
-    if (!p)
+    void* p = mmap(nullptr, m_pieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
         return false;
+    // Never a huge page (see RowMemory.h). The piece's pages are made at
+    // once: one call instead of a fault for each page the rows come to.
+    // Without that call (older systems) the pages come as the rows touch them.
+    madvise(p, m_pieceBytes, MADV_NOHUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(p, m_pieceBytes, MADV_POPULATE_WRITE);
+#endif
     try {
         m_pieces.push_back(p);
     } catch (...) {
-        std::free(p);
+        munmap(p, m_pieceBytes);
         return false;
     }
     m_next = static_cast<char*>(p);

@@ -202,7 +202,16 @@ TEST(ListItems, DeepListsMatchAPlainListThroughInsertsRemovalsAndSortedMerges)
             tail.push_back(i);
             tailKeys.push_back(itemKey(pool[nextRow]));
         }
-        std::stable_sort(tail.begin(), tail.end(), [&](int a, int b) { return tailKeys[size_t(a)] < tailKeys[size_t(b)]; });
+        // The sort hands the new rows over in their order; any other order
+        // is still taken, each row after the ones given before it.
+        if (round % 2 == 0)
+            std::stable_sort(tail.begin(), tail.end(), [&](int a, int b) { return tailKeys[size_t(a)] < tailKeys[size_t(b)]; });
+        else
+            std::shuffle(tail.begin(), tail.end(), rng);
+        const auto added = expected.end() - std::ptrdiff_t(tail.size());
+        const std::vector<CItem*> appended(added, expected.end());
+        for (size_t i = 0; i < tail.size(); ++i)
+            added[std::ptrdiff_t(i)] = appended[size_t(tail[i])];
         items.Resort(changed, changedKeys, tail, tailKeys);
         stableSortByKey(expected);
         ExpectConsistent(items, expected, pool, nextRow);

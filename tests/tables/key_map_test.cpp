@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -74,22 +75,35 @@ TEST(KeyIndexWindow, SlidingWindowKeepsLiveKeysAndBoundedArena)
 }
 
 // A map grown far past one small table (so that tables split and the
-// directory doubles), keyed by runs of numbers, scattered numbers or texts,
-// with keys erased on the way and integer keys switched on in the middle:
-// it answers as a plain map does.
+// directory doubles), keyed by runs of numbers, rising numbers with gaps and
+// stragglers, numbers up to the largest there is, scattered numbers or texts,
+// with keys erased on the way (the oldest ones too, as a capped table drops
+// them, and some of those filed again) and integer keys switched on in the
+// middle: it answers as a plain map does.
 TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
 {
-    enum class Keys { Runs, Scattered, Text };
-    for (Keys kind : {Keys::Runs, Keys::Scattered, Keys::Text}) {
+    enum class Keys { Runs, Rising, Topmost, Scattered, Text };
+    for (Keys kind : {Keys::Runs, Keys::Rising, Keys::Topmost, Keys::Scattered, Keys::Text}) {
         SCOPED_TRACE(int(kind));
         KeyIndex index;
         index.SetIntegerKeys(kind != Keys::Text);
         std::map<std::string, CItem*> plain;
         std::vector<std::unique_ptr<CItem>> rows;
         std::mt19937_64 rng(9);
+        int64_t rising = 5000000;
         const auto keyOf = [&](int i) {
             switch (kind) {
             case Keys::Runs: return std::to_string(1000000000LL + i);
+            case Keys::Rising:
+                // Mostly even steps of two, now and then a jump, an old
+                // number or an odd one far ahead that the run comes to later.
+                if (i % 41 == 40)
+                    return std::to_string(1000000 + i);
+                if (i % 97 == 96)
+                    return std::to_string(rising + 100001);
+                rising += i % 53 == 52 ? 100 : 2;
+                return std::to_string(rising);
+            case Keys::Topmost: return std::to_string(std::numeric_limits<int64_t>::max() - 59999 + i);
             case Keys::Scattered: return std::to_string(int64_t(rng() >> 1) - (int64_t(1) << 61));
             case Keys::Text: return "K" + std::to_string(i) + "S";
             }
@@ -107,6 +121,17 @@ TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
             if (i % 7 == 3) {
                 const std::string& gone = keys[size_t(rng() % keys.size())];
                 EXPECT_EQ(index.Erase(gone), plain.erase(gone) == 1);
+            }
+            if ((kind == Keys::Rising || kind == Keys::Topmost) && i >= 20000) {
+                const std::string& oldest = keys[size_t(i - 20000)];
+                EXPECT_EQ(index.Erase(oldest), plain.erase(oldest) == 1);
+                // A number erased lately, or one dropped long ago.
+                const int j = i % 2 ? i - 15000 : i - 25000;
+                const std::string& again = keys[size_t(std::max(j, 0))];
+                if (i % 11 == 0 && j >= 0 && !plain.count(again)) {
+                    index.Insert(again, row);
+                    plain[again] = row;
+                }
             }
             if (i == 30000 && kind == Keys::Runs) {
                 index.SetIntegerKeys(false);
