@@ -229,6 +229,19 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
         PumpEvents();
         for (const CListCtrlEx* list : tool->findChildren<CListCtrlEx*>())
             ExpectListInView(list);
+        if (t.which == ToolWindow::EventViewer) {
+            // The events' texts show whole while the screen has room for them.
+            const CListCtrlEx* list = tool->findChild<CListCtrlEx*>();
+            ASSERT_NE(list, nullptr);
+            constexpr int kEvent = 7;
+            const bool atScreenEdge = tool->frameGeometry().right() + 1 >= tool->screen()->availableGeometry().right() + 1;
+            ASSERT_GT(list->model()->rowCount(), 0);
+            for (int row = 0; row < list->model()->rowCount() && !atScreenEdge; ++row) {
+                const QString text = list->model()->index(row, kEvent).data().toString();
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->horizontalHeader()->sectionSize(kEvent))
+                    << "cut: " << text.toStdString();
+            }
+        }
         Shot(tool, QString::fromLatin1(t.name));
     }
 
