@@ -530,10 +530,15 @@ QRect CChildFrame::ContentRect(const QPoint& place) const
     }
     if (m_pBar && m_bBarShown) {
         const QSize bar = m_pBar->sizeHint();
-        if (m_pInner->toolBarArea(m_pBar) == Qt::LeftToolBarArea || m_pInner->toolBarArea(m_pBar) == Qt::RightToolBarArea)
+        if (m_pInner->toolBarArea(m_pBar) == Qt::LeftToolBarArea || m_pInner->toolBarArea(m_pBar) == Qt::RightToolBarArea) {
             size.rwidth() += bar.width();
-        else
+            size.setHeight(std::max(size.height(), bar.height()));
+        } else {
+            // The bar's buttons and filters all in view, not behind its
+            // extension arrow, even above a table of few columns.
             size.rheight() += bar.height();
+            size.setWidth(std::max(size.width(), bar.width()));
+        }
     }
     // The child window's own frame and title bar.
     QStyleOptionTitleBar option;

@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <map>
 
@@ -93,6 +94,16 @@ void ExpectTidyTable(CChildFrame* frame)
     if (header->length() > list->viewport()->width())
         EXPECT_GE(frame->geometry().right() + 1, area->viewport()->width() - 1) << "columns out of view";
     EXPECT_LE(frame->geometry().right() + 1, area->viewport()->width()) << "the window runs out of the main window";
+    // The filter bar's buttons and filters all in view, none behind the
+    // extension arrow, unless the main window is too narrow for them.
+    const auto* bar = frame->findChild<QToolBar*>(QStringLiteral("ctl32777"));
+    if (bar && bar->isVisible() && frame->geometry().right() + 1 < area->viewport()->width()) {
+        for (QAction* action : bar->actions()) {
+            const QWidget* item = bar->widgetForAction(action);
+            if (item && !action->isSeparator())
+                EXPECT_TRUE(item->isVisible()) << "behind the bar's arrow: " << action->text().toStdString();
+        }
+    }
 }
 
 // Every shown column of a tool window's list in view.
