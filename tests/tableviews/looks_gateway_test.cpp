@@ -13,6 +13,7 @@
 #include "tableviews/FieldChooserDlg.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -82,8 +83,9 @@ void ExpectTidyTable(CChildFrame* frame)
         EXPECT_NE(heading, f->fieldName) << "a heading in words";
         EXPECT_EQ(model->headerData(h, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
         const int width = header->sectionSize(h);
-        if (f->format & HDF_STRING)
-            EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut";
+        // Numbers' headings as well as texts'; a picture heading shows no text.
+        if (!((f->format & HDF_IMAGE) && !(f->format & HDF_STRING)))
+            EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut: " << heading.toStdString();
         for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
             const QString text = model->data(model->index(row, h)).toString().trimmed();
             EXPECT_LE(cells.horizontalAdvance(text) + model->CellPadding(), width) << "cut: " << text.toStdString();
@@ -200,6 +202,18 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     EXPECT_EQ(book->View()->Model()->HeaderColumnCount(), 3);
     EXPECT_GE(book->View()->List()->viewport()->height(), 20 * book->View()->List()->verticalHeader()->defaultSectionSize());
     Shot(book, QStringLiteral("orderbook"));
+    // With the trader's own orders and volumes, in three columns and in two.
+    RunViewCommand(*book->View(), viewcmd::ExtendedData);
+    WaitLoaded(book, 20);
+    ExpectTidyTable(book);
+    Shot(book, QStringLiteral("orderbook_extended"));
+    RunViewCommand(*book->View(), viewcmd::TechDetail);
+    WaitLoaded(book, 10);
+    ExpectTidyTable(book);
+    Shot(book, QStringLiteral("orderbook_extended_two_columns"));
+    RunViewCommand(*book->View(), viewcmd::TechDetail);
+    RunViewCommand(*book->View(), viewcmd::ExtendedData);
+    WaitLoaded(book, 20);
 
     // A window in the background counts its rows as they come.
     CChildFrame* orders = Open(QStringLiteral("ORDERS"));
