@@ -15,10 +15,14 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QToolTip>
 
 const QString CEventViewerDlg::kSection = QStringLiteral("Dialogs\\EventViewerDlg");
 
@@ -212,6 +216,8 @@ QVariant CEventListModel::data(const QModelIndex& index, int role) const
         const COLORREF back = tinted ? TintBlue(ToRef(m_background)) : ToRef(m_background);
         return role == Qt::BackgroundRole ? FromRef(back) : FromRef(ContrastGrayText(back));
     }
+    // The whole text, however long: the cell may show only its start.
+    case Qt::ToolTipRole: return index.column() == kEventTextColumn ? QVariant(record->EVENT) : QVariant();
     case ItemDataRole: return QVariant::fromValue(static_cast<void*>(const_cast<CLEventEx*>(record)));
     default: return QVariant();
     }
@@ -262,6 +268,8 @@ void CEventViewerDlg::InitWindow()
                && m_pList->selectionModel()->isRowSelected(row, QModelIndex());
     };
 
+    QByteArray placement;
+    m_bFitOnShow = !AppProfile() || !AppProfile()->GetProfileBinary(kSection, QStringLiteral("WP"), placement);
     RestoreToolWindow(this, kSection, QRect(50, 200, 590, 280));
     for (int i = 0; i < kEventColumns; ++i) {
         LCCOLUMNEX column;
@@ -399,10 +407,69 @@ void CEventViewerDlg::FitEventColumn()
         m_pList->SetColumnWidth(kEventTextColumn, width);
 }
 
+void CEventViewerDlg::FitWindowToEvents()
+{
+    if (!m_pList->IsColumnVisible(kEventTextColumn))
+        return;
+    QString widest;
+    int widestWidth = 0;
+    const QFontMetrics metrics = m_pList->fontMetrics();
+    for (int row = 0; row < m_pModel->rowCount(); ++row) {
+        const QString text = EventCellText(*m_pModel->RecordAt(row), kEventTextColumn);
+        const int width = metrics.horizontalAdvance(text);
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = text;
+        }
+    }
+    const int wanted = DefaultColumnWidth(m_pList, kColumns[kEventTextColumn].width,
+                                          LoadResString(kColumns[kEventTextColumn].stringId).section(QLatin1Char('\n'), 0, 0),
+                                          widest);
+    const int more = wanted - m_pList->horizontalHeader()->sectionSize(kEventTextColumn);
+    if (more <= 0)
+        return;
+    int width = this->width() + more;
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        width = std::min(width, room.right() + 1 - frameGeometry().left() - (frameGeometry().width() - this->width()));
+    }
+    if (width > this->width())
+        resize(width, height());
+}
+
+void CEventViewerDlg::showEvent(QShowEvent* e)
+{
+    CResizableDialog::showEvent(e);
+    if (m_bFitOnShow && m_bInitDone) {
+        m_bFitOnShow = false;
+        FitWindowToEvents();
+    }
+}
+
+bool CEventViewerDlg::ShowCutText(const QPoint& pos, const QPoint& globalPos)
+{
+    const QModelIndex index = m_pList->indexAt(pos);
+    const QString whole = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    const QRect cell = m_pList->visualRect(index);
+    // A text that shows whole needs no tip.
+    const bool cut = whole != index.data().toString() || DefaultColumnWidth(m_pList, 0, QString(), whole) > cell.width();
+    if (whole.isEmpty() || !cut) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(globalPos, whole, m_pList->viewport(), cell);
+    return true;
+}
+
 bool CEventViewerDlg::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_pList->viewport() && e->type() == QEvent::Resize && m_bInitDone)
         FitEventColumn();
+    if (watched == m_pList->viewport() && e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        ShowCutText(help->pos(), help->globalPos());
+        return true;
+    }
     if (watched == m_pList) {
         if (e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);

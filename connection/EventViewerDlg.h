@@ -97,12 +97,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void InitWindow();
     // The Event column takes the room the other columns leave, as the
     // window grows or shrinks.
     void FitEventColumn();
+    // Opened the first time: the window widens, as far as the screen lets
+    // it, until the longest listed event shows whole.
+    void FitWindowToEvents();
+    // The whole text of a cut event under the pointer.
+    bool ShowCutText(const QPoint& pos, const QPoint& globalPos);
     void SetTitle();
     void ApplySort();
     void OnSortCommand(int id);
@@ -112,4 +118,5 @@ private:
     std::optional<QPoint> m_contextPoint;
     bool m_bShowSelAlways = false;
     bool m_bInitDone = false;
+    bool m_bFitOnShow = false;   // no saved placement yet
 };

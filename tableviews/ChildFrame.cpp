@@ -266,13 +266,10 @@ bool CChildFrame::BuildClient()
         m_pSplitter->addWidget(m_pView);
         QWidget* lower = nullptr;
         if (OneOf(table, {"SECURITIES", "CROSSRATES"})) {
+            // Without the chart windows there is no chart to show: the table
+            // keeps the whole window rather than sit above an empty strip.
             if (const ChartPaneFactory factory = FindChartPaneFactory())
                 lower = factory(*m_pView, m_pSplitter);
-            if (!lower) {
-                lower = new QWidget;
-                lower->setObjectName(QStringLiteral("chartPane"));
-                lower->setAutoFillBackground(true);
-            }
             m_pChartPane = lower;
         } else {
             auto* text = new CBottomReView;
@@ -281,10 +278,12 @@ bool CChildFrame::BuildClient()
             m_pBottom = text;
             lower = text;
         }
-        m_pSplitter->addWidget(lower);
-        m_pSplitter->setStretchFactor(0, 1);
-        m_pSplitter->setStretchFactor(1, 0);
-        m_bHasBottomPane = true;
+        if (lower) {
+            m_pSplitter->addWidget(lower);
+            m_pSplitter->setStretchFactor(0, 1);
+            m_pSplitter->setStretchFactor(1, 0);
+        }
+        m_bHasBottomPane = lower != nullptr;
         if (const CProfile* p = AppProfile()) {
             m_nBottomHeight = std::max(p->GetProfileInt(start, QStringLiteral("BottomHeight"), 40), 0);
             m_dBottomShare = BottomShareFromText(p->GetProfileString(start, QStringLiteral("BottomHeight2"), QStringLiteral("10")));
@@ -531,10 +530,15 @@ QRect CChildFrame::ContentRect(const QPoint& place) const
     }
     if (m_pBar && m_bBarShown) {
         const QSize bar = m_pBar->sizeHint();
-        if (m_pInner->toolBarArea(m_pBar) == Qt::LeftToolBarArea || m_pInner->toolBarArea(m_pBar) == Qt::RightToolBarArea)
+        if (m_pInner->toolBarArea(m_pBar) == Qt::LeftToolBarArea || m_pInner->toolBarArea(m_pBar) == Qt::RightToolBarArea) {
             size.rwidth() += bar.width();
-        else
+            size.setHeight(std::max(size.height(), bar.height()));
+        } else {
+            // The bar's buttons and filters all in view, not behind its
+            // extension arrow, even above a table of few columns.
             size.rheight() += bar.height();
+            size.setWidth(std::max(size.width(), bar.width()));
+        }
     }
     // The child window's own frame and title bar.
     QStyleOptionTitleBar option;

@@ -2,6 +2,7 @@
 // sort, following the newest record, the wiring from LogTrace, the menu and
 // the saved state.
 #include "support/ConnectionEnv.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/Screenshot.h"
 
 #include "connection/EventViewerDlg.h"
@@ -12,9 +13,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <random>
@@ -117,6 +120,39 @@ TEST_F(EventViewerTest, TheEventColumnTakesTheRoomTheWindowGives)
     m_dialog->resize(200, 300);
     QApplication::processEvents();
     EXPECT_GE(header->sectionSize(kEvent), 250);
+}
+
+// A line its column cuts, or one longer than a cell shows, comes whole in
+// the tip over its cell; a line that shows whole has no tip.
+TEST_F(EventViewerTest, ACutLineShowsWholeInItsTip)
+{
+    const QString longLine = QStringLiteral("0: Connection to 127.0.0.1/resources.xml/ failed: the server closed the connection "
+                                            "before it answered, and the next try comes in thirty seconds");
+    const struct {
+        QString text;
+        bool tip;
+    } cases[] = {
+        {QStringLiteral("0: Config restored"), false},
+        {longLine, true},
+        {QString(300, QLatin1Char('x')) + QStringLiteral(" end"), true},
+    };
+    for (const auto& c : cases)
+        Add(c.text);
+    ProcessEvents();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        const QRect cell = m_list->visualRect(m_dialog->Model()->index(row, 7));
+        ASSERT_TRUE(cell.isValid());
+        QHelpEvent help(QEvent::ToolTip, cell.center(), m_list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(m_list->viewport(), &help);
+        if (cases[row].tip) {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), cases[row].text) << "the whole text, not the cell's";
+        } else {
+            EXPECT_TRUE(testwait::Until([] { return !QToolTip::isVisible(); }));
+        }
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(EventViewerTest, TheCapRemovesTheOldestWhateverTheOrder)

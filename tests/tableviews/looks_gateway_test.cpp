@@ -13,6 +13,7 @@
 #include "tableviews/FieldChooserDlg.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <map>
 
@@ -81,8 +83,9 @@ void ExpectTidyTable(CChildFrame* frame)
         EXPECT_NE(heading, f->fieldName) << "a heading in words";
         EXPECT_EQ(model->headerData(h, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
         const int width = header->sectionSize(h);
-        if (f->format & HDF_STRING)
-            EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut";
+        // Numbers' headings as well as texts'; a picture heading shows no text.
+        if (!((f->format & HDF_IMAGE) && !(f->format & HDF_STRING)))
+            EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut: " << heading.toStdString();
         for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
             const QString text = model->data(model->index(row, h)).toString().trimmed();
             EXPECT_LE(cells.horizontalAdvance(text) + model->CellPadding(), width) << "cut: " << text.toStdString();
@@ -93,6 +96,16 @@ void ExpectTidyTable(CChildFrame* frame)
     if (header->length() > list->viewport()->width())
         EXPECT_GE(frame->geometry().right() + 1, area->viewport()->width() - 1) << "columns out of view";
     EXPECT_LE(frame->geometry().right() + 1, area->viewport()->width()) << "the window runs out of the main window";
+    // The filter bar's buttons and filters all in view, none behind the
+    // extension arrow, unless the main window is too narrow for them.
+    const auto* bar = frame->findChild<QToolBar*>(QStringLiteral("ctl32777"));
+    if (bar && bar->isVisible() && frame->geometry().right() + 1 < area->viewport()->width()) {
+        for (QAction* action : bar->actions()) {
+            const QWidget* item = bar->widgetForAction(action);
+            if (item && !action->isSeparator())
+                EXPECT_TRUE(item->isVisible()) << "behind the bar's arrow: " << action->text().toStdString();
+        }
+    }
 }
 
 // Every shown column of a tool window's list in view.
@@ -189,6 +202,18 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
     EXPECT_EQ(book->View()->Model()->HeaderColumnCount(), 3);
     EXPECT_GE(book->View()->List()->viewport()->height(), 20 * book->View()->List()->verticalHeader()->defaultSectionSize());
     Shot(book, QStringLiteral("orderbook"));
+    // With the trader's own orders and volumes, in three columns and in two.
+    RunViewCommand(*book->View(), viewcmd::ExtendedData);
+    WaitLoaded(book, 20);
+    ExpectTidyTable(book);
+    Shot(book, QStringLiteral("orderbook_extended"));
+    RunViewCommand(*book->View(), viewcmd::TechDetail);
+    WaitLoaded(book, 10);
+    ExpectTidyTable(book);
+    Shot(book, QStringLiteral("orderbook_extended_two_columns"));
+    RunViewCommand(*book->View(), viewcmd::TechDetail);
+    RunViewCommand(*book->View(), viewcmd::ExtendedData);
+    WaitLoaded(book, 20);
 
     // A window in the background counts its rows as they come.
     CChildFrame* orders = Open(QStringLiteral("ORDERS"));
@@ -229,6 +254,19 @@ TEST_F(Looks, EveryWindowOfANewProfileOpensTidy)
         PumpEvents();
         for (const CListCtrlEx* list : tool->findChildren<CListCtrlEx*>())
             ExpectListInView(list);
+        if (t.which == ToolWindow::EventViewer) {
+            // The events' texts show whole while the screen has room for them.
+            const CListCtrlEx* list = tool->findChild<CListCtrlEx*>();
+            ASSERT_NE(list, nullptr);
+            constexpr int kEvent = 7;
+            const bool atScreenEdge = tool->frameGeometry().right() + 1 >= tool->screen()->availableGeometry().right() + 1;
+            ASSERT_GT(list->model()->rowCount(), 0);
+            for (int row = 0; row < list->model()->rowCount() && !atScreenEdge; ++row) {
+                const QString text = list->model()->index(row, kEvent).data().toString();
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(text), list->horizontalHeader()->sectionSize(kEvent))
+                    << "cut: " << text.toStdString();
+            }
+        }
         Shot(tool, QString::fromLatin1(t.name));
     }
 

@@ -11,6 +11,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tests/support/Screenshot.h"
+#include "tableviews/ChartPane.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/Orderbooks.h"
@@ -53,8 +54,10 @@ TEST_F(TableWindows, RestoredSecuritiesWindowFillsAtItsDefaultPlace)
     EXPECT_GT(filled, 2);
 
     // No saved settings: the default place, the bar on top with its two
-    // filters at their default widths, a bottom pane of a tenth; the window
-    // at its place, as wide as its columns as far as the main window lets it.
+    // filters at their default widths, a bottom share of a tenth kept for
+    // the chart pane (this suite has no chart windows, so the table takes
+    // the whole window); the window at its place, as wide as its columns as
+    // far as the main window lets it.
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(20, 40));
     EXPECT_EQ(frame->geometry().right() + 1, Frame().MdiArea()->viewport()->width()) << "the securities' columns need more";
     EXPECT_TRUE(frame->BarShown());
@@ -65,13 +68,47 @@ TEST_F(TableWindows, RestoredSecuritiesWindowFillsAtItsDefaultPlace)
     EXPECT_EQ(frame->SecurityFilter()->width(), 120);
     EXPECT_EQ(frame->BottomShare(), 10.0);
     ASSERT_NE(frame->Splitter(), nullptr);
-    const QList<int> sizes = frame->Splitter()->sizes();
-    EXPECT_NEAR(sizes.value(1) * 100.0 / (sizes.value(0) + sizes.value(1)), 10.0, 1.0) << sizes.value(0) << " " << sizes.value(1);
+    EXPECT_EQ(frame->Splitter()->count(), 1) << "no empty strip under the table";
+    EXPECT_FALSE(frame->HasBottomPane());
 
     Frame().resize(1000, 700);
     PumpEvents();
     SaveScreenshot(frame, QStringLiteral("tableviews_securities_window"));
     SaveScreenshot(&Frame(), QStringLiteral("tableviews_main_window_securities"));
+}
+
+// A chart pane of the chart windows' folder: it only counts the times the
+// table hands it its marked rows.
+class StandInChartPane : public QWidget, public IChartPane {
+public:
+    using QWidget::QWidget;
+    void SyncWithSecuritiesTable(CMteView&) override { ++m_nSyncs; }
+    void SetTableFont(bool, const QByteArray&) override {}
+    bool HasActiveChart() const override { return false; }
+    void NotifyChart(ChartNotice, int) override {}
+    void OnDestroy() override {}
+    int m_nSyncs = 0;
+};
+
+TEST_F(TableWindows, AChartPaneTakesTheBottomShareOfTheSecuritiesWindow)
+{
+    RegisterChartPaneFactory([](CMteView&, QWidget* parent) { return new StandInChartPane(parent); });
+    struct Unregister {
+        ~Unregister() { RegisterChartPaneFactory(nullptr); }
+    } unregister;
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Splitter(), nullptr);
+    ASSERT_EQ(frame->Splitter()->count(), 2);
+    EXPECT_TRUE(frame->HasBottomPane());
+    auto* pane = dynamic_cast<StandInChartPane*>(frame->ChartPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(frame->Splitter()->widget(1), pane);
+    const QList<int> sizes = frame->Splitter()->sizes();
+    EXPECT_NEAR(sizes.value(1) * 100.0 / (sizes.value(0) + sizes.value(1)), 10.0, 1.0) << sizes.value(0) << " " << sizes.value(1);
+    EXPECT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() > 0 && pane->m_nSyncs > 0; }))
+        << "the pane follows the table's marked rows";
 }
 
 } // namespace
