@@ -51,6 +51,19 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         PushInside(box, W, H);
         box.Deflate(5, 2);
     }
+    // An indicator pane is titled with the name its legend lists first: a
+    // legend over the title goes below it, where both can be read (as on
+    // the right it goes below the button box).
+    int belowTitle = 0;
+    if (!pane.m_strTitle.isEmpty()) {
+        const QSize extent = Extent(dc, pane.m_strTitle);
+        const Edges title(4, 0, extent.width() + 4, extent.height());   // where the title is drawn
+        const bool titled = H >= extent.height() && W >= extent.width() + 4;
+        const bool over = box.left < title.right && box.right > title.left && box.top < title.bottom && box.bottom > title.top;
+        if (titled && over && box.bottom + title.bottom - box.top <= H)
+            belowTitle = title.bottom - box.top;
+    }
+    box.Offset(0, belowTitle);
 
     dc->save();
     const COLORREF previous = m_crTextNow;
@@ -116,7 +129,11 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         last.Inflate(2, 0);
         griddraw::DrawFocusRect(dc, last);
     }
-    legend.m_rect = legend.m_bRight ? Mirrored(box, W, 1) : box;
+    // A printed page's title is of the printer's size: the screen's place stays.
+    Edges kept = box;
+    if (m_bPrinting)
+        kept.Offset(0, -belowTitle);
+    legend.m_rect = legend.m_bRight ? Mirrored(kept, W, 1) : kept;
     dc->restore();
     SetTextColor(previous);
     RestoreTextState(dc);

@@ -655,6 +655,49 @@ TEST_F(PlotPaintTest, ALegendOnTheRightKeepsItsDistanceWhenThePlotWidens)
     m_plot.m_panes[0].m_indicators.clear();
 }
 
+// An indicator pane is titled with its indicator's name: the legend that
+// lists the same name goes below the title rather than under it, and a
+// legend the user moved away from the title stays where it is.
+TEST_F(PlotPaintTest, ALegendOverThePaneTitleGoesBelowIt)
+{
+    const struct {
+        Edges place;
+        bool moved;
+    } cases[] = {
+        {CPlotLegendItem(CPlotLegendItem::Legend).m_rect, true},
+        {Edges(120, 60, 138, 70), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place.top);
+        Prepare(QSize(400, 200));
+        CPlotPane& pane = m_plot.m_panes[0];
+        pane.m_buttons.m_bVisible = false;
+        pane.m_strTitle = QStringLiteral("V");
+        pane.m_legend.m_rect = c.place;
+        CPlotIndicator volume(&m_plot);
+        volume.m_nPane = 0;
+        volume.m_strShortName = QStringLiteral("V");
+        pane.m_indicators.append(&volume);
+        Render(m_plot, QSize(400, 200));
+        ASSERT_FALSE(pane.m_rcTitle.IsEmpty());
+        Edges entry = volume.m_rcLegend;
+        entry.Offset(pane.m_legend.m_rect.left + Plot().left, pane.m_legend.m_rect.top + Plot().top);
+        EXPECT_TRUE(entry.top >= pane.m_rcTitle.bottom || entry.bottom <= pane.m_rcTitle.top
+                    || entry.left >= pane.m_rcTitle.right || entry.right <= pane.m_rcTitle.left)
+            << "the entry lies under the title";
+        if (c.moved)
+            EXPECT_EQ(pane.m_legend.m_rect.top, pane.m_rcTitle.bottom - Plot().top);
+        else
+            EXPECT_EQ(pane.m_legend.m_rect.top, c.place.top);
+        EXPECT_EQ(pane.m_legend.m_rect.left, c.place.left);
+        // Drawn again, it stays put.
+        const Edges placed = pane.m_legend.m_rect;
+        Render(m_plot, QSize(400, 200));
+        EXPECT_EQ(pane.m_legend.m_rect, placed);
+        pane.m_indicators.clear();
+    }
+}
+
 class SidePanelTest : public PlotPaintTest {
 protected:
     void SetUp() override
