@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -117,6 +118,69 @@ TEST_F(ChartPaneLooks, APageOfCandlesWithIndicatorsOnLightAndDark)
         EXPECT_GT(CountColour(image, label.Pixels(), graphColour), label.Width() * label.Height() / 2) << c.name;
         image.save(ChartScreenshotPath(QString::fromLatin1(c.name)));
     }
+}
+
+TEST_F(ChartPaneLooks, EachGraphTypeDrawsInItsStyleColoursDimmedWhenNotSelected)
+{
+    CChartPage* page = AddPage(60, 13);
+    CGraph* graph = page->m_graphs[0].get();
+    // The indicators, tools and marks aside: only the graph's own ink counts
+    // here (the navigator draws the graph in its plain colours).
+    for (const auto& indicator : graph->m_indicators)
+        indicator->SetVisible(0);
+    for (CChartTool* tool : std::initializer_list<CChartTool*>{&page->m_Navigator, &page->m_Legend, &page->m_Legend2,
+                                                              &page->m_Toolbar, &page->m_Inspector})
+        tool->SetVisible(false);
+    page->m_bShowOrders = page->m_bShowTrades = 0;
+    graph->m_crDown = RGB(0, 0, 200);
+    struct Case {
+        int type;
+        bool selected;
+        int upInk, downInk;     // at least that many pixels of the up and the down colour
+    };
+    const Case cases[] = {
+        {0, true, 300, 300},    // candlesticks: rising outlined, falling filled in the down colour
+        {1, true, 300, 300},    // bars
+        {2, true, 300, 0},      // line through the closes
+        {3, true, 2000, 2000},  // columns
+        {4, true, 300, 0},      // channel
+        {5, true, 300, 0},      // road
+        {0, false, 300, 300},   // dimmed: the faded colours, never the full ones
+    };
+    for (const Case& c : cases) {
+        graph->m_nGraphType = c.type;
+        graph->m_bSelected = c.selected;
+        page->UpdateGraphStyles();
+        const QImage image = Paint();
+        const QRect pane = page->m_layout.pricePane.Pixels();
+        const QRgb up = ColorFromRef(graph->m_crEffective[0]).rgb();
+        const QRgb down = ColorFromRef(graph->m_crEffective[1]).rgb();
+        EXPECT_GE(CountColour(image, pane, up), c.upInk) << "type " << c.type;
+        EXPECT_GE(CountColour(image, pane, down), c.downInk) << "type " << c.type;
+        if (!c.selected) {
+            EXPECT_NE(graph->m_crEffective[0], graph->m_crUp);
+            EXPECT_EQ(CountColour(image, pane, ColorFromRef(graph->m_crUp).rgb()), 0) << "dimmed";
+        }
+    }
+}
+
+TEST_F(ChartPaneLooks, IndicatorsAreDrawnFromTheirValuesNeverRecomputed)
+{
+    CChartPage* page = AddPage(80, 19);
+    CGraphIndicator* rsi = page->m_graphs[0]->m_indicators[3].get();
+    ASSERT_EQ(rsi->m_params.Placement, 0);
+    // Values no computation gives: a flat 50 over the whole series.
+    rsi->m_output[0].assign(rsi->m_output[0].size(), 50.0);
+    const QImage image = Paint();
+    EXPECT_TRUE(std::all_of(rsi->m_output[0].begin(), rsi->m_output[0].end(), [](double v) { return v == 50.0; }));
+    const CPaneScale* scale = page->m_layout.ScaleOf(rsi);
+    ASSERT_NE(scale, nullptr);
+    const Edges& pane = scale->pane;
+    const int row = scale->ValueToY(50.0);
+    const QRgb colour = ColorFromRef(rsi->m_crEffective[0]).rgb();
+    // The line runs along the row of 50 across the pane, and nowhere else.
+    EXPECT_GT(CountColour(image, QRect(pane.left, row, pane.Width(), 1), colour), pane.Width() * 9 / 10);
+    EXPECT_LT(CountColour(image, QRect(pane.left, pane.top, pane.Width(), row - pane.top - 1), colour), 20);
 }
 
 TEST_F(ChartPaneLooks, TwoPagesTiledEachInItsRectangle)
