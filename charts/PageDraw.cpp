@@ -38,11 +38,15 @@ struct PageInk {
     COLORREF minorGrid = 0;
     COLORREF scaleBack = 0;     // behind the axes
     int unit = 1;               // line widths scale with the font (printing)
+    CChart* chart = nullptr;    // whose text items these are
+    int fontHeight = 13;
 };
 
-PageInk InkOf(const CChartPage& page, const ChartMetrics& metrics)
+PageInk InkOf(CChart& chart, const CChartPage& page, const ChartMetrics& metrics)
 {
     PageInk ink;
+    ink.chart = &chart;
+    ink.fontHeight = metrics.fontHeight;
     ink.back = ChartPageBackground(&page);
     ink.text = ChartContrastColor(&page, kAutomaticColour);
     ink.frame = ChartShadeColor(&page, kAutomaticColour);
@@ -209,8 +213,8 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
         // Labels keep a line apart, however fine the steps.
         if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
             lastLabel = y;
-            const QRect box(pane.right + 6 * ink.unit, y - fh / 2, l.priceScale.right - pane.right - 6 * ink.unit, fh);
-            dc.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), ScaleText(v, decimals));
+            CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(v, decimals), ink.text,
+                                 nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit, CChart::kTextLeft);
         }
     }
 }
@@ -357,8 +361,8 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
         const int w = metrics.TextWidth(text);
         const int left = x - w / 2;
         if (left > labelRight + 4 && left >= l.timeAxis.left && left + w <= l.timeAxis.right + w / 2) {
-            dc.drawText(QRect(left, l.timeAxis.bottom - l.fontHeight - 2, w + 2, l.fontHeight),
-                        int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
+            CChart::DrawTextItem(ink.chart, dc, left, l.timeAxis.bottom - l.fontHeight - 2, text, ink.text, nullptr,
+                                 nullptr, 0, CChart::kTextLeft);
             labelRight = left + w;
         }
     }
@@ -587,14 +591,14 @@ void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, cons
 
 // A last-value label: the item's colour behind the value in its contrast.
 void DrawValueLabel(QPainter& dc, const CChartPage& page, const Edges& box, COLORREF colour, const QString& text,
-                    int unit)
+                    const PageInk& ink)
 {
     if (box.IsEmpty())
         return;
     dc.fillRect(box.Pixels(), Colour(colour));
-    dc.setPen(Colour(ChartContrastColor(&page, colour)));
-    dc.drawText(box.Pixels().adjusted(3 * unit, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                text);
+    CChart::DrawTextItem(ink.chart, dc, box.left + 3 * ink.unit, box.top + (box.Height() - ink.fontHeight) / 2, text,
+                         ChartContrastColor(&page, colour), nullptr, nullptr, box.Width() - 3 * ink.unit,
+                         CChart::kTextLeft);
 }
 
 // What the tools draw with: the chart's texts and font, paper or screen.
@@ -624,7 +628,7 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     if (l.page.IsEmpty())
         return;
     const ChartMetrics metrics = ChartMetrics::FromFont(dc.font(), dc.device());
-    const PageInk ink = InkOf(page, metrics);
+    const PageInk ink = InkOf(chart, page, metrics);
     dc.save();
     dc.setClipRect(l.page.Pixels());
     dc.setRenderHint(QPainter::Antialiasing, false);
@@ -693,31 +697,38 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
             if (it != line.rend()) {
                 v = *it;
                 DrawValueLabel(dc, page, indicator->m_rcLabel, indicator->m_crEffective[0],
-                               IndicatorValueText(*indicator, v), ink.unit);
+                               IndicatorValueText(*indicator, v), ink);
             }
         }
     }
     for (const auto& graph : page.m_graphs)
         if (graph.get() != current && !graph->m_bars.empty())
             DrawValueLabel(dc, page, graph->m_rcLabel, graph->m_crEffective[0],
-                           ScaleText(GraphLastValue(*graph), graph->m_nDecimals), ink.unit);
+                           ScaleText(GraphLastValue(*graph), graph->m_nDecimals), ink);
     if (current && !current->m_bars.empty())
         DrawValueLabel(dc, page, current->m_rcLabel, current->m_crEffective[0],
-                       ScaleText(GraphLastValue(*current), current->m_nDecimals), ink.unit);
+                       ScaleText(GraphLastValue(*current), current->m_nDecimals), ink);
 
     // The titles: the current graph and its current indicator.
     // A title in a colour lost on the background reads in the text colour.
     auto readable = [&ink](COLORREF colour) {
         return std::abs(Lightness(colour) - Lightness(ink.back)) < 64 ? ink.text : colour;
     };
+    auto title = [&](const Edges& box, const QString& text, COLORREF colour) {
+        if (box.IsEmpty())
+            return;
+        dc.save();
+        dc.setClipRect(box.Pixels());
+        CChart::DrawTextItem(&chart, dc, box.left + 4, box.top + (box.Height() - metrics.fontHeight) / 2, text, colour,
+                             nullptr, nullptr, 0, CChart::kTextLeft);
+        dc.restore();
+    };
     if (current) {
-        dc.setPen(Colour(current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid));
-        dc.drawText(page.m_rcLabel1.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine),
-                    current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex));
-        if (CGraphIndicator* indicator = current->GetCurrentIndicator(); indicator && !page.m_rcLabel2.IsEmpty()) {
-            dc.setPen(Colour(indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid));
-            dc.drawText(page.m_rcLabel2.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine), indicator->GetText());
-        }
+        title(page.m_rcLabel1, current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex),
+              current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid);
+        if (CGraphIndicator* indicator = current->GetCurrentIndicator())
+            title(page.m_rcLabel2, indicator->GetText(),
+                  indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid);
     }
 
     // Marks and tools above the graphs.
