@@ -1,14 +1,17 @@
 #pragma once
 // A dialog's controls by id, and acting on a modal dialog while its caller waits in the dialog's own loop:
 // once a visible modal dialog of type D is up, `act` runs on it (and closes
-// it). Bounded: after a few seconds without one the test fails and whatever
-// modal widget is up is closed, so a run never hangs.
+// it). Bounded only by a hang: a busy machine may take long to show the
+// dialog; past the bound the test fails and whatever modal widget is up is
+// closed, so a run never hangs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+
+#include "EventWait.h"
 
 #include <functional>
 #include <memory>
@@ -36,7 +39,7 @@ void WhenModalDialog(std::function<void(D&)> act)
             act(*d);
             return;
         }
-        if (started->elapsed() > 5000) {
+        if (started->elapsed() > testwait::kHangMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no modal " << D::staticMetaObject.className();

@@ -496,9 +496,11 @@ TEST_F(ServerTest, CommandLineToolListsSlotsAndPrintsATable)
     tool.start(QStringLiteral(VL_AUTOMATION_TOOL), {QStringLiteral("table"), QStringLiteral("1"), QStringLiteral("SECURITIES"),
                                                     QStringLiteral("--fields"), QStringLiteral("SecBoard,SecCode")});
     ASSERT_TRUE(tool.waitForFinished(testwait::kHangMs));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    const QStringList table = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_FALSE(table.isEmpty());
+    const QString toolErrors = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_EQ(tool.exitCode(), 0) << toolErrors.toStdString();
+    const QByteArray printed = tool.readAllStandardOutput();
+    const QStringList table = QString::fromLocal8Bit(printed).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(table.isEmpty()) << "printed " << printed.size() << " bytes; errors: " << toolErrors.toStdString();
     EXPECT_EQ(table[0], QStringLiteral("SecBoard\tSecCode"));
     EXPECT_EQ(table.size() - 1, int(s_gateway->Market().Rows(QStringLiteral("SECURITIES")).size()));
     if (table.size() > 1) {
