@@ -59,32 +59,36 @@ int32_t ReadDecimal(const QString& text)
 
 // --- Events ----------------------------------------------------------------------------------------------
 
+// The chart keeps its pointer events: a press passed on to the frame could
+// start the frame's own handling. The context-menu request is an event of
+// its own and still reaches the host view.
 void CChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(event->modifiers(), event->position().toPoint());
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(event->modifiers(), event->position().toPoint());
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void CChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDblClk(event->modifiers(), event->position().toPoint());
+    event->accept();
 }
 
 void CChart::mouseMoveEvent(QMouseEvent* event)
 {
     OnMouseMove(event->modifiers(), event->position().toPoint());
-    QWidget::mouseMoveEvent(event);
+    event->accept();
 }
 
 void CChart::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(event->modifiers(), event->position().toPoint());
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void CChart::wheelEvent(QWheelEvent* event)
@@ -492,7 +496,8 @@ void CChart::RefreshCursor()
     }
     if (m_pointer.Pressed)
         return;
-    const HitRecord r = HitTest(mapFromGlobal(screen));
+    const QPoint point = mapFromGlobal(screen);
+    const HitRecord r = HitTest(point);
     switch (r.Kind) {
     case kHitSelectorBorder: SetCurrentCursor(ChartCursor::Move); return;
     case kHitSelectorTab: SetCurrentCursor(ChartCursor::Hand); return;
@@ -504,7 +509,7 @@ void CChart::RefreshCursor()
         SetCurrentCursor(ChartCursor::Arrow);
         return;
     }
-    const HitRecord pr = r.Kind == kHitNone ? r.Page->HitTest(mapFromGlobal(screen).x(), mapFromGlobal(screen).y()) : r;
+    const HitRecord pr = r.Kind == kHitNone ? r.Page->HitTest(point.x(), point.y()) : r;
     const int role = PageCursor(*r.Page, pr.Kind, pr.ToolId);
     if (role >= 0)
         SetCurrentCursor(ChartCursor(role));

@@ -383,6 +383,15 @@ void CChart::PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int but
         P->m_Inspector.Active = false;
         P->m_Orderbook.Active = true;
     };
+    // A box or label click: shown or hidden, with Ctrl selected or not.
+    auto toggle = [P, ctrl](CGraph* item) {
+        if (!ctrl) {
+            item->SetVisible(item->IsVisible() ? 0 : 1);
+        } else {
+            item->m_bSelected ^= 1;
+            P->UpdateGraphStyles();
+        }
+    };
     CGraph* current = P->GetCurrentGraph();
     const int count = int(P->m_graphs.size());
     const int64_t i = r.Index;
@@ -414,12 +423,7 @@ void CChart::PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int but
     case kHitLegendItemBox:
         if (r.Graph) {
             if (left) {
-                if (!ctrl) {
-                    r.Graph->SetVisible(r.Graph->IsVisible() ? 0 : 1);
-                } else {
-                    r.Graph->m_bSelected ^= 1;
-                    P->UpdateGraphStyles();
-                }
+                toggle(r.Graph);
             } else {
                 P->m_nCurrentGraph = int32_t(i);
                 P->ActivateTool(&P->m_Legend);
@@ -480,14 +484,9 @@ void CChart::PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int but
             P->ActivateTool(&P->m_Legend2);
             P->UpdateGraphStyles();
         } else if (left) {
-            if (!ctrl) {
-                indicator->SetVisible(indicator->IsVisible() ? 0 : 1);
-                if (indicator->IsVisible())
-                    indicator->Recalculate();
-            } else {
-                indicator->m_bSelected ^= 1;
-                P->UpdateGraphStyles();
-            }
+            toggle(indicator);
+            if (!ctrl && indicator->IsVisible())
+                indicator->Recalculate();
         } else {
             current->m_nCurrentIndicator = int32_t(i);
             if (!wasSelected)
@@ -504,12 +503,7 @@ void CChart::PagePress(Qt::KeyboardModifiers flags, const QPoint& point, int but
         if (left) {
             CGraph* item = r.Kind == kHitLabel1 ? r.Graph : static_cast<CGraph*>(r.Indicator);
             if (item) {
-                if (!ctrl) {
-                    item->SetVisible(item->IsVisible() ? 0 : 1);
-                } else {
-                    item->m_bSelected ^= 1;
-                    P->UpdateGraphStyles();
-                }
+                toggle(item);
                 RepaintPage(P);
             }
         }

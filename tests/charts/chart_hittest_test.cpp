@@ -85,6 +85,12 @@ TEST_F(ChartHitTest, NavigatorGripsLinesHandlesAndRing)
                 {594, 364, kHitYMin, -1, nav.m_rcYMin},
                 {594, 308, kHitYMax, -1, nav.m_rcYMax}});
 
+    // A line the layout has not placed (-1) is not there to be hit.
+    CNavigator left;
+    PlaceTool(left, {0, 300, 300, 376});
+    const HitRecord unplaced = left.HitTest(0, 338);
+    EXPECT_EQ(unplaced.Kind, kHitNavigatorBorder);
+
     nav.Parts[0].Selected = true;
     ExpectHits("grips", test,
                {{298, 336, kHitGripLeft, -1, {298, 336, 303, 341}},

@@ -8,6 +8,7 @@
 #include "charts/ChartFrame.h"
 #include "charts/ChartHost.h"
 #include "charts/ChartView2.h"
+#include "tables/rows/BoardRows.h"
 #include "tables/rows/Security.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,10 @@ protected:
     }
     void TearDown() override
     {
-        m_frame->SetNoSave(true);
-        delete m_frame;
+        if (m_frame) {
+            m_frame->SetNoSave(true);
+            delete m_frame;
+        }
         ChartTest::TearDown();
     }
     CChart& Chart() { return m_view->Chart(); }
@@ -68,15 +71,36 @@ protected:
     void FillInfoPane()
     {
         Chart().m_infoSecurities.clear();
+        auto* board = new CLBoard();
+        board->BOARDID = QStringLiteral("TQBR");
+        board->BOARDNAME = QStringLiteral("Shares");
+        board->LATNAME = QStringLiteral("Shares");
+        m_slots.m_session->m_BOARDS.AddTail(board);
+        int i = 0;
         for (const char* code : {"SBER", "GAZP", "LKOH", "ROSN", "GMKN", "NVTK", "YNDX", "MTSS"}) {
             m_slots.AddSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code), QString::fromLatin1(code), 2, 1);
             CLSecurity* row = m_slots.m_session->FindSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code), false);
             row->SECNAME = QString::fromLatin1(code) + QStringLiteral(" ordinary shares");
             row->DESCRIPTION = QStringLiteral("Ordinary shares");
+            row->LOTSIZE = 10;
+            row->LAST = 25000 + 1375 * i;
+            row->BID = row->LAST - 1;
+            row->OFFER = row->LAST + 1;
+            row->HIGH = row->LAST + 120;
+            row->LOW = row->LAST - 95;
+            row->OPEN = row->LAST - 40;
+            row->WAPRICE = row->LAST + 3;
+            row->NUMTRADES = 15000 + 311 * i;
+            row->VOLTODAY = 2400000 + 7100 * i;
+            row->VALTODAY = 62000000000LL + 91000000LL * i;
+            row->TIME = 1773644400 + 60 * i;
             Chart().m_infoSecurities.push_back(*row);
+            ++i;
         }
         Chart().m_nSlot = 1;
         Chart().m_nPaneMode = 1;
+        // Wide enough for the cards' last column.
+        m_frame->resize(880, 440);
         Chart().grab();
     }
     void Wheel(const QPoint& at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -585,8 +609,15 @@ TEST_F(ChartInput, HostViewPassesPageKeysAndRepaints)
     EXPECT_GT(page.m_nRepaintCounter, counter);
     // The key itself, as a held key repeats it (no modifier pressed first).
     QTest::keyPress(m_view, Qt::Key_Control);
-    QTest::keyPress(m_view, Qt::Key_Control);
-    EXPECT_EQ(Chart().m_nKeyRepeat, 2);
+    // A held key repeats as releases and presses marked auto-repeated: the
+    // releases are no key-up.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+        QCoreApplication::sendEvent(m_view, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+        QCoreApplication::sendEvent(m_view, &press);
+    }
+    EXPECT_EQ(Chart().m_nKeyRepeat, 4);
     QTest::keyRelease(m_view, Qt::Key_Control, Qt::NoModifier);
     EXPECT_EQ(Chart().m_nKeyRepeat, 0);
 }
@@ -720,7 +751,8 @@ protected:
     }
     void TearDown() override
     {
-        m_view->removeEventFilter(&m_reloads);
+        if (m_frame)
+            m_view->removeEventFilter(&m_reloads);
         ChartInput::TearDown();
     }
     // Opens the editor over graph 1's depth box. A paint since the last

@@ -207,6 +207,46 @@ TEST_F(ChartOrderbooks, TheTopShiftFollowsTheSpreadPositionOfTheTrackedGraph)
     m_page->UpdateMidPriceOffset();
 }
 
+TEST_F(ChartOrderbooks, FocusingAGraphCentresTheScaleOnItsMid)
+{
+    CGraph* first = Graph(QStringLiteral("BRVK"), 2, 1);
+    CGraph* second = Graph(QStringLiteral("GAZP"), 2, 1);
+    first->GetScaleRange()->AddTick(95, 1);
+    first->GetScaleRange()->AddTick(105, 1);
+    Book(*first, {{'S', 10030, 1}, {'B', 10020, 1}});
+    Book(*second, {{'S', 20010, 1}, {'B', 20000, 1}});
+    COrderbook& tool = m_page->m_Orderbook;
+
+    // Another graph's book, the current graph left as it is.
+    m_page->m_nCurrentGraph = 1;
+    m_page->ComputeOrderbookMid(first);
+    EXPECT_EQ(tool.m_pTrackedGraph, first);
+    EXPECT_DOUBLE_EQ(tool.m_dMidPrice, 100.25);
+    EXPECT_EQ(m_page->m_nCurrentGraph, 1);
+    m_page->SetOrderbookGraph();
+    EXPECT_EQ(tool.m_pTrackedGraph, second);
+    EXPECT_DOUBLE_EQ(tool.m_dMidPrice, 200.05);
+
+    // Focused: the spread position puts the mid where it lies in the range,
+    // centred at once whatever the dead zone.
+    m_page->m_nCurrentGraph = 0;
+    m_page->m_Legend2.Active = true;
+    first->m_bRecentre = 0;
+    first->m_dTrackedMid = 97.0;
+    tool.m_nDeadZoneRadius = 4;
+    m_page->FocusCurrentGraph();
+    EXPECT_FALSE(m_page->m_Legend2.Active);
+    EXPECT_EQ(tool.m_pTrackedGraph, first);
+    EXPECT_DOUBLE_EQ(tool.m_dSpreadPosition, 52.5);
+    EXPECT_NEAR(first->m_dTrackedMid, 100.25, 1e-9);
+    EXPECT_EQ(tool.m_nDeadZoneRadius, 4);
+
+    // Hidden, the book is not evaluated.
+    tool.SetVisible(false);
+    m_page->ComputeOrderbookMid(second);
+    EXPECT_EQ(tool.m_pTrackedGraph, first);
+}
+
 TEST_F(ChartOrderbooks, AChartQueuesTheBooksOfItsShownPagesAndWakesTheWorker)
 {
     CGraph* first = Graph(QStringLiteral("BRVK"), 2, 1);

@@ -6,9 +6,12 @@
 #include "ChartGeometryFixture.h"
 #include "support/ChartTest.h"
 
+#include "charts/ChartEditors.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -189,6 +192,41 @@ TEST_F(PageActions, EntryBoxesToggleVisibilityAndSelection)
     EXPECT_EQ(m_page->m_nCurrentGraph, 1);
     EXPECT_TRUE(m_page->m_Legend.Active);
     EXPECT_EQ(m_chart.m_pointer.Pressed, 0) << "a right press starts no drag";
+}
+
+TEST_F(PageActions, LabelsAndIndicatorBoxesToggleTheirItem)
+{
+    Legend(2, 2);
+    m_page->m_nCurrentGraph = 1;
+    CGraph* g = m_page->GetGraph(1);
+    g->m_nCurrentIndicator = 1;
+    CGraphIndicator* ind = g->GetIndicator(1);
+    m_page->m_rcLabel1 = {300, 32, 400, 46};
+    m_page->m_rcLabel2 = {300, 48, 400, 62};
+    PlaceTool(m_page->m_Legend2, {70, 200, 230, 240});
+    PlaceLegendEntries(m_page->m_Legend2, 2);
+    struct Case {
+        QPoint at;
+        Qt::KeyboardModifiers modifiers;
+        CGraph* item;
+        bool visible;
+        int selected;
+    };
+    const int indSelected = ind->m_bSelected;
+    const int gSelected = g->m_bSelected;
+    const Case cases[] = {
+        {{350, 40}, Qt::NoModifier, g, false, gSelected},           // first label: the current graph
+        {{350, 40}, Qt::NoModifier, g, true, gSelected},
+        {{350, 55}, Qt::ControlModifier, ind, true, !indSelected},  // second label: its current indicator
+        {{78, 224}, Qt::NoModifier, ind, false, !indSelected},      // the indicator's legend box
+        {{78, 224}, Qt::ControlModifier, ind, false, indSelected},
+    };
+    for (const Case& c : cases) {
+        m_chart.OnLButtonDown(c.modifiers, c.at);
+        m_chart.OnLButtonUp(c.modifiers, c.at);
+        EXPECT_EQ(c.item->IsVisible(), c.visible) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(c.item->m_bSelected, c.selected) << c.at.x() << "," << c.at.y();
+    }
 }
 
 // --- Navigator -----------------------------------------------------------------------------------------------
@@ -448,6 +486,146 @@ TEST_F(PageActions, OrderMarksOpenAndTheirLabelsDrag)
     Drag(Qt::NoModifier, QPoint(560, 300), {QPoint(570, 280)});
     EXPECT_EQ(graph->m_orders[1].m_ptLabelOffset, QPoint(30, -30));
     EXPECT_EQ(graph->m_orders[1].m_bDefaultLabel, 0);
+}
+
+// --- Double-clicks and the editors ----------------------------------------------------------------------------
+
+// Editors that record what they were given and end as told.
+class RecordingEditors : public IChartEditors {
+public:
+    struct Graphs : CGraphCollection {
+        void FreeItems() override { focused.clear(); }
+        void SetOwner(CChart*, int s, uint8_t) override { slot = s; }
+        void AddItem(const CGraph& graph) override { focused.push_back(graph.m_bFocused); }
+        int DoModal(QWidget*) override { return ++runs, 1; }
+        int slot = -2, runs = 0;
+        std::vector<int> focused;
+    };
+    struct Indicators : CIndicatorCollection {
+        void FreeItems() override { count = 0; }
+        void SetCurrentIndex(int) override {}
+        void SetOwner(CChart*, CGraph* g, int) override { graph = g; }
+        void AddItem(CGraphIndicator&) override { ++count; }
+        int DoModal(QWidget*) override { return ++runs, 1; }
+        bool IsCheckMode() const override { return false; }
+        CGraph* graph = nullptr;
+        int count = 0, runs = 0;
+    };
+    struct Pages : CPageCollection {
+        explicit Pages(RecordingEditors& owner) : m_owner(owner) {}
+        void FreeItems() override { m_owner.pageSelected.clear(); }
+        void AddItem(const CChartPage& page) override { m_owner.pageSelected.push_back(page.m_bSelected); }
+        int DoModal(QWidget*) override
+        {
+            ++m_owner.pageRuns;
+            if (m_owner.onPageEditor)
+                m_owner.onPageEditor();
+            return 1;
+        }
+        RecordingEditors& m_owner;
+    };
+    std::unique_ptr<CAddGraphDlg> CreateAddGraphDialog(CChart&, int) override { return nullptr; }
+    CGraphCollection& GraphEditor() override { return graphs; }
+    CIndicatorCollection& IndicatorEditor() override { return indicators; }
+    std::unique_ptr<CIndicatorCollection> CreateIndicatorChooser() override { return nullptr; }
+    std::unique_ptr<CPageCollection> CreatePageEditor(CChart&) override { return std::make_unique<Pages>(*this); }
+    bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>&) override { return false; }
+
+    Graphs graphs;
+    Indicators indicators;
+    std::vector<int> pageSelected;
+    int pageRuns = 0;
+    std::function<void()> onPageEditor;
+};
+
+class PageDoubleClicks : public PageActions {
+protected:
+    void SetUp() override
+    {
+        PageActions::SetUp();
+        SetChartEditors(&m_editors);
+    }
+    void TearDown() override
+    {
+        SetChartEditors(nullptr);
+        PageActions::TearDown();
+    }
+    RecordingEditors m_editors;
+};
+
+TEST_F(PageDoubleClicks, LegendEntriesOpenTheEditorsUnlessCtrl)
+{
+    Legend(3, 2);
+    for (const auto& g : m_page->m_graphs)
+        g->m_nSlot = 1;
+    m_chart.OnLButtonDblClk(Qt::NoModifier, Entry(1));
+    EXPECT_EQ(m_page->m_nCurrentGraph, 1);
+    EXPECT_TRUE(m_page->m_Legend.Active);
+    EXPECT_EQ(m_editors.graphs.runs, 1);
+    EXPECT_EQ(m_editors.graphs.slot, 1);
+    EXPECT_EQ(m_editors.graphs.focused, (std::vector<int>{0, 1, 0}));
+    m_chart.OnLButtonUp(Qt::NoModifier, Entry(1));
+    m_chart.OnLButtonDblClk(Qt::ControlModifier, Entry(2));
+    EXPECT_EQ(m_page->m_nCurrentGraph, 2);
+    EXPECT_EQ(m_editors.graphs.runs, 1) << "Ctrl: no editor";
+
+    PlaceTool(m_page->m_Legend2, {70, 200, 230, 240});
+    PlaceLegendEntries(m_page->m_Legend2, 2);
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(120, 226));
+    EXPECT_TRUE(m_page->m_Legend2.Active);
+    EXPECT_EQ(m_page->GetGraph(2)->m_nCurrentIndicator, 1);
+    EXPECT_EQ(m_editors.indicators.runs, 1);
+    EXPECT_EQ(m_editors.indicators.graph, m_page->GetGraph(2));
+    EXPECT_EQ(m_editors.indicators.count, 2);
+}
+
+TEST_F(PageDoubleClicks, PriceScaleLabelsOpenTheirEditor)
+{
+    Legend(2, 1);
+    m_page->GetGraph(0)->m_rcLabel = {702, 100, 760, 112};
+    m_page->GetGraph(1)->GetIndicator(0)->m_rcLabel = {702, 200, 760, 212};
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(720, 105));
+    EXPECT_EQ(m_editors.graphs.runs, 1);
+    EXPECT_EQ(m_editors.indicators.runs, 0);
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(720, 205));
+    EXPECT_EQ(m_editors.indicators.runs, 1);
+    EXPECT_EQ(m_editors.indicators.graph, m_page->GetGraph(1));
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(720, 400));   // no label
+    EXPECT_EQ(m_editors.graphs.runs + m_editors.indicators.runs, 2);
+}
+
+TEST_F(PageDoubleClicks, PlotOpensThePageEditorWhichMayRemoveThePage)
+{
+    CChartPage* second = m_chart.AddNewPage();
+    PlacePage(*second, {0, 0, 800, 500}, {60, 30, 700, 440});
+    m_chart.m_nCurrentPage = 1;
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(300, 300));
+    EXPECT_EQ(m_editors.pageRuns, 1);
+    EXPECT_EQ(m_editors.pageSelected, (std::vector<int>{0, 1}));
+    // The editor takes the double-clicked page away: the rest goes on with
+    // the current page.
+    m_editors.onPageEditor = [this] {
+        m_chart.m_pages.erase(m_chart.m_pages.begin() + 1);
+        m_chart.m_nCurrentPage = 0;
+    };
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(300, 300));
+    EXPECT_EQ(m_editors.pageRuns, 2);
+    EXPECT_EQ(m_chart.m_pages.size(), 1u);
+}
+
+TEST_F(PageDoubleClicks, NavigatorPartsActivateItAndPress)
+{
+    PlaceTool(m_page->m_Navigator, {300, 300, 600, 376});
+    m_page->m_Navigator.m_nTailStartX = 350;
+    m_page->m_Legend.Active = true;
+    m_page->m_Inspector.Active = true;
+    m_chart.OnLButtonDblClk(Qt::NoModifier, QPoint(351, 330));
+    EXPECT_TRUE(m_page->m_Navigator.Active);
+    EXPECT_FALSE(m_page->m_Legend.Active);
+    EXPECT_FALSE(m_page->m_Inspector.Active);
+    EXPECT_EQ(m_chart.m_pointer.Press.Kind, kHitTailStart);
+    EXPECT_TRUE(m_page->m_Navigator.IsPartSelected(kPartTailStart));
+    EXPECT_EQ(m_chart.m_pointer.Pressed, 1);
 }
 
 // --- Hover and cursors ---------------------------------------------------------------------------------------
