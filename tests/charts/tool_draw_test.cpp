@@ -761,6 +761,16 @@ TEST_F(ToolDraw, PicturesOfTheToolsWhereTheChartsLayoutPutsThem)
         m_page->UpdateGraphStyles();
         LayoutChart(m_chart, kPage, ChartMetrics::FromFont(QFont()));
         const QImage image = Picture(dark ? QStringLiteral("page_tools_laid_out_dark") : QStringLiteral("page_tools_laid_out_light"));
+        // The orders' lines run along the rows the layout gave their marks.
+        for (const COrder& order : m_page->m_graphs[0]->m_orders) {
+            const COLORREF side = order.m_bSell ? ContrastRed(ChartPageBackground(m_page)) : ContrastGreen(ChartPageBackground(m_page));
+            const int y = order.m_ptMark.y();
+            EXPECT_EQ(y, m_page->m_layout.ScaleOf(m_page->m_graphs[0].get())->ValueToY(order.m_dPrice));
+            int coloured = 0;
+            for (int x = m_page->m_rcPlot.left; x < m_page->m_rcPlot.left + 200; ++x)
+                coloured += (image.pixel(x, y) & 0xFFFFFF) == (ColorFromRef(side).rgb() & 0xFFFFFF);
+            EXPECT_GT(coloured, 20) << order.m_nOrderNo;
+        }
         // Every shown tool drew where the layout put it.
         for (const CChartTool* tool : std::initializer_list<const CChartTool*>{
                  &m_page->m_Toolbar, &m_page->m_Legend, &m_page->m_Legend2, &m_page->m_Navigator,
