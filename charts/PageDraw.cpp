@@ -10,6 +10,7 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "charts/HitRecord.h"
 #include "charts/ToolDraw.h"
 #include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
@@ -611,6 +612,65 @@ ToolDrawContext ToolsOf(CChart& chart)
     return tools;
 }
 
+// The pointer over the plot: the cross hair (cursor type 1) and the rulers,
+// the time of the bar under it on the time axis (X-ruler) and the price of
+// its row on the price scale (Y-ruler); snapped to the bar's centre and to
+// the price step as the page asks.
+void DrawCursor(QPainter& dc, const CChartPage& page, CGraph* current, const PageInk& ink, const ChartMetrics& metrics,
+                bool printing)
+{
+    const CPageLayout& l = page.m_layout;
+    const QPoint at = page.m_ptHover;
+    if (at.x() < 0 || !PtInRect(l.plot, at.x(), at.y()) || (printing && page.m_bCursorHiddenWhenPrinting))
+        return;
+    const bool cross = page.m_nCursorType == 1;
+    if (!cross && !page.m_bXRuler && !page.m_bYRuler)
+        return;
+    const int64_t bar = l.BarAt(at.x());
+    const bool onBar = bar >= l.firstBar && bar < l.firstBar + l.shownBars;
+    const int x = page.m_bSnapToBars && onBar ? l.BarX(bar) : at.x();
+    const CPaneScale* scale = current ? l.ScaleOf(current) : nullptr;
+    if (scale && !PtInRect(scale->pane, at.x(), at.y()))
+        scale = nullptr;
+    double price = scale ? scale->YToValue(at.y()) : 0;
+    if (scale && page.m_bSnapToStep && current->m_dPriceStep > 0)
+        price = std::round(price / current->m_dPriceStep) * current->m_dPriceStep;
+    const int y = scale && page.m_bSnapToStep ? scale->ValueToY(price) : at.y();
+    const COLORREF colour = page.m_crCursor == kAutomaticColour ? ink.text : page.m_crCursor;
+    dc.save();
+    dc.setOpacity(std::clamp(page.m_dCursorOpacity, 0.0, 100.0) / 100.0);
+    if (cross) {
+        dc.setPen(InkPen(ink, colour, Qt::DashLine));
+        dc.drawLine(x, l.plot.top, x, l.plot.bottom - 1);
+        dc.drawLine(l.plot.left, y, l.plot.right - 1, y);
+    }
+    const COLORREF text = ChartContrastColor(&page, colour);
+    const int fh = metrics.fontHeight;
+    if (page.m_bXRuler && onBar && !l.timeAxis.IsEmpty()) {
+        const int64_t start = page.m_bars[size_t(bar)].m_nStart + DisplayOffset(page, page.m_bars[size_t(bar)].m_nStart);
+        const int64_t second = start - FloorDiv(start, 86400) * 86400;
+        int64_t year = 0;
+        int month = 0, day = 0;
+        CivilFromDays(FloorDiv(start, 86400), year, month, day);
+        const QString label = QStringLiteral("%1.%2 %3:%4")
+                                  .arg(day, 2, 10, QLatin1Char('0'))
+                                  .arg(month, 2, 10, QLatin1Char('0'))
+                                  .arg(int(second / 3600), 2, 10, QLatin1Char('0'))
+                                  .arg(int(second / 60 % 60), 2, 10, QLatin1Char('0'));
+        const int w = metrics.TextWidth(label) + 8;
+        const Edges box(x - w / 2, l.timeAxis.top + 1, x - w / 2 + w, l.timeAxis.top + 1 + fh + 2);
+        dc.fillRect(box.Pixels(), Colour(colour));
+        CChart::DrawTextItem(ink.chart, dc, box.left + 4, box.top + 1, label, text, nullptr, nullptr, 0, CChart::kTextLeft);
+    }
+    if (page.m_bYRuler && scale && !l.priceScale.IsEmpty()) {
+        const QString label = ScaleText(price, current->m_nDecimals);
+        const Edges box(l.plot.right + 1, y - fh / 2 - 1, l.priceScale.right - 1, y - fh / 2 - 1 + fh + 2);
+        dc.fillRect(box.Pixels(), Colour(colour));
+        CChart::DrawTextItem(ink.chart, dc, box.left + 3, box.top + 1, label, text, nullptr, nullptr, 0, CChart::kTextLeft);
+    }
+    dc.restore();
+}
+
 void DrawFrame(QPainter& dc, const Edges& r, COLORREF colour, int unit)
 {
     if (r.IsEmpty())
@@ -731,8 +791,9 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
                   indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid);
     }
 
-    // Marks and tools above the graphs.
+    // Marks and tools above the graphs, the pointer's cross hair and rulers above all.
     DrawPageTools(dc, page, ToolsOf(chart));
+    DrawCursor(dc, page, current, ink, metrics, chart.m_bPrinting != 0);
 
     // A page among others shows its edge; the current one in the highlight.
     if (chart.m_nTileMode != 0 && chart.m_pages.size() > 1) {

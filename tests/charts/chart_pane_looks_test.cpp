@@ -183,6 +183,48 @@ TEST_F(ChartPaneLooks, IndicatorsAreDrawnFromTheirValuesNeverRecomputed)
     EXPECT_LT(CountColour(image, QRect(pane.left, pane.top, pane.Width(), row - pane.top - 1), colour), 20);
 }
 
+TEST_F(ChartPaneLooks, TheCrossHairAndTheRulersFollowThePointer)
+{
+    CChartPage* page = AddPage(60, 23);
+    page->m_crCursor = RGB(0, 160, 0);
+    page->m_bSnapToBars = 1;
+    Paint();
+    const CPageLayout& l = page->m_layout;
+    const int64_t bar = l.firstBar + 40;
+    const QPoint at(l.BarX(bar) + 2, (l.pricePane.top + l.pricePane.bottom) / 2);
+    const QRgb green = QColor(0, 160, 0).rgb();
+    struct Case {
+        int cursorType;
+        uint8_t xRuler, yRuler;
+        bool cross, timeLabel, priceLabel;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, false},
+        {1, 0, 0, true, false, false},
+        {0, 1, 0, false, true, false},
+        {0, 0, 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        page->m_nCursorType = c.cursorType;
+        page->m_bXRuler = c.xRuler;
+        page->m_bYRuler = c.yRuler;
+        page->m_ptHover = at;
+        const QImage image = Paint();
+        // Snapped to the bar: the vertical line stands on the bar's centre.
+        const int column = CountColour(image, QRect(l.BarX(bar), l.plot.top, 1, l.plot.Height()), green);
+        const int row = CountColour(image, QRect(l.plot.left, at.y(), l.plot.Width(), 1), green);
+        EXPECT_EQ(column > l.plot.Height() / 3, c.cross) << c.cursorType << int(c.xRuler) << int(c.yRuler);
+        EXPECT_EQ(row > l.plot.Width() / 3, c.cross) << c.cursorType;
+        EXPECT_EQ(CountColour(image, l.timeAxis.Pixels(), green) > 50, c.timeLabel) << int(c.xRuler);
+        EXPECT_EQ(CountColour(image, l.priceScale.Pixels(), green) > 50, c.priceLabel) << int(c.yRuler);
+    }
+    // The pointer off the plot shows none of them.
+    page->m_nCursorType = 1;
+    page->m_bXRuler = page->m_bYRuler = 1;
+    page->m_ptHover = QPoint(-1, -1);
+    EXPECT_EQ(CountColour(Paint(), m_chart->rect(), green), 0);
+}
+
 TEST_F(ChartPaneLooks, TwoPagesTiledEachInItsRectangle)
 {
     AddPage(120, 3);
