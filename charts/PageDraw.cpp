@@ -18,6 +18,7 @@
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 
+#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygon>
@@ -612,6 +613,56 @@ ToolDrawContext ToolsOf(CChart& chart)
     return tools;
 }
 
+// Behind the bars: every other day's stretch of the panes in a gradient
+// toward the shade ("Day Gradient Fill"), and a line where bars skip time
+// ("Mark Time Gaps": a start more than a bar after the one before); the
+// caller asks for either.
+void DrawDaysAndGaps(QPainter& dc, const CChartPage& page, const PageInk& ink, bool days, bool gaps)
+{
+    const CPageLayout& l = page.m_layout;
+    days = days && page.m_bDayGradientFill;
+    gaps = gaps && page.m_bMarkTimeGaps;
+    if ((!days && !gaps) || l.shownBars <= 0)
+        return;
+    const auto& bars = page.m_bars;
+    const int64_t offset = DisplayOffset(page, bars[size_t(l.firstBar)].m_nStart);
+    const int half = int(l.barWidth / 2);
+    std::vector<Edges> panes{l.pricePane};
+    panes.insert(panes.end(), l.indicatorPanes.begin(), l.indicatorPanes.end());
+    const COLORREF shade = ChartBlendColor(ink.back, ChartShadeColor(&page, kAutomaticColour), 40, 100);
+    auto fillDay = [&](int left, int right) {
+        for (const Edges& pane : panes) {
+            QLinearGradient gradient(0, pane.top, 0, pane.bottom);
+            gradient.setColorAt(0, Colour(ink.back));
+            gradient.setColorAt(1, Colour(shade));
+            dc.fillRect(QRect(left, pane.top, right - left, pane.Height()), gradient);
+        }
+    };
+    int64_t previousDay = INT64_MIN;
+    int dayLeft = l.plot.left;
+    bool shaded = false;
+    dc.save();
+    dc.setPen(InkPen(ink, ChartHighlightColor(&page, ink.back), Qt::DashLine));
+    for (int64_t i = l.firstBar; i < l.firstBar + l.shownBars; ++i) {
+        const int x = l.BarX(i) - half;
+        const int64_t day = FloorDiv(bars[size_t(i)].m_nStart + offset, 86400);
+        if (day != previousDay) {
+            if (previousDay != INT64_MIN && shaded && days)
+                fillDay(dayLeft, x);
+            shaded = (day & 1) != 0;
+            dayLeft = x;
+            previousDay = day;
+        }
+        if (gaps && i > l.firstBar &&
+            bars[size_t(i)].m_nStart - bars[size_t(i - 1)].m_nStart > std::max(1, page.m_nInterval))
+            for (const Edges& pane : panes)
+                dc.drawLine(x, pane.top + 1, x, pane.bottom - 2);
+    }
+    if (shaded && days)
+        fillDay(dayLeft, l.plot.right);
+    dc.restore();
+}
+
 // The pointer over the plot: the cross hair (cursor type 1) and the rulers,
 // the time of the bar under it on the time axis (X-ruler) and the price of
 // its row on the price scale (Y-ruler); snapped to the bar's centre and to
@@ -695,6 +746,8 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     dc.setBackgroundMode(Qt::TransparentMode);
     dc.fillRect(l.page.Pixels(), Colour(ink.back));
 
+    DrawDaysAndGaps(dc, page, ink, true, false);
+
     // Scales: the current graph's on the price pane, each indicator pane its own.
     CGraph* current = page.GetCurrentGraph();
     const CPaneScale* priceScale = current ? l.ScaleOf(current) : nullptr;
@@ -717,6 +770,8 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
                        page.m_bYAxisVisible);
     }
     DrawTimeAxis(dc, page, l, ink, metrics);
+    // The gaps' lines over the grid's.
+    DrawDaysAndGaps(dc, page, ink, false, true);
 
     // Volume, then the graphs (the current one last, on top), then the indicators.
     for (const auto& graph : page.m_graphs)

@@ -225,6 +225,44 @@ TEST_F(ChartPaneLooks, TheCrossHairAndTheRulersFollowThePointer)
     EXPECT_EQ(CountColour(Paint(), m_chart->rect(), green), 0);
 }
 
+TEST_F(ChartPaneLooks, DaysAreShadedAndTimeGapsMarkedWhenThePageAsks)
+{
+    // Two days of bars, the second after a night's gap: the first 100
+    // minutes of one day, then 100 of the next.
+    CChartPage* page = AddPage(200, 29);
+    CGraph* graph = page->m_graphs[0].get();
+    for (const auto& indicator : graph->m_indicators)
+        indicator->SetVisible(0);
+    for (size_t i = 100; i < page->m_bars.size(); ++i) {
+        page->m_bars[i].m_nStart += 86400;
+        graph->m_bars[i].m_nStart += 86400;
+    }
+    const QRgb highlight = ColorFromRef(ChartHighlightColor(page, ChartPageBackground(page))).rgb();
+    const QRgb back = ColorFromRef(ChartPageBackground(page)).rgb();
+    struct Case {
+        uint8_t gradient, gaps;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0, 1}, Case{1, 1}}) {
+        page->m_bDayGradientFill = c.gradient;
+        page->m_bMarkTimeGaps = c.gaps;
+        const QImage image = Paint();
+        const CPageLayout& l = page->m_layout;
+        const int gapX = l.BarX(l.firstBar + 100) - int(l.barWidth / 2);
+        // The gap's line runs down the pane where the second day starts.
+        const int onGap = CountColour(image, QRect(gapX, l.pricePane.top, 1, l.pricePane.Height()), highlight);
+        EXPECT_EQ(onGap > l.pricePane.Height() / 3, c.gaps != 0) << int(c.gradient) << int(c.gaps);
+        // One of the two days is shaded: its pane's lower rows leave the background.
+        const QRect lowRow(l.pricePane.left + 2, l.pricePane.bottom - 3, l.pricePane.Width() - 4, 1);
+        const int plain = CountColour(image, lowRow, back);
+        if (c.gradient) {
+            EXPECT_LT(plain, lowRow.width() * 2 / 3) << "a day shaded";
+            image.save(ChartScreenshotPath(QStringLiteral("chart_pane_days")));
+        } else {
+            EXPECT_GT(plain, lowRow.width() * 2 / 3) << "no shading";
+        }
+    }
+}
+
 TEST_F(ChartPaneLooks, TwoPagesTiledEachInItsRectangle)
 {
     AddPage(120, 3);
