@@ -750,25 +750,24 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
 
     // Scales: the current graph's on the price pane, each indicator pane its own.
     CGraph* current = page.GetCurrentGraph();
-    const CPaneScale* priceScale = current ? l.ScaleOf(current) : nullptr;
-    if (!priceScale || !priceScale->valid)
-        for (const CPaneScale& scale : l.scales)
-            if (scale.valid && scale.pane == l.pricePane) {
-                priceScale = &scale;
-                break;
-            }
-    if (priceScale && priceScale->valid) {
-        const auto* graph = static_cast<const CGraph*>(priceScale->item);
-        DrawValueScale(dc, page, l, ink, *priceScale, graph->m_bIsIndicator ? 2 : graph->m_nDecimals,
-                       page.m_bYAxisVisible);
+    // The scales are found through the page's items, which are alive: a
+    // layout's record of an item is only compared, never followed.
+    const CPaneScale* priceScale = nullptr;
+    int priceDecimals = 2;
+    for (const auto& graph : page.m_graphs) {
+        const CPaneScale* scale = l.ScaleOf(graph.get());
+        if (scale && scale->valid && (graph.get() == current || !priceScale)) {
+            priceScale = scale;
+            priceDecimals = graph->m_nDecimals;
+        }
     }
-    for (const CPaneScale& scale : l.scales) {
-        const auto* item = static_cast<const CGraph*>(scale.item);
-        if (!item->m_bIsIndicator || static_cast<const CGraphIndicator*>(item)->m_params.Placement != 0)
-            continue;
-        DrawValueScale(dc, page, l, ink, scale, static_cast<const CGraphIndicator*>(item)->m_pref.Decimals,
-                       page.m_bYAxisVisible);
-    }
+    if (priceScale)
+        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible);
+    for (const auto& graph : page.m_graphs)
+        for (const auto& indicator : graph->m_indicators)
+            if (indicator->m_params.Placement == 0)
+                if (const CPaneScale* scale = l.ScaleOf(indicator.get()))
+                    DrawValueScale(dc, page, l, ink, *scale, indicator->m_pref.Decimals, page.m_bYAxisVisible);
     DrawTimeAxis(dc, page, l, ink, metrics);
     // The gaps' lines over the grid's.
     DrawDaysAndGaps(dc, page, ink, false, true);
