@@ -1,5 +1,5 @@
 // The chart pane painted whole at 1600 x 1000: one page of 10,000
-// one-minute bars in candles, five indicators (moving average and
+// one-minute bars in candles (and 500 of them, or of 100,000, shown), five indicators (moving average and
 // Bollinger bands on the prices, volume in its row, RSI and MACD in panes
 // of their own), own orders and a trade marked, every page tool shown;
 // the median and the worst of 100 paints. And the layout alone after the
@@ -29,14 +29,14 @@ struct App {
 };
 
 struct Pane : App {
-    Pane()
+    explicit Pane(int bars = kBars)
     {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(12);
         chart.m_fontChart = font;
         chart.m_nPaneMode = 0;
         CChartPage* page = chart.AddNewPage();
-        CGraph* graph = FillFixturePage(*page, kBars);
+        CGraph* graph = FillFixturePage(*page, bars);
         CGraphIndicator macd;
         macd.SetKind(IK_MACD);
         macd.m_params.Placement = 0;
@@ -63,7 +63,10 @@ void Report(benchmark::State& state, std::vector<double>& times)
 
 void PaintPage(benchmark::State& state)
 {
-    Pane pane;
+    // Arguments: the bars the page holds, the bars it shows (0: all).
+    Pane pane(int(state.range(0)));
+    if (state.range(1) > 0)
+        pane.chart.m_pages[0]->m_nTailSize = int(state.range(1));
     QImage image(1600, 1000, QImage::Format_RGB32);
     pane.chart.m_rcClient = Edges(0, 0, image.width(), image.height());
     std::vector<double> times;
@@ -77,7 +80,10 @@ void PaintPage(benchmark::State& state)
     Report(state, times);
     state.counters["bars"] = double(pane.chart.m_pages[0]->m_layout.shownBars);
 }
-BENCHMARK(PaintPage)->Iterations(100)->Unit(benchmark::kMillisecond);
+// All of 10,000 bars; then 500 shown of 10,000 and of 100,000, which should
+// cost the same: painting visits the bars shown.
+BENCHMARK(PaintPage)->Args({kBars, 0})->Args({kBars, 500})->Args({10 * kBars, 500})->Iterations(100)->Unit(
+    benchmark::kMillisecond);
 
 void LayoutAfterResize(benchmark::State& state)
 {

@@ -64,7 +64,7 @@ struct ChartMetrics {
 // One value scale of a page: a graph's or an indicator's pane and the
 // value range it is drawn with.
 struct CPaneScale {
-    const CGraph* item = nullptr;   // the graph or indicator
+    const CGraph* item = nullptr;   // the graph or indicator; compared only (it may be gone since)
     Edges pane;                     // where its values are drawn
     double minimum = 0;
     double maximum = 0;

@@ -10,6 +10,7 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "charts/HitRecord.h"
 #include "charts/ToolDraw.h"
 #include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
@@ -17,6 +18,7 @@
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
 
+#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygon>
@@ -38,11 +40,15 @@ struct PageInk {
     COLORREF minorGrid = 0;
     COLORREF scaleBack = 0;     // behind the axes
     int unit = 1;               // line widths scale with the font (printing)
+    CChart* chart = nullptr;    // whose text items these are
+    int fontHeight = 13;
 };
 
-PageInk InkOf(const CChartPage& page, const ChartMetrics& metrics)
+PageInk InkOf(CChart& chart, const CChartPage& page, const ChartMetrics& metrics)
 {
     PageInk ink;
+    ink.chart = &chart;
+    ink.fontHeight = metrics.fontHeight;
     ink.back = ChartPageBackground(&page);
     ink.text = ChartContrastColor(&page, kAutomaticColour);
     ink.frame = ChartShadeColor(&page, kAutomaticColour);
@@ -209,8 +215,8 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
         // Labels keep a line apart, however fine the steps.
         if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
             lastLabel = y;
-            const QRect box(pane.right + 6 * ink.unit, y - fh / 2, l.priceScale.right - pane.right - 6 * ink.unit, fh);
-            dc.drawText(box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), ScaleText(v, decimals));
+            CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(v, decimals), ink.text,
+                                 nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit, CChart::kTextLeft);
         }
     }
 }
@@ -357,8 +363,8 @@ void DrawTimeAxis(QPainter& dc, const CChartPage& page, const CPageLayout& l, co
         const int w = metrics.TextWidth(text);
         const int left = x - w / 2;
         if (left > labelRight + 4 && left >= l.timeAxis.left && left + w <= l.timeAxis.right + w / 2) {
-            dc.drawText(QRect(left, l.timeAxis.bottom - l.fontHeight - 2, w + 2, l.fontHeight),
-                        int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
+            CChart::DrawTextItem(ink.chart, dc, left, l.timeAxis.bottom - l.fontHeight - 2, text, ink.text, nullptr,
+                                 nullptr, 0, CChart::kTextLeft);
             labelRight = left + w;
         }
     }
@@ -587,14 +593,14 @@ void DrawIndicator(QPainter& dc, CGraph& graph, CGraphIndicator& indicator, cons
 
 // A last-value label: the item's colour behind the value in its contrast.
 void DrawValueLabel(QPainter& dc, const CChartPage& page, const Edges& box, COLORREF colour, const QString& text,
-                    int unit)
+                    const PageInk& ink)
 {
     if (box.IsEmpty())
         return;
     dc.fillRect(box.Pixels(), Colour(colour));
-    dc.setPen(Colour(ChartContrastColor(&page, colour)));
-    dc.drawText(box.Pixels().adjusted(3 * unit, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                text);
+    CChart::DrawTextItem(ink.chart, dc, box.left + 3 * ink.unit, box.top + (box.Height() - ink.fontHeight) / 2, text,
+                         ChartContrastColor(&page, colour), nullptr, nullptr, box.Width() - 3 * ink.unit,
+                         CChart::kTextLeft);
 }
 
 // What the tools draw with: the chart's texts and font, paper or screen.
@@ -605,6 +611,115 @@ ToolDrawContext ToolsOf(CChart& chart)
     tools.font = &chart.m_fontChart;
     tools.printing = chart.m_bPrinting != 0;
     return tools;
+}
+
+// Behind the bars: every other day's stretch of the panes in a gradient
+// toward the shade ("Day Gradient Fill"), and a line where bars skip time
+// ("Mark Time Gaps": a start more than a bar after the one before); the
+// caller asks for either.
+void DrawDaysAndGaps(QPainter& dc, const CChartPage& page, const PageInk& ink, bool days, bool gaps)
+{
+    const CPageLayout& l = page.m_layout;
+    days = days && page.m_bDayGradientFill;
+    gaps = gaps && page.m_bMarkTimeGaps;
+    if ((!days && !gaps) || l.shownBars <= 0)
+        return;
+    const auto& bars = page.m_bars;
+    const int64_t offset = DisplayOffset(page, bars[size_t(l.firstBar)].m_nStart);
+    const int half = int(l.barWidth / 2);
+    std::vector<Edges> panes{l.pricePane};
+    panes.insert(panes.end(), l.indicatorPanes.begin(), l.indicatorPanes.end());
+    const COLORREF shade = ChartBlendColor(ink.back, ChartShadeColor(&page, kAutomaticColour), 40, 100);
+    auto fillDay = [&](int left, int right) {
+        for (const Edges& pane : panes) {
+            QLinearGradient gradient(0, pane.top, 0, pane.bottom);
+            gradient.setColorAt(0, Colour(ink.back));
+            gradient.setColorAt(1, Colour(shade));
+            dc.fillRect(QRect(left, pane.top, right - left, pane.Height()), gradient);
+        }
+    };
+    int64_t previousDay = INT64_MIN;
+    int dayLeft = l.plot.left;
+    bool shaded = false;
+    dc.save();
+    dc.setPen(InkPen(ink, ChartHighlightColor(&page, ink.back), Qt::DashLine));
+    for (int64_t i = l.firstBar; i < l.firstBar + l.shownBars; ++i) {
+        const int x = l.BarX(i) - half;
+        const int64_t day = FloorDiv(bars[size_t(i)].m_nStart + offset, 86400);
+        if (day != previousDay) {
+            if (previousDay != INT64_MIN && shaded && days)
+                fillDay(dayLeft, x);
+            shaded = (day & 1) != 0;
+            dayLeft = x;
+            previousDay = day;
+        }
+        if (gaps && i > l.firstBar &&
+            bars[size_t(i)].m_nStart - bars[size_t(i - 1)].m_nStart > std::max(1, page.m_nInterval))
+            for (const Edges& pane : panes)
+                dc.drawLine(x, pane.top + 1, x, pane.bottom - 2);
+    }
+    if (shaded && days)
+        fillDay(dayLeft, l.plot.right);
+    dc.restore();
+}
+
+// The pointer over the plot: the cross hair (cursor type 1) and the rulers,
+// the time of the bar under it on the time axis (X-ruler) and the price of
+// its row on the price scale (Y-ruler); snapped to the bar's centre and to
+// the price step as the page asks.
+void DrawCursor(QPainter& dc, const CChartPage& page, CGraph* current, const PageInk& ink, const ChartMetrics& metrics,
+                bool printing)
+{
+    const CPageLayout& l = page.m_layout;
+    const QPoint at = page.m_ptHover;
+    if (at.x() < 0 || !PtInRect(l.plot, at.x(), at.y()) || (printing && page.m_bCursorHiddenWhenPrinting))
+        return;
+    const bool cross = page.m_nCursorType == 1;
+    if (!cross && !page.m_bXRuler && !page.m_bYRuler)
+        return;
+    const int64_t bar = l.BarAt(at.x());
+    const bool onBar = bar >= l.firstBar && bar < l.firstBar + l.shownBars;
+    const int x = page.m_bSnapToBars && onBar ? l.BarX(bar) : at.x();
+    const CPaneScale* scale = current ? l.ScaleOf(current) : nullptr;
+    if (scale && !PtInRect(scale->pane, at.x(), at.y()))
+        scale = nullptr;
+    double price = scale ? scale->YToValue(at.y()) : 0;
+    if (scale && page.m_bSnapToStep && current->m_dPriceStep > 0)
+        price = std::round(price / current->m_dPriceStep) * current->m_dPriceStep;
+    const int y = scale && page.m_bSnapToStep ? scale->ValueToY(price) : at.y();
+    const COLORREF colour = page.m_crCursor == kAutomaticColour ? ink.text : page.m_crCursor;
+    dc.save();
+    dc.setOpacity(std::clamp(page.m_dCursorOpacity, 0.0, 100.0) / 100.0);
+    if (cross) {
+        dc.setPen(InkPen(ink, colour, Qt::DashLine));
+        dc.drawLine(x, l.plot.top, x, l.plot.bottom - 1);
+        dc.drawLine(l.plot.left, y, l.plot.right - 1, y);
+    }
+    const COLORREF text = ChartContrastColor(&page, colour);
+    const int fh = metrics.fontHeight;
+    if (page.m_bXRuler && onBar && !l.timeAxis.IsEmpty()) {
+        const int64_t start = page.m_bars[size_t(bar)].m_nStart + DisplayOffset(page, page.m_bars[size_t(bar)].m_nStart);
+        const int64_t second = start - FloorDiv(start, 86400) * 86400;
+        int64_t year = 0;
+        int month = 0, day = 0;
+        CivilFromDays(FloorDiv(start, 86400), year, month, day);
+        const QString label = QStringLiteral("%1.%2 %3:%4")
+                                  .arg(day, 2, 10, QLatin1Char('0'))
+                                  .arg(month, 2, 10, QLatin1Char('0'))
+                                  .arg(int(second / 3600), 2, 10, QLatin1Char('0'))
+                                  .arg(int(second / 60 % 60), 2, 10, QLatin1Char('0'));
+        const int w = metrics.TextWidth(label) + 8;
+        const Edges box(x - w / 2, l.timeAxis.top + 1, x - w / 2 + w, l.timeAxis.top + 1 + fh + 2);
+        dc.fillRect(box.Pixels(), Colour(colour));
+        CChart::DrawTextItem(ink.chart, dc, box.left + 4, box.top + 1, label, text, nullptr, nullptr, 0, CChart::kTextLeft);
+    }
+    if (page.m_bYRuler && scale && !l.priceScale.IsEmpty()) {
+        const QString label = ScaleText(price, current->m_nDecimals);
+        const Edges box(l.plot.right + 1, y - fh / 2 - 1, l.priceScale.right - 1, y - fh / 2 - 1 + fh + 2);
+        dc.fillRect(box.Pixels(), Colour(colour));
+        CChart::DrawTextItem(ink.chart, dc, box.left + 3, box.top + 1, label, text, nullptr, nullptr, 0, CChart::kTextLeft);
+    }
+    dc.restore();
 }
 
 void DrawFrame(QPainter& dc, const Edges& r, COLORREF colour, int unit)
@@ -624,35 +739,38 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     if (l.page.IsEmpty())
         return;
     const ChartMetrics metrics = ChartMetrics::FromFont(dc.font(), dc.device());
-    const PageInk ink = InkOf(page, metrics);
+    const PageInk ink = InkOf(chart, page, metrics);
     dc.save();
     dc.setClipRect(l.page.Pixels());
     dc.setRenderHint(QPainter::Antialiasing, false);
     dc.setBackgroundMode(Qt::TransparentMode);
     dc.fillRect(l.page.Pixels(), Colour(ink.back));
 
+    DrawDaysAndGaps(dc, page, ink, true, false);
+
     // Scales: the current graph's on the price pane, each indicator pane its own.
     CGraph* current = page.GetCurrentGraph();
-    const CPaneScale* priceScale = current ? l.ScaleOf(current) : nullptr;
-    if (!priceScale || !priceScale->valid)
-        for (const CPaneScale& scale : l.scales)
-            if (scale.valid && scale.pane == l.pricePane) {
-                priceScale = &scale;
-                break;
-            }
-    if (priceScale && priceScale->valid) {
-        const auto* graph = static_cast<const CGraph*>(priceScale->item);
-        DrawValueScale(dc, page, l, ink, *priceScale, graph->m_bIsIndicator ? 2 : graph->m_nDecimals,
-                       page.m_bYAxisVisible);
+    // The scales are found through the page's items, which are alive: a
+    // layout's record of an item is only compared, never followed.
+    const CPaneScale* priceScale = nullptr;
+    int priceDecimals = 2;
+    for (const auto& graph : page.m_graphs) {
+        const CPaneScale* scale = l.ScaleOf(graph.get());
+        if (scale && scale->valid && (graph.get() == current || !priceScale)) {
+            priceScale = scale;
+            priceDecimals = graph->m_nDecimals;
+        }
     }
-    for (const CPaneScale& scale : l.scales) {
-        const auto* item = static_cast<const CGraph*>(scale.item);
-        if (!item->m_bIsIndicator || static_cast<const CGraphIndicator*>(item)->m_params.Placement != 0)
-            continue;
-        DrawValueScale(dc, page, l, ink, scale, static_cast<const CGraphIndicator*>(item)->m_pref.Decimals,
-                       page.m_bYAxisVisible);
-    }
+    if (priceScale)
+        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible);
+    for (const auto& graph : page.m_graphs)
+        for (const auto& indicator : graph->m_indicators)
+            if (indicator->m_params.Placement == 0)
+                if (const CPaneScale* scale = l.ScaleOf(indicator.get()))
+                    DrawValueScale(dc, page, l, ink, *scale, indicator->m_pref.Decimals, page.m_bYAxisVisible);
     DrawTimeAxis(dc, page, l, ink, metrics);
+    // The gaps' lines over the grid's.
+    DrawDaysAndGaps(dc, page, ink, false, true);
 
     // Volume, then the graphs (the current one last, on top), then the indicators.
     for (const auto& graph : page.m_graphs)
@@ -693,35 +811,43 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
             if (it != line.rend()) {
                 v = *it;
                 DrawValueLabel(dc, page, indicator->m_rcLabel, indicator->m_crEffective[0],
-                               IndicatorValueText(*indicator, v), ink.unit);
+                               IndicatorValueText(*indicator, v), ink);
             }
         }
     }
     for (const auto& graph : page.m_graphs)
         if (graph.get() != current && !graph->m_bars.empty())
             DrawValueLabel(dc, page, graph->m_rcLabel, graph->m_crEffective[0],
-                           ScaleText(GraphLastValue(*graph), graph->m_nDecimals), ink.unit);
+                           ScaleText(GraphLastValue(*graph), graph->m_nDecimals), ink);
     if (current && !current->m_bars.empty())
         DrawValueLabel(dc, page, current->m_rcLabel, current->m_crEffective[0],
-                       ScaleText(GraphLastValue(*current), current->m_nDecimals), ink.unit);
+                       ScaleText(GraphLastValue(*current), current->m_nDecimals), ink);
 
     // The titles: the current graph and its current indicator.
     // A title in a colour lost on the background reads in the text colour.
     auto readable = [&ink](COLORREF colour) {
         return std::abs(Lightness(colour) - Lightness(ink.back)) < 64 ? ink.text : colour;
     };
+    auto title = [&](const Edges& box, const QString& text, COLORREF colour) {
+        if (box.IsEmpty())
+            return;
+        dc.save();
+        dc.setClipRect(box.Pixels());
+        CChart::DrawTextItem(&chart, dc, box.left + 4, box.top + (box.Height() - metrics.fontHeight) / 2, text, colour,
+                             nullptr, nullptr, 0, CChart::kTextLeft);
+        dc.restore();
+    };
     if (current) {
-        dc.setPen(Colour(current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid));
-        dc.drawText(page.m_rcLabel1.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine),
-                    current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex));
-        if (CGraphIndicator* indicator = current->GetCurrentIndicator(); indicator && !page.m_rcLabel2.IsEmpty()) {
-            dc.setPen(Colour(indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid));
-            dc.drawText(page.m_rcLabel2.Pixels(), int(Qt::AlignCenter | Qt::TextSingleLine), indicator->GetText());
-        }
+        title(page.m_rcLabel1, current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex),
+              current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid);
+        if (CGraphIndicator* indicator = current->GetCurrentIndicator())
+            title(page.m_rcLabel2, indicator->GetText(),
+                  indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid);
     }
 
-    // Marks and tools above the graphs.
+    // Marks and tools above the graphs, the pointer's cross hair and rulers above all.
     DrawPageTools(dc, page, ToolsOf(chart));
+    DrawCursor(dc, page, current, ink, metrics, chart.m_bPrinting != 0);
 
     // A page among others shows its edge; the current one in the highlight.
     if (chart.m_nTileMode != 0 && chart.m_pages.size() > 1) {

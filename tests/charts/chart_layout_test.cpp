@@ -129,6 +129,12 @@ TEST_F(ChartLayout, EverythingOfAPageNestsInsideItInEveryTileMode)
     m_chart.m_nTileMode = 0;
     Layout(1600, 1000);
     const CChartPage& page = Page(0);
+    // The page selector at its first place keeps clear of the inspector.
+    const Edges& selector = m_chart.m_PageSelector.LayoutRect;
+    const Edges& inspector = page.m_Inspector.LayoutRect;
+    EXPECT_TRUE(selector.left >= inspector.right || selector.top >= inspector.bottom)
+        << Show(selector) << " over " << Show(inspector);
+    EXPECT_EQ(m_chart.m_PageSelector.m_tabRects.size(), 3u + 3u);
     EXPECT_GT(page.m_Orderbook.m_nRightWidth, 0);
     EXPECT_EQ(page.m_Orderbook.m_rcBook.right, page.m_rcPage.right);
     EXPECT_EQ(page.m_layout.priceScale.right, page.m_rcPage.right - page.m_Orderbook.m_nRightWidth);

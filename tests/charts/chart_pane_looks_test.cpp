@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -116,6 +117,149 @@ TEST_F(ChartPaneLooks, APageOfCandlesWithIndicatorsOnLightAndDark)
         const Edges& label = page->m_graphs[0]->m_rcLabel;
         EXPECT_GT(CountColour(image, label.Pixels(), graphColour), label.Width() * label.Height() / 2) << c.name;
         image.save(ChartScreenshotPath(QString::fromLatin1(c.name)));
+    }
+}
+
+TEST_F(ChartPaneLooks, EachGraphTypeDrawsInItsStyleColoursDimmedWhenNotSelected)
+{
+    CChartPage* page = AddPage(60, 13);
+    CGraph* graph = page->m_graphs[0].get();
+    // The indicators, tools and marks aside: only the graph's own ink counts
+    // here (the navigator draws the graph in its plain colours).
+    for (const auto& indicator : graph->m_indicators)
+        indicator->SetVisible(0);
+    for (CChartTool* tool : std::initializer_list<CChartTool*>{&page->m_Navigator, &page->m_Legend, &page->m_Legend2,
+                                                              &page->m_Toolbar, &page->m_Inspector})
+        tool->SetVisible(false);
+    page->m_bShowOrders = page->m_bShowTrades = 0;
+    graph->m_crDown = RGB(0, 0, 200);
+    struct Case {
+        int type;
+        bool selected;
+        int upInk, downInk;     // at least that many pixels of the up and the down colour
+    };
+    const Case cases[] = {
+        {0, true, 300, 300},    // candlesticks: rising outlined, falling filled in the down colour
+        {1, true, 300, 300},    // bars
+        {2, true, 300, 0},      // line through the closes
+        {3, true, 2000, 2000},  // columns
+        {4, true, 300, 0},      // channel
+        {5, true, 300, 0},      // road
+        {0, false, 300, 300},   // dimmed: the faded colours, never the full ones
+    };
+    for (const Case& c : cases) {
+        graph->m_nGraphType = c.type;
+        graph->m_bSelected = c.selected;
+        page->UpdateGraphStyles();
+        const QImage image = Paint();
+        const QRect pane = page->m_layout.pricePane.Pixels();
+        const QRgb up = ColorFromRef(graph->m_crEffective[0]).rgb();
+        const QRgb down = ColorFromRef(graph->m_crEffective[1]).rgb();
+        EXPECT_GE(CountColour(image, pane, up), c.upInk) << "type " << c.type;
+        EXPECT_GE(CountColour(image, pane, down), c.downInk) << "type " << c.type;
+        if (!c.selected) {
+            EXPECT_NE(graph->m_crEffective[0], graph->m_crUp);
+            EXPECT_EQ(CountColour(image, pane, ColorFromRef(graph->m_crUp).rgb()), 0) << "dimmed";
+        }
+    }
+}
+
+TEST_F(ChartPaneLooks, IndicatorsAreDrawnFromTheirValuesNeverRecomputed)
+{
+    CChartPage* page = AddPage(80, 19);
+    CGraphIndicator* rsi = page->m_graphs[0]->m_indicators[3].get();
+    ASSERT_EQ(rsi->m_params.Placement, 0);
+    // Values no computation gives: a flat 50 over the whole series.
+    rsi->m_output[0].assign(rsi->m_output[0].size(), 50.0);
+    const QImage image = Paint();
+    EXPECT_TRUE(std::all_of(rsi->m_output[0].begin(), rsi->m_output[0].end(), [](double v) { return v == 50.0; }));
+    const CPaneScale* scale = page->m_layout.ScaleOf(rsi);
+    ASSERT_NE(scale, nullptr);
+    const Edges& pane = scale->pane;
+    const int row = scale->ValueToY(50.0);
+    const QRgb colour = ColorFromRef(rsi->m_crEffective[0]).rgb();
+    // The line runs along the row of 50 across the pane, and nowhere else.
+    EXPECT_GT(CountColour(image, QRect(pane.left, row, pane.Width(), 1), colour), pane.Width() * 9 / 10);
+    EXPECT_LT(CountColour(image, QRect(pane.left, pane.top, pane.Width(), row - pane.top - 1), colour), 20);
+}
+
+TEST_F(ChartPaneLooks, TheCrossHairAndTheRulersFollowThePointer)
+{
+    CChartPage* page = AddPage(60, 23);
+    page->m_crCursor = RGB(0, 160, 0);
+    page->m_bSnapToBars = 1;
+    Paint();
+    const CPageLayout& l = page->m_layout;
+    const int64_t bar = l.firstBar + 40;
+    const QPoint at(l.BarX(bar) + 2, (l.pricePane.top + l.pricePane.bottom) / 2);
+    const QRgb green = QColor(0, 160, 0).rgb();
+    struct Case {
+        int cursorType;
+        uint8_t xRuler, yRuler;
+        bool cross, timeLabel, priceLabel;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, false},
+        {1, 0, 0, true, false, false},
+        {0, 1, 0, false, true, false},
+        {0, 0, 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        page->m_nCursorType = c.cursorType;
+        page->m_bXRuler = c.xRuler;
+        page->m_bYRuler = c.yRuler;
+        page->m_ptHover = at;
+        const QImage image = Paint();
+        // Snapped to the bar: the vertical line stands on the bar's centre.
+        const int column = CountColour(image, QRect(l.BarX(bar), l.plot.top, 1, l.plot.Height()), green);
+        const int row = CountColour(image, QRect(l.plot.left, at.y(), l.plot.Width(), 1), green);
+        EXPECT_EQ(column > l.plot.Height() / 3, c.cross) << c.cursorType << int(c.xRuler) << int(c.yRuler);
+        EXPECT_EQ(row > l.plot.Width() / 3, c.cross) << c.cursorType;
+        EXPECT_EQ(CountColour(image, l.timeAxis.Pixels(), green) > 50, c.timeLabel) << int(c.xRuler);
+        EXPECT_EQ(CountColour(image, l.priceScale.Pixels(), green) > 50, c.priceLabel) << int(c.yRuler);
+    }
+    // The pointer off the plot shows none of them.
+    page->m_nCursorType = 1;
+    page->m_bXRuler = page->m_bYRuler = 1;
+    page->m_ptHover = QPoint(-1, -1);
+    EXPECT_EQ(CountColour(Paint(), m_chart->rect(), green), 0);
+}
+
+TEST_F(ChartPaneLooks, DaysAreShadedAndTimeGapsMarkedWhenThePageAsks)
+{
+    // Two days of bars, the second after a night's gap: the first 100
+    // minutes of one day, then 100 of the next.
+    CChartPage* page = AddPage(200, 29);
+    CGraph* graph = page->m_graphs[0].get();
+    for (const auto& indicator : graph->m_indicators)
+        indicator->SetVisible(0);
+    for (size_t i = 100; i < page->m_bars.size(); ++i) {
+        page->m_bars[i].m_nStart += 86400;
+        graph->m_bars[i].m_nStart += 86400;
+    }
+    const QRgb highlight = ColorFromRef(ChartHighlightColor(page, ChartPageBackground(page))).rgb();
+    const QRgb back = ColorFromRef(ChartPageBackground(page)).rgb();
+    struct Case {
+        uint8_t gradient, gaps;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0, 1}, Case{1, 1}}) {
+        page->m_bDayGradientFill = c.gradient;
+        page->m_bMarkTimeGaps = c.gaps;
+        const QImage image = Paint();
+        const CPageLayout& l = page->m_layout;
+        const int gapX = l.BarX(l.firstBar + 100) - int(l.barWidth / 2);
+        // The gap's line runs down the pane where the second day starts.
+        const int onGap = CountColour(image, QRect(gapX, l.pricePane.top, 1, l.pricePane.Height()), highlight);
+        EXPECT_EQ(onGap > l.pricePane.Height() / 3, c.gaps != 0) << int(c.gradient) << int(c.gaps);
+        // One of the two days is shaded: its pane's lower rows leave the background.
+        const QRect lowRow(l.pricePane.left + 2, l.pricePane.bottom - 3, l.pricePane.Width() - 4, 1);
+        const int plain = CountColour(image, lowRow, back);
+        if (c.gradient) {
+            EXPECT_LT(plain, lowRow.width() * 2 / 3) << "a day shaded";
+            image.save(ChartScreenshotPath(QStringLiteral("chart_pane_days")));
+        } else {
+            EXPECT_GT(plain, lowRow.width() * 2 / 3) << "no shading";
+        }
     }
 }
 
