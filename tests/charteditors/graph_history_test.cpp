@@ -32,36 +32,11 @@
 #include <QMdiArea>
 #include <QPushButton>
 
-#include <map>
 #include <set>
 
 namespace {
 
 using namespace editortest;
-
-// The graph's bars before `opening` are its candles, one each.
-::testing::AssertionResult HistoryBarsAreTheCandles(const CGraph& graph, int64_t opening)
-{
-    std::map<int64_t, const CANDLE*> byTime;
-    for (const CANDLE& c : graph.m_candles)
-        byTime[c.m_nTime] = &c;
-    size_t count = 0;
-    for (const CBar& b : graph.m_bars) {
-        if (b.m_nStart >= opening)
-            continue;
-        ++count;
-        const auto found = byTime.find(b.m_nStart);
-        if (found == byTime.end())
-            return ::testing::AssertionFailure() << "a bar at " << b.m_nStart << " without a candle";
-        const CANDLE& c = *found->second;
-        if (b.m_dOpen != c.m_dOpen || b.m_dClose != c.m_dClose || b.m_dVolume != c.m_dVolume)
-            return ::testing::AssertionFailure() << "the bar at " << b.m_nStart << " is not its candle (volume "
-                                                 << b.m_dVolume << ", the candle's " << c.m_dVolume << ")";
-    }
-    if (count != graph.m_candles.size())
-        return ::testing::AssertionFailure() << count << " history bars for " << graph.m_candles.size() << " candles";
-    return ::testing::AssertionSuccess();
-}
 
 class GraphHistory : public GatewayChartTest {};
 
@@ -164,7 +139,7 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
         EXPECT_LT(day.dayOfWeek(), 6);
     }
     // Each candle is a bar of the window's graph, before today's trades.
-    EXPECT_TRUE(HistoryBarsAreTheCandles(graph, opening));
+    EXPECT_TRUE(HistoryBarsAreTheCandles(graph, opening, graph.m_candles.size()));
     EXPECT_TRUE(AxisHolds(page));
     chart.repaint();
     Snap(frame, QStringLiteral("history_depth_after"));
@@ -196,7 +171,7 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
     for (size_t i = 0; i < first.size(); ++i)
         differs = differs || graph.m_candles[i].m_dClose != first[i].m_dClose;
     EXPECT_TRUE(differs) << "the other server's past";
-    EXPECT_TRUE(HistoryBarsAreTheCandles(graph, opening)) << "no candle merged twice";
+    EXPECT_TRUE(HistoryBarsAreTheCandles(graph, opening, graph.m_candles.size())) << "no candle merged twice";
     EXPECT_TRUE(AxisHolds(page));
 
     frame->SetNoSave(true);

@@ -245,6 +245,8 @@ TEST_F(PageEditor, PeriodAndIntervalFollowEachOtherInTheGridAndAgreeAfterApply)
     Page(1).m_nPeriodIndex = 1;
     Page(1).m_nInterval = 300;
     Page(1).ResetData();
+    // Hours of trades, so that the pictures show candles of both periods.
+    m_gate.Market().Step(12 * 3600);
     ASSERT_TRUE(Slot0().ActivateHandle(TableCode::ALL_TRADES, QString(), kNoTableLimit, 1));
     CGraph& graph = *Page(1).m_graphs[0];
     ASSERT_TRUE(PumpUntil([&] { return !graph.m_bars.empty(); }));

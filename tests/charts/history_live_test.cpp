@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace {
 
@@ -83,32 +82,6 @@ int64_t MarketTrades(const CRequestSocket& s, const CLSecurity& security)
             ++count;
     }
     return count;
-}
-
-// The graph's bars before `opening` against its candles: how many, and
-// whether each is its candle's, once.
-::testing::AssertionResult HistoryBarsAreTheCandles(const CGraph& graph, int64_t opening, size_t expected)
-{
-    std::map<int64_t, const CANDLE*> byTime;
-    for (const CANDLE& c : graph.m_candles)
-        byTime[c.m_nTime] = &c;
-    size_t count = 0;
-    for (const CBar& b : graph.m_bars) {
-        if (b.m_nStart >= opening)
-            continue;
-        ++count;
-        const auto found = byTime.find(b.m_nStart);
-        if (found == byTime.end())
-            return ::testing::AssertionFailure() << "a bar at " << b.m_nStart << " without a candle";
-        const CANDLE& c = *found->second;
-        if (b.m_dOpen != c.m_dOpen || b.m_dHigh != c.m_dHigh || b.m_dLow != c.m_dLow || b.m_dClose != c.m_dClose
-            || b.m_dVolume != c.m_dVolume)
-            return ::testing::AssertionFailure() << "the bar at " << b.m_nStart << " is not its candle (volume "
-                                                 << b.m_dVolume << ", the candle's " << c.m_dVolume << ")";
-    }
-    if (count != expected)
-        return ::testing::AssertionFailure() << count << " history bars, not " << expected;
-    return ::testing::AssertionSuccess();
 }
 
 using HistoryLive = GatewayChartTest;

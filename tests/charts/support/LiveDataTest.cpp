@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second)
@@ -220,5 +221,29 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key)
                                                  << actual[1] << ", " << actual[2] << ", " << actual[3] << ", "
                                                  << actual[4] << "), not (" << open << ", " << high << ", " << low
                                                  << ", " << close << ", " << volume << ")";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult HistoryBarsAreTheCandles(const CGraph& graph, int64_t opening, size_t expected)
+{
+    std::map<int64_t, const CANDLE*> byTime;
+    for (const CANDLE& c : graph.m_candles)
+        byTime[c.m_nTime] = &c;
+    size_t count = 0;
+    for (const CBar& b : graph.m_bars) {
+        if (b.m_nStart >= opening)
+            continue;
+        ++count;
+        const auto found = byTime.find(b.m_nStart);
+        if (found == byTime.end())
+            return ::testing::AssertionFailure() << "a bar at " << b.m_nStart << " without a candle";
+        const CANDLE& c = *found->second;
+        if (b.m_dOpen != c.m_dOpen || b.m_dHigh != c.m_dHigh || b.m_dLow != c.m_dLow || b.m_dClose != c.m_dClose
+            || b.m_dVolume != c.m_dVolume)
+            return ::testing::AssertionFailure() << "the bar at " << b.m_nStart << " is not its candle (volume "
+                                                 << b.m_dVolume << ", the candle's " << c.m_dVolume << ")";
+    }
+    if (count != expected)
+        return ::testing::AssertionFailure() << count << " history bars, not " << expected;
     return ::testing::AssertionSuccess();
 }

@@ -104,5 +104,9 @@ CGraph* AddLiveGraph(CChartPage& page, int slot, const QString& key);
 // the page bar of its own period.
 ::testing::AssertionResult AxisHolds(const CChartPage& page);
 
+// The graph's bars before `opening` against its candles: `expected` of
+// them, each its candle's, once.
+::testing::AssertionResult HistoryBarsAreTheCandles(const CGraph& graph, int64_t opening, size_t expected);
+
 // The bar's open, high, low, close and volume (to 1e-9 of their size).
 ::testing::AssertionResult BarIs(const CBar& bar, double open, double high, double low, double close, double volume);
