@@ -2,7 +2,7 @@
 // The visible rows of a replica bound to a list view ("list items"): item i
 // shows RowAt(i).
 //
-// The items live in a counted B+tree: leaves of up to 64 rows under inner
+// The items live in a counted B+tree: leaves of up to 32 rows under inner
 // nodes that know how many items each child holds. Finding item i, finding
 // the item of a row, inserting and removing anywhere are O(log n), so a table
 // of ten million rows takes a block of new rows at their sorted places without
@@ -121,8 +121,10 @@ public:
     bool InBatch() const { return m_batching; }
 
 private:
-    static constexpr int kLeaf = 64;   // rows a leaf holds
-    static constexpr int kFan = 64;    // children an inner node holds
+    // Small nodes: an insertion into a list of millions waits for every
+    // line of its leaf and of the nodes above it that it reads.
+    static constexpr int kLeaf = 32;   // rows a leaf holds
+    static constexpr int kFan = 32;    // children an inner node holds
     struct Inner;
     struct Node {
         Inner* parent = nullptr;
