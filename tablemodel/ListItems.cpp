@@ -313,9 +313,13 @@ void CListItems::SplitInner(Inner* inner)
 
 void CListItems::SplitLeaf(Leaf* leaf)
 {
-    Leaf* high = NewLeaf();
     const int keep = leaf->count / 2;
     const int moved = leaf->count - keep;
+    // The moved rows are named anew in their headers, which in a list of
+    // millions are rarely in the cache: asked for together, first.
+    for (int k = keep; k < leaf->count; ++k)
+        __builtin_prefetch(&leaf->rows[k]->m_nAux, 1);
+    Leaf* high = NewLeaf();
     for (int k = 0; k < moved; ++k) {
         high->rows[k] = leaf->rows[keep + k];
         Tag(high->rows[k], high);
