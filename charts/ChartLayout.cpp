@@ -254,7 +254,16 @@ void LayoutBars(PageContext& c)
     l.barCount = n;
     l.shownBars = shown;
     l.firstBar = n - head - shown;
-    l.barWidth = shown > 0 ? double(l.plot.Width()) / double(shown) : 0;
+    l.barWidth = 0;
+    l.barLeft = l.plot.left;
+    if (shown <= 0)
+        return;
+    l.barWidth = double(l.plot.Width()) / double(shown);
+    const double widest = CPageLayout::MaxBarWidth(l.digitWidth);
+    if (l.barWidth > widest) {
+        l.barWidth = widest;
+        l.barLeft = double(l.plot.right) - double(shown) * widest;
+    }
 }
 
 void LayoutPanes(PageContext& c)
@@ -817,16 +826,21 @@ double CPaneScale::YToValue(int y) const
     return minimum + double(pane.bottom - 1 - y) / (pane.Height() - 1) * (maximum - minimum);
 }
 
+double CPageLayout::MaxBarWidth(int digitWidth)
+{
+    return 4.0 * std::max(digitWidth, 2);
+}
+
 int CPageLayout::BarX(int64_t pageBar) const
 {
-    return plot.left + int(std::floor((double(pageBar - firstBar) + 0.5) * barWidth));
+    return int(std::floor(barLeft + (double(pageBar - firstBar) + 0.5) * barWidth));
 }
 
 int64_t CPageLayout::BarAt(int x) const
 {
     if (!(barWidth > 0))
         return firstBar;
-    return firstBar + int64_t(std::floor((x - plot.left) / barWidth));
+    return firstBar + int64_t(std::floor((x - barLeft) / barWidth));
 }
 
 const CPaneScale* CPageLayout::ScaleOf(const CGraph* item) const

@@ -87,12 +87,18 @@ struct CPageLayout {
     int fontHeight = 13;
     int digitWidth = 7;
     // The bars shown: page bars first .. first + shown - 1, newest right.
+    // A bar is never wider than MaxBarWidth: a few bars keep that width
+    // and stand at the right edge of the plot, where the newest bar is.
     int64_t barCount = 0;
     int64_t firstBar = 0;
     int64_t shownBars = 0;
     double barWidth = 0;        // pixels per bar
+    double barLeft = 0;         // the x where the first shown bar's slot begins
     std::vector<CPaneScale> scales;     // every visible graph and indicator
 
+    // The widest a bar is drawn with these metrics: the slot a candle
+    // with a body a few digits wide needs.
+    static double MaxBarWidth(int digitWidth);
     // The centre x of a page bar.
     int BarX(int64_t pageBar) const;
     // The page bar under x (may lie outside the shown bars).

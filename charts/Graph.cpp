@@ -199,8 +199,11 @@ void CGraph::UpdateColors()
     m_brushes.fill(QBrush());
     for (int i = 0; i < 6; ++i)
         m_pens[size_t(i)] = QPen(Qt::NoPen);
-    auto orUp = [this](COLORREF c) { return c == kAutomaticColour ? m_crUp : c; };
-    m_crEffective = {m_crUp, orUp(m_crDown), orUp(m_crFlat), orUp(m_crEmpty)};
+    // An automatic up colour is the text colour of the background, so the
+    // graph reads on a dark page as well as on a light one (black there).
+    const COLORREF up = m_crUp == kAutomaticColour ? ChartContrastColor(nullptr, m_crBackground) : m_crUp;
+    auto orUp = [up](COLORREF c) { return c == kAutomaticColour ? up : c; };
+    m_crEffective = {up, orUp(m_crDown), orUp(m_crFlat), orUp(m_crEmpty)};
     int contrast = 0, saturation = 0;
     ResolveDimming(contrast, saturation);
     for (COLORREF& colour : m_crEffective)

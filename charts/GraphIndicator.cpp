@@ -194,12 +194,15 @@ void CGraphIndicator::UpdateColors()
         m_pens[size_t(i)] = QPen(Qt::NoPen);
 
     // Colour 1 follows the parent graph's up colour as stored; without a
-    // parent, the grey text colour of the window.
+    // parent, the grey text colour of the background. Still automatic, it
+    // takes the text colour of the background, as its graph does: the
+    // window's text colour would vanish on a dark page.
+    const COLORREF background = ChartResolveColour(nullptr, m_crBackground);
     COLORREF first = m_crUp;
     if (first == kAutomaticColour)
-        first = m_pParent ? m_pParent->m_crUp : ContrastGrayText(GetSystemColours().window);
+        first = m_pParent ? m_pParent->m_crUp : ContrastGrayText(background);
     if (first == kAutomaticColour)
-        first = GetSystemColours().windowText;
+        first = ChartContrastColor(nullptr, background);
     auto orFirst = [first](COLORREF c) { return c == kAutomaticColour ? first : c; };
     const COLORREF colours[3] = {first, orFirst(m_crDown), orFirst(m_crFlat)};
 

@@ -7,11 +7,14 @@
 
 #include "charts/Chart.h"
 #include "charts/ChartLayout.h"
+#include "charts/HitRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -248,6 +251,52 @@ TEST_F(ChartLayout, DraggedValuesMoveExactlyWhatTheyName)
     EXPECT_EQ(page.m_HScroll.Rect.right, plot.right);
     EXPECT_GT(page.m_HScroll.Rect.top, plot.bottom - 1);
     EXPECT_GE(l.timeAxis.top, page.m_HScroll.Rect.bottom);
+}
+
+TEST_F(ChartLayout, FewBarsKeepACandlesWidthAtTheNewestEnd)
+{
+    struct Case {
+        int bars;
+        int tail;       // the page's tail size; INT_MAX: every bar
+    };
+    const Case cases[] = {{1, INT_MAX}, {4, INT_MAX}, {300, 4}};
+    for (const Case& c : cases) {
+        CChart chart;
+        CChartPage& page = *chart.AddNewPage();
+        CGraph* graph = FillFixturePage(page, c.bars, 5);
+        page.m_nTailSize = c.tail;
+        chart.m_nCurrentPage = 0;
+        LayoutChart(chart, Edges(0, 0, 1200, 800), m_metrics);
+        const CPageLayout& l = page.m_layout;
+        const std::string what = std::to_string(c.bars) + " bars, tail " + std::to_string(c.tail);
+        const int64_t shown = std::min<int64_t>(c.bars, c.tail);
+        ASSERT_EQ(l.shownBars, shown) << what;
+        ASSERT_GT(l.plot.Width(), 600) << what;
+        // Never the plot's width shared out: a candle keeps a width its text would.
+        EXPECT_DOUBLE_EQ(l.barWidth, CPageLayout::MaxBarWidth(m_metrics.digitWidth)) << what;
+        EXPECT_LE(l.barWidth, 6.0 * m_metrics.digitWidth) << what;
+        // The newest bar stands half a bar from the plot's right edge, the
+        // others one bar apart to its left; the plot's left stays empty.
+        const int64_t newest = l.firstBar + l.shownBars - 1;
+        EXPECT_NEAR(l.plot.right - l.BarX(newest), l.barWidth / 2, 1.0) << what;
+        for (int64_t i = l.firstBar; i < newest; ++i)
+            EXPECT_NEAR(l.BarX(i + 1) - l.BarX(i), l.barWidth, 1.0) << what;
+        EXPECT_GT(l.BarX(l.firstBar), l.plot.left + l.plot.Width() / 2) << what;
+        EXPECT_LT(l.BarAt(l.plot.left + 2), l.firstBar) << what;
+        // A point on each candle finds its bar and hits the plot.
+        const CPaneScale* scale = l.ScaleOf(graph);
+        ASSERT_TRUE(scale) << what;
+        for (int64_t i = l.firstBar; i <= newest; ++i) {
+            const CBar& bar = graph->m_bars[size_t(i)];
+            const int x = l.BarX(bar.m_nPageBar);
+            const int y = (scale->ValueToY(bar.m_dHigh) + scale->ValueToY(bar.m_dLow)) / 2;
+            EXPECT_EQ(l.BarAt(x), bar.m_nPageBar) << what;
+            EXPECT_EQ(l.BarAt(x + int(l.barWidth * 0.4)), bar.m_nPageBar) << what;
+            const HitRecord hit = page.HitTest(x, y);
+            EXPECT_EQ(hit.Kind, kHitPlot) << what << " bar " << i;
+            EXPECT_EQ(hit.Page, &page) << what << " bar " << i;
+        }
+    }
 }
 
 TEST_F(ChartLayout, AResizeKeepsRelativePositions)

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -116,6 +117,49 @@ TEST_F(ChartPaneLooks, APageOfCandlesWithIndicatorsOnLightAndDark)
         // The last value's label is filled in the graph's colour.
         const Edges& label = page->m_graphs[0]->m_rcLabel;
         EXPECT_GT(CountColour(image, label.Pixels(), graphColour), label.Width() * label.Height() / 2) << c.name;
+        image.save(ChartScreenshotPath(QString::fromLatin1(c.name)));
+    }
+}
+
+TEST_F(ChartPaneLooks, AutomaticColoursReadOnLightAndDarkPages)
+{
+    // Four bars of an hour: the candles keep their width at the right end.
+    CChartPage* page = AddPage(4, 17);
+    CGraph* graph = page->m_graphs[0].get();
+    graph->m_crUp = graph->m_crDown = graph->m_crFlat = graph->m_crEmpty = kAutomaticColour;
+    CGraphIndicator* average = graph->m_indicators[0].get();
+    average->m_crUp = kAutomaticColour;
+    struct Case {
+        const char* name;
+        COLORREF background;
+    };
+    const Case cases[] = {{"chart_pane_few_bars_light", kAutomaticColour},
+                          {"chart_pane_few_bars_dark", RGB(22, 26, 33)}};
+    for (const Case& c : cases) {
+        page->m_crBackground = c.background;
+        page->UpdateGraphStyles();
+        const QImage image = Paint();
+        const CPageLayout& l = page->m_layout;
+        const int back = ColourBrightness(ChartPageBackground(page));
+        // Light pages keep black; a dark page takes its light text colour.
+        if (back >= 128)
+            EXPECT_EQ(graph->m_crEffective[0], RGB(0, 0, 0)) << c.name;
+        EXPECT_GE(std::abs(ColourBrightness(graph->m_crEffective[0]) - back), 100) << c.name;
+        EXPECT_EQ(average->m_crEffective[0], graph->m_crEffective[0]) << c.name;
+        // Every candle leaves ink that stands out from the page.
+        const CPaneScale* scale = l.ScaleOf(graph);
+        ASSERT_TRUE(scale);
+        for (const CBar& bar : graph->m_bars) {
+            const int x = l.BarX(bar.m_nPageBar);
+            int strongest = 0;
+            for (int y = scale->ValueToY(bar.m_dHigh); y <= scale->ValueToY(bar.m_dLow); ++y)
+                for (int dx = -int(l.barWidth / 2); dx <= int(l.barWidth / 2); ++dx) {
+                    const QColor pixel(image.pixel(x + dx, y));
+                    strongest = std::max(strongest, std::abs(ColourBrightness(RGB(pixel.red(), pixel.green(),
+                                                                                   pixel.blue())) - back));
+                }
+            EXPECT_GE(strongest, 100) << c.name << " bar " << bar.m_nPageBar;
+        }
         image.save(ChartScreenshotPath(QString::fromLatin1(c.name)));
     }
 }
