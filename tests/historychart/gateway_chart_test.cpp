@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -108,11 +109,19 @@ protected:
     }
     void ClosePlot(CHistoryChartFrame* frame)
     {
+        // Other windows of the session (a table the slot opened) stay: only
+        // this one has to go.
+        QPointer<CHistoryChartFrame> closing(frame);
         frame->close();
-        PumpUntil([&] {
+        ASSERT_TRUE(PumpUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return ChildFrames().isEmpty();
-        });
+            if (closing.isNull())
+                return true;
+            for (CChildFrameBase* child : ChildFrames())
+                if (child == closing.data())
+                    return false;
+            return true;
+        }));
     }
 
     PinnedTimeZone m_tz{"Europe/Moscow"};

@@ -7,12 +7,14 @@
 #include "platform/Clock.h"
 #include "session/SocketThread.h"
 #include "session/WireFormat.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -48,8 +50,12 @@ class MovingMarket {
 public:
     explicit MovingMarket(CPollingRig& rig)
         : m_thread([this, &rig] {
-              while (m_moving.load())
+              // Paced, so that a fast machine does not pile up a table many
+              // times larger than a slow one (and a soak many times longer).
+              while (m_moving.load()) {
                   rig.m_gateway.Market().Step(1);
+                  std::this_thread::sleep_for(std::chrono::microseconds(500));
+              }
           })
     {
     }
@@ -105,12 +111,13 @@ TEST(PollingSoak, ReplicasEqualTheGatewayAfterMinutesOfAMovingMarketAndOrders)
             }
         }
     }
+    // However the machine paced the market, it has moved far by now.
+    ASSERT_TRUE(testwait::Until([&] { return rig.m_gateway.Market().StepCount() > 1000; }));
     market.Stop();
     // The last pass brings what moved since the one before.
     ASSERT_TRUE(rig.Rounds(2));
 
     EXPECT_GT(entered, 0);
-    EXPECT_GT(rig.m_gateway.Market().StepCount(), 1000);
     const QStringList differences = AllDifferences(rig, s);
     EXPECT_TRUE(differences.isEmpty()) << differences.mid(0, 40).join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(s.m_ALL_TRADES.GetCount(), 100) << "the market traded";

@@ -2,6 +2,7 @@
 // A property grid's values edited as a user edits them: a click on the
 // value opens the row's editor when the grid and the row allow it.
 #include "controls/PropertyGrid.h"
+#include "tests/support/EventWait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,6 +32,10 @@ inline QWidget* ClickGridValue(CPropertyGrid* grid, int itemId)
 // ends it with Return; false when no such editor opened.
 inline bool TypeIntoGridValue(CPropertyGrid* grid, int itemId, const QString& text)
 {
+    // The value is taken when the editor loses the focus, which a window
+    // not yet active never gives it: a busy machine activates it late.
+    if (grid->window()->isVisible() && !QTest::qWaitForWindowActive(grid->window(), testwait::kHangMs))
+        return false;
     auto* editor = qobject_cast<QLineEdit*>(ClickGridValue(grid, itemId));
     if (!editor)
         return false;

@@ -74,6 +74,9 @@ inline void SelectMembers(CCollectionEditor& editor, std::initializer_list<int> 
         list->selectionModel()->select(list->model()->index(r, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     editor.FillProperties();
+    // The rows are filled: the rebuild the selection queued is done, and run
+    // late on a busy machine it would close an in-place editor opened next.
+    editor.SelectionTimer()->stop();
 }
 
 // Types the text into the grid item as its in-place editor reports it.
