@@ -292,7 +292,7 @@ void CGraphCollectionEditor::BuildProperties()
         const int sectionId = grid->AddSection(LoadResString(kSectionTextIds[section]));
         m_sectionIds[size_t(section)] = sectionId;
         for (int row = 0; row < kRowCount; ++row) {
-            const RowSpec& def = kRows[row];
+            const RowDef& def = kRows[row];
             if (def.section != section)
                 continue;
             if (def.kind == RowKind::Indicators) {
@@ -337,7 +337,7 @@ void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
     const int row = RowOfItem(m_rowIds, itemId);
     if (row < 0)
         return;
-    const RowSpec& def = kRows[row];
+    const RowDef& def = kRows[row];
     if (!def.editable)
         return;
     RowValue v = ReadGridRow(Grid(), def, itemId, value);

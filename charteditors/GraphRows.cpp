@@ -58,7 +58,7 @@ namespace graphrows {
 
 const int kSectionTextIds[kSectionCount] = {4173, 5010, 4216};
 
-const RowSpec kRows[kRowCount] = {
+const RowDef kRows[kRowCount] = {
 {0, 5024, RowKind::Int, "", false},   // 1 "ID"
     {0, 4164, RowKind::Int, "", true},   // 2 "Slot"
     {0, 5001, RowKind::Text, "", false},   // 3 "Name"
@@ -232,7 +232,7 @@ std::vector<void*> SelectedItemData(const CListCtrlEx* list)
     return items;
 }
 
-int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& def, const QString& caption, const RowValue& first,
+int AddRowItem(CPropertyGrid* grid, int section, const RowDef& def, const QString& caption, const RowValue& first,
                bool common, const RowExtras& extras)
 {
     const bool undefined = !common;
@@ -255,7 +255,7 @@ int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& def, const QStri
     return -1;
 }
 
-RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& def, int id, qint64 reported)
+RowValue ReadGridRow(CPropertyGrid* grid, const RowDef& def, int id, qint64 reported)
 {
     RowValue v;
     switch (def.kind) {

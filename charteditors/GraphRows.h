@@ -31,7 +31,7 @@ namespace graphrows {
 
 enum class RowKind { Int, IntAuto, Double, Bool, Text, TextHint, Combo, Colour, MetaStock, Indicators };
 
-struct RowSpec {
+struct RowDef {
     int section;        // 0 "Basic", 1 "Appearance", 2 "History"
     int textId;         // the caption's string; -1 the fixed "Indicators"
     RowKind kind;
@@ -42,7 +42,7 @@ struct RowSpec {
 enum : int { kRowCount = 33, kSectionCount = 3, kIndicatorsRow = 10, kFirstColourRow = 16, kMetaStockRow = 26,
              kHistoryServerRow = 27, kHistoryDepthRow = 29 };
 
-extern const RowSpec kRows[kRowCount];
+extern const RowDef kRows[kRowCount];
 extern const int kSectionTextIds[kSectionCount];
 
 QString RowCaption(int row);
@@ -75,11 +75,11 @@ struct RowExtras {
 
 // Adds the item of a row with the first selected copy's value, marked
 // undefined unless every selected copy has it; the item id.
-int AddRowItem(CPropertyGrid* grid, int section, const RowSpec& def, const QString& caption, const RowValue& first,
+int AddRowItem(CPropertyGrid* grid, int section, const RowDef& def, const QString& caption, const RowValue& first,
                bool common, const RowExtras& extras);
 // The value the grid holds for a row's item; a colour row's value is the
 // one reported with the change, a MetaStock row's is its item's.
-RowValue ReadGridRow(CPropertyGrid* grid, const RowSpec& def, int id, qint64 reported);
+RowValue ReadGridRow(CPropertyGrid* grid, const RowDef& def, int id, qint64 reported);
 
 // The first selected copy's value of a row (the automatic colour, or
 // nothing, without a selection) and whether every selected copy has it.

@@ -158,7 +158,7 @@ namespace indicatorrows {
 using graphrows::RowKind;
 using graphrows::RowValue;
 
-const graphrows::RowSpec kRows[kRowCount] = {
+const graphrows::RowDef kRows[kRowCount] = {
     {0, 5024, RowKind::Int, "", false},   // 1 "ID"
     {0, 5001, RowKind::Text, "", false},   // 2 "Name"
     {0, 5007, RowKind::Text, "", true},   // 3 "Caption"
@@ -394,7 +394,7 @@ void CIndicatorCollectionEditor::BuildProperties()
         const int sectionId = grid->AddSection(LoadResString(sectionTexts[section]));
         m_sectionIds[size_t(section)] = sectionId;
         for (int row = 0; row < kRowCount; ++row) {
-            graphrows::RowSpec def = kRows[row];
+            graphrows::RowDef def = kRows[row];
             if (def.section != section)
                 continue;
             // The chooser's copies are prototypes: their kind and texts stay.

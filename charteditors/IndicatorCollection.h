@@ -27,7 +27,7 @@ QString AverageMethodName(int method);
 namespace indicatorrows {
 
 enum : int { kRowCount = 30, kSectionCount = 3, kCaptionRow = 2, kGroupRow = 3, kTypeRow = 8, kFirstColourRow = 10 };
-extern const graphrows::RowSpec kRows[kRowCount];
+extern const graphrows::RowDef kRows[kRowCount];
 extern const bool kRecompute[kRowCount];
 QString RowCaption(int row);
 graphrows::RowValue ReadRow(const CGraphIndicator& indicator, int row);

@@ -204,14 +204,14 @@ void CSecurityCollection::BuildProperties()
         return true;
     };
 
-    struct Spec {
+    struct RowDef {
         int section;
         const char* caption;
         GridRowKind kind;
         int field;
         bool editable;
     };
-    static const Spec specs[] = {
+    static const RowDef rows[] = {
         {0, "Sec Board", GridRowKind::Text, kBoard, false},
         {0, "Sec Code", GridRowKind::Text, kCode, false},
         {0, "Short Name", GridRowKind::Text, kShortName, false},
@@ -232,7 +232,7 @@ void CSecurityCollection::BuildProperties()
     m_sectionIds.fill(-1);
     for (int i = 0; i < 4; ++i)
         m_sectionIds[size_t(i)] = grid->AddSection(QString::fromLatin1(sections[i]));
-    for (const Spec& def : specs) {
+    for (const RowDef& def : rows) {
         QVariant value;
         const bool defined = gather(def.field, value);
         const int section = m_sectionIds[size_t(def.section)];

@@ -89,7 +89,7 @@ protected:
 TEST(GraphRowTable, HoldsThirtyThreeRowsInThreeSections)
 {
     int perSection[kSectionCount] = {};
-    for (const RowSpec& row : kRows)
+    for (const RowDef& row : kRows)
         ++perSection[row.section];
     EXPECT_EQ(perSection[0], 11);
     EXPECT_EQ(perSection[1], 15);
