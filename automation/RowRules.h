@@ -91,7 +91,7 @@ const void* MemberAt(const CItem& row)
 template <class T>
 constexpr MemberType TypeOf()
 {
-    if constexpr (std::is_same_v<T, QString>)
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, SharedText>)
         return MemberType::Text;
     else if constexpr (std::is_same_v<T, uint8_t>)
         return MemberType::U8;

@@ -22,6 +22,19 @@ T& At(const SfxProperty& p, CSfxRecord& object)
     return *static_cast<T*>(p.member(object));
 }
 
+const QString& TextAt(const SfxProperty& p, CSfxRecord& object)
+{
+    return p.sharedText ? At<SharedText>(p, object).Text() : At<QString>(p, object);
+}
+
+void SetTextAt(const SfxProperty& p, CSfxRecord& object, const QString& text)
+{
+    if (p.sharedText)
+        At<SharedText>(p, object) = text;
+    else
+        At<QString>(p, object) = text;
+}
+
 int64_t ReadInteger(const SfxProperty& p, CSfxRecord& object)
 {
     switch (p.type) {
@@ -96,7 +109,7 @@ HResult CSfxRecord::FinalConstruct()
         void* m = p.member(*this);
         switch (p.type) {
         case MemberType::Text:
-            *static_cast<QString*>(m) = QString();
+            SetTextAt(p, *this, QString());
             break;
         case MemberType::U8:
             *static_cast<uint8_t*>(m) = 0;
@@ -157,7 +170,7 @@ HResult CSfxRecord::GetText(int32_t dispid, QString* value)
         const uint8_t byte = At<uint8_t>(*p, *this);
         *value = byte ? QString(Cp1251ToWChar(byte)) : QStringLiteral("");
     } else {
-        const QString& text = At<QString>(*p, *this);
+        const QString& text = TextAt(*p, *this);
         // Clients are handed a text, never the null one.
         *value = text.isNull() ? QStringLiteral("") : text;
     }
@@ -178,10 +191,10 @@ HResult CSfxRecord::PutText(int32_t dispid, const QString& value)
         break;
     }
     case SfxFamily::BoardText:
-        At<QString>(*p, *this) = PadToWidth(value, 4, u' ');
+        SetTextAt(*p, *this, PadToWidth(value, 4, u' '));
         break;
     default:
-        At<QString>(*p, *this) = value.isNull() ? QStringLiteral("") : value;
+        SetTextAt(*p, *this, value.isNull() ? QStringLiteral("") : value);
         break;
     }
     return S_OK;

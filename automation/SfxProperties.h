@@ -39,6 +39,8 @@ struct SfxProperty {
     MemberType type;  // of the member the value lives in
     bool readOnly;
     void* (*member)(CSfxRecord& object);
+    // The text member is a SharedText rather than a QString.
+    bool sharedText = false;
 };
 
 namespace sfx_detail {
@@ -90,7 +92,7 @@ void* ElementAt(CSfxRecord& object)
 template <class T>
 constexpr MemberType TypeOf()
 {
-    if constexpr (std::is_same_v<T, QString>)
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, SharedText>)
         return MemberType::Text;
     else if constexpr (std::is_same_v<T, uint8_t>)
         return MemberType::U8;
@@ -143,7 +145,7 @@ constexpr SfxProperty Prop(const char* name, int32_t dispid, bool readOnly = fal
     using T = std::remove_cvref_t<decltype(sfx_detail::Reach<Path...>(std::declval<CSfxRecord&>()))>;
     constexpr MemberType type = sfx_detail::TypeOf<T>();
     static_assert(sfx_detail::Suits<F, type>(), "the member does not suit the family");
-    return SfxProperty{name, dispid, F, type, readOnly, &sfx_detail::PathAt<Path...>};
+    return SfxProperty{name, dispid, F, type, readOnly, &sfx_detail::PathAt<Path...>, std::is_same_v<T, SharedText>};
 }
 
 // A property whose value is one element of an array member.
@@ -153,7 +155,8 @@ constexpr SfxProperty PropAt(const char* name, int32_t dispid, bool readOnly = f
     using T = std::remove_cvref_t<decltype(sfx_detail::Reach<Path...>(std::declval<CSfxRecord&>())[Index])>;
     constexpr MemberType type = sfx_detail::TypeOf<T>();
     static_assert(sfx_detail::Suits<F, type>(), "the member does not suit the family");
-    return SfxProperty{name, dispid, F, type, readOnly, &sfx_detail::ElementAt<Index, Path...>};
+    return SfxProperty{name, dispid, F, type, readOnly, &sfx_detail::ElementAt<Index, Path...>,
+                       std::is_same_v<T, SharedText>};
 }
 
 namespace sfx_detail {

@@ -136,7 +136,7 @@ bool IsRepoRow(const CItem& row)
         break;
     case CLTrade::kKind:
     case CLBaseTrade::kKind:
-        settle = &static_cast<const CLBaseTrade&>(row).SETTLECODE;
+        settle = &static_cast<const CLBaseTrade&>(row).SETTLECODE.Text();
         break;
     default:
         return false;

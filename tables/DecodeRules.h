@@ -17,6 +17,7 @@
 #include "core/iface/MicexCodes.h"
 #include "tables/FixedPoint.h"
 #include "tables/Item.h"
+#include "tables/SharedText.h"
 
 #include <QString>
 
@@ -170,6 +171,9 @@ struct FieldDecoder {
     MemberType memberType = MemberType::None;
     // The member lies in the row itself (not in a group of it).
     bool inRow = true;
+    // A text member is a SharedText: `member` gives the SharedText, `view`
+    // the text it reads as.
+    bool sharedText = false;
     void* (*member)(CItem&) = nullptr;
     // The member for reading: nothing is made for it.
     const void* (*view)(const CItem&) = nullptr;
@@ -256,13 +260,16 @@ void* Access(CItem& row)
 template <auto M>
 const void* View(const CItem& row)
 {
-    return &MemberTraits<M>::View(row);
+    if constexpr (std::is_same_v<typename MemberTraits<M>::Type, SharedText>)
+        return &MemberTraits<M>::View(row).Text();
+    else
+        return &MemberTraits<M>::View(row);
 }
 
 template <class T>
 constexpr MemberType TypeOf()
 {
-    if constexpr (std::is_same_v<T, QString>) return MemberType::Text;
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, SharedText>) return MemberType::Text;
     else if constexpr (std::is_same_v<T, uint8_t>) return MemberType::U8;
     else if constexpr (std::is_same_v<T, int32_t>) return MemberType::I32;
     else if constexpr (std::is_same_v<T, int64_t>) return MemberType::I64;
@@ -319,6 +326,7 @@ constexpr FieldDecoder DecodeField(int32_t fieldCode, StampRule stamp, uint8_t f
     d.flags = flags;
     d.memberType = type;
     d.inRow = decode_detail::MemberTraits<M>::kInRow;
+    d.sharedText = std::is_same_v<T, SharedText>;
     d.member = &decode_detail::Access<M>;
     d.view = &decode_detail::View<M>;
     return d;

@@ -715,9 +715,10 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
             step.offset = static_cast<char*>(step.decoder->member(*m_plan.sample))
                           - reinterpret_cast<char*>(m_plan.sample.get());
         if (step.decoder && (step.decoder->parse == ParseRule::Text || step.decoder->parse == ParseRule::TrimmedText)) {
-            if (!step.texts)
-                step.texts = std::make_unique<TextPool>();
-            step.texts->Clear();
+            // A shared text member holds a pointer to a shared copy or a text
+            // of its own: a field of such members pools far more values.
+            const uint32_t most = step.decoder->sharedText ? kMostSharedTexts : TextPool::kMostTexts;
+            step.texts = std::make_unique<TextPool>(most);
         } else {
             step.texts.reset();
         }
@@ -1098,6 +1099,24 @@ bool CTableList::StoreTextValue(QString& member, const char* value, qsizetype wi
     return true;
 }
 
+bool CTableList::StoreSharedTextValue(SharedText& member, const char* value, qsizetype width, bool trimmed,
+                                      TextPool* pool)
+{
+    qsizetype n = TextLength(value, width);
+    if (trimmed)
+        n = TrimmedLengthA(value, n);
+    if (SameText(member, value, n))
+        return false;
+    if (const QString* pooled = pool ? pool->Intern(value, n) : nullptr) {
+        member.SetShared(pooled);
+    } else {
+        QString text;
+        StoreText(text, value, n);
+        member = text;
+    }
+    return true;
+}
+
 bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                              TextPool* pool)
 {
@@ -1105,7 +1124,9 @@ bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldT
     switch (d.parse) {
     case ParseRule::Text:
     case ParseRule::TrimmedText: {
-        changed = StoreTextValue(*static_cast<QString*>(member), value, w, d.parse == ParseRule::TrimmedText, pool);
+        const bool trimmed = d.parse == ParseRule::TrimmedText;
+        changed = d.sharedText ? StoreSharedTextValue(*static_cast<SharedText*>(member), value, w, trimmed, pool)
+                               : StoreTextValue(*static_cast<QString*>(member), value, w, trimmed, pool);
         break;
     }
     case ParseRule::IntegerText: {

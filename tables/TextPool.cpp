@@ -1,6 +1,7 @@
 #include "tables/TextPool.h"
 
 #include "core/Cp1251.h"
+#include "tables/SharedText.h"
 
 #include <cstring>
 
@@ -30,17 +31,17 @@ void TextPool::Grow()
         e.hash = old[i].hash;
         e.length = old[i].length;
         std::memcpy(e.bytes, old[i].bytes, old[i].length);
-        e.text = std::move(old[i].text);
+        e.text = old[i].text;
     }
 }
 
 const QString* TextPool::Intern(const char* value, qsizetype n)
 {
     // A full pool is a field whose values do not repeat: it is left alone.
-    if (n <= 0 || n > kLongest || m_count >= kMostTexts)
+    if (n <= 0 || n > kLongest || m_count >= m_most)
         return nullptr;
     if (m_last && m_last->length == n && std::memcmp(m_last->bytes, value, size_t(n)) == 0)
-        return &m_last->text;
+        return m_last->text;
     const uint32_t hash = HashOf(value, n);
     if (m_capacity) {
         for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
@@ -49,10 +50,15 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
                 break;
             if (e.hash == hash && e.length == n && std::memcmp(e.bytes, value, size_t(n)) == 0) {
                 m_last = &e;
-                return &e.text;
+                return e.text;
             }
         }
     }
+    QString text;
+    AssignCp1251(text, value, n);
+    const QString* shared = sharedtext::Intern(text);
+    if (!shared)
+        return nullptr;
     if ((m_count + 1) * 2 > m_capacity)
         Grow();
     uint32_t j = hash & (m_capacity - 1);
@@ -62,10 +68,10 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
     e.hash = hash;
     e.length = uint8_t(n);
     std::memcpy(e.bytes, value, size_t(n));
-    AssignCp1251(e.text, value, n);
+    e.text = shared;
     ++m_count;
     m_last = &e;
-    return &e.text;
+    return shared;
 }
 
 void TextPool::Clear()

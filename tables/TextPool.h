@@ -3,6 +3,9 @@
 // side, settlement code): one text per distinct value, which every row that
 // carries the value shares instead of holding a copy of its own. A field whose
 // values do not repeat fills its pool and is then left alone.
+//
+// The texts are the process's shared copies (SharedText.h): the pool only
+// finds one by the value's bytes without taking the store's lock.
 #include <QString>
 
 #include <cstdint>
@@ -15,12 +18,13 @@ public:
     // Distinct values a field may pool.
     static constexpr uint32_t kMostTexts = 4096;
 
-    TextPool() = default;
+    explicit TextPool(uint32_t mostTexts = kMostTexts) : m_most(mostTexts) {}
     TextPool(const TextPool&) = delete;
     TextPool& operator=(const TextPool&) = delete;
 
     // The text of `n` value bytes (code page 1251), pooled; null when the
-    // value is empty or too long, or the pool is full (then for every value).
+    // value is empty or too long, or the pool or the process's store is full
+    // (then for every value).
     const QString* Intern(const char* value, qsizetype n);
     void Clear();
     uint32_t Count() const { return m_count; }
@@ -30,7 +34,7 @@ private:
         uint32_t hash = 0;
         uint8_t length = 0;
         char bytes[kLongest] = {};
-        QString text;
+        const QString* text = nullptr;
     };
     static uint32_t HashOf(const char* value, qsizetype n);
     void Grow();
@@ -39,4 +43,5 @@ private:
     const Entry* m_last = nullptr;  // the value met last: rows repeat it often
     uint32_t m_capacity = 0;
     uint32_t m_count = 0;
+    uint32_t m_most = kMostTexts;
 };

@@ -43,6 +43,12 @@ bool Store(T& member, const T& value)
     member = value;
     return changed;
 }
+inline bool Store(SharedText& member, const QString& value)
+{
+    const bool changed = !(member.Text() == value);
+    member = value;
+    return changed;
+}
 
 // A 32-bit binary value, sign-extended into a 64-bit (time) member.
 template <auto M>

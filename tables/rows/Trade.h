@@ -72,10 +72,11 @@ public:
     uint8_t PERIOD = 0;
     uint8_t TRADETYPE = 'T';
     uint8_t AuxByte = 0;
-    QString SECBOARD;
-    QString SECCODE;
-    QString BUYSELL;
-    QString SETTLECODE;
+    // Every trade of a security repeats these: they share one text per value.
+    SharedText SECBOARD;
+    SharedText SECCODE;
+    SharedText BUYSELL;
+    SharedText SETTLECODE;
     CLSecurity* SecurityRow = nullptr;  // not owned; set when the table model links the row
 
     // The detail fields (TradeDetails) as the row has them: 0 or empty when

@@ -59,13 +59,13 @@ Sample SampleFor(const FieldDecoder& d, const ExpectedField& e)
         s.bytes = QByteArray("AB \xC0 ", 5);
         s.type = 0;
         s.check = [](CItem& r, const FieldDecoder& d) {
-            EXPECT_EQ(*d.MemberOf<QString>(r), QString::fromUtf8("AB \u0410 "));
+            EXPECT_EQ(*static_cast<const QString*>(d.view(r)), QString::fromUtf8("AB \u0410 "));
         };
         break;
     case ParseRule::TrimmedText:
         s.bytes = QByteArray("AB \xC0 \t  ", 8);
         s.check = [](CItem& r, const FieldDecoder& d) {
-            EXPECT_EQ(*d.MemberOf<QString>(r), QString::fromUtf8("AB \u0410"));
+            EXPECT_EQ(*static_cast<const QString*>(d.view(r)), QString::fromUtf8("AB \u0410"));
         };
         break;
     case ParseRule::IntegerText:
