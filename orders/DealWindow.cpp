@@ -650,7 +650,7 @@ void COrderDlg2::FillSettleCodes()
 {
     const QSignalBlocker quiet(m_settleCode);
     m_pSettleCode = nullptr;
-    const QString toSelect = m_pSource && !m_pSource->SETTLECODE.isEmpty() ? m_pSource->SETTLECODE : m_strSettleCode;
+    const QString toSelect = m_pSource && !m_pSource->SETTLECODE.isEmpty() ? m_pSource->SETTLECODE.Text() : m_strSettleCode;
     const QString board = m_pSecurity ? m_pSecurity->SECBOARD : m_strBoard;
     m_settleCode->clear();
     int selected = -1;
@@ -705,7 +705,7 @@ void COrderDlg2::FillFirms()
 {
     const QSignalBlocker quiet(m_confirmator);
     m_pConfirmator = nullptr;
-    const QString toSelect = m_pSource && !m_pSource->CPFIRMID.isEmpty() ? m_pSource->CPFIRMID : m_strCpFirmId;
+    const QString toSelect = m_pSource && !m_pSource->CPFIRMID.isEmpty() ? m_pSource->CPFIRMID.Text() : m_strCpFirmId;
     m_confirmator->clear();
     int selected = -1;
     for (const CLFirm* firm : m_ctx.firms) {

@@ -216,7 +216,7 @@ int CTableBase::GetCellColors(CItem* row, const BASEFIELD* column, CELLCOLOR& c,
         const auto& o = *static_cast<const CLOrder*>(row);
         // Central-counterparty deals show their side the other way round.
         const QString boards = m_pSession ? m_pSession->CcpNegDealBoards() : QString();
-        const bool ccp = CompiledFor(kCcpBoardsText, boards, 1).Matches(o.SECBOARD);
+        const bool ccp = CompiledFor(kCcpBoardsText, boards, 1).Matches(o.SECBOARD.Text());
         image = (Is(o.BUYSELL, u'S') && !ccp) || (Is(o.BUYSELL, u'B') && ccp) ? 10 : 0;
         if (!Is(o.STATUS, u'A')) {
             const int64_t whole = o.QUANTITY + o.HIDDEN;

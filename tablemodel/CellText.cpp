@@ -132,7 +132,7 @@ bool IsRepoRow(const CItem& row)
     switch (row.m_nKind) {
     case CLOrder::kKind:
     case CLStopOrder::kKind:
-        settle = &static_cast<const CLOrder&>(row).SETTLECODE;
+        settle = &static_cast<const CLOrder&>(row).SETTLECODE.Text();
         break;
     case CLTrade::kKind:
     case CLBaseTrade::kKind:

@@ -714,6 +714,18 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
         if (step.decoder && step.decoder->member && step.decoder->inRow && m_plan.sample)
             step.offset = static_cast<char*>(step.decoder->member(*m_plan.sample))
                           - reinterpret_cast<char*>(m_plan.sample.get());
+        step.direct = false;
+        if (step.offset >= 0) {
+            switch (step.decoder->parse) {
+            case ParseRule::RowState:
+            case ParseRule::Nested:
+            case ParseRule::Custom:
+                break;
+            default:
+                step.direct = true;
+                break;
+            }
+        }
         if (step.decoder && (step.decoder->parse == ParseRule::Text || step.decoder->parse == ParseRule::TrimmedText)) {
             // A shared text member holds a pointer to a shared copy or a text
             // of its own: a field of such members pools far more values.
@@ -768,23 +780,6 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
     return 1;
 }
 
-bool CTableList::DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
-                              const char* value, int width, ChangeMap* changeMap)
-{
-    switch (d.parse) {
-    case ParseRule::RowState:
-    case ParseRule::Nested:
-    case ParseRule::Custom:
-        return false;
-    default:
-        break;
-    }
-    const bool changed =
-        StoreMember(reinterpret_cast<char*>(&row) + step.offset, d, field.m_nType, value, width, step.texts.get());
-    Stamp(*this, row, d, changed, changeMap);
-    return true;
-}
-
 int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart,
                               int fieldCount, const char* values, const char* valuesEnd)
 {
@@ -818,7 +813,10 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         }
         int applied = -1;
         if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
-            if (direct && step.offset >= 0 && DecodeDirect(row, step, *d, *field, v, width, changeMap)) {
+            if (direct && step.direct) {
+                const bool changed = StoreMember(reinterpret_cast<char*>(&row) + step.offset, *d, field->m_nType, v,
+                                                 width, step.texts.get());
+                Stamp(*this, row, *d, changed, changeMap);
                 v += width;
                 continue;
             }

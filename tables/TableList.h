@@ -229,6 +229,8 @@ private:
         // Where the decoder's member lies in a row of the plan's class; -1
         // when the decoder reaches it otherwise.
         ptrdiff_t offset = -1;
+        // The member at `offset` is stored by StoreMember itself.
+        bool direct = false;
         std::unique_ptr<TextPool> texts;
     };
     struct DecodePlan {
@@ -265,10 +267,6 @@ private:
                       const char* values, const char* valuesEnd, int64_t& key, bool& present);
     int DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
                      int fieldCount, const char* values, const char* valuesEnd, bool nested);
-    // A rule that stores into a member, run on the member at the step's
-    // offset; false for the other rules (ApplyDecoder then runs them).
-    bool DecodeDirect(CItem& row, const FieldStep& step, const FieldDecoder& d, const CMicexField& field,
-                      const char* value, int width, ChangeMap* changeMap);
     // Parses a value by the entry's rule into the member; whether it changed.
     static bool StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                             TextPool* pool);

@@ -3,15 +3,22 @@
 #include "core/Cp1251.h"
 #include "tables/SharedText.h"
 
-#include <cstring>
+#include <algorithm>
 
-uint32_t TextPool::HashOf(const char* value, qsizetype n)
+static_assert(TextPool::kLongest == sharedtext::kLongest && TextPool::kLongest % 8 == 0);
+
+uint32_t TextPool::HashOf(const Key& key)
 {
-    // FNV-1a: the values are a few bytes long.
-    uint32_t h = 2166136261u;
-    for (qsizetype i = 0; i < n; ++i)
-        h = (h ^ uint8_t(value[i])) * 16777619u;
-    return h | 1;  // 0 marks an empty entry
+    uint64_t h = key.words[0] ^ (key.words[1] * 0x9E3779B97F4A7C15ull) ^ (key.words[2] * 0xC2B2AE3D27D4EB4Full)
+                 ^ key.length;
+    // The values differ in a few bytes anywhere in their words: every bit
+    // must reach the low bits a table slot is taken from.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return uint32_t(h) | 1;  // 0 marks an empty entry
 }
 
 void TextPool::Grow()
@@ -27,11 +34,7 @@ void TextPool::Grow()
         uint32_t j = old[i].hash & (m_capacity - 1);
         while (m_entries[j].hash)
             j = (j + 1) & (m_capacity - 1);
-        Entry& e = m_entries[j];
-        e.hash = old[i].hash;
-        e.length = old[i].length;
-        std::memcpy(e.bytes, old[i].bytes, old[i].length);
-        e.text = old[i].text;
+        m_entries[j] = old[i];
     }
 }
 
@@ -40,15 +43,28 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
     // A full pool is a field whose values do not repeat: it is left alone.
     if (n <= 0 || n > kLongest || m_count >= m_most)
         return nullptr;
-    if (m_last && m_last->length == n && std::memcmp(m_last->bytes, value, size_t(n)) == 0)
+    // Assembled in registers: a copy to memory read back as words would
+    // wait for the copy to land.
+    const auto word = [value, n](qsizetype from) {
+        uint64_t w = 0;
+        for (qsizetype i = from, to = std::min<qsizetype>(n, from + 8); i < to; ++i)
+            w |= uint64_t(uint8_t(value[i])) << ((i - from) * 8);
+        return w;
+    };
+    Key key;
+    key.words[0] = word(0);
+    key.words[1] = n > 8 ? word(8) : 0;
+    key.words[2] = n > 16 ? word(16) : 0;
+    key.length = uint32_t(n);
+    if (m_last && m_last->key == key)
         return m_last->text;
-    const uint32_t hash = HashOf(value, n);
+    const uint32_t hash = HashOf(key);
     if (m_capacity) {
         for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
             const Entry& e = m_entries[j];
             if (!e.hash)
                 break;
-            if (e.hash == hash && e.length == n && std::memcmp(e.bytes, value, size_t(n)) == 0) {
+            if (e.hash == hash && e.key == key) {
                 m_last = &e;
                 return e.text;
             }
@@ -65,9 +81,8 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
     while (m_entries[j].hash)
         j = (j + 1) & (m_capacity - 1);
     Entry& e = m_entries[j];
+    e.key = key;
     e.hash = hash;
-    e.length = uint8_t(n);
-    std::memcpy(e.bytes, value, size_t(n));
     e.text = shared;
     ++m_count;
     m_last = &e;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class TextPool {
@@ -30,13 +31,24 @@ public:
     uint32_t Count() const { return m_count; }
 
 private:
+    static constexpr int kWords = int(kLongest / 8);
+    // A value's bytes, zero-padded to whole words, and its length: compared
+    // a word at a time.
+    struct Key {
+        uint64_t words[kWords] = {};
+        uint32_t length = 0;
+        bool operator==(const Key& other) const
+        {
+            return length == other.length && words[0] == other.words[0] && words[1] == other.words[1]
+                   && words[2] == other.words[2];
+        }
+    };
     struct Entry {
-        uint32_t hash = 0;
-        uint8_t length = 0;
-        char bytes[kLongest] = {};
+        Key key;
+        uint32_t hash = 0;  // 0: an empty entry
         const QString* text = nullptr;
     };
-    static uint32_t HashOf(const char* value, qsizetype n);
+    static uint32_t HashOf(const Key& key);
     void Grow();
 
     std::unique_ptr<Entry[]> m_entries;

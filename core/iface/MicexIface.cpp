@@ -48,13 +48,6 @@ QString CMicexObject::GetDisplayName() const
 
 // ---------------------------------------------------------------------------
 
-CMicexObject* CMicexList::GetObjectAt(qsizetype i) const
-{
-    if (i < 0 || i >= GetCount())
-        return nullptr;
-    return m_objects[size_t(i)].get();
-}
-
 CMicexObject* CMicexList::Find(const QString& name) const
 {
     return m_names.value(name, nullptr);
@@ -180,13 +173,6 @@ void CMicexField::Load(const char*& cursor, const char* end, const CMicexIface& 
 }
 
 // ---------------------------------------------------------------------------
-
-CMicexField* CMicexFields::GetFieldByIndex(int64_t index) const
-{
-    if (index < 0 || index >= GetCount())
-        return nullptr;
-    return GetAt(qsizetype(index));
-}
 
 CMicexField* CMicexFields::FindById(int64_t fieldCode) const
 {

@@ -75,7 +75,11 @@ public:
     qsizetype GetCount() const { return qsizetype(m_objects.size()); }
     bool IsEmpty() const { return m_objects.empty(); }
     // Object at a list position, or null outside 0..count-1.
-    CMicexObject* GetObjectAt(qsizetype i) const;
+    // Null outside the list. Inline: row decoding asks once per field.
+    CMicexObject* GetObjectAt(qsizetype i) const
+    {
+        return i >= 0 && i < GetCount() ? m_objects[size_t(i)].get() : nullptr;
+    }
     // The object of exactly that name (the one added last), or null.
     CMicexObject* Find(const QString& name) const;
     // Deletes every object and empties the name index.
@@ -172,7 +176,10 @@ public:
     CMicexField* GetAt(qsizetype i) const { return static_cast<CMicexField*>(GetObjectAt(i)); }
     CMicexField* Find(const QString& name) const { return static_cast<CMicexField*>(CMicexList::Find(name)); }
     // The field at that list index, or null for any index outside 0..count-1.
-    CMicexField* GetFieldByIndex(int64_t index) const;
+    CMicexField* GetFieldByIndex(int64_t index) const
+    {
+        return index >= 0 && index < GetCount() ? GetAt(qsizetype(index)) : nullptr;
+    }
     // The first field, in list order, with that FieldCode, or null.
     CMicexField* FindById(int64_t fieldCode) const;
 

@@ -104,7 +104,9 @@ bool BrokerRefText(CItem& row, const FieldInput& in)
 {
     Row& r = static_cast<Row&>(row);
     const QString before = r.BROKERREF;
-    r.BROKERREF = SplitBrokerRef(InputText(in), r.CLIENTCODE);
+    QString clientCode = r.CLIENTCODE;
+    r.BROKERREF = SplitBrokerRef(InputText(in), clientCode);
+    r.CLIENTCODE = clientCode;
     FallBackToClientCode(r.BROKERREF, r.CLIENTCODE);
     return r.BROKERREF != before;
 }

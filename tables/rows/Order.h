@@ -10,6 +10,7 @@
 #include "tables/DecodeRules.h"
 #include "tables/Item.h"
 #include "tables/RowGroup.h"
+#include "tables/SharedText.h"
 
 #include <QString>
 
@@ -57,28 +58,30 @@ public:
     TimeValue UPDATETIME = 0;
     int32_t MICROSECONDS = 0;
     int32_t UPDATE_MICROSECONDS = 0;
-    QString MKTLIMIT;
-    QString BUYSELL;
-    QString SPLITFLAG;
-    QString IMMCANCEL;
-    QString ACCOUNT;  // also TRDACCID
-    QString USERID;
-    QString FIRMID;
-    QString CPFIRMID;
-    QString CPBROKERREF;
+    // The codes, sides, accounts and firms orders repeat share one text per
+    // value; references a trader types stay texts of their own.
+    SharedText MKTLIMIT;
+    SharedText BUYSELL;
+    SharedText SPLITFLAG;
+    SharedText IMMCANCEL;
+    SharedText ACCOUNT;  // also TRDACCID
+    SharedText USERID;
+    SharedText FIRMID;
+    SharedText CPFIRMID;
+    SharedText CPBROKERREF;
     int32_t SECID = 0;
     int32_t TRADINGSESSION = 0;  // also SESSIONID
-    QString SECBOARD;
-    QString SECCODE;
-    QString ISSUECODE;
+    SharedText SECBOARD;
+    SharedText SECCODE;
+    SharedText ISSUECODE;
     // "O" active, "W" withdrawn, "M" (ACTION "D"), "?" (any other ACTION).
-    QString STATUS;
+    SharedText STATUS;
     QString BROKERREF;
     QString EXTREF;
-    QString MATCHREF;
-    QString ENTERTYPE;  // also ENTRYTYPE
-    QString PERIOD;
-    QString SETTLECODE;
+    SharedText MATCHREF;
+    SharedText ENTERTYPE;  // also ENTRYTYPE
+    SharedText PERIOD;
+    SharedText SETTLECODE;
     int32_t PRICE = 0;   // scaled integer, PriceDecimals implied
     int32_t PRICE2 = 0;
     QString Price2Text;
@@ -94,7 +97,7 @@ public:
     QString RepoRateText;
     int32_t REFUNDRATE = 0;
     QString RefundRateText;
-    QString REPOENTRY;
+    SharedText REPOENTRY;
     int64_t REPOVALUE = 0;
     int64_t REPO2VALUE = 0;
     int32_t REPOTERM = 0;
@@ -105,12 +108,12 @@ public:
     QString LowerDiscountText;
     int32_t UPPERDISCOUNT = 0;  // -2147483648: no value
     QString UpperDiscountText;
-    QString BLOCKSECURITIES;
-    QString MARKETMAKER;
+    SharedText BLOCKSECURITIES;
+    SharedText MARKETMAKER;
     int64_t ORIGINREPOVALUE = 0;
     int64_t ORIGINQUANTITY = 0;
     int32_t ORIGINDISCOUNT = 0;  // -2147483648: no value
-    QString STOPTYPE;
+    SharedText STOPTYPE;
     int32_t ALERTPRICE = 0;
     TimeValue ENDTIME = 0;       // end time of a stop order
     TimeValue ORDERENDTIME = 0;  // an ordinary order's ENDTIME and ORDERENDTIME both land here
@@ -122,7 +125,7 @@ public:
     int32_t DialogFlag2 = 0;
     int32_t PriceDecimals = 0;
     int32_t LotDecimals = 0;
-    QString CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
+    SharedText CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
     QString TxClientCode;  // the client code transactions send
     CLSecurity* SecurityRow = nullptr;  // not owned; a cache the table model or order code fills
     ChangeMap m_changeMap;

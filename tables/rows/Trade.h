@@ -153,10 +153,11 @@ public:
     static const DecodeTree& BinaryTree();
     static const DecodeTree& TextTree();
 
-    QString FIRMID;
-    QString USERID;
-    QString ACCOUNT;     // also TRDACCID
-    QString CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
+    // Firms, users, accounts and clients repeat: one shared text per value.
+    SharedText FIRMID;
+    SharedText USERID;
+    SharedText ACCOUNT;     // also TRDACCID
+    SharedText CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
     QString BROKERREF;
     QString EXTREF;
     int64_t ORDERNO = 0;

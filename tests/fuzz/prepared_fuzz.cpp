@@ -57,10 +57,11 @@ QString Written(QString text)
 
 void SameOrder(const CPreparedOrder& a, const CPreparedOrder& b)
 {
-    for (const auto member : {&CLOrder::OrderClass, &CLOrder::ACCOUNT, &CLOrder::BUYSELL, &CLOrder::MKTLIMIT,
-                              &CLOrder::SPLITFLAG, &CLOrder::IMMCANCEL, &CLOrder::BROKERREF, &CLOrder::MATCHREF,
-                              &CLOrder::EXTREF, &CLOrder::CPFIRMID, &CLOrder::SETTLECODE, &CLOrder::STOPTYPE,
-                              &CLOrder::SECBOARD, &CLOrder::SECCODE})
+    FUZZ_CHECK(Written(a.OrderClass) == b.OrderClass && Written(a.BROKERREF) == b.BROKERREF
+               && Written(a.EXTREF) == b.EXTREF);
+    for (const auto member : {&CLOrder::ACCOUNT, &CLOrder::BUYSELL, &CLOrder::MKTLIMIT, &CLOrder::SPLITFLAG,
+                              &CLOrder::IMMCANCEL, &CLOrder::MATCHREF, &CLOrder::CPFIRMID, &CLOrder::SETTLECODE,
+                              &CLOrder::STOPTYPE, &CLOrder::SECBOARD, &CLOrder::SECCODE})
         FUZZ_CHECK(Written(a.*member) == b.*member);
     FUZZ_CHECK(a.PRICE == b.PRICE && a.ALERTPRICE == b.ALERTPRICE);
     FUZZ_CHECK(a.QUANTITY == b.QUANTITY && a.BALANCE == b.BALANCE);

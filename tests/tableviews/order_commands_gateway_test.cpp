@@ -154,7 +154,7 @@ protected:
     {
         const int row = RowOfOrder(view, number);
         auto* o = row >= 0 ? dynamic_cast<CLOrder*>(view->Model()->RowAt(row)) : nullptr;
-        return o ? o->STATUS : QString();
+        return o ? o->STATUS.Text() : QString();
     }
 
     // The ORDERS window with BRVK the slot's current security, whose best
