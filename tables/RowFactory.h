@@ -36,6 +36,7 @@ template <class T>
 RowClassInfo MakeRowClassInfo(const char* name)
 {
     static_assert(std::is_base_of_v<CItem, T>, "a row class derives from CItem");
+    static_assert(alignof(T) <= rowmemory::RowPool::kGrain, "the row memory aligns rows to its grain");
     RowClassInfo info{};
     info.className = name;
     info.create = []() -> CItem* { return new T(); };

@@ -31,7 +31,9 @@ std::size_t ReservedBytes();
 // rows may be freed by any static destructor.
 class RowPool {
 public:
-    static constexpr std::size_t kGrain = 16;
+    // Rows hold nothing wider than eight bytes (MakeRowClassInfo checks):
+    // a finer grain would waste no row an eighth of its last step.
+    static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kLargest = 2048;
     static constexpr std::size_t kDefaultPiece = std::size_t(2) << 20;
 

@@ -55,6 +55,10 @@ public:
     }
     SharedText& operator=(const QString& text)
     {
+        // Rows are often given the value they hold (a trade linked to its
+        // security takes the security's code): that costs no look-up.
+        if (m_bits && !text.isNull() && Text() == text)
+            return *this;
         Drop();
         Assign(text);
         return *this;

@@ -58,8 +58,9 @@ public:
     TimeValue UPDATETIME = 0;
     int32_t MICROSECONDS = 0;
     int32_t UPDATE_MICROSECONDS = 0;
-    // The codes, sides, accounts and firms orders repeat share one text per
-    // value; references a trader types stay texts of their own.
+    // The codes, sides, accounts, firms and names orders repeat share one
+    // text per value; the references and values a trader types stay texts
+    // of their own.
     SharedText MKTLIMIT;
     SharedText BUYSELL;
     SharedText SPLITFLAG;
@@ -118,15 +119,15 @@ public:
     TimeValue ENDTIME = 0;       // end time of a stop order
     TimeValue ORDERENDTIME = 0;  // an ordinary order's ENDTIME and ORDERENDTIME both land here
     int64_t FIRSTORDERNO = 0;
-    QString OrderClass;  // "N" ordinary, "S" stop order, "A"
-    QString SecurityName;
-    QString ISSUENUMBER;
+    SharedText OrderClass;  // "N" ordinary, "S" stop order, "A"
+    SharedText SecurityName;
+    SharedText ISSUENUMBER;
     int32_t DialogFlag1 = 0;
     int32_t DialogFlag2 = 0;
     int32_t PriceDecimals = 0;
     int32_t LotDecimals = 0;
     SharedText CLIENTCODE;  // CLIENTCODE in text mode, BROKERID in binary mode
-    QString TxClientCode;  // the client code transactions send
+    SharedText TxClientCode;  // the client code transactions send
     CLSecurity* SecurityRow = nullptr;  // not owned; a cache the table model or order code fills
     ChangeMap m_changeMap;
 

@@ -51,7 +51,7 @@ TEST(RowPool, ReleasedBlocksServeTheirSizeAgainBeforeNewMemory)
     void* b = pool.Allocate(344);
     const std::size_t reserved = pool.ReservedBytes();
     pool.Release(a, 344);
-    // Same size class (337..352 bytes round to 352): the freed block comes back.
+    // Same size class (337..344 bytes round to 344): the freed block comes back.
     EXPECT_EQ(pool.Allocate(340), a);
     // Another class does not take it.
     void* c = pool.Allocate(16);

@@ -84,13 +84,13 @@ int64_t Slot::ExecuteTransaction(const QString& name, const QString& params, QSt
 
 int Slot::AddOwnOrder(const CLOrder& order, const QString& numbers)
 {
-    ownOrders.append(QStringLiteral("add %1 %2 |%3|").arg(order.OrderClass).arg(order.ORDERNO).arg(numbers));
+    ownOrders.append(QStringLiteral("add %1 %2 |%3|").arg(order.OrderClass.Text()).arg(order.ORDERNO).arg(numbers));
     return 1;
 }
 
 int Slot::RemoveOwnOrder(const CLOrder& order)
 {
-    ownOrders.append(QStringLiteral("remove %1 %2").arg(order.OrderClass).arg(order.ORDERNO));
+    ownOrders.append(QStringLiteral("remove %1 %2").arg(order.OrderClass.Text()).arg(order.ORDERNO));
     return 1;
 }
 
