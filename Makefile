@@ -4,8 +4,10 @@ TEST_DIR := build/test
 RUN_DIR := build/release
 TSAN_DIR := build/tsan
 # The suites whose threads meet: the session's, the event primitives',
-# the charts' history loaders' and the graph editor's merge.
+# the row memory's and shared texts', the charts' history loaders' and the
+# graph editor's merge.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
+	tables_row_memory_test tables_shared_text_test \
 	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test
 
 # ccache reuses objects built with the precompiled header only when it may

@@ -6,6 +6,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VL_ROWMEMORY_PLAIN 1
@@ -17,22 +18,43 @@
 
 namespace rowmemory {
 
-RowPool::RowPool(std::size_t pieceBytes)
-    : m_pieceBytes(std::max<std::size_t>(pieceBytes, kLargest) / kGrain * kGrain)
+namespace {
+// A forked process keeps the handle of a thread that did not come with it:
+// it is neither joined nor detached, only put where nothing destroys it.
+void ForgetThread(std::thread& handle)
+{
+    static std::vector<std::thread>* forgotten = new std::vector<std::thread>;
+    forgotten->push_back(std::move(handle));
+}
+} // namespace
+
+RowPool::RowPool(std::size_t pieceBytes, bool ahead)
+    : m_pieceBytes(std::max<std::size_t>(pieceBytes, kLargest) / kGrain * kGrain), m_ahead(ahead)
 {
 }
 
 RowPool::~RowPool()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_spareLock);
+        m_stop = true;
+    }
+    m_spareWanted.notify_all();
+    if (m_maker.joinable() && m_makerPid == getpid())
+        m_maker.join();
+    else if (m_maker.joinable())
+        ForgetThread(m_maker);
+    if (m_spare)
+        munmap(m_spare, m_pieceBytes);
     for (void* piece : m_pieces)
         munmap(piece, m_pieceBytes);
 }
 
-bool RowPool::NewPiece()
+void* RowPool::MakePiece() const
 {
     void* p = mmap(nullptr, m_pieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
-        return false;
+        return nullptr;
     // Never a huge page (see RowMemory.h). The piece's pages are made at
     // once: one call instead of a fault for each page the rows come to.
     // Without that call (older systems) the pages come as the rows touch them.
@@ -40,6 +62,76 @@ bool RowPool::NewPiece()
 #ifdef MADV_POPULATE_WRITE
     madvise(p, m_pieceBytes, MADV_POPULATE_WRITE);
 #endif
+    return p;
+}
+
+void RowPool::MakerLoop()
+{
+    std::unique_lock<std::mutex> hold(m_spareLock);
+    for (;;) {
+        m_spareWanted.wait(hold, [this] { return m_stop || (m_wanted && !m_spare); });
+        if (m_stop)
+            return;
+        m_wanted = false;
+        hold.unlock();
+        void* p = MakePiece();
+        hold.lock();
+        if (m_stop || !p) {
+            if (p)
+                munmap(p, m_pieceBytes);
+            if (m_stop)
+                return;
+            continue;  // no memory now: the pool makes its own when it must
+        }
+        m_spare = p;
+    }
+}
+
+void* RowPool::TakeSpare()
+{
+    if (!m_ahead)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(m_spareLock);
+    void* p = m_spare;
+    m_spare = nullptr;
+    if (p)
+        ++m_madeAhead;
+    m_wanted = true;
+    const int pid = int(getpid());
+    if (m_makerPid != pid) {
+        // First use, or a forked copy of the pool whose thread stayed behind.
+        if (m_maker.joinable())
+            ForgetThread(m_maker);
+        try {
+            m_maker = std::thread(&RowPool::MakerLoop, this);
+            m_makerPid = pid;
+        } catch (...) {
+            m_ahead = false;  // no thread: every piece is made when needed
+        }
+    }
+    m_spareWanted.notify_one();
+    return p;
+}
+
+std::size_t RowPool::PiecesMadeAhead()
+{
+    std::lock_guard<std::mutex> hold(m_spareLock);
+    return m_madeAhead;
+}
+
+bool RowPool::SpareReady()
+{
+    std::lock_guard<std::mutex> hold(m_spareLock);
+    return m_spare != nullptr;
+}
+
+bool RowPool::NewPiece()
+{
+    void* p = TakeSpare();
+    if (!p)
+        p = MakePiece();
+    if (!p)
+        return false;
     try {
         m_pieces.push_back(p);
     } catch (...) {

@@ -7,10 +7,17 @@
 // written to a piece for tens of milliseconds while the system compacts its
 // memory, which a table window would show as a stalled block.
 //
+// Making a piece's pages costs the system a millisecond and more (it clears
+// them): a thread of the pool's own makes the next piece while rows fill the
+// current one, so that a block of rows parsed on a slot's worker or the
+// window's thread does not wait for it.
+//
 // Under the address sanitizer every row is a heap block of its own, so that
 // a use after free is still caught; the pool itself is tested directly.
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace rowmemory {
@@ -37,7 +44,8 @@ public:
     static constexpr std::size_t kLargest = 2048;
     static constexpr std::size_t kDefaultPiece = std::size_t(2) << 20;
 
-    explicit RowPool(std::size_t pieceBytes = kDefaultPiece);
+    // `ahead`: a thread of the pool's own keeps the next piece made.
+    explicit RowPool(std::size_t pieceBytes = kDefaultPiece, bool ahead = true);
     ~RowPool();
     RowPool(const RowPool&) = delete;
     RowPool& operator=(const RowPool&) = delete;
@@ -45,6 +53,10 @@ public:
     void* Allocate(std::size_t size);
     void Release(void* p, std::size_t size) noexcept;
     std::size_t ReservedBytes();
+    // Pieces the pool took ready-made from its thread.
+    std::size_t PiecesMadeAhead();
+    // Whether the thread has the next piece ready.
+    bool SpareReady();
 
 private:
     struct FreeBlock {
@@ -53,6 +65,11 @@ private:
     static constexpr std::size_t kClasses = kLargest / kGrain;
 
     bool NewPiece();
+    // A piece with its pages made; null when the system has no memory.
+    void* MakePiece() const;
+    // The piece the thread made, or null; asks it for the next one.
+    void* TakeSpare();
+    void MakerLoop();
 
     std::mutex m_lock;
     std::size_t m_pieceBytes;
@@ -61,6 +78,17 @@ private:
     char* m_end = nullptr;
     std::size_t m_reserved = 0;
     std::vector<void*> m_pieces;
+
+    // The thread that makes pieces ahead, and what it shares with the pool.
+    bool m_ahead;
+    std::mutex m_spareLock;
+    std::condition_variable m_spareWanted;
+    void* m_spare = nullptr;
+    bool m_wanted = false;
+    bool m_stop = false;
+    std::size_t m_madeAhead = 0;
+    int m_makerPid = 0;  // the process the thread runs in: a fork has none
+    std::thread m_maker;
 };
 
 } // namespace rowmemory

@@ -1,16 +1,35 @@
 #include "tables/RowMemory.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 using rowmemory::RowPool;
 
 namespace {
+// Polls until `condition` holds; false when only a hang's bound is reached.
+template <class F>
+bool PollUntil(F&& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testwait::kHangMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool Overlap(const char* a, std::size_t na, const char* b, std::size_t nb)
 {
     return a < b + nb && b < a + na;
@@ -85,4 +104,88 @@ TEST(RowPool, OversizedBlocksAreHeapBlocks)
     std::memset(p, 0xAB, RowPool::kLargest + 1);
     EXPECT_EQ(pool.ReservedBytes(), 0u);
     pool.Release(p, RowPool::kLargest + 1);
+}
+
+// The pool's thread makes the next piece while the current one fills: the
+// piece a row then needs is taken ready-made, and it is as good as any.
+TEST(RowPool, TheNextPieceIsMadeAheadAndServesRows)
+{
+    RowPool pool(64 * 1024);
+    std::vector<char*> rows;
+    rows.push_back(static_cast<char*>(pool.Allocate(2048)));  // the first piece, made on the spot
+    ASSERT_TRUE(PollUntil([&] { return pool.SpareReady(); }));
+    EXPECT_EQ(pool.PiecesMadeAhead(), 0u);
+    while (pool.ReservedBytes() < 2u * 64 * 1024)
+        rows.push_back(static_cast<char*>(pool.Allocate(2048)));
+    EXPECT_EQ(pool.PiecesMadeAhead(), 1u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        std::memset(rows[i], int(i & 0xFF), 2048);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(uint8_t(rows[i][2047]), uint8_t(i & 0xFF)) << "row " << i;
+    for (char* p : rows)
+        pool.Release(p, 2048);
+
+    RowPool alone(64 * 1024, false);
+    void* a = alone.Allocate(2048);
+    EXPECT_FALSE(alone.SpareReady());
+    alone.Release(a, 2048);
+}
+
+// Worker threads of several slots fill rows at once: no block is handed out
+// twice, whichever thread made the piece it lies in.
+TEST(RowPool, ThreadsTakeDistinctBlocksAcrossPiecesMadeAhead)
+{
+    RowPool pool(16 * 1024);
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 400;
+    std::vector<std::vector<char*>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&pool, &got, t] {
+            for (int i = 0; i < kBlocks; ++i) {
+                auto* p = static_cast<char*>(pool.Allocate(344));
+                std::memset(p, t + 1, 344);
+                got[size_t(t)].push_back(p);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    std::set<char*> all;
+    for (int t = 0; t < kThreads; ++t)
+        for (char* p : got[size_t(t)]) {
+            EXPECT_TRUE(all.insert(p).second) << "a block handed out twice";
+            EXPECT_EQ(p[0], t + 1);
+            EXPECT_EQ(p[343], t + 1);
+        }
+    EXPECT_GE(pool.ReservedBytes(), std::size_t(kThreads) * kBlocks * 344);
+    for (int t = 0; t < kThreads; ++t)
+        for (char* p : got[size_t(t)])
+            pool.Release(p, 344);
+}
+
+// A forked process (a helper the terminal starts, a measuring child) has the
+// pool but not its thread: it makes its pieces itself, and ends cleanly.
+TEST(RowPool, AForkedProcessMakesItsOwnPieces)
+{
+    RowPool pool(16 * 1024);
+    void* first = pool.Allocate(2048);
+    ASSERT_TRUE(PollUntil([&] { return pool.SpareReady(); }));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<char*> rows;
+        for (int i = 0; i < 100; ++i) {
+            auto* p = static_cast<char*>(pool.Allocate(2048));
+            std::memset(p, i, 2048);
+            rows.push_back(p);
+        }
+        bool intact = true;
+        for (int i = 0; i < 100; ++i)
+            intact = intact && rows[size_t(i)][2047] == char(i);
+        _exit(intact && pool.ReservedBytes() >= 100u * 2048 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    pool.Release(first, 2048);
 }
