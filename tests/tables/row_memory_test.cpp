@@ -167,6 +167,9 @@ TEST(RowPool, ThreadsTakeDistinctBlocksAcrossPiecesMadeAhead)
 // pool but not its thread: it makes its pieces itself, and ends cleanly.
 TEST(RowPool, AForkedProcessMakesItsOwnPieces)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread in a child forked from threads";
+#endif
     RowPool pool(16 * 1024);
     void* first = pool.Allocate(2048);
     ASSERT_TRUE(PollUntil([&] { return pool.SpareReady(); }));
