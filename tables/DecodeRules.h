@@ -72,6 +72,13 @@ inline qsizetype TextLength(const char* value, qsizetype width)
 {
     if (width <= 0)
         return 0;
+    // Codes and sides are a few bytes wide: a loop costs less than a call.
+    if (width <= 16) {
+        qsizetype n = 0;
+        while (n < width && value[n])
+            ++n;
+        return n;
+    }
     const void* zero = std::memchr(value, 0, size_t(width));
     return zero ? static_cast<const char*>(zero) - value : width;
 }

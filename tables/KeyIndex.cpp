@@ -386,18 +386,7 @@ void KeyIndex::Insert(std::string_view key, CItem* row)
     if (key.empty()) {
         m_emptyKeyRow = row;
     } else if (m_integerKeys && IntegerOfKey(key, number)) {
-        if (CItem** cell = RunCell(number)) {
-            if (!*cell)
-                m_run.Filled(number, 1);
-            *cell = row;
-            return;
-        }
-        IntSlot* s = ReserveInteger(number);
-        if (!s->row) {
-            s->key = number;
-            m_ints.Added(HashOfInteger(number));
-        }
-        s->row = row;
+        InsertInteger(number, row);
     } else {
         const uint64_t hash = HashOfText(key);
         TextSlot* s = ReserveText(key, hash);
@@ -406,6 +395,24 @@ void KeyIndex::Insert(std::string_view key, CItem* row)
         else
             FillText(key, hash, row);
     }
+}
+
+void KeyIndex::InsertInteger(int64_t key, CItem* row)
+{
+    if (!row)
+        return;
+    if (CItem** cell = RunCell(key)) {
+        if (!*cell)
+            m_run.Filled(key, 1);
+        *cell = row;
+        return;
+    }
+    IntSlot* s = ReserveInteger(key);
+    if (!s->row) {
+        s->key = key;
+        m_ints.Added(HashOfInteger(key));
+    }
+    s->row = row;
 }
 
 void KeyIndex::EraseTextSlot(TextSlot* slot)

@@ -274,6 +274,9 @@ public:
         return row;
     }
     bool EraseInteger(int64_t key);
+    // Enters the row under the integer key, replacing the row the key had
+    // (integer keys only; a null row enters nothing).
+    void InsertInteger(int64_t key, CItem* row);
 
     qsizetype Count() const;
     // Slots of the map.
@@ -346,4 +349,35 @@ private:
     qsizetype m_dead = 0;
     CItem* m_emptyKeyRow = nullptr;  // the row filed under the empty key
     bool m_integerKeys = false;
+};
+
+// Rows filed by a 64-bit number (own trades by number and side): the integer
+// part of a key map, eight bytes a row while the numbers rise and never a
+// pause to grow, under the calls of a hash map of numbers to rows.
+class IntegerRowMap {
+public:
+    IntegerRowMap() { m_keys.SetIntegerKeys(true); }
+    // A null row enters nothing: the key reads as absent.
+    void insert(int64_t key, CItem* row)
+    {
+        if (row)
+            m_keys.InsertInteger(key, row);
+        else
+            m_keys.EraseInteger(key);
+    }
+    CItem* value(int64_t key, CItem* absent = nullptr) const
+    {
+        CItem* row = m_keys.FindInteger(key);
+        return row ? row : absent;
+    }
+    bool contains(int64_t key) const { return m_keys.FindInteger(key) != nullptr; }
+    bool remove(int64_t key) { return m_keys.EraseInteger(key); }
+    // Removes every key that names the row (a walk of the map).
+    qsizetype RemoveRow(const CItem* row) { return m_keys.EraseRow(row); }
+    void clear() { m_keys.Clear(); }
+    bool isEmpty() const { return m_keys.Count() == 0; }
+    qsizetype size() const { return m_keys.Count(); }
+
+private:
+    KeyIndex m_keys;
 };

@@ -48,9 +48,3 @@ qsizetype Count()
 }
 
 } // namespace sharedtext
-
-const QString& SharedText::Empty() noexcept
-{
-    static const QString empty;
-    return empty;
-}

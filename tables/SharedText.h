@@ -152,7 +152,8 @@ public:
 private:
     static constexpr uintptr_t kOwned = 1;
 
-    static const QString& Empty() noexcept;
+    static const QString& Empty() noexcept { return s_empty; }
+    static inline const QString s_empty;  // constant-initialised: reading it checks no guard
     static uintptr_t Own(const QString& text) { return reinterpret_cast<uintptr_t>(new QString(text)) | kOwned; }
     bool IsOwned() const noexcept { return (m_bits & kOwned) != 0; }
     const QString* Ptr() const noexcept { return reinterpret_cast<const QString*>(m_bits & ~kOwned); }

@@ -355,7 +355,8 @@ int CTableList::RemoveRowAt(qsizetype position)
         if (!RowKeyOf(*row, key) || !m_keyMap.EraseIfRow(key, row))
             m_keyMap.EraseRow(row);
     }
-    EraseValue(m_tradeMap, row);
+    if (!m_tradeMap.isEmpty())
+        m_tradeMap.RemoveRow(row);
     EraseValue(m_activeOrders, row);
     EraseValue(m_clientMap, row);
     return ReleaseRow(row);
@@ -780,6 +781,36 @@ int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexF
     return 1;
 }
 
+namespace {
+// A stored field's stamp rule: inline in the decoding loop, which runs it for
+// every field of every row.
+[[gnu::always_inline]] inline void StampRow(CTableList& list, CItem& row, const FieldDecoder& d, bool changed,
+                                            ChangeMap* changeMap)
+{
+    switch (d.stamp) {
+    case StampRule::Row:
+        if (changed)
+            row.m_nRowSeq = ++list.m_nRowSeq;
+        break;
+    case StampRule::Field:
+    case StampRule::FieldNoMap:
+        if (changed) {
+            row.m_nFieldSeq = ++list.m_nFieldSeq;
+            if (d.stamp == StampRule::Field && !row.m_bNew && changeMap)
+                changeMap->Set(d.fieldCode, row.m_nFieldSeq);
+        }
+        break;
+    case StampRule::AlwaysField:
+        row.m_nFieldSeq = ++list.m_nFieldSeq;
+        break;
+    case StampRule::None:
+        break;
+    }
+    if (changed && (d.flags & kDecodeMarkOnChange))
+        row.m_nMarks |= kMarkClassChange;
+}
+} // namespace
+
 int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart,
                               int fieldCount, const char* values, const char* valuesEnd)
 {
@@ -816,7 +847,7 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
             if (direct && step.direct) {
                 const bool changed = StoreMember(reinterpret_cast<char*>(&row) + step.offset, *d, field->m_nType, v,
                                                  width, step.texts.get());
-                Stamp(*this, row, *d, changed, changeMap);
+                StampRow(*this, row, *d, changed, changeMap);
                 v += width;
                 continue;
             }
@@ -1290,27 +1321,7 @@ int CTableList::ApplyDecoder(CTableList* list, CItem& row, const FieldDecoder& d
 
 void CTableList::Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap)
 {
-    switch (d.stamp) {
-    case StampRule::Row:
-        if (changed)
-            row.m_nRowSeq = ++list.m_nRowSeq;
-        break;
-    case StampRule::Field:
-    case StampRule::FieldNoMap:
-        if (changed) {
-            row.m_nFieldSeq = ++list.m_nFieldSeq;
-            if (d.stamp == StampRule::Field && !row.m_bNew && changeMap)
-                changeMap->Set(d.fieldCode, row.m_nFieldSeq);
-        }
-        break;
-    case StampRule::AlwaysField:
-        row.m_nFieldSeq = ++list.m_nFieldSeq;
-        break;
-    case StampRule::None:
-        break;
-    }
-    if (changed && (d.flags & kDecodeMarkOnChange))
-        row.m_nMarks |= kMarkClassChange;
+    StampRow(list, row, d, changed, changeMap);
 }
 
 bool CTableList::ReadInt64Member(const CItem& row, int fieldCode, int64_t& value)

@@ -196,7 +196,7 @@ public:
     QHash<int64_t, CItem*> m_activeOrders;
     int64_t m_nOrderRows = 0;
     QHash<int64_t, CItem*> m_clientMap;
-    QHash<int64_t, CItem*> m_tradeMap;
+    IntegerRowMap m_tradeMap;
     // The table model's per-block values, reset at the start of every block.
     int64_t m_nBlockValue64 = 0;
     int32_t m_nBlockValue32 = 0;

@@ -284,3 +284,39 @@ TEST_F(KeyMap, NoKeyForTablesWithoutKeyFields)
     EXPECT_FALSE(unbound.RowKeyOf(*row, key));
     EXPECT_FALSE(unbound.MapRowByKey(nullptr));
 }
+
+// Own trades filed by number and side: a number's two sides are neighbours in
+// a rising run, an old number lands beside it; a key given another row takes
+// it, and a row gone leaves every key that named it.
+TEST(IntegerRowMap, ReplacesRemovesAndForgetsAGoneRowUnderEveryKey)
+{
+    IntegerRowMap map;
+    std::vector<std::unique_ptr<CItem>> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back(std::make_unique<CItem>());
+    for (int i = 0; i < 10000; ++i) {
+        map.insert(2 * (700000 + int64_t(i)), rows[size_t(2 * i)].get());
+        map.insert(2 * (700000 + int64_t(i)) + 1, rows[size_t(2 * i + 1)].get());
+    }
+    map.insert(84, rows[0].get());  // an old number: rows[0] has two keys now
+    EXPECT_EQ(map.size(), 20001);
+    EXPECT_EQ(map.value(2 * 700123 + 1), rows[247].get());
+    EXPECT_EQ(map.value(3), nullptr);
+
+    map.insert(2 * 700123 + 1, rows[5].get());
+    EXPECT_EQ(map.value(2 * 700123 + 1), rows[5].get()) << "the key takes the new row";
+    EXPECT_EQ(map.size(), 20001);
+
+    EXPECT_EQ(map.RemoveRow(rows[0].get()), 2);
+    EXPECT_EQ(map.value(84), nullptr);
+    EXPECT_EQ(map.value(2 * 700000), nullptr);
+    EXPECT_EQ(map.RemoveRow(rows[5].get()), 2) << "its own key and the one it took over";
+    EXPECT_TRUE(map.remove(2 * 700001));
+    EXPECT_FALSE(map.remove(2 * 700001));
+    map.insert(2 * 700002, nullptr);
+    EXPECT_FALSE(map.contains(2 * 700002)) << "a null row is no entry";
+    EXPECT_EQ(map.size(), 20001 - 2 - 2 - 1 - 1);
+    map.clear();
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.value(2 * 700010), nullptr);
+}
