@@ -53,8 +53,8 @@ QByteArray BookBlock(int round)
 class Session : public StandInTableSession {
 public:
     int SlotNumber() const override { return 0; }
-    const QHash<int64_t, CItem*>* ActiveOrders() const override { return &active; }
-    QHash<int64_t, CItem*> active;
+    const IntegerRowMap* ActiveOrders() const override { return &active; }
+    IntegerRowMap active;
 };
 
 // A view that only counts.

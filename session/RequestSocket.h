@@ -534,7 +534,7 @@ public:
     // The broker server's description holds the table, so the session keeps
     // its replica.
     bool IsTableAvailable(int tableCode) const override;
-    const QHash<int64_t, CItem*>* ActiveOrders() const override { return &m_ORDERS.m_activeOrders; }
+    const IntegerRowMap* ActiveOrders() const override { return &m_ORDERS.m_activeOrders; }
     QString BrokerId() const override { return m_strBrokerID; }
     bool SeesOtherClients() const override { return m_bRight15 != 0; }
     // The ISSUES replica holds rows.

@@ -138,7 +138,7 @@ void CTableBase::MergeOwnOrdersImpl(bool toView)
         }
     }
 
-    const QHash<int64_t, CItem*>* orders = m_pSession ? m_pSession->ActiveOrders() : nullptr;
+    const IntegerRowMap* orders = m_pSession ? m_pSession->ActiveOrders() : nullptr;
     bool inserted = false;
     if (orders && !orders->isEmpty()) {
         const QString brokerId = m_pSession->BrokerId();
@@ -151,8 +151,11 @@ void CTableBase::MergeOwnOrdersImpl(bool toView)
             if ((model = Quote(r)) != nullptr)
                 break;
 
-        for (auto it = orders->cbegin(); it != orders->cend(); ++it) {
-            const auto* o = dynamic_cast<const CLOrder*>(it.value());
+        std::vector<const CItem*> active;
+        active.reserve(size_t(orders->size()));
+        orders->ForEach([&active](int64_t, const CItem* row) { active.push_back(row); });
+        for (const CItem* row : active) {
+            const auto* o = dynamic_cast<const CLOrder*>(row);
             if (!o)
                 continue;
             if (o->SECBOARD != m_strOrderbookBoard || CompareTrimmed(o->SECCODE, m_strOrderbookSecCode) != 0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CItem;
+class IntegerRowMap;
 class CLHolding;
 class CLSecurity;
 class CLBoard;
@@ -150,7 +151,7 @@ public:
     // --- Display filter, order books, colours ---------------------------------------
     // The ORDERS replica's active orders (order number to row, the orders
     // whose STATUS is "O"); null when the session has no ORDERS replica.
-    virtual const QHash<int64_t, CItem*>* ActiveOrders() const = 0;
+    virtual const IntegerRowMap* ActiveOrders() const = 0;
     // BrokerID of the login reply; "" when it sent none.
     virtual QString BrokerId() const = 0;
     // The slot's market ("MICEX_CUR" is the currency market).

@@ -16,6 +16,7 @@
 #include "tables/Item.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <bit>
@@ -301,6 +302,14 @@ public:
         m_run.ForEach(integer);
     }
 
+    // Calls f(key, row) for every integer entry, in no particular order.
+    template <class F>
+    void ForEachInteger(F&& f) const
+    {
+        m_ints.ForEach([&](const keyindex_detail::IntSlot& s) { f(s.key, s.row); });
+        m_run.ForEach(f);
+    }
+
     // The key of a UTF-16 key text; false when a character has no code page
     // 1251 byte in the program's table (no row can have such a key).
     static bool KeyFromText(const QString& text, QByteArray& key);
@@ -377,6 +386,19 @@ public:
     void clear() { m_keys.Clear(); }
     bool isEmpty() const { return m_keys.Count() == 0; }
     qsizetype size() const { return m_keys.Count(); }
+    // Calls f(key, row) for every entry, in no particular order.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        m_keys.ForEachInteger(f);
+    }
+    QList<int64_t> keys() const
+    {
+        QList<int64_t> out;
+        out.reserve(size());
+        ForEach([&out](int64_t key, const CItem*) { out.append(key); });
+        return out;
+    }
 
 private:
     KeyIndex m_keys;

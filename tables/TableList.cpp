@@ -357,7 +357,8 @@ int CTableList::RemoveRowAt(qsizetype position)
     }
     if (!m_tradeMap.isEmpty())
         m_tradeMap.RemoveRow(row);
-    EraseValue(m_activeOrders, row);
+    if (!m_activeOrders.isEmpty())
+        m_activeOrders.RemoveRow(row);
     EraseValue(m_clientMap, row);
     return ReleaseRow(row);
 }

@@ -193,7 +193,7 @@ public:
     int64_t m_nLastMessageNo = 0;
     int32_t m_nMessageValue = 0;  // cleared by CMteList::Init
     int64_t m_nTotalBytes = 0;
-    QHash<int64_t, CItem*> m_activeOrders;
+    IntegerRowMap m_activeOrders;
     int64_t m_nOrderRows = 0;
     QHash<int64_t, CItem*> m_clientMap;
     IntegerRowMap m_tradeMap;

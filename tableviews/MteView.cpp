@@ -120,10 +120,9 @@ COLORREF RefOf(const QColor& c)
 // A stamp of the user's active orders: it changes whenever the set does.
 int64_t OwnOrderStamp(CRequestSocket& s)
 {
-    const QHash<int64_t, CItem*>* orders = &s.m_ORDERS.m_activeOrders;
-    int64_t stamp = int64_t(orders->size()) << 40;
-    for (auto it = orders->cbegin(); it != orders->cend(); ++it)
-        stamp += it.key() * 31 + (it.value() ? it.value()->m_nId : 0);
+    const IntegerRowMap& orders = s.m_ORDERS.m_activeOrders;
+    int64_t stamp = int64_t(orders.size()) << 40;
+    orders.ForEach([&stamp](int64_t key, const CItem* row) { stamp += key * 31 + (row ? row->m_nId : 0); });
     return stamp;
 }
 

@@ -45,7 +45,7 @@ public:
     QString StartDocumentSection() const override { return DocumentSection(); }
     bool SaveOnClose() const override { return true; }
     bool IsTableAvailable(int) const override { return false; }
-    const QHash<int64_t, CItem*>* ActiveOrders() const override { return nullptr; }
+    const IntegerRowMap* ActiveOrders() const override { return nullptr; }
     QString BrokerId() const override { return QString(); }
     QString MarketName() const override { return QString(); }
     bool SeesOtherClients() const override { return false; }

@@ -90,7 +90,7 @@ protected:
     model::FakeSession session;
     model::RecordingSink sink;
     CTableBase book;
-    QHash<int64_t, CItem*> orders;
+    IntegerRowMap orders;
     std::vector<std::unique_ptr<CLOrder>> owned;
 };
 

@@ -201,7 +201,7 @@ public:
     int MarketNumber() const override { return marketNumber; }
     bool SeesOtherClients() const override { return seesOtherClients; }
     bool IssuesInUse() const override { return issuesInUse; }
-    const QHash<int64_t, CItem*>* ActiveOrders() const override { return activeOrders; }
+    const IntegerRowMap* ActiveOrders() const override { return activeOrders; }
     QString CcpNegDealBoards() const override { return ccpNegDealBoards; }
     uint32_t BkgUserVolatility() const override { return bkgUserVolatility; }
     CLSecurity* FindOption(const CLSecurity* option, QChar type) override
@@ -235,7 +235,7 @@ public:
     int marketNumber = 0;
     bool seesOtherClients = false;
     bool issuesInUse = false;
-    const QHash<int64_t, CItem*>* activeOrders = nullptr;
+    const IntegerRowMap* activeOrders = nullptr;
     QString ccpNegDealBoards = QStringLiteral("PSRP,TADM");
     uint32_t bkgUserVolatility = 0xFF000000u;
     QHash<const CLSecurity*, CLSecurity*> puts;  // call -> put of the option board
