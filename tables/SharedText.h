@@ -35,7 +35,6 @@ public:
     SharedText() noexcept = default;
     SharedText(const QString& text) { Assign(text); }
     SharedText(QLatin1StringView text) { Assign(QString(text)); }
-    SharedText(const char16_t* text) { Assign(QString::fromUtf16(text)); }
     SharedText(const SharedText& other) : m_bits(other.IsOwned() ? Own(*other.Ptr()) : other.m_bits) {}
     SharedText(SharedText&& other) noexcept : m_bits(other.m_bits) { other.m_bits = 0; }
     ~SharedText() { Drop(); }
@@ -64,7 +63,6 @@ public:
         return *this;
     }
     SharedText& operator=(QLatin1StringView text) { return *this = QString(text); }
-    SharedText& operator=(const char16_t* text) { return *this = QString::fromUtf16(text); }
 
     // Takes one of the process's copies (sharedtext::Intern gave it).
     void SetShared(const QString* shared) noexcept
@@ -72,12 +70,9 @@ public:
         Drop();
         m_bits = reinterpret_cast<uintptr_t>(shared);
     }
-    // Whether the member points at that copy.
-    bool IsShared(const QString* shared) const noexcept { return m_bits == reinterpret_cast<uintptr_t>(shared); }
 
     const QString& Text() const noexcept { return m_bits ? *Ptr() : Empty(); }
     operator const QString&() const noexcept { return Text(); }
-    QStringView View() const noexcept { return Text(); }
     operator QStringView() const noexcept { return Text(); }
 
     // The reading side of a text, as the rows' readers use it.
@@ -87,34 +82,12 @@ public:
     qsizetype length() const noexcept { return Text().size(); }
     QChar at(qsizetype i) const { return Text().at(i); }
     QChar operator[](qsizetype i) const { return Text()[i]; }
-    QChar front() const { return Text().front(); }
-    QChar back() const { return Text().back(); }
     const QChar* constData() const noexcept { return Text().constData(); }
-    const QChar* unicode() const noexcept { return Text().unicode(); }
-    const ushort* utf16() const { return Text().utf16(); }
     QString trimmed() const { return Text().trimmed(); }
-    QString toUpper() const { return Text().toUpper(); }
-    QString toLower() const { return Text().toLower(); }
-    QString left(qsizetype n) const { return Text().left(n); }
-    QString right(qsizetype n) const { return Text().right(n); }
-    QString mid(qsizetype p, qsizetype n = -1) const { return Text().mid(p, n); }
     QByteArray toLatin1() const { return Text().toLatin1(); }
     QByteArray toUtf8() const { return Text().toUtf8(); }
-    QByteArray toLocal8Bit() const { return Text().toLocal8Bit(); }
-    int toInt(bool* ok = nullptr, int base = 10) const { return Text().toInt(ok, base); }
-    qlonglong toLongLong(bool* ok = nullptr, int base = 10) const { return Text().toLongLong(ok, base); }
-    double toDouble(bool* ok = nullptr) const { return Text().toDouble(ok); }
     template <class T>
     bool startsWith(const T& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const { return Text().startsWith(s, cs); }
-    template <class T>
-    bool endsWith(const T& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const { return Text().endsWith(s, cs); }
-    template <class T>
-    bool contains(const T& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const { return Text().contains(s, cs); }
-    template <class T>
-    qsizetype indexOf(const T& s, qsizetype from = 0, Qt::CaseSensitivity cs = Qt::CaseSensitive) const
-    { return Text().indexOf(s, from, cs); }
-    template <class T>
-    int compare(const T& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const { return Text().compare(s, cs); }
 
     friend bool operator==(const SharedText& a, const SharedText& b) noexcept
     {
@@ -133,21 +106,11 @@ public:
     {
         return a.Text() < b;
     }
-    template <class T>
-        requires(!std::same_as<std::remove_cvref_t<T>, SharedText> && requires(const T& t, const QString& s) { t < s; })
-    friend bool operator<(const T& a, const SharedText& b)
-    {
-        return a < b.Text();
-    }
     friend QString operator+(const SharedText& a, const QString& b) { return a.Text() + b; }
     friend QString operator+(const QString& a, const SharedText& b) { return a + b.Text(); }
     friend QString operator+(const SharedText& a, const SharedText& b) { return a.Text() + b.Text(); }
     friend QString operator+(const SharedText& a, QLatin1StringView b) { return a.Text() + b; }
     friend QString operator+(QLatin1StringView a, const SharedText& b) { return a + b.Text(); }
-    friend QString operator+(const SharedText& a, QChar b) { return a.Text() + b; }
-    friend QString operator+(QChar a, const SharedText& b) { return a + b.Text(); }
-    friend QString operator+(const SharedText& a, const char* b) { return a.Text() + QLatin1StringView(b); }
-    friend QString operator+(const char* a, const SharedText& b) { return QLatin1StringView(a) + b.Text(); }
 
 private:
     static constexpr uintptr_t kOwned = 1;

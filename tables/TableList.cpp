@@ -1112,7 +1112,20 @@ int CTableList::SetRowField(CTableList* list, CItem* row, const CMicexField* fie
     return ApplyDecoder(list, *row, *d, *field, value, width, available, info->changeMap ? info->changeMap(*row) : nullptr);
 }
 
-bool CTableList::StoreTextValue(QString& member, const char* value, qsizetype width, bool trimmed, TextPool* pool)
+namespace {
+void TakePooled(QString& member, const QString* pooled) { member = *pooled; }
+void TakePooled(SharedText& member, const QString* pooled) { member.SetShared(pooled); }
+void TakeOwn(QString& member, const char* value, qsizetype n) { StoreText(member, value, n); }
+void TakeOwn(SharedText& member, const char* value, qsizetype n)
+{
+    QString text;
+    StoreText(text, value, n);
+    member = text;
+}
+
+// A text field's value into a QString or SharedText member; whether it changed.
+template <class Member>
+bool StoreTextValue(Member& member, const char* value, qsizetype width, bool trimmed, TextPool* pool)
 {
     qsizetype n = TextLength(value, width);
     if (trimmed)
@@ -1121,31 +1134,13 @@ bool CTableList::StoreTextValue(QString& member, const char* value, qsizetype wi
         return false;
     // Rows of a stream repeat the same board, code and side: a pooled value
     // is shared instead of taking a heap block per row.
-    const QString* pooled = pool ? pool->Intern(value, n) : nullptr;
-    if (pooled)
-        member = *pooled;
+    if (const QString* pooled = pool ? pool->Intern(value, n) : nullptr)
+        TakePooled(member, pooled);
     else
-        StoreText(member, value, n);
+        TakeOwn(member, value, n);
     return true;
 }
-
-bool CTableList::StoreSharedTextValue(SharedText& member, const char* value, qsizetype width, bool trimmed,
-                                      TextPool* pool)
-{
-    qsizetype n = TextLength(value, width);
-    if (trimmed)
-        n = TrimmedLengthA(value, n);
-    if (SameText(member, value, n))
-        return false;
-    if (const QString* pooled = pool ? pool->Intern(value, n) : nullptr) {
-        member.SetShared(pooled);
-    } else {
-        QString text;
-        StoreText(text, value, n);
-        member = text;
-    }
-    return true;
-}
+} // namespace
 
 bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                              TextPool* pool)
@@ -1155,7 +1150,7 @@ bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldT
     case ParseRule::Text:
     case ParseRule::TrimmedText: {
         const bool trimmed = d.parse == ParseRule::TrimmedText;
-        changed = d.sharedText ? StoreSharedTextValue(*static_cast<SharedText*>(member), value, w, trimmed, pool)
+        changed = d.sharedText ? StoreTextValue(*static_cast<SharedText*>(member), value, w, trimmed, pool)
                                : StoreTextValue(*static_cast<QString*>(member), value, w, trimmed, pool);
         break;
     }

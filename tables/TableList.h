@@ -270,9 +270,6 @@ private:
     // Parses a value by the entry's rule into the member; whether it changed.
     static bool StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                             TextPool* pool);
-    static bool StoreTextValue(QString& member, const char* value, qsizetype width, bool trimmed, TextPool* pool);
-    static bool StoreSharedTextValue(SharedText& member, const char* value, qsizetype width, bool trimmed,
-                                     TextPool* pool);
     // Distinct values the pool of one shared text field keeps.
     static constexpr uint32_t kMostSharedTexts = 1u << 16;
     static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);

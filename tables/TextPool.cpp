@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-static_assert(TextPool::kLongest == sharedtext::kLongest && TextPool::kLongest % 8 == 0);
+static_assert(TextPool::kLongest % 8 == 0, "keys are whole words");
 
 uint32_t TextPool::HashOf(const Key& key)
 {

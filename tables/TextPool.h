@@ -6,16 +6,17 @@
 //
 // The texts are the process's shared copies (SharedText.h): the pool only
 // finds one by the value's bytes without taking the store's lock.
+#include "tables/SharedText.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 class TextPool {
 public:
     // Values longer than this are not pooled.
-    static constexpr qsizetype kLongest = 24;
+    static constexpr qsizetype kLongest = sharedtext::kLongest;
     // Distinct values a field may pool.
     static constexpr uint32_t kMostTexts = 4096;
 
