@@ -311,9 +311,40 @@ void CListItems::SplitInner(Inner* inner)
         parent->first[high->slot] = high->first[0];
 }
 
-void CListItems::SplitLeaf(Leaf* leaf)
+CListItems::Leaf* CListItems::RoomFor(Leaf* leaf, int& offset)
 {
-    const int keep = leaf->count / 2;
+    if (offset == leaf->count) {
+        // The place is after the leaf's last item: a new leaf after it takes
+        // the row, and the full one stays full. Rows that keep arriving at
+        // one place (the end of the list, the end of a run of equal keys)
+        // then fill leaf after leaf instead of leaving halves behind.
+        Leaf* fresh = NewLeaf();
+        fresh->prev = leaf;
+        fresh->next = leaf->next;
+        if (leaf->next)
+            leaf->next->prev = fresh;
+        else
+            m_last = fresh;
+        leaf->next = fresh;
+        Inner* parent = ParentWithRoom(leaf, leaf->count);
+        InsertChild(parent, leaf->slot + 1, fresh, 0);
+        offset = 0;
+        return fresh;
+    }
+    // Split where the row goes when that keeps more than half: the items
+    // before it rarely see another row there (rows of a price sorted list
+    // arrive at the end of their price's run), so they stay a full leaf,
+    // and fewer items move. The split leaf keeps at least half.
+    SplitLeaf(leaf, std::max(leaf->count / 2, offset));
+    if (offset > leaf->count) {
+        offset -= leaf->count;
+        return leaf->next;
+    }
+    return leaf;
+}
+
+void CListItems::SplitLeaf(Leaf* leaf, int keep)
+{
     const int moved = leaf->count - keep;
     // The moved rows are named anew in their headers, which in a list of
     // millions are rarely in the cache: asked for together, first.
@@ -375,26 +406,8 @@ void CListItems::InsertRaw(int64_t index, CItem* row, const ItemKey* key)
     }
     int offset = 0;
     Leaf* leaf = LeafOf(index, offset);
-    if (leaf->count == kLeaf) {
-        if (leaf == m_last && offset == kLeaf) {
-            // Appending: a new leaf, so that a list that only grows at its
-            // end keeps its leaves full.
-            Leaf* fresh = NewLeaf();
-            fresh->prev = leaf;
-            leaf->next = fresh;
-            m_last = fresh;
-            Inner* parent = ParentWithRoom(leaf, leaf->count);
-            InsertChild(parent, leaf->slot + 1, fresh, 0);
-            leaf = fresh;
-            offset = 0;
-        } else {
-            SplitLeaf(leaf);
-            if (offset > leaf->count) {
-                offset -= leaf->count;
-                leaf = leaf->next;
-            }
-        }
-    }
+    if (leaf->count == kLeaf)
+        leaf = RoomFor(leaf, offset);
     InsertIntoLeaf(leaf, offset, row, key);
 }
 
@@ -585,13 +598,8 @@ void CListItems::InsertByKey(CItem* row, const ItemKey& key)
     Touched();
     int offset = 0;
     Leaf* leaf = Bound(key, true, offset, nullptr);
-    if (leaf->count == kLeaf) {
-        SplitLeaf(leaf);
-        if (offset > leaf->count) {
-            offset -= leaf->count;
-            leaf = leaf->next;
-        }
-    }
+    if (leaf->count == kLeaf)
+        leaf = RoomFor(leaf, offset);
     InsertIntoLeaf(leaf, offset, row, &key);
 }
 
@@ -643,12 +651,9 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
                 leaf = leaf->next;
             int offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, notAfter(key)) - leaf->keys);
             if (leaf->count == kLeaf) {
-                SplitLeaf(leaf);
-                made[splits++] = leaf->next;
-                if (offset > leaf->count) {
-                    offset -= leaf->count;
-                    leaf = leaf->next;
-                }
+                Leaf* full = leaf;
+                leaf = RoomFor(full, offset);
+                made[splits++] = full->next;
             }
             InsertIntoLeaf(leaf, offset, rows[i + j], &key);
         }

@@ -169,7 +169,10 @@ private:
     void InsertRaw(int64_t index, CItem* row, const ItemKey* key);
     void InsertIntoLeaf(Leaf* leaf, int offset, CItem* row, const ItemKey* key);
     void InsertChild(Inner* parent, int slot, Node* child, int64_t size);
-    void SplitLeaf(Leaf* leaf);
+    void SplitLeaf(Leaf* leaf, int keep);
+    // Room in a full leaf for an item at `offset`: the leaf (split, or a new
+    // one after it) the item goes into, and its offset there.
+    Leaf* RoomFor(Leaf* leaf, int& offset);
     // The parent a node's new sibling goes into: a new root above the node
     // (holding `size` items) when it is the root, split first when full.
     Inner* ParentWithRoom(Node* node, int64_t size);

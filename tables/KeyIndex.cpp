@@ -249,6 +249,15 @@ int KeyIndex::IntegerText(int64_t key, char* digits)
     return int(end - digits);
 }
 
+int KeyIndex::NumberText(int64_t key, char* digits) const
+{
+    if (!m_sideKeys)
+        return IntegerText(key, digits);
+    const int n = IntegerText(key >> 1, digits);
+    digits[n] = key & 1 ? 'S' : 'B';
+    return n + 1;
+}
+
 bool KeyIndex::IntegerOfKey(std::string_view key, int64_t& value)
 {
     if (key.empty() || key.size() > 20)
@@ -354,7 +363,7 @@ CItem* KeyIndex::Find(std::string_view key) const
     if (key.empty())
         return m_emptyKeyRow;
     int64_t number;
-    if (m_integerKeys && IntegerOfKey(key, number))
+    if (NumberOf(key, number))
         return FindInteger(number);
     if (m_text.Count() == 0)
         return nullptr;
@@ -385,7 +394,7 @@ void KeyIndex::Insert(std::string_view key, CItem* row)
     int64_t number;
     if (key.empty()) {
         m_emptyKeyRow = row;
-    } else if (m_integerKeys && IntegerOfKey(key, number)) {
+    } else if (NumberOf(key, number)) {
         InsertInteger(number, row);
     } else {
         const uint64_t hash = HashOfText(key);
@@ -445,7 +454,7 @@ bool KeyIndex::Erase(std::string_view key)
         return had;
     }
     int64_t number;
-    if (m_integerKeys && IntegerOfKey(key, number))
+    if (NumberOf(key, number))
         return EraseInteger(number);
     if (m_text.Count() == 0)
         return false;
@@ -519,12 +528,23 @@ void KeyIndex::Clear()
 
 void KeyIndex::SetIntegerKeys(bool on)
 {
-    if (on == m_integerKeys)
+    KeepKeys(on, on && m_sideKeys);
+}
+
+void KeyIndex::SetSideKeys(bool on)
+{
+    KeepKeys(on || m_integerKeys, on);
+}
+
+void KeyIndex::KeepKeys(bool integers, bool sides)
+{
+    if (integers == m_integerKeys && sides == m_sideKeys)
         return;
     // The entries move to the tables of the other kind.
     std::vector<std::pair<std::string, CItem*>> entries;
     ForEach([&](std::string_view key, CItem* row) { entries.emplace_back(std::string(key), row); });
-    m_integerKeys = on;
+    m_integerKeys = integers;
+    m_sideKeys = sides;
     Reset(qsizetype(entries.size()));
     for (const auto& [key, row] : entries)
         Insert(key, row);

@@ -216,7 +216,7 @@ public:
         int64_t number;
         if (key.empty())
             return Filled(m_emptyKeyRow, make, added);
-        if (m_integerKeys && IntegerOfKey(key, number))
+        if (NumberOf(key, number))
             return FindOrAddInteger(number, make, added);
         const uint64_t hash = HashOfText(key);
         keyindex_detail::TextSlot* s = ReserveText(key, hash);
@@ -245,6 +245,22 @@ public:
     // (a table keyed by one integer field). The entries are kept either way.
     void SetIntegerKeys(bool on);
     bool IntegerKeys() const { return m_integerKeys; }
+    // Keys that are the decimal text of a number from 0 to 2^62 - 1 followed
+    // by "B" or "S" (a table keyed by number and side) are kept as the
+    // integer SideNumber gives. The entries are kept either way.
+    void SetSideKeys(bool on);
+    bool SideKeys() const { return m_sideKeys; }
+    // Both at once: every entry is filed again once.
+    void KeepKeys(bool integers, bool sides);
+    // The integer a number-and-side key is kept as; false when the number
+    // is out of range or the side is not "B" or "S" (the key is a text then).
+    static bool SideNumber(int64_t number, char side, int64_t& value)
+    {
+        if (number < 0 || number >= (int64_t(1) << 62) || (side != 'B' && side != 'S'))
+            return false;
+        value = number * 2 + (side == 'S' ? 1 : 0);
+        return true;
+    }
     // The integer key's row and place (integer keys only).
     CItem* FindInteger(int64_t key) const;
     template <class Make>
@@ -296,7 +312,7 @@ public:
         m_text.ForEach([&](const keyindex_detail::TextSlot& s) { f(KeyOf(s), s.row); });
         const auto integer = [&](int64_t key, CItem* row) {
             char digits[24];
-            f(std::string_view(digits, size_t(IntegerText(key, digits))), row);
+            f(std::string_view(digits, size_t(NumberText(key, digits))), row);
         };
         m_ints.ForEach([&](const keyindex_detail::IntSlot& s) { integer(s.key, s.row); });
         m_run.ForEach(integer);
@@ -321,6 +337,17 @@ private:
     static uint64_t HashOfText(std::string_view key);
     static uint64_t HashOfInteger(int64_t key);
     static int IntegerText(int64_t key, char* digits);
+    // The key an integer entry was filed under, and back.
+    int NumberText(int64_t key, char* digits) const;
+    bool NumberOf(std::string_view key, int64_t& value) const
+    {
+        if (!m_integerKeys)
+            return false;
+        if (!m_sideKeys)
+            return IntegerOfKey(key, value);
+        return key.size() >= 2 && IntegerOfKey(key.substr(0, key.size() - 1), value)
+               && SideNumber(value, key.back(), value);
+    }
     std::string_view KeyOf(const keyindex_detail::TextSlot& s) const;
     // The slot of the key, or the empty slot a new key of it takes (room for
     // one more key is made first, so that filling it moves nothing).
@@ -358,6 +385,7 @@ private:
     qsizetype m_dead = 0;
     CItem* m_emptyKeyRow = nullptr;  // the row filed under the empty key
     bool m_integerKeys = false;
+    bool m_sideKeys = false;
 };
 
 // Rows filed by a 64-bit number (own trades by number and side): the integer

@@ -603,33 +603,48 @@ bool CTableList::IntegerKeyOf(DecodePlan& plan, const CMicexFields& fields, cons
 {
     present = false;
     const CMicexField* keyField = fields.GetFieldByIndex(plan.integerKey);
-    if (!keyField)
+    const CMicexField* sideField = plan.sideKey >= 0 ? fields.GetFieldByIndex(plan.sideKey) : nullptr;
+    if (!keyField || (plan.sideKey >= 0 && !sideField))
         return false;
-    if (fieldCount == 0 && plan.integerKeyOffset >= 0) {
+    const char* number = nullptr;
+    const char* side = nullptr;
+    if (fieldCount == 0 && plan.integerKeyOffset >= 0 && (!sideField || plan.sideKeyOffset >= 0)) {
         // Every field in order, all of their sizes before the key.
-        if (valuesEnd - values < qsizetype(plan.integerKeyOffset) + keyField->m_nSize)
+        const qsizetype last = sideField ? qsizetype(plan.sideKeyOffset) + sideField->m_nSize
+                                         : qsizetype(plan.integerKeyOffset) + keyField->m_nSize;
+        if (valuesEnd - values < last)
             return false;
-        key = IntegerKeyValue(keyField->m_nType, values + plan.integerKeyOffset, keyField->m_nSize);
-        present = true;
+        number = values + plan.integerKeyOffset;
+        side = sideField ? values + plan.sideKeyOffset : nullptr;
+    } else {
+        const int count = fieldCount ? fieldCount : int(fields.GetCount());
+        const char* v = values;
+        for (int i = 0; i < count && (!number || (sideField && !side)); ++i) {
+            const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
+            const CMicexField* field = fields.GetFieldByIndex(index);
+            if (!field)
+                return false;
+            const qsizetype width =
+                FieldWidth(StepDecoder(plan.steps[size_t(index)], field), *field, v, valuesEnd - v);
+            if (width < 0)
+                return false;
+            if (field == keyField)
+                number = v;
+            else if (field == sideField)
+                side = TextLength(v, width) == 1 ? v : nullptr;
+            v += width;
+        }
+    }
+    if (!number)
+        return true;
+    key = IntegerKeyValue(keyField->m_nType, number, keyField->m_nSize);
+    if (sideField) {
+        if (!side || TextLength(side, sideField->m_nSize) != 1)
+            return true;
+        present = KeyIndex::SideNumber(key, *side, key);
         return true;
     }
-    const int count = fieldCount ? fieldCount : int(fields.GetCount());
-    const char* v = values;
-    for (int i = 0; i < count; ++i) {
-        const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
-        const CMicexField* field = fields.GetFieldByIndex(index);
-        if (!field)
-            return false;
-        const qsizetype width = FieldWidth(StepDecoder(plan.steps[size_t(index)], field), *field, v, valuesEnd - v);
-        if (width < 0)
-            return false;
-        if (field == keyField) {
-            key = IntegerKeyValue(field->m_nType, v, width);
-            present = true;
-            return true;
-        }
-        v += width;
-    }
+    present = true;
     return true;
 }
 
@@ -673,6 +688,8 @@ void CTableList::BuildPlan()
     p.steps.resize(CMicexFields::MaxFields);
     p.integerKey = -1;
     p.integerKeyOffset = -1;
+    p.sideKey = -1;
+    p.sideKeyOffset = -1;
     if (m_pTable) {
         const CMicexFields& fields = m_pTable->GetOutFields();
         int keyFields = 0;
@@ -685,17 +702,36 @@ void CTableList::BuildPlan()
                 keyIndex = int(i);
             }
         }
-        if (keyFields == 1 && fields.GetKeySize() > 0 && IsIntegerKeyType(fields.GetAt(keyIndex)->m_nType)) {
-            p.integerKey = keyIndex;
+        // Where a field starts in a row of every field; -1 after a nested block.
+        const auto offsetOf = [&](int index) {
             int offset = 0;
-            for (int i = 0; i < keyIndex && offset >= 0; ++i) {
+            for (int i = 0; i < index && offset >= 0; ++i) {
                 const FieldDecoder* d = p.steps[size_t(i)].decoder;
                 offset = d && d->parse == ParseRule::Nested ? -1 : offset + fields.GetAt(i)->m_nSize;
             }
-            p.integerKeyOffset = offset;
+            return offset;
+        };
+        if (keyFields == 1 && fields.GetKeySize() > 0 && IsIntegerKeyType(fields.GetAt(keyIndex)->m_nType)) {
+            p.integerKey = keyIndex;
+            p.integerKeyOffset = offsetOf(keyIndex);
+        } else if (keyFields == 2 && fields.GetKeySize() > 0) {
+            // Number, then side: the key text is the number's digits and the side.
+            int first = -1;
+            for (qsizetype i = 0; i < fields.GetCount() && first < 0; ++i)
+                if (fields.GetAt(i)->m_bKey)
+                    first = int(i);
+            const CMicexField* number = fields.GetAt(first);
+            const CMicexField* side = fields.GetAt(keyIndex);
+            if (IsIntegerKeyType(number->m_nType) && IsKeyTextType(side->m_nType) && side->m_nSize == 1
+                && fields.GetKeySize() == number->m_nSize + side->m_nSize) {
+                p.integerKey = first;
+                p.integerKeyOffset = offsetOf(first);
+                p.sideKey = keyIndex;
+                p.sideKeyOffset = p.integerKeyOffset < 0 ? -1 : offsetOf(keyIndex);
+            }
         }
     }
-    m_keyMap.SetIntegerKeys(p.integerKey >= 0);
+    m_keyMap.KeepKeys(p.integerKey >= 0, p.sideKey >= 0);
 }
 
 inline const FieldDecoder* CTableList::StepDecoder(FieldStep& step, const CMicexField* field)
@@ -901,12 +937,15 @@ int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, in
         if (plan.integerKey >= 0) {
             bool present = false;
             keyRead = IntegerKeyOf(plan, *fields, p, h.fieldCount, h.values, h.valuesEnd, m_keyNumber, present);
-            if (keyRead) {
-                // A row without its key field has the empty key.
-                m_keyIsInteger = present;
-                m_key.clear();
-                row = present ? m_keyMap.FindOrAddInteger(m_keyNumber, make, isNew)
-                              : m_keyMap.FindOrAdd(m_key, make, isNew);
+            m_key.clear();
+            if (keyRead && present) {
+                m_keyIsInteger = true;
+                row = m_keyMap.FindOrAddInteger(m_keyNumber, make, isNew);
+            } else if (keyRead) {
+                // The key as a text (empty for a row without its key fields).
+                keyRead = BuildRowKey(m_pTable, p, end, m_key) >= 0;
+                if (keyRead)
+                    row = m_keyMap.FindOrAdd(m_key, make, isNew);
             }
         } else {
             m_key.clear();

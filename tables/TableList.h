@@ -248,6 +248,11 @@ private:
         // The integer key's offset in a row of every field, when the fields
         // before it all have their sizes as widths; -1 otherwise.
         int integerKeyOffset = -1;
+        // A table keyed by an integer field and a one-byte text after it (a
+        // trade's number and side) is keyed by the integer both make: the
+        // side's field index and offset, as above; -1 otherwise.
+        int sideKey = -1;
+        int sideKeyOffset = -1;
     };
     // The plan of the bound description, worked out again when the
     // description, the table or the mode changed.
@@ -261,8 +266,9 @@ private:
     // length word + 4 (-1 when that cannot be read or is negative).
     static qsizetype FieldWidth(const FieldDecoder* d, const CMicexField& field, const char* value, qsizetype available);
     // The integer key of the row starting at `rowStart`; `present` false when
-    // the row leaves the key field out. False when the row names a field the
-    // table lacks or runs past its end before the key.
+    // the row's key is a text instead (it leaves a key field out, or its side
+    // is neither "B" nor "S"). False when the row names a field the table
+    // lacks or runs past its end before the key.
     bool IntegerKeyOf(DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
                       const char* values, const char* valuesEnd, int64_t& key, bool& present);
     int DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,

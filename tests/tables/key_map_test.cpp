@@ -7,7 +7,9 @@
 #include "tables/KeyIndex.h"
 #include "tables/TableList.h"
 #include "tables/rows/AccountRows.h"
+#include "tables/rows/Trade.h"
 #include "tools/testkit/BlockWriter.h"
+#include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,16 +80,18 @@ TEST(KeyIndexWindow, SlidingWindowKeepsLiveKeysAndBoundedArena)
 // A map grown far past one small table (so that tables split and the
 // directory doubles), keyed by runs of numbers, rising numbers with gaps and
 // stragglers, numbers up to the largest there is, scattered numbers or texts,
-// with keys erased on the way (the oldest ones too, as a capped table drops
-// them, and some of those filed again) and integer keys switched on in the
-// middle: it answers as a plain map does.
+// numbers with sides among texts that look like them, with keys erased on
+// the way (the oldest ones too, as a capped table drops them, and some of
+// those filed again) and integer keys switched on in the middle: it answers
+// as a plain map does.
 TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
 {
-    enum class Keys { Runs, Rising, Topmost, Scattered, Text };
-    for (Keys kind : {Keys::Runs, Keys::Rising, Keys::Topmost, Keys::Scattered, Keys::Text}) {
+    enum class Keys { Runs, Rising, Topmost, Scattered, Text, Sides };
+    for (Keys kind : {Keys::Runs, Keys::Rising, Keys::Topmost, Keys::Scattered, Keys::Text, Keys::Sides}) {
         SCOPED_TRACE(int(kind));
         KeyIndex index;
         index.SetIntegerKeys(kind != Keys::Text);
+        index.SetSideKeys(kind == Keys::Sides);
         std::map<std::string, CItem*> plain;
         std::vector<std::unique_ptr<CItem>> rows;
         std::mt19937_64 rng(9);
@@ -106,6 +111,18 @@ TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
             case Keys::Topmost: return std::to_string(std::numeric_limits<int64_t>::max() - 59999 + i);
             case Keys::Scattered: return std::to_string(int64_t(rng() >> 1) - (int64_t(1) << 61));
             case Keys::Text: return "K" + std::to_string(i) + "S";
+            case Keys::Sides:
+                // Numbers and sides, among keys that only look like them: another
+                // side, a leading zero, a number past the range, no number.
+                if (i % 13 == 12)
+                    return std::to_string(i) + "X";
+                if (i % 17 == 16)
+                    return "0" + std::to_string(i) + "S";
+                if (i % 19 == 18)
+                    return std::to_string((int64_t(1) << 62) + i) + "B";
+                if (i % 23 == 22)
+                    return std::string(i % 2 ? "S" : "B") + std::to_string(i);
+                return std::to_string(3000000 + i / 2) + (i % 2 ? "S" : "B");
             }
             return std::string();
         };
@@ -136,6 +153,10 @@ TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
             if (i == 30000 && kind == Keys::Runs) {
                 index.SetIntegerKeys(false);
                 index.SetIntegerKeys(true);
+            }
+            if (i == 30000 && kind == Keys::Sides) {
+                index.SetSideKeys(false);
+                index.SetSideKeys(true);
             }
         }
         EXPECT_EQ(index.Count(), qsizetype(plain.size()));
@@ -266,6 +287,64 @@ TEST_F(KeyMap, RowsAreFoundAndFiledByTheirMembersAsByTheWire)
         Apply(list, again.Block());
         EXPECT_EQ(list.GetCount(), 2) << "the gateway's row updated the filed row";
     }
+}
+
+// Trades keyed by number and side: each row is found and updated under the
+// key text the wire makes it, whether that key is filed as a number (sides
+// "B" and "S") or as a text (another side, a blank or empty one, a number
+// past the range, a row without its side).
+TEST(TradeKeys, RowsAreFoundAndUpdatedUnderTheKeyTextsTheirNumberAndSideMake)
+{
+    using rowtest::F;
+    testkit::IfaceDescription d;
+    d.name = QStringLiteral("Trades");
+    d.tables = {{QStringLiteral("TRADES"), {}, 0, {},
+                 {F("TRADENO", 8, 19, true), F("BUYSELL", 1, 26, true), F("PRICE", 4, 18)}}};
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica trades(*iface, "TRADES");
+    struct Case {
+        int64_t number;
+        const char* side;
+        const char* key;
+    };
+    const Case cases[] = {{5, "B", "5B"}, {5, "S", "5S"}, {6, "B", "6B"}, {7, " ", "7 "}, {9, "", "9"}, {8, "X", "8X"},
+                          {(int64_t(1) << 62) + 1, "S", "4611686018427387905S"}};
+    const auto send = [&](int price) {
+        BlockWriter w(*trades.m_pTable, false);
+        for (const Case& c : cases)
+            w.FullRow({{"TRADENO", c.number}, {"BUYSELL", c.side}, {"PRICE", price++}});
+        ASSERT_EQ(trades.Apply(w.Block()), 1) << trades.m_strError.toStdString();
+    };
+    send(1);
+    ASSERT_EQ(trades.GetCount(), 7);
+    std::vector<CItem*> rows;
+    for (const Case& c : cases) {
+        CItem* row = trades.FindRowByKey(QString::fromLatin1(c.key));
+        ASSERT_NE(row, nullptr) << c.key;
+        EXPECT_EQ(static_cast<CLBaseTrade*>(row)->TRADENO, c.number) << c.key;
+        rows.push_back(row);
+    }
+    EXPECT_EQ(std::set<CItem*>(rows.begin(), rows.end()).size(), rows.size());
+
+    send(101);
+    ASSERT_EQ(trades.GetCount(), 7) << "the same keys update their rows";
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(static_cast<CLBaseTrade*>(rows[i])->PRICE, 101 + int(i)) << cases[i].key;
+
+    // Without its side the row's key is its number alone: another row.
+    BlockWriter partial(*trades.m_pTable, false);
+    partial.PartialRow({{"TRADENO", int64_t(5)}, {"PRICE", 50}});
+    ASSERT_EQ(trades.Apply(partial.Block()), 1) << trades.m_strError.toStdString();
+    ASSERT_EQ(trades.GetCount(), 8);
+    CItem* bare = trades.FindRowByKey(QStringLiteral("5"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(static_cast<CLBaseTrade*>(bare)->PRICE, 50);
+    EXPECT_EQ(static_cast<CLBaseTrade*>(rows[0])->PRICE, 101);
+
+    EXPECT_EQ(trades.RemoveRow(rows[0]->m_nId), 1);
+    EXPECT_EQ(trades.FindRowByKey(QStringLiteral("5B")), nullptr);
+    EXPECT_EQ(trades.FindRowByKey(QStringLiteral("5S")), rows[1]);
+    EXPECT_EQ(trades.KeyCount(), 7);
 }
 
 TEST_F(KeyMap, NoKeyForTablesWithoutKeyFields)
