@@ -365,20 +365,29 @@ FieldDecoder HeaderEntry(int32_t fieldCode, uint8_t flags)
     d.parse = R;
     d.stamp = StampRule::Row;
     d.flags = flags;
-    d.memberType = TypeOf<typename MemberPointerTraits<decltype(M)>::Type>();
+    d.memberType = TypeOf<typename MemberTraits<M>::Type>();
+    d.inRow = MemberTraits<M>::kInRow;
     d.member = &Access<M>;
     d.view = &View<M>;
     return d;
 }
 } // namespace decode_detail
 
+// The revision numbers as the rules name them.
+namespace revision_ids {
+template <auto M>
+inline constexpr GroupMember<&CItem::Revisions, &CItem::RevisionsView, M> In{};
+inline constexpr auto REVID = In<&RevisionIds::REVID>;
+inline constexpr auto REVID2 = In<&RevisionIds::REVID2>;
+} // namespace revision_ids
+
 inline FieldDecoder DecodeRevId(uint8_t flags = 0)
 {
-    return decode_detail::HeaderEntry<ParseRule::RevId, &CItem::REVID>(FieldCode::REVID, flags);
+    return decode_detail::HeaderEntry<ParseRule::RevId, revision_ids::REVID>(FieldCode::REVID, flags);
 }
 inline FieldDecoder DecodeRevId2(uint8_t flags = 0)
 {
-    return decode_detail::HeaderEntry<ParseRule::RevId2, &CItem::REVID2>(FieldCode::REVID2, flags);
+    return decode_detail::HeaderEntry<ParseRule::RevId2, revision_ids::REVID2>(FieldCode::REVID2, flags);
 }
 inline FieldDecoder DecodeRowState(uint8_t flags = 0)
 {

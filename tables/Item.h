@@ -7,6 +7,7 @@
 // says which class the row is, change marks, the server's row state and the
 // two change sequences that let a viewer find what changed since it last drew.
 #include "platform/Object.h"
+#include "tables/RowGroup.h"
 #include "tables/RowMemory.h"
 
 #include <QHash>
@@ -44,6 +45,13 @@ enum : uint8_t {
     kStateTransient = 0x20,
 };
 
+// The revision numbers a broker's server sends with its rows: most tables
+// never send them, so a row keeps them only once one of them arrives.
+struct RevisionIds {
+    int64_t REVID = 0;
+    int64_t REVID2 = 0;
+};
+
 class CItem : public CObject {
 public:
     VL_DECLARE_RUNTIME_CLASS(CItem)
@@ -79,8 +87,7 @@ public:
         m_bDeleted = other.m_bDeleted;
         m_nRowSeq = other.m_nRowSeq;
         m_nFieldSeq = other.m_nFieldSeq;
-        REVID = other.REVID;
-        REVID2 = other.REVID2;
+        m_revisions = other.m_revisions;
     }
 
     // Neither deleted nor hidden.
@@ -95,14 +102,24 @@ public:
     uint8_t m_bHot = 0;
     uint8_t m_bNew = 0;
     uint8_t m_bDeleted = 0;
-    ListPosition m_pos = 0;
+    // Four bytes fill the header's gap: the list stamps its rows again
+    // before a stamp would pass them (CObListEx::SetLastStamp).
+    int32_t m_pos = 0;
     int64_t m_nRowSeq = 0;
     int64_t m_nFieldSeq = 0;
     // Owned by whoever uses it; the engine neither sets nor copies it (the
     // table model's list items find a row's item by it).
     int64_t m_nAux = 0;
-    int64_t REVID = 0;
-    int64_t REVID2 = 0;
+
+    // REVID and REVID2: 0 until the row's table sends them.
+    int64_t REVID() const { return m_revisions.View().REVID; }
+    int64_t REVID2() const { return m_revisions.View().REVID2; }
+    // For writing: made when missing.
+    RevisionIds& Revisions() { return m_revisions.Make(); }
+    const RevisionIds& RevisionsView() const { return m_revisions.View(); }
+
+private:
+    RowGroup<RevisionIds> m_revisions;
 };
 
 // Per-field change map of a row class that tracks field changes: FieldCode to
@@ -151,14 +168,23 @@ public:
     CItem* GetTail() const { return m_rows.empty() ? nullptr : m_rows.back(); }
     void AddTail(CItem* row)
     {
-        row->m_pos = ++m_nAppended;
+        if (m_nAppended >= m_nLastStamp)
+            Restamp();
+        row->m_pos = int32_t(++m_nAppended);
         m_rows.push_back(row);
     }
     void AddHead(CItem* row)
     {
-        row->m_pos = -++m_nPrepended;
+        if (m_nPrepended >= m_nLastStamp)
+            Restamp();
+        row->m_pos = int32_t(-++m_nPrepended);
         m_rows.insert(m_rows.begin(), row);
     }
+    // The largest stamp a row takes (a row holds four bytes of it). Once a
+    // new row would pass it the rows are stamped again from 1 and the clear
+    // count rises, as if the list had been emptied and filled again: a
+    // reader's stamp from before names no row. Tests lower it.
+    void SetLastStamp(ListPosition last) { m_nLastStamp = std::clamp<ListPosition>(last, 1, INT32_MAX); }
     // The position of the first row stamped after `stamp` (GetCount() when
     // none is): where a reader that last read the row of that stamp goes on.
     qsizetype FindAfter(ListPosition stamp) const
@@ -196,7 +222,17 @@ public:
     int64_t m_nModelValues[5] = {0, 0, 0, 0, 0};
 
 private:
+    void Restamp()
+    {
+        m_nAppended = 0;
+        m_nPrepended = 0;
+        for (CItem* row : m_rows)
+            row->m_pos = int32_t(++m_nAppended);
+        ++m_nClearCount;
+    }
+
     std::deque<CItem*> m_rows;
     ListPosition m_nAppended = 0;
     ListPosition m_nPrepended = 0;
+    ListPosition m_nLastStamp = INT32_MAX;
 };

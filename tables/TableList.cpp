@@ -1152,8 +1152,8 @@ int CTableList::SetRowField(CTableList* list, CItem* row, const CMicexField* fie
 }
 
 namespace {
-void TakePooled(QString& member, const QString* pooled) { member = *pooled; }
-void TakePooled(SharedText& member, const QString* pooled) { member.SetShared(pooled); }
+void TakePooled(QString& member, sharedtext::Ref pooled) { member = *pooled.text; }
+void TakePooled(SharedText& member, sharedtext::Ref pooled) { member.SetShared(pooled); }
 void TakeOwn(QString& member, const char* value, qsizetype n) { StoreText(member, value, n); }
 void TakeOwn(SharedText& member, const char* value, qsizetype n)
 {
@@ -1173,7 +1173,7 @@ bool StoreTextValue(Member& member, const char* value, qsizetype width, bool tri
         return false;
     // Rows of a stream repeat the same board, code and side: a pooled value
     // is shared instead of taking a heap block per row.
-    if (const QString* pooled = pool ? pool->Intern(value, n) : nullptr)
+    if (const sharedtext::Ref pooled = pool ? pool->Intern(value, n) : sharedtext::Ref(); pooled.text)
         TakePooled(member, pooled);
     else
         TakeOwn(member, value, n);

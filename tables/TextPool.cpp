@@ -38,11 +38,11 @@ void TextPool::Grow()
     }
 }
 
-const QString* TextPool::Intern(const char* value, qsizetype n)
+sharedtext::Ref TextPool::Intern(const char* value, qsizetype n)
 {
     // A full pool is a field whose values do not repeat: it is left alone.
     if (n <= 0 || n > kLongest || m_count >= m_most)
-        return nullptr;
+        return {};
     // Assembled in registers: a copy to memory read back as words would
     // wait for the copy to land.
     const auto word = [value, n](qsizetype from) {
@@ -72,9 +72,9 @@ const QString* TextPool::Intern(const char* value, qsizetype n)
     }
     QString text;
     AssignCp1251(text, value, n);
-    const QString* shared = sharedtext::Intern(text);
-    if (!shared)
-        return nullptr;
+    const sharedtext::Ref shared = sharedtext::Share(text);
+    if (!shared.text)
+        return {};
     if ((m_count + 1) * 2 > m_capacity)
         Grow();
     uint32_t j = hash & (m_capacity - 1);

@@ -24,10 +24,10 @@ public:
     TextPool(const TextPool&) = delete;
     TextPool& operator=(const TextPool&) = delete;
 
-    // The text of `n` value bytes (code page 1251), pooled; null when the
+    // The text of `n` value bytes (code page 1251), pooled; none when the
     // value is empty or too long, or the pool or the process's store is full
     // (then for every value).
-    const QString* Intern(const char* value, qsizetype n);
+    sharedtext::Ref Intern(const char* value, qsizetype n);
     void Clear();
     uint32_t Count() const { return m_count; }
 
@@ -47,7 +47,7 @@ private:
     struct Entry {
         Key key;
         uint32_t hash = 0;  // 0: an empty entry
-        const QString* text = nullptr;
+        sharedtext::Ref text;
     };
     static uint32_t HashOf(const Key& key);
     void Grow();

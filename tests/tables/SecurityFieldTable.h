@@ -152,8 +152,8 @@ SECURITY_FIELD(4100, "ROWSTATE", m_nState, nullptr, None, m_nState, "row state",
 SECURITY_FIELD(4101, "SECID", SECID, "integer text", Row, SECID, "int32", Row)
 SECURITY_FIELD(4104, "ISINID", ISINID, "integer text", Row, ISINID, "int32", Row)
 SECURITY_FIELD(6008, "DEPOCODE", DEPOCODE, "text", Row, DEPOCODE, "text", Row)
-SECURITY_FIELD(7003, "REVID", REVID, nullptr, None, REVID, "revid", Row)
-SECURITY_FIELD(7004, "REVID2", REVID2, nullptr, None, REVID2, "revid2", Row)
+SECURITY_HEADER_FIELD(7003, "REVID", REVID, nullptr, None, REVID, "revid", Row)
+SECURITY_HEADER_FIELD(7004, "REVID2", REVID2, nullptr, None, REVID2, "revid2", Row)
 
 // The FieldCodes whose change-map entries a new row starts with.
 #ifdef SECURITY_SEEDED_CODE

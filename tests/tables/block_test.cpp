@@ -298,12 +298,12 @@ TEST_F(Replica, TextModeDecodesFixedWidthTextAndSkipsRevisions)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->FIRMID, QStringLiteral("F1    "));
     EXPECT_EQ(row->DETAILS, QStringLiteral("Det       "));
-    EXPECT_EQ(row->REVID, 0);
+    EXPECT_EQ(row->REVID(), 0);
 
     Owned binary;
     Bind(binary, "CLIENTCODES", 2);
     ASSERT_EQ(Apply(binary, w.Block()), 1);
-    EXPECT_EQ(binary.GetAt(0)->REVID, 0x0505050505050505LL);
+    EXPECT_EQ(binary.GetAt(0)->REVID(), 0x0505050505050505LL);
 }
 
 TEST_F(Replica, KeyTextOfEveryKeyType)

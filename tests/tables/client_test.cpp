@@ -322,7 +322,7 @@ TEST(ClientRows, CopyIntoTheAutomationRecordTakesSettingsButNoLinks)
     source.m_nClientValue7 = 3;
     source.m_data.Assign(QStringLiteral("abc"));
     source.TNMONEY[1].FREE = 33;
-    source.REVID = 4;
+    source.Revisions().REVID = 4;
     CLHolding holding;
     CLDepoAccount account;
     source.m_holdings.insert(QStringLiteral("SBER"), &holding);
@@ -339,7 +339,7 @@ TEST(ClientRows, CopyIntoTheAutomationRecordTakesSettingsButNoLinks)
     EXPECT_EQ(adm.m_nHoldingsRowSeq, 5);
     EXPECT_EQ(adm.m_data.GetSize(), 3);
     EXPECT_EQ(adm.TNMONEY[1].FREE, 33);
-    EXPECT_EQ(adm.REVID, 4);
+    EXPECT_EQ(adm.REVID(), 4);
     EXPECT_EQ(adm.m_nKind, 100);
     EXPECT_TRUE(adm.m_holdings.isEmpty());
     EXPECT_TRUE(adm.m_depoAccounts.isEmpty());

@@ -243,7 +243,7 @@ TEST(DerivativesRows, ContractFieldsStampNothingOnlyRevIdMovesTheRowSequence)
     Decoder text(true);
     CLContract textRow;
     ASSERT_EQ(text.Apply(textRow, FieldCode::REVID, LE<int64_t>(77)), 1);
-    EXPECT_EQ(textRow.REVID, 0) << "text mode skips REVID";
+    EXPECT_EQ(textRow.REVID(), 0) << "text mode skips REVID";
 }
 
 TEST(DerivativesRows, CommonNumbersMoveTheFieldSequenceOnEveryStore)
@@ -334,8 +334,8 @@ TEST(DerivativesRows, CopyOfVolatilityCoefficientsHasAnEmptyChangeMap)
     row.S = -2.25;
     row.m_nRowSeq = 3;
     row.m_nFieldSeq = 8;
-    row.REVID = 11;
-    row.REVID2 = 12;
+    row.Revisions().REVID = 11;
+    row.Revisions().REVID2 = 12;
     row.m_changeMap.Set(FieldCode::A, 8);
     CTableList list;
     std::unique_ptr<CItem> clone(list.CloneRow(&row));
@@ -346,7 +346,7 @@ TEST(DerivativesRows, CopyOfVolatilityCoefficientsHasAnEmptyChangeMap)
     EXPECT_EQ(copy->S, -2.25);
     EXPECT_EQ(copy->m_nRowSeq, 3);
     EXPECT_EQ(copy->m_nFieldSeq, 8);
-    EXPECT_EQ(copy->REVID, 11);
-    EXPECT_EQ(copy->REVID2, 12);
+    EXPECT_EQ(copy->REVID(), 11);
+    EXPECT_EQ(copy->REVID2(), 12);
     EXPECT_TRUE(copy->m_changeMap.IsEmpty());
 }

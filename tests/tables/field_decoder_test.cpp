@@ -198,10 +198,10 @@ TEST(FieldDecoder, RevisionsAndRowState)
 {
     Decoder d(0);  // eight binary bytes whatever the mode
     EXPECT_TRUE(d.Run(DecodeRevId(), LE<int64_t>(99), 19));
-    EXPECT_EQ(d.row.REVID, 99);
+    EXPECT_EQ(d.row.REVID(), 99);
     EXPECT_FALSE(d.Run(DecodeRevId(), LE<int64_t>(99), 19)) << "unchanged REVID moves no counter";
     EXPECT_TRUE(d.Run(DecodeRevId2(), LE<int64_t>(5), 19));
-    EXPECT_EQ(d.row.REVID2, 5);
+    EXPECT_EQ(d.row.REVID2(), 5);
 
     struct Step {
         uint8_t state;

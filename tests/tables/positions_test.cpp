@@ -307,7 +307,7 @@ TEST(PositionRows, TextModeSkipsWhatOnlyBinaryRowsCarry)
     EXPECT_EQ(row.CATEGORY, 0);
     EXPECT_EQ(row.OPENBALT0, 0);
     EXPECT_EQ(row.m_nState, 0);
-    EXPECT_EQ(row.REVID, 0);
+    EXPECT_EQ(row.REVID(), 0);
     EXPECT_TRUE(row.BROKERREF.isEmpty());
     EXPECT_EQ(list.m_nRowSeq + list.m_nFieldSeq, 0);
     EXPECT_EQ(row.GUARANTEE, 100000);
@@ -415,7 +415,7 @@ TEST_F(MoneyElements, AnElementReplacesItsSlotWholeHeaderIncluded)
     const CMoney& slot = row->TNMONEY[1];
     EXPECT_EQ(slot.OPENBAL, 0) << "the new element is a fresh one, not a merge";
     EXPECT_EQ(slot.CURRENTPOS, 2);
-    EXPECT_EQ(slot.REVID, 5);
+    EXPECT_EQ(slot.REVID(), 5);
     EXPECT_EQ(slot.TN, 1);
     EXPECT_EQ(slot.m_nKind, 25);
     EXPECT_GT(slot.m_nRowSeq, firstSeq);
@@ -484,7 +484,7 @@ TEST(PositionRows, CopyCarriesTheSlotsButNeverTheChangeMap)
     source.TNMONEY[2].TN = 2;
     source.TNMONEY[2].FREE = 500;
     source.TNMONEY[2].m_nElemFlag = 1;
-    source.TNMONEY[2].REVID = 3;
+    source.TNMONEY[2].Revisions().REVID = 3;
     source.m_changeMap.Set(1515, 9);
     source.m_nAux = 5;
 
@@ -494,7 +494,7 @@ TEST(PositionRows, CopyCarriesTheSlotsButNeverTheChangeMap)
     EXPECT_EQ(copy.m_nPositionValue1, 11);
     EXPECT_EQ(copy.TNMONEY[2].FREE, 500);
     EXPECT_EQ(copy.TNMONEY[2].m_nElemFlag, 1);
-    EXPECT_EQ(copy.TNMONEY[2].REVID, 3);
+    EXPECT_EQ(copy.TNMONEY[2].REVID(), 3);
     EXPECT_TRUE(copy.m_changeMap.IsEmpty());
     EXPECT_EQ(copy.m_nAux, 0);
 

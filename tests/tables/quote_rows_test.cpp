@@ -153,6 +153,6 @@ TEST(QuoteRows, SecondMarketHistoryRowsTakeOnlyRevisions)
     EXPECT_EQ(bar.RECID, 0);
     EXPECT_EQ(bar.OPEN, 0.0);
     EXPECT_EQ(bar.CLOSE, 0.0);
-    EXPECT_EQ(bar.REVID, 70);
-    EXPECT_EQ(bar.REVID2, 71);
+    EXPECT_EQ(bar.REVID(), 70);
+    EXPECT_EQ(bar.REVID2(), 71);
 }

@@ -246,7 +246,7 @@ TEST(ReferenceRows, ComplexProductTypeFollowsEveryIdButOnlyAChangedIdStampsTheRo
     ASSERT_EQ(b.Apply(broker, FieldCode::TYPE, QByteArray("Q\0\0", 3)), 1);
     ASSERT_EQ(b.Apply(broker, FieldCode::REVID, LE<int64_t>(9)), 1);
     EXPECT_EQ(broker.TYPE, QStringLiteral("Q"));
-    EXPECT_EQ(broker.REVID, 0);
+    EXPECT_EQ(broker.REVID(), 0);
     EXPECT_EQ(b.list.m_nRowSeq, 2);
 }
 

@@ -272,14 +272,14 @@ TEST(ReportRows, CloneOfATransactionErrorRowIsOnlyTheHeader)
     fee.FEE = 1234;
     fee.LOGIN = QStringLiteral("trader");
     fee.m_nId = 8;
-    fee.REVID = 3;
+    fee.Revisions().REVID = 3;
     CTableList list;
     std::unique_ptr<CItem> clone(list.CloneRow(&fee));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(dynamic_cast<CLErrTransFee*>(clone.get()), nullptr);
     EXPECT_EQ(clone->m_nKind, 213);
     EXPECT_EQ(clone->m_nId, 8);
-    EXPECT_EQ(clone->REVID, 3);
+    EXPECT_EQ(clone->REVID(), 3);
 }
 
 TEST(ReportRows, CopyOfAReportCarriesItsLinkAndLinkedValues)

@@ -92,3 +92,28 @@ TEST_F(RowStamps, ACopyOfARowCarriesNoStampAndAnAssignedRowKeepsItsOwn)
     EXPECT_EQ(first->m_pos, 1);
     EXPECT_EQ(list.FindAfter(1), 1);
 }
+
+// A row holds four bytes of its stamp: before a stamp would pass the last one
+// the rows are stamped again from 1, in list order, and the clear count rises
+// so that a reader's stamp from before names no row.
+TEST_F(RowStamps, PastTheLastStampRowsAreStampedAgainAndTheClearCountRises)
+{
+    rowtest::Replica list;
+    Bind(list, "DEFAULT_BINDS");
+    list.SetLastStamp(5);
+    ASSERT_EQ(list.Apply(Rows(1, 4)), 1);
+    list.RemoveRowAt(0);
+    EXPECT_EQ(Stamps(list), (std::vector<ListPosition>{2, 3, 4}));
+    const int64_t clears = list.m_nClearCount;
+    ASSERT_EQ(list.Apply(Rows(5, 3)), 1);
+    EXPECT_GT(list.m_nClearCount, clears);
+    EXPECT_EQ(Stamps(list), (std::vector<ListPosition>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(list.FindRowByKey(QStringLiteral("B2"))->m_pos, 1) << "stamped again in list order";
+    EXPECT_EQ(list.FindAfter(4), 4);
+    EXPECT_EQ(list.FindAfter(6), list.GetCount());
+    // The head's stamps too.
+    for (int i = 0; i < 6; ++i)
+        list.AddHead(list.CreateRow());
+    EXPECT_LT(list.GetHead()->m_pos, 0);
+    EXPECT_EQ(list.FindAfter(list.GetHead()->m_pos), 1);
+}

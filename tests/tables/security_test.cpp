@@ -43,7 +43,7 @@ struct MemberRef {
 template <auto M>
 MemberRef Ref()
 {
-    using T = typename decode_detail::MemberPointerTraits<decltype(M)>::Type;
+    using T = typename decode_detail::MemberTraits<M>::Type;
     Kind k;
     if constexpr (std::is_same_v<T, int32_t>) k = Kind::I32;
     else if constexpr (std::is_same_v<T, int64_t>) k = Kind::I64;
@@ -71,9 +71,13 @@ const std::vector<FieldRow>& FieldTable()
 {
 #define SECURITY_FIELD(code, name, tm, tr, ts, bm, br, bs) \
     FieldRow{code, name, Ref<&CLSecurity::tm>(), tr, S::ts, Ref<&CLSecurity::bm>(), br, S::bs},
+// The revision numbers are the row header's.
+#define SECURITY_HEADER_FIELD(code, name, tm, tr, ts, bm, br, bs) \
+    FieldRow{code, name, Ref<revision_ids::tm>(), tr, S::ts, Ref<revision_ids::bm>(), br, S::bs},
     static const std::vector<FieldRow> rows{
 #include "SecurityFieldTable.h"
     };
+#undef SECURITY_HEADER_FIELD
 #undef SECURITY_FIELD
     return rows;
 }
@@ -82,9 +86,11 @@ std::vector<int32_t> SeededCodesOfTable()
 {
     std::vector<int32_t> codes;
 #define SECURITY_FIELD(...)
+#define SECURITY_HEADER_FIELD(...)
 #define SECURITY_SEEDED_CODE(name) codes.push_back(FC::name);
 #include "SecurityFieldTable.h"
 #undef SECURITY_SEEDED_CODE
+#undef SECURITY_HEADER_FIELD
 #undef SECURITY_FIELD
     return codes;
 }
@@ -293,7 +299,7 @@ TEST(SecurityRow, CopyCarriesMembersAndHeaderButNotTheUncopiedParts)
     CLSecurity src;
     src.m_nId = 7;
     src.m_nRowSeq = 11;
-    src.REVID = 12;
+    src.Revisions().REVID = 12;
     src.SECBOARD = QStringLiteral("TQBR");
     src.SECCODE = QStringLiteral("SBER");
     src.LAST = 30512;
@@ -313,7 +319,7 @@ TEST(SecurityRow, CopyCarriesMembersAndHeaderButNotTheUncopiedParts)
     const CLSecurity copy(src);
     EXPECT_EQ(copy.m_nId, 7);
     EXPECT_EQ(copy.m_nRowSeq, 11);
-    EXPECT_EQ(copy.REVID, 12);
+    EXPECT_EQ(copy.REVID(), 12);
     EXPECT_EQ(copy.GetKey(), QStringLiteral("TQBRSBER"));
     EXPECT_EQ(copy.LAST, 30512);
     EXPECT_EQ(copy.BIDDEPTH, 1LL << 40);

@@ -88,6 +88,46 @@ TEST(SharedText, ThreadsInterningTheSameValuesGetTheSameCopies)
         }
 }
 
+// Long values are each member's own, whichever thread sets them: each member
+// reads its own value back, and what members let go is used again instead of
+// piling up.
+TEST(SharedText, OwnedLongValuesStayTheirMembersAcrossThreadsAndAreReused)
+{
+    constexpr int kThreads = 4;
+    constexpr int kMembers = 300;
+    const qsizetype before = sharedtext::OwnedSlots();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &wrong] {
+            const auto value = [t](int round, int i) {
+                return QStringLiteral("a long value of thread %1, round %2, member %3").arg(t).arg(round).arg(i);
+            };
+            for (int round = 0; round < 20; ++round) {
+                std::vector<SharedText> members(kMembers);
+                for (int i = 0; i < kMembers; ++i)
+                    members[size_t(i)] = value(round, i);
+                std::vector<SharedText> copies;
+                copies.reserve(members.size());
+                for (const SharedText& m : members)
+                    copies.emplace_back(m);
+                for (int i = 0; i < kMembers; i += 2)
+                    members[size_t(i)] = QStringLiteral("B");  // an owned text replaced by a shared one
+                for (int i = 0; i < kMembers; ++i) {
+                    const QString expected = i % 2 ? value(round, i) : QStringLiteral("B");
+                    wrong[size_t(t)] += copies[size_t(i)].Text() == value(round, i) ? 0 : 1;
+                    wrong[size_t(t)] += members[size_t(i)].Text() == expected ? 0 : 1;
+                }
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+    // At most every member and copy of one round of every thread at once.
+    EXPECT_LE(sharedtext::OwnedSlots() - before, qsizetype(kThreads) * kMembers * 2);
+}
+
 // Rows of the same board, code and side decoded from the exchange's bytes
 // point at one copy each; a row re-sent with another code leaves the
 // others' text alone.

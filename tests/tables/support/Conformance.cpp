@@ -20,11 +20,11 @@ namespace conformance {
 
 ExpectedField ExpectRevId(uint8_t flags)
 {
-    return {FieldCode::REVID, ParseRule::RevId, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID>, {}};
+    return {FieldCode::REVID, ParseRule::RevId, StampRule::Row, flags, &decode_detail::Access<revision_ids::REVID>, {}};
 }
 ExpectedField ExpectRevId2(uint8_t flags)
 {
-    return {FieldCode::REVID2, ParseRule::RevId2, StampRule::Row, flags, &decode_detail::Access<&CItem::REVID2>, {}};
+    return {FieldCode::REVID2, ParseRule::RevId2, StampRule::Row, flags, &decode_detail::Access<revision_ids::REVID2>, {}};
 }
 ExpectedField ExpectRowState(uint8_t flags)
 {
