@@ -28,7 +28,7 @@ public:
     // A sort key an item may keep: the sort's order of its row as one number
     // (smaller first; equal for rows a stable sort keeps in their order).
     struct ItemKey {
-        __int128 v = 0;
+        int64_t v = 0;
         bool operator<(const ItemKey& other) const { return v < other.v; }
     };
 

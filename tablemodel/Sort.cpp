@@ -18,6 +18,7 @@
 #include "tables/rows/UsTrade.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <numeric>
 
@@ -284,40 +285,45 @@ bool KeptKind(KeyKind kind)
 }
 
 // A key of a kept kind as the number the list items keep: smaller goes
-// first in the sort's direction, equal keys are equal. False for a key no
-// such number holds exactly (decimals outside 0 to 18).
+// first in the sort's direction, equal keys are equal. Eight bytes a key keep
+// a list's items small; false for a key they do not hold exactly (a value of
+// more than 9 decimals or too large at 9, a time past 2038, the extremes of
+// a 64-bit value).
 bool ToItemKey(KeyKind kind, bool descending, const SortKey& k, CListItems::ItemKey& out)
 {
-    static constexpr int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-        100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
-        100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
-        1000000000000000000LL};
-    __int128 v;
+    static constexpr int64_t kPow10[10] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
+        100000000LL, 1000000000LL};
+    // A row without a value goes after every row with one (before them all
+    // when descending): present values keep clear of both ends.
+    constexpr int64_t kMissing = std::numeric_limits<int64_t>::max();
+    int64_t v = 0;
     if (k.missing) {
-        // A row without a value goes after every row with one.
-        v = __int128(1) << 126;
+        v = kMissing;
     } else {
         switch (kind) {
         case KeyKind::Integer:
             v = k.a;
             break;
         case KeyKind::Descending:
-            v = -__int128(k.a);
+            if (k.a == std::numeric_limits<int64_t>::min())
+                return false;
+            v = -k.a;
             break;
         case KeyKind::Scaled:
-            // Every value at 18 decimals: exact, as the comparison is.
-            if (k.decimals < 0 || k.decimals > 18)
+            // Every value at 9 decimals: exact, as the comparison is.
+            if (k.decimals < 0 || k.decimals > 9 || __builtin_mul_overflow(k.a, kPow10[9 - k.decimals], &v))
                 return false;
-            v = __int128(k.a) * kPow10[18 - k.decimals];
             break;
         case KeyKind::Pair:
-            v = __int128(k.a) * (__int128(1) << 32) + (k.b - int64_t(INT32_MIN));
-            if (k.b < INT32_MIN || k.b > INT32_MAX)
+            if (k.a < INT32_MIN || k.a > INT32_MAX || k.b < INT32_MIN || k.b > INT32_MAX)
                 return false;
+            v = int64_t(uint64_t(k.a) << 32 | uint64_t(k.b - int64_t(INT32_MIN)));
             break;
         default:
             return false;
         }
+        if (v == kMissing || v <= -kMissing)
+            return false;
     }
     out.v = descending ? -v : v;
     return true;
@@ -444,13 +450,15 @@ void CTableBase::Sort()
     };
     // Keys that are numbers stay with the items, so that the rows of later
     // blocks find their places without the sorted rows being read again.
-    const bool keepKeys = KeptKind(kind);
+    const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
+    if (m_bSortKeysUnkept && !(m_unkeptSort == signature))
+        m_bSortKeysUnkept = false;
+    const bool keepKeys = KeptKind(kind) && !m_bSortKeysUnkept;
     if (keepKeys != m_items.KeepsKeys()) {
         m_items.KeepKeys(keepKeys);
         m_bRowsChangedSinceSort = true;
     }
 
-    const SortSignature signature{context.sortField, context.columnId, context.paired, context.fieldType, m_nSortDir};
     const int prefix = m_items.SortedPrefix();
     // Keys of the items from `from` on.
     const auto makeKeys = [&](int from) {
@@ -552,9 +560,12 @@ void CTableBase::Sort()
                 fit = ToItemKey(kind, descending, keys[size_t(i)], itemKeys[size_t(i)]);
         }
         if (!fit && keepKeys) {
-            // A key the items cannot keep: this sort goes without kept keys.
+            // A key the items cannot keep: this sort goes without kept keys,
+            // and so do its next blocks.
             m_items.KeepKeys(false);
             m_items.Reorder(order);
+            m_bSortKeysUnkept = true;
+            m_unkeptSort = signature;
         } else {
             m_items.Reorder(order, keepKeys ? &itemKeys : nullptr);
         }

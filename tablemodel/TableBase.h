@@ -375,6 +375,10 @@ private:
         bool operator==(const SortSignature&) const = default;
     };
     SortSignature m_lastSort;
+    // A sort with a key the items cannot keep as a number: until the sort
+    // changes, its blocks are merged by reading the sorted rows instead.
+    bool m_bSortKeysUnkept = false;
+    SortSignature m_unkeptSort;
     // Key and order buffers of the sort, kept between sorts.
     struct SortScratch;
     struct SortScratchDeleter {

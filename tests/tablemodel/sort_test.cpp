@@ -164,6 +164,36 @@ TEST_F(Sorting, BlockAfterBlockMergedGivesWhatAFullSortGives)
     }
 }
 
+// Prices of a security with more decimals than the numbers the items keep
+// hold, arriving after blocks that fit them: the sort goes on by reading the
+// sorted rows, block after block, and gives what a full sort gives (equal
+// values across decimals keep the older rows first).
+TEST_F(Sorting, PricesTheItemsCannotKeepAsNumbersStillMergeBlockAfterBlock)
+{
+    ASSERT_EQ(model::Apply(securities, model::Securities(*iface, {{"TQBR", "TINY", 3, 12}})), 1);
+    std::mt19937 rng(5);
+    int64_t no = 1;
+    for (int direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        trades.SetSort(Column("PRICE"), direction);
+        for (int block = 0; block < 12; ++block) {
+            std::vector<Trade> rows;
+            for (int i = 0; i < 20; ++i) {
+                const int sec = block < 3 ? 1 + int(rng() % 2) : 1 + int(rng() % 3);
+                // 0.00-0.02 at 2 decimals; 0.0000-0.0029 at 4; 0, 0.001 or 0.002 at 12.
+                const int price = sec == 1 ? int(rng() % 3) : sec == 2 ? int(rng() % 30) : int(rng() % 3) * 1000000000;
+                rows.push_back({no++, sec, price});
+            }
+            Add(rows);
+        }
+        const std::vector<int64_t> merged = Shown();
+        ASSERT_EQ(merged.size(), size_t(no - 1));
+        trades.SetSort(-1, 0);
+        trades.SetSort(Column("PRICE"), direction);
+        EXPECT_EQ(Shown(), merged);
+    }
+}
+
 // Blocks that change the prices of rows already shown as well as adding
 // rows: after each the view shows what a stable sort of the previous order
 // by the new prices shows (ties keep their order, new rows after old ones).
