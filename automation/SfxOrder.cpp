@@ -226,31 +226,31 @@ HResult CSfxOrder::GetCustom(const SfxProperty& property, Variant* value)
         return S_OK;
     }
     case kPrice2:
-        *value = OptionalDoubleToVariant(m_dPrice2, r.Price2Text);
+        *value = OptionalDoubleToVariant(m_dPrice2, r.EntryView().Price2Text);
         return S_OK;
     case kValue:
         *value = OptionalDoubleToVariant(m_dValue, r.AuxView().AuxText2);
         return S_OK;
     case kRepoRate:
-        *value = OptionalDoubleToVariant(m_dRepoRate, r.RepoRateText);
+        *value = OptionalDoubleToVariant(m_dRepoRate, r.EntryView().RepoRateText);
         return S_OK;
     case kRefundRate:
-        *value = OptionalDoubleToVariant(m_dRefundRate, r.RefundRateText);
+        *value = OptionalDoubleToVariant(m_dRefundRate, r.EntryView().RefundRateText);
         return S_OK;
     case kRepoTerm:
-        *value = OptionalIntToVariant(r.REPOTERM, r.RepoTermText);
+        *value = OptionalIntToVariant(r.REPOTERM, r.EntryView().RepoTermText);
         return S_OK;
     case kStartDiscount:
-        *value = OptionalDoubleToVariant(m_dStartDiscount, r.StartDiscountText);
+        *value = OptionalDoubleToVariant(m_dStartDiscount, r.EntryView().StartDiscountText);
         return S_OK;
     case kLowerDiscount:
-        *value = OptionalDoubleToVariant(m_dLowerDiscount, r.LowerDiscountText);
+        *value = OptionalDoubleToVariant(m_dLowerDiscount, r.EntryView().LowerDiscountText);
         return S_OK;
     case kUpperDiscount:
-        *value = OptionalDoubleToVariant(m_dUpperDiscount, r.UpperDiscountText);
+        *value = OptionalDoubleToVariant(m_dUpperDiscount, r.EntryView().UpperDiscountText);
         return S_OK;
     case kRepoOrderValue:
-        *value = OptionalDoubleToVariant(m_dRepoOrderValue, r.OrderValueText);
+        *value = OptionalDoubleToVariant(m_dRepoOrderValue, r.EntryView().OrderValueText);
         return S_OK;
     case kNumbers: {
         const IAutomationSlot* slot = Slot();
@@ -296,31 +296,31 @@ HResult CSfxOrder::PutCustom(const SfxProperty& property, const Variant& value)
         return S_OK;
     }
     case kPrice2:
-        VariantToOptionalDouble(value, m_dPrice2, r.Price2Text);
+        VariantToOptionalDouble(value, m_dPrice2, r.Entry().Price2Text);
         return S_OK;
     case kValue:
         VariantToOptionalDouble(value, m_dValue, r.Aux().AuxText2);
         return S_OK;
     case kRepoRate:
-        VariantToOptionalDouble(value, m_dRepoRate, r.RepoRateText);
+        VariantToOptionalDouble(value, m_dRepoRate, r.Entry().RepoRateText);
         return S_OK;
     case kRefundRate:
-        VariantToOptionalDouble(value, m_dRefundRate, r.RefundRateText);
+        VariantToOptionalDouble(value, m_dRefundRate, r.Entry().RefundRateText);
         return S_OK;
     case kRepoTerm:
-        VariantToOptionalInt(value, r.REPOTERM, r.RepoTermText);
+        VariantToOptionalInt(value, r.REPOTERM, r.Entry().RepoTermText);
         return S_OK;
     case kStartDiscount:
-        VariantToOptionalDouble(value, m_dStartDiscount, r.StartDiscountText);
+        VariantToOptionalDouble(value, m_dStartDiscount, r.Entry().StartDiscountText);
         return S_OK;
     case kLowerDiscount:
-        VariantToOptionalDouble(value, m_dLowerDiscount, r.LowerDiscountText);
+        VariantToOptionalDouble(value, m_dLowerDiscount, r.Entry().LowerDiscountText);
         return S_OK;
     case kUpperDiscount:
-        VariantToOptionalDouble(value, m_dUpperDiscount, r.UpperDiscountText);
+        VariantToOptionalDouble(value, m_dUpperDiscount, r.Entry().UpperDiscountText);
         return S_OK;
     case kRepoOrderValue:
-        VariantToOptionalDouble(value, m_dRepoOrderValue, r.OrderValueText);
+        VariantToOptionalDouble(value, m_dRepoOrderValue, r.Entry().OrderValueText);
         return S_OK;
     default:
         return DISP_E_MEMBERNOTFOUND;

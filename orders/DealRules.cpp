@@ -341,13 +341,13 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
     };
     const Value32 values[] = {
         {"price", o.PriceDecimals, e.price, nullptr, &o.PRICE, nullptr, false},
-        {"second price", o.PriceDecimals, e.price2, &e.price2Text, &o.PRICE2, &o.Price2Text, false},
-        {"repo rate", o.PriceDecimals, e.repoRate, &e.repoRateText, &o.REPORATE, &o.RepoRateText, false},
-        {"refund rate", 2, e.refundRate, &e.refundRateText, &o.REFUNDRATE, &o.RefundRateText, false},
-        {"repo term", 0, e.repoTerm, &e.repoTermText, &o.REPOTERM, &o.RepoTermText, false},
-        {"start discount", o.PriceDecimals, e.startDiscount, &e.startDiscountText, &o.STARTDISCOUNT, &o.StartDiscountText, true},
-        {"lower discount", o.PriceDecimals, e.lowerDiscount, &e.lowerDiscountText, &o.LOWERDISCOUNT, &o.LowerDiscountText, true},
-        {"upper discount", o.PriceDecimals, e.upperDiscount, &e.upperDiscountText, &o.UPPERDISCOUNT, &o.UpperDiscountText, true},
+        {"second price", o.PriceDecimals, e.price2, &e.price2Text, &o.PRICE2, &o.Entry().Price2Text, false},
+        {"repo rate", o.PriceDecimals, e.repoRate, &e.repoRateText, &o.REPORATE, &o.Entry().RepoRateText, false},
+        {"refund rate", 2, e.refundRate, &e.refundRateText, &o.REFUNDRATE, &o.Entry().RefundRateText, false},
+        {"repo term", 0, e.repoTerm, &e.repoTermText, &o.REPOTERM, &o.Entry().RepoTermText, false},
+        {"start discount", o.PriceDecimals, e.startDiscount, &e.startDiscountText, &o.STARTDISCOUNT, &o.Entry().StartDiscountText, true},
+        {"lower discount", o.PriceDecimals, e.lowerDiscount, &e.lowerDiscountText, &o.LOWERDISCOUNT, &o.Entry().LowerDiscountText, true},
+        {"upper discount", o.PriceDecimals, e.upperDiscount, &e.upperDiscountText, &o.UPPERDISCOUNT, &o.Entry().UpperDiscountText, true},
     };
     for (const Value32& v : values) {
         const bool sent = !v.text || !v.text->isEmpty();
@@ -361,7 +361,7 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
         }
     }
     o.ORDERVALUE = e.repoValue;
-    o.OrderValueText = e.repoValueText;
+    o.Entry().OrderValueText = e.repoValueText;
 
     OrderBuild b;
     b.order = o;

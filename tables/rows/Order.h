@@ -39,6 +39,20 @@ struct OrderAux {
     int32_t AuxValue6 = 0;
 };
 
+// The texts a trader types for an order's optional values (what a
+// transaction sends for them): orders from the exchange never carry them, so
+// an order keeps them apart, made when one of them is written.
+struct OrderEntryTexts {
+    QString Price2Text;
+    QString OrderValueText;
+    QString RepoRateText;
+    QString RefundRateText;
+    QString RepoTermText;
+    QString StartDiscountText;
+    QString LowerDiscountText;
+    QString UpperDiscountText;
+};
+
 class CLOrder : public CItem {
 public:
     VL_DECLARE_RUNTIME_CLASS(CLOrder)
@@ -85,30 +99,22 @@ public:
     SharedText SETTLECODE;
     int32_t PRICE = 0;   // scaled integer, PriceDecimals implied
     int32_t PRICE2 = 0;
-    QString Price2Text;
     int64_t QUANTITY = 0;
     int64_t HIDDEN = 0;
     int64_t BALANCE = 0;
     int64_t VALUE = 0;
     int64_t ORDERVALUE = 0;  // entered for transactions only, never decoded
-    QString OrderValueText;
     int32_t YIELD = 0;
     int64_t ACCRUEDINT = 0;
     int32_t REPORATE = 0;
-    QString RepoRateText;
     int32_t REFUNDRATE = 0;
-    QString RefundRateText;
     SharedText REPOENTRY;
     int64_t REPOVALUE = 0;
     int64_t REPO2VALUE = 0;
     int32_t REPOTERM = 0;
-    QString RepoTermText;
     int32_t STARTDISCOUNT = 0;  // -2147483648: no value
-    QString StartDiscountText;
     int32_t LOWERDISCOUNT = 0;  // -2147483648: no value
-    QString LowerDiscountText;
     int32_t UPPERDISCOUNT = 0;  // -2147483648: no value
-    QString UpperDiscountText;
     SharedText BLOCKSECURITIES;
     SharedText MARKETMAKER;
     int64_t ORIGINREPOVALUE = 0;
@@ -135,12 +141,17 @@ public:
     // for reading, their defaults when never written.
     OrderAux& Aux() { return m_aux.Make(); }
     const OrderAux& AuxView() const { return m_aux.View(); }
+    // The typed texts: for writing, made when missing; for reading, empty
+    // when never written.
+    OrderEntryTexts& Entry() { return m_entry.Make(); }
+    const OrderEntryTexts& EntryView() const { return m_entry.View(); }
 
 protected:
     explicit CLOrder(uint8_t kind);
 
 private:
     RowGroup<OrderAux> m_aux;
+    RowGroup<OrderEntryTexts> m_entry;
 };
 
 class CLStopOrder : public CLOrder {

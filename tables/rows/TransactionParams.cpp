@@ -140,7 +140,7 @@ Segment OrderField(const CLOrder& o, const CMicexField& f, int d)
     case FC::MMORDER: return MarketMakerFlag(o.MARKETMAKER, f);
     case FC::ORDERENDTIME: return TimeNumber(o.ORDERENDTIME, f);
     case FC::HIDDEN: return Number(o.HIDDEN, f);
-    case FC::ORDERVALUE: return PresentNumber(o.OrderValueText, o.ORDERVALUE, f);
+    case FC::ORDERVALUE: return PresentNumber(o.EntryView().OrderValueText, o.ORDERVALUE, f);
     case FC::ISSUECODE: return Text(o.ISSUECODE, f);
     default: return std::nullopt;
     }
@@ -157,19 +157,19 @@ Segment NegDealField(const CLOrder& o, const CMicexField& f, int d)
     case FC::PRICE: return Number32(o.PRICE, f, d);
     case FC::QUANTITY: return PositiveNumber(o.QUANTITY, f);
     case FC::SETTLECODE: return Text(o.SETTLECODE, f);
-    case FC::PRICE2: return PresentNumber(o.Price2Text, o.PRICE2, f, d);
+    case FC::PRICE2: return PresentNumber(o.EntryView().Price2Text, o.PRICE2, f, d);
     case FC::CPFIRMID: return Text(o.CPFIRMID, f);
     case FC::MATCHREF: return Text(o.MATCHREF, f);
     case FC::CPBROKERREF: return Text(o.CPBROKERREF, f);
     case FC::EXTREF: return Text(o.EXTREF, f);
-    case FC::REPORATE: return PresentNumber(o.RepoRateText, o.REPORATE, f, d);
-    case FC::REPOTERM: return PresentNumber(o.RepoTermText, o.REPOTERM, f);
-    case FC::STARTDISCOUNT: return PresentNumber(o.StartDiscountText, o.STARTDISCOUNT, f, d);
+    case FC::REPORATE: return PresentNumber(o.EntryView().RepoRateText, o.REPORATE, f, d);
+    case FC::REPOTERM: return PresentNumber(o.EntryView().RepoTermText, o.REPOTERM, f);
+    case FC::STARTDISCOUNT: return PresentNumber(o.EntryView().StartDiscountText, o.STARTDISCOUNT, f, d);
     case FC::CLIENTCODE: return Text(o.TxClientCode, f);
-    case FC::REFUNDRATE: return PresentNumber(o.RefundRateText, o.REFUNDRATE, f);
-    case FC::REPOORDERVALUE: return PresentNumber(o.OrderValueText, o.ORDERVALUE, f);
-    case FC::LOWERDISCOUNT: return PresentNumber(o.LowerDiscountText, o.LOWERDISCOUNT, f, d);
-    case FC::UPPERDISCOUNT: return PresentNumber(o.UpperDiscountText, o.UPPERDISCOUNT, f, d);
+    case FC::REFUNDRATE: return PresentNumber(o.EntryView().RefundRateText, o.REFUNDRATE, f);
+    case FC::REPOORDERVALUE: return PresentNumber(o.EntryView().OrderValueText, o.ORDERVALUE, f);
+    case FC::LOWERDISCOUNT: return PresentNumber(o.EntryView().LowerDiscountText, o.LOWERDISCOUNT, f, d);
+    case FC::UPPERDISCOUNT: return PresentNumber(o.EntryView().UpperDiscountText, o.UPPERDISCOUNT, f, d);
     case FC::BLOCKSECURITIES: return Text(o.BLOCKSECURITIES, f);
     case FC::HIDDEN: return PositiveNumber(o.HIDDEN, f);
     case FC::ISSUECODE: return Text(o.ISSUECODE, f);

@@ -106,22 +106,22 @@ TEST_F(SfxOrderTest, OptionalValuesAreGivenOnlyByANumber)
     ObjectRef<CSfxOrder> order = Make<CSfxOrder>();
     ASSERT_EQ(Put(*order, "Price2", Variant::R8(101.5)), S_OK);
     EXPECT_EQ(Get(*order, "Price2"), Variant::R8(101.5));
-    EXPECT_EQ(order->m_record.Price2Text, QStringLiteral("101.5"));
+    EXPECT_EQ(order->m_record.EntryView().Price2Text, QStringLiteral("101.5"));
     EXPECT_EQ(order->m_record.PRICE2, 0) << "the record's own integer stays";
     for (const Variant& none : {Variant::Text(QStringLiteral("101.5")), Variant(), Variant::Bool(true)}) {
         ASSERT_EQ(Put(*order, "Price2", Variant::R8(3)), S_OK);
         ASSERT_EQ(Put(*order, "Price2", none), S_OK);
         EXPECT_EQ(Get(*order, "Price2"), Variant::Text(QStringLiteral("")));
-        EXPECT_TRUE(order->m_record.Price2Text.isEmpty());
+        EXPECT_TRUE(order->m_record.EntryView().Price2Text.isEmpty());
     }
     ASSERT_EQ(Put(*order, "RepoOrderValue", Variant::I4(7)), S_OK);
     EXPECT_EQ(Get(*order, "RepoOrderValue"), Variant::R8(7));
-    EXPECT_EQ(order->m_record.OrderValueText, QStringLiteral("7"));
+    EXPECT_EQ(order->m_record.EntryView().OrderValueText, QStringLiteral("7"));
     ASSERT_EQ(Put(*order, "RepoTerm", Variant::I4(40000)), S_OK);
     EXPECT_EQ(Get(*order, "RepoTerm"), Variant::I4(40000));
     ASSERT_EQ(Put(*order, "RepoTerm", Variant::R8(-2.9)), S_OK);
     EXPECT_EQ(Get(*order, "RepoTerm"), Variant::I4(-2));
-    EXPECT_EQ(order->m_record.RepoTermText, QStringLiteral("-2"));
+    EXPECT_EQ(order->m_record.EntryView().RepoTermText, QStringLiteral("-2"));
 
     ASSERT_EQ(Put(*order, "Yield", Variant::R8(7.29)), S_OK);
     EXPECT_EQ(order->m_record.YIELD, 729);

@@ -106,7 +106,7 @@ std::vector<Case> Cases()
         {"repo rate without presence", "NEGDEAL", NEG, {{"REPORATE", 6}},
          [] { return Order([](CLOrder& o) { o.REPORATE = 725; o.PriceDecimals = 2; }); }, 1, "      "},
         {"repo rate 0 with presence", "NEGDEAL", NEG, {{"REPORATE", 6}},
-         [] { return Order([](CLOrder& o) { o.RepoRateText = QStringLiteral("0"); o.PriceDecimals = 2; }); }, 1,
+         [] { return Order([](CLOrder& o) { o.Entry().RepoRateText = QStringLiteral("0"); o.PriceDecimals = 2; }); }, 1,
          "000.00"},
         {"present repo values", "CCP_REPO_NEGDEAL", TableCode::CCP_REPO_NEGDEAL,
          {{"PRICE2", 7}, {"REPOTERM", 3}, {"STARTDISCOUNT", 6}, {"REFUNDRATE", 4}, {"REPOORDERVALUE", 8},
@@ -114,13 +114,13 @@ std::vector<Case> Cases()
          [] {
              return Order([](CLOrder& o) {
                  o.PriceDecimals = 2;
-                 o.PRICE2 = 10150, o.Price2Text = QStringLiteral("101.50");
-                 o.REPOTERM = 7, o.RepoTermText = QStringLiteral("7");
-                 o.STARTDISCOUNT = 1250, o.StartDiscountText = QStringLiteral("x");
-                 o.REFUNDRATE = 12, o.RefundRateText = QStringLiteral("x");
-                 o.ORDERVALUE = 5000000, o.OrderValueText = QStringLiteral("x");
+                 o.PRICE2 = 10150, o.Entry().Price2Text = QStringLiteral("101.50");
+                 o.REPOTERM = 7, o.Entry().RepoTermText = QStringLiteral("7");
+                 o.STARTDISCOUNT = 1250, o.Entry().StartDiscountText = QStringLiteral("x");
+                 o.REFUNDRATE = 12, o.Entry().RefundRateText = QStringLiteral("x");
+                 o.ORDERVALUE = 5000000, o.Entry().OrderValueText = QStringLiteral("x");
                  o.LOWERDISCOUNT = 5;  // no presence text: blank
-                 o.UPPERDISCOUNT = -1, o.UpperDiscountText = QStringLiteral("x");
+                 o.UPPERDISCOUNT = -1, o.Entry().UpperDiscountText = QStringLiteral("x");
              });
          },
          1, "0101.50007012.50001205000000     -0.01"},
