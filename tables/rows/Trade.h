@@ -167,7 +167,7 @@ public:
     int32_t EXCHANGECOMM = 0;
     int32_t TRADINGSYSTEMCOMM = 0;
     uint8_t MAKERFLAG = 0;
-    QString ISSUENUMBER;
+    SharedText ISSUENUMBER;  // the issue's number, one per issue: shared
 
     // The members no field fills (TradeAux): for writing, made when missing;
     // for reading, their defaults when never written.
