@@ -131,7 +131,13 @@ public:
     // MakeSecurityKey(board, code).
     Row* FindSecurity(const QString& board, const QString& code) const
     {
-        return AsRow(board.isEmpty() ? m_maps.FindByCode(code) : m_maps.FindByKey(MakeSecurityKey(board, code)));
+        if (board.isEmpty())
+            return AsRow(m_maps.FindByCode(code));
+        // Rows link to their securities one after another: the key's memory
+        // stays with the thread.
+        static thread_local QString key;
+        MakeSecurityKey(key, board, code);
+        return AsRow(m_maps.FindByKey(key));
     }
     using CMappedRows::Maps;
 

@@ -457,14 +457,21 @@ QString CMicexIface::BuildTableParams(int32_t tableCode, const CParamValue& arg1
 
 QString MakeSecurityKey(const QString& board, const QString& code)
 {
+    QString key;
+    MakeSecurityKey(key, board, code);
+    return key;
+}
+
+void MakeSecurityKey(QString& key, const QString& board, const QString& code)
+{
     qsizetype n = code.size();
     while (n > 0 && (code.at(n - 1) == QLatin1Char(' ') || code.at(n - 1) == QLatin1Char('\t')))
         --n;
-    QString key(n + 4, QLatin1Char(' '));
+    key.resize(n + 4);
+    QChar* out = key.data();
     const qsizetype boardLength = qMin<qsizetype>(4, board.size());
-    for (qsizetype i = 0; i < boardLength; ++i)
-        key[i] = board.at(i);
+    for (qsizetype i = 0; i < 4; ++i)
+        out[i] = i < boardLength ? board.at(i) : QLatin1Char(' ');
     for (qsizetype i = 0; i < n; ++i)
-        key[4 + i] = code.at(i);
-    return key;
+        out[4 + i] = code.at(i);
 }

@@ -310,3 +310,6 @@ public:
 // Key text of a security: the board cut or blank-padded to four characters,
 // then the code without its trailing blanks and tabs.
 QString MakeSecurityKey(const QString& board, const QString& code);
+// The same into `key`: a key reused for look-ups row after row takes no new
+// memory once it holds the longest.
+void MakeSecurityKey(QString& key, const QString& board, const QString& code);

@@ -130,9 +130,18 @@ TEST(MakeSecurityKey, PadsTheBoardAndCutsTheCodesTrailingBlanks)
         {"EQ", "GAZP\n", "EQ  GAZP\n"},
         {"E Q ", "X", "E Q X"},
     };
-    for (const Case& c : cases)
+    // One key reused for every case in turn (longer, then shorter) holds
+    // what a fresh one does, and leaves a copy taken before it alone.
+    QString reused;
+    QString taken;
+    for (const Case& c : cases) {
         EXPECT_EQ(MakeSecurityKey(QString::fromLatin1(c.board), QString::fromLatin1(c.code)), QLatin1String(c.key))
             << "'" << c.board << "' '" << c.code << "'";
+        MakeSecurityKey(reused, QString::fromLatin1(c.board), QString::fromLatin1(c.code));
+        EXPECT_EQ(reused, QLatin1String(c.key)) << "reused for '" << c.board << "' '" << c.code << "'";
+        EXPECT_EQ(taken, QLatin1String((&c == cases) ? "" : (&c)[-1].key)) << "the copy taken before";
+        taken = reused;
+    }
 }
 
 } // namespace
