@@ -313,30 +313,15 @@ void CListItems::SplitInner(Inner* inner)
 
 CListItems::Leaf* CListItems::RoomFor(Leaf* leaf, int& offset)
 {
-    if (offset == leaf->count) {
-        // The place is after the leaf's last item: a new leaf after it takes
-        // the row, and the full one stays full. Rows that keep arriving at
-        // one place (the end of the list, the end of a run of equal keys)
-        // then fill leaf after leaf instead of leaving halves behind.
-        Leaf* fresh = NewLeaf();
-        fresh->prev = leaf;
-        fresh->next = leaf->next;
-        if (leaf->next)
-            leaf->next->prev = fresh;
-        else
-            m_last = fresh;
-        leaf->next = fresh;
-        Inner* parent = ParentWithRoom(leaf, leaf->count);
-        InsertChild(parent, leaf->slot + 1, fresh, 0);
-        offset = 0;
-        return fresh;
-    }
     // Split where the row goes when that keeps more than half: the items
     // before it rarely see another row there (rows of a price sorted list
     // arrive at the end of their price's run), so they stay a full leaf,
-    // and fewer items move. The split leaf keeps at least half.
+    // and fewer items move. The split leaf keeps at least half. A place
+    // after the leaf's last item moves nothing: an empty leaf after it
+    // takes the row, so that rows arriving at one place (the end of the
+    // list, the end of a run of equal keys) fill leaf after leaf.
     SplitLeaf(leaf, std::max(leaf->count / 2, offset));
-    if (offset > leaf->count) {
+    if (offset > leaf->count || leaf->count == kLeaf) {
         offset -= leaf->count;
         return leaf->next;
     }

@@ -528,12 +528,7 @@ void KeyIndex::Clear()
 
 void KeyIndex::SetIntegerKeys(bool on)
 {
-    KeepKeys(on, on && m_sideKeys);
-}
-
-void KeyIndex::SetSideKeys(bool on)
-{
-    KeepKeys(on || m_integerKeys, on);
+    KeepKeys(on, false);
 }
 
 void KeyIndex::KeepKeys(bool integers, bool sides)

@@ -245,12 +245,10 @@ public:
     // (a table keyed by one integer field). The entries are kept either way.
     void SetIntegerKeys(bool on);
     bool IntegerKeys() const { return m_integerKeys; }
-    // Keys that are the decimal text of a number from 0 to 2^62 - 1 followed
-    // by "B" or "S" (a table keyed by number and side) are kept as the
-    // integer SideNumber gives. The entries are kept either way.
-    void SetSideKeys(bool on);
-    bool SideKeys() const { return m_sideKeys; }
-    // Both at once: every entry is filed again once.
+    // Integer keys, and with `sides` the keys that are the decimal text of a
+    // number from 0 to 2^62 - 1 followed by "B" or "S" (a table keyed by
+    // number and side) kept as the integer SideNumber gives, instead of the
+    // plain numbers. The entries are kept either way.
     void KeepKeys(bool integers, bool sides);
     // The integer a number-and-side key is kept as; false when the number
     // is out of range or the side is not "B" or "S" (the key is a text then).

@@ -33,17 +33,31 @@ RowPool::RowPool(std::size_t pieceBytes, bool ahead)
 {
 }
 
+void RowPool::LeaveForkedThread()
+{
+    if (m_makerPid == 0 || m_makerPid == int(getpid()))
+        return;
+    // A forked copy of the pool: its thread stayed behind, still counted as
+    // waiting in the copied condition, which would then never let a
+    // notification through; the lock may have been copied held. Both start
+    // afresh (the copies are left as they are, never destroyed).
+    if (m_maker.joinable())
+        ForgetThread(m_maker);
+    new (&m_spareLock) std::mutex;
+    new (&m_spareWanted) std::condition_variable;
+    m_makerPid = 0;
+}
+
 RowPool::~RowPool()
 {
+    LeaveForkedThread();
     {
         std::lock_guard<std::mutex> hold(m_spareLock);
         m_stop = true;
     }
     m_spareWanted.notify_all();
-    if (m_maker.joinable() && m_makerPid == getpid())
+    if (m_maker.joinable())
         m_maker.join();
-    else if (m_maker.joinable())
-        ForgetThread(m_maker);
     if (m_spare)
         munmap(m_spare, m_pieceBytes);
     for (void* piece : m_pieces)
@@ -91,17 +105,17 @@ void* RowPool::TakeSpare()
 {
     if (!m_ahead)
         return nullptr;
+    // Only the thread holding the pool's lock starts the maker or sees a
+    // fork, so the process it runs in is read here without the spare lock.
+    const int pid = int(getpid());
+    LeaveForkedThread();
     std::lock_guard<std::mutex> hold(m_spareLock);
     void* p = m_spare;
     m_spare = nullptr;
     if (p)
         ++m_madeAhead;
     m_wanted = true;
-    const int pid = int(getpid());
     if (m_makerPid != pid) {
-        // First use, or a forked copy of the pool whose thread stayed behind.
-        if (m_maker.joinable())
-            ForgetThread(m_maker);
         try {
             m_maker = std::thread(&RowPool::MakerLoop, this);
             m_makerPid = pid;

@@ -69,6 +69,10 @@ private:
     void* MakePiece() const;
     // The piece the thread made, or null; asks it for the next one.
     void* TakeSpare();
+    // In a forked process: forgets the parent's thread and makes the spare
+    // piece's lock and condition anew. The caller holds the pool's lock (or
+    // is the pool's last user).
+    void LeaveForkedThread();
     void MakerLoop();
 
     std::mutex m_lock;

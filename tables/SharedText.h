@@ -34,7 +34,6 @@ struct Ref {
 // The process's copy of `text` (the empty text too); none when the text is
 // null or too long, or the store is full. Thread-safe.
 Ref Share(const QString& text);
-inline const QString* Intern(const QString& text) { return Share(text).text; }
 // Distinct values shared so far.
 qsizetype Count();
 // Slots made so far for texts members own (a slot is used again once its

@@ -631,7 +631,7 @@ bool CTableList::IntegerKeyOf(DecodePlan& plan, const CMicexFields& fields, cons
             if (field == keyField)
                 number = v;
             else if (field == sideField)
-                side = TextLength(v, width) == 1 ? v : nullptr;
+                side = v;
             v += width;
         }
     }

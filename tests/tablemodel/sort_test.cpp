@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -66,6 +67,31 @@ protected:
         ASSERT_EQ(model::Apply(trades, w.Block()), 1);
     }
     std::vector<int64_t> Shown() const { return model::ItemValues(trades, &CLBaseTrade::TRADENO); }
+    // In each direction, `blocks` blocks of `perBlock` new trades that
+    // `price` gives a security and price (by block) are merged into the sorted
+    // ones as they come; the order that leaves is the one a sort from scratch
+    // gives.
+    void ExpectBlocksMergeAsAFullSort(int blocks, int perBlock, const std::function<std::pair<int, int>(int)>& price)
+    {
+        int64_t no = 1;
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE(direction);
+            trades.SetSort(Column("PRICE"), direction);
+            for (int block = 0; block < blocks; ++block) {
+                std::vector<Trade> rows;
+                for (int i = 0; i < perBlock; ++i) {
+                    const auto [secId, p] = price(block);
+                    rows.push_back({no++, secId, p});
+                }
+                Add(rows);
+            }
+            const std::vector<int64_t> merged = Shown();
+            ASSERT_EQ(merged.size(), size_t(no - 1));
+            trades.SetSort(-1, 0);
+            trades.SetSort(Column("PRICE"), direction);
+            EXPECT_EQ(Shown(), merged);
+        }
+    }
     int Column(const char* name) const { return trades.FindColumnByName(QString::fromLatin1(name)); }
 
     std::unique_ptr<CMicexIface> iface;
@@ -146,22 +172,10 @@ TEST_F(Sorting, BlockAfterBlockMergedGivesWhatAFullSortGives)
 {
     // Few distinct prices: many ties, which must keep the older rows first.
     std::mt19937 rng(11);
-    int64_t no = 1;
-    for (int direction : {1, -1}) {
-        SCOPED_TRACE(direction);
-        trades.SetSort(Column("PRICE"), direction);
-        for (int block = 0; block < 20; ++block) {
-            std::vector<Trade> rows;
-            for (int i = 0; i < 25; ++i)
-                rows.push_back({no++, 1 + int(rng() % 2), 100 + int(rng() % 40)});
-            Add(rows);
-        }
-        const std::vector<int64_t> merged = Shown();
-        ASSERT_EQ(merged.size(), size_t(no - 1));
-        trades.SetSort(-1, 0);
-        trades.SetSort(Column("PRICE"), direction);
-        EXPECT_EQ(Shown(), merged);
-    }
+    ExpectBlocksMergeAsAFullSort(20, 25, [&](int) {
+        const int sec = 1 + int(rng() % 2);
+        return std::pair(sec, 100 + int(rng() % 40));
+    });
 }
 
 // Prices of a security with more decimals than the numbers the items keep
@@ -172,26 +186,12 @@ TEST_F(Sorting, PricesTheItemsCannotKeepAsNumbersStillMergeBlockAfterBlock)
 {
     ASSERT_EQ(model::Apply(securities, model::Securities(*iface, {{"TQBR", "TINY", 3, 12}})), 1);
     std::mt19937 rng(5);
-    int64_t no = 1;
-    for (int direction : {1, -1}) {
-        SCOPED_TRACE(direction);
-        trades.SetSort(Column("PRICE"), direction);
-        for (int block = 0; block < 12; ++block) {
-            std::vector<Trade> rows;
-            for (int i = 0; i < 20; ++i) {
-                const int sec = block < 3 ? 1 + int(rng() % 2) : 1 + int(rng() % 3);
-                // 0.00-0.02 at 2 decimals; 0.0000-0.0029 at 4; 0, 0.001 or 0.002 at 12.
-                const int price = sec == 1 ? int(rng() % 3) : sec == 2 ? int(rng() % 30) : int(rng() % 3) * 1000000000;
-                rows.push_back({no++, sec, price});
-            }
-            Add(rows);
-        }
-        const std::vector<int64_t> merged = Shown();
-        ASSERT_EQ(merged.size(), size_t(no - 1));
-        trades.SetSort(-1, 0);
-        trades.SetSort(Column("PRICE"), direction);
-        EXPECT_EQ(Shown(), merged);
-    }
+    ExpectBlocksMergeAsAFullSort(12, 20, [&](int block) {
+        const int sec = block < 3 ? 1 + int(rng() % 2) : 1 + int(rng() % 3);
+        // 0.00-0.02 at 2 decimals; 0.0000-0.0029 at 4; 0, 0.001 or 0.002 at 12.
+        const int price = sec == 1 ? int(rng() % 3) : sec == 2 ? int(rng() % 30) : int(rng() % 3) * 1000000000;
+        return std::pair(sec, price);
+    });
 }
 
 // Blocks that change the prices of rows already shown as well as adding

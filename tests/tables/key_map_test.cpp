@@ -90,8 +90,7 @@ TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
     for (Keys kind : {Keys::Runs, Keys::Rising, Keys::Topmost, Keys::Scattered, Keys::Text, Keys::Sides}) {
         SCOPED_TRACE(int(kind));
         KeyIndex index;
-        index.SetIntegerKeys(kind != Keys::Text);
-        index.SetSideKeys(kind == Keys::Sides);
+        index.KeepKeys(kind != Keys::Text, kind == Keys::Sides);
         std::map<std::string, CItem*> plain;
         std::vector<std::unique_ptr<CItem>> rows;
         std::mt19937_64 rng(9);
@@ -155,8 +154,8 @@ TEST(KeyIndexWindow, LargeMapsAnswerAsAPlainMapDoes)
                 index.SetIntegerKeys(true);
             }
             if (i == 30000 && kind == Keys::Sides) {
-                index.SetSideKeys(false);
-                index.SetSideKeys(true);
+                index.KeepKeys(true, false);
+                index.KeepKeys(true, true);
             }
         }
         EXPECT_EQ(index.Count(), qsizetype(plain.size()));

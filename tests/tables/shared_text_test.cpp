@@ -75,7 +75,7 @@ TEST(SharedText, ThreadsInterningTheSameValuesGetTheSameCopies)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t, &seen] {
             for (int i = 0; i < kValues; ++i)
-                seen[size_t(t)].push_back(sharedtext::Intern(QStringLiteral("THR%1").arg((i * 7 + t) % kValues)));
+                seen[size_t(t)].push_back(sharedtext::Share(QStringLiteral("THR%1").arg((i * 7 + t) % kValues)).text);
         });
     for (std::thread& th : threads)
         th.join();
@@ -84,7 +84,7 @@ TEST(SharedText, ThreadsInterningTheSameValuesGetTheSameCopies)
             const QString* p = seen[size_t(t)][size_t(i)];
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(*p, QStringLiteral("THR%1").arg((i * 7 + t) % kValues));
-            EXPECT_EQ(p, sharedtext::Intern(*p));
+            EXPECT_EQ(p, sharedtext::Share(*p).text);
         }
 }
 
