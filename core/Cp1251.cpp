@@ -66,8 +66,11 @@ void AssignCp1251(QString& out, const char* bytes, qsizetype n)
         return;
     QString text(n, Qt::Uninitialized);
     QChar* dst = text.data();
-    for (qsizetype i = 0; i < n; ++i)
-        dst[i] = Cp1251ToWChar(uint8_t(bytes[i]));
+    // Codes, references and names are mostly ASCII: those bytes widen as they are.
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        dst[i] = b < 0x80 ? QChar(char16_t(b)) : Cp1251ToWChar(b);
+    }
     out = std::move(text);
 }
 

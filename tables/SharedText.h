@@ -106,6 +106,8 @@ public:
     SharedText& operator=(QLatin1StringView text) { return *this = QString(text); }
 
     // Takes one of the process's copies (sharedtext::Share gave it).
+    // Whether the member is that shared copy.
+    bool Holds(sharedtext::Ref shared) const noexcept { return shared.id != 0 && m_bits == shared.id; }
     void SetShared(sharedtext::Ref shared) noexcept
     {
         Drop();

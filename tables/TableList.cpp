@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "tables/RowFactory.h"
 
+#include <bit>
 #include <charconv>
 #include <typeinfo>
 #include <cmath>
@@ -764,6 +765,17 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
                 break;
             }
         }
+        step.store = step.direct ? StoreOf(*step.decoder, *field) : FieldStep::Store::Any;
+        step.lastText = {};
+        step.lastEmpty = false;
+        const int width = std::clamp(int(field->m_nSize), 0, 16);
+        const auto mask = [](int bytes) {
+            return bytes <= 0 ? uint64_t(0) : bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (bytes * 8)) - 1;
+        };
+        step.widthMask[0] = mask(width);
+        step.widthMask[1] = mask(width - 8);
+        step.unstamped = step.decoder && step.decoder->stamp == StampRule::None
+                         && !(step.decoder->flags & kDecodeMarkOnChange);
         if (step.decoder && (step.decoder->parse == ParseRule::Text || step.decoder->parse == ParseRule::TrimmedText)) {
             // A shared text member holds a pointer to a shared copy or a text
             // of its own: a field of such members pools far more values.
@@ -774,6 +786,174 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
         }
     }
     return step.decoder;
+}
+
+namespace {
+void TakePooled(QString& member, sharedtext::Ref pooled) { member = *pooled.text; }
+void TakePooled(SharedText& member, sharedtext::Ref pooled) { member.SetShared(pooled); }
+void TakeOwn(QString& member, const char* value, qsizetype n) { StoreText(member, value, n); }
+void TakeOwn(SharedText& member, const char* value, qsizetype n)
+{
+    QString text;
+    StoreText(text, value, n);
+    member = text;
+}
+
+// A text field's value into a QString or SharedText member; whether it changed.
+template <class Member>
+bool StoreTextValue(Member& member, const char* value, qsizetype width, bool trimmed, TextPool* pool)
+{
+    qsizetype n = TextLength(value, width);
+    if (trimmed)
+        n = TrimmedLengthA(value, n);
+    if (SameText(member, value, n))
+        return false;
+    // Rows of a stream repeat the same board, code and side: a pooled value
+    // is shared instead of taking a heap block per row.
+    if (const sharedtext::Ref pooled = pool ? pool->Intern(value, n, width) : sharedtext::Ref(); pooled.text)
+        TakePooled(member, pooled);
+    else
+        TakeOwn(member, value, n);
+    return true;
+}
+} // namespace
+
+[[gnu::always_inline]] inline bool CTableList::StoreSharedText(SharedText& member, const char* value, int width,
+                                                              qsizetype available, bool trimmed, FieldStep& step)
+{
+    if (!step.texts || width <= 0 || width > int(sizeof step.lastBytes))
+        return StoreTextValue(member, value, width, trimmed, step.texts.get());
+    uint64_t bytes[2] = {};
+    if (std::endian::native == std::endian::little && available >= qsizetype(sizeof bytes)) {
+        // Two whole words, the bytes past the field masked off.
+        std::memcpy(bytes, value, sizeof bytes);
+        bytes[0] &= step.widthMask[0];
+        bytes[1] &= step.widthMask[1];
+    } else {
+        std::memcpy(bytes, value, size_t(width));
+    }
+    if (bytes[0] == step.lastBytes[0] && bytes[1] == step.lastBytes[1]) {
+        if (step.lastText.id) {
+            if (member.Holds(step.lastText))
+                return false;
+            if (member.isNull()) {
+                member.SetShared(step.lastText);
+                return true;
+            }
+        } else if (step.lastEmpty && member.isNull()) {
+            return false;
+        }
+    }
+    return StoreNewSharedText(member, value, width, trimmed, step, bytes);
+}
+
+bool CTableList::StoreNewSharedText(SharedText& member, const char* value, int width, bool trimmed, FieldStep& step,
+                                    const uint64_t (&bytes)[2])
+{
+    if (!step.lastText.id || bytes[0] != step.lastBytes[0] || bytes[1] != step.lastBytes[1]) {
+        qsizetype n = 0;
+        const sharedtext::Ref pooled = step.texts->InternBytes(
+            bytes, width, value,
+            [&] {
+                const qsizetype length = TextLength(value, width);
+                return trimmed ? TrimmedLengthA(value, length) : length;
+            },
+            n);
+        step.lastEmpty = n == 0;
+        if (!pooled.id) {
+            step.lastText = {};
+            step.lastBytes[0] = bytes[0];
+            step.lastBytes[1] = bytes[1];
+            return StoreTextValue(member, value, width, trimmed, step.texts.get());
+        }
+        step.lastBytes[0] = bytes[0];
+        step.lastBytes[1] = bytes[1];
+        step.lastText = pooled;
+        step.lastLength = int(n);
+    }
+    if (member.Holds(step.lastText))
+        return false;
+    // A text the member owns may hold the same value.
+    if (!member.isEmpty() && SameText(member.Text(), value, step.lastLength))
+        return false;
+    member.SetShared(step.lastText);
+    return true;
+}
+
+CTableList::FieldStep::Store CTableList::StoreOf(const FieldDecoder& d, const CMicexField& field)
+{
+    using S = FieldStep::Store;
+    const int32_t w = field.m_nSize;
+    switch (d.parse) {
+    case ParseRule::Int32:
+        return w == 4 ? S::Int32 : S::Any;
+    case ParseRule::Int64:
+        return w == 8 ? S::Int64 : S::Any;
+    case ParseRule::IntegerByType:
+        if (field.m_nType == FieldType::Int64_37)
+            return w == 8 ? S::Int64 : S::Any;
+        return w == 4 ? S::Int64OfInt32 : S::Any;
+    case ParseRule::IntegerByWidth:
+        return w == 8 ? S::Int64 : w == 4 ? S::Int64OfInt32 : S::Any;
+    case ParseRule::UnsignedIntegerByWidth:
+        return w == 8 ? S::Int64 : w == 4 ? S::Int64OfUInt32 : S::Any;
+    case ParseRule::Byte:
+        return d.memberType == MemberType::U8 && w > 0 ? S::ByteU8 : S::Any;
+    case ParseRule::Text:
+        return d.sharedText ? S::SharedText : S::Any;
+    case ParseRule::TrimmedText:
+        return d.sharedText ? S::SharedTrimmed : S::Any;
+    default:
+        return S::Any;
+    }
+}
+
+namespace {
+template <class T>
+[[gnu::always_inline]] inline bool Put(char* member, T v)
+{
+    T old;
+    std::memcpy(&old, member, sizeof old);
+    std::memcpy(member, &v, sizeof v);
+    return old != v;
+}
+
+template <class T>
+[[gnu::always_inline]] inline T Bytes(const char* value)
+{
+    T v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+} // namespace
+
+inline bool CTableList::StoreDirect(char* member, FieldStep& step, const FieldDecoder& d, int32_t fieldType,
+                                    const char* value, int width, qsizetype available)
+{
+    // The widths were checked when the store was chosen: each is the
+    // little-endian load StoreMember would make of them.
+    using S = FieldStep::Store;
+    if constexpr (std::endian::native == std::endian::little) {
+        switch (step.store) {
+        case S::Int32:
+            return Put<int32_t>(member, Bytes<int32_t>(value));
+        case S::Int64:
+            return Put<int64_t>(member, Bytes<int64_t>(value));
+        case S::Int64OfInt32:
+            return Put<int64_t>(member, Bytes<int32_t>(value));
+        case S::Int64OfUInt32:
+            return Put<int64_t>(member, Bytes<uint32_t>(value));
+        case S::ByteU8:
+            return Put<uint8_t>(member, uint8_t(value[0]));
+        case S::SharedText:
+        case S::SharedTrimmed:
+            return StoreSharedText(*reinterpret_cast<SharedText*>(member), value, width, available,
+                                   step.store == S::SharedTrimmed, step);
+        case S::Any:
+            break;
+        }
+    }
+    return StoreMember(member, d, fieldType, value, width, step.texts.get());
 }
 
 int CTableList::DecodeFields(CItem& row, const RowClassInfo* info, const CMicexFields& fields, const char* rowStart,
@@ -871,6 +1051,15 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         const FieldDecoder* d = StepDecoder(step, field);
         const qsizetype available = valuesEnd - v;
         int width = field->m_nSize;
+        // A member of the row itself (never a nested block) that fits.
+        if (direct && step.direct && width >= 0 && width <= available) {
+            const bool changed =
+                StoreDirect(reinterpret_cast<char*>(&row) + step.offset, step, *d, field->m_nType, v, width, available);
+            if (!step.unstamped)
+                StampRow(*this, row, *d, changed, changeMap);
+            v += width;
+            continue;
+        }
         if (!d) {
             if (width < 0 || width > available) {
                 SetErrorText(kTableErrorBadData, m_nTableCode);
@@ -881,13 +1070,6 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         }
         int applied = -1;
         if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
-            if (direct && step.direct) {
-                const bool changed = StoreMember(reinterpret_cast<char*>(&row) + step.offset, *d, field->m_nType, v,
-                                                 width, step.texts.get());
-                StampRow(*this, row, *d, changed, changeMap);
-                v += width;
-                continue;
-            }
             m_pTextPool = step.texts.get();
             applied = ApplyDecoder(this, row, *d, *field, v, width, available, changeMap);
         }
@@ -1150,36 +1332,6 @@ int CTableList::SetRowField(CTableList* list, CItem* row, const CMicexField* fie
         return -1;
     return ApplyDecoder(list, *row, *d, *field, value, width, available, info->changeMap ? info->changeMap(*row) : nullptr);
 }
-
-namespace {
-void TakePooled(QString& member, sharedtext::Ref pooled) { member = *pooled.text; }
-void TakePooled(SharedText& member, sharedtext::Ref pooled) { member.SetShared(pooled); }
-void TakeOwn(QString& member, const char* value, qsizetype n) { StoreText(member, value, n); }
-void TakeOwn(SharedText& member, const char* value, qsizetype n)
-{
-    QString text;
-    StoreText(text, value, n);
-    member = text;
-}
-
-// A text field's value into a QString or SharedText member; whether it changed.
-template <class Member>
-bool StoreTextValue(Member& member, const char* value, qsizetype width, bool trimmed, TextPool* pool)
-{
-    qsizetype n = TextLength(value, width);
-    if (trimmed)
-        n = TrimmedLengthA(value, n);
-    if (SameText(member, value, n))
-        return false;
-    // Rows of a stream repeat the same board, code and side: a pooled value
-    // is shared instead of taking a heap block per row.
-    if (const sharedtext::Ref pooled = pool ? pool->Intern(value, n) : sharedtext::Ref(); pooled.text)
-        TakePooled(member, pooled);
-    else
-        TakeOwn(member, value, n);
-    return true;
-}
-} // namespace
 
 bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                              TextPool* pool)

@@ -231,7 +231,31 @@ private:
         ptrdiff_t offset = -1;
         // The member at `offset` is stored by StoreMember itself.
         bool direct = false;
+        // How a direct member is stored when its rule and the field's width
+        // leave one way only (Store::Any: StoreMember decides per value).
+        enum class Store : uint8_t {
+            Any,
+            Int32,          // four bytes into an int32_t
+            Int64,          // eight bytes into an int64_t
+            Int64OfInt32,   // four signed bytes into an int64_t
+            Int64OfUInt32,  // four unsigned bytes into an int64_t
+            ByteU8,         // the first byte into a uint8_t
+            SharedText,     // text into a SharedText
+            SharedTrimmed,  // trimmed text into a SharedText
+        };
+        Store store = Store::Any;
         std::unique_ptr<TextPool> texts;
+        // A shared text field's last value as it arrived (its whole width, up
+        // to 16 bytes) and its pooled text: rows repeat the same board and
+        // side, which are then taken without measuring or hashing them.
+        uint64_t lastBytes[2] = {};
+        sharedtext::Ref lastText;
+        int lastLength = 0;
+        bool lastEmpty = false;  // the last value was empty (no text is pooled for it)
+        // The bytes of those two words the field's width covers.
+        uint64_t widthMask[2] = {};
+        // Storing the member raises no sequence and sets no mark.
+        bool unstamped = false;
     };
     struct DecodePlan {
         const CMicexMessage* table = nullptr;
@@ -276,6 +300,14 @@ private:
     // Parses a value by the entry's rule into the member; whether it changed.
     static bool StoreMember(void* member, const FieldDecoder& d, int32_t fieldType, const char* value, qsizetype w,
                             TextPool* pool);
+    static FieldStep::Store StoreOf(const FieldDecoder& d, const CMicexField& field);
+    // A direct member by its step's store; whether it changed.
+    static bool StoreDirect(char* member, FieldStep& step, const FieldDecoder& d, int32_t fieldType,
+                            const char* value, int width, qsizetype available);
+    static bool StoreSharedText(SharedText& member, const char* value, int width, qsizetype available, bool trimmed,
+                                FieldStep& step);
+    static bool StoreNewSharedText(SharedText& member, const char* value, int width, bool trimmed, FieldStep& step,
+                                   const uint64_t (&bytes)[2]);
     // Distinct values the pool of one shared text field keeps.
     static constexpr uint32_t kMostSharedTexts = 1u << 16;
     static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);

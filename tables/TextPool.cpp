@@ -4,6 +4,8 @@
 #include "tables/SharedText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 static_assert(TextPool::kLongest % 8 == 0, "keys are whole words");
 
@@ -38,15 +40,22 @@ void TextPool::Grow()
     }
 }
 
-sharedtext::Ref TextPool::Intern(const char* value, qsizetype n)
+sharedtext::Ref TextPool::Intern(const char* value, qsizetype n, qsizetype readable)
 {
     // A full pool is a field whose values do not repeat: it is left alone.
     if (n <= 0 || n > kLongest || m_count >= m_most)
         return {};
     // Assembled in registers: a copy to memory read back as words would
-    // wait for the copy to land.
-    const auto word = [value, n](qsizetype from) {
+    // wait for the copy to land. A field's width usually covers whole
+    // words: one load, the bytes past the value masked off.
+    const auto word = [value, n, readable](qsizetype from) {
         uint64_t w = 0;
+        if (std::endian::native == std::endian::little && readable - from >= 8) {
+            std::memcpy(&w, value + from, 8);
+            if (n - from < 8)
+                w &= (uint64_t(1) << ((n - from) * 8)) - 1;
+            return w;
+        }
         for (qsizetype i = from, to = std::min<qsizetype>(n, from + 8); i < to; ++i)
             w |= uint64_t(uint8_t(value[i])) << ((i - from) * 8);
         return w;
@@ -59,17 +68,28 @@ sharedtext::Ref TextPool::Intern(const char* value, qsizetype n)
     if (m_last && m_last->key == key)
         return m_last->text;
     const uint32_t hash = HashOf(key);
-    if (m_capacity) {
-        for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
-            const Entry& e = m_entries[j];
-            if (!e.hash)
-                break;
-            if (e.hash == hash && e.key == key) {
-                m_last = &e;
-                return e.text;
-            }
+    if (const Entry* e = Find(key, hash))
+        return e->text;
+    return Add(key, hash, value, n);
+}
+
+const TextPool::Entry* TextPool::Find(const Key& key, uint32_t hash)
+{
+    if (!m_capacity)
+        return nullptr;
+    for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
+        const Entry& e = m_entries[j];
+        if (!e.hash)
+            return nullptr;
+        if (e.hash == hash && e.key == key) {
+            m_last = &e;
+            return &e;
         }
     }
+}
+
+sharedtext::Ref TextPool::Add(const Key& key, uint32_t hash, const char* value, qsizetype n)
+{
     QString text;
     AssignCp1251(text, value, n);
     const sharedtext::Ref shared = sharedtext::Share(text);
@@ -83,6 +103,7 @@ sharedtext::Ref TextPool::Intern(const char* value, qsizetype n)
     Entry& e = m_entries[j];
     e.key = key;
     e.hash = hash;
+    e.textLength = uint32_t(n);
     e.text = shared;
     ++m_count;
     m_last = &e;

@@ -27,11 +27,39 @@ public:
     // The text of `n` value bytes (code page 1251), pooled; none when the
     // value is empty or too long, or the pool or the process's store is full
     // (then for every value).
-    sharedtext::Ref Intern(const char* value, qsizetype n);
+    sharedtext::Ref Intern(const char* value, qsizetype n) { return Intern(value, n, n); }
+    // The same, with `readable` (at least n) bytes at `value` that may be
+    // read, so that the value's bytes are taken a word at a time.
+    sharedtext::Ref Intern(const char* value, qsizetype n, qsizetype readable);
+    // A field value by the field's bytes as they arrived: its whole `width`
+    // (1 to 16 bytes) in two words, the bytes past it 0. A value met before
+    // is found without measuring it; a new one is measured by `length()` (its
+    // text is that many bytes at `value`). `n` receives the text's length.
+    // None as Intern gives none.
+    template <class Length>
+    sharedtext::Ref InternBytes(const uint64_t (&bytes)[2], int width, const char* value, Length&& length,
+                                qsizetype& n)
+    {
+        Key key;
+        key.words[0] = bytes[0];
+        key.words[1] = bytes[1];
+        key.length = uint32_t(width) | kBytesKey;
+        const uint32_t hash = HashOf(key);
+        if (const Entry* e = Find(key, hash)) {
+            n = e->textLength;
+            return e->text;
+        }
+        n = length();
+        if (n <= 0 || n > kLongest || m_count >= m_most)
+            return {};
+        return Add(key, hash, value, n);
+    }
     void Clear();
     uint32_t Count() const { return m_count; }
 
 private:
+    // Marks a key of a field's bytes, which no key of a text equals.
+    static constexpr uint32_t kBytesKey = 1u << 31;
     static constexpr int kWords = int(kLongest / 8);
     // A value's bytes, zero-padded to whole words, and its length: compared
     // a word at a time.
@@ -47,9 +75,13 @@ private:
     struct Entry {
         Key key;
         uint32_t hash = 0;  // 0: an empty entry
+        uint32_t textLength = 0;
         sharedtext::Ref text;
     };
     static uint32_t HashOf(const Key& key);
+    const Entry* Find(const Key& key, uint32_t hash);
+    // Shares the `n` bytes at `value` and files them under the key.
+    sharedtext::Ref Add(const Key& key, uint32_t hash, const char* value, qsizetype n);
     void Grow();
 
     std::unique_ptr<Entry[]> m_entries;
