@@ -179,6 +179,12 @@ QString MakeBrokerRef(const QString& client, const QString& comment)
 
 QString TextBeforeSlash(const QString& text)
 {
+    const qsizetype n = TextBeforeSlashView(text).size();
+    return n == text.size() ? text : text.left(n);
+}
+
+QStringView TextBeforeSlashView(QStringView text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('/') || IsBlankOrTab(text.at(i)))
             return text.left(i);

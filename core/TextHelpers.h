@@ -28,6 +28,8 @@ bool SameBeforeSlash(const QString& a, const QString& b);
 
 QString MakeBrokerRef(const QString& client, const QString& comment);
 QString TextBeforeSlash(const QString& text);
+// The same part, in place.
+QStringView TextBeforeSlashView(QStringView text);
 QString TextAfterSlash(const QString& text);
 QString TextThroughSlash(const QString& text);
 // The text without white space at both ends; second is cleared.

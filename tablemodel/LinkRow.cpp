@@ -109,11 +109,15 @@ namespace {
 // The client code a broker reference adds to the replica's set.
 void AddClientCode(QSet<QString>& codes, const QString& sessionRef, const QString& brokerRef)
 {
-    const QString rowClient = TextBeforeSlash(brokerRef);
-    if (sessionRef.isEmpty())
-        codes.insert(rowClient);
-    else if (TextBeforeSlash(sessionRef) == rowClient)
+    const QStringView rowClient = TextBeforeSlashView(brokerRef);
+    if (sessionRef.isEmpty()) {
+        // Rows name the same few clients: a code met before is looked up in
+        // place, and copied only when it is new.
+        if (!codes.contains(QString::fromRawData(rowClient.data(), rowClient.size())))
+            codes.insert(rowClient.size() == brokerRef.size() ? brokerRef : rowClient.toString());
+    } else if (TextBeforeSlashView(sessionRef) == rowClient) {
         codes.insert(TextAfterSlash(brokerRef));
+    }
 }
 
 template <class Row>
@@ -151,7 +155,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
     switch (m_nTableCode) {
     case TableCode::SECURITIES:
     case TableCode::CROSSRATES: {
-        auto* sec = dynamic_cast<CLSecurity*>(row);
+        auto* sec = RowCast<CLSecurity>(row);
         if (!sec)
             return 0;
         const bool cross = m_nTableCode == TableCode::CROSSRATES;
@@ -182,7 +186,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
     case TableCode::STOPORDERS:
     case TableCode::NEGDEALS:
     case TableCode::QUOTES: {
-        auto* order = dynamic_cast<CLOrder*>(row);
+        auto* order = RowCast<CLOrder>(row);
         if (!order)
             return 0;
         if (m_nTableCode != TableCode::QUOTES)
@@ -199,7 +203,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::TRADES: {
-        auto* trade = dynamic_cast<CLTrade*>(row);
+        auto* trade = RowCast<CLTrade>(row);
         if (!trade)
             return 0;
         trade->SecurityRow = SecurityByIdOrKey(s, *trade);
@@ -208,7 +212,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::ALL_TRADES: {
-        auto* trade = dynamic_cast<CLBaseTrade*>(row);
+        auto* trade = RowCast<CLBaseTrade>(row);
         if (!trade)
             return 0;
         trade->SecurityRow = SecurityByIdOrKey(s, *trade);
@@ -216,7 +220,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::ORDERBOOK: {
-        auto* level = dynamic_cast<CLQuotation*>(row);
+        auto* level = RowCast<CLQuotation>(row);
         if (!level)
             return 0;
         if (const CLSecurity* sec = s.FindSecurity(m_strOrderbookBoard, m_strOrderbookSecCode, true)) {
@@ -228,7 +232,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
     }
     case TableCode::HOLDING: {
         // HOLDING and the tables that share its code.
-        auto* holding = dynamic_cast<CLHolding*>(row);
+        auto* holding = RowCast<CLHolding>(row);
         if (!holding)
             return 0;
         if (!s.SeesOtherPositions())
@@ -247,12 +251,12 @@ int CTableBase::LinkRowToReferences(CItem* row)
     }
     case TableCode::POSITIONS:
     case TableCode::RISK_INFO: {
-        if (auto* positions = dynamic_cast<CLPositions*>(row); positions && !s.SeesOtherPositions())
+        if (auto* positions = RowCast<CLPositions>(row); positions && !s.SeesOtherPositions())
             positions->BROKERREF = s.BrokerRef();
         return 0;
     }
     case TableCode::INDEXES: {
-        auto* index = dynamic_cast<CLIndex*>(row);
+        auto* index = RowCast<CLIndex>(row);
         if (!index)
             return 0;
         if (index->LASTVALUE >= 1)
@@ -260,7 +264,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::REPORTS: {
-        auto* report = dynamic_cast<CLReport*>(row);
+        auto* report = RowCast<CLReport>(row);
         if (!report)
             return 0;
         CLSecurity* sec = s.FindSecurity(report->SECBOARD, report->SECCODE, true);
@@ -279,7 +283,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     case TableCode::HISTORY:
     case TableCode::HISTORY_DAILY: {
-        auto* bar = dynamic_cast<CLBar*>(row);
+        auto* bar = RowCast<CLBar>(row);
         if (!bar)
             return 0;
         bar->SecurityRow = s.FindSecurityByCode(bar->TICKER, true);
@@ -287,7 +291,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::USTRADES: {
-        auto* trade = dynamic_cast<CLUsTrade*>(row);
+        auto* trade = RowCast<CLUsTrade>(row);
         if (!trade)
             return 0;
         AddClientCode(m_clientCodes, s.BrokerRef(), trade->BROKERREF);
@@ -300,7 +304,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
     }
     case TableCode::LEGAL_SECURITIES:
     case TableCode::LIQUID_SECURITIES: {
-        auto* legal = dynamic_cast<CLLegalSecurity*>(row);
+        auto* legal = RowCast<CLLegalSecurity>(row);
         if (!legal)
             return 0;
         CLSecurity* sec = s.FindSecurity(legal->SECBOARD, legal->SECCODE, true);
@@ -310,14 +314,14 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::NITE_SECURITIES: {
-        auto* nite = dynamic_cast<CLNiteSecurity*>(row);
+        auto* nite = RowCast<CLNiteSecurity>(row);
         if (!nite)
             return 0;
         nite->LinkedSecurity = s.FindSecurity(nite->SECBOARD, nite->SECCODE, true);
         return 1;
     }
     case TableCode::COMMON: {
-        auto* common = dynamic_cast<CLCommon*>(row);
+        auto* common = RowCast<CLCommon>(row);
         if (!common)
             return 0;
         // By code alone; a removed or hidden security gives the row nothing.
@@ -328,7 +332,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::DELIVERY_REPORT: {
-        auto* report = dynamic_cast<CLDeliveryReport*>(row);
+        auto* report = RowCast<CLDeliveryReport>(row);
         if (!report)
             return 0;
         CLSecurity* sec = s.FindSecurityByName(report->SECCODE, true);
@@ -337,7 +341,7 @@ int CTableBase::LinkRowToReferences(CItem* row)
         return 1;
     }
     case TableCode::UPDATE_INFO: {
-        auto* info = dynamic_cast<CLUpdateInfo*>(row);
+        auto* info = RowCast<CLUpdateInfo>(row);
         if (!info)
             return 0;
         if (s.AutoCheckForUpdates() && !g_updateCheckStarted
@@ -361,27 +365,27 @@ void CTableBase::DropReferenceLinks(int referenceTableCode)
     QMutexLocker lock(&m_cs);
     for (CItem* row : *this) {
         if (boards) {
-            if (auto* sec = dynamic_cast<CLSecurity*>(row))
+            if (auto* sec = RowCast<CLSecurity>(row))
                 sec->BoardRow = nullptr;
             continue;
         }
         if (!securities)
             continue;
-        if (auto* order = dynamic_cast<CLOrder*>(row))
+        if (auto* order = RowCast<CLOrder>(row))
             order->SecurityRow = nullptr;
-        else if (auto* trade = dynamic_cast<CLBaseTrade*>(row))
+        else if (auto* trade = RowCast<CLBaseTrade>(row))
             trade->SecurityRow = nullptr;
-        else if (auto* us = dynamic_cast<CLUsTrade*>(row))
+        else if (auto* us = RowCast<CLUsTrade>(row))
             us->SecurityRow = nullptr;
-        else if (auto* bar = dynamic_cast<CLBar*>(row))
+        else if (auto* bar = RowCast<CLBar>(row))
             bar->SecurityRow = nullptr;
-        else if (auto* report = dynamic_cast<CLReport*>(row))
+        else if (auto* report = RowCast<CLReport>(row))
             report->LinkedSecurity = nullptr;
-        else if (auto* legal = dynamic_cast<CLLegalSecurity*>(row))
+        else if (auto* legal = RowCast<CLLegalSecurity>(row))
             legal->LinkedSecurity = nullptr;
-        else if (auto* nite = dynamic_cast<CLNiteSecurity*>(row))
+        else if (auto* nite = RowCast<CLNiteSecurity>(row))
             nite->LinkedSecurity = nullptr;
-        else if (auto* delivery = dynamic_cast<CLDeliveryReport*>(row))
+        else if (auto* delivery = RowCast<CLDeliveryReport>(row))
             delivery->LinkedSecurity = nullptr;
     }
 }
@@ -399,7 +403,7 @@ void CTableBase::RelinkRows()
             row->m_bNew = 0;
             LinkRow(row);
             row->m_bNew = wasNew;
-            if (auto* sec = dynamic_cast<CLSecurity*>(row))
+            if (auto* sec = RowCast<CLSecurity>(row))
                 sec->BoardRow = sec->IsCrossRate ? m_pSession->FindCrossBoard(sec->SECBOARD)
                                                  : m_pSession->FindBoard(sec->SECBOARD);
         }

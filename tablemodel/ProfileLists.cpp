@@ -22,7 +22,7 @@ void CTableBase::ReadProfileLists(CItem* row)
     const CProfile* profile = AppProfile();
     const int slot = SlotNumber();
 
-    if (auto* sec = dynamic_cast<CLSecurity*>(row)) {
+    if (auto* sec = RowCast<CLSecurity>(row)) {
         const QString personal = SlotSection("PersonalLists\\SECURITIES\\", slot);
         const QString name = sec->SECBOARD + sec->SECCODE;
         const auto readInt = [&](const QString& section, const QString& entry, int def) {
@@ -40,7 +40,7 @@ void CTableBase::ReadProfileLists(CItem* row)
         }
         return;
     }
-    if (auto* index = dynamic_cast<CLIndex*>(row)) {
+    if (auto* index = RowCast<CLIndex>(row)) {
         const int v = profile ? profile->GetProfileInt(SlotSection("PersonalLists\\INDEXES\\", slot), index->INDEXCODE, 1)
                               : 1;
         index->m_bPersonal = v != 0 ? 1 : 0;

@@ -204,7 +204,7 @@ void CTableBase::EmptyForBlock(qsizetype rows, bool withItems)
 
 void CTableBase::TrackActiveOrder(CItem* row)
 {
-    if (row->m_nKind != CLOrder::kKind || !dynamic_cast<CLOrder*>(row))
+    if (row->m_nKind != CLOrder::kKind || !RowCast<CLOrder>(row))
         return;
     auto* order = static_cast<CLOrder*>(row);
     if (order->STATUS == QLatin1String("O"))

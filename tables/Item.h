@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <typeinfo>
 #include <vector>
 
 // A row's stamp in its list: the list's append count when the row was added
@@ -121,6 +122,35 @@ public:
 private:
     RowGroup<RevisionIds> m_revisions;
 };
+
+// dynamic_cast<T*>(row), with the answer for the row's class remembered by
+// the thread: the rows a replica reads are of one class, and a cast a class
+// fails walks that class's whole hierarchy every time (a block of ten
+// thousand rows asks several such questions of every row). A class whose T
+// part does not start where the row starts is cast every time.
+template <class T>
+T* RowCast(CItem* row)
+{
+    if (!row)
+        return nullptr;
+    struct Seen {
+        const std::type_info* type = nullptr;
+        bool is = false;
+    };
+    thread_local Seen seen;
+    const std::type_info* type = &typeid(*row);
+    if (type == seen.type)
+        return seen.is ? static_cast<T*>(row) : nullptr;
+    T* cast = dynamic_cast<T*>(row);
+    if (!cast || static_cast<void*>(cast) == static_cast<void*>(row))
+        seen = {type, cast != nullptr};
+    return cast;
+}
+template <class T>
+const T* RowCast(const CItem* row)
+{
+    return RowCast<T>(const_cast<CItem*>(row));
+}
 
 // Per-field change map of a row class that tracks field changes: FieldCode to
 // the list's field sequence at the field's last change. A copy of a row never

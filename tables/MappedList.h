@@ -191,7 +191,7 @@ public:
     CItem* RemoveTail() { return this->IsEmpty() ? nullptr : Detach(this->GetCount() - 1); }
 
 private:
-    static Row* AsRow(CItem* row) { return dynamic_cast<Row*>(row); }
+    static Row* AsRow(CItem* row) { return RowCast<Row>(row); }
 
     // The replica's own removal at a position (which also clears the
     // replica's key map), keeping the row alive.

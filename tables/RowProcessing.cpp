@@ -37,7 +37,7 @@ void CTableList::ProcessReadRow(CItem& row)
 {
     // Every order row read, new or updated, keeps the map of active orders.
     if (row.m_nKind == CLOrder::kKind) {
-        if (auto* order = dynamic_cast<CLOrder*>(&row)) {
+        if (auto* order = RowCast<CLOrder>(&row)) {
             if (order->STATUS == QLatin1String("O"))
                 m_activeOrders.insert(order->ORDERNO, order);
             else
@@ -49,7 +49,7 @@ void CTableList::ProcessReadRow(CItem& row)
     if (row.m_bNew) {
         switch (row.m_nKind) {
         case CLSecurity::kKind:
-            if (auto* security = dynamic_cast<CLSecurity*>(&row)) {
+            if (auto* security = RowCast<CLSecurity>(&row)) {
                 const QString entry = security->SECBOARD + security->SECCODE;
                 security->m_bPersonal = ProfileFlag(QStringLiteral("PersonalLists\\SECURITIES"), entry, 1) ? 1 : 0;
                 security->m_bHot = ProfileFlag(QStringLiteral("HotLists\\SECURITIES"), entry, 0) ? 1 : 0;
@@ -58,21 +58,21 @@ void CTableList::ProcessReadRow(CItem& row)
             }
             break;
         case CLIndex::kKind:
-            if (auto* index = dynamic_cast<CLIndex*>(&row))
+            if (auto* index = RowCast<CLIndex>(&row))
                 index->m_bPersonal = ProfileFlag(QStringLiteral("PersonalLists\\INDEXES"), index->INDEXCODE, 1) ? 1 : 0;
             break;
         case CAClient::kKind:
-            if (auto* client = dynamic_cast<CAClient*>(&row))
+            if (auto* client = RowCast<CAClient>(&row))
                 m_clientMap.insert(client->CLIENTID, client);
             break;
         case CLHolding::kKind:
-            if (auto* holding = dynamic_cast<CLHolding*>(&row)) {
+            if (auto* holding = RowCast<CLHolding>(&row)) {
                 if (auto* client = dynamic_cast<CAClient*>(m_clientMap.value(holding->CLIENTID, nullptr)))
                     client->m_holdings.insert(holding->SECCODE, holding);
             }
             break;
         case CLDepoAccount::kKind:
-            if (auto* account = dynamic_cast<CLDepoAccount*>(&row)) {
+            if (auto* account = RowCast<CLDepoAccount>(&row)) {
                 if (auto* client = dynamic_cast<CAClient*>(m_clientMap.value(account->CLIENTID, nullptr))) {
                     const QString key = QStringLiteral("%1 %2")
                                             .arg(account->CLIENTID, 10, 10, QLatin1Char('0'))
@@ -88,7 +88,7 @@ void CTableList::ProcessReadRow(CItem& row)
 
     // A holding read again still tells its client that the holdings moved.
     if (row.m_nKind == CLHolding::kKind) {
-        if (auto* holding = dynamic_cast<CLHolding*>(&row)) {
+        if (auto* holding = RowCast<CLHolding>(&row)) {
             if (auto* client = dynamic_cast<CAClient*>(m_clientMap.value(holding->CLIENTID, nullptr))) {
                 client->m_nHoldingsRowSeq = m_nRowSeq;
                 client->m_nHoldingsFieldSeq = m_nFieldSeq;

@@ -6,11 +6,14 @@
 
 #include "tables/RowFactory.h"
 #include "tables/rows/Order.h"
+#include "tools/testkit/BlockWriter.h"
+#include "tools/testkit/IfaceWriter.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -290,4 +293,61 @@ TEST_F(OrderRows, CopiesKeepKindAndMembersButNeverTheChangeMap)
     EXPECT_EQ(clone->m_nKind, CLStopOrder::kKind);
     EXPECT_EQ(static_cast<CLStopOrder&>(*clone).ALERTPRICE, 15);
     EXPECT_EQ(static_cast<CLStopOrder&>(*clone).OrderClass, QStringLiteral("S"));
+}
+
+// Texts of a block's rows are taken by their bytes: a value met before (on
+// this row or another) is not measured again, yet a row changes, and is
+// stamped, only when its text does.
+TEST_F(OrderRows, BlockTextsChangeARowOnlyWhenTheirTextDoes)
+{
+    using rowtest::F;
+    testkit::IfaceDescription d;
+    d.name = QStringLiteral("Orders");
+    d.tables = {{QStringLiteral("ORDERS"), {}, 0, {},
+                 {F("ORDERNO", 8, 19, true), F("STATUS", 1, 26), F("ACCOUNT", 12, 26)}}};
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica list(*iface, "ORDERS");
+    const auto apply = [&](std::initializer_list<std::array<const char*, 3>> rows) {
+        testkit::BlockWriter w(*list.m_pTable, false);
+        for (const auto& r : rows)
+            w.FullRow({{"ORDERNO", int64_t(std::atoi(r[0]))}, {"STATUS", r[1]}, {"ACCOUNT", r[2]}});
+        return list.Apply(w.Block());
+    };
+    ASSERT_EQ(apply({{"1", "O", "L01"}, {"2", "O", "L01"}}), 1) << list.m_strError.toStdString();
+    CLOrder* one = nullptr;
+    for (CItem* r : list)
+        if (static_cast<CLOrder*>(r)->ORDERNO == 1)
+            one = static_cast<CLOrder*>(r);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->STATUS, QStringLiteral("O"));
+
+    struct Step {
+        const char* name;
+        std::initializer_list<std::array<const char*, 3>> rows;  // order 1 last
+        const char* status;
+        const char* account;
+        bool statusChanged;
+        bool accountChanged;
+    } steps[] = {
+        {"the same texts again", {{"1", "O", "L01"}}, "O", "L01", false, false},
+        {"another row's texts in between", {{"2", "M", "L02"}, {"1", "O", "L01"}}, "O", "L01", false, false},
+        {"a new status", {{"1", "M", "L01"}}, "M", "L01", true, false},
+        {"back to the status before", {{"1", "O", "L01"}}, "O", "L01", true, false},
+        {"an empty status", {{"1", "", "L01"}}, "", "L01", true, false},
+        {"empty again", {{"1", "", "L01"}}, "", "L01", false, false},
+        {"an empty account", {{"1", "O", ""}}, "O", "", true, true},
+        {"an account as wide as its field", {{"2", "O", "L01-00000F00"}, {"1", "O", "L01-00000F00"}}, "O",
+         "L01-00000F00", false, true},
+        {"the same wide account", {{"1", "O", "L01-00000F00"}}, "O", "L01-00000F00", false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int64_t statusStamp = one->m_changeMap.Get(FC::STATUS);
+        const int64_t rowStamp = one->m_nRowSeq;
+        ASSERT_EQ(apply(s.rows), 1) << list.m_strError.toStdString();
+        EXPECT_EQ(one->STATUS, QString::fromLatin1(s.status));
+        EXPECT_EQ(one->ACCOUNT, QString::fromLatin1(s.account));
+        EXPECT_EQ(one->m_changeMap.Get(FC::STATUS) != statusStamp, s.statusChanged);
+        EXPECT_EQ(one->m_nRowSeq != rowStamp, s.accountChanged);
+    }
 }
