@@ -11,6 +11,7 @@
 #include "platform/Profile.h"
 #include "tables/RowFactory.h"
 #include "tables/TableList.h"
+#include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
 #include "tools/testkit/BlockWriter.h"
 
@@ -737,4 +738,22 @@ TEST(SecurityRow, NormalCdfAgainstErfc)
     EXPECT_EQ(NormalCdf(INFINITY), 1.0);
     EXPECT_EQ(NormalCdf(-INFINITY), 0.0);
     EXPECT_EQ(NormalCdf(NAN), 0.0);
+}
+
+// The cast the table model asks of every row it links answers as dynamic_cast
+// does, whatever rows of other classes came before: a derived class that
+// shares its base's kind, an unrelated class, the same class again.
+TEST(RowCast, AnswersAsADynamicCastWhateverRowsCameBefore)
+{
+    CLSecurity security;
+    CXSecurity cross;
+    CLOrder order;
+    CItem* const sequence[] = {&security, &cross, &order, &cross, &security, &security, &order, nullptr, &cross};
+    for (int pass = 0; pass < 2; ++pass)
+        for (CItem* row : sequence) {
+            SCOPED_TRACE(row ? typeid(*row).name() : "null");
+            EXPECT_EQ(RowCast<CLSecurity>(row), dynamic_cast<CLSecurity*>(row));
+            EXPECT_EQ(RowCast<CXSecurity>(row), dynamic_cast<CXSecurity*>(row));
+            EXPECT_EQ(RowCast<CLOrder>(static_cast<const CItem*>(row)), dynamic_cast<const CLOrder*>(row));
+        }
 }
