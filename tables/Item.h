@@ -133,17 +133,24 @@ T* RowCast(CItem* row)
 {
     if (!row)
         return nullptr;
+    // A few classes: one question meets rows of the replica being read and
+    // rows it links to (an order and its security) in turn.
     struct Seen {
-        const std::type_info* type = nullptr;
-        bool is = false;
+        const std::type_info* type[4] = {};
+        bool is[4] = {};
+        unsigned next = 0;
     };
     thread_local Seen seen;
     const std::type_info* type = &typeid(*row);
-    if (type == seen.type)
-        return seen.is ? static_cast<T*>(row) : nullptr;
+    for (unsigned i = 0; i < 4; ++i)
+        if (seen.type[i] == type)
+            return seen.is[i] ? static_cast<T*>(row) : nullptr;
     T* cast = dynamic_cast<T*>(row);
-    if (!cast || static_cast<void*>(cast) == static_cast<void*>(row))
-        seen = {type, cast != nullptr};
+    if (!cast || static_cast<void*>(cast) == static_cast<void*>(row)) {
+        const unsigned i = seen.next++ % 4;
+        seen.type[i] = type;
+        seen.is[i] = cast != nullptr;
+    }
     return cast;
 }
 template <class T>
