@@ -13,6 +13,7 @@
 #include "tables/TableList.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
 #include "tools/testkit/BlockWriter.h"
 
 #include <gtest/gtest.h>
@@ -748,12 +749,17 @@ TEST(RowCast, AnswersAsADynamicCastWhateverRowsCameBefore)
     CLSecurity security;
     CXSecurity cross;
     CLOrder order;
-    CItem* const sequence[] = {&security, &cross, &order, &cross, &security, &security, &order, nullptr, &cross};
+    CLStopOrder stop;
+    CLBaseTrade trade;
+    // More classes than the cast remembers, so that it forgets some on the way.
+    CItem* const sequence[] = {&security, &cross, &order, &cross, &security, &stop, &trade,
+                               &security, &order,  &stop, nullptr, &cross,    &trade};
     for (int pass = 0; pass < 2; ++pass)
         for (CItem* row : sequence) {
             SCOPED_TRACE(row ? typeid(*row).name() : "null");
             EXPECT_EQ(RowCast<CLSecurity>(row), dynamic_cast<CLSecurity*>(row));
             EXPECT_EQ(RowCast<CXSecurity>(row), dynamic_cast<CXSecurity*>(row));
             EXPECT_EQ(RowCast<CLOrder>(static_cast<const CItem*>(row)), dynamic_cast<const CLOrder*>(row));
+            EXPECT_EQ(RowCast<CLStopOrder>(row), dynamic_cast<CLStopOrder*>(row));
         }
 }
