@@ -67,9 +67,9 @@ void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale,
     order.BROKERREF = NotNull(args.brokerRef);
     order.EXTREF = NotNull(args.extRef);
     if (stopOrder) {
-        order.STOPTYPE = NotNull(args.stopType);
-        order.ENDTIME = VariantToTime(args.endTime);
-        order.ALERTPRICE = RoundScaled(args.alertPrice, scale);
+        order.Terms().STOPTYPE = NotNull(args.stopType);
+        order.Terms().ENDTIME = VariantToTime(args.endTime);
+        order.Terms().ALERTPRICE = RoundScaled(args.alertPrice, scale);
     }
 }
 

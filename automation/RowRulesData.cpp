@@ -277,9 +277,9 @@ const FieldRule kOrdersRules[] = {
     Rule<R::Scaled, &CLOrder::PRICE>(38),  // Price
     Rule<R::Integer64, &CLOrder::QUANTITY>(39),  // Quantity
     Rule<R::Integer64, &CLOrder::BALANCE>(40),  // Balance
-    Rule<R::ByServerType, &CLOrder::ACCRUEDINT>(41),  // AccruedInt
+    Rule<R::ByServerType, order_terms::ACCRUEDINT>(41),  // AccruedInt
     Rule<R::Text, &CLOrder::ENTERTYPE>(42),  // EnterType
-    Rule<R::Divided, &CLOrder::YIELD>(43, 100),  // Yield
+    Rule<R::Divided, order_terms::YIELD>(43, 100),  // Yield
     Rule<R::Text, &CLOrder::PERIOD>(44),  // Period
     Rule<R::Integer, &CLOrder::TRADINGSESSION>(1033),  // SessionID
     Rule<R::RowId, &CItem::m_nId>(1042),  // ID
@@ -289,7 +289,7 @@ const FieldRule kOrdersRules[] = {
     Rule<R::Scaled, &CLOrder::PRICE2>(1568),  // Price2
     Rule<R::Text, &CLOrder::EXTREF>(1596),  // ExtRef
     Rule<R::Time, &CLOrder::WITHDRAWTIME>(1653),  // WithdrawTime
-    Rule<R::Text, &CLOrder::MARKETMAKER>(1654),  // MarketMaker
+    Rule<R::Text, order_terms::MARKETMAKER>(1654),  // MarketMaker
     Rule<R::OrderNumber, &CLOrder::FIRSTORDERNO>(1680),  // FirstOrderNo
     Rule<R::Time, &CLOrder::ORDERENDTIME>(1681),  // OrderEndTime
     Rule<R::Time, &CLOrder::UPDATETIME>(1782),  // UpdateTime
@@ -313,13 +313,13 @@ const FieldRule kStopordersRules[] = {
     Rule<R::Text, &CLOrder::ACCOUNT>(35),  // Account
     Rule<R::Scaled, &CLOrder::PRICE>(38),  // Price
     Rule<R::Integer64, &CLOrder::QUANTITY>(39),  // Quantity
-    Rule<R::ByServerType, &CLOrder::ACCRUEDINT>(41),  // AccruedInt
-    Rule<R::Divided, &CLOrder::YIELD>(43, 100),  // Yield
+    Rule<R::ByServerType, order_terms::ACCRUEDINT>(41),  // AccruedInt
+    Rule<R::Divided, order_terms::YIELD>(43, 100),  // Yield
     Rule<R::RowId, &CItem::m_nId>(1042),  // ID
     Rule<R::Time, &CLOrder::ORDERTIME>(1504),  // Time
-    Rule<R::Scaled, &CLOrder::ALERTPRICE>(1556),  // AlertPrice
-    Rule<R::Text, &CLOrder::STOPTYPE>(1557),  // StopType
-    Rule<R::Time, &CLOrder::ENDTIME>(1559),  // EndTime
+    Rule<R::Scaled, order_terms::ALERTPRICE>(1556),  // AlertPrice
+    Rule<R::Text, order_terms::STOPTYPE>(1557),  // StopType
+    Rule<R::Time, order_terms::ENDTIME>(1559),  // EndTime
     Rule<R::Text, &CLOrder::EXTREF>(1596),  // ExtRef
     Rule<R::Time, &CLOrder::WITHDRAWTIME>(1653),  // WithdrawTime
     Rule<R::Time, &CLOrder::ORDERENDTIME>(1681),  // OrderEndTime

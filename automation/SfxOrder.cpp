@@ -61,22 +61,22 @@ const SfxProperty kOrderProperties[] = {
     Prop<F::Int64, &CSfxOrder::m_record, &CLOrder::BALANCE>("Balance", 26),
     CustomProp("Value", kValue),
     Prop<F::DerivedDouble, &CSfxOrder::m_dAccruedInt>("AccruedInt", 28),
-    Prop<F::Hundredths, &CSfxOrder::m_record, &CLOrder::YIELD>("Yield", 29),
-    Prop<F::Text, &CSfxOrder::m_record, &CLOrder::STOPTYPE>("StopType", 30),
+    Prop<F::Hundredths, &CSfxOrder::m_record, order_terms::YIELD>("Yield", 29),
+    Prop<F::Text, &CSfxOrder::m_record, order_terms::STOPTYPE>("StopType", 30),
     Prop<F::DerivedDouble, &CSfxOrder::m_dAlertPrice>("AlertPrice", 31),
-    Prop<F::Date, &CSfxOrder::m_record, &CLOrder::ENDTIME>("EndTime", 32),
+    Prop<F::Date, &CSfxOrder::m_record, order_terms::ENDTIME>("EndTime", 32),
     Prop<F::Text, &CSfxOrder::m_record, &CLOrder::EXTREF>("ExtRef", 33),
     CustomProp("RepoRate", kRepoRate),
     CustomProp("RefundRate", kRefundRate),
-    Prop<F::Text, &CSfxOrder::m_record, &CLOrder::REPOENTRY>("RepoPriceType", 36),
+    Prop<F::Text, &CSfxOrder::m_record, order_terms::REPOENTRY>("RepoPriceType", 36),
     Prop<F::DerivedDouble, &CSfxOrder::m_dRepoValue>("RepoValue", 37),
     Prop<F::DerivedDouble, &CSfxOrder::m_dRepo2Value>("Repo2Value", 38),
     CustomProp("RepoTerm", kRepoTerm),
     CustomProp("StartDiscount", kStartDiscount),
     CustomProp("LowerDiscount", kLowerDiscount),
     CustomProp("UpperDiscount", kUpperDiscount),
-    Prop<F::Text, &CSfxOrder::m_record, &CLOrder::BLOCKSECURITIES>("BlockSecurities", 43),
-    Prop<F::Text, &CSfxOrder::m_record, &CLOrder::MARKETMAKER>("MarketMaker", 44),
+    Prop<F::Text, &CSfxOrder::m_record, order_terms::BLOCKSECURITIES>("BlockSecurities", 43),
+    Prop<F::Text, &CSfxOrder::m_record, order_terms::MARKETMAKER>("MarketMaker", 44),
     CustomProp("RepoOrderValue", kRepoOrderValue),
     CustomProp("Numbers", kNumbers, true),
     Prop<F::Int64, &CSfxOrder::m_record, &CLOrder::HIDDEN>("Hidden", 51),
@@ -206,8 +206,8 @@ HResult CSfxOrder::FinalConstruct()
     m_record.SPLITFLAG = QStringLiteral("S");
     m_record.IMMCANCEL = QStringLiteral(" ");
     m_record.ENTERTYPE = QStringLiteral("P");
-    m_record.REPOENTRY = QStringLiteral("1");
-    m_record.BLOCKSECURITIES = QStringLiteral("N");
+    m_record.Terms().REPOENTRY = QStringLiteral("1");
+    m_record.Terms().BLOCKSECURITIES = QStringLiteral("N");
     return hr;
 }
 
@@ -238,7 +238,7 @@ HResult CSfxOrder::GetCustom(const SfxProperty& property, Variant* value)
         *value = OptionalDoubleToVariant(m_dRefundRate, r.EntryView().RefundRateText);
         return S_OK;
     case kRepoTerm:
-        *value = OptionalIntToVariant(r.REPOTERM, r.EntryView().RepoTermText);
+        *value = OptionalIntToVariant(r.REPOTERM(), r.EntryView().RepoTermText);
         return S_OK;
     case kStartDiscount:
         *value = OptionalDoubleToVariant(m_dStartDiscount, r.EntryView().StartDiscountText);
@@ -308,7 +308,7 @@ HResult CSfxOrder::PutCustom(const SfxProperty& property, const Variant& value)
         VariantToOptionalDouble(value, m_dRefundRate, r.Entry().RefundRateText);
         return S_OK;
     case kRepoTerm:
-        VariantToOptionalInt(value, r.REPOTERM, r.Entry().RepoTermText);
+        VariantToOptionalInt(value, r.Terms().REPOTERM, r.Entry().RepoTermText);
         return S_OK;
     case kStartDiscount:
         VariantToOptionalDouble(value, m_dStartDiscount, r.Entry().StartDiscountText);
@@ -333,16 +333,16 @@ void CSfxOrder::CopyFromRow(const CLOrder& row, double scale)
     m_dPrice = row.PRICE / scale;
     m_dPrice2 = row.PRICE2 / scale;
     m_dValue = row.VALUE / scale;
-    m_dAccruedInt = row.ACCRUEDINT / scale;
-    m_dRepoRate = row.REPORATE / scale;
-    m_dRefundRate = row.REFUNDRATE / 100.0;
+    m_dAccruedInt = row.ACCRUEDINT() / scale;
+    m_dRepoRate = row.REPORATE() / scale;
+    m_dRefundRate = row.REFUNDRATE() / 100.0;
     m_dRepoOrderValue = row.ORDERVALUE / 100.0;
-    m_dRepoValue = row.REPOVALUE / scale;
-    m_dRepo2Value = row.REPO2VALUE / scale;
-    m_dStartDiscount = row.STARTDISCOUNT / scale;
-    m_dLowerDiscount = row.LOWERDISCOUNT / scale;
-    m_dUpperDiscount = row.UPPERDISCOUNT / scale;
-    m_dAlertPrice = row.ALERTPRICE / scale;
+    m_dRepoValue = row.REPOVALUE() / scale;
+    m_dRepo2Value = row.REPO2VALUE() / scale;
+    m_dStartDiscount = row.STARTDISCOUNT() / scale;
+    m_dLowerDiscount = row.LOWERDISCOUNT() / scale;
+    m_dUpperDiscount = row.UPPERDISCOUNT() / scale;
+    m_dAlertPrice = row.ALERTPRICE() / scale;
 }
 
 HResult CSfxOrder::Load(int32_t* pRetCode)
@@ -400,8 +400,8 @@ SfeFuture CSfxOrder::Add()
     const QByteArray side = SideWord(m_record.BUYSELL).toUtf8();
     QByteArray stopWord;
     if (stop) {
-        m_record.ALERTPRICE = RoundScaled(m_dAlertPrice, scale);
-        stopWord = StopWord(m_record.STOPTYPE).toUtf8();
+        m_record.Terms().ALERTPRICE = RoundScaled(m_dAlertPrice, scale);
+        stopWord = StopWord(m_record.STOPTYPE()).toUtf8();
         if (ComLogCommon()) {
             const QString alert = PriceText(m_dAlertPrice, security->DECIMALS);
             LogTrace("%d: SfxOrder::Add%s (%s)", m_nSlotID, stopWord.constData(),

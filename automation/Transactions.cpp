@@ -322,8 +322,8 @@ SfeFuture SendOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeConti
         return Finished(SfeCodeReply(SFE_WRONGSECURITY), then);
     if (const int32_t failed = CheckOrderEnums(iface, order))
         return Finished(SfeCodeReply(failed), then);
-    if (!order.MARKETMAKER.isEmpty() && !HasEnumCode(iface, "TYesNo", order.MARKETMAKER)
-        && !HasEnumCode(iface, "TBoolChar", order.MARKETMAKER))
+    if (!order.MARKETMAKER().isEmpty() && !HasEnumCode(iface, "TYesNo", order.MARKETMAKER())
+        && !HasEnumCode(iface, "TBoolChar", order.MARKETMAKER()))
         return Finished(SfeCodeReply(SFE_WRONGMARKETMAKER), then);
     if (order.QUANTITY <= 0)
         return Finished(SfeCodeReply(SFE_WRONGQUANTITY), then);
@@ -352,7 +352,7 @@ SfeFuture SendStopOrderTransaction(int32_t slotIndex, const CLOrder& order, SfeC
         return Finished(SfeCodeReply(SFE_WRONGSECURITY), then);
     if (const int32_t failed = CheckOrderEnums(iface, order))
         return Finished(SfeCodeReply(failed), then);
-    if (!HasEnumCode(iface, "TStopType", order.STOPTYPE))
+    if (!HasEnumCode(iface, "TStopType", order.STOPTYPE()))
         return Finished(SfeCodeReply(SFE_WRONGSTOPTYPE), then);
     if (order.QUANTITY <= 0)
         return Finished(SfeCodeReply(SFE_WRONGQUANTITY), then);

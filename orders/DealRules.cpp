@@ -325,7 +325,7 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
     o.BROKERREF = MakeBrokerRef(e.clientCode, e.comment);
     o.MATCHREF = e.matchRef;
     o.SETTLECODE = e.settleCodeText;
-    o.BLOCKSECURITIES = QStringLiteral("N");
+    o.Terms().BLOCKSECURITIES = QStringLiteral("N");
     o.ISSUECODE = e.direction == kSideSell ? e.issueCode : QString();
     o.QUANTITY = e.amount;
     o.BALANCE = e.amount;
@@ -342,12 +342,12 @@ OrderBuild BuildDealParams(const QString& transaction, const DealEntry& e, const
     const Value32 values[] = {
         {"price", o.PriceDecimals, e.price, nullptr, &o.PRICE, nullptr, false},
         {"second price", o.PriceDecimals, e.price2, &e.price2Text, &o.PRICE2, &o.Entry().Price2Text, false},
-        {"repo rate", o.PriceDecimals, e.repoRate, &e.repoRateText, &o.REPORATE, &o.Entry().RepoRateText, false},
-        {"refund rate", 2, e.refundRate, &e.refundRateText, &o.REFUNDRATE, &o.Entry().RefundRateText, false},
-        {"repo term", 0, e.repoTerm, &e.repoTermText, &o.REPOTERM, &o.Entry().RepoTermText, false},
-        {"start discount", o.PriceDecimals, e.startDiscount, &e.startDiscountText, &o.STARTDISCOUNT, &o.Entry().StartDiscountText, true},
-        {"lower discount", o.PriceDecimals, e.lowerDiscount, &e.lowerDiscountText, &o.LOWERDISCOUNT, &o.Entry().LowerDiscountText, true},
-        {"upper discount", o.PriceDecimals, e.upperDiscount, &e.upperDiscountText, &o.UPPERDISCOUNT, &o.Entry().UpperDiscountText, true},
+        {"repo rate", o.PriceDecimals, e.repoRate, &e.repoRateText, &o.Terms().REPORATE, &o.Entry().RepoRateText, false},
+        {"refund rate", 2, e.refundRate, &e.refundRateText, &o.Terms().REFUNDRATE, &o.Entry().RefundRateText, false},
+        {"repo term", 0, e.repoTerm, &e.repoTermText, &o.Terms().REPOTERM, &o.Entry().RepoTermText, false},
+        {"start discount", o.PriceDecimals, e.startDiscount, &e.startDiscountText, &o.Terms().STARTDISCOUNT, &o.Entry().StartDiscountText, true},
+        {"lower discount", o.PriceDecimals, e.lowerDiscount, &e.lowerDiscountText, &o.Terms().LOWERDISCOUNT, &o.Entry().LowerDiscountText, true},
+        {"upper discount", o.PriceDecimals, e.upperDiscount, &e.upperDiscountText, &o.Terms().UPPERDISCOUNT, &o.Entry().UpperDiscountText, true},
     };
     for (const Value32& v : values) {
         const bool sent = !v.text || !v.text->isEmpty();

@@ -39,14 +39,14 @@ LoadedOrder LoadOrderEntry(const CLOrder& o, bool stopMode, bool iceberg, const 
     e.orderKind = OrderValuePosition(s, l.transaction, QStringLiteral("MKTLIMIT"), o.MKTLIMIT) == 0 ? kKindMarket
                                                                                                    : kKindLimited;
     e.immCancelIndex = qMax(0, OrderValuePosition(s, l.transaction, QStringLiteral("IMMCANCEL"), o.IMMCANCEL));
-    e.marketMaker = o.MARKETMAKER == QLatin1String("Y");
+    e.marketMaker = o.MARKETMAKER() == QLatin1String("Y");
 
     e.amount = stopMode ? o.QUANTITY : qMin(o.QUANTITY, o.BALANCE);
     const bool hiddenKept = iceberg && !stopMode && e.orderKind == kKindLimited && e.immCancelIndex == 0;
     e.hidden = hiddenKept ? qMax<int64_t>(0, o.BALANCE - o.QUANTITY) : 0;
     e.price = o.PRICE;
-    e.triggerPrice = o.ALERTPRICE;
-    e.stopTypeCode = o.STOPTYPE;
+    e.triggerPrice = o.ALERTPRICE();
+    e.stopTypeCode = o.STOPTYPE();
 
     if (o.ORDERENDTIME < 1) {
         e.orderEndOn = false;
@@ -58,8 +58,8 @@ LoadedOrder LoadOrderEntry(const CLOrder& o, bool stopMode, bool iceberg, const 
         e.orderEndDate = LocalDateOf(local);
         e.orderEndTime = LocalTimeOfDay(local);
     }
-    const TimeValue stopEnd = ServerToLocalTime(s.time, o.ENDTIME);
-    e.stopEndOn = o.ENDTIME != 0;
+    const TimeValue stopEnd = ServerToLocalTime(s.time, o.ENDTIME());
+    e.stopEndOn = o.ENDTIME() != 0;
     e.stopEndDate = LocalDateOf(stopEnd);
     e.stopEndTime = LocalTimeOfDay(stopEnd);
 
@@ -97,13 +97,13 @@ LoadedDeal LoadDealEntry(const CLOrder& deal, bool ccpMode, const OrderSessionVa
     e.amount = deal.QUANTITY;
     e.price = deal.PRICE;
     e.price2 = deal.PRICE2;
-    e.repoRate = deal.REPORATE;
-    e.refundRate = deal.REFUNDRATE;
-    e.repoTerm = deal.REPOTERM;
-    e.startDiscount = deal.STARTDISCOUNT;
-    e.lowerDiscount = deal.LOWERDISCOUNT;
-    e.upperDiscount = deal.UPPERDISCOUNT;
-    e.repoValue = RepoValueInTwoDecimals(deal.REPOVALUE, s.broker, security);
+    e.repoRate = deal.REPORATE();
+    e.refundRate = deal.REFUNDRATE();
+    e.repoTerm = deal.REPOTERM();
+    e.startDiscount = deal.STARTDISCOUNT();
+    e.lowerDiscount = deal.LOWERDISCOUNT();
+    e.upperDiscount = deal.UPPERDISCOUNT();
+    e.repoValue = RepoValueInTwoDecimals(deal.REPOVALUE(), s.broker, security);
     // The edits show the loaded values, so the optional ones are sent; an
     // absent discount shows empty.
     e.price2Text = Shown(e.price2, decimals);

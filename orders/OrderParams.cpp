@@ -79,7 +79,7 @@ OrderBuild BuildOrder(const QString& transaction, const OrderEntry& e, const Ord
     o.IMMCANCEL = FieldEnumValueAt(x, kOrder, QStringLiteral("IMMCANCEL"), limited ? e.immCancelIndex : 0);
     o.ENTERTYPE = FieldEnumValueAt(x, kOrder, QStringLiteral("PRICEYIELDENTERTYPE"), 0);
     if (s.marketMakerAllowed)
-        o.MARKETMAKER = e.marketMaker ? QStringLiteral("Y") : QStringLiteral("N");
+        o.Terms().MARKETMAKER = e.marketMaker ? QStringLiteral("Y") : QStringLiteral("N");
 
     o.SECBOARD = e.security->SECBOARD;
     o.SECCODE = e.security->SECCODE;
@@ -92,12 +92,12 @@ OrderBuild BuildOrder(const QString& transaction, const OrderEntry& e, const Ord
     if (!Fits32(price))
         return Failed(ValueRangeText(QStringLiteral("price"), priceDecimals, 1));
     o.PRICE = int32_t(price);
-    o.STOPTYPE = e.stopTypeCode;
+    o.Terms().STOPTYPE = e.stopTypeCode;
 
     const std::optional<TimeValue> endTime = EndTime(e.stopEndOn, e.stopEndDate, e.stopEndTime, s.time);
     if (!endTime)
         return Failed(FieldText(IDS_FIELD_BAD_TIME, "The stop end"));
-    o.ENDTIME = *endTime;
+    o.Terms().ENDTIME = *endTime;
     const std::optional<TimeValue> orderEnd = EndTime(e.orderEndOn, e.orderEndDate, e.orderEndTime, s.time);
     if (!orderEnd)
         return Failed(FieldText(IDS_FIELD_BAD_TIME, "The order end"));
@@ -105,7 +105,7 @@ OrderBuild BuildOrder(const QString& transaction, const OrderEntry& e, const Ord
 
     if (!Fits32(e.triggerPrice))
         return Failed(ValueRangeText(QStringLiteral("trigger price"), priceDecimals, 1));
-    o.ALERTPRICE = int32_t(e.triggerPrice);
+    o.Terms().ALERTPRICE = int32_t(e.triggerPrice);
     if (!Fits32(e.amount))
         return Failed(ValueRangeText(QStringLiteral("amount"), e.security->LOTDECIMALS, 1));
     o.QUANTITY = e.amount;

@@ -510,12 +510,12 @@ void CPrepareOrdersDlg::EditItem(bool address, CPreparedOrder* item)
         order = *item;
         stopMode = item->OrderClass == QLatin1String("S");
         if (!stopMode)
-            order.ALERTPRICE = 0;
+            order.Terms().ALERTPRICE = 0;
     } else {
         // A new order starts from the slot's current security and stop type.
         order.SECBOARD = m_session.m_strCurrentBoardID;
         order.SECCODE = m_session.m_strCurrentSecCode;
-        order.STOPTYPE = m_session.m_strCurrentStopType;
+        order.Terms().STOPTYPE = m_session.m_strCurrentStopType;
     }
     if (!m_editor(this, address, item != nullptr, order, stopMode))
         return;

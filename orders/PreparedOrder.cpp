@@ -179,9 +179,9 @@ QString PreparedColumnText(const CPreparedOrder& o, int column, PreparedTextUse 
     case kColCpFirmId: return TextWithoutBreaks(o.CPFIRMID, use);
     case kColSettleCode: return TextWithoutBreaks(o.SETTLECODE, use);
     case kColOrderEndTime: return FormatDateTimeShort(o.ORDERENDTIME, 0, 1, 0);
-    case kColAlertPrice: return Price(o.ALERTPRICE, o.PriceDecimals, use);
-    case kColStopType: return TextWithoutBreaks(o.STOPTYPE, use);
-    case kColEndTime: return FormatDateTimeShort(o.ENDTIME, 0, 1, 0);
+    case kColAlertPrice: return Price(o.ALERTPRICE(), o.PriceDecimals, use);
+    case kColStopType: return TextWithoutBreaks(o.STOPTYPE(), use);
+    case kColEndTime: return FormatDateTimeShort(o.ENDTIME(), 0, 1, 0);
     case kColStatus: return TextWithoutBreaks(o.Status, use);
     case kColResult: return TextWithoutBreaks(o.Result, use);
     default: return QString();

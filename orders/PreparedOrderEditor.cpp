@@ -37,8 +37,8 @@ PreparedOrderEditor OrderWindowEditor(std::function<OrderWindowContext()> contex
         dlg.m_bPrepareOnly = true;
         dlg.m_strBoard = order.SECBOARD;
         dlg.m_strSecCode = order.SECCODE;
-        if (!order.STOPTYPE.isEmpty())
-            dlg.m_strStopType = order.STOPTYPE;
+        if (!order.STOPTYPE().isEmpty())
+            dlg.m_strStopType = order.STOPTYPE();
         dlg.m_bStopMode = stopMode;
         if (change)
             dlg.LoadOrder(order);

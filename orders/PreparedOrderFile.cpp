@@ -79,7 +79,7 @@ std::unique_ptr<CPreparedOrder> ReadOrder(const LineValues& v, const CLSecurity&
     o->EXTREF = v.Value(kColExtRef);
     o->CPFIRMID = v.Value(kColCpFirmId);
     o->SETTLECODE = v.Value(kColSettleCode);
-    o->STOPTYPE = v.Value(kColStopType);
+    o->Terms().STOPTYPE = v.Value(kColStopType);
     o->ENTERTYPE = QStringLiteral("P");
     o->SECBOARD = v.Value(kColSecBoard);
     o->SECCODE = v.Value(kColSecCode);
@@ -92,11 +92,11 @@ std::unique_ptr<CPreparedOrder> ReadOrder(const LineValues& v, const CLSecurity&
     const std::optional<int32_t> alert = ParsePreparedPrice(v.Value(kColAlertPrice), security.DECIMALS);
     if (!alert)
         throw LineError{QString::asprintf(LoadResString(IDS_PRICE_OUT_OF_RANGE).toUtf8().constData(), "ALERTPRICE")};
-    o->ALERTPRICE = *alert;
+    o->Terms().ALERTPRICE = *alert;
     o->QUANTITY = ParsePreparedQuantity(v.Value(kColQuantity));
     o->BALANCE = o->QUANTITY;
     for (const auto& [column, target, name] :
-         {std::tuple{kColEndTime, &o->ENDTIME, "ENDTIME"}, std::tuple{kColOrderEndTime, &o->ORDERENDTIME, "ORDERENDTIME"}}) {
+         {std::tuple{kColEndTime, &o->Terms().ENDTIME, "ENDTIME"}, std::tuple{kColOrderEndTime, &o->ORDERENDTIME, "ORDERENDTIME"}}) {
         try {
             *target = ParseOrderTime(v.Value(column));
         } catch (const CInvalidArgException&) {

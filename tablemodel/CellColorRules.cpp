@@ -250,7 +250,7 @@ int CTableBase::GetCellColors(CItem* row, const BASEFIELD* column, CELLCOLOR& c,
         const auto& o = *static_cast<const CLOrder*>(row);
         image = 0;
         if (!Is(o.STATUS, u'A')) {
-            switch (First(o.STOPTYPE).unicode()) {
+            switch (First(o.STOPTYPE()).unicode()) {
             case u' ': image = 1; break;
             case u'B': image = 2; break;
             case u'L': image = 3; break;

@@ -303,9 +303,9 @@ bool CTableBase::FilterStopOrder(CItem* row)
         int on;
         bool hit;
     } tests[] = {
-        {FilterInactive, Is(o.STOPTYPE, u' ')},
-        {FilterStopLoss, Is(o.STOPTYPE, u'L')},
-        {FilterTakeProfit, Is(o.STOPTYPE, u'P')},
+        {FilterInactive, Is(o.STOPTYPE(), u' ')},
+        {FilterStopLoss, Is(o.STOPTYPE(), u'L')},
+        {FilterTakeProfit, Is(o.STOPTYPE(), u'P')},
         {FilterActivated, Is(o.STATUS, u'M')},
         {FilterRemoved, Is(o.STATUS, u'W')},
         {FilterDenied, Is(o.STATUS, u'R')},

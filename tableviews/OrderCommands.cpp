@@ -349,7 +349,7 @@ void ChangeOrder(CMteView& view)
     if (!row)
         return;
     CLOrder order(*row);
-    order.ALERTPRICE = 0;
+    order.Terms().ALERTPRICE = 0;
     RunOrderWindow(*s, &view, [&](COrderDlg1& dialog) {
         dialog.m_bStopMode = false;
         dialog.m_bIceberg = order.HIDDEN > 0;
@@ -383,7 +383,7 @@ void ChangeOrAcceptDeal(CMteView& view, bool accept)
     if (!row)
         return;
     CLOrder deal(*row);
-    deal.ALERTPRICE = 0;
+    deal.Terms().ALERTPRICE = 0;
     if (accept) {
         deal.DialogFlag1 = 0;
         deal.DialogFlag2 = 1;
@@ -978,8 +978,8 @@ void OpenOrderDialog(CMteView* view, int slot, int side, bool keepRowSide, bool 
         if (const auto* o = dynamic_cast<const CLOrder*>(row.get())) {
             board = o->SECBOARD;
             code = o->SECCODE;
-            if (stopMode && !o->STOPTYPE.isEmpty())
-                stopType = o->STOPTYPE;
+            if (stopMode && !o->STOPTYPE().isEmpty())
+                stopType = o->STOPTYPE();
         } else {
             security = s->FindSecurity(board, code, false);
         }

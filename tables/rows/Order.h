@@ -42,6 +42,32 @@ struct OrderAux {
 // The texts a trader types for an order's optional values (what a
 // transaction sends for them): orders from the exchange never carry them, so
 // an order keeps them apart, made when one of them is written.
+// The terms of an order that an exchange's order table mostly leaves out:
+// repo, yield and discount terms, block and market-maker marks, the values
+// of the order it came from, and a stop order's terms. A row makes them when
+// one of them arrives or is written.
+struct OrderTerms {
+    int32_t YIELD = 0;
+    int64_t ACCRUEDINT = 0;
+    int32_t REPORATE = 0;
+    int32_t REFUNDRATE = 0;
+    SharedText REPOENTRY;
+    int64_t REPOVALUE = 0;
+    int64_t REPO2VALUE = 0;
+    int32_t REPOTERM = 0;
+    int32_t STARTDISCOUNT = 0;  // -2147483648: no value
+    int32_t LOWERDISCOUNT = 0;  // -2147483648: no value
+    int32_t UPPERDISCOUNT = 0;  // -2147483648: no value
+    SharedText BLOCKSECURITIES;
+    SharedText MARKETMAKER;
+    int64_t ORIGINREPOVALUE = 0;
+    int64_t ORIGINQUANTITY = 0;
+    int32_t ORIGINDISCOUNT = 0;  // -2147483648: no value
+    SharedText STOPTYPE;
+    int32_t ALERTPRICE = 0;
+    TimeValue ENDTIME = 0;       // end time of a stop order
+};
+
 struct OrderEntryTexts {
     QString Price2Text;
     QString OrderValueText;
@@ -104,25 +130,27 @@ public:
     int64_t BALANCE = 0;
     int64_t VALUE = 0;
     int64_t ORDERVALUE = 0;  // entered for transactions only, never decoded
-    int32_t YIELD = 0;
-    int64_t ACCRUEDINT = 0;
-    int32_t REPORATE = 0;
-    int32_t REFUNDRATE = 0;
-    SharedText REPOENTRY;
-    int64_t REPOVALUE = 0;
-    int64_t REPO2VALUE = 0;
-    int32_t REPOTERM = 0;
-    int32_t STARTDISCOUNT = 0;  // -2147483648: no value
-    int32_t LOWERDISCOUNT = 0;  // -2147483648: no value
-    int32_t UPPERDISCOUNT = 0;  // -2147483648: no value
-    SharedText BLOCKSECURITIES;
-    SharedText MARKETMAKER;
-    int64_t ORIGINREPOVALUE = 0;
-    int64_t ORIGINQUANTITY = 0;
-    int32_t ORIGINDISCOUNT = 0;  // -2147483648: no value
-    SharedText STOPTYPE;
-    int32_t ALERTPRICE = 0;
-    TimeValue ENDTIME = 0;       // end time of a stop order
+    // The terms (OrderTerms) as the row has them: 0 or empty when the table
+    // never sent them.
+    int32_t YIELD() const { return TermsView().YIELD; }
+    int64_t ACCRUEDINT() const { return TermsView().ACCRUEDINT; }
+    int32_t REPORATE() const { return TermsView().REPORATE; }
+    int32_t REFUNDRATE() const { return TermsView().REFUNDRATE; }
+    const SharedText& REPOENTRY() const { return TermsView().REPOENTRY; }
+    int64_t REPOVALUE() const { return TermsView().REPOVALUE; }
+    int64_t REPO2VALUE() const { return TermsView().REPO2VALUE; }
+    int32_t REPOTERM() const { return TermsView().REPOTERM; }
+    int32_t STARTDISCOUNT() const { return TermsView().STARTDISCOUNT; }
+    int32_t LOWERDISCOUNT() const { return TermsView().LOWERDISCOUNT; }
+    int32_t UPPERDISCOUNT() const { return TermsView().UPPERDISCOUNT; }
+    const SharedText& BLOCKSECURITIES() const { return TermsView().BLOCKSECURITIES; }
+    const SharedText& MARKETMAKER() const { return TermsView().MARKETMAKER; }
+    int64_t ORIGINREPOVALUE() const { return TermsView().ORIGINREPOVALUE; }
+    int64_t ORIGINQUANTITY() const { return TermsView().ORIGINQUANTITY; }
+    int32_t ORIGINDISCOUNT() const { return TermsView().ORIGINDISCOUNT; }
+    const SharedText& STOPTYPE() const { return TermsView().STOPTYPE; }
+    int32_t ALERTPRICE() const { return TermsView().ALERTPRICE; }
+    TimeValue ENDTIME() const { return TermsView().ENDTIME; }
     TimeValue ORDERENDTIME = 0;  // an ordinary order's ENDTIME and ORDERENDTIME both land here
     int64_t FIRSTORDERNO = 0;
     SharedText OrderClass;  // "N" ordinary, "S" stop order, "A"
@@ -145,6 +173,9 @@ public:
     // when never written.
     OrderEntryTexts& Entry() { return m_entry.Make(); }
     const OrderEntryTexts& EntryView() const { return m_entry.View(); }
+    // The terms for writing: made when missing.
+    OrderTerms& Terms() { return m_terms.Make(); }
+    const OrderTerms& TermsView() const { return m_terms.View(); }
 
 protected:
     explicit CLOrder(uint8_t kind);
@@ -152,7 +183,33 @@ protected:
 private:
     RowGroup<OrderAux> m_aux;
     RowGroup<OrderEntryTexts> m_entry;
+    RowGroup<OrderTerms> m_terms;
 };
+
+// The terms as the rule tables name them (a GroupMember each).
+namespace order_terms {
+template <auto M>
+inline constexpr GroupMember<&CLOrder::Terms, &CLOrder::TermsView, M> In{};
+inline constexpr auto YIELD = In<&OrderTerms::YIELD>;
+inline constexpr auto ACCRUEDINT = In<&OrderTerms::ACCRUEDINT>;
+inline constexpr auto REPORATE = In<&OrderTerms::REPORATE>;
+inline constexpr auto REFUNDRATE = In<&OrderTerms::REFUNDRATE>;
+inline constexpr auto REPOENTRY = In<&OrderTerms::REPOENTRY>;
+inline constexpr auto REPOVALUE = In<&OrderTerms::REPOVALUE>;
+inline constexpr auto REPO2VALUE = In<&OrderTerms::REPO2VALUE>;
+inline constexpr auto REPOTERM = In<&OrderTerms::REPOTERM>;
+inline constexpr auto STARTDISCOUNT = In<&OrderTerms::STARTDISCOUNT>;
+inline constexpr auto LOWERDISCOUNT = In<&OrderTerms::LOWERDISCOUNT>;
+inline constexpr auto UPPERDISCOUNT = In<&OrderTerms::UPPERDISCOUNT>;
+inline constexpr auto BLOCKSECURITIES = In<&OrderTerms::BLOCKSECURITIES>;
+inline constexpr auto MARKETMAKER = In<&OrderTerms::MARKETMAKER>;
+inline constexpr auto ORIGINREPOVALUE = In<&OrderTerms::ORIGINREPOVALUE>;
+inline constexpr auto ORIGINQUANTITY = In<&OrderTerms::ORIGINQUANTITY>;
+inline constexpr auto ORIGINDISCOUNT = In<&OrderTerms::ORIGINDISCOUNT>;
+inline constexpr auto STOPTYPE = In<&OrderTerms::STOPTYPE>;
+inline constexpr auto ALERTPRICE = In<&OrderTerms::ALERTPRICE>;
+inline constexpr auto ENDTIME = In<&OrderTerms::ENDTIME>;
+} // namespace order_terms
 
 class CLStopOrder : public CLOrder {
 public:

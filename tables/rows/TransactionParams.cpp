@@ -137,7 +137,7 @@ Segment OrderField(const CLOrder& o, const CMicexField& f, int d)
     case FC::ENDTIME: return TimeNumber(o.ORDERENDTIME, f);
     case FC::EXTREF: return Text(o.EXTREF, f);
     case FC::CLIENTCODE: return Text(o.TxClientCode, f);
-    case FC::MMORDER: return MarketMakerFlag(o.MARKETMAKER, f);
+    case FC::MMORDER: return MarketMakerFlag(o.MARKETMAKER(), f);
     case FC::ORDERENDTIME: return TimeNumber(o.ORDERENDTIME, f);
     case FC::HIDDEN: return Number(o.HIDDEN, f);
     case FC::ORDERVALUE: return PresentNumber(o.EntryView().OrderValueText, o.ORDERVALUE, f);
@@ -162,15 +162,15 @@ Segment NegDealField(const CLOrder& o, const CMicexField& f, int d)
     case FC::MATCHREF: return Text(o.MATCHREF, f);
     case FC::CPBROKERREF: return Text(o.CPBROKERREF, f);
     case FC::EXTREF: return Text(o.EXTREF, f);
-    case FC::REPORATE: return PresentNumber(o.EntryView().RepoRateText, o.REPORATE, f, d);
-    case FC::REPOTERM: return PresentNumber(o.EntryView().RepoTermText, o.REPOTERM, f);
-    case FC::STARTDISCOUNT: return PresentNumber(o.EntryView().StartDiscountText, o.STARTDISCOUNT, f, d);
+    case FC::REPORATE: return PresentNumber(o.EntryView().RepoRateText, o.REPORATE(), f, d);
+    case FC::REPOTERM: return PresentNumber(o.EntryView().RepoTermText, o.REPOTERM(), f);
+    case FC::STARTDISCOUNT: return PresentNumber(o.EntryView().StartDiscountText, o.STARTDISCOUNT(), f, d);
     case FC::CLIENTCODE: return Text(o.TxClientCode, f);
-    case FC::REFUNDRATE: return PresentNumber(o.EntryView().RefundRateText, o.REFUNDRATE, f);
+    case FC::REFUNDRATE: return PresentNumber(o.EntryView().RefundRateText, o.REFUNDRATE(), f);
     case FC::REPOORDERVALUE: return PresentNumber(o.EntryView().OrderValueText, o.ORDERVALUE, f);
-    case FC::LOWERDISCOUNT: return PresentNumber(o.EntryView().LowerDiscountText, o.LOWERDISCOUNT, f, d);
-    case FC::UPPERDISCOUNT: return PresentNumber(o.EntryView().UpperDiscountText, o.UPPERDISCOUNT, f, d);
-    case FC::BLOCKSECURITIES: return Text(o.BLOCKSECURITIES, f);
+    case FC::LOWERDISCOUNT: return PresentNumber(o.EntryView().LowerDiscountText, o.LOWERDISCOUNT(), f, d);
+    case FC::UPPERDISCOUNT: return PresentNumber(o.EntryView().UpperDiscountText, o.UPPERDISCOUNT(), f, d);
+    case FC::BLOCKSECURITIES: return Text(o.BLOCKSECURITIES(), f);
     case FC::HIDDEN: return PositiveNumber(o.HIDDEN, f);
     case FC::ISSUECODE: return Text(o.ISSUECODE, f);
     default: return std::nullopt;  // ACCEPTEDQUOTENO, ACCEPTEDORDERNO and the rest
@@ -192,11 +192,11 @@ Segment StopOrderField(const CLOrder& o, const CMicexField& f)
     case FC::PRICE: return Number32(o.PRICE, f);
     case FC::QUANTITY: return Number(o.QUANTITY, f);
     case FC::ENTERTYPE: return Text(o.ENTERTYPE, f);
-    case FC::ALERTPRICE: return Number32(o.ALERTPRICE, f);
-    case FC::STOPTYPE: return Text(o.STOPTYPE, f);
-    case FC::ENDTIME: return TimeNumber(o.ENDTIME, f);
+    case FC::ALERTPRICE: return Number32(o.ALERTPRICE(), f);
+    case FC::STOPTYPE: return Text(o.STOPTYPE(), f);
+    case FC::ENDTIME: return TimeNumber(o.ENDTIME(), f);
     case FC::EXTREF: return Text(o.EXTREF, f);
-    case FC::MMORDER: return MarketMakerFlag(o.MARKETMAKER, f);
+    case FC::MMORDER: return MarketMakerFlag(o.MARKETMAKER(), f);
     case FC::ORDERENDTIME: return TimeNumber(o.ORDERENDTIME, f);
     default: return std::nullopt;
     }

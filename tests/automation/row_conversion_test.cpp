@@ -269,7 +269,7 @@ TEST_F(RowConversionTest, RecordsCopyTheRowAndKeepItsPricesAsDoubles)
     fake::TableOfRows orders("ORDERS", {F("ORDERNO", 8, 19), F("PRICE", 4, 18), F("ALERTPRICE", 4, 18)},
                              {{{QStringLiteral("ORDERNO"), int64_t(77)}, {QStringLiteral("PRICE"), 12345}}});
     auto& order = static_cast<CLOrder&>(orders.Row());
-    order.REFUNDRATE = 250;
+    order.Terms().REFUNDRATE = 250;
     CLSecurity security;
     security.DECIMALS = 2;
     order.SecurityRow = &security;

@@ -124,7 +124,7 @@ TEST_F(SfxOrderTest, OptionalValuesAreGivenOnlyByANumber)
     EXPECT_EQ(order->m_record.EntryView().RepoTermText, QStringLiteral("-2"));
 
     ASSERT_EQ(Put(*order, "Yield", Variant::R8(7.29)), S_OK);
-    EXPECT_EQ(order->m_record.YIELD, 729);
+    EXPECT_EQ(order->m_record.YIELD(), 729);
     EXPECT_EQ(Get(*order, "Yield"), Variant::R8(7.29));
     // Quantities keep all 64 bits.
     ASSERT_EQ(Put(*order, "Quantity", Variant::I8(5000000000)), S_OK);
@@ -277,14 +277,14 @@ TEST_F(SfxOrderTest, AStopOrderIsAddedActivatedAndWithdrawnByItsOwnNumber)
     order->m_record.ACCOUNT = QStringLiteral("ACC1");
     order->m_record.SECBOARD = QStringLiteral("TQBR");
     order->m_record.SECCODE = QStringLiteral("SBER");
-    order->m_record.STOPTYPE = QStringLiteral("P");
+    order->m_record.Terms().STOPTYPE = QStringLiteral("P");
     order->m_record.QUANTITY = 2;
     order->m_dPrice = 1;
     order->m_dAlertPrice = 1.5;
     t.slot->Script({77, QStringLiteral("Accepted"), QString()});
     const SfeReply reply = fake::Await(order->Add());
     EXPECT_EQ(reply.orderNo, 77);
-    EXPECT_EQ(order->m_record.ALERTPRICE, 150);
+    EXPECT_EQ(order->m_record.ALERTPRICE(), 150);
     EXPECT_EQ(Get(*order, "OrderNo"), Variant::I8(77));
     fake::Await(order->Activate());
     fake::Await(order->Delete());
@@ -379,7 +379,7 @@ TEST_F(SfxOrderTest, TheSendingMethodsLogWhatTheySendAndWhatCameBackUnderTheMeth
     fake::Await(order->Delete());
     order->m_record.OrderClass = QStringLiteral("S");
     order->m_record.ORDERNO = 77;
-    order->m_record.STOPTYPE = QStringLiteral("L");
+    order->m_record.Terms().STOPTYPE = QStringLiteral("L");
     order->m_dAlertPrice = 12;
     t.slot->Script({0, QStringLiteral("Done"), QString()});
     fake::Await(order->Activate());

@@ -40,8 +40,8 @@ CLOrder GoodStopOrder()
 {
     CLOrder o = GoodOrder();
     o.BUYSELL = QStringLiteral("B");
-    o.STOPTYPE = QStringLiteral("L");
-    o.ALERTPRICE = 12000;
+    o.Terms().STOPTYPE = QStringLiteral("L");
+    o.Terms().ALERTPRICE = 12000;
     return o;
 }
 
@@ -86,8 +86,8 @@ TEST_F(TransactionsTest, OrderChecksRunInTheirOrderAndTheFirstFailureDecides)
         {"market or limit", [](CLOrder& o) { o.MKTLIMIT = "X"; o.SPLITFLAG = "X"; }, SFE_WRONGMKTLIMIT},
         {"split flag", [](CLOrder& o) { o.SPLITFLAG = "X"; o.IMMCANCEL = "X"; }, SFE_WRONGSPLITFLAG},
         {"cancel flag", [](CLOrder& o) { o.IMMCANCEL = "X"; o.ENTERTYPE = "X"; }, SFE_WRONGIMMCANCEL},
-        {"entry type", [](CLOrder& o) { o.ENTERTYPE = "X"; o.MARKETMAKER = "X"; }, SFE_WRONGENTERTYPE},
-        {"market maker", [](CLOrder& o) { o.MARKETMAKER = "X"; o.QUANTITY = 0; }, SFE_WRONGMARKETMAKER},
+        {"entry type", [](CLOrder& o) { o.ENTERTYPE = "X"; o.Terms().MARKETMAKER = "X"; }, SFE_WRONGENTERTYPE},
+        {"market maker", [](CLOrder& o) { o.Terms().MARKETMAKER = "X"; o.QUANTITY = 0; }, SFE_WRONGMARKETMAKER},
         {"quantity 0", [](CLOrder& o) { o.QUANTITY = 0; o.HIDDEN = -1; }, SFE_WRONGQUANTITY},
         {"negative quantity", [](CLOrder& o) { o.QUANTITY = -3; }, SFE_WRONGQUANTITY},
         {"hidden -1", [](CLOrder& o) { o.HIDDEN = -1; }, SFE_WRONGHIDDEN},
@@ -112,9 +112,9 @@ TEST_F(TransactionsTest, AnOrderThatPassesIsSentWithItsParameterText)
     };
     const Case cases[] = {
         {"as it is", [](CLOrder&) {}},
-        {"an empty market maker", [](CLOrder& o) { o.MARKETMAKER = ""; }},
-        {"a yes-no market maker", [](CLOrder& o) { o.MARKETMAKER = "Y"; }},
-        {"a market maker of the other type only", [](CLOrder& o) { o.MARKETMAKER = "T"; }},
+        {"an empty market maker", [](CLOrder& o) { o.Terms().MARKETMAKER = ""; }},
+        {"a yes-no market maker", [](CLOrder& o) { o.Terms().MARKETMAKER = "Y"; }},
+        {"a market maker of the other type only", [](CLOrder& o) { o.Terms().MARKETMAKER = "T"; }},
         {"hidden 0", [](CLOrder& o) { o.HIDDEN = 0; }},
     };
     int sent = 0;
@@ -128,7 +128,7 @@ TEST_F(TransactionsTest, AnOrderThatPassesIsSentWithItsParameterText)
     }
     CLOrder o = GoodOrder();
     o.HIDDEN = 4;
-    o.MARKETMAKER = QStringLiteral("Y");
+    o.Terms().MARKETMAKER = QStringLiteral("Y");
     o.EXTREF = QStringLiteral("X1");
     fake::Await(SendOrderTransaction(0, o));
     // Account, side, limit, split, cancel, board, code, price, quantity,
@@ -200,13 +200,13 @@ TEST_F(TransactionsTest, StopOrdersAreTheBrokerServersAndCarryNoOffset)
     sell.BUYSELL = QStringLiteral("S");
     ExpectRefused(SendStopOrderTransaction(0, sell), SFE_WRONGBUYSELL);
     CLOrder badType = GoodStopOrder();
-    badType.STOPTYPE = QStringLiteral("X");
+    badType.Terms().STOPTYPE = QStringLiteral("X");
     badType.QUANTITY = 0;
     ExpectRefused(SendStopOrderTransaction(0, badType), SFE_WRONGSTOPTYPE);
     CLOrder noQuantity = GoodStopOrder();
     noQuantity.QUANTITY = 0;
     noQuantity.HIDDEN = -1;
-    noQuantity.MARKETMAKER = QStringLiteral("X");  // neither is looked at
+    noQuantity.Terms().MARKETMAKER = QStringLiteral("X");  // neither is looked at
     ExpectRefused(SendStopOrderTransaction(0, noQuantity), SFE_WRONGQUANTITY);
     CLOrder noAccount = GoodStopOrder();
     noAccount.ACCOUNT = QStringLiteral("ACC9");

@@ -102,7 +102,7 @@ void OrderArguments(fuzz::Input& in)
     args.endTime = ValueOf(in);
     CLOrder order;
     FillClientOrder(order, args, scale, true);
-    FUZZ_CHECK(order.ENDTIME >= 0);
+    FUZZ_CHECK(order.ENDTIME() >= 0);
     const double exact = args.price * double(scale);
     if (std::isfinite(exact) && std::fabs(exact) < 2e9)
         FUZZ_CHECK(std::fabs(double(order.PRICE) - exact) <= 0.5 + 1e-6 * std::fabs(exact));

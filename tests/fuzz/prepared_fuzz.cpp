@@ -61,11 +61,12 @@ void SameOrder(const CPreparedOrder& a, const CPreparedOrder& b)
                && Written(a.EXTREF) == b.EXTREF);
     for (const auto member : {&CLOrder::ACCOUNT, &CLOrder::BUYSELL, &CLOrder::MKTLIMIT, &CLOrder::SPLITFLAG,
                               &CLOrder::IMMCANCEL, &CLOrder::MATCHREF, &CLOrder::CPFIRMID, &CLOrder::SETTLECODE,
-                              &CLOrder::STOPTYPE, &CLOrder::SECBOARD, &CLOrder::SECCODE})
+                              &CLOrder::SECBOARD, &CLOrder::SECCODE})
         FUZZ_CHECK(Written(a.*member) == b.*member);
-    FUZZ_CHECK(a.PRICE == b.PRICE && a.ALERTPRICE == b.ALERTPRICE);
+    FUZZ_CHECK(Written(a.STOPTYPE()) == b.STOPTYPE());
+    FUZZ_CHECK(a.PRICE == b.PRICE && a.ALERTPRICE() == b.ALERTPRICE());
     FUZZ_CHECK(a.QUANTITY == b.QUANTITY && a.BALANCE == b.BALANCE);
-    FUZZ_CHECK(a.ENDTIME == b.ENDTIME && a.ORDERENDTIME == b.ORDERENDTIME);
+    FUZZ_CHECK(a.ENDTIME() == b.ENDTIME() && a.ORDERENDTIME == b.ORDERENDTIME);
     FUZZ_CHECK(a.ShortName == b.ShortName && a.Status == b.Status);
 }
 
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(loaded.failed == !loaded.error.isEmpty());
     std::vector<const CPreparedOrder*> items;
     for (const auto& order : loaded.orders) {
-        FUZZ_CHECK(order->ENDTIME >= 0 && order->ORDERENDTIME >= 0);
+        FUZZ_CHECK(order->ENDTIME() >= 0 && order->ORDERENDTIME >= 0);
         items.push_back(order.get());
     }
 

@@ -26,7 +26,7 @@ CLOrder PartlyFilledSell()
     o.QUANTITY = 10;
     o.BALANCE = 4;
     o.ORDERENDTIME = 1267772400;  // 05.03.10 10:00 at +3
-    o.MARKETMAKER = QStringLiteral("Y");
+    o.Terms().MARKETMAKER = QStringLiteral("Y");
     return o;
 }
 
@@ -76,10 +76,10 @@ TEST(OrderLoad, StopOrdersKeepTheirQuantityAndEndTimeAndCcpBoardsTheirTransactio
     CLOrder order = PartlyFilledSell();
     order.SECBOARD = QStringLiteral("EQRP");
     order.ORDERENDTIME = 0;
-    order.ENDTIME = 1267774215;
-    order.STOPTYPE = QStringLiteral("P");
-    order.ALERTPRICE = 2600;
-    order.MARKETMAKER = QStringLiteral("N");
+    order.Terms().ENDTIME = 1267774215;
+    order.Terms().STOPTYPE = QStringLiteral("P");
+    order.Terms().ALERTPRICE = 2600;
+    order.Terms().MARKETMAKER = QStringLiteral("N");
     const LoadedOrder l = LoadOrderEntry(order, true, true, session, 1267772400);
     EXPECT_EQ(l.transaction, QStringLiteral("CCP_REPO_ORDER"));
     EXPECT_TRUE(l.ccpRepoMode);
@@ -132,9 +132,9 @@ TEST(DealLoad, AnOfferedDealIsWorkedOnWithItsFirmsExchanged)
     deal.ACCOUNT = QStringLiteral("L02");
     deal.QUANTITY = 5;
     deal.PRICE = 10050;
-    deal.REPOVALUE = 123456;
-    deal.STARTDISCOUNT = std::numeric_limits<int32_t>::min();
-    deal.LOWERDISCOUNT = 70000;
+    deal.Terms().REPOVALUE = 123456;
+    deal.Terms().STARTDISCOUNT = std::numeric_limits<int32_t>::min();
+    deal.Terms().LOWERDISCOUNT = 70000;
     deal.DialogFlag2 = 1;  // addressed to us
     const CLSecurity security = MakeSecurity(QStringLiteral("RPMA"), QStringLiteral("SU26"), 4);
     const LoadedDeal l = LoadDealEntry(deal, false, GatewaySession(), &security);

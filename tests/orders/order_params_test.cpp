@@ -53,7 +53,7 @@ TEST_F(OrderBuildTest, LimitedBuyTakesItsCodesFromTheOrderValueLists)
     EXPECT_EQ(Field(order, b, "MMORDER"), QStringLiteral(" "));
     EXPECT_EQ(Field(order, b, "BROKERREF").trimmed(), QStringLiteral("C1/"));
     EXPECT_EQ(b.order.ENTERTYPE, QStringLiteral("P"));
-    EXPECT_EQ(b.order.MARKETMAKER, QStringLiteral("N"));
+    EXPECT_EQ(b.order.MARKETMAKER(), QStringLiteral("N"));
 }
 
 TEST_F(OrderBuildTest, MarketOrderSendsNoPriceTheFirstImmCancelValueAndNoHiddenAmount)

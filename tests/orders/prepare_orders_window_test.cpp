@@ -124,9 +124,9 @@ protected:
         item->BUYSELL = QString::fromLatin1(side);
         item->MKTLIMIT = QStringLiteral("L");
         item->CPFIRMID = QStringLiteral("MC0002");
-        item->STOPTYPE = QStringLiteral("L");
+        item->Terms().STOPTYPE = QStringLiteral("L");
         item->PRICE = price;
-        item->ALERTPRICE = price;
+        item->Terms().ALERTPRICE = price;
         item->QUANTITY = item->BALANCE = 1;
         item->PriceDecimals = 2;
         item->ENTERTYPE = QStringLiteral("P");

@@ -69,9 +69,9 @@ std::vector<std::unique_ptr<CPreparedOrder>> SampleItems()
     stop->QUANTITY = 10;
     stop->BALANCE = 10;
     stop->BROKERREF = QStringLiteral("C1/x");
-    stop->ALERTPRICE = 1200;
-    stop->STOPTYPE = QStringLiteral("L");
-    stop->ENDTIME = 1267774215;       // 05.03.10 10:30:15 at +3
+    stop->Terms().ALERTPRICE = 1200;
+    stop->Terms().STOPTYPE = QStringLiteral("L");
+    stop->Terms().ENDTIME = 1267774215;       // 05.03.10 10:30:15 at +3
     stop->ORDERENDTIME = 1267772400;  // 05.03.10 10:00:00
     stop->ENTERTYPE = QStringLiteral("P");
     stop->Status = QStringLiteral("M");
@@ -134,7 +134,7 @@ TEST_F(PreparedFileTest, SavedFileIsExactAndReadsBackIntoEqualItems)
         EXPECT_EQ(b.ENTERTYPE, QStringLiteral("P"));
         EXPECT_EQ(b.BALANCE, b.QUANTITY);
         EXPECT_EQ(b.PriceDecimals, a.PriceDecimals);
-        EXPECT_EQ(b.ENDTIME, a.ENDTIME);
+        EXPECT_EQ(b.ENDTIME(), a.ENDTIME());
     }
     EXPECT_EQ(r.orders[0]->ShortName, QString::fromUtf8("Сбер"));
     EXPECT_EQ(r.orders[1]->ShortName, QStringLiteral("[SU26]"));  // taken afresh from the security
@@ -150,8 +150,8 @@ TEST_F(PreparedFileTest, ColumnsInAnyOrderAndSubset)
     EXPECT_EQ(o.SECCODE, QStringLiteral("GAZP"));  // the first of two columns of one name
     EXPECT_EQ(o.QUANTITY, 7);
     EXPECT_EQ(o.PRICE, 0);  // "price" and "PRICE " are no PRICE column
-    EXPECT_EQ(o.ALERTPRICE, 150);
-    EXPECT_EQ(o.ENDTIME, 0);
+    EXPECT_EQ(o.ALERTPRICE(), 150);
+    EXPECT_EQ(o.ENDTIME(), 0);
     EXPECT_EQ(o.OrderClass, QString());
 }
 

@@ -149,7 +149,7 @@ TEST_F(CellColours, StateImagesOfOrdersStopOrdersAndTrades)
                                                                       : std::make_unique<CLOrder>();
         o->BUYSELL = QString::fromLatin1(c.side);
         o->STATUS = QString::fromLatin1(c.status);
-        o->STOPTYPE = QString::fromLatin1(c.stopType);
+        o->Terms().STOPTYPE = QString::fromLatin1(c.stopType);
         o->SECBOARD = QString::fromLatin1(c.board);
         o->QUANTITY = o->BALANCE = 10;
         CELLCOLOR colours;

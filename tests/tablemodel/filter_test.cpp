@@ -123,7 +123,7 @@ TEST_F(Filter, StopLossHiddenWhateverItsStatus)
 {
     Use(TableCode::STOPORDERS);
     auto s = std::make_unique<CLStopOrder>();
-    s->STOPTYPE = QStringLiteral("L");
+    s->Terms().STOPTYPE = QStringLiteral("L");
     s->BUYSELL = QStringLiteral("S");
     for (const char* status : {"O", "M", "W", "R", "E"}) {
         s->STATUS = QString::fromLatin1(status);

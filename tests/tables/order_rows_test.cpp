@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using conformance::CheckConformance;
@@ -25,6 +26,13 @@ using rowtest::ModeList;
 namespace FC = FieldCode;
 
 namespace {
+
+// A member or accessor of an order, read as a number.
+template <auto M>
+int64_t Get(const CLOrder& o)
+{
+    return int64_t(std::invoke(M, o));
+}
 
 class OrderRows : public testing::Test {
 protected:
@@ -172,23 +180,23 @@ TEST_F(OrderRows, BlankDiscountsHaveNoValue)
 {
     struct Case {
         int32_t code;
-        int32_t CLOrder::*member;
+        int64_t (*member)(const CLOrder&);
         const char* value;
         int32_t expected;
     } cases[] = {
-        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, "    ", INT32_MIN},
-        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, " 125", INT32_MIN},
-        {FC::STARTDISCOUNT, &CLOrder::STARTDISCOUNT, "0125", 125},
-        {FC::LOWERDISCOUNT, &CLOrder::LOWERDISCOUNT, " 0", INT32_MIN},
-        {FC::UPPERDISCOUNT, &CLOrder::UPPERDISCOUNT, "-7", -7},
-        {FC::ORIGINDISCOUNT, &CLOrder::ORIGINDISCOUNT, "  ", INT32_MIN},
-        {FC::ORIGINDISCOUNT, &CLOrder::ORIGINDISCOUNT, "000000001234", 1234},
+        {FC::STARTDISCOUNT, Get<&CLOrder::STARTDISCOUNT>, "    ", INT32_MIN},
+        {FC::STARTDISCOUNT, Get<&CLOrder::STARTDISCOUNT>, " 125", INT32_MIN},
+        {FC::STARTDISCOUNT, Get<&CLOrder::STARTDISCOUNT>, "0125", 125},
+        {FC::LOWERDISCOUNT, Get<&CLOrder::LOWERDISCOUNT>, " 0", INT32_MIN},
+        {FC::UPPERDISCOUNT, Get<&CLOrder::UPPERDISCOUNT>, "-7", -7},
+        {FC::ORIGINDISCOUNT, Get<&CLOrder::ORIGINDISCOUNT>, "  ", INT32_MIN},
+        {FC::ORIGINDISCOUNT, Get<&CLOrder::ORIGINDISCOUNT>, "000000001234", 1234},
     };
     for (const Case& c : cases) {
         ModeList list(true);
         CLOrder o;
         ASSERT_EQ(Apply(list, o, c.code, QByteArray(c.value)), 1);
-        EXPECT_EQ(o.*c.member, c.expected) << c.code << " '" << c.value << "'";
+        EXPECT_EQ(c.member(o), c.expected) << c.code << " '" << c.value << "'";
         EXPECT_EQ(list.m_nFieldSeq, 1);
     }
 }
@@ -199,26 +207,26 @@ TEST_F(OrderRows, BinaryNumbersByWidth)
         const char* name;
         uint8_t kind;
         int32_t code;
-        int64_t CLOrder::*member;
+        int64_t (*member)(const CLOrder&);
         QByteArray value;
         int32_t type;
         int64_t expected;
     } cases[] = {
-        {"quantity -5 in 4 bytes", 4, FC::QUANTITY, &CLOrder::QUANTITY, LE<int32_t>(-5), 18, -5},
-        {"quantity in 8 bytes", 4, FC::QUANTITY, &CLOrder::QUANTITY, LE<int64_t>(5000000000LL), 19, 5000000000LL},
-        {"hidden in 12 bytes reads 64 bits", 4, FC::HIDDEN, &CLOrder::HIDDEN,
+        {"quantity -5 in 4 bytes", 4, FC::QUANTITY, Get<&CLOrder::QUANTITY>, LE<int32_t>(-5), 18, -5},
+        {"quantity in 8 bytes", 4, FC::QUANTITY, Get<&CLOrder::QUANTITY>, LE<int64_t>(5000000000LL), 19, 5000000000LL},
+        {"hidden in 12 bytes reads 64 bits", 4, FC::HIDDEN, Get<&CLOrder::HIDDEN>,
          LE<int64_t>(-6000000000LL) + QByteArray(4, '\x7f'), 19, -6000000000LL},
-        {"balance in 2 bytes", 4, FC::BALANCE, &CLOrder::BALANCE, LE<int16_t>(-2), 27, 0xFFFE},
-        {"stop quantity is unsigned", 107, FC::QUANTITY, &CLOrder::QUANTITY, LE<int32_t>(-5), 18, 4294967291LL},
-        {"stop order number is unsigned", 107, FC::ORDERNO, &CLOrder::ORDERNO, LE<uint32_t>(3000000000u), 18,
+        {"balance in 2 bytes", 4, FC::BALANCE, Get<&CLOrder::BALANCE>, LE<int16_t>(-2), 27, 0xFFFE},
+        {"stop quantity is unsigned", 107, FC::QUANTITY, Get<&CLOrder::QUANTITY>, LE<int32_t>(-5), 18, 4294967291LL},
+        {"stop order number is unsigned", 107, FC::ORDERNO, Get<&CLOrder::ORDERNO>, LE<uint32_t>(3000000000u), 18,
          3000000000LL},
-        {"order number by width", 4, FC::ORDERNO, &CLOrder::ORDERNO, LE<int32_t>(-1), 18, -1},
-        {"stop order time int32 widened", 107, FC::ORDERTIME, &CLOrder::ORDERTIME, LE<int32_t>(INT32_MIN), 37,
+        {"order number by width", 4, FC::ORDERNO, Get<&CLOrder::ORDERNO>, LE<int32_t>(-1), 18, -1},
+        {"stop order time int32 widened", 107, FC::ORDERTIME, Get<&CLOrder::ORDERTIME>, LE<int32_t>(INT32_MIN), 37,
          INT32_MIN},
-        {"stop end time into ENDTIME", 107, FC::ENDTIME, &CLOrder::ENDTIME, LE<int32_t>(1700000000), 18, 1700000000},
-        {"order end time from ENDTIME", 4, FC::ENDTIME, &CLOrder::ORDERENDTIME, LE<int32_t>(1700000000), 18,
+        {"stop end time into ENDTIME", 107, FC::ENDTIME, Get<&CLOrder::ENDTIME>, LE<int32_t>(1700000000), 18, 1700000000},
+        {"order end time from ENDTIME", 4, FC::ENDTIME, Get<&CLOrder::ORDERENDTIME>, LE<int32_t>(1700000000), 18,
          1700000000},
-        {"order time of type 0x25 takes 8 bytes", 4, FC::ORDERTIME, &CLOrder::ORDERTIME, LE<int64_t>(5000000000LL),
+        {"order time of type 0x25 takes 8 bytes", 4, FC::ORDERTIME, Get<&CLOrder::ORDERTIME>, LE<int64_t>(5000000000LL),
          0x25, 5000000000LL},
     };
     for (const Case& c : cases) {
@@ -227,7 +235,7 @@ TEST_F(OrderRows, BinaryNumbersByWidth)
         std::unique_ptr<CItem> row(RowFactory::ClassOfKind(c.kind)->create());
         CLOrder& o = static_cast<CLOrder&>(*row);
         ASSERT_EQ(Apply(list, o, c.code, c.value, c.type), 1);
-        EXPECT_EQ(o.*c.member, c.expected);
+        EXPECT_EQ(c.member(o), c.expected);
     }
 }
 
@@ -287,11 +295,11 @@ TEST_F(OrderRows, CopiesKeepKindAndMembersButNeverTheChangeMap)
 
     // The factory's clone of a stop order row is a stop order.
     CLStopOrder stopRow;
-    stopRow.ALERTPRICE = 15;
+    stopRow.Terms().ALERTPRICE = 15;
     std::unique_ptr<CItem> clone(RowFactory::Clone(&stopRow));
     EXPECT_STREQ(clone->GetRuntimeClassName(), "CLStopOrder");
     EXPECT_EQ(clone->m_nKind, CLStopOrder::kKind);
-    EXPECT_EQ(static_cast<CLStopOrder&>(*clone).ALERTPRICE, 15);
+    EXPECT_EQ(static_cast<CLStopOrder&>(*clone).ALERTPRICE(), 15);
     EXPECT_EQ(static_cast<CLStopOrder&>(*clone).OrderClass, QStringLiteral("S"));
 }
 

@@ -79,7 +79,7 @@ std::vector<Case> Cases()
     using TC = int32_t;
     const TC ORDER = TableCode::ORDER, STOP = TableCode::STOPORDER, NEG = TableCode::NEGDEAL,
              MOVE = TableCode::MOVE_ORDERS;
-    const auto price12345 = [] { return Order([](CLOrder& o) { o.PRICE = 12345; o.ALERTPRICE = 12345; o.PriceDecimals = 2; }); };
+    const auto price12345 = [] { return Order([](CLOrder& o) { o.PRICE = 12345; o.Terms().ALERTPRICE = 12345; o.PriceDecimals = 2; }); };
     return {
         // Implied decimals.
         {"order price, decimals on", "ORDER", ORDER, {{"PRICE", 9}}, price12345, 1, "000123.45"},
@@ -104,7 +104,7 @@ std::vector<Case> Cases()
          [] { return Order([](CLOrder&) {}); }, 0, "0000000000"},
         // Presence texts.
         {"repo rate without presence", "NEGDEAL", NEG, {{"REPORATE", 6}},
-         [] { return Order([](CLOrder& o) { o.REPORATE = 725; o.PriceDecimals = 2; }); }, 1, "      "},
+         [] { return Order([](CLOrder& o) { o.Terms().REPORATE = 725; o.PriceDecimals = 2; }); }, 1, "      "},
         {"repo rate 0 with presence", "NEGDEAL", NEG, {{"REPORATE", 6}},
          [] { return Order([](CLOrder& o) { o.Entry().RepoRateText = QStringLiteral("0"); o.PriceDecimals = 2; }); }, 1,
          "000.00"},
@@ -115,12 +115,12 @@ std::vector<Case> Cases()
              return Order([](CLOrder& o) {
                  o.PriceDecimals = 2;
                  o.PRICE2 = 10150, o.Entry().Price2Text = QStringLiteral("101.50");
-                 o.REPOTERM = 7, o.Entry().RepoTermText = QStringLiteral("7");
-                 o.STARTDISCOUNT = 1250, o.Entry().StartDiscountText = QStringLiteral("x");
-                 o.REFUNDRATE = 12, o.Entry().RefundRateText = QStringLiteral("x");
+                 o.Terms().REPOTERM = 7, o.Entry().RepoTermText = QStringLiteral("7");
+                 o.Terms().STARTDISCOUNT = 1250, o.Entry().StartDiscountText = QStringLiteral("x");
+                 o.Terms().REFUNDRATE = 12, o.Entry().RefundRateText = QStringLiteral("x");
                  o.ORDERVALUE = 5000000, o.Entry().OrderValueText = QStringLiteral("x");
-                 o.LOWERDISCOUNT = 5;  // no presence text: blank
-                 o.UPPERDISCOUNT = -1, o.Entry().UpperDiscountText = QStringLiteral("x");
+                 o.Terms().LOWERDISCOUNT = 5;  // no presence text: blank
+                 o.Terms().UPPERDISCOUNT = -1, o.Entry().UpperDiscountText = QStringLiteral("x");
              });
          },
          1, "0101.50007012.50001205000000     -0.01"},
@@ -146,19 +146,19 @@ std::vector<Case> Cases()
         {"trailing blanks may be cut", "ORDER", ORDER, {{"BROKERREF", 3}},
          [] { return Order([](CLOrder& o) { o.BROKERREF = QStringLiteral("AB     "); }); }, 0, "AB "},
         {"market maker Y", "ORDER", ORDER, {{"MMORDER", 1}, {"SECBOARD", 2}},
-         [] { return Order([](CLOrder& o) { o.MARKETMAKER = QStringLiteral("Y"); o.SECBOARD = QStringLiteral("EQ"); }); },
+         [] { return Order([](CLOrder& o) { o.Terms().MARKETMAKER = QStringLiteral("Y"); o.SECBOARD = QStringLiteral("EQ"); }); },
          0, "MEQ"},
         {"market maker N", "STOPORDER", STOP, {{"MMORDER", 1}},
-         [] { return Order([](CLOrder& o) { o.MARKETMAKER = QStringLiteral("N"); }); }, 0, " "},
+         [] { return Order([](CLOrder& o) { o.Terms().MARKETMAKER = QStringLiteral("N"); }); }, 0, " "},
         {"market maker y", "ORDER", ORDER, {{"MMORDER", 1}},
-         [] { return Order([](CLOrder& o) { o.MARKETMAKER = QStringLiteral("y"); }); }, 0, " "},
+         [] { return Order([](CLOrder& o) { o.Terms().MARKETMAKER = QStringLiteral("y"); }); }, 0, " "},
         {"market maker empty", "ORDER", ORDER, {{"MMORDER", 1}}, [] { return Order([](CLOrder&) {}); }, 0, " "},
         // Times.
         {"order end time in both fields", "ORDER", ORDER, {{"ENDTIME", 11}, {"ORDERENDTIME", 11}},
-         [] { return Order([](CLOrder& o) { o.ORDERENDTIME = 1700000000; o.ENDTIME = 5; }); }, 0,
+         [] { return Order([](CLOrder& o) { o.ORDERENDTIME = 1700000000; o.Terms().ENDTIME = 5; }); }, 0,
          "0170000000001700000000"},
         {"stop order end time", "STOPORDER", STOP, {{"ENDTIME", 10}, {"ORDERENDTIME", 10}},
-         [] { return Order([](CLOrder& o) { o.ORDERENDTIME = 1700000000; o.ENDTIME = 5; }); }, 0,
+         [] { return Order([](CLOrder& o) { o.ORDERENDTIME = 1700000000; o.Terms().ENDTIME = 5; }); }, 0,
          "00000000051700000000"},
         {"negative time", "ORDER", ORDER, {{"ENDTIME", 6}},
          [] { return Order([](CLOrder& o) { o.ORDERENDTIME = -60; }); }, 0, "-00060"},

@@ -454,7 +454,7 @@ QByteArray PreparedFile()
         o->PriceDecimals = 2;
         o->QUANTITY = quantity;
         o->BROKERREF = QString::fromUtf8("Комментарий");
-        o->ENDTIME = end;
+        o->Terms().ENDTIME = end;
         o->Status = QStringLiteral("M");
         o->Result = QStringLiteral("Order 12345 placed");
         orders.push_back(std::move(o));
@@ -462,7 +462,7 @@ QByteArray PreparedFile()
     order("N", "TQBR", 25010, 10, 0);
     order("S", "SPBFUT", -150, -3, 1267774215);
     order("N", "EQOB", 2147483647, 9000000000LL, 2114370000);
-    orders.back()->ALERTPRICE = 99;
+    orders.back()->Terms().ALERTPRICE = 99;
     orders.back()->ORDERENDTIME = 75600;
     std::vector<const CPreparedOrder*> items;
     for (const auto& o : orders)
