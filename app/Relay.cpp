@@ -16,19 +16,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-
-
-QString TextOf(const SlotMessageEvent& m)
-{
-    if (const auto* text = m.PayloadAs<CTextPayload>())
-        return text->m_text;
-    return QString();
-}
-
-} // namespace
-
 CRelay::CRelay(IRelayUi& ui, QObject* parent) : QObject(parent), m_ui(ui)
 {
 }

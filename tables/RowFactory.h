@@ -41,7 +41,7 @@ RowClassInfo MakeRowClassInfo(const char* name)
     info.className = name;
     info.create = []() -> CItem* { return new T(); };
     info.copy = [](const CItem& row) -> CItem* { return new T(static_cast<const T&>(row)); };
-    info.isA = [](const CItem& row) { return dynamic_cast<const T*>(&row) != nullptr; };
+    info.isA = [](const CItem& row) { return RowCast<T>(&row) != nullptr; };
     info.binaryTree = &T::BinaryTree;
     info.textTree = &T::TextTree;
     if constexpr (requires(T& t) { requires std::derived_from<std::remove_cvref_t<decltype(t.m_changeMap)>, ChangeMap>; })
