@@ -832,52 +832,41 @@ bool StoreTextValue(Member& member, const char* value, qsizetype width, bool tri
     } else {
         std::memcpy(bytes, value, size_t(width));
     }
-    if (bytes[0] == step.lastBytes[0] && bytes[1] == step.lastBytes[1]) {
-        if (step.lastText.id) {
-            if (member.Holds(step.lastText))
-                return false;
-            if (member.isNull()) {
-                member.SetShared(step.lastText);
-                return true;
-            }
-        } else if (step.lastEmpty && member.isNull()) {
+    // A value other than the field's last is looked up (and remembered).
+    const bool last = (step.lastText.id || step.lastEmpty) && bytes[0] == step.lastBytes[0]
+                      && bytes[1] == step.lastBytes[1];
+    if (!last)
+        RememberSharedText(value, width, trimmed, step, bytes);
+    if (!step.lastText.id) {
+        // An empty value, or one no text is pooled for.
+        if (step.lastEmpty && member.isNull())
             return false;
-        }
-    }
-    return StoreNewSharedText(member, value, width, trimmed, step, bytes);
-}
-
-bool CTableList::StoreNewSharedText(SharedText& member, const char* value, int width, bool trimmed, FieldStep& step,
-                                    const uint64_t (&bytes)[2])
-{
-    if (!step.lastText.id || bytes[0] != step.lastBytes[0] || bytes[1] != step.lastBytes[1]) {
-        qsizetype n = 0;
-        const sharedtext::Ref pooled = step.texts->InternBytes(
-            bytes, width, value,
-            [&] {
-                const qsizetype length = TextLength(value, width);
-                return trimmed ? TrimmedLengthA(value, length) : length;
-            },
-            n);
-        step.lastEmpty = n == 0;
-        if (!pooled.id) {
-            step.lastText = {};
-            step.lastBytes[0] = bytes[0];
-            step.lastBytes[1] = bytes[1];
-            return StoreTextValue(member, value, width, trimmed, step.texts.get());
-        }
-        step.lastBytes[0] = bytes[0];
-        step.lastBytes[1] = bytes[1];
-        step.lastText = pooled;
-        step.lastLength = int(n);
+        return StoreTextValue(member, value, width, trimmed, step.texts.get());
     }
     if (member.Holds(step.lastText))
         return false;
     // A text the member owns may hold the same value.
-    if (!member.isEmpty() && SameText(member.Text(), value, step.lastLength))
+    if (!member.isNull() && SameText(member.Text(), value, step.lastLength))
         return false;
     member.SetShared(step.lastText);
     return true;
+}
+
+void CTableList::RememberSharedText(const char* value, int width, bool trimmed, FieldStep& step,
+                                    const uint64_t (&bytes)[2])
+{
+    qsizetype n = 0;
+    step.lastText = step.texts->InternBytes(
+        bytes, width, value,
+        [&] {
+            const qsizetype length = TextLength(value, width);
+            return trimmed ? TrimmedLengthA(value, length) : length;
+        },
+        n);
+    step.lastBytes[0] = bytes[0];
+    step.lastBytes[1] = bytes[1];
+    step.lastLength = int(n);
+    step.lastEmpty = n == 0;
 }
 
 CTableList::FieldStep::Store CTableList::StoreOf(const FieldDecoder& d, const CMicexField& field)

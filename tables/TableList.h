@@ -306,7 +306,8 @@ private:
                             const char* value, int width, qsizetype available);
     static bool StoreSharedText(SharedText& member, const char* value, int width, qsizetype available, bool trimmed,
                                 FieldStep& step);
-    static bool StoreNewSharedText(SharedText& member, const char* value, int width, bool trimmed, FieldStep& step,
+    // Looks the value up in the field's pool and makes it the field's last.
+    static void RememberSharedText(const char* value, int width, bool trimmed, FieldStep& step,
                                    const uint64_t (&bytes)[2]);
     // Distinct values the pool of one shared text field keeps.
     static constexpr uint32_t kMostSharedTexts = 1u << 16;

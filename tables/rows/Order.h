@@ -39,9 +39,6 @@ struct OrderAux {
     int32_t AuxValue6 = 0;
 };
 
-// The texts a trader types for an order's optional values (what a
-// transaction sends for them): orders from the exchange never carry them, so
-// an order keeps them apart, made when one of them is written.
 // The terms of an order that an exchange's order table mostly leaves out:
 // repo, yield and discount terms, block and market-maker marks, the values
 // of the order it came from, and a stop order's terms. A row makes them when
@@ -68,6 +65,9 @@ struct OrderTerms {
     TimeValue ENDTIME = 0;       // end time of a stop order
 };
 
+// The texts a trader types for an order's optional values (what a
+// transaction sends for them): orders from the exchange never carry them, so
+// an order keeps them apart, made when one of them is written.
 struct OrderEntryTexts {
     QString Price2Text;
     QString OrderValueText;
