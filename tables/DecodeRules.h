@@ -115,6 +115,9 @@ enum class ParseRule : uint8_t {
     IntegerByType,
     IntegerByWidth,
     UnsignedIntegerByWidth,
+    // Four bytes (or fewer) as a signed 32-bit value into a 64-bit member (a
+    // time or an amount).
+    Int32Widened,
     Double,
     FixedPoint,
     // The fields many tables share: header members.
@@ -303,6 +306,7 @@ constexpr bool RuleAccepts(ParseRule rule, MemberType type)
     case ParseRule::IntegerByType:
     case ParseRule::IntegerByWidth:
     case ParseRule::UnsignedIntegerByWidth:
+    case ParseRule::Int32Widened:
         return type == MemberType::I64;
     case ParseRule::DecimalText:
         return type == MemberType::I32 || type == MemberType::I64;
@@ -352,6 +356,9 @@ constexpr FieldDecoder DecodeInt32(int32_t code, StampRule stamp, uint8_t flags 
 template <auto M>
 constexpr FieldDecoder DecodeInt64(int32_t code, StampRule stamp, uint8_t flags = 0)
 { return DecodeField<ParseRule::Int64, M>(code, stamp, flags); }
+template <auto M>
+constexpr FieldDecoder DecodeInt32Widened(int32_t code, StampRule stamp, uint8_t flags = 0)
+{ return DecodeField<ParseRule::Int32Widened, M>(code, stamp, flags); }
 
 // REVID / REVID2 (eight bytes as a signed 64-bit value in either mode, row
 // stamp) and ROWSTATE (the server's state byte) into the row header.

@@ -687,6 +687,9 @@ void CTableList::BuildPlan()
     p.sample.reset(p.info ? p.info->create() : nullptr);
     p.steps.clear();
     p.steps.resize(CMicexFields::MaxFields);
+    p.everyField.clear();
+    p.everyFieldWidth = -1;
+    p.everyFieldMade = false;
     p.integerKey = -1;
     p.integerKeyOffset = -1;
     p.sideKey = -1;
@@ -742,6 +745,7 @@ inline const FieldDecoder* CTableList::StepDecoder(FieldStep& step, const CMicex
 
 const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* field)
 {
+    m_plan.everyFieldMade = false;
     {
         step.field = field;
         step.code = field->m_nCode;
@@ -766,8 +770,8 @@ const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* 
             }
         }
         step.store = step.direct ? StoreOf(*step.decoder, *field) : FieldStep::Store::Any;
-        step.lastText = {};
-        step.lastEmpty = false;
+        step.last = {};
+        step.before = {};
         const int width = std::clamp(int(field->m_nSize), 0, 16);
         const auto mask = [](int bytes) {
             return bytes <= 0 ? uint64_t(0) : bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (bytes * 8)) - 1;
@@ -821,7 +825,7 @@ bool StoreTextValue(Member& member, const char* value, qsizetype width, bool tri
 [[gnu::always_inline]] inline bool CTableList::StoreSharedText(SharedText& member, const char* value, int width,
                                                               qsizetype available, bool trimmed, FieldStep& step)
 {
-    if (!step.texts || width <= 0 || width > int(sizeof step.lastBytes))
+    if (!step.texts || width <= 0 || width > int(sizeof step.last.bytes))
         return StoreTextValue(member, value, width, trimmed, step.texts.get());
     uint64_t bytes[2] = {};
     if (std::endian::native == std::endian::little && available >= qsizetype(sizeof bytes)) {
@@ -832,23 +836,26 @@ bool StoreTextValue(Member& member, const char* value, qsizetype width, bool tri
     } else {
         std::memcpy(bytes, value, size_t(width));
     }
-    // A value other than the field's last is looked up (and remembered).
-    const bool last = (step.lastText.id || step.lastEmpty) && bytes[0] == step.lastBytes[0]
-                      && bytes[1] == step.lastBytes[1];
-    if (!last)
-        RememberSharedText(value, width, trimmed, step, bytes);
-    if (!step.lastText.id) {
+    // A value other than the field's last two is looked up (and remembered).
+    if (!step.last.Is(bytes)) {
+        if (step.before.Is(bytes))
+            std::swap(step.last, step.before);
+        else
+            RememberSharedText(value, width, trimmed, step, bytes);
+    }
+    const FieldStep::SeenText& seen = step.last;
+    if (!seen.text.id) {
         // An empty value, or one no text is pooled for.
-        if (step.lastEmpty && member.isNull())
+        if (seen.empty && member.isNull())
             return false;
         return StoreTextValue(member, value, width, trimmed, step.texts.get());
     }
-    if (member.Holds(step.lastText))
+    if (member.Holds(seen.text))
         return false;
     // A text the member owns may hold the same value.
-    if (!member.isNull() && SameText(member.Text(), value, step.lastLength))
+    if (!member.isNull() && SameText(member.Text(), value, seen.length))
         return false;
-    member.SetShared(step.lastText);
+    member.SetShared(seen.text);
     return true;
 }
 
@@ -856,17 +863,19 @@ void CTableList::RememberSharedText(const char* value, int width, bool trimmed, 
                                     const uint64_t (&bytes)[2])
 {
     qsizetype n = 0;
-    step.lastText = step.texts->InternBytes(
+    step.before = step.last;
+    FieldStep::SeenText& seen = step.last;
+    seen.text = step.texts->InternBytes(
         bytes, width, value,
         [&] {
             const qsizetype length = TextLength(value, width);
             return trimmed ? TrimmedLengthA(value, length) : length;
         },
         n);
-    step.lastBytes[0] = bytes[0];
-    step.lastBytes[1] = bytes[1];
-    step.lastLength = int(n);
-    step.lastEmpty = n == 0;
+    seen.bytes[0] = bytes[0];
+    seen.bytes[1] = bytes[1];
+    seen.length = int(n);
+    seen.empty = n == 0;
 }
 
 CTableList::FieldStep::Store CTableList::StoreOf(const FieldDecoder& d, const CMicexField& field)
@@ -886,6 +895,8 @@ CTableList::FieldStep::Store CTableList::StoreOf(const FieldDecoder& d, const CM
         return w == 8 ? S::Int64 : w == 4 ? S::Int64OfInt32 : S::Any;
     case ParseRule::UnsignedIntegerByWidth:
         return w == 8 ? S::Int64 : w == 4 ? S::Int64OfUInt32 : S::Any;
+    case ParseRule::Int32Widened:
+        return w == 4 ? S::Int64OfInt32 : S::Any;
     case ParseRule::Byte:
         return d.memberType == MemberType::U8 && w > 0 ? S::ByteU8 : S::Any;
     case ParseRule::Text:
@@ -916,14 +927,15 @@ template <class T>
 }
 } // namespace
 
-inline bool CTableList::StoreDirect(char* member, FieldStep& step, const FieldDecoder& d, int32_t fieldType,
-                                    const char* value, int width, qsizetype available)
+[[gnu::always_inline]] inline bool CTableList::StoreDirect(char* member, FieldStep::Store store, FieldStep& step,
+                                                          const FieldDecoder& d, int32_t fieldType, const char* value,
+                                                          int width, qsizetype available)
 {
     // The widths were checked when the store was chosen: each is the
     // little-endian load StoreMember would make of them.
     using S = FieldStep::Store;
     if constexpr (std::endian::native == std::endian::little) {
-        switch (step.store) {
+        switch (store) {
         case S::Int32:
             return Put<int32_t>(member, Bytes<int32_t>(value));
         case S::Int64:
@@ -937,7 +949,7 @@ inline bool CTableList::StoreDirect(char* member, FieldStep& step, const FieldDe
         case S::SharedText:
         case S::SharedTrimmed:
             return StoreSharedText(*reinterpret_cast<SharedText*>(member), value, width, available,
-                                   step.store == S::SharedTrimmed, step);
+                                   store == S::SharedTrimmed, step);
         case S::Any:
             break;
         }
@@ -1028,6 +1040,9 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         TextPool*& held;
         ~TextPoolScope() { held = nullptr; }
     } scope{m_pTextPool};
+    if (fieldCount == 0 && direct)
+        if (const int done = DecodeEveryField(row, plan, fields, values, valuesEnd, changeMap); done >= 0)
+            return done;
     const char* v = values;
     for (int i = 0; i < count; ++i) {
         const int index = fieldCount ? uint8_t(rowStart[5 + i]) : i;
@@ -1043,7 +1058,8 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         // A member of the row itself (never a nested block) that fits.
         if (direct && step.direct && width >= 0 && width <= available) {
             const bool changed =
-                StoreDirect(reinterpret_cast<char*>(&row) + step.offset, step, *d, field->m_nType, v, width, available);
+                StoreDirect(reinterpret_cast<char*>(&row) + step.offset, step.store, step, *d, field->m_nType, v, width,
+                            available);
             if (!step.unstamped)
                 StampRow(*this, row, *d, changed, changeMap);
             v += width;
@@ -1067,6 +1083,63 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
             return 0;
         }
         v += width;
+    }
+    return 1;
+}
+
+void CTableList::MakeEveryField(DecodePlan& plan, const CMicexFields& fields)
+{
+    plan.everyField.clear();
+    plan.everyFieldWidth = -1;
+    plan.everyFieldList = &fields;
+    plan.everyFieldGeneration = fields.Generation();
+    std::vector<DecodePlan::RowField> steps;
+    int32_t at = 0;
+    for (qsizetype i = 0; i < fields.GetCount(); ++i) {
+        const CMicexField* f = fields.GetAt(i);
+        FieldStep& step = plan.steps[size_t(i)];
+        const FieldDecoder* d = StepDecoder(step, f);
+        // A nested block's length is in its value: the places after it differ per row.
+        if (f->m_nSize < 0 || (d && d->parse == ParseRule::Nested))
+            return;
+        if (d)
+            steps.push_back({f, &step, d, step.offset, at, f->m_nSize, step.direct, !step.unstamped, step.store});
+        at += f->m_nSize;
+    }
+    plan.everyField = std::move(steps);
+    plan.everyFieldWidth = at;
+}
+
+int CTableList::DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* values,
+                                 const char* valuesEnd, ChangeMap* changeMap)
+{
+    // Worked out again when the field list changed since (a description
+    // loaded again in place).
+    if (!plan.everyFieldMade || plan.everyFieldList != &fields || plan.everyFieldGeneration != fields.Generation()) {
+        MakeEveryField(plan, fields);
+        plan.everyFieldMade = true;
+    }
+    if (plan.everyFieldWidth < 0 || valuesEnd - values < plan.everyFieldWidth)
+        return -1;
+    char* const base = reinterpret_cast<char*>(&row);
+    for (const DecodePlan::RowField& s : plan.everyField) {
+        FieldStep& step = *s.step;
+        const FieldDecoder& d = *s.decoder;
+        const char* v = values + s.at;
+        const qsizetype available = valuesEnd - v;
+        if (s.direct) {
+            const bool changed =
+                StoreDirect(base + s.offset, s.store, step, d, s.field->m_nType, v, s.width, available);
+            if (s.stamped)
+                StampRow(*this, row, d, changed, changeMap);
+            continue;
+        }
+        m_pTextPool = step.texts.get();
+        int width = s.width;
+        if (ApplyDecoder(this, row, d, *s.field, v, width, available, changeMap) < 0) {
+            SetErrorText(kTableErrorBadData, m_nTableCode);
+            return 0;
+        }
     }
     return 1;
 }
@@ -1402,10 +1475,13 @@ bool CTableList::StoreMember(void* member, const FieldDecoder& d, int32_t fieldT
     case ParseRule::Int64:
     case ParseRule::IntegerByType:
     case ParseRule::IntegerByWidth:
-    case ParseRule::UnsignedIntegerByWidth: {
+    case ParseRule::UnsignedIntegerByWidth:
+    case ParseRule::Int32Widened: {
         int64_t& m = *static_cast<int64_t*>(member);
         int64_t v;
-        if (d.parse == ParseRule::Int64)
+        if (d.parse == ParseRule::Int32Widened)
+            v = int64_t(LoadLittleEndian<int32_t>(value, w));
+        else if (d.parse == ParseRule::Int64)
             v = LoadLittleEndian<int64_t>(value, w);
         else if (d.parse == ParseRule::IntegerByType)
             v = fieldType == FieldType::Int64_37 ? LoadLittleEndian<int64_t>(value, w) : int64_t(LoadLittleEndian<int32_t>(value, w));

@@ -245,13 +245,20 @@ private:
         };
         Store store = Store::Any;
         std::unique_ptr<TextPool> texts;
-        // A shared text field's last value as it arrived (its whole width, up
-        // to 16 bytes) and its pooled text: rows repeat the same board and
-        // side, which are then taken without measuring or hashing them.
-        uint64_t lastBytes[2] = {};
-        sharedtext::Ref lastText;
-        int lastLength = 0;
-        bool lastEmpty = false;  // the last value was empty (no text is pooled for it)
+        // A shared text field's value as it arrived (its whole width, up to
+        // 16 bytes) and its pooled text.
+        struct SeenText {
+            uint64_t bytes[2] = {};
+            sharedtext::Ref text;
+            int length = 0;
+            bool empty = false;  // the value was empty (no text is pooled for it)
+            bool Is(const uint64_t (&b)[2]) const { return (text.id || empty) && b[0] == bytes[0] && b[1] == bytes[1]; }
+        };
+        // The field's last two values: rows repeat the same board, and a
+        // side alternates between two, which are then taken without
+        // measuring or hashing them.
+        SeenText last;
+        SeenText before;
         // The bytes of those two words the field's width covers.
         uint64_t widthMask[2] = {};
         // Storing the member raises no sequence and sets no mark.
@@ -277,6 +284,28 @@ private:
         // side's field index and offset, as above; -1 otherwise.
         int sideKey = -1;
         int sideKeyOffset = -1;
+        // A row of every field in the description's order (how rows are
+        // inserted) is read by these, worked out once: each field's step, its
+        // value's place in the row and how it is stored.
+        struct RowField {
+            const CMicexField* field = nullptr;
+            FieldStep* step = nullptr;
+            const FieldDecoder* decoder = nullptr;
+            ptrdiff_t offset = 0;  // the step's member offset
+            int32_t at = 0;        // the value's offset in the row's values
+            int32_t width = 0;     // the field's size
+            bool direct = false;   // stored by StoreDirect (else by its decoder)
+            bool stamped = false;  // the step is not unstamped
+            FieldStep::Store store = FieldStep::Store::Any;
+        };
+        std::vector<RowField> everyField;  // the fields that are stored
+        // The field list they were worked out from, as it was then.
+        const CMicexFields* everyFieldList = nullptr;
+        uint64_t everyFieldGeneration = 0;
+        // The values' bytes of such a row; -1 when its rows go field by
+        // field (a nested block's width varies).
+        int everyFieldWidth = -1;
+        bool everyFieldMade = false;
     };
     // The plan of the bound description, worked out again when the
     // description, the table or the mode changed.
@@ -302,8 +331,8 @@ private:
                             TextPool* pool);
     static FieldStep::Store StoreOf(const FieldDecoder& d, const CMicexField& field);
     // A direct member by its step's store; whether it changed.
-    static bool StoreDirect(char* member, FieldStep& step, const FieldDecoder& d, int32_t fieldType,
-                            const char* value, int width, qsizetype available);
+    static bool StoreDirect(char* member, FieldStep::Store store, FieldStep& step, const FieldDecoder& d,
+                            int32_t fieldType, const char* value, int width, qsizetype available);
     static bool StoreSharedText(SharedText& member, const char* value, int width, qsizetype available, bool trimmed,
                                 FieldStep& step);
     // Looks the value up in the field's pool and makes it the field's last.
@@ -314,6 +343,11 @@ private:
     static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);
     int DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
                       const char* values, const char* valuesEnd);
+    // A row of every field by the plan's every-field steps: 1, or 0 on an
+    // error (set); -1 when the row must go field by field.
+    int DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* values,
+                         const char* valuesEnd, ChangeMap* changeMap);
+    void MakeEveryField(DecodePlan& plan, const CMicexFields& fields);
     void RowHooks(CItem& row);
     void UndoNewRow(CItem* row, bool keyed);
     void ReadElementBlockImpl(const char* value, qsizetype length, const QString& elementName, int32_t elementCode,

@@ -44,10 +44,23 @@ public:
         key.words[0] = bytes[0];
         key.words[1] = bytes[1];
         key.length = uint32_t(width) | kBytesKey;
-        const uint32_t hash = HashOf(key);
-        if (const Entry* e = Find(key, hash)) {
-            n = e->textLength;
-            return e->text;
+        // Looked up for most rows of a field of many values (a security's
+        // code): a lighter hash than a text's, as two words need less mixing.
+        uint64_t h = (bytes[0] ^ key.length) * 0x9E3779B97F4A7C15ull ^ bytes[1] * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        const uint32_t hash = uint32_t(h >> 32) | 1;  // 0 marks an empty entry
+        if (m_capacity) {
+            for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
+                const Entry& e = m_entries[j];
+                if (!e.hash)
+                    break;
+                if (e.hash == hash && e.key.words[0] == key.words[0] && e.key.words[1] == key.words[1]
+                    && e.key.length == key.length) {
+                    n = e.textLength;
+                    return e.text;
+                }
+            }
         }
         n = length();
         if (n <= 0 || n > kLongest || m_count >= m_most)

@@ -1,5 +1,7 @@
 #include "core/iface/MicexIface.h"
 
+#include <atomic>
+
 #include "core/ProtocolValues.h"
 #include "platform/Exceptions.h"
 
@@ -191,6 +193,13 @@ void CMicexFields::Add(std::unique_ptr<CMicexField> field)
                                    .arg(MaxFields));
     field->m_nIndex = GetCount();
     AddObject(std::move(field));
+    Changed();
+}
+
+void CMicexFields::Changed()
+{
+    static std::atomic<uint64_t> generations{0};
+    m_nGeneration = ++generations;
 }
 
 void CMicexFields::RemoveAll()
@@ -200,6 +209,7 @@ void CMicexFields::RemoveAll()
     m_nLastKeyField = -1;
     m_nLastKeyOffset = 0;
     m_nKeySize = 0;
+    Changed();
 }
 
 void CMicexFields::Load(const char*& cursor, const char* end, const CMicexIface& iface, int32_t tableCode)
@@ -238,6 +248,8 @@ void CMicexFields::Load(const char*& cursor, const char* end, const CMicexIface&
     }
     m_nKeySize = int32_t(keySize);
     m_nRecordSize = int32_t(offset);
+    // The fields' codes were resolved after they were added.
+    Changed();
 }
 
 // ---------------------------------------------------------------------------

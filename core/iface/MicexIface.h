@@ -183,6 +183,11 @@ public:
     // The first field, in list order, with that FieldCode, or null.
     CMicexField* FindById(int64_t fieldCode) const;
 
+    // Changes whenever the list does (a field added, the list emptied or
+    // loaded): a reader that worked something out from the fields knows by
+    // it whether that still holds. Unique in the process.
+    uint64_t Generation() const { return m_nGeneration; }
+
     int32_t GetRecordSize() const { return m_nRecordSize; }
     int32_t GetLastKeyField() const { return m_nLastKeyField; }
     int32_t GetLastKeyOffset() const { return m_nLastKeyOffset; }
@@ -204,6 +209,10 @@ public:
     int32_t m_nLastKeyField = -1;  // index of the last key field, -1 when none
     int32_t m_nLastKeyOffset = 0;  // that field's offset
     int32_t m_nKeySize = 0;        // sum of the key fields' sizes
+
+private:
+    void Changed();
+    uint64_t m_nGeneration = 0;
 };
 
 // One table (m_bTable 1) or transaction (m_bTable 0).

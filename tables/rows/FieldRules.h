@@ -50,13 +50,6 @@ inline bool Store(SharedText& member, const QString& value)
     return changed;
 }
 
-// A 32-bit binary value, sign-extended into a 64-bit (time) member.
-template <auto M>
-bool Int32Widened(CItem& row, const FieldInput& in)
-{
-    return Store<int64_t>(MemberRef<M>(row), int64_t(LoadLittleEndian<int32_t>(in.value, in.width)));
-}
-
 // One unsigned byte into a 64-bit member.
 template <auto M>
 bool UnsignedByteWide(CItem& row, const FieldInput& in)
@@ -135,7 +128,3 @@ int64_t TimeOfDayText(const QString& text, int fieldCode);
 
 } // namespace field_rules
 
-// `int32` widened to a 64-bit member (a time or an amount).
-template <auto M>
-FieldDecoder DecodeInt32Widened(int32_t code, StampRule stamp, uint8_t flags = 0)
-{ return DecodeCustom(code, &field_rules::Int32Widened<M>, stamp, flags); }

@@ -41,7 +41,7 @@ const DecodeTree& CLMessage::BinaryTree()
         DecodeTrimmedText<&CLMessage::TOUSER>(FC::TOUSER, S::None),
         DecodeTrimmedText<&CLMessage::MSGTEXT>(FC::MSGTEXT, S::None),
         DecodeText<&CLMessage::URGENCY>(FC::URGENCY, S::None),
-        DecodeCustom(FC::MSGTIME, &Int32Widened<&CLMessage::MSGTIME>, S::None),
+        DecodeInt32Widened<&CLMessage::MSGTIME>(FC::MSGTIME, S::None),
         DecodeRevId(),
         DecodeRevId2(),
     };
@@ -65,7 +65,7 @@ const DecodeTree& CLNews::BinaryTree()
 {
     static const DecodeTree tree{
         DecodeInt32<&CLNews::NEWSNO>(FC::NEWSNO, S::None),
-        DecodeCustom(FC::TIME, &Int32Widened<&CLNews::TIME>, S::None),
+        DecodeInt32Widened<&CLNews::TIME>(FC::TIME, S::None),
         DecodeTrimmedText<&CLNews::CONTENTTYPE>(FC::CONTENTTYPE, S::None),
         DecodeTrimmedText<&CLNews::SOURCE>(FC::SOURCE, S::None),
         DecodeTrimmedText<&CLNews::SUBJECT>(FC::SUBJECT, S::None),
@@ -81,7 +81,7 @@ const DecodeTree& CLEvent::BinaryTree()
     static const DecodeTree tree{
         DecodeInt32<&CLEvent::ID>(FC::ID, S::None),
         DecodeInt32<&CLEvent::TIME2>(FC::TIME2, S::None),
-        DecodeCustom(FC::TIME, &Int32Widened<&CLEvent::TIME>, S::None),
+        DecodeInt32Widened<&CLEvent::TIME>(FC::TIME, S::None),
         DecodeInt32<&CLEvent::THREADID>(FC::THREADID, S::Row),
         DecodeText<&CLEvent::SOURCE>(FC::SOURCE, S::None),
         DecodeText<&CLEvent::CATEGORY>(FC::CATEGORY, S::None),

@@ -200,7 +200,7 @@ const DecodeTree& CLStopOrder::BinaryTree()
 {
     static const DecodeTree tree{
         DecodeField<R::UnsignedIntegerByWidth, &CLOrder::ORDERNO>(FC::ORDERNO, S::None),
-        DecodeCustom(FC::ORDERTIME, &Int32Widened<&CLOrder::ORDERTIME>, S::AlwaysField),
+        DecodeInt32Widened<&CLOrder::ORDERTIME>(FC::ORDERTIME, S::AlwaysField),
         DecodeText<&CLOrder::MKTLIMIT>(FC::MKTLIMIT, S::None),
         DecodeText<&CLOrder::BUYSELL>(FC::BUYSELL, S::None),
         DecodeText<&CLOrder::SPLITFLAG>(FC::SPLITFLAG, S::None),
@@ -221,14 +221,14 @@ const DecodeTree& CLStopOrder::BinaryTree()
         DecodeField<R::IntegerByWidth, order_terms::ACCRUEDINT>(FC::ACCRUEDINT, S::AlwaysField),
         DecodeText<&CLOrder::PERIOD>(FC::PERIOD, S::AlwaysField),
         DecodeInt32<&CLOrder::MICROSECONDS>(FC::MICROSECONDS, S::None),
-        DecodeCustom(FC::WITHDRAWTIME, &Int32Widened<&CLOrder::WITHDRAWTIME>, S::AlwaysField),
+        DecodeInt32Widened<&CLOrder::WITHDRAWTIME>(FC::WITHDRAWTIME, S::AlwaysField),
         DecodeText<&CLOrder::CLIENTCODE>(FC::BROKERID, S::None),
         DecodeCustom(FC::ACTION, &ActionRule, S::AlwaysField),
         DecodeText<&CLOrder::EXTREF>(FC::EXTREF, S::None),
         DecodeText<order_terms::STOPTYPE>(FC::STOPTYPE, S::AlwaysField),
         DecodeInt32<order_terms::ALERTPRICE>(FC::ALERTPRICE, S::AlwaysField),
-        DecodeCustom(FC::ENDTIME, &Int32Widened<order_terms::ENDTIME>, S::AlwaysField),
-        DecodeCustom(FC::ORDERENDTIME, &Int32Widened<&CLOrder::ORDERENDTIME>, S::AlwaysField),
+        DecodeInt32Widened<order_terms::ENDTIME>(FC::ENDTIME, S::AlwaysField),
+        DecodeInt32Widened<&CLOrder::ORDERENDTIME>(FC::ORDERENDTIME, S::AlwaysField),
         DecodeRevId(),
         DecodeRevId2(),
     };

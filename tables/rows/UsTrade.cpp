@@ -161,7 +161,7 @@ const DecodeTree& CLUsTrade::BinaryTree()
         DecodeField<R::Text, &CLUsTrade::URGENCYFLAG>(FC::URGENCYFLAG, S::Field),
         DecodeField<R::Text, &CLUsTrade::OPERATIONTYPE>(FC::OPERATIONTYPE, S::Row),
         DecodeField<R::Int32, &CLUsTrade::EXPECTEDDISCOUNT>(FC::EXPECTEDDISCOUNT, S::Field),
-        DecodeCustom(FC::EXPECTEDQUANTITY, &Int32Widened<&CLUsTrade::EXPECTEDQUANTITY>, S::Field),
+        DecodeInt32Widened<&CLUsTrade::EXPECTEDQUANTITY>(FC::EXPECTEDQUANTITY, S::Field),
         DecodeField<R::Int64, &CLUsTrade::EXPECTEDREPOVALUE>(FC::EXPECTEDREPOVALUE, S::Field),
         DecodeField<R::Int64, &CLUsTrade::EXPECTEDREPO2VALUE>(FC::EXPECTEDREPO2VALUE, S::Field),
         DecodeField<R::Int64, &CLUsTrade::EXPECTEDRETURNVALUE>(FC::EXPECTEDRETURNVALUE, S::Field),

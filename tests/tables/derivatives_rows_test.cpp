@@ -133,7 +133,7 @@ std::vector<ExpectedField> FutParamsFields(bool)
         Expect<R::Byte, &C::SUBRISK>(Code(t, "SUBRISK"), S::Field),
         Expect<R::Int32, &C::SETTLEPRICE>(Code(t, "SETTLEPRICE"), S::Field),
         Expect<R::Int32, &C::SETTLEPRICEREAL>(Code(t, "SETTLEPRICEREAL"), S::Field),
-        ExpectCustom(Code(t, "BASECOLLAT"), S::Field),
+        Expect<R::Int32Widened, &C::BASECOLLAT>(Code(t, "BASECOLLAT"), S::Field),
         Expect<R::Double, &C::LIMIT>(Code(t, "LIMIT"), S::Field),
         Expect<R::Double, &C::STEPPRICE>(Code(t, "STEPPRICE"), S::Field),
         Expect<R::Double, &C::MINSTEP>(Code(t, "MINSTEP"), S::Field),
@@ -153,9 +153,9 @@ std::vector<ExpectedField> OptParamsFields(bool)
         Expect<R::Byte, &C::OPTTYPE>(Code(t, "OPTTYPE"), S::Row),
         Expect<R::Int32, &C::STRIKE>(Code(t, "STRIKE"), S::Field),
         Expect<R::Int32, &C::SETTLEPRICE>(Code(t, "SETTLEPRICE"), S::Field),
-        ExpectCustom(Code(t, "BASECOLLATSELL"), S::Field),
-        ExpectCustom(Code(t, "BASECOLLATSYNTH"), S::Field),
-        ExpectCustom(Code(t, "BASECOLLATBUY"), S::Field),
+        Expect<R::Int32Widened, &C::BASECOLLATSELL>(Code(t, "BASECOLLATSELL"), S::Field),
+        Expect<R::Int32Widened, &C::BASECOLLATSYNTH>(Code(t, "BASECOLLATSYNTH"), S::Field),
+        Expect<R::Int32Widened, &C::BASECOLLATBUY>(Code(t, "BASECOLLATBUY"), S::Field),
         ExpectRevId(),
         ExpectRevId2(),
     };
@@ -206,8 +206,8 @@ std::vector<ExpectedField> CommonFields(bool text)
         f.push_back(Expect<R::TimeText, &C::TIME>(Code(t, "TIME"), a));
         f.push_back(Expect<R::TimeText, &C::MODTIME>(Code(t, "MODTIME"), a));
     } else {
-        f.push_back(ExpectCustom(Code(t, "TIME"), a));
-        f.push_back(ExpectCustom(Code(t, "MODTIME"), a));
+        f.push_back(Expect<R::Int32Widened, &C::TIME>(Code(t, "TIME"), a));
+        f.push_back(Expect<R::Int32Widened, &C::MODTIME>(Code(t, "MODTIME"), a));
     }
     return f;
 }

@@ -48,7 +48,7 @@ std::vector<ExpectedField> MessageBinary()
         Expect<R::TrimmedText, &CLMessage::TOUSER>(1603, S::None),
         Expect<R::TrimmedText, &CLMessage::MSGTEXT>(71, S::None),
         Expect<R::Text, &CLMessage::URGENCY>(68, S::None),
-        ExpectCustom(70, S::None),
+        Expect<R::Int32Widened, &CLMessage::MSGTIME>(70, S::None),
         ExpectRevId(),
         ExpectRevId2(),
     };
@@ -70,7 +70,7 @@ std::vector<ExpectedField> NewsBinary()
 {
     return {
         Expect<R::Int32, &CLNews::NEWSNO>(1533, S::None),
-        ExpectCustom(1504, S::None),
+        Expect<R::Int32Widened, &CLNews::TIME>(1504, S::None),
         Expect<R::TrimmedText, &CLNews::CONTENTTYPE>(1536, S::None),
         Expect<R::TrimmedText, &CLNews::SOURCE>(1044, S::None),
         Expect<R::TrimmedText, &CLNews::SUBJECT>(1534, S::None),
@@ -85,7 +85,7 @@ std::vector<ExpectedField> Events()
     return {
         Expect<R::Int32, &CLEvent::ID>(1042, S::None),
         Expect<R::Int32, &CLEvent::TIME2>(1043, S::None),
-        ExpectCustom(1504, S::None),
+        Expect<R::Int32Widened, &CLEvent::TIME>(1504, S::None),
         Expect<R::Int32, &CLEvent::THREADID>(1958, S::Row),
         Expect<R::Text, &CLEvent::SOURCE>(1044, S::None),
         Expect<R::Text, &CLEvent::CATEGORY>(1537, S::None),

@@ -359,3 +359,119 @@ TEST_F(OrderRows, BlockTextsChangeARowOnlyWhenTheirTextDoes)
         EXPECT_EQ(one->m_nRowSeq != rowStamp, s.accountChanged);
     }
 }
+
+// Rows of every field in the description's order (how rows are inserted) are
+// read by steps worked out once per description; rows naming their fields go
+// field by field. Both must leave the same rows, stamps and change maps, and
+// the steps must follow a field list loaded again in place.
+TEST_F(OrderRows, RowsOfEveryFieldDecodeAsRowsNamingTheirFields)
+{
+    using rowtest::F;
+    testkit::IfaceDescription d;
+    d.name = QStringLiteral("Orders");
+    d.tables = {{QStringLiteral("ORDERS"), {}, 0, {},
+                 {F("ORDERNO", 8, 19, true), F("ORDERTIME", 4, 18), F("STATUS", 1, 26), F("BUYSELL", 1, 26),
+                  F("SECCODE", 12, 26), F("PRICE", 4, 18), F("QUANTITY", 8, 19), F("BALANCE", 8, 19),
+                  F("NOSUCHFIELD", 6, 26), F("BROKERREF", 20, 26), F("ACCOUNT", 12, 26)}}};
+    const auto iface = rowtest::Load(d);
+    rowtest::Replica every(*iface, "ORDERS");
+    rowtest::Replica named(*iface, "ORDERS");
+    const CMicexMessage& table = *every.m_pTable;
+
+    // The same rows both ways.
+    const auto apply = [&](const std::vector<testkit::RowValues>& rows) {
+        testkit::BlockWriter full(table, false);
+        testkit::BlockWriter indexed(table, false);
+        const CMicexFields& fields = table.GetOutFields();
+        for (const testkit::RowValues& row : rows) {
+            full.FullRow(row);
+            std::vector<std::pair<int, QByteArray>> values;
+            for (qsizetype i = 0; i < fields.GetCount(); ++i) {
+                const CMicexField& f = *fields.GetAt(i);
+                QByteArray v(f.m_nSize, '\0');
+                for (const auto& [name, value] : row)
+                    if (name == f.m_strName)
+                        v = value.Encode(f, false);
+                values.emplace_back(int(i), v);
+            }
+            indexed.IndexedRow(values);
+        }
+        ASSERT_EQ(every.Apply(full.Block()), 1) << every.m_strError.toStdString();
+        ASSERT_EQ(named.Apply(indexed.Block()), 1) << named.m_strError.toStdString();
+    };
+    const auto expectSame = [&] {
+        ASSERT_EQ(every.GetCount(), named.GetCount());
+        EXPECT_EQ(every.m_nRowSeq, named.m_nRowSeq);
+        EXPECT_EQ(every.m_nFieldSeq, named.m_nFieldSeq);
+        for (qsizetype i = 0; i < every.GetCount(); ++i) {
+            const auto* a = static_cast<const CLOrder*>(every.GetAt(i));
+            const auto* b = static_cast<const CLOrder*>(named.GetAt(i));
+            SCOPED_TRACE(testing::Message() << "order " << a->ORDERNO);
+            EXPECT_EQ(a->ORDERNO, b->ORDERNO);
+            EXPECT_EQ(a->ORDERTIME, b->ORDERTIME);
+            EXPECT_EQ(a->STATUS, b->STATUS);
+            EXPECT_EQ(a->BUYSELL, b->BUYSELL);
+            EXPECT_EQ(a->SECCODE, b->SECCODE);
+            EXPECT_EQ(a->PRICE, b->PRICE);
+            EXPECT_EQ(a->QUANTITY, b->QUANTITY);
+            EXPECT_EQ(a->BALANCE, b->BALANCE);
+            EXPECT_EQ(a->BROKERREF, b->BROKERREF);
+            EXPECT_EQ(a->ACCOUNT, b->ACCOUNT);
+            EXPECT_EQ(a->m_nRowSeq, b->m_nRowSeq);
+            EXPECT_EQ(a->m_nFieldSeq, b->m_nFieldSeq);
+            EXPECT_EQ(a->m_nMarks, b->m_nMarks);
+            EXPECT_EQ(a->m_changeMap.Entries(), b->m_changeMap.Entries());
+        }
+    };
+    const auto order = [](int64_t no, const char* status, const char* side, const char* code, int price,
+                          int64_t quantity, int64_t balance, const char* ref) {
+        return testkit::RowValues{{"ORDERNO", no},           {"ORDERTIME", int64_t(1706680000 + no)},
+                                  {"STATUS", status},        {"BUYSELL", side},
+                                  {"SECCODE", code},         {"PRICE", price},
+                                  {"QUANTITY", quantity},    {"BALANCE", balance},
+                                  {"NOSUCHFIELD", "xyz"},    {"BROKERREF", ref},
+                                  {"ACCOUNT", "L01-00000F00"}};
+    };
+    apply({order(1, "O", "B", "SBER", 25010, 10, 10, "C1//1"), order(2, "O", "S", "GAZP", 16000, 5, 5, "C2//2"),
+           order(3, "M", "B", "SBER", 25000, 7, 0, "")});
+    ASSERT_NO_FATAL_FAILURE(expectSame());
+    EXPECT_EQ(static_cast<const CLOrder*>(every.GetAt(0))->ORDERTIME, 1706680001);
+    EXPECT_EQ(static_cast<const CLOrder*>(every.GetAt(1))->SECCODE, QStringLiteral("GAZP"));
+
+    // Changed and unchanged values, the side and code flipping back, a new row.
+    apply({order(1, "M", "B", "SBER", 25010, 10, 0, "C1//1"), order(2, "O", "S", "GAZP", 16000, 5, 5, "C2//2"),
+           order(3, "M", "S", "GAZP", 24990, 8, 0, "C3//3"), order(4, "O", "B", "SBER", 25020, 1, 1, "C1//4")});
+    ASSERT_NO_FATAL_FAILURE(expectSame());
+    EXPECT_EQ(static_cast<const CLOrder*>(every.GetAt(2))->QUANTITY, 8);
+
+    // The description's fields loaded again in place, PRICE and SECCODE
+    // trading places: the rows must land in the right members.
+    auto& fields = const_cast<CMicexFields&>(table.GetOutFields());
+    struct Kept {
+        QString name;
+        int32_t size, type, key;
+    };
+    std::vector<Kept> kept;
+    for (qsizetype i = 0; i < fields.GetCount(); ++i)
+        kept.push_back({fields.GetAt(i)->m_strName, fields.GetAt(i)->m_nSize, fields.GetAt(i)->m_nType,
+                        fields.GetAt(i)->m_bKey});
+    std::swap(kept[4], kept[5]);
+    fields.RemoveAll();
+    for (const Kept& k : kept) {
+        auto f = std::make_unique<CMicexField>();
+        f->m_strName = k.name;
+        f->m_nSize = k.size;
+        f->m_nType = k.type;
+        f->m_bKey = k.key;
+        f->ResolveId(table.m_nTableCode);
+        fields.Add(std::move(f));
+    }
+    fields.m_nLastKeyField = 0;
+    fields.m_nLastKeyOffset = 0;
+    fields.m_nKeySize = kept[0].size;
+    apply({order(5, "O", "S", "LKOH", 70000, 3, 3, "C5//5")});
+    ASSERT_NO_FATAL_FAILURE(expectSame());
+    const auto* five = static_cast<const CLOrder*>(every.GetAt(4));
+    EXPECT_EQ(five->SECCODE, QStringLiteral("LKOH"));
+    EXPECT_EQ(five->PRICE, 70000);
+}

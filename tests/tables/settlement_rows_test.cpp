@@ -38,8 +38,8 @@ std::vector<ExpectedField> SettleCodeFields(bool text)
         f.push_back(Expect<R::DateText, &C::SETTLEDATE>(Code(t, "SETTLEDATE"), S::None));
         f.push_back(Expect<R::DateText, &C::SETTLEDATE2>(Code(t, "SETTLEDATE2"), S::None));
     } else {
-        f.push_back(ExpectCustom(Code(t, "SETTLEDATE"), S::None));
-        f.push_back(ExpectCustom(Code(t, "SETTLEDATE2"), S::None));
+        f.push_back(Expect<R::Int32Widened, &C::SETTLEDATE>(Code(t, "SETTLEDATE"), S::None));
+        f.push_back(Expect<R::Int32Widened, &C::SETTLEDATE2>(Code(t, "SETTLEDATE2"), S::None));
         f.push_back(ExpectRevId());
         f.push_back(ExpectRevId2());
     }

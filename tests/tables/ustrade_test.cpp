@@ -130,7 +130,7 @@ std::vector<ExpectedField> UsTradeBinaryFields()
         Expect<R::Text, &CLUsTrade::URGENCYFLAG>(1725, S::Field),
         Expect<R::Text, &CLUsTrade::OPERATIONTYPE>(1726, S::Row),
         Expect<R::Int32, &CLUsTrade::EXPECTEDDISCOUNT>(1727, S::Field),
-        ExpectCustom(1728, S::Field),
+        Expect<R::Int32Widened, &CLUsTrade::EXPECTEDQUANTITY>(1728, S::Field),
         Expect<R::Int64, &CLUsTrade::EXPECTEDREPOVALUE>(1729, S::Field),
         Expect<R::Int64, &CLUsTrade::EXPECTEDREPO2VALUE>(1730, S::Field),
         Expect<R::Int64, &CLUsTrade::EXPECTEDRETURNVALUE>(1731, S::Field),

@@ -142,6 +142,11 @@ Sample SampleFor(const FieldDecoder& d, const ExpectedField& e)
         s.type = 18;
         s.check = [](CItem& r, const FieldDecoder& d) { EXPECT_EQ(*d.MemberOf<int64_t>(r), 4294967294LL); };
         break;
+    case ParseRule::Int32Widened:
+        s.bytes = LE<int32_t>(INT32_MIN);
+        s.type = 18;
+        s.check = [](CItem& r, const FieldDecoder& d) { EXPECT_EQ(*d.MemberOf<int64_t>(r), INT32_MIN); };
+        break;
     case ParseRule::Double:
         s.bytes = LE<double>(2.25);
         s.type = 0x21;
@@ -197,7 +202,7 @@ const char* RuleName(ParseRule r)
 {
     static const char* names[] = {"text", "trimmed text", "integer text", "int64 text", "wide integer text",
         "decimal text", "date text", "time text", "float text", "byte", "int32", "int64", "integer by type",
-        "integer by width", "unsigned integer by width", "double", "fixed-point", "REVID", "REVID2", "ROWSTATE",
+        "integer by width", "unsigned integer by width", "int32 widened", "double", "fixed-point", "REVID", "REVID2", "ROWSTATE",
         "nested", "custom"};
     return names[int(r)];
 }

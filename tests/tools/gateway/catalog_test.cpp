@@ -79,6 +79,7 @@ TEST(GatewayCatalog, BinaryFieldsSuitTheRowDecoders)
                 EXPECT_EQ(f.m_nSize, 1);
                 break;
             case ParseRule::Int32:
+            case ParseRule::Int32Widened:
                 EXPECT_EQ(f.m_nSize, 4);
                 EXPECT_FALSE(FieldType::IsText(f.m_nType));
                 break;
