@@ -182,7 +182,8 @@ template class SplitTable<TextSlot>;
 void IntegerRun::Filled(int64_t key, int delta)
 {
     const uint64_t at = uint64_t(key) - uint64_t(m_base);
-    m_pieces[size_t(at / kPieceCells)].filled += uint32_t(delta);
+    Piece& piece = at + kPieceCells >= m_capacity ? *m_last : m_pieces[size_t(at / kPieceCells)];
+    piece.filled += uint32_t(delta);
     m_count += delta;
     if (m_count == 0) {
         Clear();
@@ -193,12 +194,15 @@ void IntegerRun::Filled(int64_t key, int delta)
         m_pieces.pop_front();
         m_base = int64_t(uint64_t(m_base) + kPieceCells);
         m_span -= kPieceCells;
+        m_capacity -= kPieceCells;
     }
 }
 
 void IntegerRun::Clear()
 {
     m_pieces.clear();
+    m_last = nullptr;
+    m_capacity = 0;
     m_base = 0;
     m_span = 0;
     m_count = 0;
@@ -565,6 +569,10 @@ CItem** KeyIndex::RunCell(int64_t key)
 {
     if (CItem** cell = m_run.Cell(key))
         return cell;
+    // Nothing in the hash table for the run to take over on its way.
+    if (m_ints.Count() == 0)
+        if (CItem** cell = m_run.Next(key))
+            return cell;
     if (!m_run.CanReach(key))
         return nullptr;
     // A key the run comes to leaves the hash table.

@@ -137,6 +137,18 @@ public:
         return at < m_span ? &m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells] : nullptr;
     }
     CItem** Cell(int64_t key) { return const_cast<CItem**>(std::as_const(*this).Cell(key)); }
+    // The cell of the key just past the run's end, which the run then
+    // covers, when its last piece has room for it: the usual next trade or
+    // order number. Null otherwise. Only when no key the run would take over
+    // is held elsewhere (see Reach).
+    CItem** Next(int64_t key)
+    {
+        const uint64_t at = uint64_t(key) - uint64_t(m_base);
+        if (m_span == 0 || at != m_span || at >= m_capacity)
+            return nullptr;
+        m_span = at + 1;
+        return &m_last->cells[at % kPieceCells];
+    }
     // Whether the run may cover the key, which it does not yet (any key
     // starts an empty run).
     bool CanReach(int64_t key) const
@@ -168,6 +180,8 @@ private:
         uint32_t filled = 0;
     };
     std::deque<Piece> m_pieces;
+    Piece* m_last = nullptr;  // the newest piece (a deque keeps its place)
+    uint64_t m_capacity = 0;  // keys the pieces have cells for, from m_base on
     int64_t m_base = 0;
     uint64_t m_span = 0;  // keys covered from m_base on
     qsizetype m_count = 0;
@@ -181,8 +195,11 @@ void IntegerRun::Reach(int64_t key, Taken&& taken)
         m_base = key;
     }
     const uint64_t last = uint64_t(key) - uint64_t(m_base);
-    while (m_pieces.size() * kPieceCells <= last)
+    while (m_capacity <= last) {
         m_pieces.push_back({std::unique_ptr<CItem*[]>(new CItem*[kPieceCells]()), 0});
+        m_last = &m_pieces.back();
+        m_capacity += kPieceCells;
+    }
     for (uint64_t at = m_span; at <= last; ++at) {
         const int64_t k = int64_t(uint64_t(m_base) + at);
         m_span = at + 1;

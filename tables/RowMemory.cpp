@@ -163,45 +163,14 @@ void* RowPool::Allocate(std::size_t size)
     if (size == 0 || size > kLargest)
         return ::operator new(size);
     const std::size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
+    const std::size_t cls = rounded / kGrain - 1;
     std::lock_guard<std::mutex> guard(m_lock);
-    return TakeLocked(rounded / kGrain - 1, rounded);
-}
-
-unsigned RowPool::AllocateMany(std::size_t size, void** blocks, unsigned most)
-{
-    if (size == 0 || size > kLargest || most == 0)
-        throw std::bad_alloc();
-    const std::size_t rounded = (size + kGrain - 1) / kGrain * kGrain;
-    std::lock_guard<std::mutex> guard(m_lock);
-    unsigned n = 0;
-    try {
-        while (n < most)
-            blocks[n++] = TakeLocked(rounded / kGrain - 1, rounded);
-    } catch (const std::bad_alloc&) {
-        // The blocks taken before the pool ran out serve.
-        if (n == 0)
-            throw;
-    }
-    return n;
-}
-
-void RowPool::ReleaseMany(void* const* blocks, unsigned count, std::size_t size) noexcept
-{
-    if (count == 0)
-        return;
-    const std::size_t cls = (size + kGrain - 1) / kGrain - 1;
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (unsigned i = 0; i < count; ++i) {
-        auto* b = static_cast<FreeBlock*>(blocks[i]);
-        b->next = m_free[cls];
-        m_free[cls] = b;
-    }
-}
-
-void* RowPool::TakeLocked(std::size_t cls, std::size_t rounded)
-{
     if (FreeBlock* block = m_free[cls]) {
         m_free[cls] = block->next;
+        // Rows are made one after another: the next one's memory, which a
+        // freed row left anywhere, is on its way while this one is filled.
+        if (block->next)
+            __builtin_prefetch(block->next, 1);
         return block;
     }
     if (std::size_t(m_end - m_next) < rounded) {
@@ -269,45 +238,15 @@ RowPool& ThePool()
     static RowPool* pool = new RowPool;
     return *pool;
 }
-
-// Rows of one size a thread took from the pool at once: a block's rows are
-// made one after another by one thread, and the pool's lock taken for each
-// cost a fifth of making the row. Freed rows of that size wait here too.
-struct ThreadRows {
-    static constexpr unsigned kMost = 32;
-    std::size_t size = 0;
-    unsigned count = 0;
-    void* rows[kMost];
-    ~ThreadRows() { GiveBack(); }
-    void GiveBack() noexcept
-    {
-        ThePool().ReleaseMany(rows, count, size);
-        count = 0;
-    }
-};
-thread_local ThreadRows t_rows;
 } // namespace
 
 void* Allocate(std::size_t size)
 {
-    if (size == 0 || size > RowPool::kLargest)
-        return ThePool().Allocate(size);
-    ThreadRows& t = t_rows;
-    if (t.count == 0 || t.size != size) {
-        t.GiveBack();
-        t.size = size;
-        t.count = ThePool().AllocateMany(size, t.rows, ThreadRows::kMost);
-    }
-    return t.rows[--t.count];
+    return ThePool().Allocate(size);
 }
 
 void Release(void* p, std::size_t size) noexcept
 {
-    ThreadRows& t = t_rows;
-    if (p && size == t.size && t.count < ThreadRows::kMost) {
-        t.rows[t.count++] = p;
-        return;
-    }
     ThePool().Release(p, size);
 }
 

@@ -52,11 +52,6 @@ public:
 
     void* Allocate(std::size_t size);
     void Release(void* p, std::size_t size) noexcept;
-    // Up to `most` blocks of `size` (at most kLargest) under one hold of the
-    // lock: at least one, or throws std::bad_alloc. How many were given.
-    unsigned AllocateMany(std::size_t size, void** blocks, unsigned most);
-    // Gives back `count` blocks of `size` under one hold of the lock.
-    void ReleaseMany(void* const* blocks, unsigned count, std::size_t size) noexcept;
     std::size_t ReservedBytes();
     // Pieces the pool took ready-made from its thread.
     std::size_t PiecesMadeAhead();
@@ -70,8 +65,6 @@ private:
     static constexpr std::size_t kClasses = kLargest / kGrain;
 
     bool NewPiece();
-    // One block of the size class; the caller holds the lock.
-    void* TakeLocked(std::size_t cls, std::size_t rounded);
     // A piece with its pages made; null when the system has no memory.
     void* MakePiece() const;
     // The piece the thread made, or null; asks it for the next one.

@@ -6,6 +6,7 @@
 #include "core/iface/MicexIface.h"
 #include "platform/Exceptions.h"
 #include "tables/RowFactory.h"
+#include "tables/rows/Trade.h"
 
 #include <bit>
 #include <charconv>
@@ -483,6 +484,16 @@ bool CTableList::MapRowByKey(CItem* row)
     return true;
 }
 
+// Asked for every row: the check is inline, the work is not.
+inline CTableList::DecodePlan& CTableList::Plan()
+{
+    DecodePlan& p = m_plan;
+    if (p.table != m_pTable || p.tableCode != m_nTableCode || p.textMode != IsTextMode()
+        || p.fieldCount != (m_pTable ? m_pTable->GetOutFields().GetCount() : -1))
+        BuildPlan();
+    return p;
+}
+
 void CTableList::ClearForBlock(qsizetype expectedRows)
 {
     // The key map is sized in the form the description's key takes.
@@ -663,15 +674,6 @@ qsizetype CTableList::FieldWidth(const FieldDecoder* d, const CMicexField& field
     if (field.m_nSize < 0 || field.m_nSize > available)
         return -1;
     return field.m_nSize;
-}
-
-CTableList::DecodePlan& CTableList::Plan()
-{
-    DecodePlan& p = m_plan;
-    if (p.table != m_pTable || p.tableCode != m_nTableCode || p.textMode != IsTextMode()
-        || p.fieldCount != (m_pTable ? m_pTable->GetOutFields().GetCount() : -1))
-        BuildPlan();
-    return p;
 }
 
 void CTableList::BuildPlan()
@@ -1291,6 +1293,27 @@ int CTableList::ReadRow(const char*& cursor, const char* end, int index, int, in
     return 1;
 }
 
+namespace {
+// A trade's number and side as the decode rules read them by field code: a
+// trade row's own members, which every row of a trades table reads.
+int64_t TradeNumberOf(const CItem& row)
+{
+    if (const auto* trade = RowCast<CLBaseTrade>(&row))
+        return trade->TRADENO;
+    int64_t tradeNo = 0;
+    CTableList::ReadInt64Member(row, FieldCode::TRADENO, tradeNo);
+    return tradeNo;
+}
+bool IsSellTrade(const CItem& row)
+{
+    if (const auto* trade = RowCast<CLBaseTrade>(&row))
+        return trade->BUYSELL == QLatin1String("S");
+    QString side;
+    CTableList::ReadTextMember(row, FieldCode::BUYSELL, side);
+    return side == QLatin1String("S");
+}
+} // namespace
+
 void CTableList::RowHooks(CItem& row)
 {
     switch (m_nTableCode) {
@@ -1303,14 +1326,9 @@ void CTableList::RowHooks(CItem& row)
             m_bUrgentMessage = 1;
         break;
     }
-    case TableCode::TRADES: {
-        int64_t tradeNo = 0;
-        QString side;
-        ReadInt64Member(row, FieldCode::TRADENO, tradeNo);
-        ReadTextMember(row, FieldCode::BUYSELL, side);
-        m_tradeMap.insert(TradeKey(tradeNo, side == QLatin1String("S")), &row);
+    case TableCode::TRADES:
+        m_tradeMap.insert(TradeKey(TradeNumberOf(row), IsSellTrade(row)), &row);
         break;
-    }
     case TableCode::ALL_TRADES:
         MarkOwnTrade(&row);
         break;
@@ -1324,8 +1342,7 @@ int CTableList::MarkOwnTrade(CItem* row) const
     if (!m_pTrades || !row)
         return 0;
     row->m_nMarks &= uint8_t(~(kMarkOwnBuy | kMarkOwnSell));
-    int64_t tradeNo = 0;
-    ReadInt64Member(*row, FieldCode::TRADENO, tradeNo);
+    const int64_t tradeNo = TradeNumberOf(*row);
     if (m_pTrades->m_tradeMap.value(TradeKey(tradeNo, false), nullptr))
         row->m_nMarks |= kMarkOwnBuy;
     if (m_pTrades->m_tradeMap.value(TradeKey(tradeNo, true), nullptr))

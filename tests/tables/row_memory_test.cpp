@@ -80,30 +80,6 @@ TEST(RowPool, ReleasedBlocksServeTheirSizeAgainBeforeNewMemory)
     pool.Release(c, 16);
 }
 
-TEST(RowPool, BlocksTakenAndGivenBackManyAtATimeAreThoseOfOneAtATime)
-{
-    // Pieces of 4096 bytes hold eleven 344-byte blocks: 32 at once cross
-    // pieces, and the freed ones come back before new memory.
-    RowPool pool(4096);
-    void* blocks[32];
-    ASSERT_EQ(pool.AllocateMany(344, blocks, 32), 32u);
-    std::set<void*> distinct(std::begin(blocks), std::end(blocks));
-    EXPECT_EQ(distinct.size(), 32u);
-    for (void* b : blocks)
-        std::memset(b, 0x5A, 344);
-    const std::size_t reserved = pool.ReservedBytes();
-    pool.ReleaseMany(blocks, 32, 344);
-    void* again[32];
-    ASSERT_EQ(pool.AllocateMany(340, again, 32), 32u);
-    EXPECT_EQ(std::set<void*>(std::begin(again), std::end(again)), distinct);
-    EXPECT_EQ(pool.ReservedBytes(), reserved);
-    // One at a time takes what many at a time gave back.
-    pool.ReleaseMany(again, 1, 344);
-    EXPECT_EQ(pool.Allocate(344), again[0]);
-    pool.ReleaseMany(again, 32, 344);
-    EXPECT_THROW(pool.AllocateMany(RowPool::kLargest + 1, again, 1), std::bad_alloc);
-}
-
 TEST(RowPool, TheTailOfAFullPieceFeedsSmallerSizes)
 {
     // A 4096-byte piece: one 2048-byte block, one 1040-byte block, then a
