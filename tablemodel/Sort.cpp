@@ -338,6 +338,7 @@ struct CTableBase::SortScratch {
     std::vector<SortKey> keys;
     std::vector<QString> texts;
     std::vector<int> order;
+    std::vector<std::pair<int64_t, int>> numbered;  // a kept key and its item
 };
 
 void CTableBase::SortScratchDeleter::operator()(SortScratch* p) const
@@ -501,9 +502,20 @@ void CTableBase::Sort()
         // by them, one comparison of two numbers each.
         order.resize(size_t(added));
         std::iota(order.begin(), order.end(), 0);
-        if (fit)
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int x, int y) { return tailKeys[size_t(x)] < tailKeys[size_t(y)]; });
+        if (fit) {
+            // Sorted as pairs of number and place: equal numbers keep their
+            // order, as a stable sort would, and each comparison reads the
+            // pairs themselves.
+            std::vector<std::pair<int64_t, int>>& numbered = m_sortScratch->numbered;
+            numbered.resize(size_t(added));
+            for (int i = 0; i < added; ++i)
+                numbered[size_t(i)] = {tailKeys[size_t(i)].v, i};
+            std::sort(numbered.begin(), numbered.end());
+            for (int i = 0; i < added; ++i)
+                order[size_t(i)] = numbered[size_t(i)].second;
+            if (numbered.capacity() > kScratchKept)
+                std::vector<std::pair<int64_t, int>>().swap(numbered);
+        }
         std::vector<CListItems::ItemKey> changedKeys(changed.size());
         SortKey key;
         QString unused;
