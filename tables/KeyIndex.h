@@ -137,14 +137,14 @@ public:
         return at < m_span ? &m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells] : nullptr;
     }
     CItem** Cell(int64_t key) { return const_cast<CItem**>(std::as_const(*this).Cell(key)); }
-    // The cell of the key just past the run's end, which the run then
-    // covers, when its last piece has room for it: the usual next trade or
-    // order number. Null otherwise. Only when no key the run would take over
-    // is held elsewhere (see Reach).
+    // The cell of a key past the run's end that its last piece has room for
+    // (the usual next trade or order number, or the next of a few apart): the
+    // run then covers it. Null otherwise. Only when no key the run would take
+    // over is held elsewhere (see Reach); the cells past the end are empty.
     CItem** Next(int64_t key)
     {
         const uint64_t at = uint64_t(key) - uint64_t(m_base);
-        if (m_span == 0 || at != m_span || at >= m_capacity)
+        if (m_span == 0 || at < m_span || at >= m_capacity)
             return nullptr;
         m_span = at + 1;
         return &m_last->cells[at % kPieceCells];
