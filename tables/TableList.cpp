@@ -1031,6 +1031,23 @@ namespace {
 }
 } // namespace
 
+[[gnu::always_inline]] inline int CTableList::StoreByStep(CItem& row, FieldStep& step, const FieldDecoder& d,
+                                                          const CMicexField& field, const char* value, int& width,
+                                                          qsizetype available, ChangeMap* changeMap, bool ofPlanClass)
+{
+    // A member of the row itself (never a nested block), in a row of the
+    // class its place was taken from.
+    if (ofPlanClass && step.direct) {
+        const bool changed = StoreDirect(reinterpret_cast<char*>(&row) + step.offset, step.store, step, d,
+                                         field.m_nType, value, width, available);
+        if (!step.unstamped)
+            StampRow(*this, row, d, changed, changeMap);
+        return 1;
+    }
+    m_pTextPool = step.texts.get();
+    return ApplyDecoder(this, row, d, field, value, width, available, changeMap);
+}
+
 int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart,
                               int fieldCount, const char* values, const char* valuesEnd)
 {
@@ -1057,30 +1074,9 @@ int CTableList::DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& 
         const FieldDecoder* d = StepDecoder(step, field);
         const qsizetype available = valuesEnd - v;
         int width = field->m_nSize;
-        // A member of the row itself (never a nested block) that fits.
-        if (direct && step.direct && width >= 0 && width <= available) {
-            const bool changed =
-                StoreDirect(reinterpret_cast<char*>(&row) + step.offset, step.store, step, *d, field->m_nType, v, width,
-                            available);
-            if (!step.unstamped)
-                StampRow(*this, row, *d, changed, changeMap);
-            v += width;
-            continue;
-        }
-        if (!d) {
-            if (width < 0 || width > available) {
-                SetErrorText(kTableErrorBadData, m_nTableCode);
-                return 0;
-            }
-            v += width;
-            continue;
-        }
-        int applied = -1;
-        if (width >= 0 && (d->parse == ParseRule::Nested || width <= available)) {
-            m_pTextPool = step.texts.get();
-            applied = ApplyDecoder(this, row, *d, *field, v, width, available, changeMap);
-        }
-        if (applied < 0) {
+        // A nested block's width is its length word's, read by its decoder.
+        const bool fits = width >= 0 && ((d && d->parse == ParseRule::Nested) || width <= available);
+        if (!fits || (d && StoreByStep(row, step, *d, *field, v, width, available, changeMap, direct) < 0)) {
             SetErrorText(kTableErrorBadData, m_nTableCode);
             return 0;
         }
@@ -1105,7 +1101,7 @@ void CTableList::MakeEveryField(DecodePlan& plan, const CMicexFields& fields)
         if (f->m_nSize < 0 || (d && d->parse == ParseRule::Nested))
             return;
         if (d)
-            steps.push_back({f, &step, d, step.offset, at, f->m_nSize, step.direct, !step.unstamped, step.store});
+            steps.push_back({&step, at});
         at += f->m_nSize;
     }
     plan.everyField = std::move(steps);
@@ -1123,22 +1119,11 @@ int CTableList::DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexField
     }
     if (plan.everyFieldWidth < 0 || valuesEnd - values < plan.everyFieldWidth)
         return -1;
-    char* const base = reinterpret_cast<char*>(&row);
     for (const DecodePlan::RowField& s : plan.everyField) {
         FieldStep& step = *s.step;
-        const FieldDecoder& d = *s.decoder;
         const char* v = values + s.at;
-        const qsizetype available = valuesEnd - v;
-        if (s.direct) {
-            const bool changed =
-                StoreDirect(base + s.offset, s.store, step, d, s.field->m_nType, v, s.width, available);
-            if (s.stamped)
-                StampRow(*this, row, d, changed, changeMap);
-            continue;
-        }
-        m_pTextPool = step.texts.get();
-        int width = s.width;
-        if (ApplyDecoder(this, row, d, *s.field, v, width, available, changeMap) < 0) {
+        int width = step.field->m_nSize;
+        if (StoreByStep(row, step, *step.decoder, *step.field, v, width, valuesEnd - v, changeMap, true) < 0) {
             SetErrorText(kTableErrorBadData, m_nTableCode);
             return 0;
         }

@@ -288,15 +288,8 @@ private:
         // inserted) is read by these, worked out once: each field's step, its
         // value's place in the row and how it is stored.
         struct RowField {
-            const CMicexField* field = nullptr;
-            FieldStep* step = nullptr;
-            const FieldDecoder* decoder = nullptr;
-            ptrdiff_t offset = 0;  // the step's member offset
-            int32_t at = 0;        // the value's offset in the row's values
-            int32_t width = 0;     // the field's size
-            bool direct = false;   // stored by StoreDirect (else by its decoder)
-            bool stamped = false;  // the step is not unstamped
-            FieldStep::Store store = FieldStep::Store::Any;
+            FieldStep* step = nullptr;  // of a field the class decodes
+            int32_t at = 0;             // the value's offset in the row's values
         };
         std::vector<RowField> everyField;  // the fields that are stored
         // The field list they were worked out from, as it was then.
@@ -343,6 +336,11 @@ private:
     static void Stamp(CTableList& list, CItem& row, const FieldDecoder& d, bool changed, ChangeMap* changeMap);
     int DecodePlanned(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* rowStart, int fieldCount,
                       const char* values, const char* valuesEnd);
+    // One field's value that fits into the row by its step and decoder (the
+    // step's own store when the row is of the plan's class): 1, or -1 when
+    // the decoder refused it. The step's stamp rule runs.
+    int StoreByStep(CItem& row, FieldStep& step, const FieldDecoder& d, const CMicexField& field, const char* value,
+                    int& width, qsizetype available, ChangeMap* changeMap, bool ofPlanClass);
     // A row of every field by the plan's every-field steps: 1, or 0 on an
     // error (set); -1 when the row must go field by field.
     int DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* values,

@@ -73,21 +73,6 @@ sharedtext::Ref TextPool::Intern(const char* value, qsizetype n, qsizetype reada
     return Add(key, hash, value, n);
 }
 
-const TextPool::Entry* TextPool::Find(const Key& key, uint32_t hash)
-{
-    if (!m_capacity)
-        return nullptr;
-    for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
-        const Entry& e = m_entries[j];
-        if (!e.hash)
-            return nullptr;
-        if (e.hash == hash && e.key == key) {
-            m_last = &e;
-            return &e;
-        }
-    }
-}
-
 sharedtext::Ref TextPool::Add(const Key& key, uint32_t hash, const char* value, qsizetype n)
 {
     QString text;

@@ -44,23 +44,10 @@ public:
         key.words[0] = bytes[0];
         key.words[1] = bytes[1];
         key.length = uint32_t(width) | kBytesKey;
-        // Looked up for most rows of a field of many values (a security's
-        // code): a lighter hash than a text's, as two words need less mixing.
-        uint64_t h = (bytes[0] ^ key.length) * 0x9E3779B97F4A7C15ull ^ bytes[1] * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        const uint32_t hash = uint32_t(h >> 32) | 1;  // 0 marks an empty entry
-        if (m_capacity) {
-            for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
-                const Entry& e = m_entries[j];
-                if (!e.hash)
-                    break;
-                if (e.hash == hash && e.key.words[0] == key.words[0] && e.key.words[1] == key.words[1]
-                    && e.key.length == key.length) {
-                    n = e.textLength;
-                    return e.text;
-                }
-            }
+        const uint32_t hash = HashOfBytes(key);
+        if (const Entry* e = Find(key, hash)) {
+            n = e->textLength;
+            return e->text;
         }
         n = length();
         if (n <= 0 || n > kLongest || m_count >= m_most)
@@ -92,7 +79,29 @@ private:
         sharedtext::Ref text;
     };
     static uint32_t HashOf(const Key& key);
-    const Entry* Find(const Key& key, uint32_t hash);
+    // A key of a field's bytes is looked up for most rows of a field of many
+    // values (a security's code): a lighter hash, as two words need less mixing.
+    static uint32_t HashOfBytes(const Key& key)
+    {
+        uint64_t h = (key.words[0] ^ key.length) * 0x9E3779B97F4A7C15ull ^ key.words[1] * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return uint32_t(h >> 32) | 1;  // 0 marks an empty entry
+    }
+    const Entry* Find(const Key& key, uint32_t hash)
+    {
+        if (!m_capacity)
+            return nullptr;
+        for (uint32_t j = hash & (m_capacity - 1);; j = (j + 1) & (m_capacity - 1)) {
+            const Entry& e = m_entries[j];
+            if (!e.hash)
+                return nullptr;
+            if (e.hash == hash && e.key == key) {
+                m_last = &e;
+                return &e;
+            }
+        }
+    }
     // Shares the `n` bytes at `value` and files them under the key.
     sharedtext::Ref Add(const Key& key, uint32_t hash, const char* value, qsizetype n);
     void Grow();
