@@ -332,13 +332,55 @@ bool ToItemKey(KeyKind kind, bool descending, const SortKey& k, CListItems::Item
 // Keys of at most this many items stay allocated between sorts.
 constexpr size_t kScratchKept = 1 << 16;
 
+using Numbered = std::vector<std::pair<uint64_t, int>>;
+
+// Places 0..n-1 ordered by their kept numbers, equal numbers in place order,
+// as sorting (number, place) pairs would: a pass over the pairs for each
+// byte in which the numbers differ (a block's prices differ in three or
+// four), instead of n log n comparisons.
+void OrderByNumbers(const std::vector<CListItems::ItemKey>& numbers, std::vector<int>& order, Numbered& pairs,
+                    Numbered& spare)
+{
+    const size_t n = numbers.size();
+    pairs.resize(n);
+    spare.resize(n);
+    // Signed numbers as unsigned ones of the same order.
+    constexpr uint64_t kSign = uint64_t(1) << 63;
+    uint64_t everyOne = ~uint64_t(0);
+    uint64_t anyOne = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t u = uint64_t(numbers[i].v) ^ kSign;
+        pairs[i] = {u, int(i)};
+        everyOne &= u;
+        anyOne |= u;
+    }
+    const uint64_t differ = anyOne ^ everyOne;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0)
+            continue;
+        size_t start[257] = {};
+        for (const auto& p : pairs)
+            ++start[((p.first >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d)
+            start[d + 1] += start[d];
+        // Stable: a pass keeps the order the earlier passes gave.
+        for (const auto& p : pairs)
+            spare[start[(p.first >> shift) & 0xFF]++] = p;
+        pairs.swap(spare);
+    }
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = pairs[i].second;
+}
+
 } // namespace
 
 struct CTableBase::SortScratch {
     std::vector<SortKey> keys;
     std::vector<QString> texts;
     std::vector<int> order;
-    std::vector<std::pair<int64_t, int>> numbered;  // a kept key and its item
+    Numbered numbered;  // kept numbers and their items, and a second buffer for ordering them
+    Numbered numberedSpare;
 };
 
 void CTableBase::SortScratchDeleter::operator()(SortScratch* p) const
@@ -499,22 +541,18 @@ void CTableBase::Sort()
         for (int i = 0; i < added; ++i)
             fit = ToItemKey(kind, descending, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
         // The kept numbers order as the sort does: the new rows are ordered
-        // by them, one comparison of two numbers each.
-        order.resize(size_t(added));
-        std::iota(order.begin(), order.end(), 0);
+        // by them (equal numbers keep their order, as a stable sort would).
         if (fit) {
-            // Sorted as pairs of number and place: equal numbers keep their
-            // order, as a stable sort would, and each comparison reads the
-            // pairs themselves.
-            std::vector<std::pair<int64_t, int>>& numbered = m_sortScratch->numbered;
-            numbered.resize(size_t(added));
-            for (int i = 0; i < added; ++i)
-                numbered[size_t(i)] = {tailKeys[size_t(i)].v, i};
-            std::sort(numbered.begin(), numbered.end());
-            for (int i = 0; i < added; ++i)
-                order[size_t(i)] = numbered[size_t(i)].second;
-            if (numbered.capacity() > kScratchKept)
-                std::vector<std::pair<int64_t, int>>().swap(numbered);
+            Numbered& numbered = m_sortScratch->numbered;
+            Numbered& spare = m_sortScratch->numberedSpare;
+            OrderByNumbers(tailKeys, order, numbered, spare);
+            if (numbered.capacity() > kScratchKept) {
+                Numbered().swap(numbered);
+                Numbered().swap(spare);
+            }
+        } else {
+            order.resize(size_t(added));
+            std::iota(order.begin(), order.end(), 0);
         }
         std::vector<CListItems::ItemKey> changedKeys(changed.size());
         SortKey key;

@@ -11,7 +11,7 @@ void CRowLookupMaps::Map(CItem* row, int64_t secId, const QString& key, const QS
     e.id = e.bySecId ? secId : row->m_nId;
     e.key = key;
     e.code = code;
-    (e.bySecId ? m_secIdMap : m_rowIdMap).insert(e.id, row);
+    (e.bySecId ? m_secIds : m_rowIds).Insert(e.id, row);
     m_keyMap.insert(key, row);
     if (!m_codeMap.contains(code))
         m_codeMap.insert(code, row);
@@ -26,9 +26,7 @@ void CRowLookupMaps::Unmap(const CItem* row, const CObListEx& list)
     const Entry e = it.value();
     m_entries.erase(it);
 
-    QHash<int64_t, CItem*>& ids = e.bySecId ? m_secIdMap : m_rowIdMap;
-    if (const auto id = ids.constFind(e.id); id != ids.cend() && id.value() == row)
-        ids.erase(id);
+    (e.bySecId ? m_secIds : m_rowIds).Erase(e.id, row);
     if (const auto key = m_keyMap.constFind(e.key); key != m_keyMap.cend() && key.value() == row)
         m_keyMap.erase(key);
     if (const auto code = m_codeMap.constFind(e.code); code != m_codeMap.cend() && code.value() == row) {
@@ -49,16 +47,43 @@ void CRowLookupMaps::Unmap(const CItem* row, const CObListEx& list)
 
 void CRowLookupMaps::Clear()
 {
-    m_secIdMap.clear();
-    m_rowIdMap.clear();
+    m_secIds.Clear();
+    m_rowIds.Clear();
     m_keyMap.clear();
     m_codeMap.clear();
     m_entries.clear();
 }
 
-CItem* CRowLookupMaps::FindById(int64_t id) const
+void CRowLookupMaps::IdMap::Insert(int64_t id, CItem* row)
 {
-    if (CItem* row = m_secIdMap.value(id, nullptr))
-        return row;
-    return m_rowIdMap.value(id, nullptr);
+    if (uint64_t(id) >= uint64_t(kDirect)) {
+        m_other.insert(id, row);
+        return;
+    }
+    if (uint64_t(id) >= m_direct.size())
+        m_direct.resize(size_t(id) + 1, nullptr);
+    CItem*& cell = m_direct[size_t(id)];
+    if (!cell)
+        ++m_directCount;
+    cell = row;
+}
+
+void CRowLookupMaps::IdMap::Erase(int64_t id, const CItem* row)
+{
+    if (uint64_t(id) >= uint64_t(kDirect)) {
+        if (const auto it = m_other.constFind(id); it != m_other.cend() && it.value() == row)
+            m_other.erase(it);
+        return;
+    }
+    if (uint64_t(id) < m_direct.size() && m_direct[size_t(id)] == row) {
+        m_direct[size_t(id)] = nullptr;
+        --m_directCount;
+    }
+}
+
+void CRowLookupMaps::IdMap::Clear()
+{
+    m_direct.clear();
+    m_directCount = 0;
+    m_other.clear();
 }

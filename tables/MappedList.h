@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // The lookup maps of a mapped replica and, per mapped row, what it was
 // entered under (so it leaves the maps exactly, whatever its fields did
@@ -32,15 +33,20 @@ public:
     void Clear();
 
     // The security number space first, then the row id space.
-    CItem* FindById(int64_t id) const;
-    CItem* FindBySecId(int64_t secId) const { return m_secIdMap.value(secId, nullptr); }
-    CItem* FindByRowId(int64_t rowId) const { return m_rowIdMap.value(rowId, nullptr); }
+    CItem* FindById(int64_t id) const
+    {
+        if (CItem* row = m_secIds.Find(id))
+            return row;
+        return m_rowIds.Find(id);
+    }
+    CItem* FindBySecId(int64_t secId) const { return m_secIds.Find(secId); }
+    CItem* FindByRowId(int64_t rowId) const { return m_rowIds.Find(rowId); }
     CItem* FindByKey(const QString& key) const { return m_keyMap.value(key, nullptr); }
     CItem* FindByCode(const QString& code) const { return m_codeMap.value(code, nullptr); }
     bool IsMapped(const CItem* row) const { return m_entries.contains(row); }
 
     qsizetype MappedRows() const { return m_entries.size(); }
-    qsizetype IdEntries() const { return m_secIdMap.size() + m_rowIdMap.size(); }
+    qsizetype IdEntries() const { return m_secIds.Size() + m_rowIds.Size(); }
     qsizetype KeyEntries() const { return m_keyMap.size(); }
     qsizetype CodeEntries() const { return m_codeMap.size(); }
 
@@ -52,8 +58,33 @@ private:
         QString code;
     };
 
-    QHash<int64_t, CItem*> m_secIdMap;
-    QHash<int64_t, CItem*> m_rowIdMap;
+    // Rows by number. Every trade and order of a block asks for its
+    // security by number, and security numbers are small: those are found
+    // in a table by place, the rest by hash.
+    class IdMap {
+    public:
+        CItem* Find(int64_t id) const
+        {
+            if (uint64_t(id) < uint64_t(kDirect))
+                return uint64_t(id) < m_direct.size() ? m_direct[size_t(id)] : nullptr;
+            return m_other.value(id, nullptr);
+        }
+        // Enters the row under id, replacing any row there.
+        void Insert(int64_t id, CItem* row);
+        // Takes the entry out when it holds `row`.
+        void Erase(int64_t id, const CItem* row);
+        void Clear();
+        qsizetype Size() const { return m_directCount + m_other.size(); }
+
+    private:
+        static constexpr int64_t kDirect = int64_t(1) << 16;
+        std::vector<CItem*> m_direct;  // by id, for ids 0..kDirect-1
+        qsizetype m_directCount = 0;
+        QHash<int64_t, CItem*> m_other;
+    };
+
+    IdMap m_secIds;
+    IdMap m_rowIds;
     QHash<QString, CItem*> m_keyMap;
     QHash<QString, CItem*> m_codeMap;
     QHash<const CItem*, Entry> m_entries;

@@ -69,6 +69,40 @@ TEST_F(MappedList, SecIdsAndRowIdsAreSeparateLookupSpaces)
     EXPECT_EQ(list.FindById(1), At(1)) << "removing the SECID row leaves the row id entry";
 }
 
+TEST_F(MappedList, SecurityNumbersOfAnySizeAreFoundAndLeaveWithTheirRows)
+{
+    // Small numbers are found by place and the rest by hash: the edge between
+    // them, a large and a negative number must behave alike.
+    const int numbers[] = {1, 65535, 65536, 2000000000, -7};
+    Read({{"TQBR", "AAAA", numbers[0]},
+          {"TQBR", "BBBB", numbers[1]},
+          {"TQBR", "CCCC", numbers[2]},
+          {"TQBR", "DDDD", numbers[3]},
+          {"TQBR", "EEEE", numbers[4]}});
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.Maps().IdEntries(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list.FindById(numbers[i]), At(i)) << "SECID " << numbers[i];
+    EXPECT_EQ(list.FindById(65537), nullptr);
+    EXPECT_EQ(list.FindById(2), nullptr);
+
+    CLSecurity* removedSmall = At(1);
+    CLSecurity* removedLarge = At(2);
+    list.RemoveRow(removedLarge->m_nId);
+    list.RemoveRow(removedSmall->m_nId);
+    EXPECT_EQ(list.FindById(65535), nullptr);
+    EXPECT_EQ(list.FindById(65536), nullptr);
+    EXPECT_EQ(list.FindById(numbers[0]), At(0));
+    EXPECT_EQ(list.FindById(numbers[3]), At(1));
+    EXPECT_EQ(list.FindById(numbers[4]), At(2));
+    EXPECT_EQ(list.Maps().IdEntries(), 3);
+
+    list.RemoveAllRows();
+    EXPECT_EQ(list.Maps().IdEntries(), 0);
+    for (const int n : numbers)
+        EXPECT_EQ(list.FindById(n), nullptr) << "SECID " << n;
+}
+
 TEST_F(MappedList, FindSecurityByKeyAndByCode)
 {
     Read({{"TQBR", "SBER", 1}, {"SMAL", "SBER", 2}, {"EQ", "GAZP", 3}});
