@@ -47,6 +47,45 @@ void Fetch(const void* from, size_t bytes)
     for (const char* const end = p + bytes; p < end; p += 64)
         __builtin_prefetch(p);
 }
+
+// The same for a size known here: the lines are asked for one after the
+// other, without a loop around each.
+template <size_t Bytes>
+[[gnu::always_inline]] inline void Fetch(const void* from)
+{
+    const char* p = static_cast<const char*>(from);
+#pragma GCC unroll 16
+    for (size_t at = 0; at < Bytes; at += 64)
+        __builtin_prefetch(p + at);
+}
+
+// The number of keys from `keys` on, of `count`, for which `before` holds
+// (it holds for a first run of them and for none after): the place the
+// search is for. The steps do not branch on the keys: a processor cannot
+// guess where a key goes, and a wrong guess at each of a search's five
+// steps costs more than the step.
+template <class Before>
+[[gnu::always_inline]] inline int PlaceOf(const CListItems::ItemKey* keys, int count, const Before& before)
+{
+    if (count <= 0)
+        return 0;
+    const CListItems::ItemKey* base = keys;
+    int n = count;
+    while (n > 1) {
+        const int half = n / 2;
+        base += before(base[half]) ? half : 0;
+        n -= half;
+    }
+    return int(base - keys) + (before(*base) ? 1 : 0);
+}
+
+// The place after every key that does not go after `key`: where a new item
+// of that key goes, after its equals.
+[[gnu::always_inline]] inline int PlaceAfter(const CListItems::ItemKey* keys, int count,
+                                             const CListItems::ItemKey& key)
+{
+    return PlaceOf(keys, count, [&key](const CListItems::ItemKey& k) { return !(key < k); });
+}
 } // namespace
 
 // --- The tree ---------------------------------------------------------------------------------
@@ -536,10 +575,7 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
         const auto* inner = static_cast<const Inner*>(node);
         Fetch(inner->first, sizeof(ItemKey) * size_t(inner->count));
         // The last child whose first key is before the place.
-        const int k = std::max(int(std::partition_point(inner->first, inner->first + inner->count, before)
-                                   - inner->first)
-                                   - 1,
-                               0);
+        const int k = std::max(PlaceOf(inner->first, inner->count, before) - 1, 0);
         if (index)
             for (int j = 0; j < k; ++j)
                 at += inner->size[j];
@@ -549,7 +585,7 @@ CListItems::Leaf* CListItems::Bound(const ItemKey& key, bool upper, int& offset,
     // The whole leaf, its keys after it, is asked for before its count is
     // read: the search and the insertion that follows read from all of it.
     Fetch(leaf, KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf);
-    offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, before) - leaf->keys);
+    offset = PlaceOf(leaf->keys, leaf->count, before);
     if (index)
         *index = at + offset;
     return leaf;
@@ -598,7 +634,8 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
     // other leaf's first key falls meanwhile (only the first leaf's can).
     constexpr size_t kGroup = 8;
     constexpr size_t kLeafBytes = KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf;
-    const auto notAfter = [](const ItemKey& key) { return [&key](const ItemKey& k) { return !(key < k); }; };
+    // An inner node's counts are not read on the way down.
+    constexpr size_t kInnerBytes = sizeof(Inner) - sizeof(Inner::size);
     size_t i = 0;
     while (i < n) {
         if (m_height == 0) {
@@ -614,14 +651,17 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
         for (int h = m_height; h > 0; --h) {
             for (size_t j = 0; j < group; ++j) {
                 const auto* inner = static_cast<const Inner*>(at[j]);
-                const int k = std::max(
-                    int(std::partition_point(inner->first, inner->first + inner->count, notAfter(keys[i + j]))
-                        - inner->first)
-                        - 1,
-                    0);
+                // The last child whose first key does not go after the key.
+                const int k = std::max(PlaceAfter(inner->first, inner->count, keys[i + j]) - 1, 0);
                 at[j] = inner->child[k];
-                // An inner node's counts are not read on the way down.
-                Fetch(at[j], h > 1 ? sizeof(Inner) - sizeof(Inner::size) : kLeafBytes);
+                // Keys in order share their upper nodes: a node the one
+                // before found is on its way already.
+                if (j > 0 && at[j] == at[j - 1])
+                    continue;
+                if (h > 1)
+                    Fetch<kInnerBytes>(at[j]);
+                else
+                    Fetch<kLeafBytes>(at[j]);
             }
         }
         // Only a leaf split off in this group can be the place of a later
@@ -634,7 +674,7 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
             auto* leaf = static_cast<Leaf*>(at[j]);
             while (splits > 0 && leaf->next && madeHere(leaf->next) && !(key < leaf->next->keys[0]))
                 leaf = leaf->next;
-            int offset = int(std::partition_point(leaf->keys, leaf->keys + leaf->count, notAfter(key)) - leaf->keys);
+            int offset = PlaceAfter(leaf->keys, leaf->count, key);
             if (leaf->count == kLeaf) {
                 Leaf* full = leaf;
                 leaf = RoomFor(full, offset);
