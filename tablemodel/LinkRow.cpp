@@ -25,8 +25,10 @@
 
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -56,10 +58,51 @@ void SetUnlinked(CItem& row, bool unlinked)
         row.m_nState &= uint8_t(~kStateDeleted);
 }
 
+void AssignSecurityName(QString& name, const CLSecurity& s)
+{
+    name = s.GetDisplayNameSpaced();
+}
+
+// Orders of a security repeat its name row after row: the shared copy of
+// the name a security's short name gives is remembered per security (with
+// the short name it was made from, so that a changed name is made again),
+// and a row takes it without the name being made and looked up again.
+void AssignSecurityName(SharedText& name, const CLSecurity& s)
+{
+    if (s.SHORTNAME.isEmpty()) {
+        name = s.GetDisplayNameSpaced();
+        return;
+    }
+    struct Made {
+        const CLSecurity* security = nullptr;
+        QString shortName;
+        sharedtext::Ref name;
+    };
+    // Per thread: each slot's rows are linked on its own worker.
+    thread_local std::array<Made, 1024> made;
+    // Rows of a security table lie a row's size apart: their addresses are
+    // mixed before they pick a place.
+    const uint64_t mixed = uint64_t(reinterpret_cast<std::uintptr_t>(&s)) * 0x9E3779B97F4A7C15ull;
+    Made& m = made[size_t(mixed >> 54) % made.size()];
+    if (m.security != &s || m.shortName != s.SHORTNAME) {
+        const QString spaced = s.GetDisplayNameSpaced();
+        const sharedtext::Ref shared = sharedtext::Share(spaced);
+        if (!shared.id) {
+            // Not shared (too long, or the store is full): the row keeps its own.
+            m.security = nullptr;
+            name = spaced;
+            return;
+        }
+        m = {&s, s.SHORTNAME, shared};
+    }
+    if (!name.Holds(m.name))
+        name.SetShared(m.name);
+}
+
 template <class Row>
 void CopyNameAndDecimals(Row& row, const CLSecurity& s)
 {
-    row.SecurityName = s.GetDisplayNameSpaced();
+    AssignSecurityName(row.SecurityName, s);
     row.PriceDecimals = s.DECIMALS;
     row.LotDecimals = s.LOTDECIMALS;
 }

@@ -168,6 +168,37 @@ TEST_F(Link, TradeLinksBySecurityNumberOrByBoardAndCode)
     EXPECT_TRUE(row(4)->IsVisible()) << "own trades are never hidden for a missing security";
 }
 
+// A security's name is remembered for the orders that follow: a renamed
+// security gives the next orders its new name, orders of another security
+// their own, and orders already linked keep the name they took.
+TEST_F(Link, OrdersTakeTheNameTheirSecurityHasNow)
+{
+    CTableBase t;
+    Bind(t, *iface, "ORDERS", &session);
+    int64_t next = 1;
+    const auto rename = [&](const char* code, const char* shortName) {
+        BlockWriter w(Table(*iface, "SECURITIES"), false);
+        w.FullRow({{"SECBOARD", "TQBR"}, {"SECCODE", code}, {"SHORTNAME", shortName}});
+        ASSERT_EQ(Apply(securities, w.Block()), 1);
+    };
+    const auto order = [&](const char* code) {
+        BlockWriter w(Table(*iface, "ORDERS"), false);
+        w.FullRow({{"ORDERNO", next++}, {"SECBOARD", "TQBR"}, {"SECCODE", code}});
+        EXPECT_EQ(Apply(t, w.Block()), 1);
+        return static_cast<const CLOrder*>(t.GetTail());
+    };
+    rename("GAZP", "Gaz_prom");
+    rename("SBER", "Sber_bank");
+    const CLOrder* first = order("GAZP");
+    EXPECT_EQ(first->SecurityName, QStringLiteral("Gaz prom"));
+    EXPECT_EQ(order("SBER")->SecurityName, QStringLiteral("Sber bank"));
+    EXPECT_EQ(order("GAZP")->SecurityName, QStringLiteral("Gaz prom"));
+    rename("GAZP", "Gazprom_2");
+    EXPECT_EQ(order("GAZP")->SecurityName, QStringLiteral("Gazprom 2"));
+    EXPECT_EQ(order("SBER")->SecurityName, QStringLiteral("Sber bank"));
+    EXPECT_EQ(first->SecurityName, QStringLiteral("Gaz prom"));
+}
+
 TEST_F(Link, OrdersTakeNameDecimalsAndClientCodes)
 {
     struct Case {
