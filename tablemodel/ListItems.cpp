@@ -632,7 +632,7 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
     // a split moves items only into a new leaf right after the one split, so
     // that row's place is then the leaf it found or one split off it. No
     // other leaf's first key falls meanwhile (only the first leaf's can).
-    constexpr size_t kGroup = 8;
+    constexpr size_t kGroup = 16;
     constexpr size_t kLeafBytes = KeysOffset<Leaf, ItemKey>() + sizeof(ItemKey) * kLeaf;
     // An inner node's counts are not read on the way down.
     constexpr size_t kInnerBytes = sizeof(Inner) - sizeof(Inner::size);

@@ -2,7 +2,7 @@
 // The visible rows of a replica bound to a list view ("list items"): item i
 // shows RowAt(i).
 //
-// The items live in a counted B+tree: leaves of up to 32 rows under inner
+// The items live in a counted B+tree: leaves of up to 16 rows under inner
 // nodes that know how many items each child holds. Finding item i, finding
 // the item of a row, inserting and removing anywhere are O(log n), so a table
 // of ten million rows takes a block of new rows at their sorted places without
@@ -122,8 +122,10 @@ public:
 
 private:
     // Small nodes: an insertion into a list of millions waits for every
-    // line of its leaf and of the nodes above it that it reads.
-    static constexpr int kLeaf = 32;   // rows a leaf holds
+    // line of its leaf and of the nodes above it that it reads. A leaf of
+    // sixteen rows and their keys is five lines, all of which an insertion
+    // reads or moves; one of 32 is nine, of which it needs about seven.
+    static constexpr int kLeaf = 16;   // rows a leaf holds
     static constexpr int kFan = 32;    // children an inner node holds
     struct Inner;
     struct Node {
