@@ -691,7 +691,7 @@ void CTableList::BuildPlan()
     p.steps.resize(CMicexFields::MaxFields);
     p.everyField.clear();
     p.everyFieldWidth = -1;
-    p.everyFieldMade = false;
+    p.everyFieldList = nullptr;
     p.integerKey = -1;
     p.integerKeyOffset = -1;
     p.sideKey = -1;
@@ -747,7 +747,8 @@ inline const FieldDecoder* CTableList::StepDecoder(FieldStep& step, const CMicex
 
 const FieldDecoder* CTableList::RefreshStep(FieldStep& step, const CMicexField* field)
 {
-    m_plan.everyFieldMade = false;
+    // The every-field steps read the steps as they were made.
+    m_plan.everyFieldList = nullptr;
     {
         step.field = field;
         step.code = field->m_nCode;
@@ -1089,23 +1090,25 @@ void CTableList::MakeEveryField(DecodePlan& plan, const CMicexFields& fields)
 {
     plan.everyField.clear();
     plan.everyFieldWidth = -1;
-    plan.everyFieldList = &fields;
-    plan.everyFieldGeneration = fields.Generation();
-    std::vector<DecodePlan::RowField> steps;
     int32_t at = 0;
     for (qsizetype i = 0; i < fields.GetCount(); ++i) {
         const CMicexField* f = fields.GetAt(i);
         FieldStep& step = plan.steps[size_t(i)];
         const FieldDecoder* d = StepDecoder(step, f);
         // A nested block's length is in its value: the places after it differ per row.
-        if (f->m_nSize < 0 || (d && d->parse == ParseRule::Nested))
-            return;
+        if (f->m_nSize < 0 || (d && d->parse == ParseRule::Nested)) {
+            plan.everyField.clear();
+            at = -1;
+            break;
+        }
         if (d)
-            steps.push_back({&step, at});
+            plan.everyField.push_back({&step, at});
         at += f->m_nSize;
     }
-    plan.everyField = std::move(steps);
     plan.everyFieldWidth = at;
+    // Set last: a step refreshed on the way forgets the list.
+    plan.everyFieldList = &fields;
+    plan.everyFieldGeneration = fields.Generation();
 }
 
 int CTableList::DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexFields& fields, const char* values,
@@ -1113,10 +1116,8 @@ int CTableList::DecodeEveryField(CItem& row, DecodePlan& plan, const CMicexField
 {
     // Worked out again when the field list changed since (a description
     // loaded again in place).
-    if (!plan.everyFieldMade || plan.everyFieldList != &fields || plan.everyFieldGeneration != fields.Generation()) {
+    if (plan.everyFieldList != &fields || plan.everyFieldGeneration != fields.Generation())
         MakeEveryField(plan, fields);
-        plan.everyFieldMade = true;
-    }
     if (plan.everyFieldWidth < 0 || valuesEnd - values < plan.everyFieldWidth)
         return -1;
     for (const DecodePlan::RowField& s : plan.everyField) {

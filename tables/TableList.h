@@ -292,13 +292,13 @@ private:
             int32_t at = 0;             // the value's offset in the row's values
         };
         std::vector<RowField> everyField;  // the fields that are stored
-        // The field list they were worked out from, as it was then.
+        // The field list they were worked out from, as it was then; null
+        // until they are (again).
         const CMicexFields* everyFieldList = nullptr;
         uint64_t everyFieldGeneration = 0;
         // The values' bytes of such a row; -1 when its rows go field by
         // field (a nested block's width varies).
         int everyFieldWidth = -1;
-        bool everyFieldMade = false;
     };
     // The plan of the bound description, worked out again when the
     // description, the table or the mode changed.
