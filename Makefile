@@ -59,15 +59,20 @@ bench: deps
 	@for b in $(RUN_DIR)/bench/vl_bench_*; do [ -x "$$b" ] || continue; \
 		case "$$b" in *dbus*) sh tests/automation/dbus/run-under-bus.sh "$$b";; *) "$$b";; esac; done
 
-# Not part of `make test`: the threaded suites under ThreadSanitizer.
+# Not part of `make test`: the threaded suites under ThreadSanitizer. A
+# suite is named by its file (<folder>_<file>); the build's test_suites.txt
+# says which executable holds it, and VL_TEST_FILE runs only its tests.
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_BENCH=OFF >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
-		exe=$$(find tests -name "$$t" -type f | head -n1); \
+		grep -q "^$$t " test_suites.txt || { echo "tsan: no suite $$t" >&2; exit 1; }; done
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target \
+		$$(for t in $(TSAN_SUITES); do awk -v t=$$t '$$1 == t { print $$2 }' $(TSAN_DIR)/test_suites.txt; done | sort -u)
+	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
+		set -- $$(awk -v t=$$t '$$1 == t { print $$3, $$4 }' test_suites.txt); \
 		echo "== $$t"; \
 		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
-		QT_QPA_PLATFORM=offscreen "$$exe" --gtest_brief=1 || exit 1; \
+		QT_QPA_PLATFORM=offscreen VL_TEST_FILE=$$2 "./$$1" --gtest_brief=1 || exit 1; \
 	done
 
 # Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and

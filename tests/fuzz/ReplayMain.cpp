@@ -1,5 +1,6 @@
-// The plain main of the ordinary test build: feeds every file of the folders
-// (or the files) named on the command line to the target once, so the
+// The plain main of the ordinary test build, which links every target: feeds
+// every file of the folders (or the files) named on the command line to the
+// target named first, once each, so the
 // committed corpus and every reproducer in regressions/ run in each test run
 // without clang. A fault stops the run as it would stop the fuzzer: a
 // sanitizer report, a failed check, or one allocation larger than the limit
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,11 +26,15 @@
 #endif
 #endif
 
-// Targets without an initializer get this one.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***)
-{
-    return 0;
-}
+// Each target's entry points, renamed by the build (ReplayTargets.cpp, made
+// by CMakeLists.txt); a target without an initializer has none. The list
+// ends with an entry without a name.
+struct ReplayTarget {
+    const char* name;
+    int (*testOneInput)(const uint8_t*, size_t);
+    int (*initialize)(int*, char***);
+};
+extern const ReplayTarget kReplayTargets[];
 
 namespace {
 
@@ -79,14 +85,26 @@ QStringList InputFiles(const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <file or folder>...\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <target> <file or folder>...\n", argv[0]);
         return 2;
     }
+    const ReplayTarget* target = kReplayTargets;
+    while (target->name && std::strcmp(target->name, argv[1]) != 0)
+        ++target;
+    if (!target->name) {
+        std::fprintf(stderr, "no fuzz target %s\n", argv[1]);
+        return 2;
+    }
+    // The target sees the command line it would see alone.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
 #ifdef VL_REPLAY_ALLOCATION_LIMIT
     __sanitizer_install_malloc_and_free_hooks(CheckAllocation, NoteFree);
 #endif
-    LLVMFuzzerInitialize(&argc, &argv);
+    if (target->initialize)
+        target->initialize(&argc, &argv);
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
@@ -103,7 +121,7 @@ int main(int argc, char** argv)
             const QByteArray bytes = f.readAll();
             // Named before it runs: a crash report then says which input it was.
             std::fprintf(stderr, "replaying %s (%lld bytes)\n", qPrintable(file), static_cast<long long>(bytes.size()));
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+            target->testOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
             ++replayed;
         }
     }
