@@ -116,9 +116,10 @@ TEST(ToneSamples, HaveTheToneLengthAndPitchInEveryFormat)
         EXPECT_LT(std::fabs(samples.front()), 0.02) << "fades in";
         EXPECT_LT(std::fabs(samples.back()), 0.02) << "fades out";
         // Every channel carries the same tone.
-        if (c.format.channelCount() == 2 && c.format.sampleFormat() == QAudioFormat::Int16)
+        if (c.format.channelCount() == 2 && c.format.sampleFormat() == QAudioFormat::Int16) {
             for (qsizetype at = 0; at + 4 <= tone.size(); at += 4)
                 ASSERT_EQ(std::memcmp(tone.constData() + at, tone.constData() + at + 2, 2), 0);
+        }
     }
 }
 

@@ -61,8 +61,9 @@ protected:
         CShellFixture::SetUp();
         QString error;
         ASSERT_TRUE(m_gate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
-        if (TwoSlots())
+        if (TwoSlots()) {
             ASSERT_TRUE(m_otherGate.Start(0, QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
+        }
         RegisterWindowFactory(QString(), [](QMdiArea* area, int slot, const PendingWindowParams& params) -> CChildFrameBase* {
             return new CNoticeFrame(slot, params, area);
         });
@@ -156,7 +157,7 @@ protected:
 
     gateway::CLocalGateway m_gate{ExportScenario()};
     gateway::CLocalGateway m_otherGate{
-        ExportScenario({{QStringLiteral("XTST"), QStringLiteral("Test board"), QStringLiteral("FOND")}},
+        ExportScenario({{QStringLiteral("XTST"), QStringLiteral("Test board"), QStringLiteral("FOND"), QString()}},
                        {{QStringLiteral("XTST"), QStringLiteral("ZMEY"), QStringLiteral("Zmey Works"),
                          QStringLiteral("Zmey")}})};
     CRequestSocket* m_slot = nullptr;

@@ -333,8 +333,9 @@ TEST_F(ShellStart, StartPlacementFollowsZoomedIconicAndTheStoredPlacement)
         ASSERT_TRUE(Start());
         EXPECT_EQ(Frame().isMaximized(), c.maximized);
         EXPECT_FALSE(Frame().isMinimized());
-        if (!c.maximized)
+        if (!c.maximized) {
             EXPECT_EQ(Frame().geometry(), c.normal);
+        }
         Frame().DisconnectAll();
         App().ExitInstance();
         m_app.reset();

@@ -349,8 +349,9 @@ TEST(SfxRecords, ChangeMethodsAreNotSupported)
         EXPECT_EQ(call(&message, &code), S_OK) << name;
         EXPECT_EQ(code, SFE_METHODNOTSUPPORTED) << name;
         EXPECT_EQ(message, QStringLiteral("Method is not supported")) << name;
-        if (QByteArray(name).endsWith(".Add") && (QByteArray(name).startsWith("Firm") || QByteArray(name).startsWith("Client")))
+        if (QByteArray(name).endsWith(".Add") && (QByteArray(name).startsWith("Firm") || QByteArray(name).startsWith("Client"))) {
             EXPECT_EQ(newId, 0) << name;
+        }
         code = -1;
         EXPECT_EQ(call(nullptr, &code), E_POINTER) << name;
         EXPECT_EQ(code, -1) << name;

@@ -135,8 +135,9 @@ TEST_F(ChartPaneHits, APointOnEachDrawnObjectHitsThatObject)
         EXPECT_EQ(r.Kind, c.kind) << c.what << " at " << c.point.x() << "," << c.point.y();
         EXPECT_EQ(r.Index, c.index) << c.what;
         EXPECT_EQ(r.Page, m_page) << c.what;
-        if (c.graph)
+        if (c.graph) {
             EXPECT_EQ(r.Graph, c.graph) << c.what;
+        }
         EXPECT_EQ(r.Indicator, c.indicator) << c.what;
         if (c.drawn) {
             // Within a pixel of the point, or in the object's rectangle, ink.

@@ -142,8 +142,9 @@ TEST_F(ChartPaneLooks, AutomaticColoursReadOnLightAndDarkPages)
         const CPageLayout& l = page->m_layout;
         const int back = ColourBrightness(ChartPageBackground(page));
         // Light pages keep black; a dark page takes its light text colour.
-        if (back >= 128)
+        if (back >= 128) {
             EXPECT_EQ(graph->m_crEffective[0], RGB(0, 0, 0)) << c.name;
+        }
         EXPECT_GE(std::abs(ColourBrightness(graph->m_crEffective[0]) - back), 100) << c.name;
         EXPECT_EQ(average->m_crEffective[0], graph->m_crEffective[0]) << c.name;
         // Every candle leaves ink that stands out from the page.

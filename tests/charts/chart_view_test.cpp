@@ -269,8 +269,9 @@ TEST_F(ChartView, ChartMessagesRenewTheCaptionAndTheToolbarTexts)
     QCoreApplication::sendEvent(m_view, &reload);
     size_t k = 0;
     for (const CElement& part : Page().m_Toolbar.Parts)
-        if (part.Code == kPartToolbarButton)
+        if (part.Code == kPartToolbarButton) {
             EXPECT_EQ(part.Name, texts[k++]);
+        }
 }
 
 TEST_F(ChartView, TimeFrameCommandsStopAtTheEndsOfThePeriods)

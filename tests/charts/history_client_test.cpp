@@ -201,8 +201,9 @@ TEST_F(HistoryClientTest, EachKindOfFaultyServerGivesItsResultAndLine)
         std::vector<CANDLE> candles;
         EXPECT_EQ(Load(candles), c.result);
         EXPECT_TRUE(LoggedTexts().contains(c.line)) << LoggedTexts().join(u'\n').toStdString();
-        if (c.result > 0)
+        if (c.result > 0) {
             EXPECT_EQ(candles.size(), size_t(c.result));
+        }
     }
 
     // Nobody at the address.
@@ -344,7 +345,7 @@ TEST(HistoryAddress, ConnectsToADottedAddressOrAResolvedName)
 {
     historyserver::CHistoryServer server;
     ASSERT_TRUE(server.Start());
-    for (const QByteArray host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
+    for (const QByteArray& host : {QByteArray("127.0.0.1"), QByteArray("localhost")}) {
         const int socket = HistoryConnect(host, server.Port());
         EXPECT_GE(socket, 0) << host.toStdString();
         if (socket >= 0)

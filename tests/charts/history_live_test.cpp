@@ -149,8 +149,9 @@ TEST_F(HistoryLive, ThreeDaysOfHistoryEndWhereTodaysTradesBegin)
     for (int i = 0; i < 3; ++i) {
         EXPECT_LT(sessions[i], today);
         EXPECT_LT(sessions[i].dayOfWeek(), 6);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(sessions[i], sessions[i - 1]);
+        }
     }
     EXPECT_TRUE(history.Requests().front().text.startsWith("MICEX|TQBR:BRVK|1|"));
 

@@ -200,8 +200,9 @@ TEST_F(HistoryLoaderTest, SkippingEmptySessionsCollectsTheDepthInDaysWithData)
     for (size_t i = 0; i < 3; ++i) {
         const auto day = int64_t(graph->m_candles[i].m_dClose);
         EXPECT_EQ(day % 2, 0) << "only days with a session";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(day, int64_t(graph->m_candles[i - 1].m_dClose) - 2) << "newest first";
+        }
     }
 }
 

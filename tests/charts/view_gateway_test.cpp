@@ -171,8 +171,9 @@ TEST_F(ChartViewGateway, PaneFollowsTheTablesMarksFontAndCommands)
         ASSERT_TRUE(m_pane->Commands().Execute(id));
         ViewCommandState(*m_view, id, enabled, after);
         EXPECT_EQ(m_pane->Commands().State(id).checked, after);
-        if (id == 34310)
+        if (id == 34310) {
             EXPECT_NE(after, before) << "the hot filter toggles";
+        }
     }
     EXPECT_TRUE(m_pane->Commands().State(kCmdSecurityDetails).enabled);
 

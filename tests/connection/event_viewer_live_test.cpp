@@ -72,8 +72,9 @@ TEST_F(EventViewerLiveTest, OptionsOpensTheMainPropertiesOrTheSheetsEventsPageBy
         probe.stop();
         EXPECT_EQ(opened, QString::fromLatin1(c.expected));
         EXPECT_EQ(parent, m_app->MainFrame()) << "owned by the main window";
-        if (c.page >= 0)
+        if (c.page >= 0) {
             EXPECT_EQ(page, c.page);
+        }
     }
 }
 

@@ -162,14 +162,17 @@ TEST_F(NoticeTest, TheSessionDecidesWithTheNewSessionDialog)
         HandleNewServerSession(slot);
         EXPECT_EQ(notices, c.dialogs);
         EXPECT_EQ(m_env.m_ui.m_nConnectDialogs, c.connectDialogs);
-        if (c.closed)
+        if (c.closed) {
             EXPECT_EQ(slot.GetState(), SS_DISCONNECTED);
-        if (!c.closed && c.dialogs && c.button == 2)
+        }
+        if (!c.closed && c.dialogs && c.button == 2) {
             EXPECT_EQ(slot.GetState(), SS_READY) << "nothing happened";
+        }
         // An automatic reopening starts the worker at once.
         EXPECT_EQ(slot.Worker() != nullptr, bool(c.autoSession || c.automation));
-        if (c.button == 1)
+        if (c.button == 1) {
             EXPECT_EQ(slot.StatusText(), QStringLiteral("Cancelled")) << "closed, then the start was cancelled";
+        }
         if (slot.Worker())
             slot.CloseSession(0);
         slot.SetState(SS_DISCONNECTED);

@@ -83,8 +83,9 @@ TEST_F(NumEditTest, StepsMoveTheDigitAtTheCaret)
             edit->Step(c.count);
         EXPECT_EQ(edit->m_nValue, c.expected);
         EXPECT_EQ(edit->text(), c.shown);
-        if (c.caretAfter >= 0)
+        if (c.caretAfter >= 0) {
             EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
+        }
         // One notice per step, with the control's id; the text it wrote is no typing.
         EXPECT_EQ(notices, std::vector<int>{1044});
     }
@@ -131,8 +132,9 @@ TEST_F(NumEditTest, RefusedCharactersBeepAndStayOut)
         EXPECT_EQ(edit->text() != c.start, c.accepted);
         EXPECT_EQ(beeps, c.accepted ? 0 : 1);
         // A refused character is told about, not just dropped.
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(QToolTip::text(), QStringLiteral("Only digits, a sign and the decimal separator can be typed here"));
+        }
     }
     // Backspace always passes; typing is parsed into the value.
     edit->setText(QStringLiteral("12.5"));

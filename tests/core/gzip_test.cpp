@@ -85,7 +85,8 @@ TEST(Gzip, WhatIsNotAWholeMemberWithinTheLimitIsRefused)
     for (const auto& c : cases) {
         CGzipInflater inflater(c.limit);
         EXPECT_EQ(inflater.Feed(c.bytes.constData(), c.bytes.size()), c.state) << c.what;
-        if (c.state == CGzipInflater::Failed || c.state == CGzipInflater::TooLarge)
+        if (c.state == CGzipInflater::Failed || c.state == CGzipInflater::TooLarge) {
             EXPECT_TRUE(inflater.Output().isEmpty()) << c.what << ": nothing of a refused member is kept";
+        }
     }
 }

@@ -80,8 +80,9 @@ TEST_F(ChartCommands, UpdateRulesFollowTheViewsState)
         const CmdState s = State(c.id);
         EXPECT_EQ(s.enabled, c.enabled);
         EXPECT_EQ(s.checkable, c.checked >= 0);
-        if (c.checked >= 0)
+        if (c.checked >= 0) {
             EXPECT_EQ(s.checked, c.checked == 1);
+        }
     }
 }
 

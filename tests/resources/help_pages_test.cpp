@@ -124,8 +124,9 @@ TEST(HelpPages, EveryTopicTheProgramOpensIsAPageWithItsAnchor)
     for (const QString& topic : ProgramTopics()) {
         const Target target = Resolve(QString(), topic);
         ASSERT_TRUE(pages.contains(target.page)) << topic.toStdString();
-        if (!target.anchor.isEmpty())
+        if (!target.anchor.isEmpty()) {
             EXPECT_TRUE(Anchors(pages.value(target.page)).contains(target.anchor)) << topic.toStdString();
+        }
     }
     // A table without a page of its own opens the page of table windows.
     EXPECT_TRUE(pages.contains(TableHelpPage(QStringLiteral("CROSSRATES"))));

@@ -72,8 +72,9 @@ TEST(FilterMenus, FourteenPopupsHoldTheirItemsInOrder)
         for (const FilterMenuItem& item : menus[i].items) {
             items << (item.id == 0 ? QStringLiteral("/") : QString::fromLatin1(item.text));
             // Every item is a switch the windows carry out.
-            if (item.id != 0)
+            if (item.id != 0) {
                 EXPECT_EQ(std::count(ids.begin(), ids.end(), item.id), 1) << item.text;
+            }
         }
         EXPECT_EQ(items, ExpectedPopups()[i].second) << menus[i].table;
     }

@@ -85,8 +85,9 @@ TEST_F(InstrumentsSettings, SettingsProgressAndNewDataFollowTheSlot)
     ASSERT_GE(inUse->GetItemCount(), 3);
     for (int r = 0; r < inUse->GetItemCount(); ++r) {
         EXPECT_EQ(dlg->RowOf(1, r)->SECBOARD, QStringLiteral("TQBR"));
-        if (r > 0)
+        if (r > 0) {
             EXPECT_GE(QString::compare(inUse->GetItemText(r - 1, 1), inUse->GetItemText(r, 1), Qt::CaseInsensitive), 0);
+        }
     }
 
     // New SECURITIES data shows in the cells; the rows stay in their lists.

@@ -84,8 +84,9 @@ void ExpectTidyTable(CChildFrame* frame)
         EXPECT_EQ(model->headerData(h, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
         const int width = header->sectionSize(h);
         // Numbers' headings as well as texts'; a picture heading shows no text.
-        if (!((f->format & HDF_IMAGE) && !(f->format & HDF_STRING)))
+        if (!((f->format & HDF_IMAGE) && !(f->format & HDF_STRING))) {
             EXPECT_LE(headings.horizontalAdvance(heading) + kHeadingMargins, width) << "heading cut: " << heading.toStdString();
+        }
         for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
             const QString text = model->data(model->index(row, h)).toString().trimmed();
             EXPECT_LE(cells.horizontalAdvance(text) + model->CellPadding(), width) << "cut: " << text.toStdString();
@@ -93,8 +94,9 @@ void ExpectTidyTable(CChildFrame* frame)
     }
     const QMdiArea* area = frame->mdiArea();
     ASSERT_NE(area, nullptr);
-    if (header->length() > list->viewport()->width())
+    if (header->length() > list->viewport()->width()) {
         EXPECT_GE(frame->geometry().right() + 1, area->viewport()->width() - 1) << "columns out of view";
+    }
     EXPECT_LE(frame->geometry().right() + 1, area->viewport()->width()) << "the window runs out of the main window";
     // The filter bar's buttons and filters all in view, none behind the
     // extension arrow, unless the main window is too narrow for them.
@@ -102,8 +104,9 @@ void ExpectTidyTable(CChildFrame* frame)
     if (bar && bar->isVisible() && frame->geometry().right() + 1 < area->viewport()->width()) {
         for (QAction* action : bar->actions()) {
             const QWidget* item = bar->widgetForAction(action);
-            if (item && !action->isSeparator())
+            if (item && !action->isSeparator()) {
                 EXPECT_TRUE(item->isVisible()) << "behind the bar's arrow: " << action->text().toStdString();
+            }
         }
     }
 }

@@ -298,8 +298,9 @@ TEST_F(TablesPage, OnlyAWholeFontRecordIsTakenAndItsSizeIsShownInPoints)
         << "a record of 91 bytes is no font";
     Select({windowless[1]});
     EXPECT_EQ(Ctl<QLineEdit>(Page::IDC_FONT)->text(), Page::FontText(whole, dpi));
-    if (dpi == 96)
+    if (dpi == 96) {
         EXPECT_EQ(Ctl<QLineEdit>(Page::IDC_FONT)->text(), QStringLiteral("Arial; 10pt"));
+    }
     // Two fonts: no text.
     Select(windowless);
     EXPECT_EQ(Ctl<QLineEdit>(Page::IDC_FONT)->text(), QString());

@@ -236,8 +236,9 @@ TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
     EXPECT_EQ(Cell(book, ownLevel(), OwnColumn::MYVOLUME), QStringLiteral("3"));
     // No other level holds an own order.
     for (int i = 0; i < book->Model()->rowCount(); ++i)
-        if (i != ownLevel())
+        if (i != ownLevel()) {
             EXPECT_TRUE(Cell(book, i, OwnColumn::MYORDERS).isEmpty()) << i;
+        }
     frame->resize(420, 520);
     PumpEvents();
     SaveScreenshot(frame, QStringLiteral("tableviews_orderbook_own_level"));
@@ -369,8 +370,9 @@ TEST_P(OtherClientsOrders, ShowOnlyWithTheAllClientsRight)
     ASSERT_TRUE(PumpUntil([&] { return rowOf(mine) >= 0; }, 15000));
     // Both rows reached the replica; the window decides by the right.
     ASSERT_TRUE(PumpUntil([&] { return Slot0().FindOrderByNumber(theirs.result) != nullptr; }, 15000));
-    if (c.seesOthers)
+    if (c.seesOthers) {
         EXPECT_TRUE(PumpUntil([&] { return rowOf(theirs.result) >= 0; }));
+    }
     PumpEvents();
     EXPECT_EQ(rowOf(theirs.result) >= 0, c.seesOthers);
     SaveScreenshot(frame, QStringLiteral("tableviews_orders_as_") + QString::fromLatin1(c.login));

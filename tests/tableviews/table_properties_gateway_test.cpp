@@ -178,8 +178,9 @@ TEST_F(TableProperties, FiltersApplyTogetherAndStarClearsTheBoards)
     EXPECT_EQ(t.FilterOptions, 1);
     EXPECT_EQ(view->Options().GridlinesStyle, 4) << "Standard";
     for (QAction* a : frame->FilterBar()->actions())
-        if (a->data().toInt() == filtercmd::Futures || a->data().toInt() == filtercmd::Options)
+        if (a->data().toInt() == filtercmd::Futures || a->data().toInt() == filtercmd::Options) {
             EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+        }
 
     // With Auto Apply a change applies at once.
     d.findChild<QCheckBox*>(QStringLiteral("ctl1332"))->setChecked(true);
@@ -302,8 +303,9 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
         });
         EXPECT_EQ(seen.kind, QString::fromLatin1(c.kind)) << c.name;
         EXPECT_EQ(seen.page, c.page) << c.name << ": the tables page";
-        if (c.newStyle)
+        if (c.newStyle) {
             EXPECT_EQ(seen.title, QStringLiteral("Demo: Table Properties")) << c.name;
+        }
         EXPECT_TRUE(seen.published) << c.name;
     }
     App().m_settings.newOptionsStyle = 1;

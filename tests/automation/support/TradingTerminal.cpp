@@ -96,7 +96,11 @@ std::unique_ptr<CMicexIface> LoadBrokerIface()
 SfeReply Await(const SfeFuture& future)
 {
     EXPECT_TRUE(PumpUntil([&] { return future.isFinished(); })) << "the transaction never finished";
-    return future.isFinished() && future.resultCount() > 0 ? future.result() : SfeReply{E_FAIL};
+    if (future.isFinished() && future.resultCount() > 0)
+        return future.result();
+    SfeReply failed;
+    failed.hr = E_FAIL;
+    return failed;
 }
 
 TradingTerminal::TradingTerminal()

@@ -72,10 +72,12 @@ TEST_F(TablesFixture, EveryStandardTableOpensAndTheTerminalReadsWhatTheGatewayHo
         const gateway::CatalogTable* table = gateway::FindCatalogTable(name);
         ASSERT_NE(table, nullptr);
         const auto rows = m_gateway.Market().Rows(name, m_client.m_nClientID);
-        if (table->seeded)
+        if (table->seeded) {
             EXPECT_GT(replica->GetCount(), 0) << "a table the demo fills arrived empty";
-        if (!replica->m_bPositional)
+        }
+        if (!replica->m_bPositional) {
             EXPECT_EQ(replica->GetCount(), rows.size());
+        }
         // Every field with a plain member decodes to the gateway's value.
         const CMicexFields& fields = replica->m_pTable->GetOutFields();
         qsizetype index = 0;
@@ -89,10 +91,11 @@ TEST_F(TablesFixture, EveryStandardTableOpensAndTheTerminalReadsWhatTheGatewayHo
                 int64_t number = 0;
                 QString text;
                 const QString expected = rows[index].value(f.m_strName);
-                if (CTableList::ReadInt64Member(*row, int(f.m_nCode), number) && f.m_nType != 0x21)
+                if (CTableList::ReadInt64Member(*row, int(f.m_nCode), number) && f.m_nType != 0x21) {
                     EXPECT_EQ(QString::number(number), expected) << f.m_strName.toStdString();
-                else if (CTableList::ReadTextMember(*row, int(f.m_nCode), text))
+                } else if (CTableList::ReadTextMember(*row, int(f.m_nCode), text)) {
                     EXPECT_EQ(text.trimmed(), expected) << f.m_strName.toStdString();
+                }
             }
             ++index;
         }

@@ -345,8 +345,9 @@ TEST_F(MarketFixture, UpdateOffersInCheckedHexChunks)
             EXPECT_EQ(checks, b.value(QStringLiteral("BLOCKID")).toInt() != c.corrupt) << "block " << b.value(QStringLiteral("BLOCKID")).toStdString();
             assembled.replace(b.value(QStringLiteral("BLOCKID")).toInt() * 1000, bytes.size(), bytes);
         }
-        if (c.corrupt < 0)
+        if (c.corrupt < 0) {
             EXPECT_EQ(assembled, content);
+        }
     }
     // The check value is the CRC-32 register, not inverted at the end.
     EXPECT_EQ(gateway::UpdateBlockCrc(QByteArray("123456789")), ~0xCBF43926u);

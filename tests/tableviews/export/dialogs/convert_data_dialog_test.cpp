@@ -39,7 +39,7 @@ protected:
     // Answers the file dialog of a report with a name and a file type.
     void AnswerFileDialog(const QString& name, int type, QString* proposed = nullptr)
     {
-        WhenModal<CFileDialogEx>([=](CFileDialogEx& d) {
+        WhenModal<CFileDialogEx>([=, this](CFileDialogEx& d) {
             if (proposed)
                 *proposed = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
             d.selectNameFilter(d.nameFilters().value(type - 1));
