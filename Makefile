@@ -36,13 +36,16 @@ test: deps
 		ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j $(JOBS)
 
-# `make test` with a CPU hog on every core (HOGS=n for another count): the
+# `make test` with a CPU hog on every core (HOGS=n for another count), or
+# with LOAD=build beside a second build of the tree (many short compiler
+# processes, their memory and their writes; LOAD=both for the two): the
 # outcome of no test may depend on how busy the machine is.
+LOAD ?= cpu
 test-stress: deps
 	@bash scripts/install-deps.sh stress
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
-	@bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
+	@LOAD=$(LOAD) bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
 
 # The terminal against the local gateway's demo market and the local history
 # server, with a demo profile and data folder of its own under build/demo

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Runs the test suites of a built test tree while a CPU hog runs on every
-# core, as on a busy machine: no outcome may depend on how fast it is.
+# Runs the test suites of a built test tree while the machine is busy with
+# something else, as on a shared machine or a CI runner: no outcome may depend
+# on how fast it is.
 #
 #   scripts/stress-test.sh [build-dir] [ctest arguments...]
 #
 # build-dir defaults to build/test (what `make test` builds); ctest runs with
-# one job per core unless the arguments say otherwise. HOGS sets the number of
-# hogs (one per core by default). STALLS=1 also freezes the running suites now
-# and then for up to 90 ms each, as a loaded virtual machine or a container
-# over its processor quota does. Needs stress-ng
-# (`scripts/install-deps.sh stress`).
+# one job per core unless the arguments say otherwise. LOAD says what else
+# runs:
+#   cpu    (the default) a CPU hog on every core; HOGS sets their number.
+#   build  a second build beside the tests: the tree's own compile commands
+#          (sanitized, no ccache) run over and over, BUILD_JOBS at a time (one
+#          per core by default), into a scratch folder, with a writer that
+#          writes and syncs a large file in turn as links do: many short
+#          processes, memory and disk.
+#   both   the two together.
+# STALLS=1 also freezes the running suites now and then for up to 90 ms each,
+# as a loaded virtual machine or a container over its processor quota does.
+# The CPU hogs need stress-ng (`scripts/install-deps.sh stress`).
 set -euo pipefail
 
 build=${1:-build/test}
@@ -18,24 +26,77 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
   echo "stress-test: $build is no built test tree (run make test first)" >&2
   exit 2
 fi
-if ! command -v stress-ng >/dev/null 2>&1; then
+load=${LOAD:-cpu}
+case "$load" in cpu|build|both) ;; *) echo "stress-test: LOAD is cpu, build or both, not $load" >&2; exit 2 ;; esac
+if [ "$load" != build ] && ! command -v stress-ng >/dev/null 2>&1; then
   echo "stress-test: stress-ng is missing (scripts/install-deps.sh stress)" >&2
+  exit 2
+fi
+if [ "$load" != cpu ] && [ ! -f "$build/compile_commands.json" ]; then
+  echo "stress-test: $build has no compile_commands.json for the second build" >&2
   exit 2
 fi
 
 cores=$(nproc)
 hogs=${HOGS:-$cores}
+build_jobs=${BUILD_JOBS:-$cores}
 jobs=(-j "$cores")
 for arg in "$@"; do
   case "$arg" in -j*|--parallel*) jobs=() ;; esac
 done
 
-# The hogs run in a process group of their own, ended however the run ends.
-setsid stress-ng --cpu "$hogs" --cpu-method matrixprod --quiet --timeout 0 &
-hog=$!
-stop_hogs() { kill -TERM -- "-$hog" 2>/dev/null || true; wait "$hog" 2>/dev/null || true; }
-trap stop_hogs EXIT
+# Everything the load starts runs in process groups of its own, ended
+# however the run ends.
+loaders=()
+scratch=
+stop_load() {
+  local g
+  for g in "${loaders[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
+  for g in "${loaders[@]}"; do wait "$g" 2>/dev/null || true; done
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+}
+trap stop_load EXIT
 trap 'exit 130' INT TERM
+
+if [ "$load" != build ]; then
+  setsid stress-ng --cpu "$hogs" --cpu-method matrixprod --quiet --timeout 0 &
+  loaders+=($!)
+fi
+
+if [ "$load" != cpu ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/vl-stress-build.XXXXXX")
+  # The tree's compile commands, each writing its object into the scratch
+  # folder instead of the tree (the precompiled headers are only read).
+  python3 - "$build/compile_commands.json" "$scratch" >"$scratch/commands" <<'PY'
+import json, re, sys
+entries, scratch = json.load(open(sys.argv[1])), sys.argv[2]
+for i, e in enumerate(entries):
+    command = e["command"]
+    if ".gch" in command or " -o " not in command:
+        continue
+    command = re.sub(r" -o \S+", " -o %s/%d.o" % (scratch, i), command, count=1)
+    print("cd %s && %s" % (e["directory"], command))
+PY
+  setsid bash -c '
+    scratch=$1 jobs=$2
+    # A second build compiles, in no fixed order, over and over.
+    compile() {
+      while :; do
+        shuf "$scratch/commands" | CCACHE_DISABLE=1 xargs -d "\n" -P "$jobs" -I{} sh -c "{} 2>/dev/null; true"
+        rm -f "$scratch"/*.o
+      done
+    }
+    # And links: a few hundred megabytes written and synced, again and again.
+    link() {
+      while :; do
+        dd if=/dev/zero of="$scratch/linked" bs=1M count=384 conv=fsync status=none
+        rm -f "$scratch/linked"
+        sleep 1
+      done
+    }
+    compile & link & wait' stress-build "$scratch" "$build_jobs" &
+  loaders+=($!)
+fi
 
 # Freezes a third of ctest's running suites at a time, each for 10 to 90 ms.
 stall() {
@@ -55,7 +116,12 @@ stall() {
 }
 
 stalls=${STALLS:-0}
-echo "stress-test: $hogs CPU hogs on $cores cores$([ "$stalls" = 1 ] && echo ', suites frozen at random'); suites of $build"
+case "$load" in
+  cpu) what="$hogs CPU hogs" ;;
+  build) what="a second build of $build_jobs jobs" ;;
+  both) what="$hogs CPU hogs and a second build of $build_jobs jobs" ;;
+esac
+echo "stress-test: $what on $cores cores$([ "$stalls" = 1 ] && echo ', suites frozen at random'); suites of $build"
 start=$(date +%s)
 status=0
 cd "$build"
@@ -72,5 +138,5 @@ if [ -n "$staller" ]; then
   kill -TERM "$staller" 2>/dev/null || true
   wait "$staller" 2>/dev/null || true
 fi
-echo "stress-test: $hogs hogs; $(( $(date +%s) - start )) s; ctest exit $status"
+echo "stress-test: $what; $(( $(date +%s) - start )) s; ctest exit $status"
 exit $status
