@@ -31,7 +31,8 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by name, not linked: the command pictures come from the Breeze icon
-# theme, and chart text is drawn in DejaVu Sans.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "breeze-icon-theme, fonts-dejavu-core")
+# theme and our own SVGs, drawn by the Qt SVG plugins (an optimised terminal
+# need not link Qt SVG itself), and chart text is drawn in DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, breeze-icon-theme, fonts-dejavu-core")
 
 include(CPack)
