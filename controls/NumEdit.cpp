@@ -132,6 +132,7 @@ void CNumEdit::OnChange()
         // More digits than a value holds: the value stays as it was, and
         // the text's state tells the owner it is not what is shown.
     }
+    m_nTextValue = m_nValue;
     update();
     emit Changed(ControlId());
 }

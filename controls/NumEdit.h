@@ -42,6 +42,10 @@ public:
     TextState GetTextState() const;
     // The fraction digits the text carries.
     int TypedDecimals() const;
+    // The value as the text last set it (for a text past the range, the
+    // value it left): an owner that finds the value unchanged since knows a
+    // flagged text is still the user's.
+    int64_t ValueOfText() const { return m_nTextValue; }
 
     // Rejected characters sound the beeper; tests replace it.
     using Beeper = std::function<void()>;
@@ -66,4 +70,5 @@ private:
 
     int m_bUpdating = 0;
     int m_nCaret = 0;
+    int64_t m_nTextValue = 0;
 };

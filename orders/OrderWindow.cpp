@@ -170,15 +170,22 @@ void ApplyPicker(QDateTimeEdit* p, const ControlState& s, const QString& format)
     p->setProperty("blank", s.blank);
 }
 
-// Shows a value, or leaves the value and empties only the text.
+// Shows a value, or leaves the value and empties only the text. A text the
+// trader typed that its value cannot hold stays as typed while nothing has
+// changed the value since: the window never turns it into a number the
+// trader did not write.
 void ShowValue(CNumEdit* e, bool blank)
 {
     if (blank) {
         const QSignalBlocker quiet(e);
         e->clear();
-    } else {
-        e->DisplayValue();
+        return;
     }
+    const CNumEdit::TextState state = e->GetTextState();
+    const bool flagged = state == CNumEdit::TextState::ExtraDecimals || state == CNumEdit::TextState::OutOfRange;
+    if (flagged && e->m_nValue == e->ValueOfText())
+        return;
+    e->DisplayValue();
 }
 
 // A label whose mnemonic moves the focus to its control.

@@ -613,6 +613,11 @@ TEST_F(OrderWindowFixture, OnlyFieldsTheTraderTypesIntoHoldTheOrderBack)
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(price->styleSheet().contains(QLatin1String("#FFB8B8"))) << "the error colour on a Sell too";
     Shot(w.get(), QStringLiteral("order_window_sell_price_too_fine"));
+    // Another side leaves the trader's text as typed: it is not turned into
+    // a price the trader did not write.
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1110), Qt::LeftButton);
+    EXPECT_EQ(price->text(), QStringLiteral("412.555"));
+    EXPECT_FALSE(ok->isEnabled());
 
     QTest::mouseClick(Ctl<QRadioButton>(w.get(), 1016), Qt::LeftButton);
     EXPECT_TRUE(ok->isEnabled()) << "a market order sends no price";
