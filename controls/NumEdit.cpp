@@ -137,13 +137,6 @@ void CNumEdit::OnChange()
     emit Changed(ControlId());
 }
 
-int CNumEdit::TypedDecimals() const
-{
-    const QString current = text();
-    const qsizetype point = current.indexOf(DecimalChar());
-    return point < 0 ? 0 : int(current.size() - point - 1);
-}
-
 CNumEdit::TextState CNumEdit::GetTextState() const
 {
     const QString current = text();

@@ -40,8 +40,6 @@ public:
         NotANumber,      // a text the owner put in ("Market") or that does not read as a number
     };
     TextState GetTextState() const;
-    // The fraction digits the text carries.
-    int TypedDecimals() const;
     // The value as the text last set it (for a text past the range, the
     // value it left): an owner that finds the value unchanged since knows a
     // flagged text is still the user's.

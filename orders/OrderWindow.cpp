@@ -63,9 +63,12 @@ enum : int {
 // The colours of the Amount and Price edits by side: light green for a Buy,
 // light red for a Sell; a field whose text cannot be sent as it reads takes
 // the error colour (and the red frame of the numeric edit) on either side.
-const char* const kBuyStyle = "background-color: #E0FFE0;";
-const char* const kSellStyle = "background-color: #FFE0E0;";
-const char* const kErrorStyle = "background-color: #FFB8B8;";
+// Each names its class: a bare rule would pass to the tooltip the edit shows
+// for a refused key, which then takes the field's colour and a size that
+// cuts its text.
+const char* const kBuyStyle = "QLineEdit { background-color: #E0FFE0; }";
+const char* const kSellStyle = "QLineEdit { background-color: #FFE0E0; }";
+const char* const kErrorStyle = "QLineEdit { background-color: #FFB8B8; }";
 
 void SetStyle(QWidget* w, const QString& style)
 {

@@ -649,6 +649,24 @@ TEST_F(OrderWindowFixture, EditingKeysReachTheNumberFields)
         QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
         QApplication::sendEvent(edit, &copy);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), edit->text());
+
+        // A letter: the word on it is a plain tooltip, whole, not painted
+        // in the field's colour.
+        edit->setCursorPosition(int(edit->text().size()));
+        QTest::keyClick(edit, Qt::Key_X);
+        ASSERT_TRUE(QToolTip::isVisible());
+        QWidget* tip = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->inherits("QTipLabel") && t->isVisible())
+                tip = t;
+        ASSERT_NE(tip, nullptr);
+        const QImage picture = tip->grab().toImage();
+        const QColor inside = picture.pixelColor(3, picture.height() / 2);
+        EXPECT_NE(inside, QColor(0xE0, 0xFF, 0xE0)) << "not the Buy colour";
+        EXPECT_EQ(inside, tip->palette().color(QPalette::ToolTipBase));
+        EXPECT_GE(tip->contentsRect().width(), QFontMetrics(tip->font()).horizontalAdvance(QToolTip::text()));
+        if (id == 1113)
+            Shot(tip, QStringLiteral("order_window_refused_key_tooltip"));
     }
 }
 
