@@ -359,6 +359,63 @@ TEST_P(DemoChart, ATradeShowsOneTimeInAllTradesAndInTheChartInEveryTimeZoneModeA
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-trade-times-") + Suffix());
 }
 
+// The windows of a chart as the main window arranges them: in the Window
+// menu, cascaded, through a reconnect and through a restart of the terminal.
+TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
+{
+    CHistoryChartFrame* frame = OpenPlot();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pick(frame->BoardsCombo(), QStringLiteral("TQBR")));
+    ASSERT_TRUE(Pick(frame->SecuritiesCombo(), QStringLiteral("Brenvik")));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return frame->View()->m_plot.m_series[0].m_nBarCount > 0; }, 2000));
+    const QSize opened = frame->size();
+    EXPECT_GE(opened.width(), 480);
+    EXPECT_GE(opened.height(), 320);
+
+    // Every shown window is in the Window menu, the chart among them; its
+    // item brings it to the front.
+    const QStringList items = m_demo.MenuTexts(QStringLiteral("Window"));
+    const QString title = QStringLiteral("Demo: Brenvik (1 min)");
+    bool listed = false;
+    for (const QString& item : items)
+        listed = listed || item.endsWith(title);
+    EXPECT_TRUE(listed) << items.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Cascade")));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_GE(frame->width(), opened.width()) << "cascading keeps a chart at least as it opened";
+    EXPECT_GE(frame->height(), opened.height());
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-cascade-") + Suffix());
+
+    // A place of the trader's own, then a reconnect: the chart comes back
+    // there, not over the other windows.
+    const QRect placed(40, 30, 760, 430);
+    frame->setGeometry(placed);
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("File"), QStringLiteral("Disconnect")}));
+    CRequestSocket& s = m_demo.Slot();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return s.GetState() == SS_DISCONNECTED && !m_demo.Newest<CHistoryChartFrame>(); },
+                                         30000));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("File"), QStringLiteral("Connect...")}));
+    CHistoryChartFrame* again = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return s.GetState() == SS_READY && (again = m_demo.Newest<CHistoryChartFrame>()); },
+                                         30000));
+    EXPECT_EQ(again->geometry(), placed);
+    EXPECT_EQ(again->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+
+    // A restart: the chart, its place and its security are as they were.
+    ASSERT_TRUE(m_demo.Exit());
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+    m_demo.Frame().show();
+    CHistoryChartFrame* restored = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (restored = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 30000));
+    EXPECT_EQ(restored->geometry(), placed);
+    EXPECT_EQ(restored->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+    EXPECT_EQ(restored->windowTitle(), title);
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return restored->View()->m_plot.m_series[0].m_nBarCount > 0; }, 5000));
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-restarted-") + Suffix());
+}
+
 INSTANTIATE_TEST_SUITE_P(EastAndWest, DemoChart, ::testing::Values(6 * 60, -7 * 60),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param > 0 ? std::string("East") : std::string("West");
