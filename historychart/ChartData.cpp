@@ -47,16 +47,23 @@ int64_t FloorTo(int64_t value, int64_t unit)
     return value - (r < 0 ? r + unit : r);
 }
 
-// Today is the day of the slot's shown clock, the one its table cells name
-// a trade's date and time by (mode, clock difference, hours alike), and the
-// chart's start time is the time of day the user set, on that clock too.
-DayWindow TodayWindow(const CRequestSocket& s, bool currentDateOnly, int64_t shift)
+// Today is the exchange's trading day: the day of its own clock, on which
+// its trade times read as they are (whatever this machine's clock, zone or
+// time of day), and the chart's start time is the time of day the user set,
+// on that clock too. (Taking the start time as this machine's time of day
+// and moving it to the exchange's clock put it hours into the exchange's
+// evening when the two clocks are far apart, and no trade of the day was
+// left.)
+DayWindow TodayWindow(const CRequestSocket& s, bool currentDateOnly)
 {
     DayWindow w;
     if (!currentDateOnly)
         return w;
     w.active = true;
-    const int64_t serverNow = QDateTime::currentSecsSinceEpoch() + s.TimeSettings().clockDifference;
+    const int64_t clockDifference = s.TimeSettings().clockDifference;
+    const int64_t serverNow = QDateTime::currentSecsSinceEpoch() + clockDifference;
+    // The exchange's own reading of its times: the local time of the value.
+    const int64_t shift = ShownClockShift(TableTimeSettings{clockDifference, 1, 0}, QDateTime::currentSecsSinceEpoch());
     const int64_t day = FloorTo(serverNow - shift, 86400);
     int64_t startOfDay = 0;
     if (s.m_nChartDataStartTime != 0) {
@@ -199,7 +206,7 @@ void CChartView::ReadNewTrades()
         m_plot.SetBarPhase(shift);
         bars.RebuildBars(false);
     }
-    const DayWindow today = TodayWindow(*s, s->m_bCurrentDateOnly || m_bShowCurrentDateOnly, shift);
+    const DayWindow today = TodayWindow(*s, s->m_bCurrentDateOnly || m_bShowCurrentDateOnly);
     const QString board = security->SECBOARD;
     const QString code = security->SECCODE;
     CPlotSeries& price = m_plot.m_series[0];

@@ -60,13 +60,11 @@ int WrapHours(int hours)
     return ((hours + 12) % 24 + 24) % 24 - 12;
 }
 
-// A zone whose clock reads 14:xx now, so that the machine's day has room
-// both ways for an exchange hours east or west of it, and the chart's day
-// (from 06:00 on) holds the market's first trades whichever clock shows
-// them ("<+HH>-HH" is UTC+HH in POSIX form).
-std::string MiddayZone()
+// A zone whose clock reads that hour now ("<+HH>-HH" is UTC+HH in POSIX
+// form).
+std::string ZoneAt(int hour)
 {
-    int hours = 14 - UtcHour();
+    int hours = hour - UtcHour();
     if (hours > 14)
         hours -= 24;
     if (hours < -12)
@@ -117,12 +115,20 @@ QColor Colour(COLORREF c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-class DemoChart : public ::testing::TestWithParam<int> {
+// The machine's clock and the exchange's: the exchange's clock hours east
+// or west of the machine's, the machine's at an hour of its day.
+struct Clocks {
+    int offsetMinutes;
+    int machineHour;
+    const char* name;
+};
+
+class DemoChart : public ::testing::TestWithParam<Clocks> {
 protected:
     void SetUp() override
     {
         demo::DemoTerminalOptions options;
-        options.clockOffsetMinutes = GetParam();
+        options.clockOffsetMinutes = GetParam().offsetMinutes;
         QString error;
         ASSERT_TRUE(m_demo.Start(options, &error)) << error.toStdString();
         m_demo.Frame().show();
@@ -146,9 +152,9 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << command;
         action->trigger();
     }
-    static QString Suffix() { return GetParam() > 0 ? QStringLiteral("east") : QStringLiteral("west"); }
+    static QString Suffix() { return QString::fromLatin1(GetParam().name).toLower(); }
 
-    std::string m_zone = MiddayZone();
+    std::string m_zone = ZoneAt(GetParam().machineHour);
     PinnedTimeZone m_tz{m_zone.c_str()};
     CDemoTerminal m_demo;
 };
@@ -299,7 +305,7 @@ TEST_P(DemoChart, ATradeShowsOneTimeInAllTradesAndInTheChartInEveryTimeZoneModeA
     };
     // The offset mode shows UTC shifted by whole hours: a shift that puts
     // the exchange's time now in the afternoon.
-    const int utcShift = WrapHours(14 - UtcHour() - GetParam() / 60);
+    const int utcShift = WrapHours(14 - UtcHour() - GetParam().offsetMinutes / 60);
     for (const Mode m : {Mode{0, 0}, Mode{1, 0}, Mode{2, utcShift}}) {
         SCOPED_TRACE(m.mode);
         s.m_nTimeZoneMode = m.mode;
@@ -416,9 +422,12 @@ TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-restarted-") + Suffix());
 }
 
-INSTANTIATE_TEST_SUITE_P(EastAndWest, DemoChart, ::testing::Values(6 * 60, -7 * 60),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param > 0 ? std::string("East") : std::string("West");
-                         });
+// East and west of the machine in its afternoon; and an exchange in its
+// morning while the machine's clock is in the small hours, when the chart's
+// day (from 06:00 on) is still to begin by the machine's clock.
+INSTANTIATE_TEST_SUITE_P(Clocks, DemoChart,
+                         ::testing::Values(Clocks{6 * 60, 14, "East"}, Clocks{-7 * 60, 14, "West"},
+                                           Clocks{8 * 60, 2, "Night"}),
+                         [](const ::testing::TestParamInfo<Clocks>& info) { return std::string(info.param.name); });
 
 } // namespace
