@@ -40,6 +40,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <ostream>
 
 namespace {
 
@@ -122,6 +123,11 @@ struct Clocks {
     int machineHour;
     const char* name;
 };
+
+void PrintTo(const Clocks& clocks, std::ostream* out)
+{
+    *out << clocks.name << " (exchange " << clocks.offsetMinutes / 60 << " h, machine at " << clocks.machineHour << ":00)";
+}
 
 class DemoChart : public ::testing::TestWithParam<Clocks> {
 protected:
