@@ -22,6 +22,8 @@
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
+#include "tables/rows/Security.h"
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
@@ -369,6 +371,39 @@ TEST_P(DemoChart, ATradeShowsOneTimeInAllTradesAndInTheChartInEveryTimeZoneModeA
         }
     }
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-trade-times-") + Suffix());
+}
+
+TEST_P(DemoChart, OpenChartOnASecuritiesRowDrawsThatSecuritysTrades)
+{
+    // The SECURITIES window the demo profile opens, its Brenvik row chosen.
+    CChildFrame* securities = nullptr;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (auto* table = qobject_cast<CChildFrame*>(w); table && table->WindowKind() == QLatin1String("SECURITIES"))
+            securities = table;
+    ASSERT_NE(securities, nullptr);
+    CMteView& view = *securities->View();
+    int brvk = -1;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        for (int r = 0; r < view.Model()->rowCount() && brvk < 0; ++r)
+            if (const auto* row = static_cast<const CLSecurity*>(view.Model()->RowAt(r)); row && row->SECCODE.trimmed() == QLatin1String("BRVK"))
+                brvk = r;
+        return brvk >= 0;
+    }, 10000));
+    QItemSelectionModel* selection = view.List()->selectionModel();
+    selection->clearSelection();
+    selection->select(view.Model()->index(brvk, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(view.Model()->index(brvk, 0), QItemSelectionModel::NoUpdate);
+
+    // "Open Chart", as the row's menu runs it.
+    RunViewCommand(view, 34025);
+    CHistoryChartFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 10000));
+    EXPECT_EQ(frame->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+    const CPlotSeries& price = frame->View()->m_plot.m_series[0];
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarCount > 0; }, 2000))
+        << frame->View()->m_plot.m_panes[0].m_strTitle.toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (1 min)"));
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-open-chart-") + Suffix());
 }
 
 // The windows of a chart as the main window arranges them: in the Window
