@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -123,6 +124,53 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     EXPECT_FALSE(Accepts(port));
     EXPECT_FALSE(Accepts(historyPort));
     EXPECT_TRUE(script->readAllStandardOutput().contains("type the password 'demo'"));
+}
+
+TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString profilePath = work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini"));
+    const QString pidsFile = work.filePath(QStringLiteral("pids"));
+    const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
+    auto runOnce = [&](QString& profile) {
+        // The notes of a run before are no sign of this one.
+        QFile::remove(pidsFile);
+        std::unique_ptr<QProcess> script(Launch(work.path(), env));
+        ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
+        ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs));
+        profile = ReadFile(profilePath);
+        ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
+        ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
+    };
+    QString first;
+    runOnce(first);
+    ASSERT_TRUE(portLine.match(first).hasMatch()) << first.toStdString();
+
+    // What a terminal leaves in its profile: a chart's period, another
+    // window's state, and a port of a gateway long gone.
+    {
+        QSettings settings(profilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Documents/00/PLOT/BRVK/Compression"), 0);
+        settings.setValue(QStringLiteral("Documents/00/SECURITIES/Closed"), 1);
+        settings.setValue(QStringLiteral("Initialization/00/RemotePort"), 1);
+        settings.setValue(QStringLiteral("Initialization/SlotComboWidth"), 180);
+    }
+    QString second;
+    runOnce(second);
+    EXPECT_TRUE(second.contains(QStringLiteral("00\\PLOT\\BRVK\\Compression=0"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("\nSlotComboWidth=180")));
+    EXPECT_TRUE(second.contains(QStringLiteral("00\\SECURITIES\\Closed=0"))) << "the demo's own keys are the demo's";
+    const QRegularExpressionMatch port = portLine.match(second);
+    ASSERT_TRUE(port.hasMatch());
+    EXPECT_GT(port.captured(1).toInt(), 1) << "the port of this run's gateway";
+    EXPECT_EQ(second.count(QStringLiteral("00\\RemotePort=")), 1);
+    EXPECT_EQ(second.count(QStringLiteral("[Initialization]")), 1);
+    EXPECT_EQ(second.count(QStringLiteral("[Documents]")), 1);
 }
 
 TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)
