@@ -5,7 +5,8 @@
 # (never the user's profile). Slot 00 points at the gateway, logs in as
 # "demo" and connects at start, its SECURITIES window saved open; the
 # connect dialog asks for the password. "HistoryServer" names the history
-# server, so that charts show past days before today's trades.
+# server, so that charts show past days before today's trades; the MetaStock
+# dialogs start in the folder of past sessions the history server writes.
 # Ending the terminal, or Ctrl+C, stops the gateway and the history server.
 #
 #   scripts/run-demo.sh <build folder> [work folder]
@@ -94,7 +95,11 @@ gateway_pid=$started_pid
 port=$started_port
 
 # The same demo market's past: the history ends where the gateway's day begins.
-start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0
+# The history server also writes those past sessions as a MetaStock folder of
+# daily securities, which "Open MetaStock Data..." lists.
+metastock="$work/metastock"
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 \
+    --metastock "$metastock"
 history_pid=$started_pid
 history_port=$started_port
 
@@ -107,6 +112,9 @@ HistoryServer=127.0.0.1:$history_port
 00\\RemotePort=$port
 00\\Login=$user
 00\\ShowConnectBox=1
+
+[Dialogs]
+LoadMsData\\MasterDir="$metastock"
 
 [Documents]
 00\\SECURITIES\\IsVisible=1

@@ -3,6 +3,7 @@
 // outside service. It listens on loopback only.
 #include "platform/TerminationSignals.h"
 #include "tools/historyserver/HistoryServer.h"
+#include "tools/historyserver/MetaStockFolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +33,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
                                             QStringLiteral("Scenario file (JSON) of the gateway; without it the built-in demo."),
                                             QStringLiteral("file"));
-    parser.addOptions({portOption, seedOption, scenarioOption});
+    const QCommandLineOption metastockOption(
+        QStringLiteral("metastock"),
+        QStringLiteral("Also write the market's past sessions as daily securities of a MetaStock folder (made when missing; "
+                       "MetaStock files in it are replaced) before serving."),
+        QStringLiteral("folder"));
+    const QCommandLineOption daysOption(QStringLiteral("metastock-days"),
+                                        QStringLiteral("Calendar days the MetaStock folder covers (default %1).")
+                                            .arg(historyserver::kMetaStockDays),
+                                        QStringLiteral("n"), QString::number(historyserver::kMetaStockDays));
+    parser.addOptions({portOption, seedOption, scenarioOption, metastockOption, daysOption});
     parser.process(app);
 
     gateway::Scenario scenario;
@@ -43,6 +53,14 @@ int main(int argc, char* argv[])
     const int port = parser.value(portOption).toInt(&ok);
     if (!ok || port < 0 || port > 65535)
         return fail(QStringLiteral("bad --port"));
+
+    if (parser.isSet(metastockOption)) {
+        const int days = parser.value(daysOption).toInt(&ok);
+        if (!ok || days < 1)
+            return fail(QStringLiteral("bad --metastock-days"));
+        if (!historyserver::WriteMetaStockFolder(scenario, parser.value(metastockOption), days, &error))
+            return fail(QStringLiteral("MetaStock folder: ") + error);
+    }
 
     historyserver::CHistoryServer server(scenario);
     if (!server.Start(uint16_t(port), &error))
