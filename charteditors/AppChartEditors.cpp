@@ -16,7 +16,10 @@ class CAppChartEditors : public IChartEditors {
 public:
     std::unique_ptr<CAddGraphDlg> CreateAddGraphDialog(CChart&, int slot) override
     {
-        return std::make_unique<CAddGraphDialog>(slot);
+        // The dialog's securities are the current slot's, as in the graph
+        // editor: a chart window of its own belongs to no slot.
+        const CVormlinkApp* app = CVormlinkApp::Instance();
+        return std::make_unique<CAddGraphDialog>(app ? app->CurrentSlot() : slot);
     }
     CGraphCollection& GraphEditor() override { return AppGraphEditor(); }
     CIndicatorCollection& IndicatorEditor() override { return AppIndicatorEditor(); }

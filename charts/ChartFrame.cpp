@@ -46,10 +46,10 @@ QWidget* CreateChartPane(CMteView& view, QWidget* parent)
     auto* pane = new CChartView2(view.ChildFrame(), parent);
     pane->OnInitialUpdate();
     // The pane's first page, so that the table's chart commands have a page
-    // to put their securities on.
+    // to put their securities on; it loads the history its graphs ask for.
     CChart& chart = pane->Chart();
     if (chart.m_pages.empty()) {
-        chart.AddNewPage();
+        chart.AddNewPage()->m_bEnableHistory = 1;
         chart.m_nCurrentPage = 0;
     }
     return pane;

@@ -9,6 +9,7 @@
 #include "charteditors/OpenChartDlg.h"
 #include "charts/ChartFrame.h"
 #include "charts/Chart.h"
+#include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
 #include "controls/CommandIds.h"
 #include "controls/ListCtrlEx.h"
@@ -264,7 +265,8 @@ TEST_F(NewChartCommand, ATypedCaptionMakesAChartWindowAndAListedOneOpens)
     const CChart& chart = spot->View()->Chart();
     EXPECT_EQ(chart.m_pages.size(), 1u);
     EXPECT_EQ(chart.m_nPaneMode, 0);
-    EXPECT_NE(chart.GetCurrentPage(), nullptr);
+    ASSERT_NE(chart.GetCurrentPage(), nullptr);
+    EXPECT_EQ(chart.GetCurrentPage()->m_bEnableHistory, 1) << "the history its graphs ask for loads";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed after its action";
 
     // A saved chart whose window is closed opens again from the list.
