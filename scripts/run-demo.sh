@@ -89,8 +89,13 @@ start_server() {
     exit 1
 }
 
+# VL_CLOCK_OFFSET=<hours> puts the exchange's clock that many hours east
+# of this machine's (negative: west); unset, the market opens at 10:00.
+clock=()
+[ -n "${VL_CLOCK_OFFSET:-}" ] && clock=(--clock-offset "$VL_CLOCK_OFFSET")
+
 start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
-    "$gateway_bin" --port 0 --log "$work/gateway.log"
+    "$gateway_bin" --port 0 --log "$work/gateway.log" "${clock[@]}"
 gateway_pid=$started_pid
 port=$started_port
 
@@ -98,29 +103,17 @@ port=$started_port
 # The history server also writes those past sessions as a MetaStock folder of
 # daily securities, which "Open MetaStock Data..." lists.
 metastock="$work/metastock"
-start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 \
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 "${clock[@]}" \
     --metastock "$metastock"
 history_pid=$started_pid
 history_port=$started_port
 
-# The demo profile: written afresh each run, so slot 00 follows the port.
-cat >"$profile" <<INI
-[Initialization]
-HistoryServer=127.0.0.1:$history_port
-00\\SlotCaption=Demo
-00\\RemoteServer=127.0.0.1
-00\\RemotePort=$port
-00\\Login=$user
-00\\ShowConnectBox=1
-
-[Dialogs]
-LoadMsData\\MasterDir="$metastock"
-
-[Documents]
-00\\SECURITIES\\IsVisible=1
-00\\SECURITIES\\Visible=1
-00\\SECURITIES\\Closed=0
-INI
+# The demo profile: written afresh each run from scripts/demo-profile.ini
+# (the suites write the same file), so slot 00 follows the ports; the
+# MetaStock dialogs start in the folder of past sessions.
+sed -e "s/@GATEWAY_PORT@/$port/g" -e "s/@HISTORY_PORT@/$history_port/g" -e "s/@LOGIN@/$user/g" \
+    "$(dirname "$0")/demo-profile.ini" >"$profile" || exit 1
+printf '\n[Dialogs]\nLoadMsData\\MasterDir="%s"\n' "$metastock" >>"$profile" || exit 1
 
 echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log), history server on 127.0.0.1:$history_port."
 echo "Slot 00 connects at start as '$user': type the password '$password' into the connect dialog."
