@@ -111,6 +111,8 @@ CDemoTerminal::~CDemoTerminal()
     if (m_app)
         Exit();
     StopServers();
+    if (!m_bDataDirTaken)
+        return;
     if (m_bHadDataDir)
         qputenv(kDataDirEnv, m_oldDataDir);
     else
@@ -177,8 +179,12 @@ bool CDemoTerminal::StartTerminal(QString* error)
             *error = text;
         return false;
     };
-    m_bHadDataDir = qEnvironmentVariableIsSet(kDataDirEnv);
-    m_oldDataDir = qgetenv(kDataDirEnv);
+    // A second start (a restart after Exit) keeps the folder's first owner.
+    if (!m_bDataDirTaken) {
+        m_bDataDirTaken = true;
+        m_bHadDataDir = qEnvironmentVariableIsSet(kDataDirEnv);
+        m_oldDataDir = qgetenv(kDataDirEnv);
+    }
     qputenv(kDataDirEnv, m_dir.filePath(QStringLiteral("data")).toUtf8());
 
     AppStartOptions options;

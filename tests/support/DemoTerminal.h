@@ -64,7 +64,8 @@ public:
     // The three steps of Start, for a suite that changes the profile between
     // them: the servers on loopback; the demo profile written for their
     // ports; the terminal started, slot 00 logged in with the demo password
-    // and its SECURITIES window listing the market. False with the reason.
+    // and its SECURITIES window listing the market. After Exit, StartTerminal
+    // starts the terminal again on the profile it left. False with the reason.
     bool StartServers(const DemoTerminalOptions& options, QString* error = nullptr);
     bool WriteProfile(QString* error = nullptr);
     bool StartTerminal(QString* error = nullptr);
@@ -129,6 +130,7 @@ private:
     QString m_profilePath;
     QByteArray m_oldDataDir;
     bool m_bHadDataDir = false;
+    bool m_bDataDirTaken = false;
     std::unique_ptr<gateway::CLocalGateway> m_gateway;
     std::unique_ptr<historyserver::CHistoryServer> m_history;
     std::unique_ptr<CVormlinkApp> m_app;
