@@ -1,6 +1,7 @@
 // A real-time chart as a trader makes it, from the main window of the demo
-// terminal: the demo's gateway and history server, the profile the demo
-// writes, and the terminal in process. "New Chart..." with a caption opens a
+// terminal: the demo's gateway and history server with the exchange's clock
+// hours east of this machine's, the profile the demo writes, and the
+// terminal in process. "New Chart..." with a caption opens a
 // chart window; "Add Graph..." from the pane's menu puts a security on it
 // with a day of history, whose candles stand left of today's first bar and
 // the live market's right of it; "Add Indicator..." adds an RSI in a pane of
@@ -8,7 +9,7 @@
 // "Line" changes the picture; and after a restart the window comes back
 // with its caption, graph and indicator. Pictures land under the screenshot
 // folder's charteditors/.
-#include "tests/tableviews/support/TableFixture.h"
+#include "tests/support/DemoTerminal.h"
 #include "tests/core/support/QStringPrinter.h"
 
 #include "charteditors/AddGraphDlg.h"
@@ -25,8 +26,6 @@
 #include "controls/ListCtrlEx.h"
 #include "session/RequestSocket.h"
 #include "tests/support/ModalDialog.h"
-#include "tests/support/TerminalShutdown.h"
-#include "tools/historyserver/HistoryServer.h"
 #include "tools/historyserver/MetaStockFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,50 +53,40 @@ const QString kCaption = QStringLiteral("Brenvik minutes");
 
 QString Shot(QWidget* widget, const QString& name)
 {
-    const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    const QString path = demo::CDemoTerminal::Shot(widget, QStringLiteral("charteditors/") + name);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
 }
 
-// The demo terminal: the demo gateway (the table suites' one) and beside it
-// the history server of the same market, with the profile the demo writes
-// for them: "HistoryServer" and the MetaStock folder of its past sessions.
-class DemoChart : public CTableFixture {
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    return demo::CDemoTerminal::PumpUntil(condition);
+}
+
+// The demo terminal with what the demo adds to its profile beyond the
+// fixture's template: the MetaStock folder of the market's past sessions,
+// where the MetaStock dialogs start (run-demo.sh has the history server
+// write it).
+class NewChart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CTableFixture::SetUp();
         QString error;
-        ASSERT_TRUE(m_history.Start(0, &error)) << error.toStdString();
-        const QString folder = m_dir.filePath(QStringLiteral("metastock"));
-        ASSERT_TRUE(historyserver::WriteMetaStockFolder(m_gate.GetScenario(), folder, 30, &error)) << error.toStdString();
-        const QString address = m_history.Address();
-        Prepare([address, folder](CProfile& p) {
-            p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("HistoryServer"), address);
+        demo::DemoTerminalOptions options;
+        options.clockOffsetMinutes = 7 * 60;
+        ASSERT_TRUE(m_demo.StartServers(options, &error)) << error.toStdString();
+        ASSERT_TRUE(m_demo.WriteProfile(&error)) << error.toStdString();
+        ASSERT_TRUE(m_folder.isValid());
+        const QString folder = m_folder.path();
+        ASSERT_TRUE(historyserver::WriteMetaStockFolder(m_demo.Gateway().GetScenario(), folder, 30, &error))
+            << error.toStdString();
+        m_demo.EditProfile([folder](CProfile& p) {
             p.WriteProfileString(QStringLiteral("Dialogs\\LoadMsData"), QStringLiteral("MasterDir"), folder);
         });
-        m_screen = QRect(0, 0, 1680, 1050);
-    }
-    void TearDown() override
-    {
-        CTableFixture::TearDown();
-        m_history.Stop();
+        ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
     }
 
-    // The Charts menu's item of the command.
-    QAction* ChartsItem(int id)
-    {
-        for (QAction* top : Frame().menuBar()->actions())
-            if (top->menu() && top->text() == QStringLiteral("&Charts")) {
-                emit top->menu()->aboutToShow();
-                for (QAction* a : top->menu()->actions())
-                    if (CommandId(a) == id)
-                        return a;
-            }
-        return nullptr;
-    }
+    CMainFrame& Frame() { return m_demo.Frame(); }
     CChartFrame* ChartWindow() { return dynamic_cast<CChartFrame*>(Frame().FindChartFrame(kCaption)); }
 
     // A right click at the chart's point: the name of the menu that opens,
@@ -125,7 +115,8 @@ protected:
         return shown;
     }
 
-    historyserver::CHistoryServer m_history{gateway::Scenario::Demo()};
+    demo::CDemoTerminal m_demo;
+    QTemporaryDir m_folder;
 };
 
 // The graph's first bar of a live trade: history bars come from candles and
@@ -158,19 +149,16 @@ QColor FromColorRef(COLORREF c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-TEST_F(DemoChart, ANewChartWithHistoryAndAnRsiComesBackAfterARestart)
+TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
 {
-    ASSERT_TRUE(StartReady());
 
     // "New Chart..." with a caption: a chart window on a page of its own.
-    QAction* newChart = ChartsItem(34098);
-    ASSERT_NE(newChart, nullptr);
-    ASSERT_TRUE(newChart->isEnabled());
     WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
         QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), kCaption);
+        Shot(&d, QStringLiteral("demo_chart_windows"));
         DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
     });
-    newChart->trigger();
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
     CChartFrame* frame = ChartWindow();
     ASSERT_NE(frame, nullptr);
     frame->showNormal();
@@ -209,7 +197,7 @@ TEST_F(DemoChart, ANewChartWithHistoryAndAnRsiComesBackAfterARestart)
         return graph.m_bHistoryApplied && live && graph.m_bars.front().m_nStart < live->m_nStart
                && graph.m_bars.back().m_nStart >= live->m_nStart;
     }));
-    EXPECT_GE(m_history.Requests().size(), 1);
+    EXPECT_GE(m_demo.History().Requests().size(), 1);
     const CBar* live = FirstLiveBar(graph);
     ASSERT_NE(live, nullptr);
     const int64_t liveStart = live->m_nStart;
@@ -282,13 +270,9 @@ TEST_F(DemoChart, ANewChartWithHistoryAndAnRsiComesBackAfterARestart)
     // The terminal closed as a user closes it, and started again: the
     // window comes back with its caption, graph and indicator, and the
     // graph's history and trades again.
-    bool closed = false;
-    QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
-    Frame().close();
-    ASSERT_TRUE(PumpUntil([&] { return closed; })) << "the main window closes once the slot is down";
-    DisconnectAndExit(*m_app, PumpUntil);
-    m_app.reset();
-    ASSERT_TRUE(StartReady());
+    ASSERT_TRUE(m_demo.Exit()) << "File > Exit closes the terminal";
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return ChartWindow() != nullptr; })) << "the chart window comes back";
     frame = ChartWindow();
     EXPECT_EQ(frame->windowTitle(), kCaption);
