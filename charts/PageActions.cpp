@@ -161,14 +161,16 @@ void CChartPage::FocusCurrentGraph()
     m_Orderbook.m_pTrackedGraph = graph;
     double lo = 0, hi = 0;
     GetGraphRange(graph, lo, hi);
-    const double range = hi - lo;
+    // Kept as values: the book's evaluation below runs between, and the
+    // optimiser cannot tell it leaves the range call's outputs alone.
+    const double low = lo, range = hi - lo;
     if (!(range > 0))
         return;
     SetOrderbookGraph();
     COrderbook& book = m_Orderbook;
     if (book.IsVisible() && book.m_bMidValid) {
         graph->m_bRecentre = 1;
-        book.m_dSpreadPosition = (book.m_dMidPrice - lo) / range * 100.0;
+        book.m_dSpreadPosition = (book.m_dMidPrice - low) / range * 100.0;
     }
     const int32_t dead = book.m_nDeadZoneRadius;
     book.m_nDeadZoneRadius = 0;

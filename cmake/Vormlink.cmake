@@ -49,10 +49,11 @@ endfunction()
 # Unity build of a library: its units compile in batches, one compiler run
 # per batch instead of per file. A unit that would change the units after it
 # in a batch compiles alone: one that defines a macro or uses a namespace at
-# file level, or defines a free function whose name another unit of the
-# library also defines (a static or anonymous-namespace helper of the same
-# name would meet the other in the batch, as an error or, worse, as an
-# overload that quietly takes the other's calls).
+# file level, or defines at file level a function, constant, variable, type
+# or alias whose name another unit of the library also defines (a static or
+# anonymous-namespace helper of the same name would meet the other in the
+# batch, as an error or, worse, as an overload that quietly takes the
+# other's calls).
 function(vl_unity_build target)
   get_target_property(_srcs ${target} SOURCES)
   get_target_property(_dir ${target} SOURCE_DIR)
@@ -68,13 +69,25 @@ function(vl_unity_build target)
     endif()
     list(APPEND _units ${_abs})
     string(MD5 _key ${_abs})
-    file(STRINGS ${_abs} _lines REGEX "^(#[ \t]*define|using namespace|[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\\()")
+    # What a unit defines at file level: functions, constants and variables,
+    # types and aliases.
+    set(_fn "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?([A-Za-z_][A-Za-z0-9_]*)\\(")
+    set(_var "^(static |inline |thread_local )*(constexpr|const|static) [^=(;]* [*&]?([A-Za-z_][A-Za-z0-9_]*)(\\[[^]]*\\])? *[={;]")
+    set(_type "^(struct|class|union|enum|enum class) ([A-Za-z_][A-Za-z0-9_]*)( final)? *([:{]|$)")
+    set(_alias "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
+    file(STRINGS ${_abs} _lines REGEX "^(#[ \t]*define|using namespace|struct |class |union |enum |using |static |inline |thread_local |constexpr |const |[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\\()")
     set(_alone_${_key} OFF)
     set(_own)
     foreach(_l IN LISTS _lines)
       if(_l MATCHES "^(#|using namespace)")
         set(_alone_${_key} ON)
-      elseif(_l MATCHES "^[A-Za-z_][A-Za-z0-9_:<>,*& ]* [*&]?([A-Za-z_][A-Za-z0-9_]*)\\(")
+      elseif(_l MATCHES "${_var}")
+        list(APPEND _own ${CMAKE_MATCH_3})
+      elseif(_l MATCHES "${_type}")
+        list(APPEND _own ${CMAKE_MATCH_2})
+      elseif(_l MATCHES "${_alias}")
+        list(APPEND _own ${CMAKE_MATCH_1})
+      elseif(_l MATCHES "${_fn}")
         list(APPEND _own ${CMAKE_MATCH_1})
       endif()
     endforeach()
@@ -102,6 +115,12 @@ function(vl_unity_build target)
     endif()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A unit's own types in an anonymous namespace are still its own in a
+  # batch; GCC only takes the batch's file for a header that might be
+  # included twice.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # vl_library(<target> [DEPS <targets...>] [EXTRA_DIRS <subfolders...>] [NO_PCH])
