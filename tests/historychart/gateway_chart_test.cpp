@@ -64,7 +64,21 @@ protected:
         PrepareSlots({{0, QStringLiteral("demo")}});
         ASSERT_TRUE(Start());
         m_s = App().GetSlot(0);
-        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY; })) << m_s->GetState();
+        // Ready is the socket thread's word; the windows the slot restores
+        // (its securities table) open when the user interface thread has
+        // taken the slot's restore, which may come later.
+        ASSERT_TRUE(PumpUntil([&] { return m_s->GetState() == SS_READY && m_s->m_bRestored.load(); }))
+            << m_s->GetState();
+    }
+    // The newest "PLOT" window, wherever it stands among the main window's
+    // children (a table the slot restored may stand after it).
+    CHistoryChartFrame* NewestPlot()
+    {
+        CHistoryChartFrame* plot = nullptr;
+        for (CChildFrameBase* child : ChildFrames())
+            if (auto* frame = qobject_cast<CHistoryChartFrame*>(child); frame && frame->IsPlot())
+                plot = frame;
+        return plot;
     }
     // The security's trades in the replica: count and quantity.
     std::pair<int, int64_t> ReplicaTrades(const CLSecurity& security) const
@@ -95,7 +109,7 @@ protected:
         m_s->m_bCurrentDateOnly = 0;
         Frame().resize(1600, 1000);
         m_s->OpenPlotWindow(m_security, 1, -1);
-        return qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        return NewestPlot();
     }
 
     // The security's "PLOT" window as the session opens it, and its closing
@@ -103,7 +117,7 @@ protected:
     CHistoryChartFrame* OpenPlotOf(CLSecurity* security)
     {
         m_s->OpenPlotWindow(security, 1, -1);
-        auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().isEmpty() ? nullptr : ChildFrames().back());
+        CHistoryChartFrame* frame = NewestPlot();
         EXPECT_NE(frame, nullptr);
         return frame;
     }

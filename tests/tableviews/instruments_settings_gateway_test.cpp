@@ -26,7 +26,22 @@
 
 namespace {
 
-using InstrumentsSettings = CTableFixture;
+// The gateway's market stands still. The test renames a securities row and
+// later empties the table, each followed by its own notice of new data; a
+// polling pass of a moving market would bring the row's own name back, or
+// rows back into the emptied table, before or after that notice as the
+// worker and the user interface thread happen to run.
+class InstrumentsSettings : public CTableFixture {
+protected:
+    void SetUp() override
+    {
+        gateway::Scenario still = gateway::Scenario::Demo();
+        still.speed = 0;
+        still.stepsPerRefresh = 0;
+        m_gate.ChangeScenario(std::move(still));
+        CTableFixture::SetUp();
+    }
+};
 
 // Answers every transaction as refused, noting the status bar's progress
 // bar as each one goes out.
