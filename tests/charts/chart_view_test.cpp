@@ -398,8 +398,8 @@ TEST_F(ChartView, ToolbarCommandsToggleTheButtonsInOrder)
 TEST_F(ChartView, AddGraphActivatesTheSlotsTablesAndPlacesTheGraph)
 {
     m_editors.addGraph = {{1, QStringLiteral("TQBR"), QStringLiteral("GAZP"), QStringLiteral("MICEX"), 3, true},
-                          {1, QStringLiteral("TQBR"), QStringLiteral("NONE")},
-                          {7, QStringLiteral("TQBR"), QStringLiteral("SBER")}};
+                          {1, QStringLiteral("TQBR"), QStringLiteral("NONE"), QString(), 0, false},
+                          {7, QStringLiteral("TQBR"), QStringLiteral("SBER"), QString(), 0, false}};
     EXPECT_TRUE(State(kCmdAddGraph).enabled);
     Trigger(kCmdAddGraph);
     ASSERT_EQ(Page().m_graphs.size(), 1u);
@@ -551,8 +551,9 @@ TEST_F(ChartViewMenus, RightClickOffersTheMenuOfWhatLiesUnderThePointer)
         Rsi().m_bSelected = 0;
         Page().m_nCurrentGraph = 5;
         EXPECT_EQ(m_view->MenuNameAt(c.point), QString::fromLatin1(c.menu));
-        if (QString::fromLatin1(c.menu) != QStringLiteral("Pane"))
+        if (QString::fromLatin1(c.menu) != QStringLiteral("Pane")) {
             EXPECT_EQ(Page().GetCurrentGraph(), &Graph()) << "the graph under the pointer is the current one";
+        }
         // The indicator menu's commands act on the indicator under the pointer.
         EXPECT_EQ(Rsi().m_bSelected != 0, QString::fromLatin1(c.menu) == QStringLiteral("Indicator"));
         EXPECT_EQ(State(kCmdEditIndicator).enabled, QString::fromLatin1(c.menu) == QStringLiteral("Indicator"));
