@@ -5,7 +5,8 @@
 # (never the user's profile). Slot 00 points at the gateway, logs in as
 # "demo" and connects at start, its SECURITIES window saved open; the
 # connect dialog asks for the password. "HistoryServer" names the history
-# server, so that charts show past days before today's trades.
+# server, so that charts show past days before today's trades; the MetaStock
+# dialogs start in the folder of past sessions the history server writes.
 # Ending the terminal, or Ctrl+C, stops the gateway and the history server.
 #
 #   scripts/run-demo.sh <build folder> [work folder]
@@ -101,16 +102,21 @@ gateway_pid=$started_pid
 port=$started_port
 
 # The same demo market's past: the history ends where the gateway's day begins.
-start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 "${clock[@]}"
+# The history server also writes those past sessions as a MetaStock folder of
+# daily securities, which "Open MetaStock Data..." lists.
+metastock="$work/metastock"
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 "${clock[@]}" \
+    --metastock "$metastock"
 history_pid=$started_pid
 history_port=$started_port
 
 # The demo profile from scripts/demo-profile.ini (the suites write the same
 # file), so slot 00 follows the ports. A profile an earlier run left keeps
 # what the terminal wrote into it (windows, charts, options): only the
-# template's keys take the template's values.
+# template's keys take the template's values. The MetaStock dialogs start in
+# the folder of past sessions.
 filled=$(sed -e "s/@GATEWAY_PORT@/$port/g" -e "s/@HISTORY_PORT@/$history_port/g" -e "s/@LOGIN@/$user/g" \
-    "$(dirname "$0")/demo-profile.ini") || exit 1
+    "$(dirname "$0")/demo-profile.ini" && printf '\n[Dialogs]\nLoadMsData\\MasterDir="%s"\n' "$metastock") || exit 1
 if [ -s "$profile" ]; then
     merged=$(printf '%s\n' "$filled" | awk '
         FNR == NR {                       # the template: section, key, line

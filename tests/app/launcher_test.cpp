@@ -3,6 +3,8 @@
 // stopped with it.
 #include "tests/support/EventWait.h"
 
+#include "metastock/MsDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -116,6 +118,19 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     const int historyPort = historyLine.captured(1).toInt();
     EXPECT_TRUE(ReadFile(work.filePath(QStringLiteral("history.out"))).contains(QStringLiteral(":%1 ").arg(historyPort)));
     EXPECT_TRUE(Accepts(historyPort));
+
+    // The demo market's past as a MetaStock folder, where the MetaStock
+    // dialogs start.
+    const QString metastock = work.filePath(QStringLiteral("metastock"));
+    EXPECT_TRUE(profile.contains(QStringLiteral("LoadMsData\\MasterDir=\"%1\"").arg(metastock))) << profile.toStdString();
+    CMsDatabase folder;
+    ASSERT_TRUE(folder.ReadDirectory(metastock));
+    EXPECT_GE(folder.m_directory.size(), 20u);
+    ASSERT_FALSE(folder.m_directory.empty());
+    EXPECT_EQ(folder.m_directory.front().interval, 'D');
+    uint16_t first = 0, rows = 0;
+    ASSERT_TRUE(folder.ReadDataHeader(folder.m_directory.front(), first, rows));
+    EXPECT_GT(rows, 200) << "a year of sessions";
 
     // The terminal runs with its own data folder: its client log is there.
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));

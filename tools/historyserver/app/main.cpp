@@ -3,6 +3,7 @@
 // outside service. It listens on loopback only.
 #include "platform/TerminationSignals.h"
 #include "tools/historyserver/HistoryServer.h"
+#include "tools/historyserver/MetaStockFolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,7 +37,16 @@ int main(int argc, char* argv[])
                                          QStringLiteral("The gateway's --clock-offset: the exchange's clock in hours east of "
                                                         "this machine's, which decides the market's day."),
                                          QStringLiteral("hours"));
-    parser.addOptions({portOption, seedOption, scenarioOption, clockOption});
+    const QCommandLineOption metastockOption(
+        QStringLiteral("metastock"),
+        QStringLiteral("Also write the market's past sessions as daily securities of a MetaStock folder (made when missing; "
+                       "MetaStock files in it are replaced) before serving."),
+        QStringLiteral("folder"));
+    const QCommandLineOption daysOption(QStringLiteral("metastock-days"),
+                                        QStringLiteral("Calendar days the MetaStock folder covers (default %1).")
+                                            .arg(historyserver::kMetaStockDays),
+                                        QStringLiteral("n"), QString::number(historyserver::kMetaStockDays));
+    parser.addOptions({portOption, seedOption, scenarioOption, clockOption, metastockOption, daysOption});
     parser.process(app);
 
     gateway::Scenario scenario;
@@ -53,6 +63,14 @@ int main(int argc, char* argv[])
     const int port = parser.value(portOption).toInt(&ok);
     if (!ok || port < 0 || port > 65535)
         return fail(QStringLiteral("bad --port"));
+
+    if (parser.isSet(metastockOption)) {
+        const int days = parser.value(daysOption).toInt(&ok);
+        if (!ok || days < 1)
+            return fail(QStringLiteral("bad --metastock-days"));
+        if (!historyserver::WriteMetaStockFolder(scenario, parser.value(metastockOption), days, &error))
+            return fail(QStringLiteral("MetaStock folder: ") + error);
+    }
 
     historyserver::CHistoryServer server(scenario);
     if (!server.Start(uint16_t(port), &error))
