@@ -257,6 +257,9 @@ private:
     static Edges Mirrored(const Edges& r, int w, int shift);
     // Moves a box back inside 0..w, 0..h.
     static void PushInside(Edges& r, int w, int h);
+    // The pane's legend writes an entry of that name (as the drawing being
+    // made shows it: hidden indicators are listed on screen only).
+    bool LegendWrites(const CPlotPane& pane, const QString& name) const;
     // What the first and last value labels of a bar series need: bar 0's
     // open with its row and start, and the last bar's.
     struct EndValues {

@@ -315,7 +315,9 @@ void CPlot::DrawPaneTitle(QPainter* dc, int index)
 {
     CPlotPane& pane = m_panes[index];
     pane.m_rcTitle.SetEmpty();
-    if (pane.m_strTitle.isEmpty())
+    // An indicator pane is titled with its indicator's short name, which
+    // its legend already writes: the name is not written twice.
+    if (pane.m_strTitle.isEmpty() || LegendWrites(pane, pane.m_strTitle))
         return;
     const QSize extent = Extent(dc, pane.m_strTitle);
     if (m_rcPlot.Height() < extent.height() || m_rcPlot.Width() < extent.width() + 4)

@@ -686,45 +686,70 @@ TEST_F(PlotPaintTest, ALegendOnTheRightKeepsItsDistanceWhenThePlotWidens)
     m_plot.m_panes[0].m_indicators.clear();
 }
 
-// An indicator pane is titled with its indicator's name: the legend that
-// lists the same name goes below the title rather than under it, and a
-// legend the user moved away from the title stays where it is.
-TEST_F(PlotPaintTest, ALegendOverThePaneTitleGoesBelowIt)
+// An indicator pane is titled with its indicator's short name, which its
+// legend lists too: the name is written once, by the legend at its place,
+// and the title is left out. A title the legend does not show (another
+// name, a hidden legend, an indicator a printed page leaves out) is written,
+// and a legend at its usual place goes below it; a legend the user moved
+// away from the title stays where it is.
+TEST_F(PlotPaintTest, APaneTitleTheLegendListsIsWrittenOnceByTheLegend)
 {
+    const Edges usual = CPlotLegendItem(CPlotLegendItem::Legend).m_rect;
+    const Edges moved(120, 60, 138, 70);
     const struct {
+        const char* name;
+        const char* title;
         Edges place;
-        bool moved;
+        bool legend;           // the legend is shown
+        bool visible;          // the indicator is
+        bool printing;
+        bool titled;           // the title is written
+        int legendTop;         // where the legend is left (-1: below the title)
     } cases[] = {
-        {CPlotLegendItem(CPlotLegendItem::Legend).m_rect, true},
-        {Edges(120, 60, 138, 70), false},
+        {"listed", "MA", usual, true, true, false, false, usual.top},
+        {"listed, moved", "MA", moved, true, true, false, false, moved.top},
+        {"hidden indicator on screen", "MA", usual, true, false, false, false, usual.top},
+        {"hidden indicator printed", "MA", usual, true, false, true, true, -1},
+        {"another name", "Not Selected", usual, true, true, false, true, -1},
+        {"another name, moved", "Not Selected", moved, true, true, false, true, moved.top},
+        {"no legend", "MA", usual, false, true, false, true, usual.top},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.place.top);
+        SCOPED_TRACE(c.name);
         Prepare(QSize(400, 200));
         CPlotPane& pane = m_plot.m_panes[0];
         pane.m_buttons.m_bVisible = false;
-        pane.m_strTitle = QStringLiteral("V");
+        pane.m_strTitle = QString::fromLatin1(c.title);
         pane.m_legend.m_rect = c.place;
-        CPlotIndicator volume(&m_plot);
-        volume.m_nPane = 0;
-        volume.m_strShortName = QStringLiteral("V");
-        pane.m_indicators.append(&volume);
-        Render(m_plot, QSize(400, 200));
-        ASSERT_FALSE(pane.m_rcTitle.IsEmpty());
-        Edges entry = volume.m_rcLegend;
-        entry.Offset(pane.m_legend.m_rect.left + Plot().left, pane.m_legend.m_rect.top + Plot().top);
-        EXPECT_TRUE(entry.top >= pane.m_rcTitle.bottom || entry.bottom <= pane.m_rcTitle.top
-                    || entry.left >= pane.m_rcTitle.right || entry.right <= pane.m_rcTitle.left)
-            << "the entry lies under the title";
-        if (c.moved)
-            EXPECT_EQ(pane.m_legend.m_rect.top, pane.m_rcTitle.bottom - Plot().top);
-        else
-            EXPECT_EQ(pane.m_legend.m_rect.top, c.place.top);
-        EXPECT_EQ(pane.m_legend.m_rect.left, c.place.left);
-        // Drawn again, it stays put.
-        const Edges placed = pane.m_legend.m_rect;
-        Render(m_plot, QSize(400, 200));
-        EXPECT_EQ(pane.m_legend.m_rect, placed);
+        pane.m_legend.m_bVisible = c.legend;
+        CPlotIndicator ma(&m_plot);
+        ma.m_nPane = 0;
+        ma.m_strShortName = QStringLiteral("MA");
+        ma.m_bVisible = c.visible;
+        pane.m_indicators.append(&ma);
+        const auto recording = Record(QSize(400, 200), c.printing);
+        int written = 0;
+        for (const DrawnText& t : recording->Texts())
+            written += t.text == QLatin1String(c.title);
+        EXPECT_EQ(written, 1) << "the pane's name is written once";
+        EXPECT_EQ(!pane.m_rcTitle.IsEmpty(), c.titled);
+        if (c.legend) {
+            const int top = c.legendTop >= 0 ? c.legendTop : pane.m_rcTitle.bottom - Plot().top;
+            // A printed page keeps the screen's place.
+            EXPECT_EQ(pane.m_legend.m_rect.top, c.printing ? c.place.top : top);
+            EXPECT_EQ(pane.m_legend.m_rect.left, c.place.left);
+            if (c.titled && !c.printing) {
+                Edges entry = ma.m_rcLegend;
+                entry.Offset(pane.m_legend.m_rect.left + Plot().left, pane.m_legend.m_rect.top + Plot().top);
+                EXPECT_TRUE(entry.top >= pane.m_rcTitle.bottom || entry.bottom <= pane.m_rcTitle.top
+                            || entry.left >= pane.m_rcTitle.right || entry.right <= pane.m_rcTitle.left)
+                    << "the entry lies under the title";
+            }
+            // Drawn again, it stays put.
+            const Edges placed = pane.m_legend.m_rect;
+            Record(QSize(400, 200), c.printing);
+            EXPECT_EQ(pane.m_legend.m_rect, placed);
+        }
         pane.m_indicators.clear();
     }
 }
