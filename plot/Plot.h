@@ -46,6 +46,10 @@ public:
     int32_t m_nHeightWeight = 1000;
     int32_t m_nDecimals = 0;
     int32_t m_nPrecision = 0;              // -d: d decimals; n >= 0: multiples of 10^n
+    // The value axis labels' decimals: a price pane's are its security's,
+    // and its labels are never closer than one step of the last decimal.
+    // -1: as many as the axis steps need.
+    int32_t m_nAxisDecimals = -1;
     float m_fBase = 0;
     float m_fFixedMin = 0, m_fFixedMax = 1000;
     float m_fDispMin = 0, m_fDispMax = 1000;

@@ -31,6 +31,10 @@ bool IsPrinter(const QPainter* dc)
     return (device && device->devType() == QInternal::Printer) || (engine && engine->type() == QPaintEngine::Pdf);
 }
 
+// A price's decimals beyond these are not written on its axis (a label
+// holds 30 characters at most).
+constexpr int kMaxAxisDecimals = 10;
+
 // The label pitch of a time axis never reaches this many seconds.
 constexpr int64_t kPitchLimit = int64_t(1) << 30;
 
@@ -437,6 +441,17 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
     double minor = 0, major = 0;
     if (!griddraw::ValueAxisSteps(H, range, m_nFontHeight, minor, major))
         return;
+    // Prices move by their last decimal: labels closer than that would name
+    // prices no trade can have, and written with the price's decimals they
+    // would repeat one price.
+    const int priceDecimals = std::min(pane.m_nAxisDecimals, kMaxAxisDecimals);
+    if (priceDecimals >= 0) {
+        const double unit = std::pow(10.0, -priceDecimals);
+        if (major < unit) {
+            major = unit;
+            minor = unit / 5;
+        }
+    }
     const double q = mn >= 0 ? mn / major : mn / major - 1;
     const double first = std::trunc(q) * major;
     const double top = H * vpp + mn;
@@ -479,6 +494,8 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
         v = next;
     }
 
+    if (priceDecimals >= 0)
+        decimals = priceDecimals;
     const int fh = m_nFontHeight;
     SetBkMode(dc, false);
     dc->setPen(gridPen);

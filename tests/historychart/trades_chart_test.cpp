@@ -195,6 +195,7 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("Not Selected"));
     EXPECT_EQ(unknown->SecuritiesCombo()->currentIndex(), -1);
+    EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_nAxisDecimals, -1) << "no prices to write";
     // Nothing loads for a chart without a security: no notice says otherwise.
     m_s->NotifyDataLoaded(3, TableCode::ALL_TRADES);
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
@@ -203,6 +204,7 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     CHistoryChartFrame* frame = Plot();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("No Data"));
+    EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_nAxisDecimals, 2) << "the price axis writes the security's decimals";
     AddTrade(*m_s, 1, T(10, 0, 0), kTQBR, kBRVK, 10000, 1);
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
     EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, QString());
@@ -300,6 +302,7 @@ TEST_F(TradesChart, TheBoardsListFiltersTheSecuritiesAndAChosenSecurityIsCharted
     EXPECT_EQ(frame->SecurityKey(), QStringLiteral("BRVK01"));
     ASSERT_EQ(Price(frame).PointCount(), 1);
     EXPECT_FLOAT_EQ(Price(frame).m_points[0].value, 99.5f) << "three decimals";
+    EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, 3) << "and its axis writes three";
     EXPECT_EQ(view.Caption(), QStringLiteral("Demo: Brenvik 2031 (10 sec)"));
     ASSERT_FALSE(m_store.m_calls.empty());
     EXPECT_EQ(m_store.m_calls.front(), "SaveChartObjects");

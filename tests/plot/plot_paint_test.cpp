@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cfloat>
+#include <vector>
 
 namespace {
 
@@ -167,6 +169,60 @@ TEST_F(PlotPaintTest, ValueLabelsAroundZeroShowNoNegativeZero)
     for (const DrawnText& t : recording->Texts())
         EXPECT_NE(t.text, QStringLiteral("-0.0"));
     EXPECT_NE(recording->FindText(QStringLiteral("-0.4")), nullptr) << "other negative labels keep their sign";
+}
+
+// A price pane's axis is written with its security's decimals, as its
+// tables write the prices: never a third decimal for a price of two (a
+// narrow range would step by 0.002 and write 412.618), never a label between
+// two prices, every label at its own price's row.
+TEST_F(PlotPaintTest, APricePanesAxisWritesTheSecuritysDecimals)
+{
+    const struct {
+        int decimals;
+        float lo, hi;
+        std::vector<const char*> labels;   // all the labels, bottom up
+    } cases[] = {
+        {2, 412.60f, 412.64f, {"412.61", "412.62", "412.63"}},   // steps of 0.005 would come
+        {2, 412.59f, 412.61f, {"412.60"}},                         // of 0.002
+        {2, 412.0f, 413.0f, {"412.10", "412.20", "412.30", "412.40", "412.50", "412.60", "412.70", "412.80", "412.90"}},
+        {0, 411.5f, 413.5f, {"412", "413"}},
+        {3, 99.9995f, 100.0035f, {"100.000", "100.001", "100.002", "100.003"}},
+    };
+    const QSize size(400, 325);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        UsePane(m_plot, 0, c.lo, c.hi);
+        m_plot.m_panes[0].m_nAxisDecimals = c.decimals;
+        const QImage image = Render(m_plot, size);
+        ASSERT_EQ(Plot().Height(), 300);
+        const auto recording = Record(size);
+        std::vector<std::pair<double, QString>> drawn;   // by row, bottom up
+        for (const DrawnText& t : recording->Texts())
+            if (t.position.x() >= Plot().right + 5)
+                drawn.emplace_back(-t.position.y(), t.text);
+        std::sort(drawn.begin(), drawn.end());
+        QStringList texts;
+        for (const auto& d : drawn)
+            texts << d.second;
+        QStringList expected;
+        for (const char* label : c.labels)
+            expected << QString::fromLatin1(label);
+        EXPECT_EQ(texts.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        for (const QString& label : expected) {
+            const DrawnText* text = recording->FindText(label);
+            if (!text)
+                continue;
+            const int y = Y(label.toDouble());
+            EXPECT_GT(text->position.y(), y - 6) << label.toStdString();
+            EXPECT_LE(text->position.y(), y + 7) << label.toStdString();
+            EXPECT_GT(Dark(image, Edges(Plot().right + 5, y - 6, size.width(), y + 6)), 10) << label.toStdString();
+        }
+    }
+    // A pane without its prices' decimals keeps the steps' own.
+    UsePane(m_plot, 0, 0, 1);
+    m_plot.m_panes[0].m_nAxisDecimals = -1;
+    Render(m_plot, size);
+    EXPECT_NE(Record(size)->FindText(QStringLiteral("0.2")), nullptr);
 }
 
 TEST_F(PlotPaintTest, ScalesTooWideOrDegenerateEndTheirAxesWithoutLabels)
