@@ -624,6 +624,10 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
             m *= 2;
             l *= 2;
         }
+        // An empty plot (no security chosen, or none of its trades yet) has
+        // no times to name: its range is no one's day, so its axis is not
+        // labelled (as bar positions are not without bars).
+        const bool named = m_bTimeAxis && (m_series[0].HasPoints() || m_series[0].m_nBarCount > 0);
         if (labelled) {
             // Labels stand at the whole minutes and hours of the clock the
             // times are shown in, where the price bars begin too.
@@ -655,7 +659,7 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
                     continue;
                 if (pane.m_bGrid)
                     gridLine(x, gridPen);
-                if (!m_bTimeAxis)
+                if (!named)
                     continue;
                 const QString label = daysMode ? FormatLocalTime(t, "%d.%m") : TimeAxisText(t, withSeconds);
                 const QSize e = Extent(dc, label);

@@ -120,6 +120,7 @@ TEST_F(PlotPaintTest, SecondsLabelsDoubleTheirPitchUntilTheyFit)
 {
     m_plot.SetTimeZoom(3);   // 60 s steps, a label every 10
     UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(100, 1, 1);   // data present, the series itself not drawn
     for (const auto& [spp, pitch] : {std::pair{1.0, 600}, {8.0, 600}, {20.0, 1200}, {50.0, 2400}, {100.0, 4800}}) {
         Render(m_plot, QSize(1400, 200));
         const int width = Plot().Width();
@@ -146,6 +147,7 @@ TEST_F(PlotPaintTest, ARangeNarrowerThanTheZoomsPitchIsLabelledAtAPitchThatFits)
     // minutes: the labels come at a pitch the scale gives, with seconds.
     m_plot.SetTimeZoom(3);
     UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(36000, 1, 1);   // data present, the series itself not drawn
     Render(m_plot, QSize(1100, 200));
     m_plot.SetTimeRange(36000, 36110, true);
     const auto recording = Record(QSize(1100, 200));
@@ -158,6 +160,42 @@ TEST_F(PlotPaintTest, ARangeNarrowerThanTheZoomsPitchIsLabelledAtAPitchThatFits)
     EXPECT_NE(recording->FindText(QStringLiteral("10:01:00")), nullptr);
     for (const QString& label : labels)
         EXPECT_EQ(label.right(2).toInt() % 5, 0) << label.toStdString();
+}
+
+// A plot with nothing in its main series (no security chosen, or none of
+// its trades yet) has no times to name: its range is no one's day. Its
+// axis keeps its ticks and grid but carries no labels, in seconds and in
+// days; with a trade the labels come.
+TEST_F(PlotPaintTest, AnEmptyPlotsTimeAxisNamesNoTimes)
+{
+    for (const char code : {'X', 'Z'}) {
+        SCOPED_TRACE(code);
+        m_plot.ClearData();
+        m_plot.SetCompression(code, 0);
+        m_plot.SetTimeZoom(3);
+        UsePane(m_plot, 0, 0, 1);
+        const QSize size(800, 200);
+        Render(m_plot, size);
+        const int width = Plot().Width();
+        const int32_t end = code == 'X' ? 36000 : 20 * 86400;
+        m_plot.SetTimeRange(end - (code == 'X' ? width * 4 : 10 * 86400), end, true);
+        const Edges axis(Plot().left, Plot().bottom + 5, Plot().right, size.height());
+        auto timeLabels = [](const RecordingPaintDevice& r) {
+            int n = 0;
+            for (const DrawnText& t : r.Texts())
+                n += t.text.contains(QLatin1Char(':')) || (t.text.contains(QLatin1Char('.')) && t.text.size() == 5);
+            return n;
+        };
+        QImage image = Render(m_plot, size);
+        EXPECT_EQ(timeLabels(*Record(size)), 0);
+        EXPECT_EQ(Dark(image, axis), 0) << "nothing written under the ticks";
+        EXPECT_GT(Dark(image, Edges(Plot().left, Plot().bottom, Plot().right, Plot().bottom + 5)), 0) << "the ticks";
+
+        m_plot.m_series[0].AddValue(end - 60, 1, 1);
+        image = Render(m_plot, size);
+        EXPECT_GE(timeLabels(*Record(size)), 2);
+        EXPECT_GT(Dark(image, axis), 20);
+    }
 }
 
 TEST_F(PlotPaintTest, ValueLabelsAroundZeroShowNoNegativeZero)
