@@ -663,9 +663,13 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
                     continue;
                 const QString label = daysMode ? FormatLocalTime(t, "%d.%m") : TimeAxisText(t, withSeconds);
                 const QSize e = Extent(dc, label);
-                Text(dc, Edges(x - e.width() / 2 - 1, fh + plot.bottom - e.height() + 5, x + e.width() / 2 + 1,
-                               fh + plot.bottom + 5),
-                     label, DT::CENTER | DT::BOTTOM);
+                const Edges box(x - e.width() / 2 - 1, fh + plot.bottom - e.height() + 5, x + e.width() / 2 + 1,
+                                fh + plot.bottom + 5);
+                // A label the edge would cut reads as another time (":50"
+                // of 09:50): one that does not fit is not drawn.
+                if (box.left < m_rcInner.left || box.right > m_rcInner.right)
+                    continue;
+                Text(dc, box, label, DT::CENTER | DT::BOTTOM);
             }
         }
     } else {

@@ -10,6 +10,7 @@
 #include "tests/core/support/PinnedTimeZone.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTimeZone>
 
@@ -195,6 +196,35 @@ TEST_F(PlotPaintTest, AnEmptyPlotsTimeAxisNamesNoTimes)
         image = Render(m_plot, size);
         EXPECT_GE(timeLabels(*Record(size)), 2);
         EXPECT_GT(Dark(image, axis), 20);
+    }
+}
+
+// A label at a tick by the plot's left or right edge would be cut there
+// and read as another time (":50" for 09:50): a label that does not fit
+// inside the plot's box is left out, the others stay.
+TEST_F(PlotPaintTest, ATimeLabelTheEdgeWouldCutIsLeftOut)
+{
+    m_plot.SetTimeZoom(3);   // a label every 10 minutes
+    UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(36000, 1, 1);   // data present, the series itself not drawn
+    const QSize size(800, 200);
+    Render(m_plot, size);
+    const int width = Plot().Width();
+    for (const int32_t start : {36000, 36000 - 2 * width}) {   // a label's tick at the left edge, at the right
+        SCOPED_TRACE(start);
+        m_plot.SetTimeRange(start, start + width * 2, true);
+        const auto recording = Record(size);
+        const Edges inner = m_plot.m_panes[0].m_rcInner;
+        int labels = 0;
+        for (const DrawnText& t : recording->Texts()) {
+            if (!t.text.contains(QLatin1Char(':')))
+                continue;
+            ++labels;
+            const QFontMetrics metrics(t.font);
+            EXPECT_GE(t.position.x(), inner.left) << t.text.toStdString();
+            EXPECT_LE(t.position.x() + metrics.horizontalAdvance(t.text), inner.right) << t.text.toStdString();
+        }
+        EXPECT_GE(labels, 2);
     }
 }
 
