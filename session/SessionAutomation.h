@@ -107,6 +107,11 @@ public:
     // open is only attached again. The implementation holds the replica's
     // lock while it replicates.
     virtual void NotifyTableOpened(int slot, CTableBase& replica) { (void)slot; (void)replica; }
+    // The replica is about to be emptied without a notice per row: the
+    // bindings open on it stop hearing its rows, which no longer answer to
+    // what their clients hold, and wait for its next announcement as tables
+    // just opened do.
+    virtual void NotifyTableEmptied(int slot, CTableBase& replica) { (void)slot; (void)replica; }
 };
 
 // The process-wide automation notices; null until set. Not owned.

@@ -29,6 +29,11 @@ inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 
 QDBusConnection Bus();
 
+// A suite run by itself, outside run-under-bus.sh (as `make tsan` runs its
+// suites), runs again under it: returns the exit code of that run, or -1
+// when this process already has its private bus.
+int RunUnderPrivateBus(int argc, char** argv);
+
 // Waits for a call's reply; a failed test, with the bus's error, when the
 // call failed.
 template <class Reply>
