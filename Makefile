@@ -85,5 +85,13 @@ fuzz-seeds: deps
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_fuzz_seeds
 	@$(TEST_DIR)/tests/fuzz/vl_fuzz_seeds tests/fuzz/corpus tests/fuzz/regressions
 
+# The Debian package of an optimised build, made by CPack from the install
+# rules (packaging/): build/package/vormlink_<version>_<arch>.deb.
+PACKAGE_DIR := build/package
+.PHONY: package
+package: deps
+	@cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF -DVL_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+
 clean:
 	rm -rf build

@@ -11,21 +11,49 @@
 #include "session/RequestSocket.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 
 #include <mutex>
 
 namespace {
 
-// Set by the dialog library's static registrar, which may run before this
-// file's globals are made: the hook lives in a function's static.
+// Set by the dialog libraries' static registrars, which may run before
+// this file's globals are made: each hook lives in a function's static.
+template <class Hook>
 struct DialogHook {
     std::mutex lock;
-    MetaStockDataDialogHook hook;
+    Hook hook;
+
+    void Set(Hook h)
+    {
+        std::lock_guard guard(lock);
+        hook = std::move(h);
+    }
+    Hook Get()
+    {
+        std::lock_guard guard(lock);
+        return hook;
+    }
 };
-DialogHook& MetaStockDialog()
+DialogHook<MetaStockDataDialogHook>& MetaStockDialog()
 {
-    static DialogHook store;
+    static DialogHook<MetaStockDataDialogHook> store;
+    return store;
+}
+DialogHook<NewMetaStockSecurityHook>& NewSecurityDialog()
+{
+    static DialogHook<NewMetaStockSecurityHook> store;
+    return store;
+}
+DialogHook<ChartWindowsDialogHook>& ChartWindowsDialog()
+{
+    static DialogHook<ChartWindowsDialogHook> store;
+    return store;
+}
+DialogHook<ChartWindowEditorFactory>& ChartWindowEditor()
+{
+    static DialogHook<ChartWindowEditorFactory> store;
     return store;
 }
 
@@ -45,14 +73,42 @@ QStringList SubSections(CProfile& profile, const QString& section)
 
 void SetMetaStockDataDialogHook(MetaStockDataDialogHook hook)
 {
-    std::lock_guard guard(MetaStockDialog().lock);
-    MetaStockDialog().hook = std::move(hook);
+    MetaStockDialog().Set(std::move(hook));
 }
 
 MetaStockDataDialogHook GetMetaStockDataDialogHook()
 {
-    std::lock_guard guard(MetaStockDialog().lock);
-    return MetaStockDialog().hook;
+    return MetaStockDialog().Get();
+}
+
+void SetNewMetaStockSecurityHook(NewMetaStockSecurityHook hook)
+{
+    NewSecurityDialog().Set(std::move(hook));
+}
+
+NewMetaStockSecurityHook GetNewMetaStockSecurityHook()
+{
+    return NewSecurityDialog().Get();
+}
+
+void SetChartWindowsDialogHook(ChartWindowsDialogHook hook)
+{
+    ChartWindowsDialog().Set(std::move(hook));
+}
+
+ChartWindowsDialogHook GetChartWindowsDialogHook()
+{
+    return ChartWindowsDialog().Get();
+}
+
+void SetChartWindowEditorFactory(ChartWindowEditorFactory factory)
+{
+    ChartWindowEditor().Set(std::move(factory));
+}
+
+ChartWindowEditorFactory GetChartWindowEditorFactory()
+{
+    return ChartWindowEditor().Get();
 }
 
 // --- Openers ---------------------------------------------------------------------------------------
@@ -147,6 +203,33 @@ void CVormlinkApp::OpenSavedChart(const QString& name)
     OpenChartWindow(true);
 }
 
+void CVormlinkApp::SaveChartWindows()
+{
+    CProfile* p = m_profile.get();
+    if (!p || !m_pMainFrame)
+        return;
+    // Bottom first: the window reopened last ends on top.
+    QStringList open;
+    for (QMdiSubWindow* sub : m_pMainFrame->MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        auto* frame = dynamic_cast<CChildFrameBase*>(sub);
+        if (!frame || frame->WindowKind() != QLatin1String(kKindRealTimeChart) || frame->NoSave())
+            continue;
+        const QString name = ChartNameOf(frame);
+        if (name.isEmpty() || open.contains(name))
+            continue;
+        const QString key = GetChartKey(name);
+        p->WriteProfileString(key, QStringLiteral("Caption"), frame->windowTitle());
+        p->WriteProfileInt(key, QStringLiteral("ZOrder"), int(open.size()));
+        p->WriteProfileInt(key, QStringLiteral("SpaceID"), frame->Space());
+        p->WriteProfileBinary(key, QStringLiteral("WP"), EncodeWindowPlacement(CurrentWindowPlacement(frame)));
+        open << name;
+    }
+    for (const QString& name : SubSections(*p, kChartsSection))
+        if (!open.contains(name) && p->HasEntry(GetChartKey(name), QStringLiteral("ZOrder")))
+            p->WriteProfileInt(GetChartKey(name), QStringLiteral("ZOrder"), -1);
+    p->WriteProfileInt(kChartsSection, QStringLiteral("Charts"), int(open.size()));
+}
+
 void CVormlinkApp::RestoreChartWindows()
 {
     CProfile* p = m_profile.get();
@@ -217,8 +300,16 @@ void CVormlinkApp::AddChartCommands()
             OpenHistoryChartWindow();
         }
     }, [](CmdState& s) { s.Enable(true); });
-    // New securities are made from the history chart view, never from here.
-    m_commands.Add(33958, [] {}, [](CmdState& s) { s.Enable(false); });
+    m_commands.Add(33958, [this] {
+        const NewMetaStockSecurityHook hook = GetNewMetaStockSecurityHook();
+        QString folder;
+        if (hook && hook(m_pMainFrame.get(), CurrentSlot(), folder))
+            m_strMetastockFolder = folder;
+    }, [](CmdState& s) { s.Enable(GetNewMetaStockSecurityHook() != nullptr); });
+    m_commands.Add(34098, [this] {
+        if (const ChartWindowsDialogHook hook = GetChartWindowsDialogHook())
+            hook(m_pMainFrame.get());
+    }, [](CmdState& s) { s.Enable(GetChartWindowsDialogHook() != nullptr); });
     m_commands.Add(32957, [this] {
         const CRequestSocket* slot = CurrentSession();
         if (!slot || slot->GetState() != SS_READY || slot->m_bRight15)

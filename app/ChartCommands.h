@@ -1,15 +1,19 @@
 #pragma once
 // What the chart folders give the shell's chart and plot commands: the
-// MetaStock data dialog that "Open MetaStock Data..." shows, and the chart
-// window interface through which the shell closes and names real-time
-// chart windows.
+// MetaStock data dialog that "Open MetaStock Data..." shows, the
+// new-security dialog of "New Security", the saved-charts dialog of "New
+// Chart...", the editor of the chart windows that the application keeps,
+// and the chart window interface through which the shell closes and names
+// real-time chart windows.
 #include "metastock/MsFiles.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 // The securities chosen in the MetaStock data dialog: the folder and one
@@ -22,6 +26,24 @@ struct MetaStockSelection {
 using MetaStockDataDialogHook = std::function<bool(QWidget* owner, int slot, MetaStockSelection& selection)>;
 void SetMetaStockDataDialogHook(MetaStockDataDialogHook hook);
 MetaStockDataDialogHook GetMetaStockDataDialogHook();
+
+// Runs the new-security dialog for the slot; true when it ended with OK,
+// with the folder the security went into.
+using NewMetaStockSecurityHook = std::function<bool(QWidget* owner, int slot, QString& folder)>;
+void SetNewMetaStockSecurityHook(NewMetaStockSecurityHook hook);
+NewMetaStockSecurityHook GetNewMetaStockSecurityHook();
+
+// Runs the saved-charts dialog over the owner: a listed chart window opens,
+// a typed caption makes a new one.
+using ChartWindowsDialogHook = std::function<void(QWidget* owner)>;
+void SetChartWindowsDialogHook(ChartWindowsDialogHook hook);
+ChartWindowsDialogHook GetChartWindowsDialogHook();
+
+// Makes the editor of the open chart windows; the application makes one at
+// start and keeps it until exit.
+using ChartWindowEditorFactory = std::function<std::unique_ptr<QDialog>()>;
+void SetChartWindowEditorFactory(ChartWindowEditorFactory factory);
+ChartWindowEditorFactory GetChartWindowEditorFactory();
 
 // A real-time chart window's frame implements it besides CChildFrameBase.
 class IChartWindow {

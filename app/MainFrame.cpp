@@ -108,7 +108,9 @@ const std::vector<MenuDef>& MainMenu()
         {"&Orders",
          {{36000, "&Add Order..."}, {36003, "A&dd Address Order..."}, {0, nullptr}, {32909, "&Prepare Orders..."},
           {32916, "Select &Instruments..."}, {32877, "Register..."}}},
-        {"&Charts", {{34098, "New Chart..."}, {33953, "Plot"}, {33957, "Open MetaStock Data..."}, {32957, "Open Structure"}}},
+        {"&Charts",
+         {{34098, "New Chart..."}, {33953, "Plot"}, {33957, "Open MetaStock Data..."}, {33958, "New Security"},
+          {32957, "Open Structure"}}},
         {"&Window", {{57650, "&Cascade"}, {57651, "&Tile Horizontally"}, {57652, "Tile &Vertically"}, {57649, "&Arrange Icons"}}},
         {"&Resources", {{33044, "<EMPTY>"}}},
         {"&Help",
@@ -495,7 +497,6 @@ void CMainFrame::AddFrameCommands()
     c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, unlessScreenLocked);
     c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, unlessScreenLocked);
     c.Add(cmd::Exit, [this] { close(); }, [this](CmdState& s) { s.Enable(!m_app.IsExitLocked()); });
-    c.Add(cmd::NewChart, {}, [](CmdState& s) { s.Enable(false); });
 }
 
 void CMainFrame::AddResourceCommands()
@@ -619,6 +620,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         p->WriteProfileInt(kInit, QStringLiteral("SlotComboWidth"), m_nSlotComboWidth);
     }
     SaveFramePlacement();
+    m_app.SaveChartWindows();
     DisconnectAll();
     if (CProfile* p = AppProfile()) {
         p->WriteProfileBinary(kBarState, QStringLiteral("State"), saveState());

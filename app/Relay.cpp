@@ -143,6 +143,14 @@ void CRelay::Dispatch(SlotMessageEvent& m)
     case WM_SLOT_CHECKUPDATES:
         m_ui.CheckForUpdatesFromSlot(slot);
         break;
+    case WM_SLOT_RESTORELAYOUT:
+        // An automation client asks for the window of a table: the table is
+        // wanted again and its window opened, or its windows shown or
+        // hidden as the table commands do.
+        if (CTableBase* replica = s->FindReplicaByReference(value))
+            s->ToggleReplicaWindow(*replica);
+        s->m_handshake[3].Set();
+        break;
     case WM_SLOT_CLOSETABLEWINDOWS:
         if (const CTableBase* replica = s->FindReplicaByReference(value))
             s->CloseTableWindows(replica->m_strTableName, replica->m_strParams);

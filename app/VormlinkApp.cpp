@@ -6,6 +6,7 @@
 #include "app/AutomationBridge.h"
 #include "app/AutomationServerHost.h"
 #include "app/Beeper.h"
+#include "app/ChartCommands.h"
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -25,6 +26,7 @@
 #include "session/WebResources.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -300,9 +302,13 @@ bool CVormlinkApp::InitInstanceSteps()
     LoadAllSlotSettings();
     m_pMainFrame->FillSlotCombo();
 
-    // 28. Show the frame and let the slots that connect at start connect.
+    // 28. Show the frame and let the slots that connect at start connect;
+    // the chart windows open at the last exit come back after that.
     m_pMainFrame->ShowWithCommand(showCommand);
     PostSlotMessage(m_pMainFrame->Relay(), WM_AUTOCONNECT, 0);
+    PostSlotMessage(m_pMainFrame->Relay(), WM_RESTORE_CHARTS, 0);
+    if (const ChartWindowEditorFactory factory = GetChartWindowEditorFactory())
+        m_pChartWindowEditor = factory();
 
     // 29. What other folders add at start.
     std::vector<std::function<void()>> hooks;
@@ -423,6 +429,8 @@ int CVormlinkApp::ExitInstance()
                 hook();
         }
     }
+    // The chart window editor goes with the application.
+    m_pChartWindowEditor.reset();
     // 3. The event records.
     {
         QMutexLocker guard(&EventListLock);

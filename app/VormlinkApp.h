@@ -31,6 +31,7 @@ class CMainFrame;
 class CProfile;
 class CRequestSocket;
 class CToneBeeper;
+class QDialog;
 class QWidget;
 
 inline constexpr int kSlotStorage = 100;
@@ -150,6 +151,14 @@ public:
     static QString GetChartKey(const QString& name);
     void OpenSavedChart(const QString& name);
     void RestoreChartWindows();
+    // Writes which chart windows are open, in their stacking order, so that
+    // the next start reopens them: "Charts" and each window's "Caption",
+    // "ZOrder", "SpaceID" and placement; a saved window that is not open
+    // gets no place in the order.
+    void SaveChartWindows();
+    // The application's one editor of the open chart windows, made at start
+    // by the chart editors' factory; null without one.
+    QDialog* ChartWindowEditor() const { return m_pChartWindowEditor.get(); }
     // Runs the options sheet for the slot from the page; true on OK.
     // `table`, when given, is the table the Tables page selects.
     bool RunOptionsSheet(QWidget* parent, int slot, int firstPage, const QString& table = QString());
@@ -241,6 +250,7 @@ private:
     std::vector<std::unique_ptr<CMsDatabase>> m_metaExportDatabases;
     // The tones of the table model's cues and the Monitor page's test beeps.
     std::unique_ptr<CToneBeeper> m_pBeeper;
+    std::unique_ptr<QDialog> m_pChartWindowEditor;
 };
 
 // The choices of a "Space ID" row: "*" (no workspace), then the number of

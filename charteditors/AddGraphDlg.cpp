@@ -143,7 +143,7 @@ std::vector<AddGraphEntry> CAddGraphDialog::Entries() const
     std::vector<AddGraphEntry> entries;
     entries.reserve(m_securities.size());
     for (const CSecurity& s : m_securities)
-        entries.push_back({s.slot, s.board, s.code});
+        entries.push_back({s.slot, s.board, s.code, s.name, s.historyDepth, s.skip != 0});
     return entries;
 }
 

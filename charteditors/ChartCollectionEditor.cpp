@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -120,6 +121,55 @@ int CChartCollectionEditor::DoModal()
 {
     OnInitDialog();
     return exec();
+}
+
+bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPane)
+{
+    RefillFromOpenWindows();
+    if (std::find(m_items.begin(), m_items.end(), &chart) == m_items.end()) {
+        m_items.push_back(&chart);
+        m_known.push_back(&chart);
+    }
+    for (CChart* c : m_items)
+        c->m_bSelectedInEditor = c == &chart ? 1 : 0;
+    m_nFontMode = infoPane ? 1 : 0;
+    m_bCanAddRemove = true;
+    // The application keeps the editor, so no window parents it: it opens
+    // over the owner's window until its own place is saved.
+    if (owner && !isVisible())
+        move(owner->window()->geometry().center() - rect().center());
+    const int result = DoModal();
+    m_items.clear();
+    m_known.clear();
+    return result == QDialog::Accepted;
+}
+
+void CChartCollectionEditor::showEvent(QShowEvent* event)
+{
+    QApplication::instance()->installEventFilter(this);
+    CResizableDialog::showEvent(event);
+}
+
+void CChartCollectionEditor::hideEvent(QHideEvent* event)
+{
+    QApplication::instance()->removeEventFilter(this);
+    CResizableDialog::hideEvent(event);
+}
+
+bool CChartCollectionEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && widget && (widget == this || isAncestorOf(widget))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (InputLocked() && key->key() != Qt::Key_Pause)
+            return true;
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier
+            && (widget == m_c.list || m_c.list->isAncestorOf(widget))) {
+            m_c.list->selectAll();
+            return true;
+        }
+    }
+    return CResizableDialog::eventFilter(watched, event);
 }
 
 bool CChartCollectionEditor::OnInitDialog()

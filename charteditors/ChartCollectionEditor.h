@@ -25,6 +25,11 @@ public:
 
     int DoModal();
     bool OnInitDialog() override;
+    // Opened from a chart's menu: the open chart windows listed (and the
+    // chart, when it is no window's), the chart alone selected, "Add..."
+    // and "Remove" offered; from the info pane the font rows edit the
+    // information font. True on OK.
+    bool EditFrom(QWidget* owner, CChart& chart, bool infoPane);
 
     void FillList(bool select);
     void FillProperties();
@@ -55,6 +60,13 @@ public:
     CPageCollectionEditor& PageEditor() { return *m_pPageEditor; }
     void accept() override;
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // While the terminal is locked every key but Pause is swallowed; Ctrl+A
+    // in the list selects every chart.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnPropertyChanged(int itemId, qint64 value);

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -351,4 +352,45 @@ void CGraphCollectionEditor::SetItemProperty(int itemId, qint64 value)
 CGraphCollectionEditor& AppGraphEditor()
 {
     return graphrows::ApplicationEditor<CGraphCollectionEditor>();
+}
+
+// --- The "Graphs" row of the page editor ----------------------------------------------------------------
+
+CChartPage* CGraphCollectionItem::LivePage() const
+{
+    if (!m_pChart || !m_pPage)
+        return nullptr;
+    for (size_t i = m_pChart->m_pages.size(); i-- > 0;)
+        if (m_pChart->m_pages[i]->m_nId == m_pPage->m_nId)
+            return m_pChart->m_pages[i].get();
+    return nullptr;
+}
+
+QString CGraphCollectionItem::Text() const
+{
+    const CChartPage* page = LivePage();
+    return QStringLiteral("(Collection[%1])").arg(page ? int(page->m_graphs.size()) : 0);
+}
+
+void CGraphCollectionItem::Draw(QPainter& dc, const QRect& rect, bool)
+{
+    QRect r = rect;
+    r.setLeft(r.left() + CPropertyGrid::TextMargin);
+    dc.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                dc.fontMetrics().elidedText(Text(), Qt::ElideRight, r.width()));
+}
+
+bool CGraphCollectionItem::OnEditDialog()
+{
+    CChartPage* page = LivePage();
+    if (!page)
+        return false;
+    CGraphCollectionEditor& editor = AppGraphEditor();
+    editor.FreeItems();
+    // The copies merge into this page, whichever page the chart shows.
+    editor.SetTargetPage(page);
+    editor.SetOwner(m_pChart, m_nSlot, 0);
+    for (const auto& graph : page->m_graphs)
+        editor.AddItem(*graph);
+    return editor.DoModal(m_pGrid) == 1;
 }

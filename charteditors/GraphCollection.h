@@ -76,3 +76,23 @@ private:
 
 // The application's graph editor, made on first use.
 CGraphCollectionEditor& AppGraphEditor();
+
+// The "Graphs" row of the page editor: the number of the graphs of the live
+// page that the row's page copy stands for; its dialog is the application's
+// graph editor on that page. A page that exists only as a copy (added and
+// not applied yet) shows none and opens nothing.
+class CGraphCollectionItem : public ICustomItem {
+public:
+    PropertyEditMode GetEditMode() override { return PropertyEditMode::Dialog; }
+    void Draw(QPainter& dc, const QRect& rect, bool focused) override;
+    // True when the graph editor was closed with OK.
+    bool OnEditDialog() override;
+    // The chart's page of the copy's id, the last such; null without one.
+    CChartPage* LivePage() const;
+    // "(Collection[<graphs of the live page>])".
+    QString Text() const;
+
+    CChart* m_pChart = nullptr;             // not owned
+    const CChartPage* m_pPage = nullptr;    // the page editor's copy; not owned
+    int32_t m_nSlot = -1;                   // handed to the graph editor
+};

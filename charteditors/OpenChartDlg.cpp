@@ -5,7 +5,10 @@
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
+#include "charts/Chart.h"
+#include "charts/ChartPage.h"
 #include "charts/ChartFrame.h"
+#include "charts/ChartView2.h"
 #include "controls/ControlSettings.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/WindowPlacement.h"
@@ -335,6 +338,15 @@ void COpenChartDlg::OnCreate()
             app->Pending().caption = text;
             app->OpenChartWindow(true);
             if (auto* frame = dynamic_cast<CChartFrame*>(FindFrame(text))) {
+                // A new chart starts on a page of its own, in the chart
+                // pane: a window of its own has no table above whose rows
+                // its info pane could list. The page loads the history its
+                // graphs ask for.
+                if (CChartView2* view = frame->View(); view && view->Chart().m_pages.empty()) {
+                    view->Chart().AddNewPage()->m_bEnableHistory = 1;
+                    view->Chart().m_nCurrentPage = 0;
+                    view->Commands().Execute(kCmdChartPane);
+                }
                 // Saved at once, so that the new chart is listed whether or
                 // not its window is open.
                 if (CProfile* profile = AppProfile()) {

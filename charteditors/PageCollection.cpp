@@ -32,51 +32,8 @@ QString Format(const QString& format)
 
 } // namespace
 
-// The graphs row: the number of the live page's graphs; its dialog is the
-// application's graph editor on that page.
-class CPageGraphsItem : public ICustomItem {
-public:
-    void Draw(QPainter& dc, const QRect& rect, bool) override
-    {
-        const CChartPage* page = LivePage();
-        const QString text = QStringLiteral("(Collection[%1])").arg(page ? int(page->m_graphs.size()) : 0);
-        QRect r = rect;
-        r.setLeft(r.left() + CPropertyGrid::TextMargin);
-        dc.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    dc.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
-    }
-    bool OnEditDialog() override
-    {
-        CChartPage* page = LivePage();
-        IChartEditors* editors = GetChartEditors();
-        if (!page || !editors || !chart)
-            return false;
-        CGraphCollection& editor = editors->GraphEditor();
-        editor.FreeItems();
-        editor.SetOwner(chart, slot, 0);
-        for (const auto& graph : page->m_graphs)
-            editor.AddItem(*graph);
-        return editor.DoModal(m_pGrid) == 1;
-    }
-    // A page that exists only as a copy has no graphs yet.
-    CChartPage* LivePage() const
-    {
-        if (!chart || !copy)
-            return nullptr;
-        for (const auto& page : chart->m_pages)
-            if (page->m_nId == copy->m_nId)
-                return page.get();
-        return nullptr;
-    }
-
-    CChart* chart = nullptr;
-    const CChartPage* copy = nullptr;
-    int slot = -1;
-};
-
-
 CPageCollectionEditor::CPageCollectionEditor(CChart* chart)
-    : m_pChart(chart), m_pGraphsItem(std::make_unique<CPageGraphsItem>())
+    : m_pChart(chart)
 {
     for (CColorItem& item : m_colours)
         item.m_crColor = item.m_crColorSaved = kAutomaticColour;
@@ -206,11 +163,10 @@ void CPageCollectionEditor::BuildProperties()
             if (row.kind == GridRowKind::Graphs) {
                 if (selected.size() != 1)
                     continue;
-                CPageGraphsItem* item = m_pGraphsItem.get();
-                item->chart = m_pChart;
-                item->copy = selected.front();
-                item->slot = m_nSlot;
-                m_rowIds[i] = grid->AddCustomItem(section, row.caption, item, true, false);
+                m_graphsItem.m_pChart = m_pChart;
+                m_graphsItem.m_pPage = selected.front();
+                m_graphsItem.m_nSlot = m_nSlot;
+                m_rowIds[i] = grid->AddCustomItem(section, row.caption, &m_graphsItem, true, false);
                 continue;
             }
             QVariant value;

@@ -1,6 +1,7 @@
 #pragma once
 // The page editor of a real-time chart: edits copies of the chart's pages
 // and merges them back by page id when it applies.
+#include "charteditors/GraphCollection.h"
 #include "charts/ChartEditors.h"
 #include "controls/CollectionEditor.h"
 #include "controls/ColorPicker.h"
@@ -14,7 +15,6 @@
 
 class CChart;
 class CChartPage;
-class CPageGraphsItem;
 
 class CPageCollectionEditor : public CCollectionEditor, public CPageCollection {
     Q_OBJECT
@@ -59,7 +59,7 @@ private:
     std::vector<int> m_rowIds;          // per page row: its grid item, -1 when not shown
     std::vector<QVariant> m_rowValues;  // per page row: the value last entered
     std::array<CColorItem, kColourRows> m_colours;
-    std::unique_ptr<CPageGraphsItem> m_pGraphsItem;
+    CGraphCollectionItem m_graphsItem;     // the "Graphs" row
 };
 
 // The "Pages" row of the chart window editor: the number of the chart's

@@ -166,6 +166,11 @@ public:
     QString BuildSettingsKey(const QString& subsection) const;
     void LoadSettings();
     void SaveSettings();
+    // The pages with their graphs and indicators, and the pane shown, under
+    // the chart's key (ChartStore.cpp). Loading replaces the pages and
+    // answers false, changing nothing, when none were saved.
+    void SavePages();
+    bool LoadPages();
     // Makes the chart and information fonts from their descriptions or the
     // system's GUI font.
     void CreateFonts();

@@ -17,11 +17,15 @@ class CGraphIndicator;
 class CLSecurity;
 class QWidget;
 
-// A security chosen in the "Add Graph" dialog.
+// A security chosen in the "Add Graph" dialog, with the history its graph
+// is to load.
 struct AddGraphEntry {
     int slot = -1;
     QString board;
     QString code;
+    QString market;             // exchange id of the history; "" the slot's
+    int historyDepth = 0;       // days
+    bool skipEmptySessions = false;
 };
 
 // The modal "Add Graph" dialog.
@@ -79,6 +83,10 @@ public:
     virtual std::unique_ptr<CPageCollection> CreatePageEditor(CChart& chart) = 0;
     // Edits copies of securities of the slot in the security editor; true on OK.
     virtual bool EditSecurities(QWidget* owner, int slot, std::vector<CLSecurity*>& copies) = 0;
+    // The application's editor of the chart windows, opened over the chart
+    // (selected in its list); from the info pane it edits the information
+    // font. True on OK.
+    virtual bool EditChartWindows(QWidget* owner, CChart& chart, bool infoPane) = 0;
 };
 
 // Sets the editors (null: none); returns the ones before.

@@ -5,6 +5,7 @@
 #include "charts/ChartFrame.h"
 
 #include "app/VormlinkApp.h"
+#include "charts/Chart.h"
 #include "charts/ChartEditors.h"
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
@@ -44,6 +45,13 @@ QWidget* CreateChartPane(CMteView& view, QWidget* parent)
 {
     auto* pane = new CChartView2(view.ChildFrame(), parent);
     pane->OnInitialUpdate();
+    // The pane's first page, so that the table's chart commands have a page
+    // to put their securities on; it loads the history its graphs ask for.
+    CChart& chart = pane->Chart();
+    if (chart.m_pages.empty()) {
+        chart.AddNewPage()->m_bEnableHistory = 1;
+        chart.m_nCurrentPage = 0;
+    }
     return pane;
 }
 
@@ -127,6 +135,8 @@ void CChartFrame::BuildClient()
 {
     m_pView = new CChartView2(this);
     m_pView->Chart().m_strName = m_strName;
+    // The caption comes with the window, as its name does.
+    m_pView->Chart().m_strCaption = m_strCaption;
     setWidget(m_pView);
     const QString name = ChartName();
     if (const CProfile* profile = AppProfile()) {
@@ -160,8 +170,10 @@ void CChartFrame::ClearSavedMark()
 
 void CChartFrame::SaveChartSettings()
 {
-    if (m_pView)
+    if (m_pView) {
         m_pView->Chart().SaveSettings();
+        m_pView->Chart().SavePages();
+    }
 }
 
 QString CChartFrame::DocumentTitle() const

@@ -122,6 +122,7 @@ void CChartView2::LoadChart()
     ClearChartData();
     m_chart.m_nSlot = m_nSlot;
     m_chart.LoadSettings();
+    m_chart.LoadPages();
     m_chart.m_pHost = this;
     m_chart.UpdateTitleAndReset();
     SyncWithSecuritiesTable();
@@ -136,8 +137,10 @@ void CChartView2::OnDestroy()
     m_timer.stop();
     if (!m_bInitialized)
         return;
-    if (!m_pFrame || !m_pFrame->NoSave())
+    if (!m_pFrame || !m_pFrame->NoSave()) {
         m_chart.SaveSettings();
+        m_chart.SavePages();
+    }
 }
 
 // --- Events ------------------------------------------------------------------------------------------------
@@ -209,7 +212,8 @@ void CChartView2::contextMenuEvent(QContextMenuEvent* event)
     if (app && app->IsScreenLocked())
         return;
     m_chart.m_bMenuOpen = 1;
-    QMenu* menu = CreateMenu(QStringLiteral("InfoOnly"), this);
+    const QString name = MenuNameAt(m_chart.mapFromGlobal(event->globalPos()));
+    QMenu* menu = CreateMenu(name, this);
     menu->exec(event->globalPos());
     delete menu;
     m_chart.m_bMenuOpen = 0;
@@ -305,12 +309,13 @@ void CChartView2::NotifyChart(ChartNotice notice, int slot)
 
 // --- Graphs of securities ---------------------------------------------------------------------------------
 
-void CChartView2::AddSecurityToChart(int slot, const CLSecurity& row)
+CGraph* CChartView2::AddSecurityToChart(int slot, const CLSecurity& row)
 {
     CChartPage* page = m_chart.GetCurrentPage();
     if (!page)
-        return;
-    page->NewGraph(slot, GraphKey(row), int(page->m_graphs.size()), row.GetDisplayNameSpaced().trimmed(), QString());
+        return nullptr;
+    return page->NewGraph(slot, GraphKey(row), int(page->m_graphs.size()), row.GetDisplayNameSpaced().trimmed(),
+                          QString());
 }
 
 void CChartView2::RemoveSecurityFromChart(const CLSecurity& row)

@@ -20,6 +20,7 @@
 #include <map>
 
 class CChildFrameBase;
+class CGraph;
 class CLSecurity;
 class CMteView;
 class QAction;
@@ -88,8 +89,8 @@ public:
     // saved unless the frame says not to.
     void OnDestroy() override;
 
-    // A graph of the security on the current page.
-    void AddSecurityToChart(int slot, const CLSecurity& row);
+    // A graph of the security on the current page; null without a page.
+    CGraph* AddSecurityToChart(int slot, const CLSecurity& row);
     // The current page's graphs of the security go.
     void RemoveSecurityFromChart(const CLSecurity& row);
     // The info pane lists the hot and the selected rows of the table above
@@ -116,6 +117,11 @@ public:
     // A sub-menu of the chart's menu: "Pane", "Item", "Indicator", "Info",
     // "InfoOnly" or "Embedded"; null for another name.
     QMenu* CreateMenu(const QString& name, QWidget* parent);
+    // The name of the menu for a point of the chart window: in the chart
+    // pane "Item" over a graph and "Indicator" over an indicator (each then
+    // the page's current one, the indicator selected), "Pane" elsewhere;
+    // "InfoOnly" in the info pane.
+    QString MenuNameAt(const QPoint& chartPoint);
     void RemoveCurrentGraph();
     void EditGraphs();
     void EditIndicators();

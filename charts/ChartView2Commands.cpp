@@ -3,6 +3,7 @@
 // the chart's menus, and the horizontal wheel.
 #include "app/ChildFrames.h"
 #include "charts/ChartEditors.h"
+#include "charts/ChartLayout.h"
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
 #include "charts/GraphIndicator.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -110,10 +112,12 @@ const std::vector<MenuOfChart>& ChartMenus()
         {"Item",
          {{kCmdEditGraph, "Edit Graph..."}, {kCmdRemoveGraph, "Remove Graph"}, {0, nullptr},
           {kCmdCandlesticks, "Candlesticks"}, {kCmdBars, "Bars"}, {kCmdLine, "Line"}, {0, nullptr},
-          {kCmdAddIndicator, "Add Indicator..."}, {kCmdRemoveAllIndicators, "Remove All Indicators"}}},
+          {kCmdAddIndicator, "Add Indicator..."}, {kCmdRemoveAllIndicators, "Remove All Indicators"}, {0, nullptr},
+          {kCmdPageProperties, "Page Properties..."}}},
         {"Indicator",
          {{kCmdEditIndicator, "Edit Indicator..."}, {kCmdRemoveIndicator, "Remove Indicator"},
-          {kCmdRemoveAllIndicators, "Remove All Indicators"}}},
+          {kCmdRemoveAllIndicators, "Remove All Indicators"}, {0, nullptr},
+          {kCmdPageProperties, "Page Properties..."}}},
         {"Info",
          {{kCmdDisplaySelected, "Display Selected Items"}, {kCmdDisplayHot, "Display Hot Items"}, {0, nullptr},
           {kCmdChartPane, "Show Chart Pane"}, {kCmdChartProperties, "Info Pane Properties..."}, {0, nullptr},
@@ -156,6 +160,47 @@ bool AnyGraphSelected(const CChartPage* page)
 {
     return page && std::any_of(page->m_graphs.begin(), page->m_graphs.end(),
                                [](const auto& graph) { return graph->m_bSelected != 0; });
+}
+
+// The graph's bar in the column of x holds the row y, give or take a few
+// pixels: the pointer is on the graph's drawing.
+bool BarUnder(const CPageLayout& layout, const CGraph& graph, int x, int y)
+{
+    const CPaneScale* scale = layout.ScaleOf(&graph);
+    if (!scale || !scale->valid || !PtInRect(scale->pane, x, y))
+        return false;
+    const int64_t pageBar = layout.BarAt(x);
+    constexpr int kSlack = 4;
+    for (const CBar& bar : graph.m_bars) {
+        if (bar.m_nPageBar != pageBar)
+            continue;
+        const int top = scale->ValueToY(bar.m_dHigh) - kSlack;
+        const int bottom = scale->ValueToY(bar.m_dLow) + kSlack;
+        return y >= top && y <= bottom;
+    }
+    return false;
+}
+
+// The indicator's value in the column of x lies within a few pixels of y.
+bool LineUnder(const CPageLayout& layout, const CGraphIndicator& indicator, int x, int y)
+{
+    const CPaneScale* scale = layout.ScaleOf(&indicator);
+    if (!scale || !scale->valid || !PtInRect(scale->pane, x, y))
+        return false;
+    const int64_t pageBar = layout.BarAt(x);
+    const CGraph* parent = indicator.m_pParent;
+    if (!parent)
+        return false;
+    constexpr int kSlack = 4;
+    for (size_t i = 0; i < parent->m_bars.size(); ++i) {
+        if (parent->m_bars[i].m_nPageBar != pageBar)
+            continue;
+        for (const CDoubleArray& output : indicator.m_output)
+            if (i < output.size() && output[i] != kIndicatorEmpty && std::abs(scale->ValueToY(output[i]) - y) <= kSlack)
+                return true;
+        return false;
+    }
+    return false;
 }
 
 void PostActivateTable(int slot, int table)
@@ -250,7 +295,10 @@ void CChartView2::AddCommands()
     });
     for (int id : {int(kCmdAddBuyOrder), int(kCmdAddSellOrder), int(kCmdRemoveOrders)})
         c.Add(id, [] {}, [](CmdState& s) { s.Enable(false); });
-    c.Add(kCmdChartProperties, [] {}, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdChartProperties, [this] {
+        if (IChartEditors* editors = GetChartEditors())
+            editors->EditChartWindows(this, m_chart, m_chart.m_nPaneMode == 1);
+    }, [](CmdState& s) { s.Enable(true); });
     c.Add(kCmdPageProperties, [this] { OnPageProperties(); }, [](CmdState& s) { s.Enable(true); });
 
     // Panes and the info list.
@@ -464,6 +512,90 @@ QMenu* CChartView2::CreateMenu(const QString& name, QWidget* parent)
     return menu;
 }
 
+// --- The menu of the point ------------------------------------------------------------------------------
+
+QString CChartView2::MenuNameAt(const QPoint& chartPoint)
+{
+    const QString pane = QStringLiteral("Pane");
+    if (m_chart.m_nPaneMode == 1)
+        return QStringLiteral("InfoOnly");
+    const HitRecord chartHit = m_chart.HitTest(chartPoint);
+    CChartPage* page = chartHit.Kind == kHitNone ? chartHit.Page : nullptr;
+    if (!page)
+        return pane;
+    const int x = chartPoint.x(), y = chartPoint.y();
+    const HitRecord r = page->HitTest(x, y);
+    CGraph* graph = nullptr;
+    CGraphIndicator* indicator = nullptr;
+    switch (r.Kind) {
+    case kHitLegendItem:
+    case kHitLegendItemBox:
+    case kHitDepthBox:
+    case kHitLabel1:
+        graph = r.Graph;
+        break;
+    case kHitLegend2Item:
+    case kHitLegend2ItemBox:
+    case kHitLabel2:
+    case kHitPriceScale:
+        graph = r.Graph;
+        indicator = r.Indicator;
+        break;
+    case kHitPlot: {
+        // An indicator of a pane of its own owns its pane; elsewhere the
+        // drawing under the pointer decides, indicators above the graphs.
+        const CPageLayout& layout = page->m_layout;
+        for (const auto& g : page->m_graphs) {
+            for (const auto& ind : g->m_indicators) {
+                if (!g->IsVisible() || !ind->IsVisible() || ind->m_rcLayout.IsEmpty())
+                    continue;
+                const bool ownPane = ind->m_params.Placement == 0 || ind->m_params.Placement == 2;
+                if (ownPane ? PtInRect(ind->m_rcLayout, x, y) : LineUnder(layout, *ind, x, y)) {
+                    graph = g.get();
+                    indicator = ind.get();
+                    break;
+                }
+            }
+            if (indicator)
+                break;
+        }
+        if (!indicator) {
+            // The current graph first: it is drawn over the others.
+            CGraph* current = page->GetCurrentGraph();
+            if (current && current->IsVisible() && BarUnder(layout, *current, x, y))
+                graph = current;
+            for (size_t i = 0; !graph && i < page->m_graphs.size(); ++i)
+                if (page->m_graphs[i]->IsVisible() && BarUnder(layout, *page->m_graphs[i], x, y))
+                    graph = page->m_graphs[i].get();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!graph)
+        return pane;
+    const auto at = std::find_if(page->m_graphs.begin(), page->m_graphs.end(),
+                                 [graph](const auto& g) { return g.get() == graph; });
+    if (at == page->m_graphs.end())
+        return pane;
+    page->m_nCurrentGraph = int32_t(at - page->m_graphs.begin());
+    if (indicator) {
+        const auto found = std::find_if(graph->m_indicators.begin(), graph->m_indicators.end(),
+                                        [indicator](const auto& i) { return i.get() == indicator; });
+        if (found == graph->m_indicators.end())
+            return pane;
+        graph->m_nCurrentIndicator = int32_t(found - graph->m_indicators.begin());
+        // What the menu's commands act on: the indicator under the pointer.
+        if (!indicator->m_bSelected)
+            graph->ClearIndicatorSelection();
+        indicator->m_bSelected = 1;
+    }
+    page->UpdateGraphStyles();
+    RepaintPage(page);
+    return indicator ? QStringLiteral("Indicator") : QStringLiteral("Item");
+}
+
 // --- Graphs and their editors ---------------------------------------------------------------------------
 
 void CChartView2::RemoveCurrentGraph()
@@ -527,7 +659,13 @@ void CChartView2::OnAddGraph()
         const CLSecurity* row = slot ? slot->FindSecurity(entry.board, entry.code, false) : nullptr;
         if (!row)
             continue;
-        AddSecurityToChart(entry.slot, *row);
+        // The history the dialog asked for: the graph loads it once the page
+        // reads its rows.
+        if (CGraph* graph = AddSecurityToChart(entry.slot, *row)) {
+            graph->m_nHistoryDepth = std::max(entry.historyDepth, 0);
+            graph->m_bSkipEmptySessions = entry.skipEmptySessions ? 1 : 0;
+            graph->m_strHistoryMarket = entry.market.trimmed();
+        }
         for (int table : {int(TableCode::ALL_TRADES), int(TableCode::HISTORY), int(TableCode::HISTORY_DAILY),
                           int(TableCode::FE_HISTORY), int(TableCode::FE_HISTORY_DAILY)})
             PostActivateTable(entry.slot, table);

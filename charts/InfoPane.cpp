@@ -281,7 +281,7 @@ void CardPainter::TradingColumn(const CRequestSocket& slot, const CLSecurity& ro
     const int x3 = x + 75 * cw;
     const QStringList labels = {Label(kLabelTime), Label(kLabelTrades), Label(kLabelVolume), Label(kLabelValue)};
     const QStringList values = {
-        Cell(FormatTime(row.TIME, slot.m_nTimeZoneOffset, slot.m_nTimeZoneMode, slot.m_nTimeZoneHours)),
+        Cell(FormatTime(row.TIME, slot.TimeSettings().clockDifference, slot.m_nTimeZoneMode, slot.m_nTimeZoneOffset)),
         Cell(FormatScaledPositiveInt(row.NUMTRADES, 0, true, true)),
         Cell(FormatScaledPositive(row.VOLTODAY, row.LOTDECIMALS, true, true)),
         Cell(FormatScaledPositive(row.VALTODAY, 0, true, true)),

@@ -17,6 +17,7 @@
 #include "core/DateTimeText.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
+#include "tablemodel/ShownClock.h"
 
 #include <QLinearGradient>
 #include <QLocale>
@@ -228,18 +229,16 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-// The seconds the slot's clock is ahead of UTC, as its times are shown:
-// the local zone of the first bar shown, less the server's offset.
+// The seconds the slot's clock is ahead of UTC, as its times are shown: on
+// the clock its tables show a trade's time on (time zone mode, clock
+// difference and hours), at the first bar shown.
 int64_t DisplayOffset(const CChartPage& page, int64_t time)
 {
-    int64_t correction = 0;
+    TableTimeSettings settings;
     if (const CGraph* graph = const_cast<CChartPage&>(page).GetCurrentGraph())
         if (const CRequestSocket* slot = GetSlot(graph->m_nSlot))
-            correction = slot->m_nServerTimeOffset;
-    const std::time_t instant = std::time_t(time - correction);
-    std::tm local{};
-    localtime_r(&instant, &local);
-    return int64_t(local.tm_gmtoff) - correction;
+            settings = slot->TimeSettings();
+    return -ShownClockShift(settings, time - settings.clockDifference);
 }
 
 // The label pitches of the time axis, in seconds; the calendar ones are

@@ -1,6 +1,7 @@
 #include "connection/NoticeDialogs.h"
 
 #include "connection/ConnectionHost.h"
+#include "controls/MessageBox.h"
 #include "platform/Exceptions.h"
 #include "resources/ResourceImages.h"
 #include "session/RequestSocket.h"
@@ -227,7 +228,7 @@ CResponseBox::CResponseBox(QWidget* parent) : QDialog(parent)
     m_pMessage = new QPlainTextEdit(this);
     m_pMessage->setObjectName(QStringLiteral("ctl%1").arg(IDC_MESSAGE));
     m_pMessage->setReadOnly(true);
-    m_pMessage->setMinimumSize(360, 110);
+    m_pMessage->setMinimumWidth(360);
     m_pLink = new QPushButton(QStringLiteral("Go to the link >>"), this);
     m_pLink->setObjectName(QStringLiteral("ctl%1").arg(IDC_LINK));
     m_pLink->setAutoDefault(false);
@@ -268,6 +269,9 @@ void CResponseBox::OnInitDialog()
     m_bInitDone = true;
     setWindowTitle(m_strCaption);
     m_pMessage->setPlainText(m_strMessage);
+    // As high as the reply's lines (a one-line reply leaves no empty area),
+    // long lines wrapped; a very long reply scrolls.
+    FitTextViewToText(m_pMessage, 360, 600, 12);
     m_strLink = FindReplyLink(m_strMessage);
     m_pLink->setVisible(IsOpenableLink(m_strLink));
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
@@ -280,9 +284,13 @@ void CResponseBox::OnInitDialog()
     }
     if (icon == QStyle::SP_CustomBase) {
         m_pIcon->hide();
-        return;
+    } else {
+        ConnectionHost().MessageBeep(m_nIconType);
+        m_pIcon->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+        m_pIcon->show();
     }
-    ConnectionHost().MessageBeep(m_nIconType);
-    m_pIcon->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
-    m_pIcon->show();
+    // A box already being shown was sized before its text was in.
+    if (layout())
+        layout()->activate();
+    adjustSize();
 }

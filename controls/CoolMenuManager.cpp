@@ -21,25 +21,31 @@ constexpr int SystemRestoreCommand = 0xF120;
 constexpr int FirstSystemCommand = 0xF000;
 constexpr int MaxWrittenText = 256;
 
-// Items of a converted menu whose record asks for red text.
+// Items of a converted menu whose record asks for red text; and items that
+// can be checked but are not, without a picture, show nothing beside their
+// text (no empty box where the picture or the check mark would stand).
 class RedItemStyle : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (element == CE_MenuItem)
-            if (const auto* menu = qobject_cast<const QMenu*>(widget))
-                if (const QAction* action = menu->actionAt(option->rect.center());
-                    action && action->property("vlMenuRed").toBool()) {
-                    QStyleOptionMenuItem red(*static_cast<const QStyleOptionMenuItem*>(option));
-                    red.palette.setColor(QPalette::Text, Qt::red);
-                    red.palette.setColor(QPalette::WindowText, Qt::red);
-                    red.palette.setColor(QPalette::ButtonText, Qt::red);
-                    red.palette.setColor(QPalette::HighlightedText, Qt::red);
-                    QProxyStyle::drawControl(element, &red, painter, widget);
-                    return;
-                }
-        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        if (element != CE_MenuItem || !item || !menu) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem shown(*item);
+        const QAction* action = menu->actionAt(option->rect.center());
+        if (action && action->property("vlMenuRed").toBool()) {
+            shown.palette.setColor(QPalette::Text, Qt::red);
+            shown.palette.setColor(QPalette::WindowText, Qt::red);
+            shown.palette.setColor(QPalette::ButtonText, Qt::red);
+            shown.palette.setColor(QPalette::HighlightedText, Qt::red);
+        }
+        if (shown.checkType != QStyleOptionMenuItem::NotCheckable && !shown.checked && shown.icon.isNull())
+            shown.checkType = QStyleOptionMenuItem::NotCheckable;
+        QProxyStyle::drawControl(element, &shown, painter, widget);
     }
 };
 

@@ -15,3 +15,11 @@ void MessageBoxOk(QWidget* owner, const QString& text);
 // Replaces the handler; an empty one restores the platform box. Returns the
 // handler that was in use.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+class QPlainTextEdit;
+
+// Sizes a read-only text view of a box to its text: as wide as its longest
+// line between `minWidth` and `maxWidth` (longer lines wrap at words), and
+// as high as its lines up to `maxLines` (more scroll), so that a one-line
+// reply shows no empty area under it.
+void FitTextViewToText(QPlainTextEdit* view, int minWidth, int maxWidth, int maxLines);

@@ -8,8 +8,12 @@
 #include "resources/strings/StringTable.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolTip>
+#include <QValidator>
 
 namespace {
 
@@ -28,6 +32,59 @@ QChar DecimalChar()
     return sep.isEmpty() ? QChar(u'.') : sep.at(0);
 }
 
+bool IsAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// Whether a text reads as a number of this edit: an optional sign in front,
+// digits and at most one decimal separator. Digits may be missing.
+bool WellFormed(const QString& text, QChar dec)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    bool separator = false;
+    for (; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (IsAsciiDigit(ch))
+            continue;
+        if (ch == dec && !separator) {
+            separator = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Every change of the text passes here, whatever made it (a key, a paste,
+// a drop, the context menu): blanks a pasted number carries are dropped, and
+// a change that would leave something other than a number is refused.
+class NumberTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (input.at(i).isSpace()) {
+                input.remove(i, 1);
+                if (pos > i)
+                    --pos;
+            }
+        }
+        return WellFormed(input, DecimalChar()) ? Acceptable : Invalid;
+    }
+};
+
+// A key that types no character: the editing shortcuts (Ctrl+A, Ctrl+C,
+// Ctrl+Z...) make a control character, and so do keys the edit leaves to
+// the dialog.
+bool IsControlText(const QString& typed)
+{
+    return typed.size() == 1 && typed.at(0) != u'\b' && typed.at(0).category() == QChar::Other_Control;
+}
+
 int64_t Clamp64(__int128 v)
 {
     if (v > INT64_MAX)
@@ -41,6 +98,7 @@ int64_t Clamp64(__int128 v)
 
 CNumEdit::CNumEdit(QWidget* parent) : QLineEdit(parent)
 {
+    setValidator(new NumberTextValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] { OnChange(); });
 }
 
@@ -71,9 +129,52 @@ void CNumEdit::OnChange()
     try {
         m_nValue = ParseScaledDecimal(text(), m_nDecimals);
     } catch (const CInvalidArgException&) {
-        return;   // more digits than a value holds: the value stays as it was
+        // More digits than a value holds: the value stays as it was, and
+        // the text's state tells the owner it is not what is shown.
     }
+    m_nTextValue = m_nValue;
+    update();
     emit Changed(ControlId());
+}
+
+CNumEdit::TextState CNumEdit::GetTextState() const
+{
+    const QString current = text();
+    const QChar dec = DecimalChar();
+    if (!WellFormed(current, dec))
+        return TextState::NotANumber;
+    try {
+        (void)ParseScaledDecimal(current, m_nDecimals);
+    } catch (const CInvalidArgException&) {
+        return TextState::OutOfRange;
+    }
+    // Zeros after the last decimal the value keeps change nothing.
+    const qsizetype point = current.indexOf(dec);
+    if (point >= 0) {
+        for (qsizetype i = point + 1 + std::max(m_nDecimals, 0); i < current.size(); ++i)
+            if (current.at(i) != u'0')
+                return TextState::ExtraDecimals;
+    }
+    return TextState::Exact;
+}
+
+void CNumEdit::Refuse()
+{
+    CurrentBeeper()();
+    QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), LoadResString(kRefusedCharacterText), this);
+}
+
+void CNumEdit::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    const TextState state = GetTextState();
+    if (state != TextState::ExtraDecimals && state != TextState::OutOfRange)
+        return;
+    // A text the value does not hold is framed in the error colour.
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(0xD0, 0x00, 0x00), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 bool CNumEdit::OnChar(QChar ch)
@@ -87,12 +188,9 @@ bool CNumEdit::OnChar(QChar ch)
     else if (ch == dec)
         accept = !current.contains(dec);
     else
-        accept = ch.isDigit() || ch == u'\b';
-    if (!accept) {
-        // The platform's beep, and a word on what the field takes.
-        CurrentBeeper()();
-        QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), LoadResString(kRefusedCharacterText), this);
-    }
+        accept = IsAsciiDigit(ch) || ch == u'\b';
+    if (!accept)
+        Refuse();   // the platform's beep, and a word on what the field takes
     return accept;
 }
 
@@ -113,13 +211,27 @@ void CNumEdit::keyPressEvent(QKeyEvent* event)
         return;
     default: break;
     }
-    const QString typed = event->text();
-    if (typed.isEmpty()) {
-        QLineEdit::keyPressEvent(event);   // arrows, Home, End and the like
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        // A paste goes in whole or not at all; one that would leave no
+        // number is told about like a refused key.
+        QString result = text();
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        result.replace(start, selectedText().size(), QGuiApplication::clipboard()->text());
+        int pos = 0;
+        if (validator()->validate(result, pos) == QValidator::Invalid) {
+            Refuse();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
         return;
     }
-    // Every character goes through the filter, control characters included:
-    // Ctrl+V makes one, so pasting from the keyboard is refused.
+    const QString typed = event->text();
+    if (typed.isEmpty() || IsControlText(typed) || (event->modifiers() & Qt::ControlModifier)) {
+        // Arrows, Home, End and the editing shortcuts: the line edit's own
+        // (a Ctrl key it has no use for goes on to the dialog).
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     for (QChar ch : typed)
         if (!OnChar(ch))
             return;

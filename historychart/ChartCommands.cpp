@@ -222,7 +222,8 @@ void CChartView::BuildCommandTable()
     t.Add(37147, [this] { OnNewPane(); });
     t.Add(37148, [this] { RemovePane(m_nCurrentPane); }, [this](CmdState& s) { s.Enable(m_nCurrentPane >= 1); });
     t.Add(37149, [this] { PostChartRequest(WM_CHART_INDICATORS, m_nCurrentPane, m_nSelectedSeries); });
-    t.Add(37150, [this] { RemoveIndicatorOfSeries(m_nSelectedSeries, true); },
+    // "Delete Indicator" takes the indicator only: an emptied pane stays.
+    t.Add(37150, [this] { RemoveIndicatorOfSeries(m_nSelectedSeries, false); },
           [this](CmdState& s) { s.Enable(GetSeriesIndicator(m_nSelectedSeries) != nullptr); });
     t.Add(37152, [this] {
         m_nPaneOptionsPage = 4;

@@ -12,6 +12,7 @@
 #include "metastock/dialogs/NewMsSecurityDlg.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
+#include "tablemodel/ShownClock.h"
 #include "tables/rows/Trade.h"
 
 #include <QDir>
@@ -33,22 +34,6 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The seconds of a local date and time; the fields may run over (day 32).
-int64_t LocalSeconds(const std::tm& fields)
-{
-    std::tm copy = fields;
-    copy.tm_isdst = -1;
-    return int64_t(std::mktime(&copy));
-}
-
-std::tm LocalFields(int64_t seconds)
-{
-    const std::time_t t = std::time_t(seconds);
-    std::tm fields{};
-    localtime_r(&t, &fields);
-    return fields;
-}
-
 // The trades a chart of today's date keeps: [from, to) in seconds since 1970.
 struct DayWindow {
     bool active = false;
@@ -56,27 +41,39 @@ struct DayWindow {
     int64_t to = 0;
 };
 
+int64_t FloorTo(int64_t value, int64_t unit)
+{
+    const int64_t r = value % unit;
+    return value - (r < 0 ? r + unit : r);
+}
+
+// Today is the exchange's trading day: the day of its own clock, on which
+// its trade times read as they are (whatever this machine's clock, zone or
+// time of day), and the chart's start time is the time of day the user set,
+// on that clock too. (Taking the start time as this machine's time of day
+// and moving it to the exchange's clock put it hours into the exchange's
+// evening when the two clocks are far apart, and no trade of the day was
+// left.)
 DayWindow TodayWindow(const CRequestSocket& s, bool currentDateOnly)
 {
     DayWindow w;
     if (!currentDateOnly)
         return w;
     w.active = true;
-    // The slot's clock offset is local minus server: today is the server's.
-    const int64_t offset = -int64_t(s.m_nServerTimeOffset);
-    std::tm day = LocalFields(QDateTime::currentSecsSinceEpoch() - offset);
-    day.tm_hour = day.tm_min = day.tm_sec = 0;
-    w.from = LocalSeconds(day);
-    std::tm next = day;
-    ++next.tm_mday;
-    w.to = LocalSeconds(next);
+    const int64_t clockDifference = s.TimeSettings().clockDifference;
+    const int64_t serverNow = QDateTime::currentSecsSinceEpoch() + clockDifference;
+    // The exchange's own reading of its times: the local time of the value.
+    const int64_t shift = ShownClockShift(TableTimeSettings{clockDifference, 1, 0}, QDateTime::currentSecsSinceEpoch());
+    const int64_t day = FloorTo(serverNow - shift, 86400);
+    int64_t startOfDay = 0;
     if (s.m_nChartDataStartTime != 0) {
-        const std::tm start = LocalFields(s.m_nChartDataStartTime - offset);
-        day.tm_hour = start.tm_hour;
-        day.tm_min = start.tm_min;
-        day.tm_sec = start.tm_sec;
-        w.from = LocalSeconds(day);
+        const std::time_t t = std::time_t(s.m_nChartDataStartTime);
+        std::tm start{};
+        if (localtime_r(&t, &start))
+            startOfDay = start.tm_hour * 3600 + start.tm_min * 60 + start.tm_sec;
     }
+    w.from = shift + day + startOfDay;
+    w.to = shift + day + 86400;
     return w;
 }
 
@@ -201,6 +198,14 @@ void CChartView::ReadNewTrades()
     if (!m_pTradesTable || !security || !s)
         return;
     const double f = DecimalScale(security->DECIMALS);
+    // The bars begin at the whole minutes of the clock the trades are shown
+    // in; should that clock have moved, the bars are made anew.
+    const int64_t shift = ShownClockShift(s->TimeSettings(), QDateTime::currentSecsSinceEpoch());
+    CPlotSeries& bars = m_plot.m_series[0];
+    if (bars.m_nBarPhase != shift) {
+        m_plot.SetBarPhase(shift);
+        bars.RebuildBars(false);
+    }
     const DayWindow today = TodayWindow(*s, s->m_bCurrentDateOnly || m_bShowCurrentDateOnly);
     const QString board = security->SECBOARD;
     const QString code = security->SECCODE;

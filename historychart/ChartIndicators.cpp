@@ -318,6 +318,7 @@ void CChartView::RecalcPrice(CHistoryIndicator& indicator)
         return;
     line->Clear();
     line->m_nBarInterval = source->m_nBarInterval;
+    line->m_nBarPhase = source->m_nBarPhase;
     if (source->m_nBarCount > 0)
         line->m_bars.Reserve(source->m_nBarCount - 1);
     if (source->m_nEnd > 0)

@@ -101,8 +101,8 @@ void CChartView::RecalcTrendline(int pane, int t)
     if (c <= 0)
         return;
     const int64_t time1 = line.m_v1.time;
-    const int64_t lo = c * (time1 / c);
-    const int64_t hi = c * (line.m_v2.time / c + 1);
+    const int64_t lo = source->BarStartOf(time1);
+    const int64_t hi = source->BarStartOf(line.m_v2.time) + c;
 
     int64_t from = 0, to = n;
     if (m_plot.GetCompression() != 'X') {
@@ -158,8 +158,8 @@ void CChartView::ComputeChannelWidths(CPlotSeries& source, CPlotTrendline& line)
     if (&source != &m_plot.m_series[0] && source.m_nBarCount == 0)
         source.RebuildBars(true);
     const int64_t time1 = line.m_v1.time;
-    const int64_t lo = c * (time1 / c);
-    const int64_t hi = c * (line.m_v2.time / c + 1);
+    const int64_t lo = source.BarStartOf(time1);
+    const int64_t hi = source.BarStartOf(line.m_v2.time) + c;
     const int64_t n = source.m_nBarCount;
     int64_t from = 0, to = n;
     if (m_plot.GetCompression() != 'X') {
@@ -542,10 +542,17 @@ namespace {
 
 // The time moved by `by`, onto a multiple of `unit` when snapping; integer
 // divisions truncate toward zero.
-int32_t MovedTime(int32_t time, int64_t by, int64_t unit, bool snap)
+// Snapped, the time lands on a whole unit counted from the bars' phase.
+int32_t MovedTime(int32_t time, int64_t by, int64_t unit, bool snap, int64_t phase = 0)
 {
-    const int64_t moved = snap ? unit * ((int64_t(time) + by) / unit) : int64_t(time) + by;
+    const int64_t moved = snap ? phase + unit * ((int64_t(time) + by - phase) / unit) : int64_t(time) + by;
     return int32_t(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+}
+
+// A time rounded to the nearest start of a bar of length b.
+int64_t NearestBarStart(int64_t time, int64_t b, int64_t phase)
+{
+    return phase + b * ((time - phase + b / 2) / b);
 }
 
 // The start point is never later than the end point: when a move made it
@@ -570,7 +577,7 @@ void CChartView::NudgeTimeMarker(int dir)
         return;
     const int64_t step = TimeStep();
     const int64_t unit = std::max<int64_t>(step * m_plot.m_series[0].m_nBarInterval, 1);
-    m->m_nTime = m_nTimeMarkerSnapToBars ? MovedTime(m->m_nTime, dir * unit, unit, true)
+    m->m_nTime = m_nTimeMarkerSnapToBars ? MovedTime(m->m_nTime, dir * unit, unit, true, m_plot.m_series[0].m_nBarPhase)
                                          : MovedTime(m->m_nTime, dir * step, 1, false);
     StoreDate(TimeToDate(m->m_nTime), m->m_dDate, m->m_nDateStatus);
     EnsureTimeVisible(m->m_nTime);
@@ -586,7 +593,8 @@ void CChartView::NudgeTrendlineTime(int dir)
     const int64_t step = TimeStep();
     const int64_t unit = std::max<int64_t>(step * m_plot.m_series[0].m_nBarInterval, 1);
     auto move = [&](int32_t t) {
-        return m_nTrendlineSnapToBars ? MovedTime(t, dir * unit, unit, true) : MovedTime(t, dir * step, 1, false);
+        return m_nTrendlineSnapToBars ? MovedTime(t, dir * unit, unit, true, m_plot.m_series[0].m_nBarPhase)
+                                      : MovedTime(t, dir * step, 1, false);
     };
     if (s & 1)
         line->m_v1.time = move(line->m_v1.time);
@@ -689,7 +697,7 @@ void CChartView::DragTimeMarker(QPoint pt)
     int64_t time = int64_t(m_nDragOriginTime) + m_plot.XToTime(pt.x()) - m_plot.XToTime(m_ptPress.x());
     if (m_nTimeMarkerSnapToBars) {
         const int64_t b = std::max(m_plot.m_series[0].m_nBarInterval, 1);
-        time = b * ((time + b / 2) / b);
+        time = NearestBarStart(time, b, m_plot.m_series[0].m_nBarPhase);
     }
     m->m_nTime = int32_t(std::clamp<int64_t>(time, INT32_MIN, INT32_MAX));
     StoreDate(TimeToDate(m->m_nTime), m->m_dDate, m->m_nDateStatus);
@@ -715,7 +723,7 @@ void CChartView::DragTrendline(QPoint pt)
     auto moved = [&](int32_t from) {
         int64_t t = int64_t(from) + dt;
         if (m_nTrendlineSnapToBars)
-            t = h * ((h / 2 + t) / h);
+            t = NearestBarStart(t, h, m_plot.m_series[0].m_nBarPhase);
         return int32_t(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
     };
     if (s & 1)

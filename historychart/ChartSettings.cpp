@@ -109,6 +109,29 @@ QString Sub(const QString& key, const QString& part)
     return key + QLatin1Char('\\') + part;
 }
 
+// A date the calendar of automation dates holds (1 January 100 to
+// 31 December 9999): a damaged profile may hold anything, even NaN.
+bool IsCalendarDate(double ole)
+{
+    constexpr double kFirst = -657434.0;
+    constexpr double kLast = 2958466.0;
+    return std::isfinite(ole) && ole >= kFirst && ole < kLast;
+}
+
+// Removes the pane's stored indicators at positions after `last`.
+void RemoveIndicatorsAfter(CProfile& profile, const QString& paneKey, qsizetype last)
+{
+    static const QLatin1String prefix("Indicator");
+    for (const QString& name : profile.SubSections(paneKey)) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool number = false;
+        const qlonglong position = name.mid(prefix.size()).toLongLong(&number);
+        if (number && position > last)
+            profile.DeleteProfileEntry(Sub(paneKey, name));
+    }
+}
+
 void LineValues(CTreeKey& key, CPlotSeries& s)
 {
     key.Colour("LineColor", s.m_crLine);
@@ -460,6 +483,9 @@ void CChartView::WriteSettingsTree()
                 LineValues(line, *indicator->m_lines[k]);
             }
         }
+        // Positions past the list's end stay from a longer list stored
+        // before: they go, or the next reading finds the old indicators.
+        RemoveIndicatorsAfter(*profile, paneKey, last);
     }
 
     CTreeKey(*profile, Sub(root, QStringLiteral("Pane")), true).Int("AutoApply", m_nPaneAutoApply);
@@ -627,6 +653,14 @@ void CChartView::LoadTimeMarkers()
         CPlotTimeMarker& m = m_plot.m_timeMarkers[i];
         m.m_bVisible = true;
         TimeMarkerValues(key, m);
+        if (!IsCalendarDate(m.m_dDate)) {
+            // A date no calendar holds has no place on the axis: the marker
+            // is left out.
+            const int32_t index = m.m_nIndex;
+            m = CPlotTimeMarker();
+            m.m_nIndex = index;
+            return;
+        }
         AnchorTimeMarker(unsigned(i));
     });
 }
@@ -642,7 +676,14 @@ void CChartView::LoadTrendlines(int pane)
     if (group.isEmpty())
         return;
     EachObject(*profile, group, false, [this, p, pane](CTreeKey& key, int i) {
-        TrendlineValues(key, p->m_trendlines[i]);
+        CPlotTrendline& t = p->m_trendlines[i];
+        TrendlineValues(key, t);
+        if (!IsCalendarDate(t.m_dDate1) || !IsCalendarDate(t.m_dDate2)) {
+            const int32_t index = t.m_nIndex;
+            t = CPlotTrendline();
+            t.m_nIndex = index;
+            return;
+        }
         AnchorTrendline(pane, unsigned(i));
     });
 }
@@ -651,6 +692,9 @@ void CChartView::LoadTrendlines(int pane)
 
 int32_t CChartView::DateToTime(double ole, int32_t status) const
 {
+    // Not a date of the calendar: no time, rather than a conversion of it.
+    if (!IsCalendarDate(ole))
+        return 0;
     if (m_plot.GetCompression() == 'X') {
         if (ole == 0.0)
             return 0;

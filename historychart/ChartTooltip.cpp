@@ -95,7 +95,9 @@ QString CChartView::FormatBarTip(const BAR& bar) const
         int64_t offset = 0;
         int mode = 0, hours = 0;
         SlotTimeSettings(offset, mode, hours);
-        const int64_t local = LocalSeconds(date);
+        // A bar is named by the time it begins at, as the table names its
+        // trades: a trade's time read down to the bar's length is its bar's.
+        const int64_t local = bar.start;
         text += FormatDate(local, offset, mode, hours);
         text += QStringLiteral("\nTime:      ");
         text += m_plot.m_series[0].m_nBarInterval > 59 ? FormatHourMinute(local, offset, mode, hours)

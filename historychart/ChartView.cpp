@@ -201,6 +201,16 @@ void CChartView::OpenMetaStockSecurity()
 
 void CChartView::OnDestroy()
 {
+    if (m_bSettingsSaved)
+        return;
+    m_bSettingsSaved = true;
+    if (!Slot()) {
+        // The rows were the slot's: they went with it.
+        m_pBoundSecurity = nullptr;
+        m_pTradesTable = nullptr;
+        m_pLastTradeRow = nullptr;
+        m_plot.m_sidePanel.m_pSecurity = nullptr;
+    }
     SaveSettings();
     if (CProfile* profile = AppProfile()) {
         profile->WriteProfileInt(kChartsSection, QStringLiteral("OptionsPage"), m_nOptionsPage);
@@ -268,7 +278,11 @@ QString CChartView::BuildCaption() const
     const QString name = m_pFrame ? m_pFrame->DisplayName() : m_strSecurityCode;
     const int n = m_plot.m_series[0].m_nBarInterval;
     const QString period = n < 60 ? QStringLiteral("%1 sec").arg(n) : QStringLiteral("%1 min").arg(n / 60);
-    return QStringLiteral("%1: %2 (%3)").arg(s ? s->GetCaption() : QString(), name, period);
+    // Without a security the caption names the slot and the period only,
+    // with no gap where the name would stand.
+    const QString shown = name.trimmed();
+    return shown.isEmpty() ? QStringLiteral("%1: (%2)").arg(s ? s->GetCaption() : QString(), period)
+                           : QStringLiteral("%1: %2 (%3)").arg(s ? s->GetCaption() : QString(), shown, period);
 }
 
 void CChartView::UpdateCaption()
@@ -488,8 +502,12 @@ void CChartView::OnTableNotify(int code, int table)
         ResetChart();
         break;
     case 3:
-        SetPriceTitle(QStringLiteral("Loading Data..."));
-        m_plot.update();
+        // Without a security nothing is loading for this chart: its pane
+        // keeps saying so, as no later notice would change the title back.
+        if (m_pBoundSecurity) {
+            SetPriceTitle(QStringLiteral("Loading Data..."));
+            m_plot.update();
+        }
         break;
     default:
         break;

@@ -116,8 +116,11 @@ public:
     void OnSize(int cx, int cy);
     // Command 32776 "Statusbar": the strip shown or hidden.
     void OnStatusbar();
-    // The window goes: its settings are saved.
+    // The window goes: its settings are saved, once (a second call does
+    // nothing). A view whose slot is already gone lets go of the slot's
+    // rows first and saves what it holds of its own.
     void OnDestroy();
+    bool SettingsSaved() const { return m_bSettingsSaved; }
     // Every pane unused, every indicator deleted.
     void DeleteAllIndicators();
 
@@ -556,6 +559,7 @@ public:
     int32_t m_nLastTipSeries = -1;
 
     int32_t m_nInitialised = 0;
+    bool m_bSettingsSaved = false;
     CPlot m_plot;
     // The indicator computations and their work arrays.
     CIndicatorCalc m_indicatorCalc;

@@ -5,6 +5,7 @@
 #include "controls/ComboBoxAuto.h"
 #include "controls/CommandIds.h"
 #include "controls/ToolBarEx.h"
+#include "controls/WindowPlacement.h"
 #include "core/iface/MicexCodes.h"
 #include "historychart/ChartView.h"
 #include "platform/Profile.h"
@@ -15,6 +16,7 @@
 #include "session/SlotMessages.h"
 #include "tables/rows/Security.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -82,7 +84,7 @@ CChildFrameBase* CreateHistoryChartWindow(QMdiArea* area, int slot, const Pendin
     }
     auto* frame = new CHistoryChartFrame(slot, own);
     area->addSubWindow(frame);
-    frame->resize(DefaultChartSize(area));
+    frame->PlaceAsStored(area);
     frame->BuildClient();
     return frame;
 }
@@ -112,8 +114,66 @@ CHistoryChartFrame::CHistoryChartFrame(int slot, const PendingWindowParams& para
 
 CHistoryChartFrame::~CHistoryChartFrame()
 {
+    // A window that never closed (it went with the main window) saves now.
     if (m_pView)
         m_pView->OnDestroy();
+}
+
+void CHistoryChartFrame::closeEvent(QCloseEvent* event)
+{
+    CChildFrameBase::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    if (m_pView && !m_pView->SettingsSaved())
+        SaveWindowState();
+    if (m_pView)
+        m_pView->OnDestroy();
+}
+
+// --- Place ----------------------------------------------------------------------------------------------------
+
+void CHistoryChartFrame::PlaceAsStored(const QMdiArea* area)
+{
+    const CRequestSocket* s = GetSlot(SlotIndex());
+    const CProfile* p = AppProfile();
+    QByteArray bytes;
+    WindowPlacement placement;
+    if (IsPlot() && s && p && !SecurityCode().trimmed().isEmpty()
+        && p->GetProfileBinary(s->GetStartDocumentKey(WindowKind(), QString(), SecurityCode()), QStringLiteral("WP"),
+                               bytes)
+        && DecodeWindowPlacement(bytes, placement))
+        setGeometry(placement.normal);
+    else
+        resize(DefaultChartSize(area));
+    m_openingSize = size();
+}
+
+void CHistoryChartFrame::SaveWindowState()
+{
+    CRequestSocket* s = GetSlot(SlotIndex());
+    CProfile* p = AppProfile();
+    if (!IsPlot() || !s || !p || !s->m_bSaveOnClose || SecurityCode().trimmed().isEmpty())
+        return;
+    const QString key = s->GetDocumentKey(WindowKind(), QString(), SecurityCode());
+    WindowPlacement placement;
+    placement.normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+    if (!placement.normal.isValid())
+        placement.normal = geometry();
+    placement.showCmd = isMinimized()   ? WindowPlacement::ShowMinimized
+                        : isMaximized() ? WindowPlacement::ShowMaximized
+                                        : WindowPlacement::ShowNormal;
+    p->WriteProfileInt(key, QStringLiteral("Iconic"), isMinimized() ? 1 : 0);
+    p->WriteProfileInt(key, QStringLiteral("Zoomed"), isMaximized() ? 1 : 0);
+    p->WriteProfileInt(key, QStringLiteral("x0"), placement.normal.left());
+    p->WriteProfileInt(key, QStringLiteral("y0"), placement.normal.top());
+    p->WriteProfileInt(key, QStringLiteral("x1"), placement.normal.right() + 1);
+    p->WriteProfileInt(key, QStringLiteral("y1"), placement.normal.bottom() + 1);
+    p->WriteProfileBinary(key, QStringLiteral("WP"), EncodeWindowPlacement(placement));
+}
+
+QSize CHistoryChartFrame::sizeHint() const
+{
+    return CChildFrameBase::sizeHint().expandedTo(m_openingSize);
 }
 
 bool CHistoryChartFrame::IsPlot() const

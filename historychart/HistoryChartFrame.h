@@ -15,6 +15,7 @@ class CComboBoxAuto;
 class CToolBarEx;
 class QAction;
 class QMainWindow;
+class QMdiArea;
 
 class CHistoryChartFrame : public CChildFrameBase {
     Q_OBJECT
@@ -24,6 +25,11 @@ public:
 
     // Builds the tool bar and the view and runs the view's first update.
     void BuildClient();
+    // Takes the place a trades chart of its security was left at, else the
+    // size a new chart opens at in the area; the size it opens at is the
+    // least the window's arrangements give it.
+    void PlaceAsStored(const QMdiArea* area);
+    QSize OpeningSize() const { return m_openingSize; }
 
     CChartView* View() const { return m_pView; }
     CToolBarEx* ToolBar() const { return m_pBar; }
@@ -49,6 +55,17 @@ public:
     SlotViewKind ViewKind() const override { return SlotViewKind::HistoryChart; }
     void UpdateViewTitle() override;
     bool ViewPrintCommand(int id, bool run, bool* enabled) override;
+    // A trades chart keeps its place beside its settings.
+    void SaveWindowState() override;
+    // Cascading lays windows out at their size hints: a chart's is never
+    // less than the size it opened at.
+    QSize sizeHint() const override;
+
+protected:
+    // A window that closes writes its chart's settings there and then, while
+    // the rows of its slot they name still exist: the window itself goes
+    // later, after its slot may have let go of them.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -61,4 +78,5 @@ private:
     CChartView* m_pView = nullptr;
     QString m_strDisplayName;
     QList<QAction*> m_commandActions;
+    QSize m_openingSize;
 };

@@ -135,7 +135,7 @@ const INDPREF HistoryIndicatorPrefs[kHistoryIndicatorRows] = {
      .FixedMax = 0.0f, .Abbreviation = u"MA", .FullName = u"Moving Average"},
     {.IndID = 3, .Placement = 0, .Lines = kLinesMACD, .LineCount = 2, .Defaults = nullptr, .Decimals = -5,
      .RoundPower = -2, .LevelCount = 1, .Levels = kLevelsMACD, .AutoMin = 1, .AutoMax = 1, .FixedMin = 0.0f,
-     .FixedMax = 0.0f, .Abbreviation = u"MACD", .FullName = u"MA Convergence/Diveregence"},
+     .FixedMax = 0.0f, .Abbreviation = u"MACD", .FullName = u"MA Convergence/Divergence"},
     {.IndID = 14, .Placement = 0, .Lines = nullptr, .LineCount = 1, .Defaults = nullptr, .Decimals = -5,
      .RoundPower = -1, .LevelCount = 0, .Levels = nullptr, .AutoMin = 1, .AutoMax = 1, .FixedMin = 0.0f,
      .FixedMax = 0.0f, .Abbreviation = u"MDI", .FullName = u"Directional Movement -DI"},

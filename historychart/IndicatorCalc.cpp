@@ -646,7 +646,9 @@ bool CIndicatorCalc::ComputeAMA(const INDPARAMS& p)
         for (int32_t k = 1; k <= w && i - k >= 0; ++k)
             v += std::fabs(x - Price(i - k, p.PriceField));
         if (v != 0 && i != 0) {
-            const double e = (x - r) / v;
+            // The efficiency is the size of the change, as in the real-time
+            // charts: a fall is smoothed as an equal rise is.
+            const double e = std::fabs(x - r) / v;
             const double c = (fast - slow) * e + slow;
             const double previous = out[size_t(i) - 1];
             out[size_t(i)] = float(previous + c * c * (x - previous));

@@ -261,6 +261,21 @@ QString ValueRangeText(const QString& what, int decimals, int64_t least)
                              FormatScaled(std::numeric_limits<int32_t>::max(), d, true, true).toUtf8().constData());
 }
 
+QString NumberFieldBlocker(const QString& what, bool lots, int decimals, int64_t least, NumberTextFault fault)
+{
+    switch (fault) {
+    case NumberTextFault::None: return QString();
+    case NumberTextFault::OutOfRange: return ValueRangeText(what, decimals, least);
+    case NumberTextFault::ExtraDecimals: break;
+    }
+    if (decimals <= 0 || decimals == 1) {
+        const int text = decimals == 1 ? IDS_FIELD_ONE_DECIMAL : lots ? IDS_FIELD_WHOLE_LOTS : IDS_FIELD_WHOLE_NUMBERS;
+        return QString::asprintf(LoadResString(text).toUtf8().constData(), what.toUtf8().constData());
+    }
+    return QString::asprintf(LoadResString(IDS_FIELD_AT_MOST_DECIMALS).toUtf8().constData(), what.toUtf8().constData(),
+                             decimals);
+}
+
 QString FitComment(const QString& clientCode, const QString& comment, int brokerRefSize)
 {
     const QString joined = clientCode + QLatin1Char('/') + comment;

@@ -137,6 +137,14 @@ bool MarketLimitOffered(const CMicexIface* broker);
 // Why OK stays greyed, in the trader's words; "" when it is enabled.
 QString OrderOkBlocker(bool ready, const QString& tradeAccount, const QString& defTrdAccId, bool hasSecurity,
                        int64_t amount, const QString& clientCode);
+// A number field whose text its value does not hold: more decimals than the
+// field keeps (a fraction of a lot in an amount, a price finer than the
+// security's), or a number past the value's range.
+enum class NumberTextFault { None, ExtraDecimals, OutOfRange };
+// Why OK stays greyed for such a field, in the trader's words: "The amount
+// takes whole lots only", "The price takes at most 2 decimals", or the range
+// of ValueRangeText. `lots`: the field counts lots. "" for None.
+QString NumberFieldBlocker(const QString& what, bool lots, int decimals, int64_t least, NumberTextFault fault);
 // "The price must be between 0.01 and 21,474,836.47": the range a value
 // sent in 32 bits can take at its decimals, from its least value (`least`
 // scaled units) up.

@@ -29,6 +29,10 @@ enum OrderOkBlockerStringId : int {
     IDS_OK_NO_SECURITY = 2642,
     IDS_OK_NO_AMOUNT = 2643,
     IDS_OK_NO_CLIENT = 2644,
+    IDS_FIELD_WHOLE_LOTS = 2646,        // "The %s takes whole lots only"
+    IDS_FIELD_WHOLE_NUMBERS = 2647,     // "The %s takes whole numbers only"
+    IDS_FIELD_AT_MOST_DECIMALS = 2648,  // "The %s takes at most %d decimals"
+    IDS_FIELD_ONE_DECIMAL = 2649,       // "The %s takes at most one decimal"
 };
 
 enum OrderCaptionStringId : int {

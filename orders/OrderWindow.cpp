@@ -61,9 +61,36 @@ enum : int {
 };
 
 // The colours of the Amount and Price edits by side: light green for a Buy,
-// light red for a Sell.
-const char* const kBuyStyle = "background-color: #E0FFE0;";
-const char* const kSellStyle = "background-color: #FFE0E0;";
+// light red for a Sell; a field whose text cannot be sent as it reads takes
+// the error colour (and the red frame of the numeric edit) on either side.
+// Each names its class: a bare rule would pass to the tooltip the edit shows
+// for a refused key, which then takes the field's colour and a size that
+// cuts its text.
+const char* const kBuyStyle = "QLineEdit { background-color: #E0FFE0; }";
+const char* const kSellStyle = "QLineEdit { background-color: #FFE0E0; }";
+const char* const kErrorStyle = "QLineEdit { background-color: #FFB8B8; }";
+
+void SetStyle(QWidget* w, const QString& style)
+{
+    if (w->styleSheet() != style)
+        w->setStyleSheet(style);
+}
+
+// What keeps a number field's text from being sent: only a field the user
+// can type into counts (a market order's price, a blank trigger price or a
+// hidden hidden amount is not sent from its text).
+NumberTextFault FaultOf(const CNumEdit* e)
+{
+    if (!e->isEnabled() || e->isReadOnly() || !e->isVisibleTo(e->window()))
+        return NumberTextFault::None;
+    switch (e->GetTextState()) {
+    case CNumEdit::TextState::ExtraDecimals: return NumberTextFault::ExtraDecimals;
+    case CNumEdit::TextState::OutOfRange: return NumberTextFault::OutOfRange;
+    case CNumEdit::TextState::Exact:
+    case CNumEdit::TextState::NotANumber: break;
+    }
+    return NumberTextFault::None;
+}
 
 OrderBoxHandler& BoxHandler()
 {
@@ -146,15 +173,22 @@ void ApplyPicker(QDateTimeEdit* p, const ControlState& s, const QString& format)
     p->setProperty("blank", s.blank);
 }
 
-// Shows a value, or leaves the value and empties only the text.
+// Shows a value, or leaves the value and empties only the text. A text the
+// trader typed that its value cannot hold stays as typed while nothing has
+// changed the value since: the window never turns it into a number the
+// trader did not write.
 void ShowValue(CNumEdit* e, bool blank)
 {
     if (blank) {
         const QSignalBlocker quiet(e);
         e->clear();
-    } else {
-        e->DisplayValue();
+        return;
     }
+    const CNumEdit::TextState state = e->GetTextState();
+    const bool flagged = state == CNumEdit::TextState::ExtraDecimals || state == CNumEdit::TextState::OutOfRange;
+    if (flagged && e->m_nValue == e->ValueOfText())
+        return;
+    e->DisplayValue();
 }
 
 // A label whose mnemonic moves the focus to its control.
@@ -423,9 +457,12 @@ void COrderDlg1::BuildControls()
     m_okHint->setMinimumHeight(m_okHint->fontMetrics().height());
 
     auto* outer = new QVBoxLayout(this);
-    // A dialog of fixed size that fits the controls shown.
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    // The window fits its controls when it opens and afterwards only grows
+    // (GrowToContent): a side, kind or security that hides controls leaves
+    // the room, below the controls, where the buttons stay.
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
     outer->addLayout(grid);
+    outer->addStretch(1);
     outer->addLayout(buttons);
     outer->addWidget(m_okHint);
 
@@ -625,6 +662,9 @@ void COrderDlg1::Open()
     UpdateTitle();
     UpdateControls();
     UpdateOkButton();
+    // The size the opened window needs; from here on it only grows.
+    layout()->activate();
+    resize(sizeHint());
     if (m_calc->m_bShown) {
         if (m_calc->m_bDocked)
             m_calc->Dock();
@@ -903,12 +943,57 @@ void COrderDlg1::UpdateControls()
     m_marketMaker->setVisible(c.marketMaker.visible);
     UpdateSideColours();
     m_bUpdating = false;
+    GrowToContent();
+}
+
+void COrderDlg1::GrowToContent()
+{
+    if (!m_bOpened || !layout())
+        return;
+    layout()->activate();
+    const QSize want = size().expandedTo(sizeHint());
+    if (want != size())
+        resize(want);
+}
+
+QString COrderDlg1::NumberFieldsBlocker()
+{
+    struct Field {
+        CNumEdit* edit;
+        const char* what;
+        bool lots;
+        int64_t least;
+    };
+    const Field fields[] = {
+        {m_amount, "amount", true, 1},
+        {m_priceEdit, "price", false, 1},
+        {m_trigger, "trigger price", false, 1},
+        {m_hidden, "hidden amount", true, 0},
+    };
+    QString first;
+    for (const Field& f : fields) {
+        const NumberTextFault fault = m_pSecurity ? FaultOf(f.edit) : NumberTextFault::None;
+        const QString reason =
+            NumberFieldBlocker(QString::fromLatin1(f.what), f.lots, f.edit->m_nDecimals, f.least, fault);
+        if (f.edit->toolTip() != reason)
+            f.edit->setToolTip(reason);
+        if (first.isEmpty())
+            first = reason;
+    }
+    return first;
 }
 
 void COrderDlg1::UpdateOkButton()
 {
-    const QString blocker = OrderOkBlocker(m_bReady, m_tradeAccount->currentText().trimmed(), m_ctx.session.defTrdAccId,
-                                           m_pSecurity != nullptr, m_amount->m_nValue, m_client->currentText().trimmed());
+    QString blocker = OrderOkBlocker(m_bReady, m_tradeAccount->currentText().trimmed(), m_ctx.session.defTrdAccId,
+                                     m_pSecurity != nullptr, m_amount->m_nValue, m_client->currentText().trimmed());
+    // A number the trader sees is sent as it reads or not at all: a field
+    // whose value holds less than its text keeps OK greyed, and says why
+    // before any other reason but a window that cannot send at all.
+    const QString fields = NumberFieldsBlocker();
+    if (m_bReady && m_pSecurity && !fields.isEmpty())
+        blocker = fields;
+    UpdateSideColours();
     m_ok->setEnabled(blocker.isEmpty());
     m_ok->setToolTip(blocker);
     m_okHint->setText(blocker);
@@ -976,6 +1061,14 @@ void COrderDlg1::moveEvent(QMoveEvent* event)
         m_calc->Dock();
 }
 
+void COrderDlg1::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A docked calculator stays at the right edge of a window that grew.
+    if (m_calc && m_calc->isVisible() && m_calc->m_bDocked)
+        m_calc->Dock();
+}
+
 void COrderDlg1::UpdateTitle()
 {
     setWindowTitle(OrderWindowCaption(m_ctx.slotCaption, m_bReady, m_pSource != nullptr, m_bCcpRepoMode, m_nSide));
@@ -983,9 +1076,12 @@ void COrderDlg1::UpdateTitle()
 
 void COrderDlg1::UpdateSideColours()
 {
-    const char* style = m_nSide == kSideSell ? kSellStyle : kBuyStyle;
-    m_amount->setStyleSheet(QString::fromLatin1(style));
-    m_priceEdit->setStyleSheet(QString::fromLatin1(style));
+    const QString side = QString::fromLatin1(m_nSide == kSideSell ? kSellStyle : kBuyStyle);
+    const QString error = QString::fromLatin1(kErrorStyle);
+    for (CNumEdit* e : {m_amount, m_priceEdit})
+        SetStyle(e, FaultOf(e) != NumberTextFault::None ? error : side);
+    for (CNumEdit* e : {m_trigger, m_hidden})
+        SetStyle(e, FaultOf(e) != NumberTextFault::None ? error : QString());
 }
 
 void COrderDlg1::OnBoardChanged()
@@ -1136,7 +1232,7 @@ bool COrderDlg1::Submit()
 
 void COrderDlg1::OnOk()
 {
-    if (!m_bReady || !m_ok->isEnabled())
+    if (!m_bReady || !m_ok->isEnabled() || !NumberFieldsBlocker().isEmpty())
         return;
     m_calc->hide();
     PumpMessages();

@@ -130,6 +130,7 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // F1 opens the page of entering or, for an order being changed, of
     // changing an order.
@@ -156,6 +157,13 @@ private:
     void OnCalculatorButton();
     void UpdateTitle();
     void UpdateSideColours();
+    // Why a number field keeps OK greyed: the first field whose text its
+    // value does not hold; "" when every field is sound. Each such field
+    // carries its reason as its tooltip.
+    QString NumberFieldsBlocker();
+    // The window grows to show what its controls now need and never
+    // shrinks by itself, so that nothing moves away from under the pointer.
+    void GrowToContent();
     void OnBoardChanged();
     void OnSecurityChanged();
     void OnKindClicked();

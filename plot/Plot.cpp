@@ -339,10 +339,8 @@ bool CPlot::GetDataTimeBounds(int32_t& first, int32_t& last) const
     if (main.HasPoints()) {
         lo = main.m_points[main.m_nFirst].time;
         hi = int64_t(main.m_points[main.m_nEnd - 1].time) + m_nRightBarrier;
-        if (m_cCompression == 'X' && main.m_nBarInterval > 0) {
-            const int64_t i = main.m_nBarInterval;
-            lo = (lo >= 0 ? lo / i : (lo - i + 1) / i) * i;
-        }
+        if (m_cCompression == 'X' && main.m_nBarInterval > 0)
+            lo = main.BarStartOf(lo);
         any = true;
     }
     auto widen = [&](int64_t t) {
@@ -394,6 +392,12 @@ void CPlot::SetTimeframe(int code)
 {
     for (CPlotSeries& s : m_series)
         s.SetTimeframe(code);
+}
+
+void CPlot::SetBarPhase(int64_t phase)
+{
+    for (CPlotSeries& s : m_series)
+        s.m_nBarPhase = phase;
 }
 
 char CPlot::SetCompression(char code, int32_t parameter)

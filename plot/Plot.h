@@ -128,6 +128,8 @@ public:
 
     // Series.
     void SetTimeframe(int code);
+    // Every series' time bars start at whole intervals from this time.
+    void SetBarPhase(int64_t phase);
     char SetCompression(char code, int32_t parameter);
     char GetCompression() const { return m_cCompression; }
     int32_t SetBarInterval(int32_t n);

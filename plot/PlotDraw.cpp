@@ -34,6 +34,19 @@ bool IsPrinter(const QPainter* dc)
 // The label pitch of a time axis never reaches this many seconds.
 constexpr int64_t kPitchLimit = int64_t(1) << 30;
 
+// A value axis label. The steps add up in binary fractions, so the label at
+// zero may be a hair below it: no "-0.0", a zero has no sign.
+QString ValueAxisLabel(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    const char* digit = text;
+    while (*digit && (*digit < '1' || *digit > '9'))
+        ++digit;
+    const char* shown = (*digit == '\0' && text[0] == '-') ? text + 1 : text;
+    return QString::fromLatin1(shown).left(30);
+}
+
 } // namespace
 
 // --- the painter's text state ----------------------------------------------------------------
@@ -472,9 +485,7 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
             const int y = rowOf(v);
             if (pane.m_bGrid)
                 Line(dc, m_rcPlot.left + 1, y, m_rcPlot.right - 1, y);
-            char text[64];
-            std::snprintf(text, sizeof(text), "%.*f", decimals, v);
-            const QString label = QString::fromLatin1(text).left(30);
+            const QString label = ValueAxisLabel(v, decimals);
             if (y - fh / 2 >= m_rcPlot.top && y + fh / 2 <= m_rcPlot.bottom) {
                 if (m_bLeftAxis)
                     Text(dc, Edges(m_rcInner.left, y - fh / 2, m_rcPlot.left - 5, y + fh / 2), label,
@@ -496,14 +507,13 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
 
 QString CPlot::TimeAxisText(int64_t time, bool seconds) const
 {
-    int64_t offset = 0;
-    int mode = 0, hours = 0;
-    if (m_pSlot) {
-        offset = m_pSlot->m_nServerTimeOffset;
-        mode = m_pSlot->m_nTimeZoneMode;
-        hours = m_pSlot->m_nTimeZoneHours;
-    }
-    return seconds ? FormatTime(time, offset, mode, hours) : FormatHourMinute(time, offset, mode, hours);
+    // The slot's trade times as its table cells show them: the same clock
+    // difference, time zone mode and hours.
+    TableTimeSettings t;
+    if (m_pSlot)
+        t = m_pSlot->TimeSettings();
+    return seconds ? FormatTime(time, t.clockDifference, t.mode, t.offsetHours)
+                   : FormatHourMinute(time, t.clockDifference, t.mode, t.offsetHours);
 }
 
 QString CPlot::FormatTimeLabel(int32_t time) const
@@ -560,13 +570,32 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
             const double x = daysMode ? plot.right - (double(m_nEnd) - t) / scale : (double(t) - m_nEnd) / scale + plot.right;
             return ClampedPixel(x);
         };
-        const QString sample = daysMode ? QStringLiteral(" 20.07 ")
-                               : m_nTimeStep < 10 ? QStringLiteral(" 00:00:00 ")
-                                                  : QStringLiteral(" 00:00 ");
-        const int w = Extent(dc, sample).width();
+        bool withSeconds = m_nTimeStep < 10;
         int64_t l = m_nTimeStep;
         int64_t m = l * m_nLabelSteps;
         bool labelled = l > 0 && m > 0;
+        if (secondsMode && labelled && m <= 86400 && plot.Width() > 0 && m / scale > plot.Width() / 2.0) {
+            // A range fitted to the data can be far narrower than the zoom's
+            // pitch: the pitch follows the scale, so that the axis still
+            // carries labels (and seconds in them where the pitch needs them).
+            static const int64_t kPitches[][2] = {{1, 1},       {2, 1},       {5, 1},       {10, 5},      {15, 5},
+                                                  {30, 10},     {60, 10},     {120, 30},    {300, 60},    {600, 120},
+                                                  {900, 300},   {1800, 300},  {3600, 600},  {7200, 1800}, {10800, 3600},
+                                                  {21600, 3600}, {43200, 7200}};
+            const int wide = Extent(dc, QStringLiteral(" 00:00:00 ")).width();
+            for (const auto& pitch : kPitches) {
+                if (pitch[0] / scale >= wide && pitch[0] < m) {
+                    m = pitch[0];
+                    l = pitch[1];
+                    withSeconds = m % 60 != 0 || withSeconds;
+                    break;
+                }
+            }
+        }
+        const QString sample = daysMode ? QStringLiteral(" 20.07 ")
+                               : withSeconds ? QStringLiteral(" 00:00:00 ")
+                                             : QStringLiteral(" 00:00 ");
+        const int w = Extent(dc, sample).width();
         while (labelled && std::trunc(m / scale) < w) {
             // A pitch this wide labels nothing any more.
             if (m >= kPitchLimit / 2) {
@@ -577,7 +606,14 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
             l *= 2;
         }
         if (labelled) {
-            const int64_t T = int64_t(m_nEnd) + (m - int64_t(m_nEnd) % m);
+            // Labels stand at the whole minutes and hours of the clock the
+            // times are shown in, where the price bars begin too.
+            const int64_t phase = daysMode ? 0 : m_series[0].m_nBarPhase;
+            auto wholeOf = [phase](int64_t t, int64_t step) {
+                const int64_t r = (t - phase) % step;
+                return r < 0 ? r + step : r;
+            };
+            const int64_t T = int64_t(m_nEnd) + (m - wholeOf(m_nEnd, m));
             // A pass ends at the left edge, or after more ticks than a screen holds.
             constexpr int kMaxTicks = 1 << 20;
             int ticks = 0;
@@ -587,7 +623,7 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
                     break;
                 if (x > plot.right)
                     continue;
-                tick(x, t % m == 0 ? 4 : 2);
+                tick(x, wholeOf(t, m) == 0 ? 4 : 2);
                 if (pane.m_bMinorGrid && plot.left < x && x < plot.right)
                     gridLine(x, minorPen);
             }
@@ -602,7 +638,7 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
                     gridLine(x, gridPen);
                 if (!m_bTimeAxis)
                     continue;
-                const QString label = daysMode ? FormatLocalTime(t, "%d.%m") : TimeAxisText(t, m_nTimeStep < 10);
+                const QString label = daysMode ? FormatLocalTime(t, "%d.%m") : TimeAxisText(t, withSeconds);
                 const QSize e = Extent(dc, label);
                 Text(dc, Edges(x - e.width() / 2 - 1, fh + plot.bottom - e.height() + 5, x + e.width() / 2 + 1,
                                fh + plot.bottom + 5),

@@ -17,6 +17,12 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 } // namespace
 
+int64_t CPlotSeries::BarStartOf(int64_t time) const
+{
+    const int64_t interval = Interval();
+    return m_nBarPhase + interval * FloorDiv(time - m_nBarPhase, interval);
+}
+
 void CPlotSeries::Append(const _VALUE& point)
 {
     if (m_nEnd == INT32_MAX)
@@ -93,7 +99,7 @@ void CPlotSeries::AddToBars(const _VALUE& point)
     int64_t first = 0;
     int64_t k = 0;
     if (m_nBarCount == 0) {
-        first = interval * FloorDiv(point.time, interval);
+        first = BarStartOf(point.time);
         if (first < INT32_MIN)
             return;
     } else {
@@ -201,7 +207,7 @@ bool CPlotSeries::BuildBarAt(int32_t time, BAR& bar) const
     if (!HasPoints())
         return false;
     const int64_t interval = Interval();
-    const int64_t s = interval * FloorDiv(time, interval);
+    const int64_t s = BarStartOf(time);
     const int64_t e = s + interval;
     BAR result;
     result.start = int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
@@ -269,8 +275,8 @@ bool CPlotSeries::GetValueRange(float& minimum, float& maximum, int32_t from, in
     if (!HasPoints())
         return false;
     const int64_t interval = Interval();
-    const int64_t lo = interval * FloorDiv(from, interval);
-    const int64_t hi = interval * (FloorDiv(to, interval) + 1);
+    const int64_t lo = BarStartOf(from);
+    const int64_t hi = BarStartOf(to) + interval;
     bool inside = false;
     bool any = false;
     float lastValue = 0;   // the last value walked

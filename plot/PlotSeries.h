@@ -116,6 +116,9 @@ public:
     bool HasPoints() const { return m_nEnd > m_nFirst; }
     // The interval the operations use (at least 1).
     int32_t Interval() const { return m_nBarInterval < 1 ? 1 : m_nBarInterval; }
+    // The start of the bar interval that holds the time: bars start at whole
+    // intervals counted from m_nBarPhase.
+    int64_t BarStartOf(int64_t time) const;
     // True while the points' times never went down; lookups may then search.
     bool TimesInOrder() const { return m_bTimesInOrder; }
     // Index of the first point whose time is above (or, `orEqual`, at least)
@@ -146,6 +149,10 @@ public:
     bool m_bSelected = false;
     int32_t m_nBarStyle = 3;   // 0 line, 1 dots, 2 bars, 3 candles, 4 histogram, 5 close line
     int32_t m_nBarInterval = 1;
+    // Time bars start at whole intervals counted from this time (0: from
+    // 1970-01-01 00:00:00 UTC); the owner moves it so that bars begin at the
+    // whole minutes and hours of the clock its times are shown in.
+    int64_t m_nBarPhase = 0;
     int32_t m_nBarSpacing = 1;
     char m_cCompression = 'X';
     int32_t m_nCompressionParam = 0;

@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libcrypto++-dev libtinyxml-dev libssl-dev
   libcurl4-openssl-dev libxlsxwriter-dev
   qt6-multimedia-dev qt6-svg-dev breeze-icon-theme fonts-dejavu-core
+  help2man librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 case "${1:-}" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;

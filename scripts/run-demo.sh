@@ -5,7 +5,8 @@
 # (never the user's profile). Slot 00 points at the gateway, logs in as
 # "demo" and connects at start, its SECURITIES window saved open; the
 # connect dialog asks for the password. "HistoryServer" names the history
-# server, so that charts show past days before today's trades.
+# server, so that charts show past days before today's trades; the MetaStock
+# dialogs start in the folder of past sessions the history server writes.
 # Ending the terminal, or Ctrl+C, stops the gateway and the history server.
 #
 #   scripts/run-demo.sh <build folder> [work folder]
@@ -88,31 +89,62 @@ start_server() {
     exit 1
 }
 
+# VL_CLOCK_OFFSET=<hours> puts the exchange's clock that many hours east
+# of this machine's (negative: west); unset, the market opens at 10:00.
+clock=()
+[ -n "${VL_CLOCK_OFFSET:-}" ] && clock=(--clock-offset "$VL_CLOCK_OFFSET")
+
 start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
-    "$gateway_bin" --port 0 --log "$work/gateway.log"
+    "$gateway_bin" --port 0 --log "$work/gateway.log" "${clock[@]}"
 gateway_pid=$started_pid
 port=$started_port
 
 # The same demo market's past: the history ends where the gateway's day begins.
-start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0
+# The history server also writes those past sessions as a MetaStock folder of
+# daily securities, which "Open MetaStock Data..." lists.
+metastock="$work/metastock"
+start_server history vormlink-history "the history server" "$work/history.out" "$history_bin" --port 0 "${clock[@]}" \
+    --metastock "$metastock"
 history_pid=$started_pid
 history_port=$started_port
 
-# The demo profile: written afresh each run, so slot 00 follows the port.
-cat >"$profile" <<INI
-[Initialization]
-HistoryServer=127.0.0.1:$history_port
-00\\SlotCaption=Demo
-00\\RemoteServer=127.0.0.1
-00\\RemotePort=$port
-00\\Login=$user
-00\\ShowConnectBox=1
-
-[Documents]
-00\\SECURITIES\\IsVisible=1
-00\\SECURITIES\\Visible=1
-00\\SECURITIES\\Closed=0
-INI
+# The demo profile from scripts/demo-profile.ini (the suites write the same
+# file), so slot 00 follows the ports. A profile an earlier run left keeps
+# what the terminal wrote into it (windows, charts, options): only the
+# template's keys take the template's values. The MetaStock dialogs start in
+# the folder of past sessions.
+filled=$(sed -e "s/@GATEWAY_PORT@/$port/g" -e "s/@HISTORY_PORT@/$history_port/g" -e "s/@LOGIN@/$user/g" \
+    "$(dirname "$0")/demo-profile.ini" && printf '\n[Dialogs]\nLoadMsData\\MasterDir="%s"\n' "$metastock") || exit 1
+if [ -s "$profile" ]; then
+    merged=$(printf '%s\n' "$filled" | awk '
+        FNR == NR {                       # the template: section, key, line
+            if ($0 ~ /^\[.*\]$/) { section = $0; sections[++count] = section; next }
+            if (index($0, "=") == 0) next
+            key = substr($0, 1, index($0, "=") - 1)
+            value[section, key] = $0; keys[section] = keys[section] "\n" key; next
+        }
+        function rest(s,   n, list, i) {  # the template keys the section still lacks
+            n = split(keys[s], list, "\n")
+            for (i = 2; i <= n; ++i) if (!((s, list[i]) in done)) { print value[s, list[i]]; done[s, list[i]] = 1 }
+        }
+        /^[ \t]*$/ { ++blanks; next }        # blank lines wait for the end of the section
+        function blank() { for (; blanks > 0; --blanks) print "" }
+        /^\[.*\]$/ { if (current != "") rest(current); blank(); current = $0; seen[current] = 1; print; next }
+        {
+            blank()
+            key = index($0, "=") ? substr($0, 1, index($0, "=") - 1) : ""
+            if (key != "" && (current, key) in value) { print value[current, key]; done[current, key] = 1; next }
+            print
+        }
+        END {
+            if (current != "") rest(current)
+            blank()
+            for (i = 1; i <= count; ++i) if (!(sections[i] in seen)) { print ""; print sections[i]; rest(sections[i]) }
+        }' /dev/stdin "$profile") || exit 1
+    printf '%s\n' "$merged" >"$profile"
+else
+    printf '%s\n' "$filled" >"$profile"
+fi
 
 echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log), history server on 127.0.0.1:$history_port."
 echo "Slot 00 connects at start as '$user': type the password '$password' into the connect dialog."

@@ -26,6 +26,8 @@
 
 #include <QDateTime>
 
+#include <cstdlib>
+
 namespace {
 
 // TableCode of the order books.
@@ -242,6 +244,12 @@ void CRequestSocket::UpdateServerTimeOffset()
     // time elapsed since the pass that fetched it began.
     const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - m_nLastPassTick.load();
     const int64_t offset = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
+    // Both clocks are read in whole seconds, so the same difference measures
+    // a second more or less from pass to pass. A measure within a second of
+    // the kept one keeps it: every time shown through it (a trade's time in
+    // a table, a chart's bars) stays as it was shown.
+    if (std::llabs(offset - int64_t(m_nServerTimeOffset)) <= 1)
+        return;
     m_nServerTimeOffset = static_cast<int>(offset);
 }
 

@@ -118,6 +118,7 @@ void BuildViewContextMenu(CMteView& view, QMenu& menu, int headerColumn)
     }
 
     constexpr int kFindNewRow = 34024;
+    constexpr int kPlaceOnChart = 34083, kAddToChart = 34084, kRemoveFromChart = 34085, kConvertData = 34041;
     QAction* defaultItem = nullptr;
     bool securityProperties = false;
     if (Is(table, "ORDERS")) {
@@ -180,6 +181,10 @@ void BuildViewContextMenu(CMteView& view, QMenu& menu, int headerColumn)
     } else if (Is(table, "ALL_TRADES")) {
         m.Popup(QStringLiteral("FilterALL_TRADES"), QStringLiteral("Filter"));
         m.Add(kFindNewRow, QStringLiteral("Find New Row"));
+        // The MetaExport bars of the filtered security's trades.
+        m.Separator();
+        m.Add(kConvertData, QStringLiteral("Convert Data"));
+        m.Separator();
     } else if (Is(table, "NEWS")) {
         m.Add(kFindNewRow, QStringLiteral("Find New Row"));
         m.Add(viewcmd::PlainText, QStringLiteral("Plain Text"));
@@ -196,6 +201,10 @@ void BuildViewContextMenu(CMteView& view, QMenu& menu, int headerColumn)
             m.Separator();
         }
         m.Add(34025, QStringLiteral("Open Chart"));
+        // The chart pane below the table.
+        m.Add(kAddToChart, QStringLiteral("Add To Chart"));
+        m.Add(kPlaceOnChart, QStringLiteral("Place On Chart"));
+        m.Add(kRemoveFromChart, QStringLiteral("Remove from Chart"));
         m.Separator();
         m.Popup(QStringLiteral("FilterSECURITIES"), QStringLiteral("Filter"));
         m.Add(32876, QStringLiteral("Export Settings..."));

@@ -2,6 +2,7 @@
 
 #include "app/AppMessageBox.h"
 #include "app/AppSettings.h"
+#include "app/ChartCommands.h"
 #include "app/MainFrame.h"
 #include "app/OptionsPageControls.h"
 #include "app/OptionsPages.h"
@@ -58,6 +59,19 @@ const char* const kFieldCaptions[MsFieldCount] = {"Date", "Time", "Open", "High"
 
 std::mutex g_menuLock;
 MsRowMenuPicker g_menuPicker;
+
+// "New Security" of the main window: a new security of the slot, entered
+// into the folder the dialog names.
+const bool g_hookRegistered = [] {
+    SetNewMetaStockSecurityHook([](QWidget* owner, int slot, QString& folder) {
+        CNewMsSecurityDlg dialog(slot, owner);
+        if (dialog.DoModal() != QDialog::Accepted)
+            return false;
+        folder = dialog.m_strFolder;
+        return true;
+    });
+    return true;
+}();
 
 QString Ctl(int id)
 {

@@ -3,10 +3,13 @@
 #include "support/ShellFixture.h"
 
 #include "app/ChartCommands.h"
+#include "controls/CommandIds.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 
 namespace {
@@ -112,6 +115,44 @@ TEST_F(ChartCommands, SavedChartsReopenInTheirOrderUpToTheCountAndNeedACaption)
     }
 }
 
+TEST_F(ChartCommands, ChartWindowsOpenAtCloseReopenAtTheNextStartInTheirOrder)
+{
+    // A window saved by an earlier run and closed since.
+    Prepare([this](CProfile& p) { SaveChart(p, QStringLiteral("Old"), "Bonds", 0); });
+    ASSERT_TRUE(Start());
+    PumpEvents();
+    EXPECT_TRUE(g_made.empty()) << "no chart windows were counted open";
+    for (const char* name : {"Spot", "Futures"}) {
+        App().Pending().settingsName = QString::fromLatin1(name);
+        App().Pending().caption = QString::fromLatin1(name) + QStringLiteral(" prices");
+        App().OpenChartWindow(true);
+    }
+    // The first one opened is brought to the top.
+    CChildFrameBase* spot = Frame().FindChartFrame(QStringLiteral("Spot"));
+    ASSERT_NE(spot, nullptr);
+    Frame().MdiArea()->setActiveSubWindow(spot);
+    Stop();
+    auto profile = ReadProfile();
+    const QString tree = QStringLiteral("Charts2\\Global");
+    EXPECT_EQ(profile->GetProfileInt(tree, QStringLiteral("Charts"), -1), 2);
+    EXPECT_EQ(profile->GetProfileInt(tree + QStringLiteral("\\Futures"), QStringLiteral("ZOrder"), -2), 0);
+    EXPECT_EQ(profile->GetProfileInt(tree + QStringLiteral("\\Spot"), QStringLiteral("ZOrder"), -2), 1);
+    EXPECT_EQ(profile->GetProfileString(tree + QStringLiteral("\\Spot"), QStringLiteral("Caption")),
+              QStringLiteral("Spot prices"));
+    EXPECT_EQ(profile->GetProfileInt(tree + QStringLiteral("\\Old"), QStringLiteral("ZOrder"), -2), -1)
+        << "a window that was not open gets no place";
+    EXPECT_TRUE(profile->HasEntry(tree + QStringLiteral("\\Spot"), QStringLiteral("WP")));
+
+    // The next start reopens them, the one on top last.
+    m_app.reset();
+    m_bStopped = false;
+    g_made.clear();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpUntil([] { return g_made.size() >= 2; }));
+    PumpEvents();
+    EXPECT_EQ(MadeNames(), (QStringList{QStringLiteral("Futures=Futures prices"), QStringLiteral("Spot=Spot prices")}));
+}
+
 TEST_F(ChartCommands, ChartWindowsAreCountedNamedAndClosedByName)
 {
     ASSERT_TRUE(Start());
@@ -204,13 +245,55 @@ TEST_F(ChartCommands, MetaStockDataOpensOneHistoryChartPerSecurity)
     }
 }
 
-TEST_F(ChartCommands, NewSecurityIsNeverEnabledAndStructureWaitsForReady)
+TEST_F(ChartCommands, NewSecurityAndNewChartRunTheirDialogsOnceTheDialogsAreThere)
 {
     ASSERT_TRUE(Start());
+    // Without the dialog libraries both stand greyed.
     EXPECT_FALSE(App().Commands().State(33958).enabled);
+    EXPECT_FALSE(App().Commands().State(34098).enabled);
+
+    QString answer;
+    int ran = 0;
+    SetNewMetaStockSecurityHook([&](QWidget* owner, int slot, QString& folder) {
+        EXPECT_EQ(owner, App().MainFrame());
+        EXPECT_EQ(slot, App().CurrentSlot());
+        ++ran;
+        folder = answer;
+        return !answer.isEmpty();
+    });
+    QWidget* chartsOwner = nullptr;
+    SetChartWindowsDialogHook([&](QWidget* owner) { chartsOwner = owner; });
+    EXPECT_TRUE(App().Commands().State(33958).enabled);
+    EXPECT_TRUE(App().Commands().State(34098).enabled);
+
+    App().m_strMetastockFolder = QStringLiteral("/before");
+    ASSERT_TRUE(App().Commands().Execute(33958));
+    EXPECT_EQ(App().m_strMetastockFolder, QStringLiteral("/before")) << "cancelled: nothing remembered";
+    answer = QStringLiteral("/data/new");
+    ASSERT_TRUE(App().Commands().Execute(33958));
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(App().m_strMetastockFolder, QStringLiteral("/data/new")) << "the folder the security went into";
+    ASSERT_TRUE(App().Commands().Execute(34098));
+    EXPECT_EQ(chartsOwner, App().MainFrame());
+    SetNewMetaStockSecurityHook({});
+    SetChartWindowsDialogHook({});
+
+    // The Charts menu carries both.
+    QStringList items;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("&Charts"))
+            for (QAction* a : top->menu()->actions())
+                items << QStringLiteral("%1 %2").arg(CommandId(a)).arg(a->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("34098 New Chart..."), QStringLiteral("33953 Plot"),
+                                  QStringLiteral("33957 Open MetaStock Data..."), QStringLiteral("33958 New Security"),
+                                  QStringLiteral("32957 Open Structure")}));
+}
+
+TEST_F(ChartCommands, StructureWaitsForReady)
+{
+    ASSERT_TRUE(Start());
     EXPECT_FALSE(App().Commands().State(32957).enabled);
     MakeReady(0, false);
-    EXPECT_FALSE(App().Commands().State(33958).enabled);
     App().GetSlot(0)->m_bRight15 = 1;
     EXPECT_FALSE(App().Commands().State(32957).enabled) << "the server withholds the structure";
     App().GetSlot(0)->m_bRight15 = 0;

@@ -3,6 +3,8 @@
 // stopped with it.
 #include "tests/support/EventWait.h"
 
+#include "metastock/MsDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -113,6 +116,19 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     EXPECT_TRUE(ReadFile(work.filePath(QStringLiteral("history.out"))).contains(QStringLiteral(":%1 ").arg(historyPort)));
     EXPECT_TRUE(Accepts(historyPort));
 
+    // The demo market's past as a MetaStock folder, where the MetaStock
+    // dialogs start.
+    const QString metastock = work.filePath(QStringLiteral("metastock"));
+    EXPECT_TRUE(profile.contains(QStringLiteral("LoadMsData\\MasterDir=\"%1\"").arg(metastock))) << profile.toStdString();
+    CMsDatabase folder;
+    ASSERT_TRUE(folder.ReadDirectory(metastock));
+    EXPECT_GE(folder.m_directory.size(), 20u);
+    ASSERT_FALSE(folder.m_directory.empty());
+    EXPECT_EQ(folder.m_directory.front().interval, 'D');
+    uint16_t first = 0, rows = 0;
+    ASSERT_TRUE(folder.ReadDataHeader(folder.m_directory.front(), first, rows));
+    EXPECT_GT(rows, 200) << "a year of sessions";
+
     // The terminal runs with its own data folder: its client log is there.
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
 
@@ -123,6 +139,53 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     EXPECT_FALSE(Accepts(port));
     EXPECT_FALSE(Accepts(historyPort));
     EXPECT_TRUE(script->readAllStandardOutput().contains("type the password 'demo'"));
+}
+
+TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString profilePath = work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini"));
+    const QString pidsFile = work.filePath(QStringLiteral("pids"));
+    const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
+    auto runOnce = [&](QString& profile) {
+        // The notes of a run before are no sign of this one.
+        QFile::remove(pidsFile);
+        std::unique_ptr<QProcess> script(Launch(work.path(), env));
+        ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
+        ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs));
+        profile = ReadFile(profilePath);
+        ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
+        ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
+    };
+    QString first;
+    runOnce(first);
+    ASSERT_TRUE(portLine.match(first).hasMatch()) << first.toStdString();
+
+    // What a terminal leaves in its profile: a chart's period, another
+    // window's state, and a port of a gateway long gone.
+    {
+        QSettings settings(profilePath, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Documents/00/PLOT/BRVK/Compression"), 0);
+        settings.setValue(QStringLiteral("Documents/00/SECURITIES/Closed"), 1);
+        settings.setValue(QStringLiteral("Initialization/00/RemotePort"), 1);
+        settings.setValue(QStringLiteral("Initialization/SlotComboWidth"), 180);
+    }
+    QString second;
+    runOnce(second);
+    EXPECT_TRUE(second.contains(QStringLiteral("00\\PLOT\\BRVK\\Compression=0"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("\nSlotComboWidth=180")));
+    EXPECT_TRUE(second.contains(QStringLiteral("00\\SECURITIES\\Closed=0"))) << "the demo's own keys are the demo's";
+    const QRegularExpressionMatch port = portLine.match(second);
+    ASSERT_TRUE(port.hasMatch());
+    EXPECT_GT(port.captured(1).toInt(), 1) << "the port of this run's gateway";
+    EXPECT_EQ(second.count(QStringLiteral("00\\RemotePort=")), 1);
+    EXPECT_EQ(second.count(QStringLiteral("[Initialization]")), 1);
+    EXPECT_EQ(second.count(QStringLiteral("[Documents]")), 1);
 }
 
 TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)

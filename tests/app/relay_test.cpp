@@ -73,8 +73,13 @@ public:
     bool ShowConnectDialog(int, ConnectDialogValues&) override { return ++m_nConnectDialogs, false; }
     void ShowMessageBox(const QString& caption, const QString& text, HostIcon) override { m_boxes << caption + u'|' + text; }
     void SetStatusPaneText(int paneId, const QString& text) override { m_panes[paneId] = text; }
+    void OpenTableWindow(int slot, const QString& table, int, int) override
+    {
+        m_openedTables << QStringLiteral("%1 %2").arg(slot).arg(table);
+    }
 
     CRelay*& m_relay;
+    QStringList m_openedTables;
     std::function<void()> m_onBox;
     int m_nCurrent = 0;
     std::vector<std::array<int, 3>> m_viewMessages;
@@ -362,6 +367,18 @@ TEST_F(Relay, WindowMessagesReachTheSlotAndAnswerTheirHandshakes)
     Send(WM_SLOT_SHOWORDERBOOK, 2);
     EXPECT_TRUE(Slot(2).m_orderbooks.empty());
     EXPECT_TRUE(Slot(2).m_handshake[5].Wait(0));
+    // The window of a table an automation client asks for: opened for the
+    // slot when none shows it; a replica that is gone still answers.
+    Slot(1).m_openTables.push_back(std::make_unique<TABLEHANDLE>(0, &Slot(1).m_ALL_TRADES, 6, QStringLiteral("ALL_TRADES"),
+                                                                 QString(), kNoTableLimit, 0, 0, 0, 0));
+    Slot(1).m_ALL_TRADES.m_strTableName = QStringLiteral("ALL_TRADES");
+    Slot(1).m_ALL_TRADES.m_nTableCode = 6;
+    Send(WM_SLOT_RESTORELAYOUT, 1, int32_t(Slot(1).m_ALL_TRADES.m_nListId));
+    EXPECT_TRUE(Slot(1).m_handshake[3].Wait(0));
+    EXPECT_EQ(m_screen.m_openedTables, QStringList{QStringLiteral("1 ALL_TRADES")});
+    Send(WM_SLOT_RESTORELAYOUT, 1, 123456);
+    EXPECT_TRUE(Slot(1).m_handshake[3].Wait(0));
+    EXPECT_EQ(m_screen.m_openedTables.size(), 1);
     // Closing the windows of a replica that is gone still answers.
     Send(WM_SLOT_CLOSETABLEWINDOWS, 1, 123456);
     EXPECT_TRUE(Slot(1).m_handshake[4].Wait(0));

@@ -11,13 +11,18 @@
 #include "charts/ChartView2.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/LogFont.h"
+#include "charteditors/OpenChartDlg.h"
+#include "controls/ControlSettings.h"
 #include "controls/PropertyGrid.h"
+#include "tests/support/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 
@@ -175,6 +180,97 @@ TEST_F(ChartEditor, RemoveClosesTheWindowsAndSelectsTheRowBeforeTheLastRemoved)
     ASSERT_EQ(m_editor->Controls().list->GetItemCount(), 1);
     EXPECT_EQ(RowChart(0), nowSecond);
     EXPECT_EQ(m_editor->Controls().list->selectionModel()->selectedRows().size(), 1);
+}
+
+TEST_F(ChartEditor, ChartPropertiesOpenTheApplicationsEditorOverTheChart)
+{
+    auto* owned = dynamic_cast<CChartCollectionEditor*>(App().ChartWindowEditor());
+    ASSERT_NE(owned, nullptr) << "the application keeps one editor of the chart windows";
+    CChartView2* view = nullptr;
+    for (CChildFrameBase* f : ChildFrames())
+        if (auto* frame = dynamic_cast<CChartFrame*>(f); frame && &frame->View()->Chart() == m_charts[2])
+            view = frame->View();
+    ASSERT_NE(view, nullptr);
+    auto selectedCharts = [](CChartCollectionEditor& d) {
+        std::vector<CChart*> charts;
+        for (const QModelIndex& index : d.Controls().list->selectionModel()->selectedRows())
+            charts.push_back(static_cast<CChart*>(d.Controls().list->GetItemData(index.row()).value<void*>()));
+        return charts;
+    };
+
+    // From the chart pane: the chart font, and the windows can be added and removed.
+    view->Commands().Execute(kCmdChartPane);
+    bool shown = false;
+    WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
+        shown = true;
+        EXPECT_EQ(&d, owned);
+        EXPECT_EQ(d.Controls().list->GetItemCount(), 4);
+        EXPECT_EQ(selectedCharts(d), std::vector<CChart*>{m_charts[2]}) << "the chart it was opened over";
+        EXPECT_EQ(d.m_nFontMode, 0);
+        EXPECT_TRUE(d.Controls().addNew->isEnabled());
+        EXPECT_TRUE(d.Controls().remove->isEnabled());
+        EXPECT_GE(d.RowItemId(QStringLiteral("Pages")), 0);
+        const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");
+        QDir().mkpath(dir);
+        d.grab().save(dir + QStringLiteral("/chart_window_editor_from_chart.png"));
+        d.reject();
+    });
+    EXPECT_TRUE(view->Commands().State(kCmdChartProperties).enabled);
+    view->Commands().Execute(kCmdChartProperties);
+    EXPECT_TRUE(shown);
+
+    // From the info pane: the information font; adding and removing are off.
+    view->Commands().Execute(kCmdInfoPane);
+    shown = false;
+    WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
+        shown = true;
+        EXPECT_EQ(d.m_nFontMode, 1);
+        EXPECT_FALSE(d.Controls().addNew->isEnabled());
+        EXPECT_FALSE(d.Controls().remove->isEnabled());
+        d.reject();
+    });
+    view->Commands().Execute(kCmdChartProperties);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(ChartEditor, TheApplicationsEditorSwallowsKeysWhileLockedAndAddsSavedCharts)
+{
+    CChartView2* view = nullptr;
+    for (CChildFrameBase* f : ChildFrames())
+        if (auto* frame = dynamic_cast<CChartFrame*>(f); frame && !view)
+            view = frame->View();
+    ASSERT_NE(view, nullptr);
+    view->Commands().Execute(kCmdChartPane);
+    bool shown = false;
+    WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
+        shown = true;
+        CListCtrlEx* list = d.Controls().list;
+        list->setFocus();
+        SetTerminalLocked(true);
+        SetLockScreenOption(true);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1) << "locked: the key is swallowed";
+        SetTerminalLocked(false);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 4);
+        SetLockScreenOption(false);
+
+        // "Add..." runs the saved-charts dialog; a chart created there joins
+        // the list, selected.
+        WhenModalDialog<COpenChartDlg>([](COpenChartDlg& open) {
+            QTest::keyClicks(DialogCtl<QLineEdit>(open, COpenChartDlg::IDC_CAPTION), QStringLiteral("Omega"));
+            DialogCtl<QPushButton>(open, COpenChartDlg::IDC_CREATE)->click();
+        });
+        d.Controls().addNew->click();
+        EXPECT_EQ(list->GetItemCount(), 5);
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(list->GetItemText(selected.front().row(), 0), QStringLiteral("Omega"));
+        d.reject();
+    });
+    view->Commands().Execute(kCmdChartProperties);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(Frame().FindChartFrame(QStringLiteral("Omega")), nullptr);
 }
 
 TEST_F(ChartEditor, TheChartCountReadsAsTheTerminalWritesIt)

@@ -8,11 +8,21 @@
 #include "app/AppMessageBox.h"
 #include "charteditors/OpenChartDlg.h"
 #include "charts/ChartFrame.h"
+#include "charts/Chart.h"
+#include "charts/ChartPage.h"
+#include "charts/ChartView2.h"
+#include "controls/CommandIds.h"
 #include "controls/ListCtrlEx.h"
+#include "tests/support/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -211,6 +221,68 @@ TEST_F(OpenChartDialog, DeleteAsksOnceAndRemovesKeysAndWindows)
     EXPECT_TRUE(AppProfile()->HasSection(CVormlinkApp::GetChartKey(QStringLiteral("Gamma"))));
     ASSERT_EQ(m_dlg->List()->GetItemCount(), 1);
     EXPECT_EQ(m_dlg->List()->GetItemText(0, 0), QStringLiteral("Gamma"));
+}
+
+// "New Chart..." of the Charts menu runs the dialog over the main window,
+// closing it after its action.
+class NewChartCommand : public OpenChartDialog {
+protected:
+    QAction* NewChartItem()
+    {
+        for (QAction* top : Frame().menuBar()->actions())
+            if (top->menu() && top->text() == QStringLiteral("&Charts"))
+                for (QAction* a : top->menu()->actions())
+                    if (CommandId(a) == 34098) {
+                        emit top->menu()->aboutToShow();
+                        return a;
+                    }
+        return nullptr;
+    }
+};
+
+TEST_F(NewChartCommand, ATypedCaptionMakesAChartWindowAndAListedOneOpens)
+{
+    m_dlg.reset();
+    QAction* item = NewChartItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("New Chart..."));
+    ASSERT_TRUE(item->isEnabled());
+
+    WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
+        auto* caption = DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION);
+        QTest::keyClicks(caption, QStringLiteral("Spot"));
+        EXPECT_TRUE(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->isEnabled());
+        const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");
+        QDir().mkpath(dir);
+        d.grab().save(dir + QStringLiteral("/new_chart_dialog.png"));
+        DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+    });
+    item->trigger();
+    auto* spot = dynamic_cast<CChartFrame*>(Frame().FindChartFrame(QStringLiteral("Spot")));
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->windowTitle(), QStringLiteral("Spot"));
+    // A new chart opens on a page of its own, in the chart pane.
+    const CChart& chart = spot->View()->Chart();
+    EXPECT_EQ(chart.m_pages.size(), 1u);
+    EXPECT_EQ(chart.m_nPaneMode, 0);
+    ASSERT_NE(chart.GetCurrentPage(), nullptr);
+    EXPECT_EQ(chart.GetCurrentPage()->m_bEnableHistory, 1) << "the history its graphs ask for loads";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed after its action";
+
+    // A saved chart whose window is closed opens again from the list.
+    ASSERT_EQ(Frame().FindChartFrame(QStringLiteral("Gamma")), nullptr);
+    WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
+        auto* list = d.List();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(row, 0) == QStringLiteral("Gamma"))
+                list->selectionModel()->select(list->model()->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DialogCtl<QPushButton>(d, 1)->click();
+    });
+    item->trigger();
+    auto* gamma = Frame().FindChartFrame(QStringLiteral("Gamma"));
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_EQ(gamma->windowTitle(), QStringLiteral("Gamma chart")) << "with its saved caption";
 }
 
 TEST_F(OpenChartDialog, ChartBarsListNothingAndCloseOnOk)

@@ -437,4 +437,52 @@ TEST_F(PageEditor, ThePagesRowOpensTheEditorOnItsChartOnly)
     EXPECT_EQ(shared.Chart(), other);
 }
 
+TEST_F(PageEditor, TheGraphsRowOpensTheGraphEditorOnItsOwnPage)
+{
+    CPageCollectionEditor& editor = Open();
+    // The row's item is the editor's own, bound to the copy of the selected page.
+    struct Case {
+        int row;
+        size_t graphs;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(c.row);
+        Select({c.row});
+        const int id = Id(kBasic, QStringLiteral("Graphs"));
+        ASSERT_GE(id, 0);
+        auto* item = dynamic_cast<CGraphCollectionItem*>(editor.Grid()->FindItem(id)->m_pCustom);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_pChart, m_chart);
+        EXPECT_EQ(item->LivePage(), &Page(size_t(c.row)));
+        EXPECT_EQ(item->Text(), QStringLiteral("(Collection[%1])").arg(c.graphs));
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* graphs = dynamic_cast<CGraphCollectionEditor*>(QApplication::activeModalWidget());
+            if (!graphs)
+                return;
+            shown = true;
+            // The copies merge into the row's page, even one the chart does
+            // not show and one without graphs.
+            EXPECT_EQ(graphs->TargetPage(), &Page(size_t(c.row)));
+            EXPECT_EQ(graphs->m_items.size(), c.graphs);
+            graphs->reject();
+        });
+        poll.start();
+        EXPECT_FALSE(item->OnEditDialog());
+        EXPECT_TRUE(shown);
+    }
+
+    // A page added and not applied yet has no live page: nothing opens.
+    Button(CCollectionEditor::IDC_ADD_NEW)->click();
+    ASSERT_EQ(editor.Copies().size(), 4u);
+    Select({3});
+    auto* item = dynamic_cast<CGraphCollectionItem*>(editor.Grid()->FindItem(Id(kBasic, QStringLiteral("Graphs")))->m_pCustom);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->LivePage(), nullptr);
+    EXPECT_EQ(item->Text(), QStringLiteral("(Collection[0])"));
+    EXPECT_FALSE(item->OnEditDialog());
+}
+
 } // namespace

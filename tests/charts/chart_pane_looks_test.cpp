@@ -13,6 +13,9 @@
 #include "charts/ChartView2.h"
 #include "controls/ColorRef.h"
 #include "charts/PageDraw.h"
+#include "session/RequestSocket.h"
+#include "tests/controls/support/RecordingPaintDevice.h"
+#include "tests/core/support/PinnedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +339,62 @@ TEST_F(ChartPaneLooks, InfoPaneStaysWhileTheChartHasNoPage)
     page->m_rcPage.SetEmpty();
     Paint();
     EXPECT_TRUE(page->m_rcPage.IsEmpty());
+}
+
+TEST_F(ChartPaneLooks, TheTimeAxisReadsASlotsBarsOnTheClockItsTablesShowThemOn)
+{
+    // The slot's time zone mode, clock difference and hours decide the
+    // axis, as they decide a trade's time in its tables.
+    PinnedTimeZone tz{"UTC"};
+    CChartPage* page = AddPage(150, 17);
+    page->m_graphs[0]->m_nSlot = 1;
+    CRequestSocket& s = *m_slots.m_session;
+    const auto labels = [&] {
+        RecordingPaintDevice device(m_chart->size());
+        {
+            QPainter dc(&device);
+            m_chart->m_rcClient = Edges::FromPixels(m_chart->rect());
+            m_chart->Draw(dc);
+        }
+        static const QRegularExpression hourMinute(QStringLiteral("^\\d\\d:\\d\\d$"));
+        std::vector<std::pair<int, QString>> found;
+        for (const DrawnText& t : device.Texts())
+            if (hourMinute.match(t.text).hasMatch())
+                found.emplace_back(int(t.position.x()), t.text);
+        return found;
+    };
+    auto minutes = [](const QString& text) { return text.left(2).toInt() * 60 + text.mid(3, 2).toInt(); };
+    s.m_nServerTimeOffset = 0;
+    s.m_nTimeZoneMode = 2;
+    s.m_nTimeZoneOffset = 0;
+    const auto utc = labels();
+    ASSERT_GE(utc.size(), 2u);
+    const int pitch = minutes(utc[1].second) - minutes(utc[0].second);
+    ASSERT_GT(pitch, 0);
+    EXPECT_TRUE(utc.front().second.startsWith(QStringLiteral("10:"))) << "the fixture starts at 10:00 UTC";
+    EXPECT_EQ(minutes(utc.front().second) % pitch, 0);
+    // Five hours on: the same places read five hours later.
+    s.m_nTimeZoneOffset = 5;
+    const auto east = labels();
+    ASSERT_EQ(east.size(), utc.size());
+    for (size_t i = 0; i < utc.size(); ++i) {
+        EXPECT_EQ(east[i].first, utc[i].first);
+        EXPECT_EQ(minutes(east[i].second), (minutes(utc[i].second) + 300) % 1440) << east[i].second.toStdString();
+    }
+    // The exchange's own clock, and the machine's: the local time of the
+    // value, and that less the clock difference (two hours behind here).
+    s.m_nTimeZoneMode = 1;
+    EXPECT_EQ(labels(), utc);
+    s.m_nTimeZoneMode = 0;
+    s.m_nServerTimeOffset = -7200;
+    const auto machine = labels();
+    ASSERT_FALSE(machine.empty());
+    EXPECT_EQ(minutes(machine.front().second) % pitch, 0);
+    const auto at = std::find_if(utc.begin(), utc.end(), [&](const auto& l) { return l.first == machine.front().first; });
+    ASSERT_NE(at, utc.end());
+    EXPECT_EQ(minutes(machine.front().second), (minutes(at->second) + 120) % 1440);
+    s.m_nTimeZoneMode = 0;
+    s.m_nServerTimeOffset = 0;
 }
 
 TEST_F(ChartPaneLooks, APrintedPageDrawsTheSamePageOnPaper)

@@ -8,6 +8,7 @@
 #include "app/ShellRegistry.h"
 #include "charts/ChartEditors.h"
 #include "charts/ChartFrame.h"
+#include "charts/ChartLayout.h"
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
 #include "charts/Graph.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -99,8 +102,14 @@ struct FakeEditors : IChartEditors {
         return std::make_unique<FakePageEditor>(pagesSelected);
     }
     bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>&) override { return false; }
+    bool EditChartWindows(QWidget*, CChart& chart, bool infoPane) override
+    {
+        chartWindows.push_back({&chart, infoPane});
+        return true;
+    }
 
     std::vector<AddGraphEntry> addGraph;
+    std::vector<std::pair<CChart*, bool>> chartWindows;
     FakeGraphEditor graphs;
     FakeChooser indicators{{}};
     std::vector<size_t> picks;
@@ -387,12 +396,17 @@ TEST_F(ChartView, ToolbarCommandsToggleTheButtonsInOrder)
 
 TEST_F(ChartView, AddGraphActivatesTheSlotsTablesAndPlacesTheGraph)
 {
-    m_editors.addGraph = {{1, QStringLiteral("TQBR"), QStringLiteral("GAZP")}, {1, QStringLiteral("TQBR"), QStringLiteral("NONE")},
+    m_editors.addGraph = {{1, QStringLiteral("TQBR"), QStringLiteral("GAZP"), QStringLiteral("MICEX"), 3, true},
+                          {1, QStringLiteral("TQBR"), QStringLiteral("NONE")},
                           {7, QStringLiteral("TQBR"), QStringLiteral("SBER")}};
     EXPECT_TRUE(State(kCmdAddGraph).enabled);
     Trigger(kCmdAddGraph);
     ASSERT_EQ(Page().m_graphs.size(), 1u);
     EXPECT_EQ(Page().m_graphs[0]->m_strKey, QStringLiteral("TQBRGAZP"));
+    // The history the dialog asked for is the graph's.
+    EXPECT_EQ(Page().m_graphs[0]->m_nHistoryDepth, 3);
+    EXPECT_EQ(Page().m_graphs[0]->m_bSkipEmptySessions, 1);
+    EXPECT_EQ(Page().m_graphs[0]->m_strHistoryMarket, QStringLiteral("MICEX"));
     EXPECT_EQ(Page().m_bResetMark, 1);
     std::vector<int64_t> tables;
     for (const auto& m : m_host.Delivered()) {
@@ -472,6 +486,139 @@ TEST_F(ChartView, MenusCarryTheCommandsWithTheirStates)
     EXPECT_FALSE(selected->isChecked());
     SaveChartScreenshot(menu.get(), QStringLiteral("chart_view_menu_info_only"));
     menu->close();
+}
+
+// A page with a graph of a few minutes' bars and an RSI in a pane of its
+// own, laid out as the window paints it.
+class ChartViewMenus : public ChartView {
+protected:
+    void SetUp() override
+    {
+        ChartView::SetUp();
+        IndicatorPrototypes().Build();
+        m_view->AddSecurityToChart(1, *m_sber);
+        const int32_t prices[] = {25010, 25100, 24950, 25200, 25150, 25300, 25250, 25400};
+        for (int i = 0; i < 8; ++i)
+            m_slots.AddTrade(1, m_sber, LocalTime(2026, 12, 11, 10, i, 5), prices[i], 10);
+        const auto& prototypes = IndicatorPrototypes().List();
+        const auto rsi = std::find_if(prototypes.begin(), prototypes.end(),
+                                      [](const auto& p) { return p->m_nKind == IK_RSI; });
+        ASSERT_NE(rsi, prototypes.end());
+        Page().AddIndicatorFromPrototype(**rsi, QString());
+        ChartPane();
+        m_frame->NotifyChart(ChartNotice::LiveData, 1);
+        QCoreApplication::sendPostedEvents(m_view);
+        ASSERT_FALSE(Page().m_graphs[0]->m_bars.empty());
+        Laid();
+    }
+    // Paints the chart, which lays the page out.
+    void Laid() { Chart().grab(); }
+    CGraph& Graph() { return *Page().m_graphs[0]; }
+    CGraphIndicator& Rsi() { return *Graph().m_indicators[0]; }
+    // Over the middle of the graph's last bar.
+    QPoint OnLastBar()
+    {
+        const CPageLayout& l = Page().m_layout;
+        const CBar& bar = Graph().m_bars.back();
+        const CPaneScale* scale = l.ScaleOf(&Graph());
+        return QPoint(l.BarX(bar.m_nPageBar), scale->ValueToY((bar.m_dHigh + bar.m_dLow) / 2));
+    }
+    static QPoint Centre(const Edges& r) { return r.Pixels().center(); }
+};
+
+TEST_F(ChartViewMenus, RightClickOffersTheMenuOfWhatLiesUnderThePointer)
+{
+    const CPageLayout& layout = Page().m_layout;
+    ASSERT_FALSE(Rsi().m_rcLayout.IsEmpty()) << "the RSI has a pane of its own";
+    ASSERT_FALSE(Page().m_Legend.m_itemRects.empty());
+    // A corner of the price pane far from the bars, which stand at the right.
+    const QPoint emptyPrice(layout.pricePane.left + 3, layout.pricePane.top + 3);
+    struct Case {
+        const char* what;
+        QPoint point;
+        const char* menu;
+    };
+    const Case cases[] = {
+        {"the graph's candle", OnLastBar(), "Item"},
+        {"the graph's legend entry", Centre(Page().m_Legend.m_itemRects[0]), "Item"},
+        {"the RSI's pane", Centre(Rsi().m_rcLayout), "Indicator"},
+        {"the price pane away from the bars", emptyPrice, "Pane"},
+        {"the time axis", Centre(layout.timeAxis), "Pane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rsi().m_bSelected = 0;
+        Page().m_nCurrentGraph = 5;
+        EXPECT_EQ(m_view->MenuNameAt(c.point), QString::fromLatin1(c.menu));
+        if (QString::fromLatin1(c.menu) != QStringLiteral("Pane"))
+            EXPECT_EQ(Page().GetCurrentGraph(), &Graph()) << "the graph under the pointer is the current one";
+        // The indicator menu's commands act on the indicator under the pointer.
+        EXPECT_EQ(Rsi().m_bSelected != 0, QString::fromLatin1(c.menu) == QStringLiteral("Indicator"));
+        EXPECT_EQ(State(kCmdEditIndicator).enabled, QString::fromLatin1(c.menu) == QStringLiteral("Indicator"));
+    }
+
+    // The info pane keeps its own menu; a chart without pages offers the pane's.
+    Trigger(kCmdInfoPane);
+    EXPECT_EQ(m_view->MenuNameAt(OnLastBar()), QStringLiteral("InfoOnly"));
+    ChartPane();
+    Chart().m_pages.clear();
+    Laid();
+    EXPECT_EQ(m_view->MenuNameAt(QPoint(50, 50)), QStringLiteral("Pane"));
+}
+
+TEST_F(ChartViewMenus, TheMenuShownIsTheOneOfThePointAndItsLookChangesThePicture)
+{
+    // The pop-up that opens at the click, recorded and closed.
+    QString shown;
+    QStringList texts;
+    auto catchMenu = [&shown, &texts] {
+        QTimer::singleShot(0, [&shown, &texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = menu->objectName();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    texts << action->text();
+            SaveChartScreenshot(menu, QStringLiteral("chart_view_menu_") + shown.mid(4).toLower());
+            menu->close();
+        });
+    };
+    const QPoint at = OnLastBar();
+    catchMenu();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Chart().mapToGlobal(at));
+    QCoreApplication::sendEvent(&Chart(), &click);
+    EXPECT_EQ(shown, QStringLiteral("menuItem"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Candlesticks")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Page Properties...")));
+
+    shown.clear();
+    texts.clear();
+    catchMenu();
+    const QPoint onRsi = Centre(Rsi().m_rcLayout);
+    QContextMenuEvent rsiClick(QContextMenuEvent::Mouse, onRsi, Chart().mapToGlobal(onRsi));
+    QCoreApplication::sendEvent(&Chart(), &rsiClick);
+    EXPECT_EQ(shown, QStringLiteral("menuIndicator"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Page Properties...")));
+
+    // Candlesticks to a line: the item menu's look is the graph's picture.
+    const QImage candles = Chart().grab().toImage();
+    Trigger(kCmdLine);
+    EXPECT_EQ(Graph().m_nGraphType, 2);
+    const QImage line = Chart().grab().toImage();
+    EXPECT_NE(candles, line);
+    SaveChartScreenshot(&Chart(), QStringLiteral("chart_view_menus_line"));
+}
+
+TEST_F(ChartViewMenus, ChartPropertiesOpenTheChartWindowEditorWithTheFontOfThePane)
+{
+    EXPECT_TRUE(State(kCmdChartProperties).enabled);
+    Trigger(kCmdChartProperties);
+    Trigger(kCmdInfoPane);
+    Trigger(kCmdChartProperties);
+    ASSERT_EQ(m_editors.chartWindows.size(), 2u);
+    EXPECT_EQ(m_editors.chartWindows[0], std::make_pair(&Chart(), false)) << "chart pane: the chart font";
+    EXPECT_EQ(m_editors.chartWindows[1], std::make_pair(&Chart(), true)) << "info pane: the information font";
 }
 
 TEST_F(ChartView, PrintedPageCarriesTheFooter)

@@ -9,6 +9,8 @@
 #include "charts/Chart.h"
 #include "charts/ChartHost.h"
 #include "charts/ChartPage.h"
+#include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
 #include "controls/LogFont.h"
 #include "platform/Profile.h"
 
@@ -476,6 +478,103 @@ TEST_F(ChartWindow, EverySavedValueIsReadBackOnReopen)
     EXPECT_EQ(reopened.m_nCurrentPage, 1);
     EXPECT_EQ(reopened.m_nTileMode, 2);
     EXPECT_EQ(reopened.m_bShowPageSelector, 0);
+}
+
+TEST_F(ChartWindow, PagesGraphsAndIndicatorsComeBackWithTheChart)
+{
+    {
+        CChart chart;
+        chart.m_strName = QStringLiteral("Chart5");
+        chart.AddNewPage();
+        CChartPage* second = chart.AddNewPage();
+        second->m_strCaption = QStringLiteral("Five minutes");
+        second->m_nPeriodIndex = 1;
+        second->m_nInterval = 300;
+        second->m_bGridLines = 0;
+        second->m_Navigator.SetVisible(false);
+        CGraph* graph = second->NewGraph(1, QStringLiteral("TQBRSBER"), 0, QStringLiteral("Sber"), QString());
+        graph->m_strCaption = QStringLiteral("Sberbank");
+        graph->m_nGraphType = 2;
+        graph->m_crUp = 0x123456;
+        graph->m_nHistoryDepth = 3;
+        graph->m_bSkipEmptySessions = 1;
+        graph->m_strHistoryServer = QStringLiteral("127.0.0.1:4100");
+        graph->m_dYMax = 87.5;
+        CGraphIndicator rsi(graph, 0);
+        rsi.SetKind(IK_RSI);
+        rsi.m_params.Periods1 = 21;
+        graph->AddIndicatorCopy(rsi, QStringLiteral("Slow RSI"))->m_crUp = 0x00FF00;
+        second->m_nCurrentGraph = 0;
+        chart.m_nPaneMode = 0;
+        chart.SavePages();
+    }
+    CChart reopened;
+    reopened.m_strName = QStringLiteral("Chart5");
+    reopened.LoadSettings();
+    ASSERT_TRUE(reopened.LoadPages());
+    EXPECT_EQ(reopened.m_nPaneMode, 0) << "the pane it was left in";
+    ASSERT_EQ(reopened.m_pages.size(), 2u);
+    const CChartPage& page = *reopened.m_pages[1];
+    EXPECT_EQ(page.m_nId, 2);
+    EXPECT_EQ(page.m_strCaption, QStringLiteral("Five minutes"));
+    EXPECT_EQ(page.m_nPeriodIndex, 1);
+    EXPECT_EQ(page.m_nInterval, 300);
+    EXPECT_EQ(page.m_bGridLines, 0);
+    EXPECT_FALSE(page.m_Navigator.IsVisible());
+    EXPECT_TRUE(page.m_Legend.IsVisible());
+    ASSERT_EQ(page.m_graphs.size(), 1u);
+    const CGraph& graph = *page.m_graphs[0];
+    EXPECT_EQ(graph.m_strKey, QStringLiteral("TQBRSBER"));
+    EXPECT_EQ(graph.m_nSlot, 1);
+    EXPECT_EQ(graph.m_strName, QStringLiteral("Sber"));
+    EXPECT_EQ(graph.m_strCaption, QStringLiteral("Sberbank"));
+    EXPECT_EQ(graph.m_nGraphType, 2);
+    EXPECT_EQ(graph.m_crUp, 0x123456u);
+    EXPECT_EQ(graph.m_nHistoryDepth, 3);
+    EXPECT_EQ(graph.m_bSkipEmptySessions, 1);
+    EXPECT_EQ(graph.m_strHistoryServer, QStringLiteral("127.0.0.1:4100"));
+    EXPECT_EQ(graph.m_dYMax, 87.5);
+    EXPECT_EQ(graph.m_pPage, &page);
+    ASSERT_EQ(graph.m_indicators.size(), 1u);
+    const CGraphIndicator& indicator = *graph.m_indicators[0];
+    EXPECT_EQ(indicator.m_nKind, IK_RSI);
+    EXPECT_EQ(indicator.m_params.Periods1, 21);
+    EXPECT_EQ(indicator.m_strCaption, QStringLiteral("Slow RSI"));
+    EXPECT_EQ(indicator.m_crUp, 0x00FF00u);
+    EXPECT_EQ(indicator.m_pParent, &graph);
+
+    // A chart that saved no pages keeps the ones it has.
+    CChart other;
+    other.m_strName = QStringLiteral("Chart6");
+    other.AddNewPage();
+    EXPECT_FALSE(other.LoadPages());
+    EXPECT_EQ(other.m_pages.size(), 1u);
+}
+
+TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
+{
+    const QString base = QStringLiteral("Charts2\\Global\\Chart7\\Pages");
+    m_profile->WriteProfileInt(base, QStringLiteral("Count"), 2000000000);
+    m_profile->WriteProfileInt(base + QStringLiteral("\\Page0"), QStringLiteral("Count"), 1);
+    const QString graph = base + QStringLiteral("\\Page0\\Graph0");
+    m_profile->WriteProfileString(graph, QStringLiteral("Key"), QStringLiteral("TQBRGAZP"));
+    m_profile->WriteProfileString(graph, QStringLiteral("YMax"), QStringLiteral("not a number"));
+    m_profile->WriteProfileInt(graph, QStringLiteral("Count"), 2);
+    // An indicator of an unknown kind, and one whose parameters are cut short.
+    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator0"), QStringLiteral("Kind"), 99);
+    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Kind"), IK_RSI);
+    m_profile->WriteProfileBinary(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Params"), QByteArray(7, '\x7F'));
+    CChart chart;
+    chart.m_strName = QStringLiteral("Chart7");
+    ASSERT_TRUE(chart.LoadPages());
+    EXPECT_EQ(chart.m_pages.size(), 1000u) << "no more pages than a chart could hold";
+    ASSERT_EQ(chart.m_pages[0]->m_graphs.size(), 1u);
+    const CGraph& g = *chart.m_pages[0]->m_graphs[0];
+    EXPECT_EQ(g.m_dYMax, 100.0) << "an unreadable value keeps the default";
+    ASSERT_EQ(g.m_indicators.size(), 1u) << "the unknown kind is left out";
+    CGraphIndicator fresh;
+    fresh.SetKind(IK_RSI);
+    EXPECT_EQ(g.m_indicators[0]->m_params.Periods1, fresh.m_params.Periods1) << "the kind's own parameters";
 }
 
 TEST_F(ChartWindow, AFontRecordOfAnotherSizeIsIgnored)

@@ -530,6 +530,7 @@ public:
     std::unique_ptr<CIndicatorCollection> CreateIndicatorChooser() override { return nullptr; }
     std::unique_ptr<CPageCollection> CreatePageEditor(CChart&) override { return std::make_unique<Pages>(*this); }
     bool EditSecurities(QWidget*, int, std::vector<CLSecurity*>&) override { return false; }
+    bool EditChartWindows(QWidget*, CChart&, bool) override { return false; }
 
     Graphs graphs;
     Indicators indicators;

@@ -22,10 +22,15 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
+#include "tableviews/ViewContextMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -192,6 +197,66 @@ TEST_F(ChartViewGateway, PaneFollowsTheTablesMarksFontAndCommands)
     // Placed graphs follow the market by themselves.
     ASSERT_TRUE(PumpUntil([&] { return !page.m_graphs[0]->m_bars.empty(); }));
     m_frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_securities_chart_pane")));
+}
+
+TEST_F(ChartViewGateway, TheSecuritiesMenuPutsTheSelectionOnTheChartPane)
+{
+    CChart& chart = m_pane->Chart();
+    ASSERT_NE(chart.GetCurrentPage(), nullptr) << "the pane comes with a page to put securities on";
+    CChartPage& page = *chart.GetCurrentPage();
+    // The three items stand under "Open Chart", each with its command.
+    auto items = [this] {
+        auto menu = std::make_unique<QMenu>();
+        BuildViewContextMenu(*m_view, *menu, -1);
+        std::map<QString, QAction*> found;
+        QStringList order;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                found[a->text()] = a;
+                order << a->text();
+            }
+        return std::make_tuple(std::move(menu), found, order);
+    };
+    Select({});
+    {
+        auto [menu, found, order] = items();
+        const qsizetype open = order.indexOf(QStringLiteral("Open Chart"));
+        ASSERT_GE(open, 0);
+        EXPECT_EQ(order.mid(open, 4), (QStringList{QStringLiteral("Open Chart"), QStringLiteral("Add To Chart"),
+                                                   QStringLiteral("Place On Chart"), QStringLiteral("Remove from Chart")}));
+        for (const char* text : {"Add To Chart", "Place On Chart", "Remove from Chart"})
+            EXPECT_FALSE(found[QString::fromLatin1(text)]->isEnabled()) << text << ": nothing selected";
+    }
+    struct Step {
+        const char* item;
+        QStringList selected;
+        QStringList graphs;
+    };
+    const Step steps[] = {
+        {"Add To Chart", {QStringLiteral("BRVK")}, {QStringLiteral("TQBRBRVK")}},
+        {"Add To Chart", {QStringLiteral("KRLN"), QStringLiteral("NRDS")},
+         {QStringLiteral("TQBRBRVK"), QStringLiteral("TQBRKRLN"), QStringLiteral("TQBRNRDS")}},
+        {"Remove from Chart", {QStringLiteral("KRLN")}, {QStringLiteral("TQBRBRVK"), QStringLiteral("TQBRNRDS")}},
+        {"Place On Chart", {QStringLiteral("OKNA")}, {QStringLiteral("TQBROKNA")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        Select(step.selected);
+        auto [menu, found, order] = items();
+        QAction* item = found[QString::fromLatin1(step.item)];
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        RunViewCommand(*m_view, item->data().toInt());
+        QStringList keys;
+        for (const auto& graph : page.m_graphs)
+            keys << graph->m_strKey.trimmed();
+        EXPECT_EQ(keys, step.graphs);
+    }
+    // Shown in the chart pane, the placed security follows the market.
+    Trigger(m_pane, kCmdSecurityDetails);
+    ASSERT_EQ(chart.m_nPaneMode, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !page.m_graphs[0]->m_bars.empty(); }));
+    m_frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_securities_menu_placed")));
 }
 
 TEST_F(ChartViewGateway, ChartWindowTakesNewTradesAndSavesOnClose)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,32 @@ TEST_F(NoticeTest, ResponseBoxIconSoundAndLink)
     plain.m_strMessage = QStringLiteral("Not enough funds");
     plain.show();
     EXPECT_FALSE(Control<QPushButton>(&plain, CResponseBox::IDC_LINK)->isVisible());
+}
+
+// The reply's text takes the room its lines need: "Order ... placed" is one
+// line with no empty area under it; a long reply wraps.
+TEST_F(NoticeTest, ResponseBoxIsAsHighAsItsReply)
+{
+    for (const bool longReply : {false, true}) {
+        SCOPED_TRACE(longReply);
+        CResponseBox box;
+        box.m_nIconType = 64;
+        box.m_strCaption = QStringLiteral("Information");
+        box.m_strMessage = longReply ? QStringLiteral("Order 21000000 placed. ").repeated(20).trimmed()
+                                     : QStringLiteral("Order 21000000 placed");
+        box.show();
+        QCoreApplication::processEvents();
+        auto* text = Control<QPlainTextEdit>(&box, CResponseBox::IDC_MESSAGE);
+        const int lineHeight = text->fontMetrics().height();
+        const int lines = text->document()->lineCount();
+        EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << "every line is shown";
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0) << "long lines wrap";
+        EXPECT_LT(text->viewport()->height(), (lines + 1) * lineHeight + 2 * text->document()->documentMargin())
+            << "no empty area under the text";
+        EXPECT_EQ(lines > 1, longReply);
+        EXPECT_EQ(box.size(), box.sizeHint()) << "the box fits its text and buttons";
+        SaveScreenshot(&box, longReply ? QStringLiteral("response_box_long") : QStringLiteral("response_box_order_placed"));
+    }
 }
 
 TEST_F(NoticeTest, NewSessionButtonsAndTheBoxThatIsNotSaved)

@@ -197,6 +197,29 @@ TEST_F(ChartCommands, NewPaneAsksForItsIndicators)
     EXPECT_EQ(m_view->m_nSelectedSeries, -1);
 }
 
+TEST_F(ChartCommands, DeleteIndicatorTakesTheIndicatorAndLeavesItsPaneDeletePaneTakesThePane)
+{
+    CPlotIndicator* rsi = m_view->AddIndicator(-1, IND_RSI, true);
+    ASSERT_NE(rsi, nullptr);
+    m_view->ApplyIndicatorPaneSettings(rsi->m_nPane);
+    m_view->RecalcAllPanes();
+    const int pane = rsi->m_nPane;
+    ASSERT_GE(pane, 1) << "the oscillator has a pane of its own";
+    m_view->m_nCurrentPane = pane;
+    m_view->SelectSeries(rsi->m_lines[0]->m_nIndex, true);
+    ASSERT_TRUE(State(37150).enabled);
+    ASSERT_TRUE(Run(37150));
+    EXPECT_EQ(m_view->CountPaneIndicators(pane), 0);
+    EXPECT_TRUE(m_view->m_plot.m_panes[pane].m_bInUse) << "the emptied pane stays for the next indicator";
+    EXPECT_TRUE(m_view->PanesInUse().contains(pane));
+    EXPECT_FALSE(State(37150).enabled) << "nothing selected is left to delete";
+
+    m_view->m_nCurrentPane = pane;
+    ASSERT_TRUE(Run(37148));
+    EXPECT_FALSE(m_view->m_plot.m_panes[pane].m_bInUse);
+    EXPECT_FALSE(m_view->PanesInUse().contains(pane));
+}
+
 TEST_F(ChartCommands, ToolBarsOfBothKindsRunTheViewsCommands)
 {
     // The MetaStock window's bar: no trades filter, no security details.

@@ -1466,10 +1466,11 @@ TEST_F(TradesInput, SnappedTrendLinePointsLandOnBarsAndTextsGiveTheTime)
               FormatTime(Plot().XToTime(over.x()), ts.clockDifference, ts.mode, ts.offsetHours));
     EXPECT_FALSE(m_view->TimeField()->text().isEmpty());
     const QString tip = m_view->FormatBarTip(bar);
-    const int64_t end = QDateTime::fromSecsSinceEpoch(bar.start + 60).toSecsSinceEpoch();
-    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      ") + FormatDate(end, ts.clockDifference, ts.mode, ts.offsetHours)
+    // A bar is named by the time it begins at, as a table names its trades.
+    const int64_t start = bar.start;
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Date:      ") + FormatDate(start, ts.clockDifference, ts.mode, ts.offsetHours)
                                + QStringLiteral("\nTime:      ")
-                               + FormatHourMinute(end, ts.clockDifference, ts.mode, ts.offsetHours)
+                               + FormatHourMinute(start, ts.clockDifference, ts.mode, ts.offsetHours)
                                + QStringLiteral("\nOpen:     ")))
         << tip.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return m_view->Tip()->isVisible(); }));

@@ -22,6 +22,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -225,6 +226,36 @@ TEST_F(ChartSettings, PanesComeBackWhereTheyWereWithTheirIndicatorsAndAverageHei
     EXPECT_EQ(Int(kBrvkKey + QStringLiteral("\\Pane1"), "Visible"), 0);
 }
 
+TEST_F(ChartSettings, AShorterListOfIndicatorsLeavesNoneOfTheLongerOneBehind)
+{
+    // Ten averages saved, eight of them removed and saved again: the next
+    // window opens with the two left, from position 8 on nothing is kept.
+    CChartView* view = Open();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(view->AddIndicator(0, IND_MA, false), nullptr) << i;
+    const QString pane0 = kBrvkKey + QStringLiteral("\\Pane0");
+    CloseAll();
+    ASSERT_EQ(Int(pane0 + QStringLiteral("\\Indicator9"), "IndID"), IND_MA);
+    ASSERT_EQ(Int(pane0 + QStringLiteral("\\Indicator10"), "IndID"), -1);
+
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->CountPaneIndicators(0), 10);
+    for (int i = 0; i < 8; ++i)
+        view->RemoveIndicator(view->GetPaneIndicator(0, 0), false);
+    ASSERT_EQ(view->CountPaneIndicators(0), 2);
+    CloseAll();
+    for (int j = 2; j < 8; ++j)
+        EXPECT_EQ(Int(pane0 + QStringLiteral("\\Indicator%1").arg(j), "IndID"), -1) << j;
+    for (int j = 8; j <= 10; ++j)
+        EXPECT_FALSE(AppProfile()->HasSection(pane0 + QStringLiteral("\\Indicator%1").arg(j))) << j;
+
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->CountPaneIndicators(0), 2);
+}
+
 TEST_F(ChartSettings, LevelLinesOfAPriceIndicatorComeBackWithItNotAsTheUsersLines)
 {
     CChartView* view = Open();
@@ -331,6 +362,55 @@ TEST_F(ChartSettings, AStoredDateOfAnyOtherLengthThanEightBytesReadsAsMissing)
     EXPECT_EQ(CChartView::DateOf(view->m_plot.m_series[0].m_bars[kept.m_nTime].date, 0).date(), when.date().addDays(
                   when.date().dayOfWeek() > 5 ? 8 - when.date().dayOfWeek() : 0));
     EXPECT_FALSE(view->m_plot.m_timeMarkers[2].m_bInUse);
+}
+
+TEST_F(ChartSettings, ChartObjectsOfDatesNoCalendarHoldsAreLeftOut)
+{
+    // A damaged profile: time markers and trend lines whose dates are not
+    // a number, infinite, or far beyond the calendar; one sound of each.
+    const QString markers = kBrvkKey + QStringLiteral("\\TimeMarkers\\");
+    const QString lines = kBrvkKey + QStringLiteral("\\Trendlines\\");
+    CProfile& profile = *AppProfile();
+    const double sound = Ole(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    const double damaged[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e18, 3e6};
+    auto bytes = [](double value) {
+        QByteArray b(8, '\0');
+        qToLittleEndian<double>(value, b.data());
+        return b;
+    };
+    int i = 0;
+    for (double date : damaged) {
+        for (const QString& group : {markers, lines}) {
+            profile.WriteProfileInt(group + QString::number(i), QStringLiteral("InUse"), 1);
+            profile.WriteProfileBinary(group + QString::number(i), group == markers ? QStringLiteral("OleTime")
+                                                                                    : QStringLiteral("OleTime1"),
+                                       bytes(date));
+            if (group == lines)
+                profile.WriteProfileBinary(group + QString::number(i), QStringLiteral("OleTime2"), bytes(sound));
+        }
+        ++i;
+    }
+    for (const QString& group : {markers, lines}) {
+        profile.WriteProfileInt(group + QString::number(i), QStringLiteral("InUse"), 1);
+        for (const char* name : {"OleTime", "OleTime1", "OleTime2"})
+            profile.WriteProfileBinary(group + QString::number(i), QLatin1String(name), bytes(sound));
+    }
+    CChartView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const CPlot& plot = view->m_plot;
+    for (int k = 0; k < i; ++k) {
+        EXPECT_FALSE(plot.m_timeMarkers[k].m_bInUse) << k;
+        EXPECT_FALSE(plot.m_panes[0].m_trendlines[k].m_bInUse) << k;
+    }
+    EXPECT_TRUE(plot.m_timeMarkers[i].m_bInUse);
+    EXPECT_TRUE(plot.m_panes[0].m_trendlines[i].m_bInUse);
+    EXPECT_GT(plot.m_timeMarkers[i].m_nTime, 0);
+    for (double date : damaged)
+        EXPECT_EQ(view->DateToTime(date, OleDateValid), 0);
+    view->m_plot.SetCompression('X', 0);
+    for (double date : damaged)
+        EXPECT_EQ(view->DateToTime(date, OleDateValid), 0);
 }
 
 // --- Objects of a trades chart ---------------------------------------------------------------------------------------

@@ -466,6 +466,8 @@ TEST_F(GatewayChart, TheMainWindowsPrintCommandsPrintTheActiveChart)
 {
     CLSecurity* security = m_s->FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
     ASSERT_NE(security, nullptr);
+    // The market's day is not the machine's: all its trades count.
+    m_s->m_bCurrentDateOnly = 0;
     CHistoryChartFrame* frame = OpenPlotOf(security);
     ASSERT_NE(frame, nullptr);
     CChartView* view = frame->View();

@@ -626,8 +626,9 @@ Lines RefPO(const Bars& b, const INDPARAMS& p)
     return {Map(a, c, [&](double u, double v) { return p.RatioMethod == 1 ? u - v : (u - v) * 100 / v; })};
 }
 
-// Departure: the adaptive average's efficiency is signed and measured
-// against the current price, and its weight squares the blended constant.
+// Departure: the adaptive average's efficiency is measured against the
+// current price, and its weight squares the blended constant. The
+// efficiency is the size of the change, as in the real-time charts.
 Lines RefAMA(const Bars& b, const INDPARAMS& p)
 {
     const Series x = Of(b, p.PriceField);
@@ -642,7 +643,7 @@ Lines RefAMA(const Bars& b, const INDPARAMS& p)
             out[i] = x[i];
             continue;
         }
-        const double c = (fast - slow) * (x[i] - x[i < w ? 0 : i - w]) / v + slow;
+        const double c = (fast - slow) * std::fabs(x[i] - x[i < w ? 0 : i - w]) / v + slow;
         out[i] = out[i - 1] + c * c * (x[i] - out[i - 1]);
     }
     return {out};

@@ -143,7 +143,7 @@ TEST(HistoryIndicatorTables, SampleRows)
     EXPECT_EQ(pref.FixedMin, -105);
     EXPECT_EQ(pref.FixedMax, 5);
     ASSERT_TRUE(CChartView::FindIndicatorPref(IND_MACD, pref));
-    EXPECT_EQ(QString::fromUtf16(pref.FullName), QStringLiteral("MA Convergence/Diveregence"));
+    EXPECT_EQ(QString::fromUtf16(pref.FullName), QStringLiteral("MA Convergence/Divergence"));
     ASSERT_TRUE(CChartView::FindIndicatorPref(IND_IKH, pref));
     ASSERT_EQ(pref.LineCount, 5);
     EXPECT_STREQ(pref.Lines[4].Name, "Senkou Span B");

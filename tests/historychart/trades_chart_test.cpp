@@ -195,6 +195,10 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("Not Selected"));
     EXPECT_EQ(unknown->SecuritiesCombo()->currentIndex(), -1);
+    // Nothing loads for a chart without a security: no notice says otherwise.
+    m_s->NotifyDataLoaded(3, TableCode::ALL_TRADES);
+    m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
+    EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("Not Selected"));
 
     CHistoryChartFrame* frame = Plot();
     ASSERT_NE(frame, nullptr);

@@ -490,6 +490,31 @@ TEST(OrderValueRange, SaysTheRangeAtTheValuesDecimalsWithGrouping)
               QStringLiteral("The hidden amount must be between 0 and 2,147,483,647"));
 }
 
+TEST(NumberFieldBlocker, SaysWhatTheFieldTakesInTheTradersWords)
+{
+    struct Case {
+        const char* what;
+        bool lots;
+        int decimals;
+        NumberTextFault fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"amount", true, 0, NumberTextFault::None, ""},
+        {"amount", true, 0, NumberTextFault::ExtraDecimals, "The amount takes whole lots only"},
+        {"amount", true, 1, NumberTextFault::ExtraDecimals, "The amount takes at most one decimal"},
+        {"amount", true, 3, NumberTextFault::ExtraDecimals, "The amount takes at most 3 decimals"},
+        {"price", false, 0, NumberTextFault::ExtraDecimals, "The price takes whole numbers only"},
+        {"price", false, 2, NumberTextFault::ExtraDecimals, "The price takes at most 2 decimals"},
+        {"price", false, 2, NumberTextFault::OutOfRange, "The price must be between 0.01 and 21,474,836.47"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NumberFieldBlocker(QString::fromLatin1(c.what), c.lots, c.decimals, 1, c.fault),
+                  QString::fromLatin1(c.text));
+    }
+}
+
 TEST(OrderWindowTexts, CommentFitsTheBrokerReferenceAndCaptionNamesModeAndSide)
 {
     EXPECT_EQ(FitComment(QStringLiteral("ABC"), QStringLiteral("0123456789"), 10), QStringLiteral("012345"));

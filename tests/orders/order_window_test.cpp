@@ -18,12 +18,14 @@
 #include "tables/rows/Holding.h"
 #include "tables/rows/Positions.h"
 #include "tables/rows/Quote.h"
+#include "tables/rows/Reference.h"
 #include "tools/gateway/LocalGateway.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -524,6 +526,239 @@ TEST_F(OrderWindowFixture, KeysAndTypedAmountsFollowTheRules)
     QTest::keyClicks(amount, QStringLiteral("x"));
     EXPECT_EQ(amount->text(), QStringLiteral("3"));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Only digits, a sign and the decimal separator can be typed here"));
+}
+
+// The number fields take what the security allows: whole lots (or the
+// lot decimals it has) and the price's decimals. Anything finer stays as
+// typed, in the error colour, and OK stays greyed saying why; nothing is
+// sent that the trader did not see.
+TEST_F(OrderWindowFixture, NumberFieldsTakeOnlyWhatTheSecurityAllows)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    ASSERT_EQ(s.DECIMALS, 2);
+    struct Case {
+        const char* what;
+        int lotDecimals;
+        int field;         // 1113 amount, 1115 price
+        QString typed;
+        QString reason;    // "" when OK may be pressed
+        int64_t sent;      // the field's value in the ORDER sent, -1: none sent
+    };
+    const Case cases[] = {
+        {"whole lots", 0, 1113, QStringLiteral("3"), QString(), 3},
+        {"the price pasted into the amount", 0, 1113, QStringLiteral("2412.55241255"),
+         QStringLiteral("The amount takes whole lots only"), -1},
+        {"a half lot", 0, 1113, QStringLiteral("0.5"), QStringLiteral("The amount takes whole lots only"), -1},
+        {"zeros after a whole lot", 0, 1113, QStringLiteral("4.00"), QString(), 4},
+        {"a lot fraction the security allows", 1, 1113, QStringLiteral("2.5"), QString(), 25},
+        {"finer than the security allows", 1, 1113, QStringLiteral("2.55"),
+         QStringLiteral("The amount takes at most one decimal"), -1},
+        {"more than a value holds", 0, 1113, QStringLiteral("99999999999999999999"),
+         QStringLiteral("The amount must be between 1 and 2,147,483,647"), -1},
+        {"the price's two decimals", 0, 1115, QStringLiteral("412.55"), QString(), 41255},
+        {"a third decimal of the price", 0, 1115, QStringLiteral("412.555"),
+         QStringLiteral("The price takes at most 2 decimals"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_gateway.ClearJournal();
+        s.LOTDECIMALS = c.lotDecimals;
+        auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.BID);
+        ChooseCondition(*w, QStringLiteral("Put in queue"));
+        CNumEdit* edit = Ctl<CNumEdit>(w.get(), c.field);
+        // Typed over the field's text as a trader does: Ctrl+A, then the text.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        ASSERT_EQ(edit->selectedText(), edit->text()) << "Ctrl+A selects the field";
+        QGuiApplication::clipboard()->setText(c.typed);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), c.typed) << "the field shows what was pasted";
+
+        QPushButton* ok = Ctl<QPushButton>(w.get(), 1);
+        auto* hint = w->findChild<QLabel*>(QStringLiteral("okHint"));
+        EXPECT_EQ(ok->isEnabled(), c.reason.isEmpty());
+        EXPECT_EQ(hint->text(), c.reason) << "the reason stands beside OK";
+        EXPECT_EQ(edit->toolTip(), c.reason) << "and on the field";
+        const bool errorColour = edit->styleSheet().contains(QLatin1String("#FFB8B8"));
+        EXPECT_EQ(errorColour, !c.reason.isEmpty());
+        if (c.typed.startsWith(QLatin1String("2412.")))
+            Shot(w.get(), QStringLiteral("order_window_fractional_lots"));
+
+        // Neither the button nor Enter sends a greyed order.
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QList<gateway::JournalEntry> journal = m_gateway.Journal();
+        if (c.sent < 0) {
+            EXPECT_TRUE(journal.isEmpty());
+            EXPECT_TRUE(w->isVisible());
+            continue;
+        }
+        ASSERT_EQ(journal.size(), 1);
+        const QString field = c.field == 1113 ? QStringLiteral("QUANTITY") : QStringLiteral("PRICE");
+        EXPECT_EQ(journal[0].Field(field).toLongLong(), c.sent);
+    }
+}
+
+// A market order's price, a blank trigger price and a hidden hidden amount
+// are not sent from their text: only fields the trader can type into hold
+// OK back. Sell shows the error colour as Buy does.
+TEST_F(OrderWindowFixture, OnlyFieldsTheTraderTypesIntoHoldTheOrderBack)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideSell, s.OFFER);
+    CNumEdit* price = Ctl<CNumEdit>(w.get(), 1115);
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("412.555"));
+    QPushButton* ok = Ctl<QPushButton>(w.get(), 1);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(price->styleSheet().contains(QLatin1String("#FFB8B8"))) << "the error colour on a Sell too";
+    Shot(w.get(), QStringLiteral("order_window_sell_price_too_fine"));
+    // Another side leaves the trader's text as typed: it is not turned into
+    // a price the trader did not write.
+    QTest::mouseClick(Ctl<QPushButton>(w.get(), 1110), Qt::LeftButton);
+    EXPECT_EQ(price->text(), QStringLiteral("412.555"));
+    EXPECT_FALSE(ok->isEnabled());
+
+    QTest::mouseClick(Ctl<QRadioButton>(w.get(), 1016), Qt::LeftButton);
+    EXPECT_TRUE(ok->isEnabled()) << "a market order sends no price";
+    EXPECT_FALSE(price->styleSheet().contains(QLatin1String("#FFB8B8")));
+    // Back to Limited the field shows the price its value holds, which is
+    // what goes out.
+    QTest::mouseClick(Ctl<QRadioButton>(w.get(), 1017), Qt::LeftButton);
+    EXPECT_EQ(price->text(), QStringLiteral("412.55"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(price->styleSheet().contains(QLatin1String("#FFB8B8")));
+}
+
+// Ctrl+A in a number field of the window selects its text and pops up
+// nothing; a letter is still refused with a word that reads whole.
+TEST_F(OrderWindowFixture, EditingKeysReachTheNumberFields)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, s.BID);
+    for (int id : {1113, 1115}) {
+        SCOPED_TRACE(id);
+        CNumEdit* edit = Ctl<CNumEdit>(w.get(), id);
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        QToolTip::hideText();
+        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+        QApplication::sendEvent(edit, &selectAll);
+        EXPECT_EQ(edit->selectedText(), edit->text());
+        EXPECT_FALSE(QToolTip::isVisible());
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+        QApplication::sendEvent(edit, &copy);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), edit->text());
+
+        // A letter: the word on it is a plain tooltip, whole, not painted
+        // in the field's colour.
+        edit->setCursorPosition(int(edit->text().size()));
+        QTest::keyClick(edit, Qt::Key_X);
+        ASSERT_TRUE(QToolTip::isVisible());
+        QWidget* tip = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->inherits("QTipLabel") && t->isVisible())
+                tip = t;
+        ASSERT_NE(tip, nullptr);
+        const QImage picture = tip->grab().toImage();
+        const QColor inside = picture.pixelColor(3, picture.height() / 2);
+        EXPECT_NE(inside, QColor(0xE0, 0xFF, 0xE0)) << "not the Buy colour";
+        EXPECT_EQ(inside, tip->palette().color(QPalette::ToolTipBase));
+        EXPECT_GE(tip->contentsRect().width(), QFontMetrics(tip->font()).horizontalAdvance(QToolTip::text()));
+        if (id == 1113)
+            Shot(tip, QStringLiteral("order_window_refused_key_tooltip"));
+    }
+}
+
+// The window keeps its size when the side, the order kind or the security
+// changes: it may grow for a control that appears, never shrink.
+TEST_F(OrderWindowFixture, TheWindowKeepsItsSizeAcrossSidesKindsAndSecurities)
+{
+    std::vector<std::unique_ptr<CLIssue>> issues;
+    for (const char* number : {"1-02-55555-A", "1-03-55555-A-001D"}) {
+        auto issue = std::make_unique<CLIssue>();
+        issue->SECBOARD = QStringLiteral("TQBR");
+        issue->SECCODE = QStringLiteral("BRVK");
+        issue->ISSUECODE = QString::fromLatin1(number).left(4);
+        issue->ISSUENUMBER = QString::fromLatin1(number);
+        issues.push_back(std::move(issue));
+    }
+    OrderWindowContext c = Context();
+    c.issuesAvailable = true;
+    for (const auto& issue : issues)
+        c.issues.push_back(issue.get());
+    COrderDlg1 w(c);
+    w.m_strBoard = QStringLiteral("TQBR");
+    w.m_strSecCode = QStringLiteral("BRVK");
+    w.m_nSide = kSideSell;
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Ctl<QWidget>(&w, 1531)->isVisible()) << "a sale offers the issues";
+    const QSize opened = w.size();
+    EXPECT_EQ(opened, w.sizeHint().expandedTo(w.minimumSizeHint())) << "it opens at the size its controls need";
+    Shot(&w, QStringLiteral("order_window_sell"));
+
+    QSize last = opened;
+    auto expectNoShrink = [&](const char* step) {
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(step);
+        EXPECT_GE(w.width(), last.width());
+        EXPECT_GE(w.height(), last.height());
+        EXPECT_GE(w.width(), w.minimumSizeHint().width());
+        last = w.size();
+    };
+    QTest::mouseClick(Ctl<QPushButton>(&w, 1110), Qt::LeftButton);
+    EXPECT_FALSE(Ctl<QWidget>(&w, 1531)->isVisible());
+    expectNoShrink("Sell to Buy");
+    EXPECT_EQ(w.size(), opened) << "nothing new to show: the same size";
+    Shot(&w, QStringLiteral("order_window_buy"));
+    QTest::mouseClick(Ctl<QRadioButton>(&w, 1016), Qt::LeftButton);
+    expectNoShrink("Limited to Market");
+    QTest::mouseClick(Ctl<QRadioButton>(&w, 1017), Qt::LeftButton);
+    expectNoShrink("Market to Limited");
+    QTest::mouseClick(Ctl<QCheckBox>(&w, 1440), Qt::LeftButton);
+    expectNoShrink("a stop order");
+    QTest::mouseClick(Ctl<QCheckBox>(&w, 1440), Qt::LeftButton);
+    expectNoShrink("no stop order");
+    QComboBox* securities = Ctl<QComboBox>(&w, 1030);
+    for (int i = 0; i < securities->count(); ++i) {
+        securities->setCurrentIndex(i);
+        emit securities->activated(i);
+        expectNoShrink("another security");
+    }
+    QTest::mouseClick(Ctl<QPushButton>(&w, 1112), Qt::LeftButton);
+    expectNoShrink("Buy to Sell");
+}
+
+// The change figure follows the price the window opened with, from an
+// order-book row or from the table, as it follows a typed one.
+TEST_F(OrderWindowFixture, TheChangeFollowsThePriceTheWindowOpenedWith)
+{
+    CLSecurity& s = const_cast<CLSecurity&>(Security(QStringLiteral("BRVK")));
+    s.WAPRICE = 41300;
+    CLQuotation offer;
+    offer.SECBOARD = QStringLiteral("TQBR");
+    offer.SECCODE = QStringLiteral("BRVK");
+    offer.BUYSELL = QStringLiteral("S");
+    offer.PRICE = 41250;
+    offer.QUANTITY = 2;
+    {
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->m_strBoard = offer.SECBOARD;
+        w->m_strSecCode = offer.SECCODE;
+        w->InitFromRecord(&offer, true);
+        w->show();
+        // (41250 - 41300) x 10000 / 41300 = -12.1: -0.12%.
+        EXPECT_EQ(Ctl<QLabel>(w.get(), 1120)->text(), QStringLiteral("-0.12%")) << "from the book row";
+    }
+    {
+        auto w = NewWindow(QStringLiteral("BRVK"), kSideBuy, 42000);
+        EXPECT_EQ(Ctl<QLabel>(w.get(), 1120)->text(), QStringLiteral("+1.69%")) << "from the table";
+        CNumEdit* price = Ctl<CNumEdit>(w.get(), 1115);
+        price->selectAll();
+        QTest::keyClicks(price, QStringLiteral("413"));
+        EXPECT_EQ(Ctl<QLabel>(w.get(), 1120)->text(), QStringLiteral("0.00%")) << "and typed";
+    }
 }
 
 // An order-book row prefills the window; asked for the opposite side, an

@@ -138,6 +138,37 @@ TEST_F(PlotPaintTest, SecondsLabelsDoubleTheirPitchUntilTheyFit)
     }
 }
 
+TEST_F(PlotPaintTest, ARangeNarrowerThanTheZoomsPitchIsLabelledAtAPitchThatFits)
+{
+    // A range fitted to two minutes of data while the zoom labels every ten
+    // minutes: the labels come at a pitch the scale gives, with seconds.
+    m_plot.SetTimeZoom(3);
+    UsePane(m_plot, 0, 0, 1);
+    Render(m_plot, QSize(1100, 200));
+    m_plot.SetTimeRange(36000, 36110, true);
+    const auto recording = Record(QSize(1100, 200));
+    std::vector<QString> labels;
+    for (const DrawnText& t : recording->Texts())
+        if (t.text.size() == 8 && t.text[2] == QLatin1Char(':') && t.text[5] == QLatin1Char(':'))
+            labels.push_back(t.text);
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_NE(recording->FindText(QStringLiteral("10:00:30")), nullptr);
+    EXPECT_NE(recording->FindText(QStringLiteral("10:01:00")), nullptr);
+    for (const QString& label : labels)
+        EXPECT_EQ(label.right(2).toInt() % 5, 0) << label.toStdString();
+}
+
+TEST_F(PlotPaintTest, ValueLabelsAroundZeroShowNoNegativeZero)
+{
+    // The steps from -0.9 add up to a hair below zero.
+    UsePane(m_plot, 0, -0.9f, 0.9f);
+    const auto recording = Record(QSize(400, 300));
+    EXPECT_NE(recording->FindText(QStringLiteral("0.0")), nullptr);
+    for (const DrawnText& t : recording->Texts())
+        EXPECT_NE(t.text, QStringLiteral("-0.0"));
+    EXPECT_NE(recording->FindText(QStringLiteral("-0.4")), nullptr) << "other negative labels keep their sign";
+}
+
 TEST_F(PlotPaintTest, ScalesTooWideOrDegenerateEndTheirAxesWithoutLabels)
 {
     // Seconds: a pitch that would pass 2^30 s labels nothing.

@@ -144,6 +144,35 @@ TEST_F(PlotSeriesTest, PointsBeforeTheFirstBarAndFarBeyondTheLastAreLeftOut)
     EXPECT_EQ(seconds.m_nBarCount, 100);
 }
 
+TEST_F(PlotSeriesTest, BarsBeginAtWholeIntervalsFromThePhase)
+{
+    // A clock whose whole minutes lie 17 s after the whole minutes of the
+    // time values: bars, the bar built at a time and the value windows keep
+    // to its minutes; rebuilt after a change of phase, they move with it.
+    m_s.m_nBarInterval = 60;
+    m_s.m_nBarPhase = 17;
+    for (int32_t t : {100, 110, 130, 250})
+        m_s.AppendValue(Point(t, float(t)));
+    m_s.RebuildBars(false);
+    ASSERT_EQ(m_s.m_nBarCount, 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(m_s.m_bars[k].start, 77 + 60 * k) << k;
+    EXPECT_FLOAT_EQ(m_s.m_bars[0].count, 3) << "100, 110 and 130 lie in 77..137";
+    EXPECT_FLOAT_EQ(m_s.m_bars[1].count, 0) << "a gap bar";
+    EXPECT_FLOAT_EQ(m_s.m_bars[2].close, 250) << "250 lies in 197..257";
+    for (const auto& [time, start] : {std::pair{77, 77}, {136, 77}, {137, 137}, {76, 17}, {-43, -43}, {-44, -103}})
+        EXPECT_EQ(m_s.BarStartOf(time), start) << time;
+    BAR built;
+    ASSERT_TRUE(m_s.BuildBarAt(140, built));
+    EXPECT_EQ(built.start, 137);
+    EXPECT_EQ(built.end, 197);
+
+    m_s.m_nBarPhase = 0;
+    m_s.RebuildBars(false);
+    EXPECT_EQ(m_s.m_bars[0].start, 60);
+    EXPECT_FLOAT_EQ(m_s.m_bars[0].count, 2) << "100 and 110 lie in 60..120";
+}
+
 TEST_F(PlotSeriesTest, RebuildingSkipsGapsAndCanCountEveryPointAsOne)
 {
     m_s.m_nBarInterval = 60;

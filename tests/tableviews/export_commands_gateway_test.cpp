@@ -18,7 +18,9 @@
 #include "tableviews/ViewContextMenu.h"
 #include "tableviews/ViewExport.h"
 #include "tableviews/export/TableExport.h"
+#include "tableviews/export/dialogs/ConvertDataDlg.h"
 #include "tableviews/export/dialogs/ExportFileDialog.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -229,10 +231,38 @@ TEST_F(ExportCommands, ReportsBelongToTradesWindowsAndConvertDataToOneSecurity)
     ASSERT_TRUE(PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     State(*view, exportcmd::ConvertData, enabled, checked);
     EXPECT_FALSE(enabled) << "no security filtered";
+    // The window's menu offers it, greyed until a security is filtered.
+    auto convertItem = [view] {
+        auto menu = std::make_unique<QMenu>();
+        BuildViewContextMenu(*view, *menu, -1);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Convert Data"))
+                item = a;
+        return std::make_pair(std::move(menu), item);
+    };
+    {
+        auto [greyMenu, item] = convertItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->data().toInt(), int(exportcmd::ConvertData));
+        EXPECT_FALSE(item->isEnabled());
+    }
     view->Replica()->FilterBoardID = QStringLiteral("TQBR");
-    view->Replica()->FilterSecCode = QStringLiteral("Brenvik");
+    view->Replica()->FilterSecCode = QStringLiteral("BRVK");
     State(*view, exportcmd::ConvertData, enabled, checked);
     EXPECT_TRUE(enabled);
+    auto [convertMenu, item] = convertItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    // Chosen, it opens the conversion options over the filtered security.
+    bool shown = false;
+    WhenModalDialog<CConvertDataDlg>([&shown](CConvertDataDlg& d) {
+        shown = true;
+        SaveScreenshot(&d, QStringLiteral("tableviews_convert_data_from_menu"));
+        d.reject();
+    });
+    RunViewCommand(*view, item->data().toInt());
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ExportCommands, TheWorkItemsOfTheContextMenuSaveTheTableAndToggleTheBar)

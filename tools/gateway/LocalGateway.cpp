@@ -601,7 +601,9 @@ bool CLocalGateway::Handle(const Request& request, std::shared_ptr<SessionState>
 
 QString CLocalGateway::LoginHeaders(const SessionState& session, const User& user) const
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // The exchange's clock, and its zone: the machine's shifted by the offset.
+    const QDateTime now = ExchangeNow(m_scenario);
+    const int zoneSeconds = now.offsetFromUtc() + m_scenario.clockOffsetMinutes.value_or(0) * 60;
     QMap<QString, QString> lines;
     lines[QStringLiteral("Rights")] = QStringLiteral("Trader");
     lines[QStringLiteral("LoginType")] = QStringLiteral("1");
@@ -643,7 +645,7 @@ QString CLocalGateway::LoginHeaders(const SessionState& session, const User& use
     lines[QStringLiteral("MarketID")] = QStringLiteral("FNDT");
     lines[QStringLiteral("RefreshDelay")] = QStringLiteral("100");
     lines[QStringLiteral("ZeroTime")] = now.date().startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    lines[QStringLiteral("TimeZone")] = QString::number(-now.offsetFromUtc());
+    lines[QStringLiteral("TimeZone")] = QString::number(-zoneSeconds);
     lines[QStringLiteral("Reconnect2Support")] = QStringLiteral("1");
     if (m_faults.offerUpgrade.load()) {
         lines[QStringLiteral("UpgradeID")] = QString::number(kTerminalBuild + 1);

@@ -557,9 +557,18 @@ struct CMarket::Impl {
     void Build()
     {
         BuildTables();
-        const QDate day = scenario.date.isValid() ? scenario.date : QDate::currentDate();
-        startMs = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
         stepMs = scenario.speed > 0 ? std::max<int64_t>(1, int64_t(1000.0 / scenario.speed)) : 1000;
+        if (scenario.clockOffsetMinutes) {
+            // The exchange's own clock: the warm-up ends at its time now, so
+            // that the clock-driven steps go on from there.
+            QDateTime now = ExchangeNow(scenario);
+            if (scenario.date.isValid())
+                now.setDate(scenario.date);
+            startMs = now.toMSecsSinceEpoch() - kWarmupSteps * stepMs;
+        } else {
+            const QDate day = scenario.date.isValid() ? scenario.date : QDate::currentDate();
+            startMs = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
+        }
 
         const QList<MarketSetup> markets = scenario.markets.isEmpty() ? DemoMarkets() : scenario.markets;
         const QList<BoardSetup> boards = scenario.boards.isEmpty() ? DemoBoards() : scenario.boards;

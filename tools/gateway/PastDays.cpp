@@ -100,7 +100,7 @@ double DailySpread(const Instrument& in)
 
 QDate MarketDay(const Scenario& scenario)
 {
-    return scenario.date.isValid() ? scenario.date : QDate::currentDate();
+    return scenario.date.isValid() ? scenario.date : ExchangeNow(scenario).date();
 }
 
 std::vector<PastCandle> PastDayCandles(const Scenario& scenario, const QString& board, const QString& code,

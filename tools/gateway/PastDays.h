@@ -31,7 +31,8 @@ struct PastCandle {
     double volume = 0;     // pieces (lots times the lot size)
 };
 
-// The day the market trades: the scenario's date, else today.
+// The day the market trades: the scenario's date, else today on the
+// exchange's clock.
 QDate MarketDay(const Scenario& scenario);
 
 // The candles of a session, oldest first: none for a day that is not before

@@ -292,7 +292,8 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
                        QStringLiteral("refreshDelay"), QStringLiteral("chained"), QStringLiteral("login"),
                        QStringLiteral("resources"), QStringLiteral("markets"), QStringLiteral("boards"),
                        QStringLiteral("securities"), QStringLiteral("indexes"), QStringLiteral("users"),
-                       QStringLiteral("maxConnections"), QStringLiteral("compression")},
+                       QStringLiteral("maxConnections"), QStringLiteral("compression"),
+                       QStringLiteral("clockOffsetMinutes")},
                    top, error))
         return false;
     if (!ReadNumber(o, "seed", s.seed, top, error, 0, 4294967295.0) ||
@@ -301,6 +302,12 @@ bool ParseScenario(const QByteArray& json, Scenario& s, QString& error)
         !ReadNumber(o, "maxConnections", s.maxConnections, top, error, 1, 1024) ||
         !ReadTextMap(o, "login", s.loginHeaders, top, error) || !ReadTextMap(o, "resources", s.resources, top, error))
         return false;
+    if (o.contains(QLatin1String("clockOffsetMinutes"))) {
+        int minutes = 0;
+        if (!ReadNumber(o, "clockOffsetMinutes", minutes, top, error, -kMaxClockOffsetMinutes, kMaxClockOffsetMinutes))
+            return false;
+        s.clockOffsetMinutes = minutes;
+    }
     QString date;
     if (!ReadText(o, "date", date, top, error))
         return false;
@@ -487,6 +494,24 @@ bool LoadScenarioFile(const QString& path, Scenario& scenario, QString& error)
     return true;
 }
 
+QDateTime ExchangeNow(const Scenario& scenario)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return scenario.clockOffsetMinutes ? now.addSecs(int64_t(*scenario.clockOffsetMinutes) * 60) : now;
+}
+
+bool ParseClockOffset(const QString& text, int& minutes, QString& error)
+{
+    bool ok = false;
+    const double hours = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(hours) || std::fabs(hours) * 60 > kMaxClockOffsetMinutes) {
+        error = QStringLiteral("bad --clock-offset '%1' (hours from -24 to 24)").arg(text);
+        return false;
+    }
+    minutes = int(std::lround(hours * 60));
+    return true;
+}
+
 bool ScenarioFromOptions(const QString& file, const QString& seed, Scenario& scenario, QString& error)
 {
     scenario = Scenario::Demo();
@@ -519,6 +544,8 @@ QByteArray ScenarioToJson(const Scenario& s)
     o[QStringLiteral("seed")] = double(s.seed);
     if (s.date.isValid())
         o[QStringLiteral("date")] = s.date.toString(Qt::ISODate);
+    if (s.clockOffsetMinutes)
+        o[QStringLiteral("clockOffsetMinutes")] = *s.clockOffsetMinutes;
     o[QStringLiteral("speed")] = s.speed;
     o[QStringLiteral("stepsPerRefresh")] = s.stepsPerRefresh;
     QJsonObject login;

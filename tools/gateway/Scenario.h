@@ -5,7 +5,7 @@
 // demo is made up.
 //
 // JSON form (every key optional; a missing list keeps the demo's):
-//   { "seed": 1, "date": "2024-03-15", "speed": 4, "stepsPerRefresh": 0,
+//   { "seed": 1, "date": "2024-03-15", "speed": 4, "stepsPerRefresh": 0, "clockOffsetMinutes": 360,
 //     "refreshDelay": 100, "chained": false,
 //     "login": { "OrdersOffset": "0", "PrecisePositions": "0", "...": "..." },
 //     "resources": { "Description": "...", "HomePage": "...", "Feedback": "...", "WebResources": "..." },
@@ -21,12 +21,14 @@
 //                  "rights": [15], "allClients": false } ] }
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace gateway {
 
@@ -111,6 +113,12 @@ struct Scenario {
     QList<SecuritySetup> securities;
     QList<IndexSetup> indexes;
     QDate date;              // the trading day; invalid: today
+    // The exchange's clock against the machine's, in minutes (east of the
+    // machine positive). Unset, the market's day opens at 10:00 of the
+    // machine's clock whenever it starts; set, the exchange's clock reads the
+    // machine's shifted by the offset and the market opens at that time
+    // (on `date` when one is given).
+    std::optional<int> clockOffsetMinutes;
     // Market steps per second of wall time (0: the clock does not drive
     // the market), and steps per refresh request (the deterministic mode).
     double speed = 0;
@@ -120,6 +128,18 @@ struct Scenario {
     // clock.
     static Scenario Demo();
 };
+
+// The exchange's clock now: the machine's shifted by the scenario's offset
+// (the machine's own without one). Time values the exchange sends are its
+// wall-clock time read as the machine's local time.
+QDateTime ExchangeNow(const Scenario& scenario);
+// The longest clock offset a scenario takes, in minutes either way.
+inline constexpr int kMaxClockOffsetMinutes = 24 * 60;
+
+// The offset of a --clock-offset option: hours east of the machine's clock
+// (negative: west), whole or with a fraction ("5", "-7", "+5.5"). False with
+// the reason when the text is no such offset.
+bool ParseClockOffset(const QString& text, int& minutes, QString& error);
 
 // Reads a scenario from JSON text into `scenario` (keys left out keep their
 // value). False with the reason on a syntax error or a value of the wrong

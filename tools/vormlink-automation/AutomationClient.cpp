@@ -29,11 +29,33 @@ void Print(FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
+const char kUsage[] = "usage: vormlink-automation slots\n"
+                      "       vormlink-automation table SLOT NAME [PARAMS] [--fields F] [--follow]";
+
 int Usage(FILE* err)
 {
-    Print(err, QStringLiteral("usage: vormlink-automation slots\n"
-                              "       vormlink-automation table SLOT NAME [PARAMS] [--fields F] [--follow]"));
+    Print(err, QString::fromLatin1(kUsage));
     return 2;
+}
+
+int Help(FILE* out)
+{
+    Print(out, QString::fromLatin1(kUsage)
+                   + QStringLiteral("\n\n"
+                                    "A client of the terminal's automation server on the session bus\n"
+                                    "(org.vormlink.Terminal). The bus starts a terminal for it when none runs\n"
+                                    "and the terminal's activation file is installed.\n"
+                                    "\n"
+                                    "Commands:\n"
+                                    "  slots        Print each slot's index, caption and state.\n"
+                                    "  table        Print the field names and a line per row of the table NAME\n"
+                                    "               of the connected slot SLOT, opened with the parameters PARAMS.\n"
+                                    "\n"
+                                    "Options:\n"
+                                    "  --fields F   Only the fields F, names separated by commas (default: all).\n"
+                                    "  --follow     Then print each changed row, until Ctrl+C or SIGTERM.\n"
+                                    "  -h, --help   Show this help and end."));
+    return 0;
 }
 
 // One value of a row as text.
@@ -264,6 +286,8 @@ int RunAutomationClient(const QStringList& arguments, FILE* out, FILE* err)
 {
     if (arguments.isEmpty())
         return Usage(err);
+    if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h")))
+        return Help(out);
     if (arguments[0] == QLatin1String("slots") && arguments.size() == 1)
         return ListSlots(out, err);
     if (arguments[0] != QLatin1String("table"))

@@ -11,6 +11,7 @@
 #include "app/AppSettings.h"
 #include "app/OptionsPages.h"
 #include "app/ShellMessages.h"
+#include "controls/CommandIds.h"
 #include "controls/GridCtrl.h"
 #include "metastock/dialogs/MsDialogIds.h"
 #include "metastock/dialogs/NewMsSecurityDlg.h"
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -466,6 +469,49 @@ TEST_F(NewSecurity, EveryLayoutRoundTripsAsTyped)
         EXPECT_EQ(rows, typed) << c.fields;
         m_dialog.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NewSecurity, NewSecurityOfTheChartsMenuEntersTheSecurityIntoTheFolder)
+{
+    Settings(1, 1, true, false);
+    // The Charts menu carries it, enabled.
+    QAction* item = nullptr;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("&Charts"))
+            for (QAction* a : top->menu()->actions())
+                if (CommandId(a) == 33958)
+                    item = a;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("New Security"));
+    ASSERT_TRUE(App().Commands().State(33958).enabled);
+
+    WhenModalDialog<CNewMsSecurityDlg>([this](CNewMsSecurityDlg& d) {
+        for (auto [id, text] : {std::pair{kName, "Brenvik Shipyards"}, std::pair{kSymbol, "BRVK"}}) {
+            auto* edit = DialogCtl<QLineEdit>(d, id);
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        msdialogs::Shot(&d, QStringLiteral("new_security_from_menu"));
+        DialogCtl<QPushButton>(d, kOk)->click();
+    });
+    App().Commands().Execute(33958);
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    EXPECT_EQ(App().m_strMetastockFolder, m_target.Path()) << "the application remembers the folder";
+    CMsDatabase folder;
+    ASSERT_TRUE(folder.ReadDirectory(m_target.Path()));
+    ASSERT_EQ(folder.m_directory.size(), 1u);
+    EXPECT_EQ(folder.m_directory[0].SymbolText(), QStringLiteral("BRVK"));
+    EXPECT_EQ(folder.m_directory[0].interval, 'D');
+
+    // Cancelled: nothing is remembered.
+    App().m_strMetastockFolder.clear();
+    WhenModalDialog<CNewMsSecurityDlg>([](CNewMsSecurityDlg& d) { d.reject(); });
+    App().Commands().Execute(33958);
+    EXPECT_TRUE(App().m_strMetastockFolder.isEmpty());
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "session/WireFormat.h"
 #include "support/WireFixture.h"
 #include "tools/gateway/Market.h"
+#include "tools/gateway/PastDays.h"
 #include "tools/gateway/Scenario.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,8 @@ TEST(GatewayScenario, BadFilesAreRefusedWithTheReason)
         {"{\"users\": [{\"password\": \"x\"}]}", "\"login\" is required"},
         {"{\"users\": [{\"login\": \"a\", \"holdings\": {\"BRVK\": \"many\"}}]}", "holding \"BRVK\""},
         {"{\"login\": {\"OrdersOffset\": [1]}}", "\"login\".\"OrdersOffset\""},
+        {"{\"clockOffsetMinutes\": 1500}", "\"clockOffsetMinutes\""},
+        {"{\"clockOffsetMinutes\": \"east\"}", "\"clockOffsetMinutes\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -50,6 +55,80 @@ TEST(GatewayScenario, TheDemoWritesAndReadsBackUnchanged)
     EXPECT_EQ(read.users[0].money, demo.users[0].money);
     EXPECT_EQ(read.speed, demo.speed);
 }
+
+TEST(GatewayScenario, AClockOffsetIsHoursEastOrWestAndSurvivesTheJsonForm)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int minutes;
+    };
+    const Case cases[] = {{"6", true, 360}, {"-7", true, -420}, {"+5.5", true, 330}, {"0", true, 0},
+                          {"24", true, 1440}, {"25", false, 0}, {"east", false, 0}, {"", false, 0}, {"nan", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int minutes = 99;
+        QString error;
+        EXPECT_EQ(gateway::ParseClockOffset(QString::fromLatin1(c.text), minutes, error), c.ok) << error.toStdString();
+        if (c.ok)
+            EXPECT_EQ(minutes, c.minutes);
+        else
+            EXPECT_TRUE(error.contains(QLatin1String("--clock-offset"))) << error.toStdString();
+    }
+    gateway::Scenario west = gateway::Scenario::Demo();
+    west.clockOffsetMinutes = -420;
+    gateway::Scenario read;
+    QString error;
+    ASSERT_TRUE(gateway::ParseScenario(gateway::ScenarioToJson(west), read, error)) << error.toStdString();
+    ASSERT_TRUE(read.clockOffsetMinutes.has_value());
+    EXPECT_EQ(*read.clockOffsetMinutes, -420);
+    EXPECT_FALSE(gateway::Scenario::Demo().clockOffsetMinutes.has_value()) << "the demo keeps its 10:00 opening";
+}
+
+// A market whose exchange clock stands hours east or west of this machine's:
+// its system time, its trades, the login's clock keys and the day its past
+// sessions end before all read that clock.
+class ClockOffsetFixture : public gwtest::WireFixture, public ::testing::WithParamInterface<int> {
+protected:
+    static gateway::Scenario Offset(int minutes)
+    {
+        gateway::Scenario s = gateway::Scenario::Demo();
+        s.clockOffsetMinutes = minutes;
+        return s;
+    }
+    ClockOffsetFixture() : WireFixture(Offset(GetParam())) {}
+};
+
+TEST_P(ClockOffsetFixture, TheMarketRunsOnTheExchangesClock)
+{
+    const int64_t shift = int64_t(GetParam()) * 60;
+    const int64_t machine = QDateTime::currentSecsSinceEpoch();
+    const auto rows = m_gateway.Market().Rows(QStringLiteral("TESYSTIME"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NEAR(double(rows[0].value(QStringLiteral("TIME")).toLongLong()), double(machine + shift), 5.0)
+        << "the warm-up ends at the exchange's time now";
+    const auto trades = m_gateway.Market().Rows(QStringLiteral("ALL_TRADES"));
+    ASSERT_FALSE(trades.isEmpty());
+    for (const auto& trade : trades) {
+        const int64_t time = trade.value(QStringLiteral("TRADETIME")).toLongLong();
+        ASSERT_LE(time, machine + shift + 5);
+        ASSERT_GE(time, machine + shift - 60) << "the day's trades so far lie in the last minute of that clock";
+    }
+    const gateway::Scenario& scenario = m_gateway.GetScenario();
+    EXPECT_EQ(gateway::MarketDay(scenario), QDateTime::fromSecsSinceEpoch(machine + shift).date());
+
+    CRequest login(m_client);
+    login.m_nCode = Wire::kLogin;
+    login.m_sLogin = QStringLiteral("demo");
+    login.m_sPassword = gateway::HexUpper(gateway::PasswordDigest(QStringLiteral("demo")));
+    CReply reply;
+    ASSERT_EQ(m_client.Execute(login, reply), 0);
+    EXPECT_NEAR(reply.GetHeader(QStringLiteral("ServerTime")).toDouble(), double(machine + shift), 5.0);
+    const int zone = QDateTime::currentDateTime().offsetFromUtc() + int(shift);
+    EXPECT_EQ(reply.GetHeader(QStringLiteral("TimeZone")).toInt(), -zone);
+}
+
+INSTANTIATE_TEST_SUITE_P(EastAndWest, ClockOffsetFixture, ::testing::Values(360, -420));
 
 class ScenarioFixture : public gwtest::WireFixture {
 protected:

@@ -69,6 +69,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption speedOption(QStringLiteral("speed"),
                                          QStringLiteral("Market steps per second (0: the market moves once per refresh request)."),
                                          QStringLiteral("steps"));
+    const QCommandLineOption clockOption(QStringLiteral("clock-offset"),
+                                         QStringLiteral("The exchange's clock in hours east of this machine's (negative: west); "
+                                                        "the market opens at that clock's time now."),
+                                         QStringLiteral("hours"));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Append the log and the transaction journal to this file."),
                                        QStringLiteral("file"));
     const QCommandLineOption plainOption(QStringLiteral("no-compression"),
@@ -84,7 +88,7 @@ int main(int argc, char* argv[])
                                           QStringLiteral("key=value"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
     parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
-                       scenarioOption, printScenarioOption, speedOption, logOption, plainOption, chainedOption,
+                       scenarioOption, printScenarioOption, speedOption, clockOption, logOption, plainOption, chainedOption,
                        newPasswordOption, certOption, headerOption, verboseOption});
     parser.process(app);
 
@@ -111,6 +115,13 @@ int main(int argc, char* argv[])
             return Fail(QStringLiteral("bad --speed (0 to 100000)"));
         scenario.speed = speed;
         scenario.stepsPerRefresh = speed > 0 ? 0 : 1;
+    }
+    if (parser.isSet(clockOption)) {
+        int minutes = 0;
+        QString error;
+        if (!gateway::ParseClockOffset(parser.value(clockOption), minutes, error))
+            return Fail(error);
+        scenario.clockOffsetMinutes = minutes;
     }
     if (parser.isSet(printScenarioOption)) {
         const QByteArray json = gateway::ScenarioToJson(scenario);

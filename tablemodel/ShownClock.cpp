@@ -1,0 +1,32 @@
+#include "tablemodel/ShownClock.h"
+
+#include <ctime>
+
+namespace {
+
+// This machine's zone's offset from UTC at a time, in seconds.
+int64_t LocalUtcOffset(int64_t seconds)
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm fields{};
+    return localtime_r(&t, &fields) ? int64_t(fields.tm_gmtoff) : 0;
+}
+
+} // namespace
+
+int64_t ShownClockShift(const TableTimeSettings& settings, int64_t now)
+{
+    switch (settings.mode) {
+    case 0:
+        // The local time of the value less the clock difference.
+        return settings.clockDifference - LocalUtcOffset(now);
+    case 1:
+        // The local time of the value itself, an exchange's clock reading.
+        return -LocalUtcOffset(now + settings.clockDifference);
+    case 2:
+        // UTC shifted by the hours.
+        return -int64_t(settings.offsetHours) * 3600;
+    default:
+        return 0;
+    }
+}

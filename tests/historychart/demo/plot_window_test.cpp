@@ -1,0 +1,474 @@
+// The history chart as a trader reaches it: the terminal started as `make
+// run` starts it (the demo's profile and servers), with the exchange's clock
+// hours east or west of this machine's. Charts > Plot, a board and a
+// security picked in the window's lists: the demo's trades are drawn as
+// candles within moments and followed as they come, an indicator added
+// through the chart's context menu and the indicators dialog draws its
+// line, and File > Exit ends the terminal cleanly with the window's
+// settings in the profile.
+#include "charts/IndicatorRecords.h"
+#include "core/DateTimeText.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/ListWindowParts.h"
+#include "controls/ToolBarEx.h"
+#include "historychart/ChartView.h"
+#include "historychart/HistoryChartFrame.h"
+#include "historychart/ChartTip.h"
+#include "historychart/IndicatorsDlg.h"
+#include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
+#include "tables/rows/Trade.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
+#include "tables/rows/Security.h"
+#include "tests/core/support/PinnedTimeZone.h"
+#include "tests/support/DemoTerminal.h"
+#include "tests/support/ModalDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <ctime>
+#include <ostream>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+// The hour of the day in UTC now.
+int UtcHour()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return utc.tm_hour;
+}
+
+// Hours brought into -12 .. 11.
+int WrapHours(int hours)
+{
+    return ((hours + 12) % 24 + 24) % 24 - 12;
+}
+
+// A zone whose clock reads that hour now ("<+HH>-HH" is UTC+HH in POSIX
+// form).
+std::string ZoneAt(int hour)
+{
+    int hours = hour - UtcHour();
+    if (hours > 14)
+        hours -= 24;
+    if (hours < -12)
+        hours += 24;
+    char text[32];
+    std::snprintf(text, sizeof(text), "<%+03d>%+d", hours, -hours);
+    return text;
+}
+
+// Picks an item of a tool-bar list as a click in its drop-down list does.
+bool Pick(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return false;
+    const int index = combo->findText(text);
+    if (index < 0)
+        return false;
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    const QModelIndex item = list->model()->index(index, combo->modelColumn(), list->rootIndex());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    CDemoTerminal::PumpUntil([combo] { return !combo->view()->isVisible(); }, 5000);
+    return combo->currentIndex() == index;
+}
+
+// Pixels of a colour inside a rectangle of an image.
+int CountColour(const QImage& image, const QRect& area, QColor colour)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    const QRgb want = colour.rgb() & 0xFFFFFF;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
+
+// The inside of a pane's plot area, its frame left out.
+QRect Inside(const CPlotPane& pane)
+{
+    return QRect(QPoint(pane.m_rcPlot.left + 2, pane.m_rcPlot.top + 2),
+                 QPoint(pane.m_rcPlot.right - 3, pane.m_rcPlot.bottom - 3));
+}
+
+QColor Colour(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// The machine's clock and the exchange's: the exchange's clock hours east
+// or west of the machine's, the machine's at an hour of its day.
+struct Clocks {
+    int offsetMinutes;
+    int machineHour;
+    const char* name;
+};
+
+void PrintTo(const Clocks& clocks, std::ostream* out)
+{
+    *out << clocks.name << " (exchange " << clocks.offsetMinutes / 60 << " h, machine at " << clocks.machineHour << ":00)";
+}
+
+class DemoChart : public ::testing::TestWithParam<Clocks> {
+protected:
+    void SetUp() override
+    {
+        demo::DemoTerminalOptions options;
+        options.clockOffsetMinutes = GetParam().offsetMinutes;
+        QString error;
+        ASSERT_TRUE(m_demo.Start(options, &error)) << error.toStdString();
+        m_demo.Frame().show();
+    }
+
+    // Charts > Plot; the window it opened.
+    CHistoryChartFrame* OpenPlot()
+    {
+        if (!m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}))
+            return nullptr;
+        CHistoryChartFrame* frame = nullptr;
+        CDemoTerminal::PumpUntil([&] { return (frame = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 10000);
+        return frame;
+    }
+    // A button of the chart window's tool bar, pressed.
+    static void Press(CHistoryChartFrame* frame, int command)
+    {
+        QAction* action = frame->CommandAction(command);
+        ASSERT_NE(action, nullptr) << command;
+        frame->UpdateCommandUI();
+        ASSERT_TRUE(action->isEnabled()) << command;
+        action->trigger();
+    }
+    static QString Suffix() { return QString::fromLatin1(GetParam().name).toLower(); }
+
+    std::string m_zone = ZoneAt(GetParam().machineHour);
+    PinnedTimeZone m_tz{m_zone.c_str()};
+    CDemoTerminal m_demo;
+};
+
+TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicatorAndTheTerminalEndsCleanly)
+{
+    CHistoryChartFrame* frame = OpenPlot();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: (1 min)")) << "no security chosen yet";
+    CChartView& view = *frame->View();
+    CPlot& plot = view.m_plot;
+    const CPlotSeries& price = plot.m_series[0];
+    EXPECT_EQ(plot.m_panes[0].m_strTitle, QStringLiteral("Not Selected"));
+
+    // The trader's choice: the board, then the security.
+    ASSERT_TRUE(Pick(frame->BoardsCombo(), QStringLiteral("TQBR")));
+    QElapsedTimer chosen;
+    chosen.start();
+    ASSERT_TRUE(Pick(frame->SecuritiesCombo(), QStringLiteral("Brenvik")));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarCount > 0; }, 2000))
+        << "no bars; the pane says " << plot.m_panes[0].m_strTitle.toStdString();
+    EXPECT_LE(chosen.elapsed(), 2000);
+    EXPECT_TRUE(plot.m_panes[0].m_strTitle.isEmpty()) << plot.m_panes[0].m_strTitle.toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (1 min)"));
+
+    // Five-second bars from the tool bar: the day so far is a row of candles.
+    for (int i = 0; i < 3; ++i)
+        Press(frame, 37112);
+    EXPECT_EQ(price.m_nBarInterval, 5);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (5 sec)"));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarCount >= 4; }, 30000)) << price.m_nBarCount;
+
+    // New trades of the market join the chart.
+    const int points = price.PointCount();
+    const int64_t lastTrade = price.m_points[price.m_nEnd - 1].tradeNo;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return price.PointCount() > points; }, 30000)) << "no new trade drawn";
+    EXPECT_GT(price.m_points[price.m_nEnd - 1].tradeNo, lastTrade);
+
+    // Candle bodies in the price pane, of the colour of a rising or falling bar.
+    QImage picture = plot.grab().toImage();
+    const QColor candle = Colour(price.m_crLine);
+    const int candlePixels = CountColour(picture, Inside(plot.m_panes[0]), candle);
+    EXPECT_GT(candlePixels, 40) << "candles drawn in " << candle.name().toStdString();
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-plot-candles-") + Suffix());
+
+    // An indicator through the chart's menu: Insert > Indicator..., a moving
+    // average on the main pane.
+    const ContextMenuRunner oldRunner = SetContextMenuRunner([](QMenu* menu, const QPoint&) {
+        EXPECT_EQ(menu->title(), QStringLiteral("Plot"));
+        if (QAction* insert = FindCommand(menu, 37149))
+            insert->trigger();
+    });
+    bool chose = false;
+    WhenModalDialog<CIndicatorsDlg>([&](CIndicatorsDlg& dialog) {
+        CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/demo-indicators-dialog"));
+        CListCtrlEx* list = dialog.List();
+        list->selectionModel()->clearSelection();
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            if (list->GetItemData(r).toInt() == IND_MA)
+                list->selectionModel()->select(list->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.PaneCombo()->setCurrentIndex(dialog.PaneCombo()->findText(QStringLiteral("Main Pane")));
+        dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CIndicatorsDlg::IDOK))->click();
+        chose = true;
+    });
+    const CPlotPane& pricePane = plot.m_panes[0];
+    // A right click in an empty part of the price pane, above the candles.
+    const QPoint empty(pricePane.m_rcPlot.left + 20, pricePane.m_rcPlot.top + 6);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, empty, plot.mapToGlobal(empty));
+    QApplication::sendEvent(&plot, &click);
+    SetContextMenuRunner(oldRunner);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return chose; }, 10000));
+    ASSERT_EQ(view.CountPaneIndicators(0), 1);
+    CPlotIndicator* ma = view.GetPaneIndicator(0, 0);
+    ASSERT_NE(ma, nullptr);
+    EXPECT_EQ(ma->m_nIndicatorId, IND_MA);
+    const CPlotSeries& line = *ma->m_lines[0];
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return line.PointCount() == price.m_nBarCount; }, 10000));
+    CDemoTerminal::PumpFor(300);
+    picture = plot.grab().toImage();
+    EXPECT_GT(CountColour(picture, Inside(pricePane), Colour(line.m_crLine)), 20)
+        << "the average's line in " << Colour(line.m_crLine).name().toStdString();
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-plot-indicator-") + Suffix());
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-main-window-") + Suffix());
+
+    // File > Exit: a clean end, the window and its chart kept in the profile.
+    ASSERT_TRUE(m_demo.Exit());
+    const QString profile = m_demo.ProfileText();
+    EXPECT_TRUE(profile.contains(QStringLiteral("PLOT"))) << profile.toStdString();
+    EXPECT_TRUE(profile.contains(QStringLiteral("BRVK"))) << "the chosen security";
+    EXPECT_TRUE(profile.contains(QStringLiteral("Compression=0"))) << "the five-second period";
+    EXPECT_TRUE(profile.contains(QStringLiteral("IndID=%1").arg(IND_MA))) << "the average";
+}
+
+// The cell text of a trade's column in the All Trades window ("" when the
+// trade is not listed).
+QString TradeCell(CMteView& trades, int64_t tradeNo, const char* field)
+{
+    CTableListModel* model = trades.Model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount() && column < 0; ++c)
+        if (const BASEFIELD* f = model->FieldAt(c); f && f->fieldName == QLatin1String(field))
+            column = c;
+    if (column < 0)
+        return QString();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const auto* row = static_cast<const CLBaseTrade*>(model->RowAt(r));
+        if (row && row->TRADENO == tradeNo)
+            return model->data(model->index(r, column), Qt::DisplayRole).toString();
+    }
+    return QString();
+}
+
+// A line of a tooltip: the text after "<name>:" and its blanks.
+QString TipLine(const QString& tip, const QString& name)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(?:^|\\n)%1:\\s*([^\\n]*)").arg(name)).match(tip);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+TEST_P(DemoChart, ATradeShowsOneTimeInAllTradesAndInTheChartInEveryTimeZoneModeAndKeepsIt)
+{
+    // All Trades from the Tables menu, a Plot of Brenvik in one-second bars.
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("All Trades")}));
+    CChildFrame* tradesFrame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (tradesFrame = m_demo.Newest<CChildFrame>()) != nullptr
+                                                       && tradesFrame->WindowKind() == QLatin1String("ALL_TRADES"); },
+                                         10000));
+    CMteView& trades = *tradesFrame->View();
+    CHistoryChartFrame* frame = OpenPlot();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pick(frame->BoardsCombo(), QStringLiteral("TQBR")));
+    ASSERT_TRUE(Pick(frame->SecuritiesCombo(), QStringLiteral("Brenvik")));
+    for (int i = 0; i < 5; ++i)
+        Press(frame, 37112);
+    CChartView& view = *frame->View();
+    CPlot& plot = view.m_plot;
+    const CPlotSeries& price = plot.m_series[0];
+    ASSERT_EQ(price.m_nBarInterval, 1);
+    frame->setGeometry(QRect(0, 0, 1200, 700));
+    frame->raise();
+    CRequestSocket& s = m_demo.Slot();
+
+    struct Mode {
+        int mode;
+        int hours;
+    };
+    // The offset mode shows UTC shifted by whole hours: a shift that puts
+    // the exchange's time now in the afternoon.
+    const int utcShift = WrapHours(14 - UtcHour() - GetParam().offsetMinutes / 60);
+    for (const Mode m : {Mode{0, 0}, Mode{1, 0}, Mode{2, utcShift}}) {
+        SCOPED_TRACE(m.mode);
+        s.m_nTimeZoneMode = m.mode;
+        s.m_nTimeZoneOffset = m.hours;
+        // The chart regroups its bars on the clock of the mode with the
+        // next trades it reads.
+        const int64_t shift = ShownClockShift(s.TimeSettings(), QDateTime::currentSecsSinceEpoch());
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarPhase == shift && price.m_nBarCount > 0; }, 30000));
+        trades.List()->viewport()->update();
+        CDemoTerminal::PumpFor(200);
+
+        // The chart's last trade, as All Trades lists it.
+        const _VALUE point = price.m_points[price.m_nEnd - 1];
+        QString cell;
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !(cell = TradeCell(trades, point.tradeNo, "TRADETIME")).isEmpty(); },
+                                             10000))
+            << "trade " << point.tradeNo << " is not listed";
+        // The time axis reads the trade's second as the cell does.
+        EXPECT_EQ(plot.FormatTimeLabel(point.time), cell);
+
+        // The tooltip of the trade's bar, the pointer over it.
+        BAR bar;
+        ASSERT_TRUE(const_cast<CPlotSeries&>(price).GetBarAt(point.time, bar));
+        plot.m_bAutoScaleX = false;
+        view.m_nAutoScrollX = 0;
+        plot.m_bAutoScrollX = false;
+        plot.SetTimeRange(bar.start - 30, bar.start + 30, false);
+        plot.grab();
+        const QPoint over = plot.ValueToPointD(0, bar.start + 0.5, (double(bar.high) + bar.low) / 2);
+        QTest::mouseMove(&plot, over + QPoint(3, 0));
+        QTest::mouseMove(&plot, over);
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.Tip()->isVisible() && view.Tip()->Text().startsWith(QStringLiteral("Date:")); },
+                                             10000));
+        const QString tip = view.Tip()->Text();
+        EXPECT_EQ(TipLine(tip, QStringLiteral("Time")), cell) << tip.toStdString();
+        EXPECT_EQ(view.TimeField()->text(), cell) << "the status field under the pointer";
+        const TableTimeSettings ts = s.TimeSettings();
+        EXPECT_EQ(TipLine(tip, QStringLiteral("Date")), FormatDate(point.time, ts.clockDifference, ts.mode, ts.offsetHours));
+        CDemoTerminal::Save(plot.grab().toImage(),
+                            QStringLiteral("historychart/demo-trade-time-mode%1-").arg(m.mode) + Suffix());
+        QTest::mouseMove(&plot, QPoint(2, 2));
+        plot.m_bAutoScaleX = true;
+        view.m_nAutoScrollX = 1;
+        plot.m_bAutoScrollX = true;
+
+        // Refresh after refresh the trade keeps its time.
+        QElapsedTimer watch;
+        watch.start();
+        int refreshes = 0;
+        while (watch.elapsed() < 4000) {
+            CDemoTerminal::PumpFor(100);
+            trades.List()->viewport()->update();
+            ++refreshes;
+            ASSERT_EQ(TradeCell(trades, point.tradeNo, "TRADETIME"), cell) << "after " << refreshes << " refreshes";
+        }
+    }
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-trade-times-") + Suffix());
+}
+
+TEST_P(DemoChart, OpenChartOnASecuritiesRowDrawsThatSecuritysTrades)
+{
+    // The SECURITIES window the demo profile opens, its Brenvik row chosen.
+    CChildFrame* securities = nullptr;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (auto* table = qobject_cast<CChildFrame*>(w); table && table->WindowKind() == QLatin1String("SECURITIES"))
+            securities = table;
+    ASSERT_NE(securities, nullptr);
+    CMteView& view = *securities->View();
+    int brvk = -1;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        for (int r = 0; r < view.Model()->rowCount() && brvk < 0; ++r)
+            if (const auto* row = static_cast<const CLSecurity*>(view.Model()->RowAt(r)); row && row->SECCODE.trimmed() == QLatin1String("BRVK"))
+                brvk = r;
+        return brvk >= 0;
+    }, 10000));
+    QItemSelectionModel* selection = view.List()->selectionModel();
+    selection->clearSelection();
+    selection->select(view.Model()->index(brvk, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(view.Model()->index(brvk, 0), QItemSelectionModel::NoUpdate);
+
+    // "Open Chart", as the row's menu runs it.
+    RunViewCommand(view, 34025);
+    CHistoryChartFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 10000));
+    EXPECT_EQ(frame->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+    const CPlotSeries& price = frame->View()->m_plot.m_series[0];
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarCount > 0; }, 2000))
+        << frame->View()->m_plot.m_panes[0].m_strTitle.toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (1 min)"));
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-open-chart-") + Suffix());
+}
+
+// The windows of a chart as the main window arranges them: in the Window
+// menu, cascaded, through a reconnect and through a restart of the terminal.
+TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
+{
+    CHistoryChartFrame* frame = OpenPlot();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Pick(frame->BoardsCombo(), QStringLiteral("TQBR")));
+    ASSERT_TRUE(Pick(frame->SecuritiesCombo(), QStringLiteral("Brenvik")));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return frame->View()->m_plot.m_series[0].m_nBarCount > 0; }, 2000));
+    const QSize opened = frame->size();
+    EXPECT_GE(opened.width(), 480);
+    EXPECT_GE(opened.height(), 320);
+
+    // Every shown window is in the Window menu, the chart among them; its
+    // item brings it to the front.
+    const QStringList items = m_demo.MenuTexts(QStringLiteral("Window"));
+    const QString title = QStringLiteral("Demo: Brenvik (1 min)");
+    bool listed = false;
+    for (const QString& item : items)
+        listed = listed || item.endsWith(title);
+    EXPECT_TRUE(listed) << items.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Cascade")));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_GE(frame->width(), opened.width()) << "cascading keeps a chart at least as it opened";
+    EXPECT_GE(frame->height(), opened.height());
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-cascade-") + Suffix());
+
+    // A place of the trader's own, then a reconnect: the chart comes back
+    // there, not over the other windows.
+    const QRect placed(40, 30, 760, 430);
+    frame->setGeometry(placed);
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("File"), QStringLiteral("Disconnect")}));
+    CRequestSocket& s = m_demo.Slot();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return s.GetState() == SS_DISCONNECTED && !m_demo.Newest<CHistoryChartFrame>(); },
+                                         30000));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("File"), QStringLiteral("Connect...")}));
+    CHistoryChartFrame* again = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return s.GetState() == SS_READY && (again = m_demo.Newest<CHistoryChartFrame>()); },
+                                         30000));
+    EXPECT_EQ(again->geometry(), placed);
+    EXPECT_EQ(again->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+
+    // A restart: the chart, its place and its security are as they were.
+    ASSERT_TRUE(m_demo.Exit());
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+    m_demo.Frame().show();
+    CHistoryChartFrame* restored = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (restored = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 30000));
+    EXPECT_EQ(restored->geometry(), placed);
+    EXPECT_EQ(restored->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));
+    EXPECT_EQ(restored->windowTitle(), title);
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return restored->View()->m_plot.m_series[0].m_nBarCount > 0; }, 5000));
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-restarted-") + Suffix());
+}
+
+// East and west of the machine in its afternoon; and an exchange in its
+// morning while the machine's clock is in the small hours, when the chart's
+// day (from 06:00 on) is still to begin by the machine's clock.
+INSTANTIATE_TEST_SUITE_P(Clocks, DemoChart,
+                         ::testing::Values(Clocks{6 * 60, 14, "East"}, Clocks{-7 * 60, 14, "West"},
+                                           Clocks{8 * 60, 2, "Night"}),
+                         [](const ::testing::TestParamInfo<Clocks>& info) { return std::string(info.param.name); });
+
+} // namespace
