@@ -16,7 +16,9 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -174,6 +176,45 @@ QList<qlonglong> TradeNumbers(gateway::CLocalGateway& gate)
     return numbers;
 }
 
+// Under ThreadSanitizer (`make tsan`) this suite checks its own process, the
+// gateway's threads and the bus connection's. The terminal it starts is the
+// whole application over a Qt that is not built with the sanitizer, whose
+// events, queues and locks it cannot see through: its reports go to a file
+// of their own instead of ending it, and are listed at the end. The file's
+// name stem; empty when not under the sanitizer.
+QString TerminalUnderThreadSanitizer()
+{
+    QString options = QString::fromLocal8Bit(qgetenv("TSAN_OPTIONS"));
+    if (options.isEmpty())
+        return QString();
+    const QString stem = QString::fromLocal8Bit(qgetenv("VORMLINK_DATA_DIR")) + QStringLiteral("/terminal-tsan");
+    options.replace(QStringLiteral("halt_on_error=1"), QStringLiteral("halt_on_error=0"));
+    qputenv("TSAN_OPTIONS", (options + QStringLiteral(" exitcode=0 log_path=") + stem).toLocal8Bit());
+    return stem;
+}
+
+// The terminal's reports: how many, and each kind once.
+void PrintTerminalReports(const QString& stem)
+{
+    const QFileInfo where(stem);
+    int reports = 0;
+    QStringList kinds;
+    for (const QFileInfo& file : QDir(where.absolutePath()).entryInfoList({where.fileName() + QStringLiteral(".*")})) {
+        QFile log(file.absoluteFilePath());
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.startsWith("WARNING: ThreadSanitizer"))
+                ++reports;
+            else if (line.startsWith("SUMMARY: ThreadSanitizer") && !kinds.contains(QString::fromLocal8Bit(line)))
+                kinds.append(QString::fromLocal8Bit(line));
+        }
+    }
+    std::cout << "[ figures  ] the terminal's own ThreadSanitizer reports: " << reports << "\n";
+    for (const QString& kind : kinds)
+        std::cout << "    " << kind.toStdString() << "\n";
+}
+
 // A gateway program started again within the same second announces the
 // session number of the one before, with a market of its own: the terminal
 // then takes the trades it kept in its cache file for this gateway's. Every
@@ -201,6 +242,7 @@ TEST(GatewayRestarts, RowEventsStayAValidSequencePerTable)
         profile.write("[Documents]\n00\\SECURITIES\\IsVisible=1\n00\\SECURITIES\\Visible=1\n00\\SECURITIES\\Closed=0\n"
                       "00\\ALL_TRADES\\IsVisible=1\n00\\ALL_TRADES\\Visible=1\n00\\ALL_TRADES\\Closed=0\n");
     }
+    const QString terminalReports = TerminalUnderThreadSanitizer();
     Terminal terminal;
     ASSERT_TRUE(terminal.Start()) << "the terminal did not take the name";
 
@@ -295,9 +337,18 @@ TEST(GatewayRestarts, RowEventsStayAValidSequencePerTable)
     }
     std::cout << "[ figures  ] " << kRestarts << " gateway restarts in " << restartsMs << " ms, "
               << events.Count(QStringLiteral("Synchronized")) << " sessions\n";
+    if (!terminalReports.isEmpty())
+        PrintTerminalReports(terminalReports);
 }
 
 } // namespace
+
+// The suite starts the terminal, a child process, after its own threads
+// (the gateway's, the bus connection's) are running.
+extern "C" const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
+}
 
 int main(int argc, char** argv)
 {
