@@ -19,7 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -282,12 +283,22 @@ TEST(GatewayRestarts, RowEventsStayAValidSequencePerTable)
     int firstFaultAt = 0;
     for (int restart = 1; restart <= kRestarts; ++restart) {
         SCOPED_TRACE(restart);
-        // Killed; started again on its port at once, or after the terminal
-        // has had time to find it gone.
-        gate.reset();
-        if (restart % 3 == 0)
-            QThread::msleep(100 * (restart % 7));
+        // Killed; started again on its port at once, or once the terminal
+        // has found it gone: its next attempt to connect is taken on the
+        // port and dropped.
         const size_t before = events.seen.size();
+        gate.reset();
+        if (restart % 3 == 0) {
+            QTcpServer knock;
+            ASSERT_TRUE(knock.listen(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port)))
+                << knock.errorString().toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return knock.hasPendingConnections(); }))
+                << "the terminal did not try the gateway again";
+            while (QTcpSocket* attempt = knock.nextPendingConnection()) {
+                attempt->abort();
+                delete attempt;
+            }
+        }
         const gateway::Scenario market = restart == kRestarts ? StillMarket() : MovingMarket(uint32_t(restart + 1));
         if (next) {
             gate = std::move(next);
