@@ -180,40 +180,51 @@ QList<qlonglong> TradeNumbers(gateway::CLocalGateway& gate)
 // Under ThreadSanitizer (`make tsan`) this suite checks its own process, the
 // gateway's threads and the bus connection's. The terminal it starts is the
 // whole application over a Qt that is not built with the sanitizer, whose
-// events, queues and locks it cannot see through: its reports go to a file
-// of their own instead of ending it, and are listed at the end. The file's
-// name stem; empty when not under the sanitizer.
+// events, queues and locks it cannot see through: its reports go to files of
+// their own in the working folder (the build's) instead of ending it, are
+// kept there to be read, and are summed up at the end. The files' name stem;
+// empty when not under the sanitizer.
 QString TerminalUnderThreadSanitizer()
 {
     QString options = QString::fromLocal8Bit(qgetenv("TSAN_OPTIONS"));
     if (options.isEmpty())
         return QString();
-    const QString stem = QString::fromLocal8Bit(qgetenv("VORMLINK_DATA_DIR")) + QStringLiteral("/terminal-tsan");
+    const QString stem = QDir::current().absoluteFilePath(QStringLiteral("terminal-tsan"));
+    for (const QFileInfo& old : QDir::current().entryInfoList({QStringLiteral("terminal-tsan.*")}))
+        QFile::remove(old.absoluteFilePath());
     options.replace(QStringLiteral("halt_on_error=1"), QStringLiteral("halt_on_error=0"));
     qputenv("TSAN_OPTIONS", (options + QStringLiteral(" exitcode=0 log_path=") + stem).toLocal8Bit());
     return stem;
 }
 
-// The terminal's reports: how many, and each kind once.
+// The terminal's reports: how many, and for each the first frame in this
+// tree's own code (or "elsewhere"), counted.
 void PrintTerminalReports(const QString& stem)
 {
     const QFileInfo where(stem);
     int reports = 0;
-    QStringList kinds;
+    std::map<std::string, int> places;
     for (const QFileInfo& file : QDir(where.absolutePath()).entryInfoList({where.fileName() + QStringLiteral(".*")})) {
         QFile log(file.absoluteFilePath());
         if (!log.open(QIODevice::ReadOnly))
             continue;
+        QByteArray place;
         for (const QByteArray& line : log.readAll().split('\n')) {
-            if (line.startsWith("WARNING: ThreadSanitizer"))
+            if (line.startsWith("WARNING: ThreadSanitizer")) {
                 ++reports;
-            else if (line.startsWith("SUMMARY: ThreadSanitizer") && !kinds.contains(QString::fromLocal8Bit(line)))
-                kinds.append(QString::fromLocal8Bit(line));
+                place.clear();
+            } else if (place.isEmpty() && line.trimmed().startsWith('#') && line.contains(" ../../")) {
+                const QList<QByteArray> words = line.trimmed().split(' ');
+                place = words.value(1) + ' ' + words.value(2);
+            } else if (line.startsWith("SUMMARY: ThreadSanitizer")) {
+                ++places[place.isEmpty() ? std::string("elsewhere") : place.toStdString()];
+            }
         }
     }
-    std::cout << "[ figures  ] the terminal's own ThreadSanitizer reports: " << reports << "\n";
-    for (const QString& kind : kinds)
-        std::cout << "    " << kind.toStdString() << "\n";
+    std::cout << "[ figures  ] the terminal's own ThreadSanitizer reports: " << reports << " (" << stem.toStdString()
+              << ".*)\n";
+    for (const auto& [place, count] : places)
+        std::cout << "    " << count << " at " << place << "\n";
 }
 
 // A gateway program started again within the same second announces the
