@@ -145,6 +145,15 @@ QVariantList Items(const QVariant& value)
     return Plain(value).toList();
 }
 
+QList<qlonglong> MarketTradeNumbers(gateway::CLocalGateway& gate)
+{
+    QList<qlonglong> numbers;
+    for (const auto& row : gate.Market().Rows(QStringLiteral("ALL_TRADES")))
+        numbers.append(row.value(QStringLiteral("TRADENO")).toLongLong());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset)
 {
     gateway::Scenario scenario = gateway::Scenario::Demo();

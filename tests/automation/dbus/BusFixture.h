@@ -87,6 +87,9 @@ QVariant Plain(const QVariant& value);
 // OrdersOffset `ordersOffset`.
 std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset);
 
+// The trade numbers of the gateway's market, ascending.
+QList<qlonglong> MarketTradeNumbers(gateway::CLocalGateway& gate);
+
 // The profile of the terminal: slots 00 and 01 at the gateway as "demo".
 QString ProfilePath();
 void WriteProfile(int port);

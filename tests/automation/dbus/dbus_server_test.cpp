@@ -653,8 +653,9 @@ TEST_F(ServerTest, EveryContractPropertyAnswersGetAndSet)
             ASSERT_EQ(got.type(), QDBusMessage::ReplyMessage) << got.errorName().toStdString();
             const QVariant value = qvariant_cast<QDBusVariant>(got.arguments().value(0)).variant();
             // A value a record does not have yet goes as nothing, an empty array.
-            if (p.type != QLatin1String("v") && !IsNothing(value))
+            if (p.type != QLatin1String("v") && !IsNothing(value)) {
                 EXPECT_EQ(TypeOf(value), p.type);
+            }
             const QDBusMessage set =
                 PropertyCall(path, QStringLiteral("Set"), {iface, p.name, QVariant::fromValue(QDBusVariant(value))});
             if (!p.writable) {

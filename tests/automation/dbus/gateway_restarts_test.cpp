@@ -168,15 +168,6 @@ QList<qlonglong> TradeNumbers(const Recorder& events, int tableId)
     return numbers;
 }
 
-QList<qlonglong> TradeNumbers(gateway::CLocalGateway& gate)
-{
-    QList<qlonglong> numbers;
-    for (const auto& row : gate.Market().Rows(QStringLiteral("ALL_TRADES")))
-        numbers.append(row.value(QStringLiteral("TRADENO")).toLongLong());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 // Under ThreadSanitizer (`make tsan`) this suite checks its own process, the
 // gateway's threads and the bus connection's. The terminal it starts is the
 // whole application over a Qt that is not built with the sanitizer, whose
@@ -340,8 +331,8 @@ TEST(GatewayRestarts, RowEventsStayAValidSequencePerTable)
     // The last gateway's market moves only when stepped: the copies come to
     // agree with it.
     gate->Market().Step(25);
-    EXPECT_TRUE(WaitUntil([&] { return TradeNumbers(events, tables[1]) == TradeNumbers(*gate); }))
-        << TradeNumbers(events, tables[1]).size() << " trades of " << TradeNumbers(*gate).size();
+    EXPECT_TRUE(WaitUntil([&] { return TradeNumbers(events, tables[1]) == MarketTradeNumbers(*gate); }))
+        << TradeNumbers(events, tables[1]).size() << " trades of " << MarketTradeNumbers(*gate).size();
     EXPECT_TRUE(WaitUntil([&] {
         return Sequences(events).at(tables[0]).Held() == int(gate->Market().Rows(QStringLiteral("SECURITIES")).size());
     }));
