@@ -204,9 +204,11 @@ void PrintTerminalReports(const QString& stem)
             if (line.startsWith("WARNING: ThreadSanitizer")) {
                 ++reports;
                 place.clear();
-            } else if (place.isEmpty() && line.trimmed().startsWith('#') && line.contains(" ../../")) {
-                const QList<QByteArray> words = line.trimmed().split(' ');
-                place = words.value(1) + ' ' + words.value(2);
+            } else if (place.isEmpty() && line.trimmed().startsWith('#')) {
+                // "#n function(arguments) ../../folder/file.cpp:line (module+offset)"
+                for (const QByteArray& word : line.split(' '))
+                    if (word.startsWith("../../") && !word.contains("libsanitizer"))
+                        place = word;
             } else if (line.startsWith("SUMMARY: ThreadSanitizer")) {
                 ++places[place.isEmpty() ? std::string("elsewhere") : place.toStdString()];
             }
