@@ -196,6 +196,7 @@ struct Kept<std::tuple<P...>> {
         bool out = false;
         bool ok = true;
         ((ok = ok && (out <= kOut<P>), out = out || kOut<P>), ...);
+        (void)out; // a member without parameters never reads it
         return ok;
     }();
     static_assert(ordered, "in parameters precede out parameters");
