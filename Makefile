@@ -8,7 +8,7 @@ TSAN_DIR := build/tsan
 # graph editor's merge.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
 	tables_row_memory_test tables_shared_text_test \
-	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test
+	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_dbus_gateway_restarts_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

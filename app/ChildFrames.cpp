@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QWidget>
 
 namespace {
@@ -75,6 +76,18 @@ QString CChildFrameBase::HelpPageName() const
     if (WindowKind() == QLatin1String(kKindRealTimeChart))
         return HelpPage(HelpFor::Contents);
     return TableHelpPage(WindowKind());
+}
+
+QSize CChildFrameBase::sizeHint() const
+{
+    return QMdiSubWindow::sizeHint().expandedTo(m_firstShownSize);
+}
+
+void CChildFrameBase::showEvent(QShowEvent* event)
+{
+    if (!m_firstShownSize.isValid() && !isMinimized() && !isMaximized())
+        m_firstShownSize = size();
+    QMdiSubWindow::showEvent(event);
 }
 
 void CChildFrameBase::keyPressEvent(QKeyEvent* event)

@@ -120,7 +120,13 @@ public:
     // history chart windows have theirs too; real-time charts the contents).
     virtual QString HelpPageName() const;
 
+    // At least the size the window was first shown at: Window > Cascade
+    // gives each window its size hint, which of a bare frame is little more
+    // than its title bar.
+    QSize sizeHint() const override;
+
 protected:
+    void showEvent(QShowEvent* event) override;
     // F1 anywhere in the window opens its help page.
     void keyPressEvent(QKeyEvent* event) override;
     // The user's closing of a window is recorded for the next start of its
@@ -138,6 +144,7 @@ private:
     int m_nSpace = 0;
     bool m_bShown = true;
     bool m_bNoSave = false;
+    QSize m_firstShownSize;
 };
 
 // Every child frame alive, in the order they were created.

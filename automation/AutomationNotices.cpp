@@ -229,6 +229,14 @@ void CAutomationNotices::NotifyTableOpened(int slot, CTableBase& replica)
         table->OnTableOpened(slot, replica);
 }
 
+void CAutomationNotices::NotifyTableEmptied(int slot, CTableBase& replica)
+{
+    for (const auto& face : SlotFaceList().Snapshot())
+        face->OnTableEmptied(slot, replica);
+    for (const auto& table : SlotTableList().Snapshot())
+        table->OnTableEmptied(slot, replica);
+}
+
 void CAutomationNotices::NotifyClearTables(int slot)
 {
     Deliver(slot, [slot] {

@@ -52,6 +52,7 @@ public:
     void FireReplEnd(int slot, int tableCode, const QString& params) override;
     void FireTableClosed(int slot, int tableCode, const QString& params) override;
     void NotifyTableOpened(int slot, CTableBase& replica) override;
+    void NotifyTableEmptied(int slot, CTableBase& replica) override;
 
 private:
     // Runs `deliver` on this object's thread, in the slot's order.

@@ -176,6 +176,8 @@ bool CComTable::AttachToReplica(CTableList* replica)
         return false;
     m_bPending = 0;
     m_bActive = 1;
+    // Served again: a session that ended before needs open nothing more.
+    m_bReopen = 0;
     return true;
 }
 
@@ -184,6 +186,16 @@ bool CComTable::AttachPendingToReplica(CTableList* replica)
     if (!m_bPending)
         return false;
     return AttachToReplica(replica);
+}
+
+bool CComTable::DetachFromEmptied(const CTableList* replica)
+{
+    if (!m_bActive || m_pReplica != replica)
+        return false;
+    m_bActive = 0;
+    m_bAnnounced = 0;
+    m_bPending = 1;
+    return true;
 }
 
 OpenRequestOptions CComTable::RequestOptions() const

@@ -72,6 +72,11 @@ public:
     bool AttachToReplica(CTableList* replica);
     // Attachment of a table object's binding: only a pending one is touched.
     bool AttachPendingToReplica(CTableList* replica);
+    // The replica is emptied without a notice per row: an active binding on
+    // it waits, pending, for the replica's next announcement, and hears none
+    // of its rows before that (its client holds rows the replica no longer
+    // has). True when it was active.
+    bool DetachFromEmptied(const CTableList* replica);
 
     // The request options as the replica's open request carries them.
     OpenRequestOptions RequestOptions() const;

@@ -888,6 +888,14 @@ void CSlotFace::OnTableOpened(int slot, CTableList& replica)
     }
 }
 
+void CSlotFace::OnTableEmptied(int slot, const CTableList& replica)
+{
+    QMutexLocker lock(&m_cs);
+    if (PerSlot* s = Slot(slot))
+        for (const auto& b : s->tables)
+            b->DetachFromEmptied(&replica);
+}
+
 void CSlotFace::OnSessionEnded(int slot)
 {
     QMutexLocker lock(&m_cs);

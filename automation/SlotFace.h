@@ -158,6 +158,9 @@ public:
     // The replica's first data: attaches the matching bindings, and a pending
     // one gets TableOpened, TableFormat, ClearTable and the replication.
     void OnTableOpened(int slot, CTableList& replica);
+    // The replica is about to be emptied without a notice per row: the
+    // bindings open on it wait for its next announcement.
+    void OnTableEmptied(int slot, const CTableList& replica);
     // The slot's session ended: its bindings are to be opened again.
     void OnSessionEnded(int slot);
     // Once the slot's next session is connected (earlier calls change

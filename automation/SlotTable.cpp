@@ -619,6 +619,12 @@ void CSlotTable::OnSessionStart(int slot)
         NotifyClear();
 }
 
+void CSlotTable::OnTableEmptied(int slot, const CTableList& replica)
+{
+    if (m_table.m_nSlotIndex == slot && m_table.m_nTableID != 0)
+        m_table.DetachFromEmptied(&replica);
+}
+
 void CSlotTable::OnSessionEnded(int slot)
 {
     if (m_table.m_nSlotIndex == slot && m_table.m_nTableID != 0)

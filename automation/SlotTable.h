@@ -117,6 +117,9 @@ public:
     void OnTableOpened(int slot, CTableList& replica);
     // A session of the slot starts: Clear for an object of that slot.
     void OnSessionStart(int slot);
+    // The replica is about to be emptied without a notice per row: an open
+    // object on it waits for its next announcement.
+    void OnTableEmptied(int slot, const CTableList& replica);
     // The slot's session ended: an open object of that slot is to be opened again.
     void OnSessionEnded(int slot);
     // Once the slot's next session is connected (earlier calls change

@@ -129,6 +129,8 @@ void CChartView::ResetChart(bool readTrades)
         m_paneList.prepend(0);
     pane.m_nDecimals = m_nDecimals;
     pane.m_nPrecision = -m_nDecimals;
+    // The price axis is written as the tables write the security's prices.
+    pane.m_nAxisDecimals = (security && !m_nMetaStockMode) ? m_nDecimals : -1;
     pane.m_nHeightWeight = m_nPricePaneHeight;
     pane.m_strTitle = (security || m_nMetaStockMode) ? QString() : QStringLiteral("Not Selected");
     pane.m_fBase = reference;
@@ -299,6 +301,7 @@ bool CChartView::LoadSecurityData(const QString& folder, const master_record& re
     CPlotPane& pane = m_plot.m_panes[0];
     pane.m_nDecimals = 4;
     pane.m_nPrecision = -3;
+    pane.m_nAxisDecimals = -1;   // a MetaStock file does not say its prices' decimals
     CPlotSeries& price = m_plot.m_series[0];
     m_sourceBars.assign(price.m_bars.Data(), price.m_bars.Data() + price.m_nBarCount);
     if (!m_sourceBars.empty())

@@ -46,6 +46,10 @@ public:
     int32_t m_nHeightWeight = 1000;
     int32_t m_nDecimals = 0;
     int32_t m_nPrecision = 0;              // -d: d decimals; n >= 0: multiples of 10^n
+    // The value axis labels' decimals: a price pane's are its security's,
+    // and its labels are never closer than one step of the last decimal.
+    // -1: as many as the axis steps need.
+    int32_t m_nAxisDecimals = -1;
     float m_fBase = 0;
     float m_fFixedMin = 0, m_fFixedMax = 1000;
     float m_fDispMin = 0, m_fDispMax = 1000;
@@ -257,6 +261,9 @@ private:
     static Edges Mirrored(const Edges& r, int w, int shift);
     // Moves a box back inside 0..w, 0..h.
     static void PushInside(Edges& r, int w, int h);
+    // The pane's legend writes an entry of that name (as the drawing being
+    // made shows it: hidden indicators are listed on screen only).
+    bool LegendWrites(const CPlotPane& pane, const QString& name) const;
     // What the first and last value labels of a bar series need: bar 0's
     // open with its row and start, and the last bar's.
     struct EndValues {

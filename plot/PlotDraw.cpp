@@ -31,6 +31,10 @@ bool IsPrinter(const QPainter* dc)
     return (device && device->devType() == QInternal::Printer) || (engine && engine->type() == QPaintEngine::Pdf);
 }
 
+// A price's decimals beyond these are not written on its axis (a label
+// holds 30 characters at most).
+constexpr int kMaxAxisDecimals = 10;
+
 // The label pitch of a time axis never reaches this many seconds.
 constexpr int64_t kPitchLimit = int64_t(1) << 30;
 
@@ -315,7 +319,9 @@ void CPlot::DrawPaneTitle(QPainter* dc, int index)
 {
     CPlotPane& pane = m_panes[index];
     pane.m_rcTitle.SetEmpty();
-    if (pane.m_strTitle.isEmpty())
+    // An indicator pane is titled with its indicator's short name, which
+    // its legend already writes: the name is not written twice.
+    if (pane.m_strTitle.isEmpty() || LegendWrites(pane, pane.m_strTitle))
         return;
     const QSize extent = Extent(dc, pane.m_strTitle);
     if (m_rcPlot.Height() < extent.height() || m_rcPlot.Width() < extent.width() + 4)
@@ -435,6 +441,17 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
     double minor = 0, major = 0;
     if (!griddraw::ValueAxisSteps(H, range, m_nFontHeight, minor, major))
         return;
+    // Prices move by their last decimal: labels closer than that would name
+    // prices no trade can have, and written with the price's decimals they
+    // would repeat one price.
+    const int priceDecimals = std::min(pane.m_nAxisDecimals, kMaxAxisDecimals);
+    if (priceDecimals >= 0) {
+        const double unit = std::pow(10.0, -priceDecimals);
+        if (major < unit) {
+            major = unit;
+            minor = unit / 5;
+        }
+    }
     const double q = mn >= 0 ? mn / major : mn / major - 1;
     const double first = std::trunc(q) * major;
     const double top = H * vpp + mn;
@@ -477,6 +494,8 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
         v = next;
     }
 
+    if (priceDecimals >= 0)
+        decimals = priceDecimals;
     const int fh = m_nFontHeight;
     SetBkMode(dc, false);
     dc->setPen(gridPen);
@@ -605,6 +624,10 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
             m *= 2;
             l *= 2;
         }
+        // An empty plot (no security chosen, or none of its trades yet) has
+        // no times to name: its range is no one's day, so its axis is not
+        // labelled (as bar positions are not without bars).
+        const bool named = m_bTimeAxis && (m_series[0].HasPoints() || m_series[0].m_nBarCount > 0);
         if (labelled) {
             // Labels stand at the whole minutes and hours of the clock the
             // times are shown in, where the price bars begin too.
@@ -636,13 +659,17 @@ void CPlot::DrawTimeAxis(QPainter* dc, int index)
                     continue;
                 if (pane.m_bGrid)
                     gridLine(x, gridPen);
-                if (!m_bTimeAxis)
+                if (!named)
                     continue;
                 const QString label = daysMode ? FormatLocalTime(t, "%d.%m") : TimeAxisText(t, withSeconds);
                 const QSize e = Extent(dc, label);
-                Text(dc, Edges(x - e.width() / 2 - 1, fh + plot.bottom - e.height() + 5, x + e.width() / 2 + 1,
-                               fh + plot.bottom + 5),
-                     label, DT::CENTER | DT::BOTTOM);
+                const Edges box(x - e.width() / 2 - 1, fh + plot.bottom - e.height() + 5, x + e.width() / 2 + 1,
+                                fh + plot.bottom + 5);
+                // A label the edge would cut reads as another time (":50"
+                // of 09:50): one that does not fit is not drawn.
+                if (box.left < m_rcInner.left || box.right > m_rcInner.right)
+                    continue;
+                Text(dc, box, label, DT::CENTER | DT::BOTTOM);
             }
         }
     } else {

@@ -51,11 +51,10 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         PushInside(box, W, H);
         box.Deflate(5, 2);
     }
-    // An indicator pane is titled with the name its legend lists first: a
-    // legend over the title goes below it, where both can be read (as on
-    // the right it goes below the button box).
+    // A legend over a title it does not write itself goes below the title,
+    // where both can be read (as on the right it goes below the button box).
     int belowTitle = 0;
-    if (!pane.m_strTitle.isEmpty()) {
+    if (!pane.m_strTitle.isEmpty() && !LegendWrites(pane, pane.m_strTitle)) {
         const QSize extent = Extent(dc, pane.m_strTitle);
         const Edges title(4, 0, extent.width() + 4, extent.height());   // where the title is drawn
         const bool titled = H >= extent.height() && W >= extent.width() + 4;
@@ -138,6 +137,16 @@ void CPlot::DrawLegend(QPainter* dc, int index)
     SetTextColor(previous);
     RestoreTextState(dc);
     SetBkColor(dc, GetSystemColours().window);
+}
+
+bool CPlot::LegendWrites(const CPlotPane& pane, const QString& name) const
+{
+    if (!pane.m_legend.m_bVisible)
+        return false;
+    for (const CPlotIndicator* indicator : pane.m_indicators)
+        if ((indicator->m_bVisible || !m_bPrinting) && indicator->m_strShortName == name)
+            return true;
+    return false;
 }
 
 void CPlot::DrawLegendSample(QPainter* dc, const CPlotSeries& series, QPoint start, int length)

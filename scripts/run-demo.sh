@@ -94,8 +94,10 @@ start_server() {
 clock=()
 [ -n "${VL_CLOCK_OFFSET:-}" ] && clock=(--clock-offset "$VL_CLOCK_OFFSET")
 
+# The market opens with 90 minutes of the day traded, so that a chart of
+# the day has its bars (tests/support/DemoTerminal.h starts it alike).
 start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
-    "$gateway_bin" --port 0 --log "$work/gateway.log" "${clock[@]}"
+    "$gateway_bin" --port 0 --log "$work/gateway.log" --warmup-minutes 90 "${clock[@]}"
 gateway_pid=$started_pid
 port=$started_port
 

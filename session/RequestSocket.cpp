@@ -361,11 +361,11 @@ void CRequestSocket::ClearAllReplicas()
 {
     for (const auto& [replica, code] : StandardReplicas()) {
         (void)code;
-        replica->RemoveAllRows();
+        EmptyReplica(*replica);
     }
     m_optionIndex.clear();
     for (const auto& replica : m_orderbooks)
-        replica->RemoveAllRows();
+        EmptyReplica(*replica);
 }
 
 // --- ITableSession -------------------------------------------------------------------------

@@ -485,6 +485,11 @@ public:
     void FireReplEnd(int tableCode, const QString& params) override;
     void FireTableClosed(int tableCode, const QString& params);
     void NotifyTableOpened(CTableBase& replica);
+    // Empties the replica without a notice per row (a session's end or
+    // start, the cached rows read before a table opens, a reload): the
+    // automation clients that follow it are told first, and take the table
+    // again when it is next announced.
+    void EmptyReplica(CTableBase& replica);
     // Appends one value per field code (SlotInfoField) to the array; the
     // number of codes in the list.
     int BuildSlotInfoArray(const QList<int>& fieldCodes, QVariantList& array) const;

@@ -62,51 +62,49 @@ public:
     // The slot connected (success 1) or its connection failed (0). Watching
     // client entry objects get NotifyConnected; slot objects fire Connected
     // with their identity on success and 0 on failure.
-    virtual void FireConnected(int slot, int success) { (void)slot; (void)success; }
+    virtual void FireConnected(int slot, int success) = 0;
     // The slot disconnected; `flag` is 1 when a close, refusal or error ended it.
-    virtual void FireDisconnected(int slot, int flag) { (void)slot; (void)flag; }
+    virtual void FireDisconnected(int slot, int flag) = 0;
     // Once per session, after the first complete polling pass (worker thread).
-    virtual void FireSynchronized(int slot) { (void)slot; }
+    virtual void FireSynchronized(int slot) = 0;
     // Around each polling pass (worker thread) and after a block was applied
     // (user interface thread); `seconds` is AutomationTimeStamp(). Slot
     // objects of the slot only.
-    virtual void FireRequested(int slot, double seconds) { (void)slot; (void)seconds; }
-    virtual void FireReplied(int slot, double seconds) { (void)slot; (void)seconds; }
-    virtual void FireParsed(int slot, double seconds) { (void)slot; (void)seconds; }
+    virtual void FireRequested(int slot, double seconds) = 0;
+    virtual void FireReplied(int slot, double seconds) = 0;
+    virtual void FireParsed(int slot, double seconds) = 0;
     // The slot's state or settings changed (any thread). Every client entry
     // object, watching or not, and every slot object of the slot fire Update
     // with the array CRequestSocket::BuildSlotInfoArray builds for their
     // field list of the slot, when that list is not empty.
-    virtual void FireUpdate(int slot) { (void)slot; }
+    virtual void FireUpdate(int slot) = 0;
     // A session of the slot is being initialised (user interface thread):
     // every table object of the slot fires its Clear event.
-    virtual void NotifyClearTables(int slot) { (void)slot; }
+    virtual void NotifyClearTables(int slot) = 0;
 
     // --- Table events (user interface thread) ------------------------------------
     // Each reaches every open binding that matches (slot, tableCode, params).
     // The session does not pass rows that are removed or hidden to FireAddRow
     // and FireUpdateRow; FireDeleteRow reports any row.
-    virtual void FireAddRow(int slot, int tableCode, const QString& params, CItem* row)
-    { (void)slot; (void)tableCode; (void)params; (void)row; }
-    virtual void FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row)
-    { (void)slot; (void)tableCode; (void)params; (void)row; }
-    virtual void FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row)
-    { (void)slot; (void)tableCode; (void)params; (void)row; }
-    virtual void FireClearTable(int slot, int tableCode, const QString& params)
-    { (void)slot; (void)tableCode; (void)params; }
-    virtual void FireReplBegin(int slot, int tableCode, const QString& params)
-    { (void)slot; (void)tableCode; (void)params; }
-    virtual void FireReplEnd(int slot, int tableCode, const QString& params)
-    { (void)slot; (void)tableCode; (void)params; }
-    virtual void FireTableClosed(int slot, int tableCode, const QString& params)
-    { (void)slot; (void)tableCode; (void)params; }
+    virtual void FireAddRow(int slot, int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row) = 0;
+    virtual void FireClearTable(int slot, int tableCode, const QString& params) = 0;
+    virtual void FireReplBegin(int slot, int tableCode, const QString& params) = 0;
+    virtual void FireReplEnd(int slot, int tableCode, const QString& params) = 0;
+    virtual void FireTableClosed(int slot, int tableCode, const QString& params) = 0;
     // The replica received its first data. Every binding with a TableID that
     // matches the replica's table code and parameter text is attached to it;
     // one still pending open is marked open and gets, in this order,
     // TableOpened, its format, ClearTable and the replica's rows. One already
     // open is only attached again. The implementation holds the replica's
     // lock while it replicates.
-    virtual void NotifyTableOpened(int slot, CTableBase& replica) { (void)slot; (void)replica; }
+    virtual void NotifyTableOpened(int slot, CTableBase& replica) = 0;
+    // The replica is about to be emptied without a notice per row: the
+    // bindings open on it stop hearing its rows, which no longer answer to
+    // what their clients hold, and wait for its next announcement as tables
+    // just opened do.
+    virtual void NotifyTableEmptied(int slot, CTableBase& replica) = 0;
 };
 
 // The process-wide automation notices; null until set. Not owned.

@@ -76,6 +76,13 @@ void CRequestSocket::NotifyTableOpened(CTableBase& replica)
         automation->NotifyTableOpened(m_nSlot, replica);
 }
 
+void CRequestSocket::EmptyReplica(CTableBase& replica)
+{
+    if (ISessionAutomation* automation = GetSessionAutomation())
+        automation->NotifyTableEmptied(m_nSlot, replica);
+    replica.RemoveAllRows();
+}
+
 int CRequestSocket::BuildSlotInfoArray(const QList<int>& fieldCodes, QVariantList& array) const
 {
     for (const int code : fieldCodes) {

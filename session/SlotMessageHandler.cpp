@@ -198,7 +198,7 @@ void CRequestSocket::PrepareTableCache(CTablePreparePayload& payload)
         replica->m_strParams = first;
         if (!first.isEmpty()) {
             NotifyDataLoaded(3, code);
-            replica->RemoveAllRows();
+            EmptyReplica(*replica);
             replica->LoadCacheFile();
             if (replica->GetCount() > 0) {
                 Trace(m_nSlot, QStringLiteral("Table %1 loaded: SessionID=%2, rows=%3")
@@ -217,7 +217,7 @@ void CRequestSocket::PrepareTableCache(CTablePreparePayload& payload)
                 // session): the open that follows asks for the whole table,
                 // and nothing has failed.
                 Trace(m_nSlot, QStringLiteral("Table %1 has no cached rows: it is loaded whole").arg(payload.m_strTableName));
-                replica->RemoveAllRows();
+                EmptyReplica(*replica);
                 replica->m_strParams = first;
             }
         }

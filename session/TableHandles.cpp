@@ -122,7 +122,7 @@ void CRequestSocket::ReloadTable(int32_t tableId, const QString& params, int32_t
     if (!replica || !IsTableOpened(static_cast<int32_t>(replica->m_nListId)))
         return;
     // Emptying the rows empties the bound view's items with them.
-    replica->RemoveAllRows();
+    EmptyReplica(*replica);
     replica->ClearCacheFile();
     // An order book is found by its security key, which stays its parameter
     // text; every other table starts again from its default parameters.
@@ -197,7 +197,7 @@ void CRequestSocket::BindStandardReplicas(std::vector<ReplicaBinding>& tables)
         replica->m_nClientId = m_nClientID;
         replica->m_nTableCode = binding.tableId;
         replica->m_nIfaceMode = 2;
-        replica->RemoveAllRows();
+        EmptyReplica(*replica);
         replica->m_bFirstBlock = 1;
         replica->m_pExchangeIface = &m_exchangeIface;
         replica->m_pBrokerIface = &m_brokerIface;
@@ -216,7 +216,7 @@ void CRequestSocket::BindStandardReplicas(std::vector<ReplicaBinding>& tables)
     }
     // Order books are asked for again by the windows and charts that show them.
     for (auto it = m_orderbooks.rbegin(); it != m_orderbooks.rend(); ++it)
-        (*it)->RemoveAllRows();
+        EmptyReplica(**it);
     m_orderbooks.clear();
 }
 

@@ -499,9 +499,16 @@ void CChildFrame::RestoreWindowState()
                 m_bPlacing = true;
                 setGeometry(ContentRect(geometry().topLeft()));
                 m_bPlacing = false;
+                m_openingSize = size();
             });
     }
+    m_openingSize = size();
     ApplySplit();
+}
+
+QSize CChildFrame::sizeHint() const
+{
+    return CChildFrameBase::sizeHint().expandedTo(m_openingSize);
 }
 
 namespace {

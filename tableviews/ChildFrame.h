@@ -91,6 +91,10 @@ public:
     // The bottom pane reported its height after a drag of the split.
     void OnSplitterMoved(int secondRowHeight);
 
+    // At least the size the window opened at: Window > Cascade gives each
+    // window its size hint, and a table shrunk below it hides its columns.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -134,5 +138,6 @@ private:
     // resized since): the first rows may size it anew.
     bool m_bContentSized = false;
     bool m_bPlacing = false;
+    QSize m_openingSize;
     int m_nWidths[4] = {70, 120, 120, 70};
 };

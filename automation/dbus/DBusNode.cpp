@@ -22,6 +22,11 @@ CDBusNode::~CDBusNode()
         m_unadvise(*m_object, m_cookie);
 }
 
+QString CDBusNode::Interface() const
+{
+    return QStringLiteral("org.vormlink.Terminal.") + QLatin1String(m_object->ClassName());
+}
+
 void CDBusNode::SetCookie(uint32_t cookie, std::function<void(AutomationObject&, uint32_t)> unadvise)
 {
     m_cookie = cookie;
@@ -93,12 +98,7 @@ QDBusVariant CDBusNode::Out(const Variant& value)
     return QDBusVariant(m_server.ToDBus(value, m_owner, false));
 }
 
-Variant CDBusNode::In(const QDBusVariant& value, bool date)
-{
-    return m_server.FromDBus(value.variant(), m_owner, date);
-}
-
-Variant CDBusNode::InValue(const QVariant& value, bool date)
+Variant CDBusNode::In(const QVariant& value, bool date)
 {
     return m_server.FromDBus(value, m_owner, date);
 }
@@ -183,18 +183,46 @@ bool CDBusNode::Take(const QVariant& value, double& out)
     return true;
 }
 
+bool CDBusNode::Take(const QVariant& value, Variant& out)
+{
+    out = In(value, true);
+    return true;
+}
+
+// ---- Property tables -------------------------------------------------------------
+
+namespace {
+
+const CDBusProperty* Find(std::span<const CDBusProperty> properties, const QString& name)
+{
+    for (const CDBusProperty& property : properties)
+        if (name == QLatin1String(property.name))
+            return &property;
+    return nullptr;
+}
+
+} // namespace
+
+QStringList CDBusNode::PropertyNames() const
+{
+    QStringList names;
+    for (const CDBusProperty& property : Properties())
+        names.push_back(QString::fromLatin1(property.name));
+    return names;
+}
+
 HResult CDBusNode::GetProperty(const QString& name, QVariant& value)
 {
-    (void)name;
-    (void)value;
-    return kNoMember;
+    const CDBusProperty* property = Find(Properties(), name);
+    return property ? property->get(*this, *m_object, value) : kNoMember;
 }
 
 HResult CDBusNode::SetProperty(const QString& name, const QVariant& value)
 {
-    (void)name;
-    (void)value;
-    return kNoMember;
+    const CDBusProperty* property = Find(Properties(), name);
+    if (!property)
+        return kNoMember;
+    return property->set ? property->set(*this, *m_object, value) : kReadOnly;
 }
 
 // ---- Record objects ------------------------------------------------------------
@@ -234,7 +262,7 @@ HResult CDBusRecordNode::SetProperty(const QString& name, const QVariant& value)
         return kNoMember;
     if (property->readOnly)
         return kReadOnly;
-    Variant v = InValue(value, property->family == SfxFamily::Date);
+    Variant v = In(value, property->family == SfxFamily::Date);
     // Day 0 is no date.
     if (property->family == SfxFamily::Date && v.If<Variant::DateValue>() && v.If<Variant::DateValue>()->days == 0)
         v.Clear();

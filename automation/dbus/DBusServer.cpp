@@ -15,40 +15,6 @@
 
 namespace {
 
-template <class Node>
-std::unique_ptr<CDBusNode> Make(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner,
-                                const QString& path)
-{
-    return std::make_unique<Node>(server, std::move(object), owner, path);
-}
-
-using NodeMaker = std::unique_ptr<CDBusNode> (*)(CDBusServer&, ObjectRef<AutomationObject>, const QString&,
-                                                 const QString&);
-
-NodeMaker MakerOf(const QString& className)
-{
-    static const QHash<QString, NodeMaker> makers = {
-        {QStringLiteral("SlotFace"), &Make<CDBusSlotFaceNode>},
-        {QStringLiteral("Slot"), &Make<CDBusSlotNode>},
-        {QStringLiteral("Slots"), &Make<CDBusSlotsNode>},
-        {QStringLiteral("SlotTable"), &Make<CDBusSlotTableNode>},
-        {QStringLiteral("SlotTables"), &Make<CDBusSlotTablesNode>},
-        {QStringLiteral("SfxBoard"), &Make<CDBusSfxBoardNode>},
-        {QStringLiteral("SfxSecurity"), &Make<CDBusSfxSecurityNode>},
-        {QStringLiteral("SfxOrder"), &Make<CDBusSfxOrderNode>},
-        {QStringLiteral("SfxTrade"), &Make<CDBusSfxTradeNode>},
-        {QStringLiteral("SfxIndex"), &Make<CDBusSfxIndexNode>},
-        {QStringLiteral("SfxMessage"), &Make<CDBusSfxMessageNode>},
-        {QStringLiteral("SfxFirm"), &Make<CDBusSfxFirmNode>},
-        {QStringLiteral("SfxClient"), &Make<CDBusSfxClientNode>},
-        {QStringLiteral("SfxPositions"), &Make<CDBusSfxPositionsNode>},
-        {QStringLiteral("SfxLSecurity"), &Make<CDBusSfxLSecurityNode>},
-        {QStringLiteral("SfxDefaultBind"), &Make<CDBusSfxDefaultBindNode>},
-        {QStringLiteral("SfxNews"), &Make<CDBusSfxNewsNode>},
-    };
-    return makers.value(className, nullptr);
-}
-
 QVariantList EmptyArray()
 {
     return QVariantList();
@@ -151,12 +117,9 @@ QString CDBusServer::Export(const ObjectRef<AutomationObject>& object, const QSt
         if (node->Object() == object.get() && node->Owner() == owner)
             return path;
     }
-    const NodeMaker make = MakerOf(QString::fromLatin1(object->ClassName()));
-    if (!make)
-        return QString();
     const QString path = NewPath(*object);
-    std::unique_ptr<CDBusNode> node = make(*this, object, owner, path);
-    if (!m_connection.registerObject(path, node.get(), QDBusConnection::ExportAdaptors))
+    std::unique_ptr<CDBusNode> node = MakeDBusNode(QString::fromLatin1(object->ClassName()), *this, object, owner, path);
+    if (!node || !m_connection.registerObject(path, node.get(), QDBusConnection::ExportAdaptors))
         return QString();
     node->Advise();
     m_watcher->addWatchedService(owner);

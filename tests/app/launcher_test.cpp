@@ -99,6 +99,9 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     ASSERT_GT(gateway, 0);
     ASSERT_GT(history, 0);
 
+    // The demo market opens with part of its day traded, for the charts.
+    EXPECT_TRUE(ReadFile(QStringLiteral("/proc/%1/cmdline").arg(gateway)).contains(QStringLiteral("--warmup-minutes")));
+
     const QString profile = ReadFile(work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini")));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
     const QRegularExpressionMatch match = portLine.match(profile);

@@ -253,6 +253,34 @@ TEST_F(ShellFrame, TheWindowMenuTilesBothWaysAndLinesTheIconsUpAlongTheBottom)
     SaveScreenshot(&Frame(), QStringLiteral("app_window_arrange_icons"));
 }
 
+// Window > Cascade gives each window its size hint: no window comes out
+// smaller than it was first shown, also after the trader made it smaller.
+TEST_F(ShellFrame, CascadeKeepsEachWindowAtLeastAtTheSizeItWasFirstShownAt)
+{
+    LogIn(0, QStringLiteral("Main"));
+    Frame().resize(1000, 700);
+    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
+    App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
+    QList<CChildFrameBase*> windows{FindTableFrames(0, QStringLiteral("SECURITIES")).value(0),
+                                    FindTableFrames(0, QStringLiteral("ORDERS")).value(0)};
+    ASSERT_FALSE(windows.contains(nullptr));
+    for (CChildFrameBase* w : windows)
+        w->showNormal();
+    PumpEvents();
+    const QSize shown = windows[0]->size();
+    ASSERT_EQ(windows[1]->size(), shown);
+    windows[1]->resize(shown / 2);
+
+    ASSERT_TRUE(App().Commands().Execute(57650));
+    PumpEvents();
+    for (CChildFrameBase* w : windows) {
+        EXPECT_GE(w->width(), shown.width()) << w->WindowKind().toStdString();
+        EXPECT_GE(w->height(), shown.height()) << w->WindowKind().toStdString();
+    }
+    EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft()) << "cascaded";
+    SaveScreenshot(&Frame(), QStringLiteral("app_window_cascade"));
+}
+
 TEST_F(ShellFrame, KindsNobodyRegisteredOpenNothing)
 {
     App().OpenTableWindow(QStringLiteral("PLOT"), 0, 0, 0, 1);

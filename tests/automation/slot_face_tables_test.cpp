@@ -229,6 +229,38 @@ TEST_F(SlotFaceTablesTest, ANewSessionOpensTheClientsTablesAgainOrClosesThem)
     EXPECT_TRUE(term.host.Calls().isEmpty());
 }
 
+// The session empties a replica without a notice per row (its end does,
+// as does the start of the next one, the cache read before a table opens
+// and a reload). RowIDs are positions: the rows the replica takes after that
+// start again from those the client holds. The client hears none of them
+// until the table is announced again, then gets it as one just opened.
+TEST_F(SlotFaceTablesTest, AReplicaEmptiedWithoutNoticeComesAgainAsATableJustOpened)
+{
+    OpenSlot(0);
+    const int32_t tableId = OpenSecurities();
+    const QString held = QString::number(RowId(0));
+    sink->Clear();
+
+    term.Session(0).ClearAllReplicas();
+    term.Apply(*securities, {fake::Security("TQBR", "LKOH", "Lukoil", 700000)}, false);
+    ASSERT_EQ(QString::number(RowId(0)), held) << "the new row takes the RowID of the one the client holds";
+    term.Apply(*securities, {fake::Security("TQBR", "LKOH", "Lukoil", 700100)}, false);
+    EXPECT_TRUE(sink->Lines().isEmpty());
+
+    term.notices.NotifyTableOpened(0, *securities);
+    EXPECT_EQ(sink->Lines(), (QStringList{
+                                 F("TableOpened(%1,0,%2)").arg(tableId),
+                                 F("TableFormat(%1,0,%2,[\"SecCode\",\"Last\"],[\"%s\",\"%f\"])").arg(tableId),
+                                 F("ClearTable(%1,0,%2)").arg(tableId),
+                                 F("ReplBegin(%1,0,%2)").arg(tableId),
+                                 F("AddRow(%1,0,%2,%3,[\"LKOH\",7001])").arg(tableId).arg(held),
+                                 F("ReplEnd(%1,0,%2)").arg(tableId),
+                             }));
+    sink->Clear();
+    term.Apply(*securities, {fake::Security("TQBR", "LKOH", "Lukoil", 700200)}, false);
+    EXPECT_EQ(sink->Lines(), QStringList{F("UpdateRow(%1,0,%2,%3,[\"LKOH\",7002])").arg(tableId).arg(held)});
+}
+
 TEST_F(SlotFaceTablesTest, RowNoticesReachEveryOpenBindingWithItsOwnTableId)
 {
     OpenSlot(0);

@@ -173,6 +173,20 @@ TEST_F(SlotTableTest, ANewSessionOpensTheObjectsTableAgain)
     EXPECT_EQ(sink->Lines().value(4), QStringLiteral("AddRow(%1,%2,[\"MOEX\"])").arg(id).arg(markets->GetAt(0)->m_nId));
 }
 
+// A replica emptied without a notice per row sends the object no rows
+// until it is announced again (see the client entry object's suite).
+TEST_F(SlotTableTest, AReplicaEmptiedWithoutNoticeComesAgainAsATableJustOpened)
+{
+    const int32_t id = OpenSecurities(*table, *sink);
+    sink->Clear();
+    term.Session(0).ClearAllReplicas();
+    term.Apply(*securities, {fake::Security("TQBR", "LKOH", "Lukoil", 700000)}, false);
+    EXPECT_TRUE(sink->Lines().isEmpty());
+    term.notices.NotifyTableOpened(0, *securities);
+    EXPECT_EQ(sink->Names(), (QStringList{"Opened", "Format", "Clear", "ReplBegin", "AddRow", "ReplEnd"}));
+    EXPECT_EQ(sink->Lines().value(4), QStringLiteral("AddRow(%1,%2,[\"LKOH\",7000])").arg(id).arg(RowId(0)));
+}
+
 TEST_F(SlotTableTest, LiveRowsReachOpenObjectsOfTheirTableAndSessionStartsClearThem)
 {
     const int32_t id = OpenSecurities(*table, *sink);

@@ -166,6 +166,7 @@ TEST_F(MetaStockChart, EachRowOfTheDataFileIsABarAndTheCaptionNamesTheFilesPerio
     EXPECT_EQ(frame->windowTitle(), view.Caption());
     EXPECT_EQ(view.m_plot.m_panes[0].m_nDecimals, 4);
     EXPECT_EQ(view.m_plot.m_panes[0].m_nPrecision, -3);
+    EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, -1) << "a MetaStock file does not say its prices' decimals";
 
     // Weekly, then the file's own period again: the source bars unchanged.
     view.m_plot.SetCompression('W', 0);

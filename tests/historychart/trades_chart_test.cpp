@@ -54,6 +54,18 @@ protected:
         return frame;
     }
     static const CPlotSeries& Price(CHistoryChartFrame* frame) { return frame->View()->m_plot.m_series[0]; }
+    // Dark pixels under the price pane's time ticks: the labels' ink.
+    static int TimeAxisInk(CHistoryChartFrame* frame)
+    {
+        CPlot& plot = frame->View()->m_plot;
+        const QImage image = plot.grab().toImage();
+        const CPlotPane& pane = plot.m_panes[0];
+        int n = 0;
+        for (int y = pane.m_rcPlot.bottom + 5; y < std::min(pane.m_rcInner.bottom, image.height()); ++y)
+            for (int x = pane.m_rcPlot.left; x < pane.m_rcPlot.right; ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    }
     static float Volume(const CPlotSeries& s)
     {
         float sum = 0;
@@ -195,6 +207,9 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("Not Selected"));
     EXPECT_EQ(unknown->SecuritiesCombo()->currentIndex(), -1);
+    EXPECT_EQ(unknown->View()->m_plot.m_panes[0].m_nAxisDecimals, -1) << "no prices to write";
+    Shot(unknown, QStringLiteral("plot-not-selected"));
+    EXPECT_EQ(TimeAxisInk(unknown), 0) << "an empty chart names no times";
     // Nothing loads for a chart without a security: no notice says otherwise.
     m_s->NotifyDataLoaded(3, TableCode::ALL_TRADES);
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
@@ -203,9 +218,13 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     CHistoryChartFrame* frame = Plot();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("No Data"));
+    EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_nAxisDecimals, 2) << "the price axis writes the security's decimals";
+    EXPECT_EQ(TimeAxisInk(frame), 0) << "nor one without trades";
     AddTrade(*m_s, 1, T(10, 0, 0), kTQBR, kBRVK, 10000, 1);
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
     EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, QString());
+    EXPECT_GT(TimeAxisInk(frame), 20) << "its trade's time is named";
+    Shot(frame, QStringLiteral("plot-one-trade"));
 }
 
 TEST_F(TradesChart, TheCurrentDateFilterKeepsTodaysTradesFromTheStartTime)
@@ -300,6 +319,7 @@ TEST_F(TradesChart, TheBoardsListFiltersTheSecuritiesAndAChosenSecurityIsCharted
     EXPECT_EQ(frame->SecurityKey(), QStringLiteral("BRVK01"));
     ASSERT_EQ(Price(frame).PointCount(), 1);
     EXPECT_FLOAT_EQ(Price(frame).m_points[0].value, 99.5f) << "three decimals";
+    EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, 3) << "and its axis writes three";
     EXPECT_EQ(view.Caption(), QStringLiteral("Demo: Brenvik 2031 (10 sec)"));
     ASSERT_FALSE(m_store.m_calls.empty());
     EXPECT_EQ(m_store.m_calls.front(), "SaveChartObjects");

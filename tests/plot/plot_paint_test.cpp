@@ -10,10 +10,13 @@
 #include "tests/core/support/PinnedTimeZone.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cfloat>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,7 @@ TEST_F(PlotPaintTest, SecondsLabelsDoubleTheirPitchUntilTheyFit)
 {
     m_plot.SetTimeZoom(3);   // 60 s steps, a label every 10
     UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(100, 1, 1);   // data present, the series itself not drawn
     for (const auto& [spp, pitch] : {std::pair{1.0, 600}, {8.0, 600}, {20.0, 1200}, {50.0, 2400}, {100.0, 4800}}) {
         Render(m_plot, QSize(1400, 200));
         const int width = Plot().Width();
@@ -144,6 +148,7 @@ TEST_F(PlotPaintTest, ARangeNarrowerThanTheZoomsPitchIsLabelledAtAPitchThatFits)
     // minutes: the labels come at a pitch the scale gives, with seconds.
     m_plot.SetTimeZoom(3);
     UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(36000, 1, 1);   // data present, the series itself not drawn
     Render(m_plot, QSize(1100, 200));
     m_plot.SetTimeRange(36000, 36110, true);
     const auto recording = Record(QSize(1100, 200));
@@ -158,6 +163,71 @@ TEST_F(PlotPaintTest, ARangeNarrowerThanTheZoomsPitchIsLabelledAtAPitchThatFits)
         EXPECT_EQ(label.right(2).toInt() % 5, 0) << label.toStdString();
 }
 
+// A plot with nothing in its main series (no security chosen, or none of
+// its trades yet) has no times to name: its range is no one's day. Its
+// axis keeps its ticks and grid but carries no labels, in seconds and in
+// days; with a trade the labels come.
+TEST_F(PlotPaintTest, AnEmptyPlotsTimeAxisNamesNoTimes)
+{
+    for (const char code : {'X', 'Z'}) {
+        SCOPED_TRACE(code);
+        m_plot.ClearData();
+        m_plot.SetCompression(code, 0);
+        m_plot.SetTimeZoom(3);
+        UsePane(m_plot, 0, 0, 1);
+        const QSize size(800, 200);
+        Render(m_plot, size);
+        const int width = Plot().Width();
+        const int32_t end = code == 'X' ? 36000 : 20 * 86400;
+        m_plot.SetTimeRange(end - (code == 'X' ? width * 4 : 10 * 86400), end, true);
+        const Edges axis(Plot().left, Plot().bottom + 5, Plot().right, size.height());
+        auto timeLabels = [](const RecordingPaintDevice& r) {
+            int n = 0;
+            for (const DrawnText& t : r.Texts())
+                n += t.text.contains(QLatin1Char(':')) || (t.text.contains(QLatin1Char('.')) && t.text.size() == 5);
+            return n;
+        };
+        QImage image = Render(m_plot, size);
+        EXPECT_EQ(timeLabels(*Record(size)), 0);
+        EXPECT_EQ(Dark(image, axis), 0) << "nothing written under the ticks";
+        EXPECT_GT(Dark(image, Edges(Plot().left, Plot().bottom, Plot().right, Plot().bottom + 5)), 0) << "the ticks";
+
+        m_plot.m_series[0].AddValue(end - 60, 1, 1);
+        image = Render(m_plot, size);
+        EXPECT_GE(timeLabels(*Record(size)), 2);
+        EXPECT_GT(Dark(image, axis), 20);
+    }
+}
+
+// A label at a tick by the plot's left or right edge would be cut there
+// and read as another time (":50" for 09:50): a label that does not fit
+// inside the plot's box is left out, the others stay.
+TEST_F(PlotPaintTest, ATimeLabelTheEdgeWouldCutIsLeftOut)
+{
+    m_plot.SetTimeZoom(3);   // a label every 10 minutes
+    UsePane(m_plot, 0, 0, 1);
+    m_plot.m_series[0].AddValue(36000, 1, 1);   // data present, the series itself not drawn
+    const QSize size(800, 200);
+    Render(m_plot, size);
+    const int width = Plot().Width();
+    for (const int32_t start : {36000, 36000 - 2 * width}) {   // a label's tick at the left edge, at the right
+        SCOPED_TRACE(start);
+        m_plot.SetTimeRange(start, start + width * 2, true);
+        const auto recording = Record(size);
+        const Edges inner = m_plot.m_panes[0].m_rcInner;
+        int labels = 0;
+        for (const DrawnText& t : recording->Texts()) {
+            if (!t.text.contains(QLatin1Char(':')))
+                continue;
+            ++labels;
+            const QFontMetrics metrics(t.font);
+            EXPECT_GE(t.position.x(), inner.left) << t.text.toStdString();
+            EXPECT_LE(t.position.x() + metrics.horizontalAdvance(t.text), inner.right) << t.text.toStdString();
+        }
+        EXPECT_GE(labels, 2);
+    }
+}
+
 TEST_F(PlotPaintTest, ValueLabelsAroundZeroShowNoNegativeZero)
 {
     // The steps from -0.9 add up to a hair below zero.
@@ -167,6 +237,60 @@ TEST_F(PlotPaintTest, ValueLabelsAroundZeroShowNoNegativeZero)
     for (const DrawnText& t : recording->Texts())
         EXPECT_NE(t.text, QStringLiteral("-0.0"));
     EXPECT_NE(recording->FindText(QStringLiteral("-0.4")), nullptr) << "other negative labels keep their sign";
+}
+
+// A price pane's axis is written with its security's decimals, as its
+// tables write the prices: never a third decimal for a price of two (a
+// narrow range would step by 0.002 and write 412.618), never a label between
+// two prices, every label at its own price's row.
+TEST_F(PlotPaintTest, APricePanesAxisWritesTheSecuritysDecimals)
+{
+    const struct {
+        int decimals;
+        float lo, hi;
+        std::vector<const char*> labels;   // all the labels, bottom up
+    } cases[] = {
+        {2, 412.60f, 412.64f, {"412.61", "412.62", "412.63"}},   // steps of 0.005 would come
+        {2, 412.59f, 412.61f, {"412.60"}},                         // of 0.002
+        {2, 412.0f, 413.0f, {"412.10", "412.20", "412.30", "412.40", "412.50", "412.60", "412.70", "412.80", "412.90"}},
+        {0, 411.5f, 413.5f, {"412", "413"}},
+        {3, 99.9995f, 100.0035f, {"100.000", "100.001", "100.002", "100.003"}},
+    };
+    const QSize size(400, 325);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        UsePane(m_plot, 0, c.lo, c.hi);
+        m_plot.m_panes[0].m_nAxisDecimals = c.decimals;
+        const QImage image = Render(m_plot, size);
+        ASSERT_EQ(Plot().Height(), 300);
+        const auto recording = Record(size);
+        std::vector<std::pair<double, QString>> drawn;   // by row, bottom up
+        for (const DrawnText& t : recording->Texts())
+            if (t.position.x() >= Plot().right + 5)
+                drawn.emplace_back(-t.position.y(), t.text);
+        std::sort(drawn.begin(), drawn.end());
+        QStringList texts;
+        for (const auto& d : drawn)
+            texts << d.second;
+        QStringList expected;
+        for (const char* label : c.labels)
+            expected << QString::fromLatin1(label);
+        EXPECT_EQ(texts.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        for (const QString& label : expected) {
+            const DrawnText* text = recording->FindText(label);
+            if (!text)
+                continue;
+            const int y = Y(label.toDouble());
+            EXPECT_GT(text->position.y(), y - 6) << label.toStdString();
+            EXPECT_LE(text->position.y(), y + 7) << label.toStdString();
+            EXPECT_GT(Dark(image, Edges(Plot().right + 5, y - 6, size.width(), y + 6)), 10) << label.toStdString();
+        }
+    }
+    // A pane without its prices' decimals keeps the steps' own.
+    UsePane(m_plot, 0, 0, 1);
+    m_plot.m_panes[0].m_nAxisDecimals = -1;
+    Render(m_plot, size);
+    EXPECT_NE(Record(size)->FindText(QStringLiteral("0.2")), nullptr);
 }
 
 TEST_F(PlotPaintTest, ScalesTooWideOrDegenerateEndTheirAxesWithoutLabels)
@@ -686,45 +810,70 @@ TEST_F(PlotPaintTest, ALegendOnTheRightKeepsItsDistanceWhenThePlotWidens)
     m_plot.m_panes[0].m_indicators.clear();
 }
 
-// An indicator pane is titled with its indicator's name: the legend that
-// lists the same name goes below the title rather than under it, and a
-// legend the user moved away from the title stays where it is.
-TEST_F(PlotPaintTest, ALegendOverThePaneTitleGoesBelowIt)
+// An indicator pane is titled with its indicator's short name, which its
+// legend lists too: the name is written once, by the legend at its place,
+// and the title is left out. A title the legend does not show (another
+// name, a hidden legend, an indicator a printed page leaves out) is written,
+// and a legend at its usual place goes below it; a legend the user moved
+// away from the title stays where it is.
+TEST_F(PlotPaintTest, APaneTitleTheLegendListsIsWrittenOnceByTheLegend)
 {
+    const Edges usual = CPlotLegendItem(CPlotLegendItem::Legend).m_rect;
+    const Edges moved(120, 60, 138, 70);
     const struct {
+        const char* name;
+        const char* title;
         Edges place;
-        bool moved;
+        bool legend;           // the legend is shown
+        bool visible;          // the indicator is
+        bool printing;
+        bool titled;           // the title is written
+        int legendTop;         // where the legend is left (-1: below the title)
     } cases[] = {
-        {CPlotLegendItem(CPlotLegendItem::Legend).m_rect, true},
-        {Edges(120, 60, 138, 70), false},
+        {"listed", "MA", usual, true, true, false, false, usual.top},
+        {"listed, moved", "MA", moved, true, true, false, false, moved.top},
+        {"hidden indicator on screen", "MA", usual, true, false, false, false, usual.top},
+        {"hidden indicator printed", "MA", usual, true, false, true, true, -1},
+        {"another name", "Not Selected", usual, true, true, false, true, -1},
+        {"another name, moved", "Not Selected", moved, true, true, false, true, moved.top},
+        {"no legend", "MA", usual, false, true, false, true, usual.top},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.place.top);
+        SCOPED_TRACE(c.name);
         Prepare(QSize(400, 200));
         CPlotPane& pane = m_plot.m_panes[0];
         pane.m_buttons.m_bVisible = false;
-        pane.m_strTitle = QStringLiteral("V");
+        pane.m_strTitle = QString::fromLatin1(c.title);
         pane.m_legend.m_rect = c.place;
-        CPlotIndicator volume(&m_plot);
-        volume.m_nPane = 0;
-        volume.m_strShortName = QStringLiteral("V");
-        pane.m_indicators.append(&volume);
-        Render(m_plot, QSize(400, 200));
-        ASSERT_FALSE(pane.m_rcTitle.IsEmpty());
-        Edges entry = volume.m_rcLegend;
-        entry.Offset(pane.m_legend.m_rect.left + Plot().left, pane.m_legend.m_rect.top + Plot().top);
-        EXPECT_TRUE(entry.top >= pane.m_rcTitle.bottom || entry.bottom <= pane.m_rcTitle.top
-                    || entry.left >= pane.m_rcTitle.right || entry.right <= pane.m_rcTitle.left)
-            << "the entry lies under the title";
-        if (c.moved)
-            EXPECT_EQ(pane.m_legend.m_rect.top, pane.m_rcTitle.bottom - Plot().top);
-        else
-            EXPECT_EQ(pane.m_legend.m_rect.top, c.place.top);
-        EXPECT_EQ(pane.m_legend.m_rect.left, c.place.left);
-        // Drawn again, it stays put.
-        const Edges placed = pane.m_legend.m_rect;
-        Render(m_plot, QSize(400, 200));
-        EXPECT_EQ(pane.m_legend.m_rect, placed);
+        pane.m_legend.m_bVisible = c.legend;
+        CPlotIndicator ma(&m_plot);
+        ma.m_nPane = 0;
+        ma.m_strShortName = QStringLiteral("MA");
+        ma.m_bVisible = c.visible;
+        pane.m_indicators.append(&ma);
+        const auto recording = Record(QSize(400, 200), c.printing);
+        int written = 0;
+        for (const DrawnText& t : recording->Texts())
+            written += t.text == QLatin1String(c.title);
+        EXPECT_EQ(written, 1) << "the pane's name is written once";
+        EXPECT_EQ(!pane.m_rcTitle.IsEmpty(), c.titled);
+        if (c.legend) {
+            const int top = c.legendTop >= 0 ? c.legendTop : pane.m_rcTitle.bottom - Plot().top;
+            // A printed page keeps the screen's place.
+            EXPECT_EQ(pane.m_legend.m_rect.top, c.printing ? c.place.top : top);
+            EXPECT_EQ(pane.m_legend.m_rect.left, c.place.left);
+            if (c.titled && !c.printing) {
+                Edges entry = ma.m_rcLegend;
+                entry.Offset(pane.m_legend.m_rect.left + Plot().left, pane.m_legend.m_rect.top + Plot().top);
+                EXPECT_TRUE(entry.top >= pane.m_rcTitle.bottom || entry.bottom <= pane.m_rcTitle.top
+                            || entry.left >= pane.m_rcTitle.right || entry.right <= pane.m_rcTitle.left)
+                    << "the entry lies under the title";
+            }
+            // Drawn again, it stays put.
+            const Edges placed = pane.m_legend.m_rect;
+            Record(QSize(400, 200), c.printing);
+            EXPECT_EQ(pane.m_legend.m_rect, placed);
+        }
         pane.m_indicators.clear();
     }
 }

@@ -134,6 +134,7 @@ bool CDemoTerminal::StartServers(const DemoTerminalOptions& options, QString* er
     m_options = options;
     gateway::Scenario scenario = gateway::Scenario::Demo();
     scenario.clockOffsetMinutes = options.clockOffsetMinutes;
+    scenario.warmupMinutes = options.warmupMinutes;
     m_gateway = std::make_unique<gateway::CLocalGateway>(scenario);
     if (!m_gateway->Start(0, QStringLiteral("127.0.0.1"), error))
         return false;

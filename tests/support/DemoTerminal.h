@@ -43,11 +43,17 @@ namespace demo {
 // One offscreen application for the process (made when there is none).
 void EnsureApplication();
 
+// The minutes of the day the demo market has traded when it opens, as
+// scripts/run-demo.sh starts it (--warmup-minutes).
+inline constexpr int kDemoWarmupMinutes = 90;
+
 struct DemoTerminalOptions {
     // The exchange's clock in minutes east of this machine's (negative:
     // west); none: the demo's own market, which opens at 10:00 whenever it
     // starts.
     std::optional<int> clockOffsetMinutes;
+    // The day's trades before the terminal starts (Scenario::warmupMinutes).
+    int warmupMinutes = kDemoWarmupMinutes;
     // The screen the main window is placed on.
     QRect screen{0, 0, 1680, 1050};
 };

@@ -111,4 +111,38 @@ TEST_F(TableWindows, AChartPaneTakesTheBottomShareOfTheSecuritiesWindow)
         << "the pane follows the table's marked rows";
 }
 
+// Window > Cascade gives each window its size hint: a table window keeps at
+// least the size it opened at (its columns whole, once its first rows gave
+// them their widths), also after the trader made it smaller.
+TEST_F(TableWindows, CascadeNeverShrinksATableWindowBelowTheSizeItOpenedAt)
+{
+    ASSERT_TRUE(StartReady());
+    Frame().resize(1400, 900);
+    PumpEvents();
+    CChildFrame* securities = TableFrame(QStringLiteral("SECURITIES"));
+    CChildFrame* trades = OpenTable(QStringLiteral("ALL_TRADES"));
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(securities, nullptr);
+    ASSERT_NE(trades, nullptr);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return trades->View()->Model()->rowCount() > 0; }));
+    PumpEvents();
+    const QList<CChildFrame*> windows{securities, trades, orders};
+    QList<QSize> opened;
+    for (CChildFrame* w : windows)
+        opened << w->size();
+    // The trader makes one smaller than it opened.
+    trades->resize(trades->width() / 2, trades->height() / 2);
+
+    ASSERT_TRUE(App().Commands().Execute(57650));
+    PumpEvents();
+    for (int i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(windows[i]->WindowKind().toStdString());
+        EXPECT_GE(windows[i]->width(), opened[i].width());
+        EXPECT_GE(windows[i]->height(), opened[i].height());
+    }
+    EXPECT_LT(securities->geometry().top(), trades->geometry().top()) << "cascaded";
+    SaveScreenshot(&Frame(), QStringLiteral("tableviews_cascade"));
+}
+
 } // namespace

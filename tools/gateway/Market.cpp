@@ -383,6 +383,19 @@ struct Bar {
 constexpr const char* kOtherFirm = "MC0099";
 constexpr int kMaxLevels = 12;
 constexpr int kWarmupSteps = 180;
+// The longer warm-up a demo asks for (Scenario::warmupMinutes) trades the
+// earlier part of the day in steps this far apart: a security still trades
+// in most minutes, while the trades the terminal loads at login stay a few
+// thousand.
+constexpr int64_t kEarlyStepMs = 4000;
+// An early step stands for many of the market's own: its aggressive orders
+// are this many times larger, so that they take whole levels of the book and
+// the price moves over the early part of the day as it does later.
+constexpr int64_t kEarlyOrderScale = 4;
+// That earlier part never reaches back past this time of the exchange's
+// day, the hour a trader's chart of the day starts at, so that an exchange
+// in its morning still shows the day's trades.
+constexpr int kEarliestOpenHour = 6;
 constexpr int kCommissionBasisPoints = 5;   // 0.05 %
 
 // Results of refusals: -18 shows the reply text as a rejection; below -89
@@ -438,6 +451,8 @@ struct CMarket::Impl {
     int64_t nextPlayerId = 1;
     int64_t steps = 0;
     int64_t startMs = 0;   // milliseconds since 1970 of the market's opening
+    int64_t elapsedMs = 0; // the market's time since its opening
+    int64_t orderScale = 1; // the size of simulated aggressive orders, in multiples
     int64_t stepMs = 1000;
     int connections = 0;
     int totalConnections = 0;
@@ -453,7 +468,7 @@ struct CMarket::Impl {
     bool Chance(int percent) { return Uniform(1, 100) <= percent; }
 
     // --- time --------------------------------------------------------------
-    int64_t NowMs() const { return startMs + steps * stepMs; }
+    int64_t NowMs() const { return startMs + elapsedMs; }
     int64_t Now() const { return NowMs() / 1000; }
 
     // --- tables ------------------------------------------------------------
@@ -558,17 +573,25 @@ struct CMarket::Impl {
     {
         BuildTables();
         stepMs = scenario.speed > 0 ? std::max<int64_t>(1, int64_t(1000.0 / scenario.speed)) : 1000;
+        // The warm-up: the early part of the day a demo asks for in steps of
+        // kEarlyStepMs, then kWarmupSteps steps of the market's own pace.
+        const int64_t lateMs = kWarmupSteps * stepMs;
+        int64_t earlyMs = int64_t(std::max(0, scenario.warmupMinutes)) * 60000;
         if (scenario.clockOffsetMinutes) {
             // The exchange's own clock: the warm-up ends at its time now, so
             // that the clock-driven steps go on from there.
             QDateTime now = ExchangeNow(scenario);
             if (scenario.date.isValid())
                 now.setDate(scenario.date);
-            startMs = now.toMSecsSinceEpoch() - kWarmupSteps * stepMs;
+            const int64_t lateStartMs = now.toMSecsSinceEpoch() - lateMs;
+            const int64_t earliestMs = QDateTime(now.date(), QTime(kEarliestOpenHour, 0)).toMSecsSinceEpoch();
+            earlyMs = std::clamp<int64_t>(lateStartMs - earliestMs, 0, earlyMs);
+            startMs = lateStartMs - earlyMs / kEarlyStepMs * kEarlyStepMs;
         } else {
             const QDate day = scenario.date.isValid() ? scenario.date : QDate::currentDate();
             startMs = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
         }
+        const int64_t earlySteps = earlyMs / kEarlyStepMs;
 
         const QList<MarketSetup> markets = scenario.markets.isEmpty() ? DemoMarkets() : scenario.markets;
         const QList<BoardSetup> boards = scenario.boards.isEmpty() ? DemoBoards() : scenario.boards;
@@ -605,6 +628,10 @@ struct CMarket::Impl {
         for (const User& u : scenario.users)
             AddAccount(u);
         SeedNewsAndMessages();
+        orderScale = kEarlyOrderScale;
+        for (int64_t i = 0; i < earlySteps; ++i)
+            OneStep(kEarlyStepMs);
+        orderScale = 1;
         for (int i = 0; i < kWarmupSteps; ++i)
             OneStep();
         RefreshDirty();
@@ -1188,7 +1215,7 @@ struct CMarket::Impl {
         const int64_t mid = (bid + offer) / 2;
         if (Chance(45)) {
             bool buy = s.fair > mid ? Chance(70) : Chance(30);
-            const int64_t quantity = Uniform(1, 15);
+            const int64_t quantity = Uniform(1, 15) * orderScale;
             const int64_t limit = buy ? offer + Uniform(0, 2) * s.step : std::max(s.step, bid - Uniform(0, 2) * s.step);
             int64_t left = 0;
             for (const Fill& f : Match(s, buy, limit, quantity, false, left))
@@ -1272,9 +1299,11 @@ struct CMarket::Impl {
         }
     }
 
-    void OneStep()
+    void OneStep() { OneStep(stepMs); }
+    void OneStep(int64_t ms)
     {
         ++steps;
+        elapsedMs += ms;
         std::vector<int> active;
         for (size_t i = 0; i < securities.size(); ++i)
             if (securities[i].setup.volatility > 0)

@@ -119,6 +119,12 @@ struct Scenario {
     // machine's shifted by the offset and the market opens at that time
     // (on `date` when one is given).
     std::optional<int> clockOffsetMinutes;
+    // Minutes of the day's session already traded when the gateway opens,
+    // beyond the short warm-up every market has: the demo's charts then
+    // have the day's bars to show. They end where the short warm-up begins
+    // and never start before 06:00 of the exchange's day (without a clock
+    // offset they follow the 10:00 opening).
+    int warmupMinutes = 0;
     // Market steps per second of wall time (0: the clock does not drive
     // the market), and steps per refresh request (the deterministic mode).
     double speed = 0;
@@ -135,6 +141,8 @@ struct Scenario {
 QDateTime ExchangeNow(const Scenario& scenario);
 // The longest clock offset a scenario takes, in minutes either way.
 inline constexpr int kMaxClockOffsetMinutes = 24 * 60;
+// The longest early session a gateway trades before it opens.
+inline constexpr int kMaxWarmupMinutes = 8 * 60;
 
 // The offset of a --clock-offset option: hours east of the machine's clock
 // (negative: west), whole or with a fraction ("5", "-7", "+5.5"). False with

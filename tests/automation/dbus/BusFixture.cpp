@@ -16,12 +16,28 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
 
 namespace bus {
 
 QDBusConnection Bus()
 {
     return QDBusConnection::sessionBus();
+}
+
+int RunUnderPrivateBus(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("VL_PRIVATE_BUS"))
+        return -1;
+    std::vector<char*> arguments = {const_cast<char*>("sh"), const_cast<char*>(VL_RUN_UNDER_BUS)};
+    arguments.insert(arguments.end(), argv, argv + argc);
+    arguments.push_back(nullptr);
+    ::execv("/bin/sh", arguments.data());
+    std::perror("run-under-bus.sh");
+    return 127;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
@@ -127,6 +143,15 @@ QVariant Plain(const QVariant& in)
 QVariantList Items(const QVariant& value)
 {
     return Plain(value).toList();
+}
+
+QList<qlonglong> MarketTradeNumbers(gateway::CLocalGateway& gate)
+{
+    QList<qlonglong> numbers;
+    for (const auto& row : gate.Market().Rows(QStringLiteral("ALL_TRADES")))
+        numbers.append(row.value(QStringLiteral("TRADENO")).toLongLong());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset)

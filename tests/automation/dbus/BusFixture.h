@@ -29,6 +29,11 @@ inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 
 QDBusConnection Bus();
 
+// A suite run by itself, outside run-under-bus.sh (as `make tsan` runs its
+// suites), runs again under it: returns the exit code of that run, or -1
+// when this process already has its private bus.
+int RunUnderPrivateBus(int argc, char** argv);
+
 // Waits for a call's reply; a failed test, with the bus's error, when the
 // call failed.
 template <class Reply>
@@ -81,6 +86,9 @@ QVariant Plain(const QVariant& value);
 // The gateway of the suites' terminal: the demo market, its login giving
 // OrdersOffset `ordersOffset`.
 std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset);
+
+// The trade numbers of the gateway's market, ascending.
+QList<qlonglong> MarketTradeNumbers(gateway::CLocalGateway& gate);
 
 // The profile of the terminal: slots 00 and 01 at the gateway as "demo".
 QString ProfilePath();

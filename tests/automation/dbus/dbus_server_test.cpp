@@ -10,7 +10,9 @@
 #include "automation/dbus/slottableproxy.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusError>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
@@ -18,9 +20,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <csignal>
@@ -46,6 +50,64 @@ const QStringList kClasses = {
     QStringLiteral("SfxPositions"), QStringLiteral("SfxClient"), QStringLiteral("SlotTable"), QStringLiteral("SlotTables"),
     QStringLiteral("Slot"), QStringLiteral("Slots"), QStringLiteral("SlotFace"), QStringLiteral("SfxDefaultBind"),
     QStringLiteral("SfxLSecurity")};
+
+// One property as the contract names it.
+struct ContractProperty {
+    QString name;
+    QString type;
+    bool writable = false;
+};
+
+QList<ContractProperty> ContractProperties(const QString& className)
+{
+    QList<ContractProperty> properties;
+    QXmlStreamReader reader(ContractFile(className));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("property"))
+            continue;
+        const auto a = reader.attributes();
+        properties.append({a.value(QLatin1String("name")).toString(), a.value(QLatin1String("type")).toString(),
+                           a.value(QLatin1String("access")) == QLatin1String("readwrite")});
+    }
+    return properties;
+}
+
+// A call of the properties interface of the object at `path`.
+QDBusMessage PropertyCall(const QString& path, const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call.setArguments(arguments);
+    return Bus().call(call, QDBus::Block, 30000);
+}
+
+// The bus type of a value as the contract writes it.
+QString TypeOf(const QVariant& value)
+{
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType()));
+}
+
+// Nothing, as the server sends an empty value.
+bool IsNothing(const QVariant& value)
+{
+    return value.userType() == qMetaTypeId<QDBusArgument>()
+        && qvariant_cast<QDBusArgument>(value).currentSignature() == QLatin1String("av") && Items(value).isEmpty();
+}
+
+// A value of the contract's type that differs from the defaults.
+QVariant SampleOf(const QString& type, int n)
+{
+    if (type == QLatin1String("s"))
+        return QStringLiteral("T%1").arg(n);
+    if (type == QLatin1String("i"))
+        return 7 + n;
+    if (type == QLatin1String("x"))
+        return qlonglong(1000 + n);
+    if (type == QLatin1String("b"))
+        return true;
+    if (type == QLatin1String("d"))
+        return 2.5 + n;
+    return QVariant::fromValue(QDBusVariant(45000.5 + n));  // "v": a time, as its day count
+}
 
 // A client entry object of this test's connection with its events recorded.
 struct Face {
@@ -566,6 +628,88 @@ TEST_F(ServerTest, CommandLineToolFollowingEndsOnInterruptAndTerminate)
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     }
+}
+
+// Every property the contract names answers through the properties
+// interface: Get with a value of its type, Set where it is writable (taking
+// the value it read back), PropertyReadOnly where it is not. A name the
+// contract does not have is refused as ever, and so is a value of another
+// type for a property of the property tables.
+TEST_F(ServerTest, EveryContractPropertyAnswersGetAndSet)
+{
+    for (const QString& cls : kClasses) {
+        const QList<ContractProperty> properties = ContractProperties(cls);
+        if (properties.isEmpty())
+            continue;
+        SCOPED_TRACE(cls.toStdString());
+        const QString path = Create(QStringLiteral("Vormlink.%1.1").arg(cls));
+        ASSERT_FALSE(path.isEmpty());
+        const QString iface = QStringLiteral("org.vormlink.Terminal.") + cls;
+        QStringList names;
+        for (const ContractProperty& p : properties) {
+            SCOPED_TRACE(p.name.toStdString());
+            names.append(p.name);
+            const QDBusMessage got = PropertyCall(path, QStringLiteral("Get"), {iface, p.name});
+            ASSERT_EQ(got.type(), QDBusMessage::ReplyMessage) << got.errorName().toStdString();
+            const QVariant value = qvariant_cast<QDBusVariant>(got.arguments().value(0)).variant();
+            // A value a record does not have yet goes as nothing, an empty array.
+            if (p.type != QLatin1String("v") && !IsNothing(value)) {
+                EXPECT_EQ(TypeOf(value), p.type);
+            }
+            const QDBusMessage set =
+                PropertyCall(path, QStringLiteral("Set"), {iface, p.name, QVariant::fromValue(QDBusVariant(value))});
+            if (!p.writable) {
+                EXPECT_EQ(set.errorName(), QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"));
+                EXPECT_EQ(set.errorMessage(), QStringLiteral("0x8002fffe"));
+                continue;
+            }
+            EXPECT_NE(set.errorName(), QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"));
+            EXPECT_NE(set.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+            // Record objects judge a client's value by their own property
+            // table (their tests say how); the others by the property's type.
+            if (!cls.startsWith(QLatin1String("Sfx")) && p.type != QLatin1String("v") && p.type != QLatin1String("s")) {
+                const QDBusMessage wrong = PropertyCall(path, QStringLiteral("Set"),
+                                                        {iface, p.name, QVariant::fromValue(QDBusVariant(QStringLiteral("x")))});
+                EXPECT_EQ(wrong.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+            }
+        }
+        const QDBusMessage all = PropertyCall(path, QStringLiteral("GetAll"), {iface});
+        ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage);
+        QStringList got = qdbus_cast<QVariantMap>(all.arguments().value(0)).keys();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(got, names);
+        for (const char* method : {"Get", "Set"}) {
+            QVariantList arguments = {iface, QStringLiteral("NoSuchProperty")};
+            if (QLatin1String(method) == QLatin1String("Set"))
+                arguments.append(QVariant::fromValue(QDBusVariant(1)));
+            const QDBusMessage unknown = PropertyCall(path, QLatin1String(method), arguments);
+            EXPECT_EQ(unknown.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")) << method;
+            EXPECT_EQ(unknown.errorMessage(), QStringLiteral("0x80020003")) << method;
+        }
+    }
+}
+
+// The table object keeps what a client writes: each writable property
+// reads back the value just put through the properties interface.
+TEST_F(ServerTest, TableObjectPropertiesReadBackWhatIsWritten)
+{
+    const QString path = Create(QStringLiteral("Vormlink.SlotTable.1"));
+    const QString iface = QStringLiteral("org.vormlink.Terminal.SlotTable");
+    int n = 0;
+    for (const ContractProperty& p : ContractProperties(QStringLiteral("SlotTable"))) {
+        if (!p.writable)
+            continue;
+        SCOPED_TRACE(p.name.toStdString());
+        const QVariant sample = SampleOf(p.type, ++n);
+        const QDBusMessage set = PropertyCall(path, QStringLiteral("Set"),
+                                              {iface, p.name, QVariant::fromValue(QDBusVariant(sample))});
+        ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorName().toStdString();
+        const QDBusMessage got = PropertyCall(path, QStringLiteral("Get"), {iface, p.name});
+        ASSERT_EQ(got.type(), QDBusMessage::ReplyMessage);
+        const QVariant value = Plain(got.arguments().value(0));
+        EXPECT_EQ(value, Plain(sample));
+    }
+    EXPECT_GT(n, 10);
 }
 
 // Last: ends the suite's terminal.

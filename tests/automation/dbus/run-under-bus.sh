@@ -34,6 +34,6 @@ cat >"$work/bus.conf" <<CONF
 CONF
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
        XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" VORMLINK_DATA_DIR="$work/vormlink" \
-       QT_QPA_PLATFORM=offscreen
+       QT_QPA_PLATFORM=offscreen VL_PRIVATE_BUS=1
 unset DBUS_SESSION_BUS_ADDRESS
 dbus-run-session --config-file="$work/bus.conf" -- "$@"

@@ -63,15 +63,6 @@ QList<qlonglong> TradeNumbers(const QMap<int, QVariantList>& copy)
     return numbers;
 }
 
-QList<qlonglong> TradeNumbers(gateway::CLocalGateway& gate)
-{
-    QList<qlonglong> numbers;
-    for (const auto& row : gate.Market().Rows(QStringLiteral("ALL_TRADES")))
-        numbers.append(row.value(QStringLiteral("TRADENO")).toLongLong());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 class TerminalFaults : public testing::Test {
 protected:
     void SetUp() override
@@ -113,8 +104,8 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
     const int table = opened.value();
     ASSERT_GT(table, 0);
     m_gateway->Market().Step(40);
-    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }))
-        << CopyOf(m_events, table).size() << " rows of " << TradeNumbers(*m_gateway).size();
+    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == MarketTradeNumbers(*m_gateway); }))
+        << CopyOf(m_events, table).size() << " rows of " << MarketTradeNumbers(*m_gateway).size();
 
     // Killed and started again on its port: a new gateway session, a market
     // that starts over.
@@ -135,8 +126,8 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
         return false;
     };
     ASSERT_TRUE(WaitUntil(
-        [&] { return tableClosed() || TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }))
-        << CopyOf(m_events, table).size() << " rows of " << TradeNumbers(*m_gateway).size();
+        [&] { return tableClosed() || TradeNumbers(CopyOf(m_events, table)) == MarketTradeNumbers(*m_gateway); }))
+        << CopyOf(m_events, table).size() << " rows of " << MarketTradeNumbers(*m_gateway).size();
     ASSERT_FALSE(tableClosed()) << "the table stays served";
     // It came again as a table just opened, and it keeps growing.
     QStringList after;
@@ -147,7 +138,7 @@ TEST_F(TerminalFaults, AClientsTableIsReplicatedAgainAfterTheGatewayRestarts)
     EXPECT_TRUE(after.contains(QStringLiteral("ClearTable")));
     const int rows = int(CopyOf(m_events, table).size());
     m_gateway->Market().Step(25);
-    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == TradeNumbers(*m_gateway); }));
+    ASSERT_TRUE(WaitUntil([&] { return TradeNumbers(CopyOf(m_events, table)) == MarketTradeNumbers(*m_gateway); }));
     EXPECT_GT(int(CopyOf(m_events, table).size()), rows);
 }
 

@@ -204,13 +204,17 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
     const size_t historyBars = size_t(live - graph.m_bars.data());
     EXPECT_GE(historyBars, 400u) << "a session of minutes before today's first bar";
 
-    // Candles on both sides of today's first bar, in the graph's colour: the
-    // last hour of bars shown, the page's tools out of the way.
+    // Candles on both sides of today's first bar, in the graph's colour:
+    // today's bars (the demo market opens with part of its day traded) and
+    // an hour of the past session's shown, the page's tools out of the way.
     page->m_Legend.SetVisible(false);
     page->m_Navigator.SetVisible(false);
     page->m_Toolbar.SetVisible(false);
     page->m_Inspector.SetVisible(false);
-    page->m_nTailSize = 60;
+    int todayBars = 0;
+    for (const CBar& bar : graph.m_bars)
+        todayBars += bar.m_nStart >= live->m_nStart;
+    page->m_nTailSize = todayBars + 60;
     QImage picture = chart.grab().toImage();
     const CPageLayout& layout = page->m_layout;
     const int firstLiveX = layout.BarX(live->m_nPageBar);

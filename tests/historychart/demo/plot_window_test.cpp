@@ -106,6 +106,24 @@ int CountColour(const QImage& image, const QRect& area, QColor colour)
     return n;
 }
 
+// Runs of neighbouring columns of a rectangle that hold a colour: the
+// candles of a chart, each apart from the next.
+int ColumnRuns(const QImage& image, const QRect& area, QColor colour)
+{
+    const QRect r = area.intersected(image.rect());
+    const QRgb want = colour.rgb() & 0xFFFFFF;
+    int runs = 0;
+    bool inRun = false;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        bool holds = false;
+        for (int y = r.top(); y <= r.bottom() && !holds; ++y)
+            holds = (image.pixel(x, y) & 0xFFFFFF) == want;
+        runs += holds && !inRun;
+        inRun = holds;
+    }
+    return runs;
+}
+
 // The inside of a pane's plot area, its frame left out.
 QRect Inside(const CPlotPane& pane)
 {
@@ -187,6 +205,14 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
     EXPECT_LE(chosen.elapsed(), 2000);
     EXPECT_TRUE(plot.m_panes[0].m_strTitle.isEmpty()) << plot.m_panes[0].m_strTitle.toStdString();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (1 min)"));
+
+    // The market opened with an hour and a half of its day traded: in
+    // one-minute bars the day so far is dozens of candles, side by side.
+    EXPECT_GE(price.m_nBarCount, 40);
+    CDemoTerminal::PumpFor(200);
+    const int candleRuns = ColumnRuns(plot.grab().toImage(), Inside(plot.m_panes[0]), Colour(price.m_crLine));
+    EXPECT_GE(candleRuns, 24) << "candles apart in the picture";
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-plot-1min-") + Suffix());
 
     // Five-second bars from the tool bar: the day so far is a row of candles.
     for (int i = 0; i < 3; ++i)
@@ -428,10 +454,19 @@ TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
         listed = listed || item.endsWith(title);
     EXPECT_TRUE(listed) << items.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Cascade")));
+    // The table window the demo's profile opens, at the size it opened at.
+    CChildFrame* securities = nullptr;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (auto* table = qobject_cast<CChildFrame*>(w); table && table->WindowKind() == QLatin1String("SECURITIES"))
+            securities = table;
+    ASSERT_NE(securities, nullptr);
+    const QSize tableOpened = securities->size();
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
     CDemoTerminal::PumpFor(100);
     EXPECT_GE(frame->width(), opened.width()) << "cascading keeps a chart at least as it opened";
     EXPECT_GE(frame->height(), opened.height());
+    EXPECT_GE(securities->width(), tableOpened.width()) << "and a table window";
+    EXPECT_GE(securities->height(), tableOpened.height());
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("historychart/demo-cascade-") + Suffix());
 
     // A place of the trader's own, then a reconnect: the chart comes back

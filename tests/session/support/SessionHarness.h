@@ -111,6 +111,15 @@ public:
     void FireUpdateRow(int slot, int tableCode, const QString& params, CItem* row) override;
     void FireDeleteRow(int slot, int tableCode, const QString& params, CItem* row) override;
     void NotifyTableOpened(int slot, CTableBase& replica) override;
+    // Notices no suite of the session asks about.
+    void FireRequested(int, double) override {}
+    void FireReplied(int, double) override {}
+    void FireUpdate(int) override {}
+    void FireClearTable(int, int, const QString&) override {}
+    void FireReplBegin(int, int, const QString&) override {}
+    void FireReplEnd(int, int, const QString&) override {}
+    void FireTableClosed(int, int, const QString&) override {}
+    void NotifyTableEmptied(int, CTableBase&) override {}
     int Disconnected() const { return m_nDisconnected.load(); }
     int Synchronized() const { return m_nSynchronized.load(); }
     int Cleared() const { return m_nCleared.load(); }

@@ -7,8 +7,12 @@
 #include "tools/gateway/Scenario.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -129,6 +133,103 @@ TEST_P(ClockOffsetFixture, TheMarketRunsOnTheExchangesClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(EastAndWest, ClockOffsetFixture, ::testing::Values(360, -420));
+
+// The demo's longer warm-up: the gateway opens with part of the day's
+// session already traded, most minutes of it with trades of a busy share at
+// moving prices, ending where the market's clock stands, never before 06:00
+// of the exchange's day and on the day whose past sessions the history
+// server serves; the trades a terminal loads at login stay a few thousand.
+struct WarmupCase {
+    const char* name;
+    int exchangeMinute;     // the exchange's time of day now; -1: no clock offset (the 10:00 opening)
+    int warmupMinutes;
+    int earliestMinute;     // no trade before this time of the exchange's day
+    int tradedMinutes;      // Brenvik trades in at least this many minutes of the day
+    int prices;             // at least this many prices
+};
+
+void PrintTo(const WarmupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The clock offset that puts the exchange's clock at that time of day now.
+int OffsetToMinuteOfDay(int minute)
+{
+    const QTime now = QTime::currentTime();
+    int offset = minute - (now.hour() * 60 + now.minute());
+    if (offset > 12 * 60)
+        offset -= 24 * 60;
+    if (offset <= -12 * 60)
+        offset += 24 * 60;
+    return offset;
+}
+
+class GatewayWarmup : public ::testing::TestWithParam<WarmupCase> {};
+
+TEST_P(GatewayWarmup, TheDayOpensWithItsEarlierTradesOnTheExchangesDay)
+{
+    const WarmupCase& c = GetParam();
+    gateway::Scenario scenario = gateway::Scenario::Demo();
+    scenario.warmupMinutes = c.warmupMinutes;
+    if (c.exchangeMinute >= 0)
+        scenario.clockOffsetMinutes = OffsetToMinuteOfDay(c.exchangeMinute);
+    QElapsedTimer built;
+    built.start();
+    gateway::CMarket market(scenario);
+    const qint64 buildMs = built.elapsed();
+    RecordProperty("build_ms", int(buildMs));
+    EXPECT_LT(buildMs, 3000) << "the gateway opens at once";
+
+    const auto clock = market.Rows(QStringLiteral("TESYSTIME"));
+    ASSERT_EQ(clock.size(), 1);
+    const int64_t marketNow = clock[0].value(QStringLiteral("TIME")).toLongLong();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(marketNow);
+    const QDate day = gateway::MarketDay(scenario);
+    if (c.exchangeMinute >= 0)
+        EXPECT_NEAR(double(marketNow), double(gateway::ExchangeNow(scenario).toSecsSinceEpoch()), 5.0);
+    else
+        EXPECT_EQ(now, QDateTime(day, QTime(10, 0)).addSecs(c.warmupMinutes * 60 + 45)) << "10:00, the warm-up, 180 quarter-second steps";
+
+    const auto trades = market.Rows(QStringLiteral("ALL_TRADES"));
+    RecordProperty("all_trades", int(trades.size()));
+    EXPECT_LE(trades.size(), 5000) << "what the terminal loads at login";
+    const QDateTime earliest = QDateTime(day, QTime(0, 0)).addSecs(c.earliestMinute * 60);
+    QSet<int64_t> minutes;
+    QSet<QString> prices;
+    for (const auto& trade : trades) {
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(trade.value(QStringLiteral("TRADETIME")).toLongLong());
+        ASSERT_EQ(time.date(), day) << "the history server's past sessions end where this day begins";
+        ASSERT_GT(time, earliest) << time.toString(Qt::ISODate).toStdString();
+        ASSERT_LE(time, now);
+        if (trade.value(QStringLiteral("SECCODE")) == QLatin1String("BRVK")
+            && trade.value(QStringLiteral("SECBOARD")) == QLatin1String("TQBR")) {
+            minutes.insert(time.toSecsSinceEpoch() / 60);
+            prices.insert(trade.value(QStringLiteral("PRICE")));
+        }
+    }
+    EXPECT_GE(minutes.size(), c.tradedMinutes) << "minutes of the day with Brenvik's trades, of " << trades.size() << " trades";
+    EXPECT_LE(minutes.size(), c.warmupMinutes + 2);
+    EXPECT_GE(prices.size(), c.prices) << "the price moves over the early part as it does later";
+
+    // The last past session closes at the opening price, where this day's
+    // trading begins.
+    QDate before = day.addDays(-1);
+    while (before.dayOfWeek() > 5)
+        before = before.addDays(-1);
+    const auto past = gateway::PastDayCandles(scenario, QStringLiteral("TQBR"), QStringLiteral("BRVK"), before);
+    ASSERT_FALSE(past.empty());
+    EXPECT_DOUBLE_EQ(past.back().close, 412.60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, GatewayWarmup,
+    ::testing::Values(WarmupCase{"OpensAtTen", -1, 90, 10 * 60, 50, 20},
+                      WarmupCase{"ExchangeAfternoon", 15 * 60, 90, 13 * 60 + 28, 50, 20},
+                      WarmupCase{"ExchangeEarlyMorning", 6 * 60 + 40, 90, 6 * 60, 20, 10},
+                      WarmupCase{"ExchangeNight", 3 * 60, 90, 2 * 60 + 58, 0, 0},
+                      WarmupCase{"ShortWarmupByDefault", 15 * 60, 0, 14 * 60 + 58, 0, 0}),
+    [](const ::testing::TestParamInfo<WarmupCase>& info) { return std::string(info.param.name); });
 
 class ScenarioFixture : public gwtest::WireFixture {
 protected:

@@ -73,6 +73,10 @@ int main(int argc, char* argv[])
                                          QStringLiteral("The exchange's clock in hours east of this machine's (negative: west); "
                                                         "the market opens at that clock's time now."),
                                          QStringLiteral("hours"));
+    const QCommandLineOption warmupOption(QStringLiteral("warmup-minutes"),
+                                          QStringLiteral("Minutes of the day's trading done before the gateway opens (default 0: "
+                                                         "under a minute), so that charts have the day's bars; at most 480."),
+                                          QStringLiteral("minutes"));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Append the log and the transaction journal to this file."),
                                        QStringLiteral("file"));
     const QCommandLineOption plainOption(QStringLiteral("no-compression"),
@@ -88,7 +92,7 @@ int main(int argc, char* argv[])
                                           QStringLiteral("key=value"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
     parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
-                       scenarioOption, printScenarioOption, speedOption, clockOption, logOption, plainOption, chainedOption,
+                       scenarioOption, printScenarioOption, speedOption, clockOption, warmupOption, logOption, plainOption, chainedOption,
                        newPasswordOption, certOption, headerOption, verboseOption});
     parser.process(app);
 
@@ -122,6 +126,12 @@ int main(int argc, char* argv[])
         if (!gateway::ParseClockOffset(parser.value(clockOption), minutes, error))
             return Fail(error);
         scenario.clockOffsetMinutes = minutes;
+    }
+    if (parser.isSet(warmupOption)) {
+        const int minutes = parser.value(warmupOption).toInt(&ok);
+        if (!ok || minutes < 0 || minutes > gateway::kMaxWarmupMinutes)
+            return Fail(QStringLiteral("bad --warmup-minutes (0 to %1)").arg(gateway::kMaxWarmupMinutes));
+        scenario.warmupMinutes = minutes;
     }
     if (parser.isSet(printScenarioOption)) {
         const QByteArray json = gateway::ScenarioToJson(scenario);
