@@ -36,6 +36,22 @@ protected:
         ASSERT_TRUE(Start());
     }
 
+    // Logged in on slot 0, a Securities and an Orders window shown normal in
+    // a 1000x700 frame.
+    void OpenTwoWindows(QList<CChildFrameBase*>& windows)
+    {
+        LogIn(0, QStringLiteral("Main"));
+        Frame().resize(1000, 700);
+        App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
+        App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
+        windows = {FindTableFrames(0, QStringLiteral("SECURITIES")).value(0),
+                   FindTableFrames(0, QStringLiteral("ORDERS")).value(0)};
+        ASSERT_FALSE(windows.contains(nullptr));
+        for (CChildFrameBase* w : windows)
+            w->showNormal();
+        PumpEvents();
+    }
+
     // Makes the current slot look logged in with the tables the gateway describes.
     void LogIn(int slot, const QString& description)
     {
@@ -202,16 +218,8 @@ TEST_F(ShellFrame, TheWindowMenuTilesBothWaysAndLinesTheIconsUpAlongTheBottom)
     EXPECT_EQ(items, (QStringList{QStringLiteral("57650 &Cascade"), QStringLiteral("57651 &Tile Horizontally"),
                                   QStringLiteral("57652 Tile &Vertically"), QStringLiteral("57649 &Arrange Icons")}));
 
-    LogIn(0, QStringLiteral("Main"));
-    Frame().resize(1000, 700);
-    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
-    App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
-    QList<CChildFrameBase*> windows{FindTableFrames(0, QStringLiteral("SECURITIES")).value(0),
-                                    FindTableFrames(0, QStringLiteral("ORDERS")).value(0)};
-    ASSERT_FALSE(windows.contains(nullptr));
-    for (CChildFrameBase* w : windows)
-        w->showNormal();
-    PumpEvents();
+    QList<CChildFrameBase*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoWindows(windows));
     const QRect area = Frame().MdiArea()->viewport()->rect();
 
     ASSERT_TRUE(App().Commands().Execute(57652));
@@ -257,16 +265,8 @@ TEST_F(ShellFrame, TheWindowMenuTilesBothWaysAndLinesTheIconsUpAlongTheBottom)
 // smaller than it was first shown, also after the trader made it smaller.
 TEST_F(ShellFrame, CascadeKeepsEachWindowAtLeastAtTheSizeItWasFirstShownAt)
 {
-    LogIn(0, QStringLiteral("Main"));
-    Frame().resize(1000, 700);
-    App().OpenTableWindow(QStringLiteral("SECURITIES"), 0, 0, 0, 1);
-    App().OpenTableWindow(QStringLiteral("ORDERS"), 0, 0, 0, 1);
-    QList<CChildFrameBase*> windows{FindTableFrames(0, QStringLiteral("SECURITIES")).value(0),
-                                    FindTableFrames(0, QStringLiteral("ORDERS")).value(0)};
-    ASSERT_FALSE(windows.contains(nullptr));
-    for (CChildFrameBase* w : windows)
-        w->showNormal();
-    PumpEvents();
+    QList<CChildFrameBase*> windows;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoWindows(windows));
     const QSize shown = windows[0]->size();
     ASSERT_EQ(windows[1]->size(), shown);
     windows[1]->resize(shown / 2);
