@@ -118,7 +118,8 @@ public:
     using QDBusContext::sendErrorReply;
 
 protected:
-    // The node's property table (Property below), in the contract's order.
+    // The node's property table (Property below), in the contract's order;
+    // a class whose contract names no property has an empty one.
     virtual std::span<const CDBusProperty> Properties() const { return {}; }
     // How a transaction's reply answers the call: (ResultMsg, RetCode);
     // (OrderNo, ResultMsg, RetCode); (ResultMsg, RetCode, OrderNo1, OrderNo2).
