@@ -67,6 +67,16 @@ qint64 PidOf(const QString& pids, const QString& role)
     return 0;
 }
 
+// This process's environment without a display: the terminal runs offscreen.
+QProcessEnvironment OffscreenEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 QProcess* Launch(const QString& work, QProcessEnvironment env)
 {
     auto* script = new QProcess;
@@ -83,10 +93,7 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment env = OffscreenEnvironment();
     std::unique_ptr<QProcess> script(Launch(work.path(), env));
     ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
 
@@ -148,10 +155,7 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment env = OffscreenEnvironment();
     const QString profilePath = work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini"));
     const QString pidsFile = work.filePath(QStringLiteral("pids"));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
