@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config ccache
+  cmake ninja-build g++ make pkg-config ccache mold
   qt6-base-dev qt6-base-dev-tools libgl-dev dbus-daemon
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcrypto++-dev libtinyxml-dev libssl-dev
