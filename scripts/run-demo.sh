@@ -70,7 +70,9 @@ trap 'exit 143' TERM
 # Starts a server in the background and waits for the port it announces in
 # its first line ("<name> listening on 127.0.0.1:<port> ..."): its process id
 # in $started_pid (noted in "pids" under the role), its port in
-# $started_port. A server that ends without announcing one ends the script.
+# $started_port. A server that ends without announcing one ends the script,
+# and so does one still silent after five minutes: a busy machine only makes
+# the wait longer.
 start_server() {
     local role=$1 name=$2 what=$3 out=$4
     shift 4
@@ -78,7 +80,8 @@ start_server() {
     started_pid=$!
     echo "$role $started_pid" >>"$work/pids"
     started_port=
-    for _ in $(seq 1 100); do
+    local deadline=$((SECONDS + 300))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         started_port=$(sed -n "s/^$name listening on [0-9.]*:\\([0-9][0-9]*\\).*/\\1/p" "$out" 2>/dev/null)
         [ -n "$started_port" ] && return 0
         kill -0 "$started_pid" 2>/dev/null || break

@@ -67,6 +67,13 @@ qint64 PidOf(const QString& pids, const QString& role)
     return 0;
 }
 
+// How long the launcher may take to start the terminal: it starts the
+// gateway and the history server first, and the sanitized history server
+// writes a year of the market's sessions before it listens. On a machine
+// that builds beside the tests that has taken over a minute; a launcher that
+// hangs still fails.
+constexpr int kLaunchMs = 5 * testwait::kHangMs;
+
 // This process's environment without a display: the terminal runs offscreen.
 QProcessEnvironment OffscreenEnvironment()
 {
@@ -98,7 +105,7 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
 
     const QString pidsFile = work.filePath(QStringLiteral("pids"));
-    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs))
+    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs))
         << script->readAllStandardError().toStdString();
     const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
     const qint64 history = PidOf(ReadFile(pidsFile), QStringLiteral("history"));
@@ -164,7 +171,7 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
         QFile::remove(pidsFile);
         std::unique_ptr<QProcess> script(Launch(work.path(), env));
         ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
-        ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, testwait::kHangMs));
+        ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs));
         profile = ReadFile(profilePath);
         ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
         ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
