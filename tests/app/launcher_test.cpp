@@ -67,11 +67,12 @@ qint64 PidOf(const QString& pids, const QString& role)
     return 0;
 }
 
-// How long the launcher may take to start the terminal: it starts the
-// gateway and the history server first, and the sanitized history server
-// writes a year of the market's sessions before it listens. On a machine
-// that builds beside the tests that has taken over a minute; a launcher that
-// hangs still fails.
+// How long the launcher may take to start the terminal, and to end after it:
+// it starts the gateway and the history server first (the sanitized history
+// server writes a year of the market's sessions before it listens), and
+// stops both after the terminal's ordinary exit. On a machine that builds
+// beside the tests either has taken over a minute; a launcher that hangs
+// still fails.
 constexpr int kLaunchMs = 5 * testwait::kHangMs;
 
 // This process's environment without a display: the terminal runs offscreen.
@@ -150,7 +151,7 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
 
     ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
-    ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
+    ASSERT_TRUE(script->waitForFinished(kLaunchMs));
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
     EXPECT_NE(::kill(pid_t(history), 0), 0) << "the history server outlived the terminal";
     EXPECT_FALSE(Accepts(port));
@@ -174,7 +175,7 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
         ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs));
         profile = ReadFile(profilePath);
         ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
-        ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
+        ASSERT_TRUE(script->waitForFinished(kLaunchMs));
     };
     QString first;
     runOnce(first);
