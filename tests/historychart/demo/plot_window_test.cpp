@@ -41,7 +41,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -106,22 +108,36 @@ int CountColour(const QImage& image, const QRect& area, QColor colour)
     return n;
 }
 
-// Runs of neighbouring columns of a rectangle that hold a colour: the
-// candles of a chart, each apart from the next.
-int ColumnRuns(const QImage& image, const QRect& area, QColor colour)
+// The bars of the price series that the picture shows as candles of their
+// own: a bar counts when its own columns (left of the next bar's) hold the
+// candle colour between its high and low. Counting runs of coloured columns
+// would not do: flat bars at one price join into a single line.
+int CandlesApart(CPlot& plot, const QImage& image, const QRect& area, QColor colour)
 {
-    const QRect r = area.intersected(image.rect());
     const QRgb want = colour.rgb() & 0xFFFFFF;
-    int runs = 0;
-    bool inRun = false;
-    for (int x = r.left(); x <= r.right(); ++x) {
+    const CPlotSeries& price = plot.m_series[0];
+    int drawn = 0;
+    int lastRight = std::numeric_limits<int>::min();
+    for (int32_t i = 0; i < price.m_nBarCount; ++i) {
+        BAR bar;
+        Edges box;
+        if (!plot.GetBarBounds(0, price.m_bars[i].start, bar, box))
+            continue;
+        const QRect own = QRect(QPoint(std::max(box.left, lastRight + 1), box.top - 1), QPoint(box.right - 1, box.bottom + 1))
+                              .intersected(area)
+                              .intersected(image.rect());
+        if (own.isEmpty())
+            continue;
         bool holds = false;
-        for (int y = r.top(); y <= r.bottom() && !holds; ++y)
-            holds = (image.pixel(x, y) & 0xFFFFFF) == want;
-        runs += holds && !inRun;
-        inRun = holds;
+        for (int x = own.left(); x <= own.right() && !holds; ++x)
+            for (int y = own.top(); y <= own.bottom() && !holds; ++y)
+                holds = (image.pixel(x, y) & 0xFFFFFF) == want;
+        if (holds) {
+            ++drawn;
+            lastRight = own.right();
+        }
     }
-    return runs;
+    return drawn;
 }
 
 // The inside of a pane's plot area, its frame left out.
@@ -210,8 +226,8 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
     // one-minute bars the day so far is dozens of candles, side by side.
     EXPECT_GE(price.m_nBarCount, 40);
     CDemoTerminal::PumpFor(200);
-    const int candleRuns = ColumnRuns(plot.grab().toImage(), Inside(plot.m_panes[0]), Colour(price.m_crLine));
-    EXPECT_GE(candleRuns, 24) << "candles apart in the picture";
+    const int candles = CandlesApart(plot, plot.grab().toImage(), Inside(plot.m_panes[0]), Colour(price.m_crLine));
+    EXPECT_GE(candles, 24) << "candles apart in the picture";
     CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo-plot-1min-") + Suffix());
 
     // Five-second bars from the tool bar: the day so far is a row of candles.
