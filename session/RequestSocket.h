@@ -36,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -710,6 +711,9 @@ public:
     int64_t m_nServerTimeValue = 0;
     int m_nServerTimeOffset = 0;
     std::atomic<uint32_t> m_nLastPassTick{0};   // written by the worker at each round's start
+    // The start of the pass whose reply the main thread is applying, while
+    // it applies one that carries it.
+    std::optional<uint32_t> m_appliedPassTick;
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_bStarting{0};
     std::atomic<int> m_bClosing{0};

@@ -242,7 +242,8 @@ void CRequestSocket::UpdateServerTimeOffset()
         return;
     // The reply took time on its way: the server's clock has moved on by the
     // time elapsed since the pass that fetched it began.
-    const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - m_nLastPassTick.load();
+    const uint32_t passTick = m_appliedPassTick.value_or(m_nLastPassTick.load());
+    const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - passTick;
     const int64_t offset = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
     // Both clocks are read in whole seconds, so the same difference measures
     // a second more or less from pass to pass. A measure within a second of

@@ -477,12 +477,14 @@ bool HandleSessionMessage(SlotMessageEvent& message)
         if (s) {
             auto* data = dynamic_cast<CTableDataPayload*>(payload.get());
             if (message.Message() == WM_SLOT_TABLEDATA) {
+                s->m_appliedPassTick = data ? data->m_passTick : std::nullopt;
                 s->OnTableOpenedData(data);
                 int64_t serverTime = 0;
                 if (data && data->m_nTableId == kSysTimeId && s->GetServerTimeValue(serverTime)) {
                     s->UpdateServerTimeOffset();
                     s->UpdateServerTime();
                 }
+                s->m_appliedPassTick.reset();
                 s->FireParsed();
             } else {
                 s->OnTableOpenedData2(data);
@@ -521,7 +523,9 @@ bool HandleSessionMessage(SlotMessageEvent& message)
         if (s) {
             auto* refresh = dynamic_cast<CRefreshPayload*>(payload.get());
             if (refresh && refresh->m_reply && !s->m_bClosed.load()) {
+                s->m_appliedPassTick = refresh->m_passTick;
                 s->ParseGroupTables_(&refresh->m_reply->m_data, refresh->m_nRoundStartNs);
+                s->m_appliedPassTick.reset();
                 s->FireParsed();
                 s->LoadWebResources(false);
             }

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 // Message numbers. Value is the integer the message carries besides its slot;
@@ -169,6 +170,10 @@ class CRunPayload : public CSlotPayload {
 public:
     explicit CRunPayload(int run) : m_nRun(run) {}
     int m_nRun;
+    // The worker's clock (ms) when the pass that fetched the data began. The
+    // main thread may apply a reply after the worker began its next pass, so
+    // the reply carries its own pass's start rather than the slot's latest.
+    std::optional<uint32_t> m_passTick;
 };
 
 // The table a views message is about.

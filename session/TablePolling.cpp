@@ -448,6 +448,7 @@ int CGatewayClient::OpenEntry(TABLEHANDLE& entry, int firstPass)
     options.maxSize = entry.maxSize;
 
     auto payload = std::make_unique<CTableDataPayload>(m_nRun);
+    payload->m_passTick = s->m_nLastPassTick.load();
     const QString params = entry.params;
     const int result = OpenTable(m_nConnection, entry.tableName, params, options, entry.reference, kCapabilities,
                                  payload->m_block, kTableKind);
@@ -514,6 +515,7 @@ int CGatewayClient::SendRefresh(const QByteArray* list, int64_t roundStartNs)
     auto payload = std::make_unique<CRefreshPayload>(m_nRun);
     payload->m_reply = std::make_unique<CReply>();
     payload->m_nRoundStartNs = roundStartNs;
+    payload->m_passTick = s->m_nLastPassTick.load();
     const int result = list ? RefreshTables(m_nConnection, *list, *payload->m_reply, kTableKind)
                             : RefreshChained(m_nConnection, *payload->m_reply);
     if (result < 0)

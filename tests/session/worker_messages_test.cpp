@@ -146,13 +146,18 @@ TEST_F(WorkerMessages, LargeBlocksOfTheTradingTablesCountAsABigUpdate)
 }
 
 // The system time table sets the slot's clock: the gateway's time plus the
-// time its pass has taken, kept as an offset to the local clock.
+// time its pass has taken, kept as an offset to the local clock. The pass is
+// the one that fetched the reply, though the worker may have begun its next
+// pass before the main thread applies the reply, as it does on a busy machine.
 TEST_F(WorkerMessages, SystemTimeBlocksSetTheSlotsClock)
 {
     const int run = m_s->m_nRun.load();
-    // The pass that fetched the block began three seconds ago.
-    m_s->m_nLastPassTick = uint32_t(m_env.m_clock.NowMs()) - 3000u;
+    const uint32_t now = uint32_t(m_env.m_clock.NowMs());
+    // The pass that fetched the block began three seconds ago; the worker's
+    // next pass began just now.
+    m_s->m_nLastPassTick = now;
     auto first = std::make_unique<CTableDataPayload>(run);
+    first->m_passTick = now - 3000u;
     const QByteArray block = Block(m_s->m_TESYSTIME);
     first->m_nReference = int32_t(m_s->m_TESYSTIME.m_nListId);
     first->m_nTableId = 18;
@@ -165,13 +170,27 @@ TEST_F(WorkerMessages, SystemTimeBlocksSetTheSlotsClock)
     ASSERT_TRUE(m_s->GetServerTimeValue(server));
     EXPECT_NEAR(double(m_s->m_nServerTimeValue), double(server + 3), 1.0) << "the clock runs from the server's time";
 
-    // A refresh of the table later in the day moves the offset with it.
+    // A refresh of the table later in the day moves the offset with it. Its
+    // pass began just now, and the worker's next pass is stamped later still.
     m_market.Step(1);
-    m_s->m_nLastPassTick = uint32_t(m_env.m_clock.NowMs());
+    m_s->m_nLastPassTick = now + 5000u;
+    auto refresh = std::make_unique<CRefreshPayload>(run);
+    refresh->m_passTick = now;
+    refresh->m_reply = std::make_unique<CReply>();
+    refresh->m_reply->m_data = Reply({Block(m_s->m_TESYSTIME)});
+    m_s->m_nRefreshInFlight = 1;
+    Deliver(WM_SLOT_REFRESHDATA, 0, std::move(refresh));
+    ASSERT_TRUE(m_s->GetServerTimeValue(server));
+    EXPECT_NEAR(double(m_s->m_nServerTimeOffset), double(server - QDateTime::currentSecsSinceEpoch()), 1.0);
+
+    // A reply handed over without its pass (a relayed one) measures from the
+    // worker's latest pass.
+    m_market.Step(1);
+    m_s->m_nLastPassTick = now - 4000u;
     const CDataArray data = Reply({Block(m_s->m_TESYSTIME)});
     EXPECT_EQ(m_s->ParseGroupTables_(&data), 0);
     ASSERT_TRUE(m_s->GetServerTimeValue(server));
-    EXPECT_NEAR(double(m_s->m_nServerTimeOffset), double(server - QDateTime::currentSecsSinceEpoch()), 1.0);
+    EXPECT_NEAR(double(m_s->m_nServerTimeOffset), double(server + 4 - QDateTime::currentSecsSinceEpoch()), 1.0);
 }
 
 TEST_F(WorkerMessages, FirstBlockOfTheCurrentRunIsAppliedAndReleasedAndAnEarlierRunsIsDropped)
