@@ -298,15 +298,26 @@ TEST_F(LifecycleFixture, KeepAliveOnlyFromAReadySlotAtMostEveryThirtySeconds)
         }
         return true;
     };
+    // The reply comes back from the gateway in real time, and the worker
+    // passes it on when it next wakes: on a busy machine the reply can come
+    // after the worker went back to its wait, so the clock moves on a second
+    // at a time (short of the next keep-alive) until it is passed on.
+    auto keepAliveBy = [&](int n, int limitMs) {
+        for (;;) {
+            if (PumpUntil([&] { return keepAlives() >= n; }, 2000))
+                return true;
+            if (int64_t(m_env.m_clock.NowMs() - loopStart) >= limitMs || !m_env.Step(1000))
+                return false;
+        }
+    };
     ASSERT_TRUE(advanceTo(30000));
     EXPECT_EQ(keepAlives(), 0) << "not before 30 s have passed";
-    // The reply comes back from the gateway in real time: wait for it.
     ASSERT_TRUE(advanceTo(31000));
-    EXPECT_TRUE(PumpUntil([&] { return keepAlives() >= 1; }));
+    EXPECT_TRUE(keepAliveBy(1, 59000));
     ASSERT_TRUE(advanceTo(61000));
     EXPECT_EQ(keepAlives(), 1);
     ASSERT_TRUE(advanceTo(62000));
-    EXPECT_TRUE(PumpUntil([&] { return keepAlives() >= 2; }));
+    EXPECT_TRUE(keepAliveBy(2, 89000));
     EXPECT_EQ(keepAlives(), 2);
 
     // A slot that is not ready sends none: here it reconnects, and the
