@@ -109,9 +109,10 @@ int CountColour(const QImage& image, const QRect& area, QColor colour)
 }
 
 // The bars of the price series that the picture shows as candles of their
-// own: a bar counts when its own columns (left of the next bar's) hold the
-// candle colour between its high and low. Counting runs of coloured columns
-// would not do: flat bars at one price join into a single line.
+// own: a bar counts when its own columns (right of the candle counted before
+// it) hold the candle colour between its high and low. Counting runs of
+// coloured columns would not do: flat bars at one price join into a single
+// line.
 int CandlesApart(CPlot& plot, const QImage& image, const QRect& area, QColor colour)
 {
     const QRgb want = colour.rgb() & 0xFFFFFF;
