@@ -125,11 +125,8 @@ int CChartCollectionEditor::DoModal()
 
 bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPane)
 {
+    m_pOwnChart = &chart;
     RefillFromOpenWindows();
-    if (std::find(m_items.begin(), m_items.end(), &chart) == m_items.end()) {
-        m_items.push_back(&chart);
-        m_known.push_back(&chart);
-    }
     for (CChart* c : m_items)
         c->m_bSelectedInEditor = c == &chart ? 1 : 0;
     m_nFontMode = infoPane ? 1 : 0;
@@ -141,6 +138,8 @@ bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPa
     const int result = DoModal();
     m_items.clear();
     m_known.clear();
+    m_pageItem.m_pChart = nullptr;
+    m_pOwnChart = nullptr;
     return result == QDialog::Accepted;
 }
 
@@ -528,6 +527,33 @@ void CChartCollectionEditor::RefillFromOpenWindows()
         m_items.push_back(&view->Chart());
         m_known.push_back(&view->Chart());
     }
+    // The chart the editor was opened from stays listed while it lives,
+    // though no saved window shows it.
+    if (CChart* own = m_pOwnChart.data(); own && std::find(m_items.begin(), m_items.end(), own) == m_items.end()) {
+        m_items.push_back(own);
+        m_known.push_back(own);
+    }
+    for (CChart* chart : m_items)
+        connect(chart, &QObject::destroyed, this, &CChartCollectionEditor::OnChartDestroyed, Qt::UniqueConnection);
+}
+
+void CChartCollectionEditor::OnChartDestroyed(QObject* object)
+{
+    // Only the address is compared: the chart is already half destroyed.
+    auto gone = [object](const CChart* chart) { return static_cast<const QObject*>(chart) == object; };
+    const bool listed = std::any_of(m_items.begin(), m_items.end(), gone)
+                        || std::any_of(m_known.begin(), m_known.end(), gone);
+    std::erase_if(m_items, gone);
+    std::erase_if(m_known, gone);
+    if (m_pageItem.m_pChart && gone(m_pageItem.m_pChart))
+        m_pageItem.m_pChart = nullptr;
+    // A window closed under the open editor (by "Chart Windows", or a new
+    // session closing the slot's windows) leaves its row at once: the list
+    // and the grid never draw a chart that is gone.
+    if (listed && m_bOpen) {
+        FillList(true);
+        FillProperties();
+    }
 }
 
 void CChartCollectionEditor::OnRemove()
@@ -561,14 +587,21 @@ void CChartCollectionEditor::OnAdd()
     QStringList names;
     for (const CChart* chart : m_items)
         names << chart->m_strName;
+    QStringList selected;
+    for (const CChart* chart : SelectedCharts())
+        selected << chart->m_strName;
     COpenChartDlg dialog(nullptr, 0, true);
-    if (dialog.DoModal() != QDialog::Accepted)
-        return;
+    const bool opened = dialog.DoModal() == QDialog::Accepted;
+    // Cancelled or not, the dialog may have closed or deleted windows of
+    // listed charts: the list follows the windows open now.
     RefillFromOpenWindows();
     for (CChart* chart : m_items)
-        chart->m_bSelectedInEditor = names.contains(chart->m_strName) ? 0 : 1;
+        chart->m_bSelectedInEditor =
+            (opened ? !names.contains(chart->m_strName) : selected.contains(chart->m_strName)) ? 1 : 0;
     FillList(true);
     FillProperties();
+    if (!opened)
+        return;
     if (m_bAutoApply)
         Apply();
     else {

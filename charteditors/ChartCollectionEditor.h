@@ -7,6 +7,7 @@
 #include "controls/CollectionEditor.h"
 #include "controls/ResizableDialog.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -70,6 +71,7 @@ protected:
 
 private:
     void OnPropertyChanged(int itemId, qint64 value);
+    void OnChartDestroyed(QObject* object);
     std::vector<CChart*> SelectedCharts() const;
     void DoDataExchange(bool save);
     void SaveState();
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<CPageCollectionEditor> m_pPageEditor;
     CPageCollectionItem m_pageItem;
     bool m_bOpen = false;
+    QPointer<CChart> m_pOwnChart;   // the chart the editor was opened from
 };
 
 // The count of open chart windows, for a properties grid.

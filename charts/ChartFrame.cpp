@@ -89,6 +89,10 @@ public:
         }
         page->ResetData();
         page->m_bDataChanged = 1;
+        // The trader sees what the command did: a pane showing its info
+        // list turns to the chart page, as "Show Chart Pane" turns it.
+        if (pane->Chart().m_nPaneMode != 0)
+            pane->Commands().Execute(kCmdChartPane);
         pane->Chart().InvalidateAll();
         return !page->m_graphs.empty();
     }

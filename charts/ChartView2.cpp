@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableView>
 #include <QWheelEvent>
@@ -211,11 +212,19 @@ void CChartView2::contextMenuEvent(QContextMenuEvent* event)
     const CVormlinkApp* app = CVormlinkApp::Instance();
     if (app && app->IsScreenLocked())
         return;
-    m_chart.m_bMenuOpen = 1;
     const QString name = MenuNameAt(m_chart.mapFromGlobal(event->globalPos()));
-    QMenu* menu = CreateMenu(name, this);
+    // A command of the menu runs inside exec and may end this window (a
+    // chart closed or deleted from "Chart Windows", a new session closing
+    // the slot's windows); the menu, a child of the view, then goes with it.
+    const QPointer<CChartView2> alive(this);
+    const QPointer<QMenu> menu(CreateMenu(name, this));
+    if (!menu)
+        return;
+    m_chart.m_bMenuOpen = 1;
     menu->exec(event->globalPos());
-    delete menu;
+    if (!alive)
+        return;
+    delete menu.data();
     m_chart.m_bMenuOpen = 0;
 }
 

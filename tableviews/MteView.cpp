@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -1174,10 +1175,19 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
             if (const BASEFIELD* field = m_pModel->FieldAt(column))
                 m_nContextField = field->id;
     }
-    QMenu menu(this);
-    BuildViewContextMenu(*this, menu, headerColumn);
-    if (QAction* chosen = menu.exec(globalPoint))
-        RunViewCommand(*this, chosen->data().toInt());
+    // The window may end while its menu is up (a new session closes the
+    // slot's windows), and the menu, its child, with it; the command runs
+    // after the menu has gone, on a window still there.
+    const QPointer<CMteView> alive(this);
+    const QPointer<QMenu> menu(new QMenu(this));
+    BuildViewContextMenu(*this, *menu, headerColumn);
+    QAction* chosen = menu->exec(globalPoint);
+    if (!alive || !menu)
+        return;
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu.data();
+    if (chosen)
+        RunViewCommand(*this, id);
 }
 
 // --- Display options ---------------------------------------------------------------------------

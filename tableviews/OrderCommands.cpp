@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -614,28 +615,41 @@ void SecurityProperties(CMteView& view)
     CRequestSocket* s = view.Slot();
     if (!s || !Host())
         return;
-    std::vector<CLSecurity*> live;
+    // The editor works on copies, and the rows are found again by board and
+    // code once it has closed: while it is open a new session may load the
+    // securities afresh (freeing the rows it was opened for) or close the
+    // window it was opened from.
+    std::vector<std::unique_ptr<CLSecurity>> owned;
+    auto take = [s, &owned](const QString& board, const QString& code) {
+        if (const CLSecurity* found = s->FindSecurity(board, code, false))
+            owned.push_back(std::make_unique<CLSecurity>(*found));
+    };
     if (Is(view.TableName(), "SECURITIES")) {
         for (CItem* row : SelectedRows(view))
             if (const auto* r = dynamic_cast<const CLSecurity*>(row))
-                if (CLSecurity* found = s->FindSecurity(r->SECBOARD, r->SECCODE, false))
-                    live.push_back(found);
+                take(r->SECBOARD, r->SECCODE);
     } else if (Is(view.TableName(), "ORDERBOOK")) {
         if (CChildFrame* frame = FrameOf(view))
-            if (CLSecurity* found = s->FindSecurity(frame->Board(), frame->SecCode(), false))
-                live.push_back(found);
+            take(frame->Board(), frame->SecCode());
     }
-    std::vector<std::unique_ptr<CLSecurity>> owned;
     std::vector<CLSecurity*> copies;
-    for (CLSecurity* security : live) {
-        owned.push_back(std::make_unique<CLSecurity>(*security));
-        copies.push_back(owned.back().get());
-    }
-    if (!Host()->EditSecurities(&view, view.SlotIndex(), copies))
+    for (const auto& copy : owned)
+        copies.push_back(copy.get());
+    const QPointer<CMteView> alive(&view);
+    const int slot = view.SlotIndex();
+    // Owned by the main window, not the table window, which may end while
+    // the editor is up.
+    if (!Host()->EditSecurities(view.window(), slot, copies))
         return;
-    for (size_t i = 0; i < live.size() && i < copies.size(); ++i) {
-        CLSecurity& to = *live[i];
-        const CLSecurity& from = *copies[i];
+    s = SlotOf(slot);
+    if (!s)
+        return;
+    for (const auto& copy : owned) {
+        const CLSecurity& from = *copy;
+        CLSecurity* found = s->FindSecurity(from.SECBOARD, from.SECCODE, false);
+        if (!found)
+            continue;   // no longer listed by the session: nothing to write to
+        CLSecurity& to = *found;
         if (from.m_bPersonal != to.m_bPersonal) {
             to.m_bPersonal = from.m_bPersonal;
             s->SavePersonalListFlag(to);
@@ -665,7 +679,8 @@ void SecurityProperties(CMteView& view)
             s->SaveFixedAmount(to);
         }
     }
-    view.List()->viewport()->update();
+    if (alive && alive->List())
+        alive->List()->viewport()->update();
 }
 
 // --- Registration ------------------------------------------------------------------------------------------
@@ -733,10 +748,21 @@ const CShellRegistrar registrar([] {
         RegisterViewCommand(id, [](CMteView&) {}, [](CMteView&, bool& e, bool& c) { Enable(e, c, false); });
 
     RegisterViewCommand(kOpenChart, OpenChart, [](CMteView& v, bool& e, bool& c) { Enable(e, c, OpenChartEnabled(v)); });
-    auto paneRule = [](CMteView& v, bool& e, bool& c) {
+    // The pane commands work on the chart pane below a securities window;
+    // where there is none, or nothing is selected, they are greyed and say so.
+    auto paneReason = [](CMteView& v) -> QString {
         const CRequestSocket* s = v.Slot();
-        Enable(e, c, Host() && Is(v.TableName(), "SECURITIES") && v.GetSelectedCount() > 0 && s && !s->m_bClosed.load());
+        if (!Host() || !Is(v.TableName(), "SECURITIES") || !Host()->HasChartPane(v))
+            return QStringLiteral("This window has no chart pane");
+        if (!s || s->m_bClosed.load())
+            return QStringLiteral("The session is closed");
+        if (v.GetSelectedCount() == 0)
+            return QStringLiteral("Select the securities in the table first");
+        return QString();
     };
+    auto paneRule = [paneReason](CMteView& v, bool& e, bool& c) { Enable(e, c, paneReason(v).isEmpty()); };
+    for (int id : {int(kPlaceOnChart), int(kAddToChart), int(kRemoveGraph)})
+        RegisterViewCommandReason(id, paneReason);
     RegisterViewCommand(kPlaceOnChart, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Place); }, paneRule);
     RegisterViewCommand(kAddToChart, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Add); }, paneRule);
     RegisterViewCommand(kRemoveGraph, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Remove); }, paneRule);

@@ -17,6 +17,12 @@ QHash<int, Entry>& Registry()
     return commands;
 }
 
+QHash<int, ViewCommandReason>& Reasons()
+{
+    static QHash<int, ViewCommandReason> reasons;
+    return reasons;
+}
+
 } // namespace
 
 void RegisterViewCommand(int id, ViewCommandHook hook, ViewCommandUpdate update)
@@ -50,4 +56,15 @@ void ViewCommandState(CMteView& view, int id, bool& enabled, bool& checked)
     }
     enabled = view.IsCommandEnabled(id);
     checked = view.IsCommandChecked(id);
+}
+
+void RegisterViewCommandReason(int id, ViewCommandReason reason)
+{
+    Reasons().insert(id, std::move(reason));
+}
+
+QString ViewCommandGreyedReason(CMteView& view, int id)
+{
+    const auto it = Reasons().constFind(id);
+    return it != Reasons().constEnd() && *it ? (*it)(view) : QString();
 }

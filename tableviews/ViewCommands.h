@@ -3,6 +3,8 @@
 // carries out its own; the commands whose work lives elsewhere (filters,
 // order dialogs, exports) register here, so that their folders plug into
 // every table window. A command nobody carries out stays greyed.
+#include <QString>
+
 #include <functional>
 
 class CMteView;
@@ -15,6 +17,12 @@ void RegisterViewCommand(int id, ViewCommandHook hook, ViewCommandUpdate update 
 void RunViewCommand(CMteView& view, int id);
 // The command's state in the view now.
 void ViewCommandState(CMteView& view, int id, bool& enabled, bool& checked);
+
+// Why a greyed command is greyed in the view now, in the trader's words, for
+// its menu item's tooltip and the status bar; "" when it says nothing.
+using ViewCommandReason = std::function<QString(CMteView& view)>;
+void RegisterViewCommandReason(int id, ViewCommandReason reason);
+QString ViewCommandGreyedReason(CMteView& view, int id);
 
 // The column chooser as the table windows point it at their view.
 class IFieldChooserBinding {

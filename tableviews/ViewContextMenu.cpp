@@ -41,6 +41,13 @@ public:
         bool enabled = false, checked = false;
         ViewCommandState(m_view, id, enabled, checked);
         a->setEnabled(enabled);
+        // A greyed item says why, where the trader looks: its tooltip and
+        // the status bar while the pointer rests on it.
+        if (const QString reason = enabled ? QString() : ViewCommandGreyedReason(m_view, id); !reason.isEmpty()) {
+            a->setToolTip(reason);
+            a->setStatusTip(reason);
+            m_menu.setToolTipsVisible(true);
+        }
         if (checked) {
             a->setCheckable(true);
             a->setChecked(true);

@@ -163,6 +163,29 @@ void RunAllAutoExports()
 
 namespace {
 
+// Empty when Convert Data can run in the window: a live session, trades
+// listed, and a filter that names one security on one board. The command
+// needs the security itself (its lot size, decimals and symbol), so a
+// filter it cannot resolve greys it rather than letting a click do nothing.
+QString ConvertDataGreyedReason(CMteView& view)
+{
+    const CTableBase* t = view.Replica();
+    if (!t || view.TableName() != QLatin1String("ALL_TRADES"))
+        return QStringLiteral("Convert Data works on an All Trades window");
+    if (Terminated(view))
+        return QStringLiteral("The session is closed");
+    if (t->ShowAll)
+        return QStringLiteral("Turn off \"Show All\" and filter the window on one security to convert its trades");
+    if (t->FilterBoardID.isEmpty() || t->FilterSecCode.isEmpty())
+        return QStringLiteral("Filter the window on one board and one security to convert its trades");
+    if (t->Items().Count() == 0)
+        return QStringLiteral("The window lists no trades of the filtered security yet");
+    CTableExport* e = ViewExporter(view);
+    if (!e || !e->FindFilterSecurity())
+        return QStringLiteral("The filter names more than one security: choose one board and one security");
+    return QString();
+}
+
 const bool registered = [] {
     RegisterViewCommand(
         exportcmd::SaveTable,
@@ -201,11 +224,10 @@ const bool registered = [] {
                 RunConvertDataDialog(*e, view.SlotIndex(), &view);
         },
         [](CMteView& view, bool& enabled, bool& checked) {
-            const CTableBase* t = view.Replica();
-            enabled = t && !Terminated(view) && t->Items().Count() > 0 && !t->FilterBoardID.isEmpty()
-                      && !t->FilterSecCode.isEmpty() && !t->ShowAll;
+            enabled = ConvertDataGreyedReason(view).isEmpty();
             checked = false;
         });
+    RegisterViewCommandReason(exportcmd::ConvertData, ConvertDataGreyedReason);
     RegisterSlotHook(QStringLiteral("RunAutoExports"), [](int) { RunAllAutoExports(); });
     // The report popup of TRADES windows.
     RegisterViewPopup(QStringLiteral("Report"), [](CMteView& view, QWidget* parent) {

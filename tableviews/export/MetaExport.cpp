@@ -42,7 +42,30 @@ CLSecurity* CTableExport::FindFilterSecurity() const
     if (!table || table->FilterBoardID.isEmpty() || table->FilterSecCode.isEmpty())
         return nullptr;
     ITableSession* session = table->Session();
-    return session ? session->FindSecurity(table->FilterBoardID, table->FilterSecCode, true) : nullptr;
+    if (!session)
+        return nullptr;
+    if (CLSecurity* security = session->FindSecurity(table->FilterBoardID, table->FilterSecCode, true))
+        return security;
+    // The filter bar's list names a security as the window shows it (its
+    // short name, or its code in brackets), and a typed text may be a
+    // pattern: the filter names one security when every trade the window
+    // lists is of that one, on the filter's board.
+    const CLBaseTrade* first = nullptr;
+    const CListItems& items = table->Items();
+    for (int i = 0; i < items.Count(); ++i) {
+        const CItem* row = items.RowAt(i);
+        if (!row || (row->m_nKind != CLBaseTrade::kKind && row->m_nKind != CLTrade::kKind))
+            return nullptr;
+        const auto* trade = static_cast<const CLBaseTrade*>(row);
+        if (!first) {
+            if (trade->SECBOARD != table->FilterBoardID)
+                return nullptr;
+            first = trade;
+        } else if (trade->SECBOARD != first->SECBOARD || trade->SECCODE != first->SECCODE) {
+            return nullptr;
+        }
+    }
+    return first ? session->FindSecurity(first->SECBOARD, first->SECCODE, true) : nullptr;
 }
 
 bool CTableExport::SaveMetaExportTo(const QString& ticker, const QString& path, int filterIndex)
@@ -89,8 +112,10 @@ bool CTableExport::WriteMetaExport(const QString& ticker, const QString& path, b
     // A lot divider of 0 counts as 1 rather than dividing by zero.
     const int64_t lotSize = security->LOTSIZE;
     const int64_t lotDivider = security->LOTDIVIDER != 0 ? security->LOTDIVIDER : 1;
-    const QString board = table->FilterBoardID;
-    const QString code = table->FilterSecCode;
+    // The trades of the security the filter names, however the filter
+    // names it.
+    const QString board = security->SECBOARD;
+    const QString code = security->SECCODE;
 
     std::unique_ptr<IExportProgress> progress =
         Progress(kConvertingText, ticker, (selection ? m_view.SelectedCount() : m_view.ItemCount()) + 2);

@@ -1,0 +1,394 @@
+// The commands of the table windows' context menus as a trader meets them
+// in the demo terminal, each proven where the trader looks:
+// - "Add To Chart", "Place On Chart" and "Remove from Chart" of the
+//   Securities window turn its lower pane to the chart page and draw (or
+//   take away) the graphs there, greyed with the reason where they cannot;
+// - "Convert Data" of All Trades, filtered on one security through the
+//   filter bar, opens its dialog and writes the workbook of bars, greyed
+//   with the reason until the filter names one security;
+// - "Security Properties..." under a new session of the gateway while it
+//   is open: the session closes and restores the window, loads the
+//   securities afresh and closes the editor as by Cancel; nothing is
+//   written into rows that are gone, and the command works on the new
+//   session's rows.
+// Pictures land under the screenshot folder's tableviews/.
+#include "tests/support/DemoTerminal.h"
+
+#include "charteditors/SecurityCollection.h"
+#include "charts/Chart.h"
+#include "charts/ChartLayout.h"
+#include "charts/ChartPage.h"
+#include "charts/ChartView2.h"
+#include "charts/Graph.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/FileDialogEx.h"
+#include "session/RequestSocket.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/Trade.h"
+#include "tablemodel/TableBase.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tableviews/export/dialogs/ConvertDataDlg.h"
+#include "tableviews/export/dialogs/DialogIds.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/support/XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <functional>
+
+namespace {
+
+constexpr int kConvertData = 34041, kPlaceOnChart = 34083, kAddToChart = 34084, kRemoveFromChart = 34085,
+              kSecurityProperties = 34119;
+
+QString Shot(QWidget* widget, const QString& name)
+{
+    const QString path = demo::CDemoTerminal::Shot(widget, QStringLiteral("tableviews/") + name);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+    return path;
+}
+
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    return demo::CDemoTerminal::PumpUntil(condition);
+}
+
+QAction* ItemOf(QMenu& menu, int command)
+{
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && !a->menu() && a->data().toInt() == command)
+            return a;
+    return nullptr;
+}
+
+// The tooltip the menu shows with the pointer resting on the item.
+QString TooltipOf(QMenu& menu, QAction* item)
+{
+    QToolTip::hideText();
+    const QPoint at = menu.actionGeometry(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QCoreApplication::sendEvent(&menu, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// Pixels of the colour (give or take a little) in a rectangle of the picture.
+int CountColour(const QImage& image, const QRect& area, QColor colour)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+QColor FromColorRef(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+class TableCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+        m_demo.Frame().showMaximized();
+    }
+
+    CChildFrame* TableWindow(const QString& table)
+    {
+        for (QMdiSubWindow* w : m_demo.Windows())
+            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
+                return frame;
+        return nullptr;
+    }
+
+    // The list row of a security or a trade of that code; -1 when not listed.
+    static int RowOf(CMteView& view, const QString& code)
+    {
+        for (int row = 0; row < view.Model()->rowCount(); ++row) {
+            const CItem* item = view.Model()->RowAt(row);
+            if (const auto* s = dynamic_cast<const CLSecurity*>(item); s && s->SECCODE.trimmed() == code)
+                return row;
+        }
+        return -1;
+    }
+
+    // A right click on the list row (or below the rows for -1, where the
+    // selection stays as it is); `act` runs on the menu while it is up and
+    // answers it. With `choose`, the item of that command is then chosen by
+    // the keyboard, as a trader does, and runs as the menu returns.
+    void RightClick(CMteView& view, int row, const std::function<void(QMenu&)>& act, int choose = 0)
+    {
+        QTableView* list = view.List();
+        QPoint at;
+        if (row >= 0) {
+            list->scrollTo(list->model()->index(row, 0));
+            at = list->visualRect(list->model()->index(row, 0)).center();
+        } else {
+            at = QPoint(10, list->viewport()->height() - 4);
+        }
+        QTimer::singleShot(0, [act, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                ADD_FAILURE() << "no menu";
+                return;
+            }
+            act(*menu);
+            QAction* item = choose ? ItemOf(*menu, choose) : nullptr;
+            if (!item) {
+                menu->close();
+                return;
+            }
+            EXPECT_TRUE(item->isEnabled()) << choose;
+            menu->setActiveAction(item);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        // The menu and its command run inside the press; the window may
+        // have ended by then.
+        const QPointer<QWidget> viewport = list->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        if (viewport)
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    }
+
+    demo::CDemoTerminal m_demo;
+};
+
+// --- The chart pane below the Securities window ---------------------------------------------------------------
+
+TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
+{
+    CChildFrame* frame = TableWindow(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    frame->showMaximized();
+    CMteView& view = *frame->View();
+    auto* pane = qobject_cast<CChartView2*>(frame->ChartPane());
+    ASSERT_NE(pane, nullptr) << "the window has its chart pane below the table";
+    CChart& chart = pane->Chart();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(view, QStringLiteral("BRVK")) >= 0 && RowOf(view, QStringLiteral("NRDS")) >= 0; }));
+    CChartPage* page = chart.GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(chart.m_nPaneMode, 1) << "the pane opens on its info list";
+    Shot(frame, QStringLiteral("pane_before"));
+
+    // Nothing selected: greyed, and saying why.
+    view.List()->selectionModel()->clearSelection();
+    QString reason;
+    bool greyed = false;
+    RightClick(view, -1, [&](QMenu& menu) {
+        QAction* add = ItemOf(menu, kAddToChart);
+        ASSERT_NE(add, nullptr);
+        greyed = !add->isEnabled();
+        reason = TooltipOf(menu, add);
+        Shot(&menu, QStringLiteral("pane_menu_greyed"));
+    });
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(reason, QStringLiteral("Select the securities in the table first"));
+
+    // "Add To Chart" on Brenvik: the pane turns to its chart page, and the
+    // graph is drawn there once the trades come in.
+    const QImage infoList = chart.grab().toImage();
+    RightClick(view, RowOf(view, QStringLiteral("BRVK")), [](QMenu& menu) { Shot(&menu, QStringLiteral("pane_menu")); },
+               kAddToChart);
+    EXPECT_EQ(chart.m_nPaneMode, 0) << "the chart page is shown";
+    ASSERT_EQ(page->m_graphs.size(), 1u);
+    CGraph& graph = *page->m_graphs[0];
+    EXPECT_EQ(graph.m_strKey.trimmed(), QStringLiteral("TQBRBRVK"));
+    ASSERT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        pane->RefreshLiveData();
+        return graph.m_bars.size() >= 2;
+    }));
+    QImage picture = chart.grab().toImage();
+    const QRect price = page->m_layout.pricePane.Pixels();
+    ASSERT_FALSE(price.isEmpty());
+    const QColor brenvik = FromColorRef(graph.m_crEffective[0]);
+    EXPECT_GT(CountColour(picture, price, brenvik), 20) << "the graph is drawn";
+    EXPECT_LT(CountColour(infoList, price, brenvik), 5) << "where the info list showed no graph";
+    Shot(frame, QStringLiteral("pane_add_to_chart"));
+
+    // "Place On Chart" on Nordsund: its graph alone.
+    RightClick(view, RowOf(view, QStringLiteral("NRDS")), [](QMenu&) {}, kPlaceOnChart);
+    ASSERT_EQ(page->m_graphs.size(), 1u);
+    EXPECT_EQ(page->m_graphs[0]->m_strKey.trimmed(), QStringLiteral("TQBRNRDS"));
+    Shot(frame, QStringLiteral("pane_place_on_chart"));
+
+    // Back on the info list, "Remove from Chart" shows the emptied page.
+    pane->Commands().Execute(kCmdInfoPane);
+    ASSERT_EQ(chart.m_nPaneMode, 1);
+    RightClick(view, RowOf(view, QStringLiteral("NRDS")), [](QMenu&) {}, kRemoveFromChart);
+    EXPECT_EQ(chart.m_nPaneMode, 0);
+    EXPECT_TRUE(page->m_graphs.empty());
+    picture = chart.grab().toImage();
+    EXPECT_LT(CountColour(picture, page->m_layout.pricePane.Pixels(), brenvik), 5) << "no graph drawn";
+    Shot(frame, QStringLiteral("pane_remove_from_chart"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// --- Convert Data of All Trades ------------------------------------------------------------------------------------
+
+TEST_F(TableCommands, ConvertDataOfTheFilteredSecurityWritesItsBars)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("All Trades")}));
+    CChildFrame* frame = TableWindow(QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView& view = *frame->View();
+    ASSERT_TRUE(PumpUntil([&] { return view.Model()->rowCount() > 10; }));
+
+    // Unfiltered: greyed, and saying why.
+    QString reason;
+    bool greyed = false;
+    RightClick(view, 0, [&](QMenu& menu) {
+        QAction* convert = ItemOf(menu, kConvertData);
+        ASSERT_NE(convert, nullptr);
+        greyed = !convert->isEnabled();
+        reason = TooltipOf(menu, convert);
+        Shot(&menu, QStringLiteral("convert_data_greyed"));
+    });
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(reason, QStringLiteral("Filter the window on one board and one security to convert its trades"));
+
+    // The filter bar: the board, then the security as its list names it.
+    auto choose = [](QComboBox* combo, const QString& text) {
+        const int index = combo ? combo->findText(text) : -1;
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    };
+    choose(frame->BoardFilter(), QStringLiteral("TQBR"));
+    choose(frame->SecurityFilter(), QStringLiteral("Brenvik"));
+    ASSERT_TRUE(PumpUntil([&] { return view.Model()->rowCount() > 0; }));
+    int trades = 0;
+    for (int row = 0; row < view.Model()->rowCount(); ++row) {
+        const auto* t = dynamic_cast<const CLBaseTrade*>(view.Model()->RowAt(row));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->SECCODE.trimmed(), QStringLiteral("BRVK"));
+        ++trades;
+    }
+    Shot(frame, QStringLiteral("convert_data_filtered"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("brenvik.xlsx"));
+    QString ticker;
+    bool dialogShown = false, fileDialogShown = false;
+    WhenModalDialog<CConvertDataDlg>([&](CConvertDataDlg& d) {
+        dialogShown = true;
+        auto* edit = DialogCtl<QLineEdit>(d, ExportDialogIds::kTicker);
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(QStringLiteral("BRVK"));
+        ticker = edit->text().trimmed();
+        auto* minutes = DialogCtl<QLineEdit>(d, ExportDialogIds::kMinutesPerBar);
+        minutes->setText(QStringLiteral("5"));
+        Shot(&d, QStringLiteral("convert_data_dialog"));
+        WhenModalDialog<CFileDialogEx>([&](CFileDialogEx& f) {
+            fileDialogShown = true;
+            f.selectFile(file);
+            Shot(&f, QStringLiteral("convert_data_file"));
+            QMetaObject::invokeMethod(&f, "accept");
+        });
+        DialogCtl<QPushButton>(d, ExportDialogIds::kOk)->click();
+    });
+    RightClick(view, 0, [](QMenu& menu) { Shot(&menu, QStringLiteral("convert_data_menu")); }, kConvertData);
+    EXPECT_TRUE(dialogShown) << "the dialog opens from All Trades";
+    EXPECT_TRUE(fileDialogShown);
+
+    // The workbook: the title, the column names, and bars of the ticker.
+    xlsx::Workbook book;
+    QString error;
+    ASSERT_TRUE(book.Load(file, &error)) << error.toStdString();
+    EXPECT_EQ(book.Text(QStringLiteral("A1")), QStringLiteral("MetaExport data file for \"%1\"").arg(ticker));
+    EXPECT_EQ(book.Text(QStringLiteral("A2")), QStringLiteral("TICKER"));
+    EXPECT_EQ(book.Text(QStringLiteral("I2")), QStringLiteral("VOLUME"));
+    EXPECT_EQ(book.Text(QStringLiteral("A3")), ticker);
+    EXPECT_EQ(book.Text(QStringLiteral("B3")), QStringLiteral("I"));
+    EXPECT_GT(book.Number(QStringLiteral("E3")), 100.0) << "Brenvik's price";
+    EXPECT_LT(book.Number(QStringLiteral("E3")), 1000.0);
+    EXPECT_GT(trades, 0);
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// --- Security Properties under a new session -------------------------------------------------------------------
+
+TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
+{
+    CChildFrame* frame = TableWindow(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CRequestSocket& slot = m_demo.Slot();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(*view, QStringLiteral("BRVK")) >= 0; }));
+    const CLSecurity* before = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(before, nullptr);
+    const uint8_t hot = before->m_bHot;
+    const int sessionsBefore = m_demo.Gateway().ConnectionCount();
+    QPointer<CChildFrame> oldWindow = frame;
+
+    // A new session of the gateway while the editor is up, with an edit
+    // made: the window it was opened from is closed and restored, the rows
+    // loaded anew, and the editor closed as by Cancel, so nothing is written.
+    bool reloaded = false;
+    QPointer<CSecurityCollection> open;
+    WhenModalDialog<CSecurityCollection>([&](CSecurityCollection& editor) {
+        open = &editor;
+        ASSERT_EQ(editor.Securities().size(), 1u);
+        CGSecurity* item = editor.Securities().front();
+        EXPECT_EQ(item->m_strCode.trimmed(), QStringLiteral("BRVK"));
+        item->m_bMarked = hot ? 0 : 1;
+        Shot(&editor, QStringLiteral("security_properties"));
+        m_demo.Gateway().ChangeSessionId();
+        reloaded = PumpUntil([&] {
+            const CLSecurity* now = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+            return m_demo.Gateway().ConnectionCount() > sessionsBefore && !oldWindow && now && slot.m_bLoggedIn.load()
+                   && TableWindow(QStringLiteral("SECURITIES")) != nullptr;
+        });
+        if (open && open->isVisible())
+            DialogCtl<QPushButton>(editor, 1)->click();
+    });
+    RightClick(*view, RowOf(*view, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
+    ASSERT_TRUE(reloaded) << "a new session while the editor was up";
+    EXPECT_FALSE(open && open->isVisible()) << "the new session closed the editor";
+    const CLSecurity* after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_bHot, hot) << "closed as by Cancel: nothing written";
+
+    // In the restored window the command edits the new session's row.
+    CChildFrame* restored = TableWindow(QStringLiteral("SECURITIES"));
+    ASSERT_NE(restored, nullptr);
+    CMteView* again = restored->View();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(*again, QStringLiteral("BRVK")) >= 0; }));
+    WhenModalDialog<CSecurityCollection>([&](CSecurityCollection& editor) {
+        ASSERT_EQ(editor.Securities().size(), 1u);
+        editor.Securities().front()->m_bMarked = hot ? 0 : 1;
+        DialogCtl<QPushButton>(editor, 1)->click();
+    });
+    RightClick(*again, RowOf(*again, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
+    after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_bHot, hot ? 0 : 1) << "OK wrote into the row of the new session";
+    Shot(restored, QStringLiteral("security_properties_after_new_session"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+} // namespace
