@@ -46,10 +46,18 @@ CLSecurity* CTableExport::FindFilterSecurity() const
         return nullptr;
     if (CLSecurity* security = session->FindSecurity(table->FilterBoardID, table->FilterSecCode, true))
         return security;
-    // The filter bar's list names a security as the window shows it (its
-    // short name, or its code in brackets), and a typed text may be a
-    // pattern: the filter names one security when every trade the window
-    // lists is of that one, on the filter's board.
+    // The filter bar's list names a security as the window shows it: its
+    // short name, or its code in brackets, marked " [exp]" when it is
+    // exported. The filter names one security when every trade the window
+    // lists is of that one, on the filter's board, under that name.
+    QString name = table->FilterSecCode;
+    if (name.endsWith(QLatin1String(" [exp]")))
+        name.chop(6);
+    auto namedBy = [&name](const CLBaseTrade& trade) {
+        const QString code = trade.SECCODE.trimmed();
+        return name == code || name == QLatin1Char('[') + code + QLatin1Char(']')
+               || (trade.SecurityRow && name == trade.SecurityRow->GetDisplayName());
+    };
     const CLBaseTrade* first = nullptr;
     const CListItems& items = table->Items();
     for (int i = 0; i < items.Count(); ++i) {
@@ -58,7 +66,7 @@ CLSecurity* CTableExport::FindFilterSecurity() const
             return nullptr;
         const auto* trade = static_cast<const CLBaseTrade*>(row);
         if (!first) {
-            if (trade->SECBOARD != table->FilterBoardID)
+            if (trade->SECBOARD != table->FilterBoardID || !namedBy(*trade))
                 return nullptr;
             first = trade;
         } else if (trade->SECBOARD != first->SECBOARD || trade->SECCODE != first->SECCODE) {

@@ -253,8 +253,8 @@ TEST_F(ChartViewGateway, TheSecuritiesMenuPutsTheSelectionOnTheChartPane)
             keys << graph->m_strKey.trimmed();
         EXPECT_EQ(keys, step.graphs);
     }
-    // Shown in the chart pane, the placed security follows the market.
-    Trigger(m_pane, kCmdSecurityDetails);
+    // The commands turned the pane to its chart page, where the placed
+    // security follows the market.
     ASSERT_EQ(chart.m_nPaneMode, 0);
     ASSERT_TRUE(PumpUntil([&] { return !page.m_graphs[0]->m_bars.empty(); }));
     m_frame->grab().save(ChartScreenshotPath(QStringLiteral("view_gateway_securities_menu_placed")));
