@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,7 +113,7 @@ const std::vector<MenuDef>& MainMenu()
          {{34098, "New Chart..."}, {33953, "Plot"}, {33957, "Open MetaStock Data..."}, {33958, "New Security"},
           {32957, "Open Structure"}}},
         {"&Window", {{57650, "&Cascade"}, {57651, "&Tile Horizontally"}, {57652, "Tile &Vertically"}, {57649, "&Arrange Icons"}}},
-        {"&Resources", {{33044, "<EMPTY>"}}},
+        {"&Resources", {{33044, "(No Resources)"}}},
         {"&Help",
          {{57667, "&Help Topics"}, {0, nullptr}, {33960, "Home &Page"}, {34120, "&Feedback..."},
           {37300, "Check for Updates"}, {0, nullptr}, {39000, "English"}, {39001, "Russian"}, {0, nullptr},
@@ -492,7 +493,7 @@ void CMainFrame::AddFrameCommands()
                   s.Enable(active && active->ViewPrintCommand(id, false, &enabled) && enabled);
               });
     auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
-    c.Add(cmd::WindowCascade, [this] { m_pMdi->cascadeSubWindows(); }, unlessScreenLocked);
+    c.Add(cmd::WindowCascade, [this] { CascadeWindows(); }, unlessScreenLocked);
     c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, unlessScreenLocked);
     c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, unlessScreenLocked);
     c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, unlessScreenLocked);
@@ -543,21 +544,31 @@ int CMainFrame::ApplyStartPlacement(const QRect& screenRect)
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
-    const QRect rect(x0, y0, x1 - x0, y1 - y0);
+    QRect rect(x0, y0, x1 - x0, y1 - y0);
+    QByteArray bytes;
+    WindowPlacement placement;
+    if (p && p->GetProfileBinary(kInit, QStringLiteral("WP"), bytes) && DecodeWindowPlacement(bytes, placement))
+        rect = placement.normal;
+    // The window comes back whole on the screen it opens on, as a desktop
+    // program does: a place saved on a larger screen or another monitor
+    // layout moves in, and a size larger than the screen is cut to it.
+    QRect room = screenRect;
+    if (room.isEmpty()) {
+        const QScreen* on = QGuiApplication::screenAt(rect.center());
+        if (!on)
+            on = QGuiApplication::primaryScreen();
+        room = on ? on->availableGeometry() : QRect();
+    }
+    if (!rect.isEmpty())
+        rect = FitInside(rect, room);
     if (read("Zoomed", 1) == 1) {
         setGeometry(rect);
         return WindowPlacement::ShowMaximized;
     }
     if (read("Iconic", 0) == 1)
         return WindowPlacement::ShowMaximized;   // never started minimised
-    if (!rect.isEmpty()) {
-        QByteArray bytes;
-        WindowPlacement placement;
-        if (p && p->GetProfileBinary(kInit, QStringLiteral("WP"), bytes) && DecodeWindowPlacement(bytes, placement))
-            setGeometry(placement.normal);
-        else
-            setGeometry(rect);
-    }
+    if (!rect.isEmpty())
+        setGeometry(rect);
     return WindowPlacement::ShowNormal;
 }
 
@@ -893,6 +904,66 @@ void CMainFrame::ToggleToolWindow(ToolWindow which)
         window->setVisible(!window->isVisible());
 }
 
+QRect CMainFrame::ArrangeSpace() const
+{
+    // Minimised children keep a row along the bottom.
+    const QRect area = m_pMdi->viewport()->rect();
+    int bottom = area.bottom() + 1;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList())
+        if (w->isVisible() && w->isMinimized())
+            bottom = std::min(bottom, w->geometry().top());
+    return QRect(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
+}
+
+void CMainFrame::CascadeWindows()
+{
+    // Bottom first, so that the active window ends in front, furthest in.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect space = ArrangeSpace();
+    // Each window one title bar further in than the one behind it.
+    const int step = std::max(8, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                                       windows.front()) + 4);
+    int place = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized())
+            w->showNormal();
+        // A window keeps the size the trader gave it. One that would reach
+        // past the area from its step starts the cascade again at the
+        // corner, and only one the area cannot hold at all is cut to it.
+        QSize size = w->size();
+        QPoint at(space.left() + place * step, space.top() + place * step);
+        if (place > 0 && (at.x() + size.width() > space.right() + 1 || at.y() + size.height() > space.bottom() + 1)) {
+            place = 0;
+            at = space.topLeft();
+        }
+        size = size.boundedTo(space.size());
+        w->setGeometry(QRect(at, size));
+        ++place;
+    }
+}
+
+void CMainFrame::KeepWindowsInside()
+{
+    // A window that reaches past the right or bottom edge of the area moves
+    // in (its size kept while the area holds it): a place saved in a larger
+    // main window would put its title bar and edges out of reach.
+    const QRect space = m_pMdi->viewport()->rect();
+    if (space.isEmpty())
+        return;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList()) {
+        if (!w->isVisible() || w->isMinimized() || w->isMaximized())
+            continue;
+        const QRect inside = FitInside(w->geometry(), space);
+        if (inside != w->geometry())
+            w->setGeometry(inside);
+    }
+}
+
 void CMainFrame::TileWindows(bool vertical)
 {
     QList<QMdiSubWindow*> windows;
@@ -902,13 +973,7 @@ void CMainFrame::TileWindows(bool vertical)
     const int total = int(windows.size());
     if (total == 0)
         return;
-    // Minimised children keep a row along the bottom.
-    const QRect area = m_pMdi->viewport()->rect();
-    int bottom = area.bottom() + 1;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList())
-        if (w->isVisible() && w->isMinimized())
-            bottom = std::min(bottom, w->geometry().top());
-    const QRect space(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
+    const QRect space = ArrangeSpace();
     // A grid about as square as the count allows: columns of windows side by
     // side, or rows one above the other; the last column or row takes what
     // does not divide evenly.

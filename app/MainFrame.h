@@ -108,6 +108,8 @@ public:
     void UpdateFrameTitle(CChildFrameBase* view);
     // The Window menu's list of the open windows, made anew as it opens.
     void FillWindowList(QMenu* menu);
+    // Moves the MDI children that reach past the area's edges back inside it.
+    void KeepWindowsInside();
     void FillSlotCombo() override;
     CChildFrameBase* FindChartFrame(const QString& name) const;
     CChildFrameBase* TopChildFrame(bool visibleOnly) const;
@@ -244,6 +246,11 @@ private:
     void SaveFramePlacement();
     void ToggleToolWindow(ToolWindow which);
     void ToggleBar(QWidget* bar);
+    // The area the arrangement commands fill: the MDI area above the row of
+    // minimised children.
+    QRect ArrangeSpace() const;
+    // The MDI children one title bar apart, each at the size it has.
+    void CascadeWindows();
     // The MDI children side by side (vertical) or one above the other.
     void TileWindows(bool vertical);
     // The minimised children in a row along the bottom of the MDI area.

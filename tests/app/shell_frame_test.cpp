@@ -413,7 +413,7 @@ TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
 
     // Another slot has its own (empty) list.
     App().SetCurrentSlot(3);
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 <EMPTY>")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 (No Resources)")});
     EXPECT_FALSE(menu->actions().value(0)->isEnabled());
     http.Stop();
 }
@@ -461,7 +461,7 @@ TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
                                                         std::vector<ResourceMenuRecord>{line, line}}) {
         FillResourcesMenu(&menu, none);
         ASSERT_EQ(menu.actions().size(), 1);
-        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
+        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("(No Resources)"));
         EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
         EXPECT_FALSE(menu.actions()[0]->isEnabled());
         EXPECT_TRUE(IsResourcesMenu(&menu));
