@@ -160,6 +160,32 @@ QKeySequence KeyOf(const AccelEntry& entry)
 
 } // namespace
 
+std::vector<int> TileShares(const std::vector<int>& wanted, int room)
+{
+    std::vector<int> shares(wanted.size());
+    const auto n = int64_t(wanted.size());
+    if (n == 0)
+        return shares;
+    int64_t sum = 0;
+    for (const int w : wanted)
+        sum += std::max(0, w);
+    if (sum <= room) {
+        // Room for every length: each gets its own and an even part of what is left.
+        const int64_t extra = room - sum;
+        for (int64_t i = 0; i < n; ++i)
+            shares[size_t(i)] = std::max(0, wanted[size_t(i)]) + int(extra * (i + 1) / n - extra * i / n);
+        return shares;
+    }
+    // Too little room: each length gives up the same part of itself.
+    int64_t before = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t after = before + std::max(0, wanted[size_t(i)]);
+        shares[size_t(i)] = int(room * after / sum - room * before / sum);
+        before = after;
+    }
+    return shares;
+}
+
 CMainFrame::CMainFrame(CVormlinkApp& app) : QMainWindow(nullptr), m_app(app), m_relay(*this)
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -591,13 +617,29 @@ void CMainFrame::SaveFramePlacement()
         p->WriteProfileInt(kInit, QStringLiteral("Iconic"), 1);
         return;
     }
-    if (isMaximized()) {
+    WindowPlacement placement = CurrentWindowPlacement(this);
+    // A window asked to maximize that no window manager maximized (a bare X
+    // server has none) stands where it is, and may have been moved or sized
+    // there: its own place is what comes back, not the request.
+    bool maximized = isMaximized();
+    if (maximized) {
+        if (const QScreen* on = screen()) {
+            constexpr int kSlack = 16;   // a panel or a frame edge the manager keeps
+            const QSize room = on->availableGeometry().size();
+            const QSize frame = frameGeometry().size();
+            maximized = frame.width() + kSlack >= room.width() && frame.height() + kSlack >= room.height();
+        }
+        if (!maximized) {
+            placement.normal = geometry();
+            placement.showCmd = WindowPlacement::ShowNormal;
+        }
+    }
+    if (maximized) {
         p->WriteProfileInt(kInit, QStringLiteral("Zoomed"), 1);
     } else {
         p->WriteProfileInt(kInit, QStringLiteral("Iconic"), 0);
         p->WriteProfileInt(kInit, QStringLiteral("Zoomed"), 0);
     }
-    const WindowPlacement placement = CurrentWindowPlacement(this);
     const QRect normal = placement.normal;
     p->WriteProfileInt(kInit, QStringLiteral("x0"), normal.left());
     p->WriteProfileInt(kInit, QStringLiteral("y0"), normal.top());
@@ -947,23 +989,6 @@ void CMainFrame::CascadeWindows()
     }
 }
 
-void CMainFrame::KeepWindowsInside()
-{
-    // A window that reaches past the right or bottom edge of the area moves
-    // in (its size kept while the area holds it): a place saved in a larger
-    // main window would put its title bar and edges out of reach.
-    const QRect space = m_pMdi->viewport()->rect();
-    if (space.isEmpty())
-        return;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList()) {
-        if (!w->isVisible() || w->isMinimized() || w->isMaximized())
-            continue;
-        const QRect inside = FitInside(w->geometry(), space);
-        if (inside != w->geometry())
-            w->setGeometry(inside);
-    }
-}
-
 void CMainFrame::TileWindows(bool vertical)
 {
     QList<QMdiSubWindow*> windows;
@@ -974,34 +999,49 @@ void CMainFrame::TileWindows(bool vertical)
     if (total == 0)
         return;
     const QRect space = ArrangeSpace();
+    // Each window's own size, a maximized one's normal size.
+    QList<QSize> own;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized())
+            w->showNormal();
+        own.append(w->size());
+    }
     // A grid about as square as the count allows: columns of windows side by
-    // side, or rows one above the other; the last column or row takes what
-    // does not divide evenly.
+    // side (vertical), or rows one above the other; the last column or row
+    // takes what does not divide evenly.
     const int across = std::max(1, int(std::sqrt(double(total))));
     const int lines = total / across;
-    int next = 0;
-    for (int line = 0; line < lines; ++line) {
+    // Lengths along a line (a column's heights, a row's widths) and the
+    // lines' thickness across them.
+    auto along = [vertical](const QSize& size) { return vertical ? size.height() : size.width(); };
+    auto thick = [vertical](const QSize& size) { return vertical ? size.width() : size.height(); };
+    std::vector<int> firsts, counts, thickness;
+    for (int line = 0, next = 0; line < lines; ++line) {
         const int count = line == lines - 1 ? total - next : across;
-        for (int k = 0; k < count; ++k, ++next) {
-            QRect r;
-            if (vertical) {
-                const int x0 = space.left() + space.width() * line / lines;
-                const int x1 = space.left() + space.width() * (line + 1) / lines;
-                const int y0 = space.top() + space.height() * k / count;
-                const int y1 = space.top() + space.height() * (k + 1) / count;
-                r = QRect(x0, y0, x1 - x0, y1 - y0);
-            } else {
-                const int y0 = space.top() + space.height() * line / lines;
-                const int y1 = space.top() + space.height() * (line + 1) / lines;
-                const int x0 = space.left() + space.width() * k / count;
-                const int x1 = space.left() + space.width() * (k + 1) / count;
-                r = QRect(x0, y0, x1 - x0, y1 - y0);
-            }
-            QMdiSubWindow* w = windows[next];
-            if (w->isMaximized())
-                w->showNormal();
-            w->setGeometry(r);
+        int widest = 0;
+        for (int k = 0; k < count; ++k)
+            widest = std::max(widest, thick(own[next + k]));
+        firsts.push_back(next);
+        counts.push_back(count);
+        thickness.push_back(widest);
+        next += count;
+    }
+    const std::vector<int> lineSizes = TileShares(thickness, vertical ? space.width() : space.height());
+    int lineStart = vertical ? space.left() : space.top();
+    for (int line = 0; line < lines; ++line) {
+        std::vector<int> wanted;
+        for (int k = 0; k < counts[size_t(line)]; ++k)
+            wanted.push_back(along(own[firsts[size_t(line)] + k]));
+        const std::vector<int> sizes = TileShares(wanted, vertical ? space.height() : space.width());
+        int start = vertical ? space.top() : space.left();
+        for (int k = 0; k < counts[size_t(line)]; ++k) {
+            const int length = sizes[size_t(k)];
+            const int width = lineSizes[size_t(line)];
+            windows[firsts[size_t(line)] + k]->setGeometry(vertical ? QRect(lineStart, start, width, length)
+                                                                    : QRect(start, lineStart, length, width));
+            start += length;
         }
+        lineStart += lineSizes[size_t(line)];
     }
 }
 

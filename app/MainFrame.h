@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <array>
+#include <vector>
 
 class CChildFrameBase;
 class CComboBoxAuto;
@@ -69,6 +70,13 @@ enum : int {
 };
 }
 
+// Lengths that together fill the room, one per wanted length: where the
+// room holds them all, each its own and an even part of what is left over;
+// where not, each cut in the same proportion. Tile lays its windows out so,
+// making none smaller than the trader made it unless the area cannot hold
+// them.
+std::vector<int> TileShares(const std::vector<int>& wanted, int room);
+
 class CMainFrame : public QMainWindow, public ISessionHost, public IRelayUi {
     Q_OBJECT
 public:
@@ -108,8 +116,6 @@ public:
     void UpdateFrameTitle(CChildFrameBase* view);
     // The Window menu's list of the open windows, made anew as it opens.
     void FillWindowList(QMenu* menu);
-    // Moves the MDI children that reach past the area's edges back inside it.
-    void KeepWindowsInside();
     void FillSlotCombo() override;
     CChildFrameBase* FindChartFrame(const QString& name) const;
     CChildFrameBase* TopChildFrame(bool visibleOnly) const;

@@ -71,7 +71,6 @@ if(VL_HELP2MAN)
     list(APPEND _vl_generated ${_man})
     install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
-else()
   # The launcher's page comes from its --help too, run under its installed name.
   if(_vl_demo)
     set(_vl_demo_copy ${_vl_pkg_out}/demo/vormlink-demo)

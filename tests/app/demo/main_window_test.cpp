@@ -21,12 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -71,6 +77,33 @@ void ExpectAllInside(const CDemoTerminal& demo)
                                                   << w->width() << "x" << w->height() << " outside "
                                                   << area.width() << "x" << area.height();
     }
+}
+
+// Acts on the dialog of the type once it is the modal window (then closes
+// it through `act`); the dialog classes need not be QObjects of their own.
+template <class D>
+void WhenModal(std::function<void(D&)> act)
+{
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = dynamic_cast<D*>(modal); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+            return;
+        }
+        if (started->elapsed() > testwait::kHangMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal dialog";
+            if (modal)
+                modal->close();
+        }
+    });
+    timer->start(10);
 }
 
 class MainWindow : public ::testing::Test {
@@ -227,7 +260,7 @@ TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
         bool issueShown = false;
     };
     QList<Seen> seen;
-    WhenModalDialog<COrderDlg1>([&seen](COrderDlg1& dialog) {
+    WhenModal<COrderDlg1>([&seen](COrderDlg1& dialog) {
         auto* buy = DialogCtl<QPushButton>(dialog, 1110);
         auto* sell = DialogCtl<QPushButton>(dialog, 1112);
         auto* ok = DialogCtl<QPushButton>(dialog, 1);
@@ -263,7 +296,7 @@ TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
 TEST_F(MainWindow, AboutNamesTheProductByItsOwnName)
 {
     QString version;
-    WhenModalDialog<CAboutDlg>([&version](CAboutDlg& about) {
+    WhenModal<CAboutDlg>([&version](CAboutDlg& about) {
         if (auto* label = DialogCtl<QLabel>(about, CAboutDlg::IDC_VERSION))
             version = label->text();
         CDemoTerminal::Shot(&about, QStringLiteral("app/about"));
