@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTime>
 #include <QTimer>
@@ -197,7 +198,10 @@ TEST_F(MainWindow, ARestartKeepsTheMainWindowsPlaceAndStateAndBringsEveryWindowB
     });
     QString error;
     ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
-    EXPECT_EQ(Frame().geometry(), QRect(0, 150, 1680, 900));
+    // The platform may keep a frame edge's pixels at the screen's edge.
+    EXPECT_EQ(Frame().size(), QSize(1680, 900));
+    EXPECT_LE(std::abs(Frame().y() - 150), 4);
+    EXPECT_LE(std::abs(Frame().x()), 4);
 }
 
 TEST_F(MainWindow, CascadeKeepsTheSizesTheTraderGaveTheWindowsAndCutsOnlyOneTheAreaCannotHold)
@@ -244,9 +248,12 @@ TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
 {
     ASSERT_NE(OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES")), nullptr);
     ASSERT_NE(OpenTable(m_demo, QStringLiteral("Stop Orders"), QStringLiteral("STOPORDERS")), nullptr);
+    // A title goes on with the window's row count or its loading state.
     const QStringList items = m_demo.MenuTexts(QStringLiteral("Window"));
-    EXPECT_TRUE(items.contains(QStringLiteral("2 Demo: All Trades"))) << items.join(u'|').toStdString();
-    EXPECT_TRUE(items.contains(QStringLiteral("3 Demo: Stop Orders"))) << items.join(u'|').toStdString();
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(^2 Demo: All Trades( \(| - |$))"))), 5)
+        << items.join(u'|').toStdString();
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(^3 Demo: Stop Orders( \(| - |$))"))), 6)
+        << items.join(u'|').toStdString();
     // With no resources from the exchange the menu says so in words.
     const QStringList resources = m_demo.MenuTexts(QStringLiteral("Resources"));
     EXPECT_EQ(resources, QStringList{QStringLiteral("(No Resources)")});
@@ -254,6 +261,16 @@ TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
 
 TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
 {
+    // The board and security the trader worked on last, as the profile keeps
+    // them: Add Order needs a current board.
+    ASSERT_TRUE(m_demo.Exit());
+    m_demo.EditProfile([](CProfile& p) {
+        p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("00\\CurrentBoardID"), QStringLiteral("TQBR"));
+        p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("00\\CurrentSecCode"), QStringLiteral("BRVK"));
+    });
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+
     struct Seen {
         QSize size;
         QPoint ok;
@@ -282,7 +299,10 @@ TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
         note();
         dialog.reject();
     });
-    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}));
+    const CRequestSocket& slot = m_demo.Slot();
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}))
+        << "market " << slot.m_strMarketID.toStdString() << ", board " << slot.m_strCurrentBoardID.toStdString()
+        << ", no trading " << int(slot.m_bRight7);
     ASSERT_EQ(seen.size(), 3);
     EXPECT_FALSE(seen[0].issueShown);
     EXPECT_TRUE(seen[1].issueShown) << "a sale names its issue";
