@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -250,9 +252,9 @@ TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
     ASSERT_NE(OpenTable(m_demo, QStringLiteral("Stop Orders"), QStringLiteral("STOPORDERS")), nullptr);
     // A title goes on with the window's row count or its loading state.
     const QStringList items = m_demo.MenuTexts(QStringLiteral("Window"));
-    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(^2 Demo: All Trades( \(| - |$))"))), 5)
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(2 Demo: All Trades( \(.*| - .*)?)"))), 5)
         << items.join(u'|').toStdString();
-    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(^3 Demo: Stop Orders( \(| - |$))"))), 6)
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(3 Demo: Stop Orders( \(.*| - .*)?)"))), 6)
         << items.join(u'|').toStdString();
     // With no resources from the exchange the menu says so in words.
     const QStringList resources = m_demo.MenuTexts(QStringLiteral("Resources"));
@@ -261,16 +263,18 @@ TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
 
 TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
 {
-    // The board and security the trader worked on last, as the profile keeps
-    // them: Add Order needs a current board.
-    ASSERT_TRUE(m_demo.Exit());
-    m_demo.EditProfile([](CProfile& p) {
-        p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("00\\CurrentBoardID"), QStringLiteral("TQBR"));
-        p.WriteProfileString(QStringLiteral("Initialization"), QStringLiteral("00\\CurrentSecCode"), QStringLiteral("BRVK"));
-    });
-    QString error;
-    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
-
+    // The board and security the trader worked on last: Add Order needs a
+    // current board.
+    m_demo.Slot().m_strCurrentBoardID = QStringLiteral("TQBR");
+    m_demo.Slot().m_strCurrentSecCode = QStringLiteral("BRVK");
+    // The trader's security, chosen in the SECURITIES window.
+    CChildFrame* securities = TableWindow(m_demo, QStringLiteral("SECURITIES"));
+    ASSERT_NE(securities, nullptr);
+    QAbstractItemView* list = securities->View()->List();
+    const QModelIndex first = list->model()->index(0, 0);
+    list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    m_demo.Frame().MdiArea()->setActiveSubWindow(securities);
     struct Seen {
         QSize size;
         QPoint ok;
