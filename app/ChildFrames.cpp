@@ -1,12 +1,14 @@
 #include "app/ChildFrames.h"
 
 #include "app/VormlinkApp.h"
+#include "controls/WindowPlacement.h"
 #include "resources/HelpTopics.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QShowEvent>
 #include <QWidget>
 
@@ -85,8 +87,17 @@ QSize CChildFrameBase::sizeHint() const
 
 void CChildFrameBase::showEvent(QShowEvent* event)
 {
-    if (!m_firstShownSize.isValid() && !isMinimized() && !isMaximized())
+    if (!m_firstShownSize.isValid() && !isMinimized() && !isMaximized()) {
+        // A place saved in a larger main window may reach past this one's
+        // area: the window comes back inside it, where the trader can reach
+        // its title bar and edges.
+        if (QMdiArea* area = mdiArea()) {
+            const QRect inside = FitInside(geometry(), area->viewport()->rect());
+            if (inside != geometry())
+                setGeometry(inside);
+        }
         m_firstShownSize = size();
+    }
     QMdiSubWindow::showEvent(event);
 }
 

@@ -159,9 +159,9 @@ void CVormlinkApp::SwitchLanguage(const QString& language)
 
 QString AboutVersionText(uint32_t major, uint32_t minor, uint32_t revision)
 {
-    QString text = QString::asprintf("%s %u.%u.%u.%03d", qPrintable(LoadResString(1006)), major, minor, revision, 40)
-                       .trimmed();
-    text.replace(QStringLiteral("Vormlink"), QStringLiteral("ZEZODA"));
+    // The product's own name, as the title bar and the package call it.
+    const QString text
+        = QString::asprintf("%s %u.%u.%u.%03d", qPrintable(LoadResString(1006)), major, minor, revision, 40).trimmed();
     return text + QStringLiteral(" x64");
 }
 

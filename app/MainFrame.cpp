@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,7 +113,7 @@ const std::vector<MenuDef>& MainMenu()
          {{34098, "New Chart..."}, {33953, "Plot"}, {33957, "Open MetaStock Data..."}, {33958, "New Security"},
           {32957, "Open Structure"}}},
         {"&Window", {{57650, "&Cascade"}, {57651, "&Tile Horizontally"}, {57652, "Tile &Vertically"}, {57649, "&Arrange Icons"}}},
-        {"&Resources", {{33044, "<EMPTY>"}}},
+        {"&Resources", {{33044, "(No Resources)"}}},
         {"&Help",
          {{57667, "&Help Topics"}, {0, nullptr}, {33960, "Home &Page"}, {34120, "&Feedback..."},
           {37300, "Check for Updates"}, {0, nullptr}, {39000, "English"}, {39001, "Russian"}, {0, nullptr},
@@ -158,6 +159,32 @@ QKeySequence KeyOf(const AccelEntry& entry)
 }
 
 } // namespace
+
+std::vector<int> TileShares(const std::vector<int>& wanted, int room)
+{
+    std::vector<int> shares(wanted.size());
+    const auto n = int64_t(wanted.size());
+    if (n == 0)
+        return shares;
+    int64_t sum = 0;
+    for (const int w : wanted)
+        sum += std::max(0, w);
+    if (sum <= room) {
+        // Room for every length: each gets its own and an even part of what is left.
+        const int64_t extra = room - sum;
+        for (int64_t i = 0; i < n; ++i)
+            shares[size_t(i)] = std::max(0, wanted[size_t(i)]) + int(extra * (i + 1) / n - extra * i / n);
+        return shares;
+    }
+    // Too little room: each length gives up the same part of itself.
+    int64_t before = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t after = before + std::max(0, wanted[size_t(i)]);
+        shares[size_t(i)] = int(room * after / sum - room * before / sum);
+        before = after;
+    }
+    return shares;
+}
 
 CMainFrame::CMainFrame(CVormlinkApp& app) : QMainWindow(nullptr), m_app(app), m_relay(*this)
 {
@@ -492,7 +519,7 @@ void CMainFrame::AddFrameCommands()
                   s.Enable(active && active->ViewPrintCommand(id, false, &enabled) && enabled);
               });
     auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
-    c.Add(cmd::WindowCascade, [this] { m_pMdi->cascadeSubWindows(); }, unlessScreenLocked);
+    c.Add(cmd::WindowCascade, [this] { CascadeWindows(); }, unlessScreenLocked);
     c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, unlessScreenLocked);
     c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, unlessScreenLocked);
     c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, unlessScreenLocked);
@@ -543,21 +570,31 @@ int CMainFrame::ApplyStartPlacement(const QRect& screenRect)
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
-    const QRect rect(x0, y0, x1 - x0, y1 - y0);
+    QRect rect(x0, y0, x1 - x0, y1 - y0);
+    QByteArray bytes;
+    WindowPlacement placement;
+    if (p && p->GetProfileBinary(kInit, QStringLiteral("WP"), bytes) && DecodeWindowPlacement(bytes, placement))
+        rect = placement.normal;
+    // The window comes back whole on the screen it opens on, as a desktop
+    // program does: a place saved on a larger screen or another monitor
+    // layout moves in, and a size larger than the screen is cut to it.
+    QRect room = screenRect;
+    if (room.isEmpty()) {
+        const QScreen* on = QGuiApplication::screenAt(rect.center());
+        if (!on)
+            on = QGuiApplication::primaryScreen();
+        room = on ? on->availableGeometry() : QRect();
+    }
+    if (!rect.isEmpty())
+        rect = FitInside(rect, room);
     if (read("Zoomed", 1) == 1) {
         setGeometry(rect);
         return WindowPlacement::ShowMaximized;
     }
     if (read("Iconic", 0) == 1)
         return WindowPlacement::ShowMaximized;   // never started minimised
-    if (!rect.isEmpty()) {
-        QByteArray bytes;
-        WindowPlacement placement;
-        if (p && p->GetProfileBinary(kInit, QStringLiteral("WP"), bytes) && DecodeWindowPlacement(bytes, placement))
-            setGeometry(placement.normal);
-        else
-            setGeometry(rect);
-    }
+    if (!rect.isEmpty())
+        setGeometry(rect);
     return WindowPlacement::ShowNormal;
 }
 
@@ -580,13 +617,29 @@ void CMainFrame::SaveFramePlacement()
         p->WriteProfileInt(kInit, QStringLiteral("Iconic"), 1);
         return;
     }
-    if (isMaximized()) {
+    WindowPlacement placement = CurrentWindowPlacement(this);
+    // A window asked to maximize that no window manager maximized (a bare X
+    // server has none) stands where it is, and may have been moved or sized
+    // there: its own place is what comes back, not the request.
+    bool maximized = isMaximized();
+    if (maximized) {
+        if (const QScreen* on = screen()) {
+            constexpr int kSlack = 16;   // a panel or a frame edge the manager keeps
+            const QSize room = on->availableGeometry().size();
+            const QSize frame = frameGeometry().size();
+            maximized = frame.width() + kSlack >= room.width() && frame.height() + kSlack >= room.height();
+        }
+        if (!maximized) {
+            placement.normal = geometry();
+            placement.showCmd = WindowPlacement::ShowNormal;
+        }
+    }
+    if (maximized) {
         p->WriteProfileInt(kInit, QStringLiteral("Zoomed"), 1);
     } else {
         p->WriteProfileInt(kInit, QStringLiteral("Iconic"), 0);
         p->WriteProfileInt(kInit, QStringLiteral("Zoomed"), 0);
     }
-    const WindowPlacement placement = CurrentWindowPlacement(this);
     const QRect normal = placement.normal;
     p->WriteProfileInt(kInit, QStringLiteral("x0"), normal.left());
     p->WriteProfileInt(kInit, QStringLiteral("y0"), normal.top());
@@ -893,6 +946,49 @@ void CMainFrame::ToggleToolWindow(ToolWindow which)
         window->setVisible(!window->isVisible());
 }
 
+QRect CMainFrame::ArrangeSpace() const
+{
+    // Minimised children keep a row along the bottom.
+    const QRect area = m_pMdi->viewport()->rect();
+    int bottom = area.bottom() + 1;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList())
+        if (w->isVisible() && w->isMinimized())
+            bottom = std::min(bottom, w->geometry().top());
+    return QRect(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
+}
+
+void CMainFrame::CascadeWindows()
+{
+    // Bottom first, so that the active window ends in front, furthest in.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect space = ArrangeSpace();
+    // Each window one title bar further in than the one behind it.
+    const int step = std::max(8, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                                       windows.front()) + 4);
+    int place = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized())
+            w->showNormal();
+        // A window keeps the size the trader gave it. One that would reach
+        // past the area from its step starts the cascade again at the
+        // corner, and only one the area cannot hold at all is cut to it.
+        QSize size = w->size();
+        QPoint at(space.left() + place * step, space.top() + place * step);
+        if (place > 0 && (at.x() + size.width() > space.right() + 1 || at.y() + size.height() > space.bottom() + 1)) {
+            place = 0;
+            at = space.topLeft();
+        }
+        size = size.boundedTo(space.size());
+        w->setGeometry(QRect(at, size));
+        ++place;
+    }
+}
+
 void CMainFrame::TileWindows(bool vertical)
 {
     QList<QMdiSubWindow*> windows;
@@ -902,41 +998,50 @@ void CMainFrame::TileWindows(bool vertical)
     const int total = int(windows.size());
     if (total == 0)
         return;
-    // Minimised children keep a row along the bottom.
-    const QRect area = m_pMdi->viewport()->rect();
-    int bottom = area.bottom() + 1;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList())
-        if (w->isVisible() && w->isMinimized())
-            bottom = std::min(bottom, w->geometry().top());
-    const QRect space(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
+    const QRect space = ArrangeSpace();
+    // Each window's own size, a maximized one's normal size.
+    QList<QSize> own;
+    for (QMdiSubWindow* w : windows) {
+        if (w->isMaximized())
+            w->showNormal();
+        own.append(w->size());
+    }
     // A grid about as square as the count allows: columns of windows side by
-    // side, or rows one above the other; the last column or row takes what
-    // does not divide evenly.
+    // side (vertical), or rows one above the other; the last column or row
+    // takes what does not divide evenly.
     const int across = std::max(1, int(std::sqrt(double(total))));
     const int lines = total / across;
-    int next = 0;
-    for (int line = 0; line < lines; ++line) {
+    // Lengths along a line (a column's heights, a row's widths) and the
+    // lines' thickness across them.
+    auto along = [vertical](const QSize& size) { return vertical ? size.height() : size.width(); };
+    auto thick = [vertical](const QSize& size) { return vertical ? size.width() : size.height(); };
+    std::vector<int> firsts, counts, thickness;
+    for (int line = 0, next = 0; line < lines; ++line) {
         const int count = line == lines - 1 ? total - next : across;
-        for (int k = 0; k < count; ++k, ++next) {
-            QRect r;
-            if (vertical) {
-                const int x0 = space.left() + space.width() * line / lines;
-                const int x1 = space.left() + space.width() * (line + 1) / lines;
-                const int y0 = space.top() + space.height() * k / count;
-                const int y1 = space.top() + space.height() * (k + 1) / count;
-                r = QRect(x0, y0, x1 - x0, y1 - y0);
-            } else {
-                const int y0 = space.top() + space.height() * line / lines;
-                const int y1 = space.top() + space.height() * (line + 1) / lines;
-                const int x0 = space.left() + space.width() * k / count;
-                const int x1 = space.left() + space.width() * (k + 1) / count;
-                r = QRect(x0, y0, x1 - x0, y1 - y0);
-            }
-            QMdiSubWindow* w = windows[next];
-            if (w->isMaximized())
-                w->showNormal();
-            w->setGeometry(r);
+        int widest = 0;
+        for (int k = 0; k < count; ++k)
+            widest = std::max(widest, thick(own[next + k]));
+        firsts.push_back(next);
+        counts.push_back(count);
+        thickness.push_back(widest);
+        next += count;
+    }
+    const std::vector<int> lineSizes = TileShares(thickness, vertical ? space.width() : space.height());
+    int lineStart = vertical ? space.left() : space.top();
+    for (int line = 0; line < lines; ++line) {
+        std::vector<int> wanted;
+        for (int k = 0; k < counts[size_t(line)]; ++k)
+            wanted.push_back(along(own[firsts[size_t(line)] + k]));
+        const std::vector<int> sizes = TileShares(wanted, vertical ? space.height() : space.width());
+        int start = vertical ? space.top() : space.left();
+        for (int k = 0; k < counts[size_t(line)]; ++k) {
+            const int length = sizes[size_t(k)];
+            const int width = lineSizes[size_t(line)];
+            windows[firsts[size_t(line)] + k]->setGeometry(vertical ? QRect(lineStart, start, width, length)
+                                                                    : QRect(start, lineStart, length, width));
+            start += length;
         }
+        lineStart += lineSizes[size_t(line)];
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <array>
+#include <vector>
 
 class CChildFrameBase;
 class CComboBoxAuto;
@@ -68,6 +69,13 @@ enum : int {
     LastResource = 40399,
 };
 }
+
+// Lengths that together fill the room, one per wanted length: where the
+// room holds them all, each its own and an even part of what is left over;
+// where not, each cut in the same proportion. Tile lays its windows out so,
+// making none smaller than the trader made it unless the area cannot hold
+// them.
+std::vector<int> TileShares(const std::vector<int>& wanted, int room);
 
 class CMainFrame : public QMainWindow, public ISessionHost, public IRelayUi {
     Q_OBJECT
@@ -244,6 +252,11 @@ private:
     void SaveFramePlacement();
     void ToggleToolWindow(ToolWindow which);
     void ToggleBar(QWidget* bar);
+    // The area the arrangement commands fill: the MDI area above the row of
+    // minimised children.
+    QRect ArrangeSpace() const;
+    // The MDI children one title bar apart, each at the size it has.
+    void CascadeWindows();
     // The MDI children side by side (vertical) or one above the other.
     void TileWindows(bool vertical);
     // The minimised children in a row along the bottom of the MDI area.

@@ -31,7 +31,7 @@ int ResourceCommandOf(const ResourceMenuRecord& record, int index);
 // True when the menu is the resources menu (it holds 33044 or a command of
 // the resource range).
 bool IsResourcesMenu(const QMenu* menu);
-// Empties the menu and fills it from the list: "<EMPTY>" greyed when the
+// Empties the menu and fills it from the list: "(No Resources)" greyed when the
 // list is empty, else one item per record of the first hundred.
 void FillResourcesMenu(QMenu* menu, const std::vector<ResourceMenuRecord>& records);
 // The record a command opens: its index when the command belongs to the

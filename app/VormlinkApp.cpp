@@ -377,7 +377,6 @@ void CVormlinkApp::ComputeProductTitle()
     const QString suffix = variant.isEmpty() ? QStringLiteral(" Build %1").arg(BuildNumber, 3, 10, QLatin1Char('0'))
                                              : QLatin1Char(' ') + variant;
     QString title = QStringLiteral("%1 %2%3").arg(LoadResString(1006), ProgramVersionText(), suffix).trimmed();
-    title.replace(QStringLiteral("Vormlink"), QStringLiteral("ZEZODA"));
     m_strProductTitle = title + QStringLiteral(" x64");
 }
 

@@ -80,7 +80,7 @@ void CSlotCollectionEditor::BuildControls()
     };
     setWindowTitle(QStringLiteral("Collection Editor"));
     m_pUp = button(IDC_UP, QStringLiteral("Up"), QRect(8, 8, 64, 24));
-    m_pDn = button(IDC_DN, QStringLiteral("Dn"), QRect(78, 8, 64, 24));
+    m_pDn = button(IDC_DN, QStringLiteral("Down"), QRect(78, 8, 64, 24));
     m_pTrackSelection = check(IDC_TRACK_SELECTION, QStringLiteral("Track Selection"), QRect(150, 8, 160, 24));
 
     m_pList = new CListCtrlEx(this);

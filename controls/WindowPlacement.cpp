@@ -2,24 +2,18 @@
 
 #include "platform/Profile.h"
 
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QScreen>
 #include <QWidget>
-#include <QtEndian>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 const QString WpEntry = QStringLiteral("WP");
-
-void PutWord(QByteArray& out, int offset, int32_t value)
-{
-    qToLittleEndian<int32_t>(value, out.data() + offset);
-}
-
-int32_t Word(const QByteArray& in, int offset)
-{
-    return qFromLittleEndian<int32_t>(in.constData() + offset);
-}
 
 bool OnSomeScreen(const QRect& rect)
 {
@@ -34,32 +28,40 @@ bool OnSomeScreen(const QRect& rect)
 
 QByteArray EncodeWindowPlacement(const WindowPlacement& p)
 {
-    QByteArray out(WindowPlacement::Size, '\0');
-    PutWord(out, 0, WindowPlacement::Size);
-    PutWord(out, 4, int32_t(p.flags));
-    PutWord(out, 8, p.showCmd);
-    PutWord(out, 12, p.minPosition.x());
-    PutWord(out, 16, p.minPosition.y());
-    PutWord(out, 20, p.maxPosition.x());
-    PutWord(out, 24, p.maxPosition.y());
     // The rectangle's right and bottom edges lie outside it.
-    PutWord(out, 28, p.normal.left());
-    PutWord(out, 32, p.normal.top());
-    PutWord(out, 36, p.normal.left() + p.normal.width());
-    PutWord(out, 40, p.normal.top() + p.normal.height());
+    const std::array<int32_t, WindowPlacement::Size / 4> words = {
+        WindowPlacement::Size, int32_t(p.flags), p.showCmd,
+        p.minPosition.x(), p.minPosition.y(), p.maxPosition.x(), p.maxPosition.y(),
+        p.normal.left(), p.normal.top(), p.normal.left() + p.normal.width(), p.normal.top() + p.normal.height(),
+    };
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    for (const int32_t word : words)
+        stream << qint32(word);
     return out;
 }
 
 bool DecodeWindowPlacement(const QByteArray& bytes, WindowPlacement& placement)
 {
-    if (bytes.size() != WindowPlacement::Size || Word(bytes, 0) != WindowPlacement::Size)
+    // The words are read through a stream rather than from the bytes' own
+    // memory: an optimiser that cannot see the size check before a raw read
+    // takes the read for one past an empty array.
+    if (bytes.size() != WindowPlacement::Size)
+        return false;
+    std::array<qint32, WindowPlacement::Size / 4> words{};
+    QDataStream stream(bytes);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    for (qint32& word : words)
+        stream >> word;
+    if (stream.status() != QDataStream::Ok || words[0] != WindowPlacement::Size)
         return false;
     WindowPlacement p;
-    p.flags = uint32_t(Word(bytes, 4));
-    p.showCmd = Word(bytes, 8);
-    p.minPosition = QPoint(Word(bytes, 12), Word(bytes, 16));
-    p.maxPosition = QPoint(Word(bytes, 20), Word(bytes, 24));
-    const int64_t left = Word(bytes, 28), top = Word(bytes, 32), right = Word(bytes, 36), bottom = Word(bytes, 40);
+    p.flags = uint32_t(words[1]);
+    p.showCmd = words[2];
+    p.minPosition = QPoint(words[3], words[4]);
+    p.maxPosition = QPoint(words[5], words[6]);
+    const int64_t left = words[7], top = words[8], right = words[9], bottom = words[10];
     // No window grows past the largest widget size: a rectangle beyond it
     // would be cut to a window that may no longer reach any screen.
     if (right <= left || bottom <= top || right - left > QWIDGETSIZE_MAX || bottom - top > QWIDGETSIZE_MAX)
@@ -69,6 +71,16 @@ bool DecodeWindowPlacement(const QByteArray& bytes, WindowPlacement& placement)
         return false;
     placement = p;
     return true;
+}
+
+QRect FitInside(const QRect& rect, const QRect& area)
+{
+    if (area.isEmpty())
+        return rect;
+    QRect fitted(rect.topLeft(), rect.size().boundedTo(area.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.left() + area.width() - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.top() + area.height() - fitted.height()));
+    return fitted;
 }
 
 WindowPlacement CurrentWindowPlacement(const QWidget* window)

@@ -29,6 +29,11 @@ QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
 // would put the window out of reach).
 bool DecodeWindowPlacement(const QByteArray& bytes, WindowPlacement& placement);
 
+// The rectangle moved inside the area, its size kept where the area holds
+// it and cut to the area's where not: a window placed there shows its title
+// bar and all its edges.
+QRect FitInside(const QRect& rect, const QRect& area);
+
 // The placement of a top-level window as it stands now.
 WindowPlacement CurrentWindowPlacement(const QWidget* window);
 // Writes "WP" of the window into the profile section.

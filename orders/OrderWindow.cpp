@@ -302,7 +302,8 @@ void COrderDlg1::BuildControls()
     m_security = Named(new CComboBoxAuto(this), 1030);
     m_security->setEditable(true);
     m_security->setMinimumWidth(180);
-    // The issue of a sale, beside the security; shown for a Sell only.
+    // The issue of a sale, beside the security; shown for a Sell only, its
+    // place kept on a Buy (UpdateControls).
     m_issue = Named(new CComboBoxAuto(this), 1531);
     m_issue->setEditable(true);
     m_issue->setMinimumWidth(130);
@@ -935,6 +936,14 @@ void COrderDlg1::UpdateControls()
     if (c.comment.blank)
         m_comment->clear();
     Apply(m_depoAccount, c.depoAccounts);
+    // The issue list is a Sell's own; a Buy keeps its place empty, so that
+    // the window has one layout for both sides and a change of side moves
+    // nothing.
+    QSizePolicy issuePolicy = m_issue->sizePolicy();
+    if (issuePolicy.retainSizeWhenHidden() != m_ctx.issuesAvailable) {
+        issuePolicy.setRetainSizeWhenHidden(m_ctx.issuesAvailable);
+        m_issue->setSizePolicy(issuePolicy);
+    }
     m_issue->setVisible(c.issues.visible);
     m_tradeAccount->setVisible(c.accountId.visible);
     m_tradeAccountLabel->setVisible(c.accountId.visible);

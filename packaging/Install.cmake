@@ -1,8 +1,9 @@
 # Where an installation puts the programs and what the desktop needs of them:
-# the programs, the application icon in the hicolor theme, the desktop entry,
+# the programs, the demo's launcher, the application icon in the hicolor
+# theme, the desktop entries (the terminal's and the demo's),
 # the AppStream metadata, the session bus's activation file and a manual page
 # per program. The help pages and the other pictures are built into the
-# terminal, so no data folder of its own is installed.
+# terminal: its data folder holds only the demo's profile template.
 include(GNUInstallDirs)
 
 set(VL_APP_ID org.vormlink.Terminal)
@@ -21,6 +22,18 @@ foreach(_t vormlink vormlink-automation vormlink-gateway vormlink-history)
   endif()
 endforeach()
 install(TARGETS ${_vl_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The demo as `make run` starts it, from the installed programs: the
+# launcher as vormlink-demo beside them, the profile template it fills in,
+# and a desktop entry of its own. It needs the terminal and both servers.
+set(_vl_demo OFF)
+if(TARGET vormlink AND TARGET vormlink-gateway AND TARGET vormlink-history)
+  set(_vl_demo ON)
+  set(_vl_program_vormlink-demo "the terminal on the demo gateway's simulated market, the servers stopped with it")
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/run-demo.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vormlink-demo)
+  install(FILES ${CMAKE_SOURCE_DIR}/scripts/demo-profile.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/vormlink)
+  install(FILES ${_vl_pkg_src}/${VL_APP_ID}.Demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 
 set(_vl_generated)
 
@@ -58,6 +71,19 @@ if(VL_HELP2MAN)
     list(APPEND _vl_generated ${_man})
     install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
+  # The launcher's page comes from its --help too, run under its installed name.
+  if(_vl_demo)
+    set(_vl_demo_copy ${_vl_pkg_out}/demo/vormlink-demo)
+    set(_man ${_vl_pkg_out}/man/vormlink-demo.1.gz)
+    add_custom_command(OUTPUT ${_man}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_vl_pkg_out}/man ${_vl_pkg_out}/demo
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/scripts/run-demo.sh ${_vl_demo_copy}
+      COMMAND sh ${_vl_pkg_src}/manpage.sh ${_vl_demo_copy} ${PROJECT_VERSION} ${_vl_program_vormlink-demo} ${_man}
+      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/run-demo.sh ${_vl_pkg_src}/manpage.sh
+      COMMENT "Writing the manual page of vormlink-demo" VERBATIM)
+    list(APPEND _vl_generated ${_man})
+    install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 else()
   message(WARNING "help2man is missing: the installation has no manual pages (scripts/install-deps.sh installs it)")
 endif()

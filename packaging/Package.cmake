@@ -16,7 +16,8 @@ orders, exports tables and draws charts with technical indicators. It offers its
 transactions to other programs on the session bus as org.vormlink.Terminal.\n\
 The package also holds vormlink-automation, a small client of that bus interface, and \
 vormlink-gateway and vormlink-history, a local test gateway with a simulated market and its \
-history-data server, for trying the terminal without an exchange.")
+history-data server, for trying the terminal without an exchange: vormlink-demo (\"Vormlink Demo\" in the \
+desktop menus) starts both with the terminal on a demo profile of its own.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,27 +9,77 @@
 # dialogs start in the folder of past sessions the history server writes.
 # Ending the terminal, or Ctrl+C, stops the gateway and the history server.
 #
-#   scripts/run-demo.sh <build folder> [work folder]
+#   scripts/run-demo.sh <build folder> [work folder]     (`make run`)
+#   vormlink-demo [work folder]                          (installed)
 #
-# The work folder (default: <build folder>/../demo) keeps the profile, the
-# data folder with the client log, the gateway's log and the process ids
-# ("pids": one "<role> <pid>" line each).
+# From a build tree the programs are the build's and the work folder is
+# <build folder>/../demo by default. Installed as vormlink-demo, the
+# programs lie beside the script, the profile template in
+# ../share/vormlink, and the work folder is vormlink/demo under the user's
+# data folder ($XDG_DATA_HOME, ~/.local/share). The work folder keeps the
+# profile, the data folder with the client log, the gateway's log and the
+# process ids ("pids": one "<role> <pid>" line each).
 set -u
 
-build=${1:?usage: run-demo.sh <build folder> [work folder]}
-build=$(cd "$build" && pwd) || exit 1
-work=${2:-$build/../demo}
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+name=$(basename "$0")
+if [ "$name" = vormlink-demo ]; then
+    usage="Usage: vormlink-demo [WORK FOLDER]"
+else
+    usage="Usage: $name BUILD-FOLDER [WORK FOLDER]"
+fi
+case "${1:-}" in
+-h | --help)
+    cat <<HELP
+$usage
+Tries the Vormlink terminal on a simulated exchange market: starts
+vormlink-gateway, the local test gateway with its demo market, and
+vormlink-history, its history-data server, each on a free loopback port,
+then the terminal with a demo profile of its own that connects to them.
+Slot 00 ("Demo") logs in as demo; the connect dialog asks for the password,
+which is demo too. Ending the terminal stops both servers.
+
+The work folder keeps the demo's profile, data folder and logs, never the
+user's own profile (default: vormlink/demo in \$XDG_DATA_HOME, which is
+~/.local/share unless set). A second run keeps what the terminal wrote there.
+
+Environment:
+  VL_CLOCK_OFFSET=HOURS  the exchange's clock in whole hours east of this
+                         machine's (negative: west); 0 by default
+HELP
+    exit 0
+    ;;
+esac
+
+if [ "$name" = vormlink-demo ]; then
+    # Installed: the programs beside this script, the work folder the user's.
+    build=
+    bin_dir=$here
+    data_home=${XDG_DATA_HOME:-${HOME:?run-demo: HOME is not set}/.local/share}
+    work=${1:-$data_home/vormlink/demo}
+    template=${VL_DEMO_TEMPLATE:-$here/../share/vormlink/demo-profile.ini}
+else
+    build=${1:?$usage}
+    build=$(cd "$build" && pwd) || exit 1
+    bin_dir=
+    work=${2:-$build/../demo}
+    template=${VL_DEMO_TEMPLATE:-$here/demo-profile.ini}
+fi
 mkdir -p "$work" && work=$(cd "$work" && pwd) || exit 1
 
-gateway_bin=${VL_GATEWAY_BIN:-$build/tools/gateway/vormlink-gateway}
-history_bin=${VL_HISTORY_BIN:-$build/tools/historyserver/vormlink-history}
-terminal_bin=${VL_TERMINAL_BIN:-$build/vormlink}
+gateway_bin=${VL_GATEWAY_BIN:-${bin_dir:-$build/tools/gateway}/vormlink-gateway}
+history_bin=${VL_HISTORY_BIN:-${bin_dir:-$build/tools/historyserver}/vormlink-history}
+terminal_bin=${VL_TERMINAL_BIN:-${bin_dir:-$build}/vormlink}
 for bin in "$gateway_bin" "$history_bin" "$terminal_bin"; do
     if [ ! -x "$bin" ]; then
         echo "run-demo: $bin is missing; build it first" >&2
         exit 1
     fi
 done
+if [ ! -r "$template" ]; then
+    echo "run-demo: the demo profile template $template is missing" >&2
+    exit 1
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
     echo "run-demo: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -92,13 +142,21 @@ start_server() {
     exit 1
 }
 
-# VL_CLOCK_OFFSET=<hours> puts the exchange's clock that many hours east
-# of this machine's (negative: west); unset, the market opens at 10:00.
-clock=()
-[ -n "${VL_CLOCK_OFFSET:-}" ] && clock=(--clock-offset "$VL_CLOCK_OFFSET")
+# The exchange's clock is this machine's, or VL_CLOCK_OFFSET=<hours> whole
+# hours east of it (negative: west), as exchanges stand from their traders:
+# the status bar's clock and the times of the trades then read alike (or
+# whole hours apart), never minutes.
+offset=${VL_CLOCK_OFFSET:-0}
+offset=${offset#+}
+if ! [[ "$offset" =~ ^-?[0-9]{1,2}$ ]] || [ "${offset#-}" -gt 24 ]; then
+    echo "run-demo: VL_CLOCK_OFFSET='${VL_CLOCK_OFFSET:-}' is no whole number of hours from -24 to 24." >&2
+    exit 2
+fi
+clock=(--clock-offset "$offset")
 
-# The market opens with 90 minutes of the day traded, so that a chart of
-# the day has its bars (tests/support/DemoTerminal.h starts it alike).
+# The market's day began 90 minutes before the start (never before 06:00
+# of the exchange's day), so that a chart of the day has its bars
+# (tests/support/DemoTerminal.h starts it alike).
 start_server gateway vormlink-gateway "the gateway" "$work/gateway.out" \
     "$gateway_bin" --port 0 --log "$work/gateway.log" --warmup-minutes 90 "${clock[@]}"
 gateway_pid=$started_pid
@@ -119,7 +177,7 @@ history_port=$started_port
 # template's keys take the template's values. The MetaStock dialogs start in
 # the folder of past sessions.
 filled=$(sed -e "s/@GATEWAY_PORT@/$port/g" -e "s/@HISTORY_PORT@/$history_port/g" -e "s/@LOGIN@/$user/g" \
-    "$(dirname "$0")/demo-profile.ini" && printf '\n[Dialogs]\nLoadMsData\\MasterDir="%s"\n' "$metastock") || exit 1
+    "$template" && printf '\n[Dialogs]\nLoadMsData\\MasterDir="%s"\n' "$metastock") || exit 1
 if [ -s "$profile" ]; then
     merged=$(printf '%s\n' "$filled" | awk '
         FNR == NR {                       # the template: section, key, line

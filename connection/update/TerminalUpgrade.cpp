@@ -41,7 +41,7 @@ void CloseAllSlotWindows()
 
 QString UpgradeProductName()
 {
-    return LoadResString(IDS_PRODUCT_NAME).replace(QLatin1String("Vormlink"), QLatin1String("ZEZODA"));
+    return LoadResString(IDS_PRODUCT_NAME);
 }
 
 QString UpgradeOfferText(const QString& language, const QString& product, const QString& build, int offeredBuild)

@@ -8,8 +8,8 @@
 
 class IUpdaterShell;
 
-// The name the offer gives the product: string 1006 with every "Vormlink"
-// as "ZEZODA".
+// The name the offer gives the product: string 1006, the product's own
+// name, as the title bar and About show it.
 QString UpgradeProductName();
 // The offer's text, in Russian when the language is "RUS".
 QString UpgradeOfferText(const QString& language, const QString& product, const QString& build, int offeredBuild);

@@ -149,7 +149,7 @@ TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)
 
 TEST_F(HelpAbout, AboutShowsTheVersionTranslucentAndGivesTheSlotBack)
 {
-    EXPECT_EQ(AboutVersionText(6, 0, 427), QStringLiteral("ZEZODA Client 6.0.427.040 x64"));
+    EXPECT_EQ(AboutVersionText(6, 0, 427), QStringLiteral("Vormlink Client 6.0.427.040 x64"));
     Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("ModalDialogsOpacity"), 50); });
     ASSERT_TRUE(Start());
     App().SetCurrentSlot(3);
@@ -158,7 +158,7 @@ TEST_F(HelpAbout, AboutShowsTheVersionTranslucentAndGivesTheSlotBack)
         about.show();
         EXPECT_EQ(Alpha(&about), 127);
         EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().endsWith(QStringLiteral(" x64")));
-        EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().startsWith(QStringLiteral("ZEZODA Client ")));
+        EXPECT_TRUE(Ctl<QLabel>(&about, CAboutDlg::IDC_VERSION)->text().startsWith(QStringLiteral("Vormlink Client ")));
         // The controls' library of this system is Qt Widgets: its version, not "Not valid".
         EXPECT_EQ(Ctl<QLabel>(&about, CAboutDlg::IDC_CURRENT)->text(), QString::fromLatin1(qVersion()));
         EXPECT_FALSE(Ctl<QLabel>(&about, CAboutDlg::IDC_ICON)->pixmap().isNull());

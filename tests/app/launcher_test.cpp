@@ -115,7 +115,13 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     ASSERT_GT(history, 0);
 
     // The demo market opens with part of its day traded, for the charts.
-    EXPECT_TRUE(ReadFile(QStringLiteral("/proc/%1/cmdline").arg(gateway)).contains(QStringLiteral("--warmup-minutes")));
+    const QString gatewayLine = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(gateway));
+    EXPECT_TRUE(gatewayLine.contains(QStringLiteral("--warmup-minutes")));
+    // Its clock is this machine's: the status bar and the trades read alike.
+    const QChar nul(u'\0');
+    EXPECT_TRUE(gatewayLine.contains(QStringLiteral("--clock-offset") + nul + u'0' + nul)) << gatewayLine.toStdString();
+    EXPECT_TRUE(ReadFile(QStringLiteral("/proc/%1/cmdline").arg(history))
+                    .contains(QStringLiteral("--clock-offset") + nul + u'0' + nul));
 
     const QString profile = ReadFile(work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini")));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
@@ -215,6 +221,23 @@ TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)
     EXPECT_EQ(script->exitCode(), 2);
     EXPECT_TRUE(script->readAllStandardError().contains("there is no display"));
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("pids"))));
+}
+
+// An exchange's clock stands whole hours from its traders': any other
+// offset is refused before anything starts.
+TEST(Launcher, AClockOffsetOtherThanWholeHoursStartsNothing)
+{
+    for (const char* offset : {"1.5", "east", "25", "-30", "3h"}) {
+        SCOPED_TRACE(offset);
+        QTemporaryDir work;
+        QProcessEnvironment env = OffscreenEnvironment();
+        env.insert(QStringLiteral("VL_CLOCK_OFFSET"), QString::fromLatin1(offset));
+        std::unique_ptr<QProcess> script(Launch(work.path(), env));
+        ASSERT_TRUE(script->waitForFinished(testwait::kHangMs));
+        EXPECT_EQ(script->exitCode(), 2);
+        EXPECT_TRUE(script->readAllStandardError().contains("no whole number of hours"));
+        EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("pids"))));
+    }
 }
 
 } // namespace

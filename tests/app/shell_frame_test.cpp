@@ -261,24 +261,58 @@ TEST_F(ShellFrame, TheWindowMenuTilesBothWaysAndLinesTheIconsUpAlongTheBottom)
     SaveScreenshot(&Frame(), QStringLiteral("app_window_arrange_icons"));
 }
 
-// Window > Cascade gives each window its size hint: no window comes out
-// smaller than it was first shown, also after the trader made it smaller.
-TEST_F(ShellFrame, CascadeKeepsEachWindowAtLeastAtTheSizeItWasFirstShownAt)
+// Window > Cascade keeps each window at the size the trader gave it, made
+// smaller or larger than it was first shown, one title bar further in than
+// the window behind it.
+TEST_F(ShellFrame, CascadeKeepsEachWindowAtTheSizeTheTraderGaveIt)
 {
     QList<CChildFrameBase*> windows;
     ASSERT_NO_FATAL_FAILURE(OpenTwoWindows(windows));
     const QSize shown = windows[0]->size();
     ASSERT_EQ(windows[1]->size(), shown);
+    windows[0]->resize(shown + QSize(90, 60));
     windows[1]->resize(shown / 2);
+    const QSize sizes[] = {windows[0]->size(), windows[1]->size()};
 
     ASSERT_TRUE(App().Commands().Execute(57650));
     PumpEvents();
-    for (CChildFrameBase* w : windows) {
-        EXPECT_GE(w->width(), shown.width()) << w->WindowKind().toStdString();
-        EXPECT_GE(w->height(), shown.height()) << w->WindowKind().toStdString();
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(windows[i]->size(), sizes[i]) << windows[i]->WindowKind().toStdString();
+        EXPECT_TRUE(area.contains(windows[i]->geometry()));
     }
     EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft()) << "cascaded";
     SaveScreenshot(&Frame(), QStringLiteral("app_window_cascade"));
+}
+
+// The lengths Tile gives the windows of a line (or the lines): none shorter
+// than its own while the room holds them all, the rest shared out evenly;
+// all cut alike when it does not; always the whole room.
+TEST(TileShares, EveryLengthKeepsItsOwnWhileTheRoomHoldsThemAll)
+{
+    struct Case {
+        std::vector<int> wanted;
+        int room;
+        std::vector<int> shares;
+    };
+    const Case cases[] = {
+        {{400, 400}, 1000, {500, 500}},
+        {{300, 900}, 1680, {540, 1140}},
+        {{700, 700, 280}, 1680, {700, 700, 280}},
+        {{1000, 1000}, 1000, {500, 500}},
+        {{300, 900}, 600, {150, 450}},
+        {{0, 0, 0}, 10, {3, 3, 4}},
+        {{}, 500, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TileShares(c.wanted, c.room), c.shares) << c.room;
+        int sum = 0;
+        for (const int s : TileShares(c.wanted, c.room))
+            sum += s;
+        if (!c.wanted.empty()) {
+            EXPECT_EQ(sum, c.room);
+        }
+    }
 }
 
 TEST_F(ShellFrame, KindsNobodyRegisteredOpenNothing)
@@ -413,7 +447,7 @@ TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
 
     // Another slot has its own (empty) list.
     App().SetCurrentSlot(3);
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 <EMPTY>")});
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 (No Resources)")});
     EXPECT_FALSE(menu->actions().value(0)->isEnabled());
     http.Stop();
 }
@@ -461,7 +495,7 @@ TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)
                                                         std::vector<ResourceMenuRecord>{line, line}}) {
         FillResourcesMenu(&menu, none);
         ASSERT_EQ(menu.actions().size(), 1);
-        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("<EMPTY>"));
+        EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("(No Resources)"));
         EXPECT_EQ(CommandId(menu.actions()[0]), 33044);
         EXPECT_FALSE(menu.actions()[0]->isEnabled());
         EXPECT_TRUE(IsResourcesMenu(&menu));

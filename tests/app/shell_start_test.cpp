@@ -52,7 +52,7 @@ TEST_F(ShellStart, FreshProfileShowsTheTerminalAndExitWritesTheDefaults)
     EXPECT_EQ(App().SlotCount(), 32);
     EXPECT_EQ(App().CurrentSlot(), 0);
     // The product name, the file version with three-digit build and revision, the build number.
-    EXPECT_EQ(App().ProductTitle(), QStringLiteral("ZEZODA Client %1.%2.%3.%4 Build 040 x64")
+    EXPECT_EQ(App().ProductTitle(), QStringLiteral("Vormlink Client %1.%2.%3.%4 Build 040 x64")
                                         .arg(VersionMajor).arg(VersionMinor)
                                         .arg(VersionBuild, 3, 10, QLatin1Char('0'))
                                         .arg(VersionRevision, 3, 10, QLatin1Char('0')));

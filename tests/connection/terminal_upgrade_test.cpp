@@ -73,14 +73,14 @@ TEST(UpgradeTexts, InfoAddressGetsTheInstallerNameOnlyWhenItsFirstSeparatorEndsI
 
 TEST(UpgradeTexts, OfferNamesBothBuildsInTheInterfaceLanguage)
 {
-    EXPECT_EQ(UpgradeProductName(), QStringLiteral("ZEZODA Client"));
-    const QString product = QStringLiteral("ZEZODA %1 Client");
+    EXPECT_EQ(UpgradeProductName(), QStringLiteral("Vormlink Client"));
+    const QString product = QStringLiteral("Vormlink %1 Client");
     EXPECT_EQ(UpgradeOfferText(QStringLiteral("ENU"), product, QStringLiteral("150427"), 150428),
-              QStringLiteral("You are using terminal ZEZODA %1 Client build 150427. \r\nA newer version of terminal "
-                             "ZEZODA %1 Client is available for download: build 150428. \r\n\r\nPlease click \"OK\" "
+              QStringLiteral("You are using terminal Vormlink %1 Client build 150427. \r\nA newer version of terminal "
+                             "Vormlink %1 Client is available for download: build 150428. \r\n\r\nPlease click \"OK\" "
                              "to start upgrade, or click \"Cancel\" if you do not want to upgrade at this time."));
     const QString russian = UpgradeOfferText(QStringLiteral("RUS"), product, QStringLiteral("150427"), 150428);
-    EXPECT_TRUE(russian.startsWith(QStringLiteral("Вы используете терминал ZEZODA %1 Client выпуска 150427. \r\n")))
+    EXPECT_TRUE(russian.startsWith(QStringLiteral("Вы используете терминал Vormlink %1 Client выпуска 150427. \r\n")))
         << russian.toStdString();
     EXPECT_TRUE(russian.contains(QStringLiteral("выпуска 150428. \r\n\r\n")));
     EXPECT_TRUE(russian.endsWith(QStringLiteral("нажмите кнопку \"Отмена\".")));
@@ -241,7 +241,7 @@ TEST_F(TerminalUpgradeTest, DeclinedOfferReconnectsTheSlotAndNoOtherSlotIsAsked)
 
     ASSERT_TRUE(PumpUntil([&] { return !m_shell.m_offers.isEmpty(); })) << "no offer was made";
     EXPECT_TRUE(m_shell.m_offers[0].startsWith(
-        QStringLiteral("You are using terminal ZEZODA Client build 150427. \nA newer version of terminal ZEZODA Client "
+        QStringLiteral("You are using terminal Vormlink Client build 150427. \nA newer version of terminal Vormlink Client "
                        "is available for download: build 150428. \n")))
         << m_shell.m_offers[0].toStdString();
     EXPECT_EQ(m_shell.m_links.value(0), QStringLiteral("http://www.example.com/client_api"));

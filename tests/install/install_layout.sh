@@ -3,8 +3,9 @@
 # package does, and checks what a Debian desktop and the session bus find
 # there: every file and no other, the icon's sizes, the desktop entry and the
 # AppStream data as their validators see them, the activation file naming
-# the installed terminal, manual pages that format cleanly, and the
-# installed programs answering --version and --help without a display.
+# the installed terminal, manual pages that format cleanly, the installed
+# programs answering --version and --help without a display, and the
+# installed demo started as a trader starts it and ended with its servers.
 #
 #   install_layout.sh <cmake> <source folder> <build folder> <version>
 set -u
@@ -13,7 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vl-install.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT INT TERM
 root="$work/root"
 id=org.vormlink.Terminal
-programs="vormlink vormlink-automation vormlink-gateway vormlink-history"
+programs="vormlink vormlink-automation vormlink-gateway vormlink-history vormlink-demo"
 sizes="16 22 24 32 48 64 128 256"
 failures=0
 fail() {
@@ -34,6 +35,8 @@ fi
         echo "usr/share/man/man1/$p.1.gz"
     done
     echo "usr/share/applications/$id.desktop"
+    echo "usr/share/applications/$id.Demo.desktop"
+    echo "usr/share/vormlink/demo-profile.ini"
     echo "usr/share/metainfo/$id.metainfo.xml"
     echo "usr/share/dbus-1/services/$id.service"
     echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -66,8 +69,8 @@ for s in $sizes; do
     [ "$w" = "$s" ] && [ "$h" = "$s" ] || fail "$png is ${w}x$h, not ${s}x$s"
 done
 
-desktop="$root/usr/share/applications/$id.desktop"
-if [ -f "$desktop" ]; then
+for desktop in "$root/usr/share/applications/$id.desktop" "$root/usr/share/applications/$id.Demo.desktop"; do
+    [ -f "$desktop" ] || continue
     desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || { cat "$work/desktop.log" >&2; fail "desktop-file-validate"; }
     # The entry starts an installed program by name and shows the installed icon.
     exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
@@ -75,7 +78,10 @@ if [ -f "$desktop" ]; then
     grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's Icon is not $id"
     grep -q '^Categories=.*Finance;' "$desktop" && grep -q '^Categories=.*Office;' "$desktop" \
         || fail "the desktop entry is not in Office and Finance"
-fi
+done
+demo_entry="$root/usr/share/applications/$id.Demo.desktop"
+grep -qx "Name=Vormlink Demo" "$demo_entry" || fail "the demo's desktop entry is not named Vormlink Demo"
+grep -qx "Exec=vormlink-demo" "$demo_entry" || fail "the demo's desktop entry does not start vormlink-demo"
 
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
 if [ -f "$metainfo" ]; then
@@ -136,6 +142,47 @@ else
     cat "$work/register.log" >&2
     fail "the installed vormlink --register wrote no activation file"
 fi
+
+# The installed demo as a trader starts it: vormlink-demo starts the
+# installed gateway and history server and the terminal with the demo
+# profile under the user's data folder; the terminal's end stops both.
+demo_home="$work/demo-home"
+demo_work="$demo_home/data/vormlink/demo"
+mkdir -p "$demo_home"
+HOME="$demo_home" XDG_DATA_HOME="$demo_home/data" XDG_CONFIG_HOME="$demo_home/config" QT_QPA_PLATFORM=offscreen \
+    "$root/usr/bin/vormlink-demo" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+pid_of() { sed -n "s/^$1 \([0-9][0-9]*\)\$/\1/p" "$demo_work/pids" 2>/dev/null; }
+# Tenths of a second; the sanitized history server writes a year of
+# sessions before it listens, which takes minutes on a busy machine.
+waited=0
+while [ "$waited" -lt 3000 ] && [ -z "$(pid_of terminal)" ] && kill -0 "$demo_pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+terminal=$(pid_of terminal) gateway=$(pid_of gateway) history=$(pid_of history)
+if [ -z "$terminal" ] || [ -z "$gateway" ] || [ -z "$history" ]; then
+    cat "$work/demo.log" >&2
+    fail "vormlink-demo started no terminal (pids: $(cat "$demo_work/pids" 2>/dev/null))"
+    kill "$demo_pid" 2>/dev/null
+else
+    [ "$(readlink "/proc/$gateway/exe")" = "$root/usr/bin/vormlink-gateway" ] || fail "the demo's gateway is $(readlink "/proc/$gateway/exe")"
+    [ "$(readlink "/proc/$history/exe")" = "$root/usr/bin/vormlink-history" ] || fail "the demo's history server is $(readlink "/proc/$history/exe")"
+    profile="$demo_work/config/Brenvik Software/vormlink 2.0/Vormlink.ini"
+    port=$(sed -n 's/^vormlink-gateway listening on [0-9.]*:\([0-9][0-9]*\).*/\1/p' "$demo_work/gateway.out")
+    { [ -n "$port" ] && grep -qxF "00\\RemotePort=$port" "$profile"; } || fail "the demo profile does not name the gateway's port ($port)"
+    grep -qxF '00\Login=demo' "$profile" || fail "the demo profile does not log in as demo"
+    kill -TERM "$terminal"
+    waited=0
+    while [ "$waited" -lt 1200 ] && kill -0 "$demo_pid" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$demo_pid" 2>/dev/null && { fail "vormlink-demo did not end with its terminal"; kill "$demo_pid"; }
+    kill -0 "$gateway" 2>/dev/null && { fail "the demo's gateway outlived the terminal"; kill "$gateway"; }
+    kill -0 "$history" 2>/dev/null && { fail "the demo's history server outlived the terminal"; kill "$history"; }
+fi
+wait "$demo_pid" 2>/dev/null
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "install layout: all checks passed"

@@ -49,9 +49,9 @@ inline constexpr int kDemoWarmupMinutes = 90;
 
 struct DemoTerminalOptions {
     // The exchange's clock in minutes east of this machine's (negative:
-    // west); none: the demo's own market, which opens at 10:00 whenever it
-    // starts.
-    std::optional<int> clockOffsetMinutes;
+    // west); 0, as scripts/run-demo.sh starts it: the machine's own clock.
+    // None: the gateway's own market, which opens at 10:00 whenever it starts.
+    std::optional<int> clockOffsetMinutes = 0;
     // The day's trades before the terminal starts (Scenario::warmupMinutes).
     int warmupMinutes = kDemoWarmupMinutes;
     // The screen the main window is placed on.

@@ -363,7 +363,7 @@ std::vector<CatalogTable> BuildTables()
     t.push_back(MakeTable("CROSSBOARDS", "Cross boards", "S",
         "",
         "BOARDID:T4* BOARDNAME:T30 MARKETID:T4 LATNAME:T30 STATUS:T1"));
-    t.push_back(MakeTable("CROSSRATES", "Cross rates", "MS",
+    t.push_back(MakeTable("CROSSRATES", "Cross Rates", "MS",
         "MARKETID:T12 BOARDID:T4",
         "SECBOARD:T4* SECCODE:T12* SHORTNAME:T10 SECNAME:T30 STATUS:T1 DECIMALS:b LOTSIZE:i MINSTEP:i "
         "BID:i OFFER:i LAST:i CHANGE:i TIME:t"));
@@ -383,7 +383,7 @@ std::vector<CatalogTable> BuildTables()
     t.push_back(MakeTable("CURRENCY", "Currencies", "XS",
         "",
         "CURRCODE:T4* CURRENCYNAME:T30 ASSET:T12 CROSSRATE:T12"));
-    t.push_back(MakeTable("COMPLEXPRODUCTTYPES", "Complex product types", "S",
+    t.push_back(MakeTable("COMPLEXPRODUCTTYPES", "Complex Product Types", "S",
         "",
         "ID:i* DESCRIPTION:T60"));
     t.push_back(MakeTable("RATING", "Rating", "MS",
@@ -398,11 +398,11 @@ std::vector<CatalogTable> BuildTables()
     t.push_back(MakeTable("VOLAT_COEFF", "Volatility coefficients", "",
         "",
         "FUTID:i* A:d B:d C:d D:d E:d S:d"));
-    t.push_back(MakeTable("DELIVERY_REPORT", "Delivery report", "",
+    t.push_back(MakeTable("DELIVERY_REPORT", "Delivery Report", "",
         "",
         "GENID:i* SECCODE:T12 ACCOUNT:T12 DATE:t INITIALPOS:i EXCLUDEDPOS:i UNEXECUTEDPOS:i EXECUTIONSTATE:i "
         "ASSETCODE:T12 OBLIGRUR:l FULFILRUR:l"));
-    t.push_back(MakeTable("LIQUID_SECURITIES", "Liquid securities", "S",
+    t.push_back(MakeTable("LIQUID_SECURITIES", "Liquid Securities", "S",
         "",
         "SECBOARD:T4* SECCODE:T12* SHORTNAME:T10 SECNAME:T30 STATUS:T1 CATEGORY:i DISABLESHORTING:b "
         "SHORTINGLIMIT:i D_LONG_BROKER:i D_SHORT_BROKER:i DISCOUNTL0:f DISCOUNTH0:f"));
@@ -424,7 +424,7 @@ std::vector<CatalogTable> BuildTables()
         "",
         "ENTITYID:T12* SECCODE:T12* SESSIONID:i ENTITYTYPE:b INSTTYPE:b OPENBAL:f CURRENTPOS:f AMOUNTBUY:f "
         "AMOUNTSELL:f VALUEBUY:f VALUESELL:f"));
-    t.push_back(MakeTable("RISK_RATES", "Risk rates", "S",
+    t.push_back(MakeTable("RISK_RATES", "Risk Rates", "S",
         "",
         "SECCODE:T12* SESSIONID:i INSTTYPE:b PRICE:f RATEUP:f RATEDOWN:f TIME:l"));
     t.push_back(MakeTable("IND_RISK_RATES", "Individual risk rates", "S",
@@ -447,7 +447,7 @@ std::vector<CatalogTable> BuildTables()
         "ORDERNO:l* ORDERTIME:t STATUS:T1 BUYSELL:T1 MKTLIMIT:T1 SPLITFLAG:T1 IMMCANCEL:T1 ACCOUNT:T12 "
         "USERID:T12 FIRMID:T12 SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l BALANCE:l HIDDEN:l VALUE:v "
         "BROKERREF:T20 EXTREF:T12 ENTERTYPE:T1 SETTLECODE:T12 WITHDRAWTIME:t UPDATETIME:t ISSUECODE:T12"));
-    t.push_back(MakeTable("STOPORDERS", "Stop orders", "M",
+    t.push_back(MakeTable("STOPORDERS", "Stop Orders", "M",
         "",
         "ORDERNO:l* ORDERTIME:i STATUS:T1 BUYSELL:T1 MKTLIMIT:T1 SPLITFLAG:T1 IMMCANCEL:T1 ACCOUNT:T12 "
         "USERID:T12 FIRMID:T12 SECBOARD:T4 SECCODE:T12 PRICE:i ALERTPRICE:i QUANTITY:l BALANCE:l "
@@ -457,7 +457,7 @@ std::vector<CatalogTable> BuildTables()
         "TRADENO:l* BUYSELL:T1* ORDERNO:l TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:v "
         "ACCOUNT:T12 USERID:T12 FIRMID:T12 BROKERREF:T20 EXTREF:T12 SETTLECODE:T12 SETTLEDATE:i COMMISSION:i "
         "ISSUECODE:T12"));
-    t.push_back(MakeTable("ALL_TRADES", "All trades", "XMS",
+    t.push_back(MakeTable("ALL_TRADES", "All Trades", "XMS",
         "LASTTRADENO:N19",
         "TRADENO:l* TRADETIME:i SECBOARD:T4 SECCODE:T12 PRICE:i QUANTITY:l VALUE:v BUYSELL:T1 SETTLECODE:T12"));
     t.push_back(MakeTable("HISTORY", "Intraday history", "MS",

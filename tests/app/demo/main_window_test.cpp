@@ -1,0 +1,405 @@
+// The main window as a trader meets it on the demo: its place and size and
+// those of its windows across restarts, the Window menu's arrangement, the
+// status bar's clock against the market's trades, the order dialog's layout
+// on both sides and the program's own name in About.
+#include "app/AboutDlg.h"
+#include "app/ChildFrames.h"
+#include "app/MainFrame.h"
+#include "controls/StatusBarPanes.h"
+#include "controls/WindowPlacement.h"
+#include "core/iface/MicexCodes.h"
+#include "core/Version.h"
+#include "orders/OrderWindow.h"
+#include "platform/Profile.h"
+#include "session/RequestSocket.h"
+#include "tables/rows/Trade.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tests/support/DemoTerminal.h"
+#include "tests/support/ModalDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTime>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+constexpr int kOpenMs = 30000;
+
+CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
+{
+    for (QMdiSubWindow* w : demo.Windows())
+        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->WindowKind() == table)
+            return frame;
+    return nullptr;
+}
+
+// Opens a table from the Tables menu; its window once it shows.
+CChildFrame* OpenTable(CDemoTerminal& demo, const QString& item, const QString& table)
+{
+    if (CChildFrame* open = TableWindow(demo, table))
+        return open;
+    if (!demo.Choose({QStringLiteral("Tables"), item}))
+        return nullptr;
+    CChildFrame* frame = nullptr;
+    CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(demo, table)) && frame->isVisible(); }, kOpenMs);
+    return frame;
+}
+
+QRect Area(const CDemoTerminal& demo)
+{
+    return demo.Frame().MdiArea()->viewport()->rect();
+}
+
+// Every shown window lies wholly inside the main window's area.
+void ExpectAllInside(const CDemoTerminal& demo)
+{
+    const QRect area = Area(demo);
+    for (QMdiSubWindow* w : demo.Windows()) {
+        if (!w->isVisible() || w->isMinimized() || w->isMaximized())
+            continue;
+        EXPECT_TRUE(area.contains(w->geometry())) << w->windowTitle().toStdString() << " at "
+                                                  << w->geometry().x() << "," << w->geometry().y() << " "
+                                                  << w->width() << "x" << w->height() << " outside "
+                                                  << area.width() << "x" << area.height();
+    }
+}
+
+// Acts on the dialog of the type once it is the modal window (then closes
+// it through `act`); the dialog classes need not be QObjects of their own.
+template <class D>
+void WhenModal(std::function<void(D&)> act)
+{
+    auto* timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = dynamic_cast<D*>(modal); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+            return;
+        }
+        if (started->elapsed() > testwait::kHangMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal dialog";
+            if (modal)
+                modal->close();
+        }
+    });
+    timer->start(10);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    }
+
+    // File > Exit, then the terminal started again on the profile it left,
+    // its saved windows back.
+    void Restart(int windows)
+    {
+        ASSERT_TRUE(m_demo.Exit());
+        QString error;
+        ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+            int shown = 0;
+            for (QMdiSubWindow* w : m_demo.Windows())
+                shown += w->isVisible() ? 1 : 0;
+            return shown >= windows;
+        }, kOpenMs)) << m_demo.Windows().size() << " windows";
+        CDemoTerminal::PumpFor(200);
+    }
+
+    CMainFrame& Frame() { return m_demo.Frame(); }
+
+    CDemoTerminal m_demo;
+};
+
+TEST_F(MainWindow, ARestartKeepsTheMainWindowsPlaceAndStateAndBringsEveryWindowBackInsideIt)
+{
+    // Maximized on the 1680 x 1050 screen, with the Orders window at the
+    // right edge of its area and All Trades below the securities.
+    Frame().showMaximized();
+    CDemoTerminal::PumpFor(100);
+    CChildFrame* orders = OpenTable(m_demo, QStringLiteral("Orders"), QStringLiteral("ORDERS"));
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(trades, nullptr);
+    const QRect area = Area(m_demo);
+    const QSize ordersSize(560, 300);
+    orders->setGeometry(QRect(QPoint(area.right() + 1 - ordersSize.width(), 20), ordersSize));
+    trades->setGeometry(QRect(10, area.height() - 330, 700, 320));
+    ExpectAllInside(m_demo);
+
+    Restart(3);
+    EXPECT_TRUE(Frame().isMaximized());
+    EXPECT_EQ(Frame().frameGeometry(), QRect(0, 0, 1680, 1050));
+    ExpectAllInside(m_demo);
+    orders = TableWindow(m_demo, QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->size(), ordersSize);
+    EXPECT_EQ(orders->geometry().right(), Area(m_demo).right()) << "the Orders window keeps its place";
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/main-window-restarted"));
+
+    // A window of its own size and place, the trader's: the next start
+    // shows it there, not maximized, and the windows saved in the larger
+    // area come back inside the smaller one at their own sizes.
+    Frame().showNormal();
+    const QRect normal(90, 60, 1180, 760);
+    Frame().setGeometry(normal);
+    CDemoTerminal::PumpFor(100);
+    Restart(3);
+    EXPECT_FALSE(Frame().isMaximized());
+    EXPECT_EQ(Frame().geometry(), normal);
+    ExpectAllInside(m_demo);
+    orders = TableWindow(m_demo, QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->size(), ordersSize) << "moved in, not shrunk";
+    EXPECT_EQ(orders->geometry().right(), Area(m_demo).right());
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/main-window-restarted-smaller"));
+
+    // Maximized again, the window still knows its own place for later.
+    Frame().showMaximized();
+    CDemoTerminal::PumpFor(100);
+    Restart(3);
+    EXPECT_TRUE(Frame().isMaximized());
+    Frame().showNormal();
+    CDemoTerminal::PumpFor(100);
+    EXPECT_EQ(Frame().geometry(), normal);
+
+    // A place from a larger screen comes back whole on this one.
+    ASSERT_TRUE(m_demo.Exit());
+    m_demo.EditProfile([](CProfile& p) {
+        WindowPlacement wide;
+        wide.normal = QRect(900, 500, 2400, 900);
+        p.WriteProfileBinary(QStringLiteral("Initialization"), QStringLiteral("WP"), EncodeWindowPlacement(wide));
+        p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0);
+    });
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+    // The platform may keep a frame edge's pixels at the screen's edge.
+    EXPECT_EQ(Frame().size(), QSize(1680, 900));
+    EXPECT_LE(std::abs(Frame().y() - 150), 4);
+    EXPECT_LE(std::abs(Frame().x()), 4);
+}
+
+TEST_F(MainWindow, CascadeKeepsTheSizesTheTraderGaveTheWindowsAndCutsOnlyOneTheAreaCannotHold)
+{
+    Frame().showMaximized();
+    CChildFrame* orders = OpenTable(m_demo, QStringLiteral("Orders"), QStringLiteral("ORDERS"));
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    CChildFrame* securities = TableWindow(m_demo, QStringLiteral("SECURITIES"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(trades, nullptr);
+    ASSERT_NE(securities, nullptr);
+    // The trader enlarges two of them beyond the size they opened at.
+    orders->resize(orders->size() + QSize(260, 180));
+    trades->resize(trades->size() + QSize(120, 240));
+    CDemoTerminal::PumpFor(100);
+    QMap<QMdiSubWindow*, QSize> sizes;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        sizes[w] = w->size();
+
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
+    CDemoTerminal::PumpFor(100);
+    QSet<int> lefts;
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        EXPECT_EQ(w->size(), sizes[w]) << w->windowTitle().toStdString();
+        lefts.insert(w->x());
+        EXPECT_EQ(w->x(), w->y()) << "one step down for each step right";
+    }
+    EXPECT_EQ(lefts.size(), m_demo.Windows().size()) << "each window one step further in";
+    ExpectAllInside(m_demo);
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/cascade-after-enlarging"));
+
+    // A window larger than the whole area is the only one cut, to the area.
+    const QRect area = Area(m_demo);
+    orders->resize(area.size() + QSize(400, 300));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_EQ(orders->size(), area.size());
+    EXPECT_EQ(trades->size(), sizes[trades]);
+    EXPECT_EQ(securities->size(), sizes[securities]);
+    ExpectAllInside(m_demo);
+}
+
+TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
+{
+    ASSERT_NE(OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES")), nullptr);
+    ASSERT_NE(OpenTable(m_demo, QStringLiteral("Stop Orders"), QStringLiteral("STOPORDERS")), nullptr);
+    // A title goes on with the window's row count or its loading state.
+    const QStringList items = m_demo.MenuTexts(QStringLiteral("Window"));
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(2 Demo: All Trades( \(.*| - .*)?)"))), 5)
+        << items.join(u'|').toStdString();
+    EXPECT_EQ(items.indexOf(QRegularExpression(QStringLiteral(R"(3 Demo: Stop Orders( \(.*| - .*)?)"))), 6)
+        << items.join(u'|').toStdString();
+    // With no resources from the exchange the menu says so in words.
+    const QStringList resources = m_demo.MenuTexts(QStringLiteral("Resources"));
+    EXPECT_EQ(resources, QStringList{QStringLiteral("(No Resources)")});
+}
+
+TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
+{
+    // The board and security the trader worked on last: Add Order needs a
+    // current board.
+    m_demo.Slot().m_strCurrentBoardID = QStringLiteral("TQBR");
+    m_demo.Slot().m_strCurrentSecCode = QStringLiteral("BRVK");
+    // The trader's security, chosen in the SECURITIES window.
+    CChildFrame* securities = TableWindow(m_demo, QStringLiteral("SECURITIES"));
+    ASSERT_NE(securities, nullptr);
+    QAbstractItemView* list = securities->View()->List();
+    const QModelIndex first = list->model()->index(0, 0);
+    list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    m_demo.Frame().MdiArea()->setActiveSubWindow(securities);
+    struct Seen {
+        QSize size;
+        QPoint ok;
+        bool issueShown = false;
+    };
+    QList<Seen> seen;
+    WhenModal<COrderDlg1>([&seen](COrderDlg1& dialog) {
+        auto* buy = DialogCtl<QPushButton>(dialog, 1110);
+        auto* sell = DialogCtl<QPushButton>(dialog, 1112);
+        auto* ok = DialogCtl<QPushButton>(dialog, 1);
+        auto* issue = DialogCtl<QWidget>(dialog, 1531);
+        if (!buy || !sell || !ok || !issue) {
+            dialog.reject();
+            return;
+        }
+        auto note = [&] {
+            QTest::qWait(50);
+            seen.append({dialog.size(), ok->mapTo(&dialog, QPoint(0, 0)), issue->isVisible()});
+        };
+        note();
+        CDemoTerminal::Shot(&dialog, QStringLiteral("app/order-dialog-buy"));
+        QTest::mouseClick(sell, Qt::LeftButton);
+        note();
+        CDemoTerminal::Shot(&dialog, QStringLiteral("app/order-dialog-sell"));
+        QTest::mouseClick(buy, Qt::LeftButton);
+        note();
+        dialog.reject();
+    });
+    const CRequestSocket& slot = m_demo.Slot();
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}))
+        << "market " << slot.m_strMarketID.toStdString() << ", board " << slot.m_strCurrentBoardID.toStdString()
+        << ", no trading " << int(slot.m_bRight7);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_FALSE(seen[0].issueShown);
+    EXPECT_TRUE(seen[1].issueShown) << "a sale names its issue";
+    EXPECT_FALSE(seen[2].issueShown);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.size, seen[0].size) << "Buy, Sell, Buy";
+        EXPECT_EQ(s.ok, seen[0].ok) << "OK stays where it was";
+    }
+}
+
+TEST_F(MainWindow, AboutNamesTheProductByItsOwnName)
+{
+    QString version;
+    WhenModal<CAboutDlg>([&version](CAboutDlg& about) {
+        if (auto* label = DialogCtl<QLabel>(about, CAboutDlg::IDC_VERSION))
+            version = label->text();
+        CDemoTerminal::Shot(&about, QStringLiteral("app/about"));
+        about.accept();
+    });
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Help"), QStringLiteral("About...")}));
+    EXPECT_EQ(version, QStringLiteral("Vormlink Client %1.%2.%3.040 x64").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+    EXPECT_TRUE(Frame().windowTitle().contains(QStringLiteral("Vormlink"))) << Frame().windowTitle().toStdString();
+}
+
+// The exchange's clock against the machine's, in whole hours.
+struct ClockCase {
+    int offsetHours;
+    const char* name;
+};
+
+class StatusClock : public ::testing::TestWithParam<ClockCase> {
+protected:
+    CDemoTerminal m_demo;
+};
+
+int SecondOfDay(const QString& text)
+{
+    const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+TEST_P(StatusClock, TheStatusBarsClockAndTheNewestTradeAgreeToTheSecondOrByTheOffsetsHours)
+{
+    demo::DemoTerminalOptions options;
+    options.clockOffsetMinutes = GetParam().offsetHours * 60;
+    QString error;
+    ASSERT_TRUE(m_demo.Start(options, &error)) << error.toStdString();
+    CChildFrame* frame = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    CPaneStatusBar* bar = m_demo.Frame().PaneBar();
+    const int clockPane = bar->CommandToIndex(kPaneServerTime);
+    ASSERT_GE(clockPane, 0);
+
+    // The newest trade as the window shows it, the moment a new one arrives.
+    auto newest = [view](int64_t& number) {
+        int row = -1;
+        number = 0;
+        for (int i = 0; i < view->Model()->rowCount(); ++i)
+            if (const auto* t = dynamic_cast<const CLBaseTrade*>(view->Model()->RowAt(i)); t && t->TRADENO > number) {
+                number = t->TRADENO;
+                row = i;
+            }
+        return row;
+    };
+    int64_t before = 0;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return newest(before) >= 0; }, kOpenMs));
+    int64_t number = 0;
+    int row = -1;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (row = newest(number)) >= 0 && number > before; }, kOpenMs))
+        << "no new trade";
+    const int column = view->Model()->ColumnOfField(FieldCode::TRADETIME);
+    ASSERT_GE(column, 0);
+    const QString tradeText = view->Model()->index(row, column).data().toString();
+    const QString clockText = bar->GetPaneText(clockPane);
+    const int trade = SecondOfDay(tradeText);
+    const int clock = SecondOfDay(clockText);
+    ASSERT_GE(trade, 0) << tradeText.toStdString();
+    ASSERT_GE(clock, 0) << clockText.toStdString();
+    // The clock ticks each second and the window polls the gateway: a trade
+    // is at most that old when it shows.
+    int apart = (clock - trade - GetParam().offsetHours * 3600) % 86400;
+    if (apart > 43200)
+        apart -= 86400;
+    if (apart < -43200)
+        apart += 86400;
+    EXPECT_LE(std::abs(apart), 2) << "status bar " << clockText.toStdString() << ", newest trade "
+                                  << tradeText.toStdString();
+    CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("app/status-clock-") + QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, StatusClock,
+                         ::testing::Values(ClockCase{0, "Same"}, ClockCase{3, "East"}, ClockCase{-5, "West"}),
+                         [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+
+} // namespace
