@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -144,7 +145,11 @@ TEST(DBusEventGate, AStoppedClientIsHeldBackWhileAReadingOneGetsEveryEventInOrde
     int sentToReader = 0;
     int heldBack = 0;
     bool refused = false;
-    for (int n = 0; n < 40000 && !(refused && heldBack > 1000); ++n) {
+    int n = 0;
+    // Until the gate has held back plenty (a hang ends it, however busy the machine).
+    QElapsedTimer clock;
+    clock.start();
+    for (; !(refused && heldBack > 1000) && clock.elapsed() < testwait::kHangMs; ++n) {
         if (gate.Admit(stopped.Name())) {
             Bus().send(Event(stopped.Name(), n, payload));
             ++sentToStopped;
@@ -161,7 +166,7 @@ TEST(DBusEventGate, AStoppedClientIsHeldBackWhileAReadingOneGetsEveryEventInOrde
     }
     EXPECT_TRUE(refused);
     EXPECT_GT(heldBack, 1000);
-    EXPECT_LT(sentToStopped, 40000);
+    EXPECT_EQ(sentToStopped + heldBack, n);
     ASSERT_TRUE(WaitUntil([&] { return int(got.seen.size()) >= sentToReader; }));
     ASSERT_EQ(int(got.seen.size()), sentToReader);
     for (int i = 0; i < sentToReader; ++i)
