@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 
 #include <memory>
@@ -51,6 +53,7 @@ void ViewerInsert(benchmark::State& state, int column, int clicks)
     bench::EnsureApplication("vl_bench_connection");
     const int count = int(state.range(0));
     const auto records = MakeRecords(count);
+    double ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto viewer = std::make_unique<CEventViewerDlg>();
@@ -59,14 +62,20 @@ void ViewerInsert(benchmark::State& state, int column, int clicks)
         for (int i = 0; i < clicks; ++i)
             viewer->OnColumnClick(column);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         for (const auto& record : records)
             viewer->AddRecord(record.get());
         benchmark::DoNotOptimize(viewer->Model()->rowCount());
+        ms = double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         viewer.reset();
         state.ResumeTiming();
     }
     state.counters["records/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    // Against one frame of the screen (60 per second).
+    state.counters["ms"] = ms;
+    state.counters["ms/frame"] = ms / (1000.0 / 60);
 }
 
 void BM_EventViewer100kByIdDescending(benchmark::State& state)

@@ -162,6 +162,10 @@ void BM_CallRoundTripWhileAClientNeverReads(benchmark::State& state)
     state.counters["worst_ms"] = trips.empty() ? 0 : trips.back();
     state.counters["p99_ms"] = trips.empty() ? 0 : trips[std::min(trips.size() - 1, size_t(double(trips.size()) * 0.99))];
     state.counters["calls"] = double(trips.size());
+    // Against one frame of the screen (60 per second).
+    constexpr double kFrameMs = 1000.0 / 60;
+    state.counters["worst/frame"] = state.counters["worst_ms"] / kFrameMs;
+    state.counters["p99/frame"] = state.counters["p99_ms"] / kFrameMs;
     sleeper.kill();
     sleeper.waitForFinished(5000);
 }

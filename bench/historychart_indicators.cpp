@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -16,6 +17,31 @@
 #include <memory>
 
 namespace {
+
+// One frame of the screen (60 per second): what a paint or a recalculation
+// on the window's thread is measured against.
+constexpr double kFrameMs = 1000.0 / 60;
+
+// The mean time of the timed parts of an iteration, in milliseconds and in frames.
+struct FrameClock {
+    double ns = 0;
+    int64_t runs = 0;
+    template <class F>
+    void Time(F&& f)
+    {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ns += double(t.nsecsElapsed());
+        ++runs;
+    }
+    void Report(benchmark::State& state) const
+    {
+        const double ms = runs > 0 ? ns / 1e6 / double(runs) : 0;
+        state.counters["ms"] = ms;
+        state.counters["ms/frame"] = ms / kFrameMs;
+    }
+};
 
 // Bars by position, as a MetaStock chart has them: a random walk with
 // wicks and volumes that a fixed seed repeats.
@@ -95,10 +121,14 @@ void BM_PaintTenThousandBarsWithFiveIndicators(benchmark::State& state)
     CPlot& plot = chart.view->m_plot;
     plot.resize(1600, 900);
     QImage image(plot.size(), QImage::Format_RGB32);
+    FrameClock clock;
     for (auto _ : state) {
-        QPainter painter(&image);
-        plot.Draw(&painter);
+        clock.Time([&] {
+            QPainter painter(&image);
+            plot.Draw(&painter);
+        });
     }
+    clock.Report(state);
     state.counters["bars"] = double(plot.m_series[0].m_nBarCount);
 }
 BENCHMARK(BM_PaintTenThousandBarsWithFiveIndicators)->Unit(benchmark::kMillisecond);
@@ -111,13 +141,15 @@ void BM_RecomputeEightIndicatorsAfterOneNewBar(benchmark::State& state)
     chart.Add(IND_AROON, true);
     chart.Add(IND_LRI, false);
     chart.view->RecalcAllPanes();
+    FrameClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         chart.AddBar();
         state.ResumeTiming();
-        chart.view->RecalcAllPanes();
+        clock.Time([&] { chart.view->RecalcAllPanes(); });
         benchmark::DoNotOptimize(chart.view->m_plot.m_series[1].m_nEnd);
     }
+    clock.Report(state);
     state.counters["bars"] = double(chart.view->m_plot.m_series[0].m_nBarCount);
 }
 BENCHMARK(BM_RecomputeEightIndicatorsAfterOneNewBar)->Unit(benchmark::kMillisecond);
@@ -131,10 +163,12 @@ void BM_EachIndicatorAlone(benchmark::State& state)
         state.SkipWithError("the indicator was not added");
         return;
     }
+    FrameClock clock;
     for (auto _ : state) {
-        chart.view->RecalcIndicator(indicator, false);
+        clock.Time([&] { chart.view->RecalcIndicator(indicator, false); });
         benchmark::DoNotOptimize(indicator->m_lines[0]->m_nEnd);
     }
+    clock.Report(state);
     INDPREF pref;
     CChartView::FindIndicatorPref(id, pref);
     state.SetLabel(QString::fromUtf16(pref.Abbreviation).toStdString());

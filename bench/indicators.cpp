@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -82,15 +83,22 @@ void BM_OneNewBarFiveIndicators(benchmark::State& state)
     next.m_nStart += 60;
     next.m_dClose += 0.1;
     next.m_dHigh += 0.1;
+    double ns = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.graph->m_bars.push_back(next);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         p.page.RecalculateIndicators();
+        ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         p.graph->m_bars.pop_back();
         state.ResumeTiming();
     }
+    // Against one frame of the screen (60 per second).
+    const double ms = state.iterations() > 0 ? ns / 1e6 / double(state.iterations()) : 0;
+    state.counters["ms"] = ms;
+    state.counters["ms/frame"] = ms / (1000.0 / 60);
 }
 BENCHMARK(BM_OneNewBarFiveIndicators)->Unit(benchmark::kMicrosecond);
 

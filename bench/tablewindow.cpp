@@ -144,6 +144,8 @@ struct Window {
     int64_t next = kRows + 1;
 };
 
+constexpr double kFrameMs = 1000.0 / 60;
+
 void BM_RefreshBlockInView(benchmark::State& state)
 {
     Window w;
@@ -173,6 +175,9 @@ void BM_RefreshBlockInView(benchmark::State& state)
     std::sort(order.begin(), order.end());
     state.counters["median_ms"] = order[order.size() / 2];
     state.counters["worst_ms"] = order.back();
+    // Against one frame of the screen (60 per second): a block over 1 stalls the window.
+    state.counters["median/frame"] = order[order.size() / 2] / kFrameMs;
+    state.counters["worst/frame"] = order.back() / kFrameMs;
     state.counters["rows"] = double(w.t.GetCount());
     state.counters["shown"] = double(w.model->rowCount());
 }

@@ -241,7 +241,34 @@ struct DayFigures {
     double wireBytes = 0;
     double rowsShown = 0;
     double blocksSeconds = 0;  // the update blocks after a load
+    double inflateSeconds = 0;  // zlib inflating the load's bytes, in this run
 };
+
+// One frame of the screen (60 per second): a block longer than that stalls
+// the terminal's window.
+constexpr double kFrameMs = 1000.0 / 60;
+
+// Seconds zlib takes to inflate `blocks` blocks like the one of `blockRows`
+// rows from `first` (the median of five inflates of that one, times
+// `blocks`): what reading the same bytes costs at the least.
+double InflateSeconds(const char* table, const RowMaker& make, int64_t first, int blockRows, int blocks)
+{
+    bench::RowStamp stamp = StampFor(table);
+    bench::BlockBuffer buffer;
+    buffer.Start();
+    for (int i = 0; i < blockRows; ++i) {
+        make(stamp, first + i);
+        buffer.Add(stamp.Row());
+    }
+    const QByteArray packed = qCompress(buffer.Finish());
+    std::vector<double> ms;
+    for (int k = 0; k < 5; ++k)
+        ms.push_back(bench::MillisecondsOf([&] {
+            QByteArray out = qUncompress(packed);
+            benchmark::DoNotOptimize(out.data());
+        }));
+    return bench::Median(ms) * blocks / 1000.0;
+}
 
 // The block figures of a run.
 void Fill(DayFigures& d, const BlockTimes& times)
@@ -264,6 +291,7 @@ void Report(benchmark::State& state, const DayFigures& f)
     state.counters["worst block cpu ms"] = f.worstCpuMs;
     state.counters["median block cpu ms"] = f.medianCpuMs;
     state.counters["blocks over 16ms cpu"] = f.blocksOver16Cpu;
+    state.counters["worst block/frame"] = f.worstMs / kFrameMs;
 }
 
 // Runs `measure` in a child process of its own, so that what one load leaves
@@ -317,6 +345,7 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
                 Fill(d, times);
                 d.wireBytes = double(wire);
                 d.rowsShown = m.t.GetCount() == rows ? m.view.shown : -1;
+                d.inflateSeconds = InflateSeconds(table, make, 1, kBlockRows, int(rows / kBlockRows));
                 return d;
             },
             f);
@@ -327,6 +356,8 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
         state.SetIterationTime(f.loadSeconds);
         state.counters["load s"] = f.loadSeconds;
         state.counters["load cpu s"] = f.cpuSeconds;
+        state.counters["inflate s"] = f.inflateSeconds;
+        state.counters["load/inflate"] = f.inflateSeconds > 0 ? f.loadSeconds / f.inflateSeconds : 0;
         Report(state, f);
         state.counters["RSS before MB"] = f.rssBefore / (1 << 20);
         state.counters["RSS after MB"] = f.rssAfter / (1 << 20);

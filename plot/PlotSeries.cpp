@@ -92,24 +92,27 @@ void CPlotSeries::MergeBar(const BAR& bar)
     b.weightSum += bar.weightSum;
 }
 
-void CPlotSeries::AddToBars(const _VALUE& point)
+namespace {
+
+// A pass over many points converts the new bars' dates with `dates`.
+void AddPointToBars(CPlotSeries& s, const _VALUE& point, LocalOleDates* dates)
 {
-    const int64_t interval = Interval();
+    const int64_t interval = s.Interval();
     const float v = point.value;
     int64_t first = 0;
     int64_t k = 0;
-    if (m_nBarCount == 0) {
-        first = BarStartOf(point.time);
+    if (s.m_nBarCount == 0) {
+        first = s.BarStartOf(point.time);
         if (first < INT32_MIN)
             return;
     } else {
-        first = m_bars[0].start;
+        first = s.m_bars[0].start;
         if (point.time < first)
             return;
         k = (int64_t(point.time) - first) / interval;
     }
-    if (k < m_nBarCount) {
-        BAR& b = m_bars[int32_t(k)];
+    if (k < s.m_nBarCount) {
+        BAR& b = s.m_bars[int32_t(k)];
         b.high = std::max(b.high, v);
         b.low = std::min(b.low, v);
         b.close = v;
@@ -118,23 +121,23 @@ void CPlotSeries::AddToBars(const _VALUE& point)
         return;
     }
     // A point far after the last bar would fill memory with gap bars.
-    if (k >= kMaxBars)
+    if (k >= CPlotSeries::kMaxBars)
         return;
-    for (int64_t n = m_nBarCount; n <= k; ++n) {
+    for (int64_t n = s.m_nBarCount; n <= k; ++n) {
         const int64_t start = first + interval * n;
         if (start + interval > INT32_MAX)
             return;
-        m_bars.Reserve(int32_t(n));
-        BAR& b = m_bars[int32_t(n)];
+        s.m_bars.Reserve(int32_t(n));
+        BAR& b = s.m_bars[int32_t(n)];
         b = BAR();
         b.start = int32_t(start);
         b.end = int32_t(start + interval);
-        b.dateStatus = LocalOleDate(b.end, b.date) ? 0 : 1;
-        b.open = (m_bLinkBars && n > 0) ? m_bars[int32_t(n - 1)].close : v;
+        b.dateStatus = (dates ? dates->Convert(b.end, b.date) : LocalOleDate(b.end, b.date)) ? 0 : 1;
+        b.open = (s.m_bLinkBars && n > 0) ? s.m_bars[int32_t(n - 1)].close : v;
         b.high = b.low = b.close = b.open;
-        m_nBarCount = int32_t(n + 1);
+        s.m_nBarCount = int32_t(n + 1);
     }
-    BAR& b = m_bars[int32_t(k)];
+    BAR& b = s.m_bars[int32_t(k)];
     b.high = std::max(b.open, v);
     b.low = std::min(b.open, v);
     b.close = v;
@@ -142,16 +145,26 @@ void CPlotSeries::AddToBars(const _VALUE& point)
     b.weightSum = point.weight;
 }
 
+} // namespace
+
+void CPlotSeries::AddToBars(const _VALUE& point)
+{
+    AddPointToBars(*this, point, nullptr);
+}
+
 void CPlotSeries::RebuildBars(bool unitWeight)
 {
     m_nBarCount = 0;
+    // The bars' dates in one pass: the zone's offset is looked up once per
+    // stretch of days, not per bar (PlotTime.h).
+    LocalOleDates dates;
     for (int32_t i = m_nFirst; i < m_nEnd; ++i) {
         _VALUE point = m_points[i];
         if (point.value == m_fEmpty)
             continue;
         if (unitWeight)
             point.weight = 1;
-        AddToBars(point);
+        AddPointToBars(*this, point, &dates);
     }
 }
 

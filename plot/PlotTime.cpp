@@ -2,6 +2,7 @@
 
 #include "platform/automation/OleDate.h"
 
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -50,6 +51,75 @@ bool LocalOleDate(int64_t seconds, double& date)
     std::tm again = FieldsOf(back);
     again.tm_isdst = -1;
     return int64_t(std::mktime(&again)) == seconds;
+}
+
+namespace {
+
+// The seconds' offset from UTC in the process's zone.
+bool OffsetAt(int64_t seconds, int64_t& offset)
+{
+    std::tm fields{};
+    if (!LocalFields(seconds, fields))
+        return false;
+    offset = fields.tm_gmtoff;
+    return true;
+}
+
+// The civil date of a count of days from 1 January 1970 (proleptic
+// Gregorian calendar).
+void CivilFromDays(int64_t days, int& year, int& month, int& day)
+{
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shifted = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+} // namespace
+
+bool LocalOleDates::Convert(int64_t seconds, double& date)
+{
+    // A change of offset moves local time by less than two days (the
+    // largest was a whole day, when a zone crossed the date line): a value
+    // that far from both ends of a stretch whose ends have its offset has
+    // no twin nor gap in local time, as long as the offset does not change
+    // and change back within the stretch, which no zone does within weeks.
+    constexpr int64_t kMargin = 2 * 86400;
+    constexpr int64_t kReach = 10 * 86400;
+    if (seconds < m_from || seconds > m_to) {
+        int64_t before = 0, at = 0, after = 0;
+        if (seconds < INT64_MIN / 2 || seconds > INT64_MAX / 2 || !OffsetAt(seconds - kReach, before)
+            || !OffsetAt(seconds, at) || !OffsetAt(seconds + kReach, after) || before != at || at != after) {
+            m_from = 1;
+            m_to = 0;
+            return LocalOleDate(seconds, date);
+        }
+        m_from = seconds - kReach + kMargin;
+        m_to = seconds + kReach - kMargin;
+        m_offset = at;
+    }
+    const int64_t local = seconds + m_offset;
+    const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+    const int64_t inDay = local - days * 86400;
+    DateParts parts;
+    CivilFromDays(days, parts.year, parts.month, parts.day);
+    parts.hour = int(inDay / 3600);
+    parts.minute = int(inDay / 60 % 60);
+    parts.second = int(inDay % 60);
+    date = 0;
+    if (!OleDateFromParts(parts, date))
+        return LocalOleDate(seconds, date);
+    // The date must give back the same second, as LocalOleDate asks; when
+    // rounding says otherwise, it decides.
+    DateParts back;
+    if (PartsFromOleDate(date, back) && back == parts)
+        return true;
+    return LocalOleDate(seconds, date);
 }
 
 void OleDayParts(double date, int status, int& year, int& month, int& day)

@@ -1021,6 +1021,40 @@ void CListItems::MergeSortedTail(const std::vector<int>& tail, const std::vector
         m_sink->ItemsReordered();
 }
 
+namespace {
+
+// Resort's buffers, kept from block to block on the thread that sorts
+// (while they are small): fresh ones cost a fault on each of their pages
+// every block.
+struct ResortScratch {
+    struct Moved {
+        CItem* row;
+        CListItems::ItemKey key;
+        int64_t was;     // its item before
+        int64_t target;  // its place among the items that stay
+    };
+    std::vector<char> taken;
+    std::vector<CItem*> tailRows;
+    std::vector<Moved> moved;
+    std::vector<CItem*> ordered;
+    std::vector<CListItems::ItemKey> orderedKeys;
+
+    // Buffers of at most this many items stay between blocks.
+    static constexpr size_t kKept = size_t(1) << 16;
+    void Trim()
+    {
+        if (taken.capacity() > kKept || moved.capacity() > kKept) {
+            std::vector<char>().swap(taken);
+            std::vector<CItem*>().swap(tailRows);
+            std::vector<Moved>().swap(moved);
+            std::vector<CItem*>().swap(ordered);
+            std::vector<CListItems::ItemKey>().swap(orderedKeys);
+        }
+    }
+};
+
+} // namespace
+
 void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<ItemKey>& changedKeys,
                         const std::vector<int>& tail, const std::vector<ItemKey>& tailKeys)
 {
@@ -1030,26 +1064,27 @@ void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<It
     if (!m_keepKeys || changed.size() != changedKeys.size() || tail.size() != tailKeys.size()
         || int(tail.size()) != n - prefix)
         return;
-    std::vector<char> taken(tail.size(), 0);
+    thread_local ResortScratch scratch;
+    std::vector<char>& taken = scratch.taken;
+    taken.assign(tail.size(), 0);
     for (int t : tail) {
-        if (t < 0 || t >= n - prefix || taken[size_t(t)])
+        if (t < 0 || t >= n - prefix || taken[size_t(t)]) {
+            scratch.Trim();
             return;
+        }
         taken[size_t(t)] = 1;
     }
-    std::vector<CItem*> tailRows(tail.size());
+    std::vector<CItem*>& tailRows = scratch.tailRows;
+    tailRows.resize(tail.size());
     for (size_t i = 0; i < tail.size(); ++i)
         tailRows[i] = RowAt(prefix + int(i));
     RemoveRange(prefix, n - prefix);
 
     // Changed rows among the sorted items move where a stable sort puts
     // them: among the items of their key, after those that were before them.
-    struct Moved {
-        CItem* row;
-        ItemKey key;
-        int64_t was;     // its item before
-        int64_t target;  // its place among the items that stay
-    };
-    std::vector<Moved> moved;
+    using Moved = ResortScratch::Moved;
+    std::vector<Moved>& moved = scratch.moved;
+    moved.clear();
     for (size_t i = 0; i < changed.size(); ++i) {
         const int at = IndexOf(changed[i]);
         if (at >= 0)
@@ -1072,13 +1107,16 @@ void CListItems::Resort(const std::vector<CItem*>& changed, const std::vector<It
 
     // The added items, in their own sorted order, each after every item that
     // does not go after it: the older rows first among equals.
-    std::vector<CItem*> ordered(tail.size());
-    std::vector<ItemKey> orderedKeys(tail.size());
+    std::vector<CItem*>& ordered = scratch.ordered;
+    std::vector<ItemKey>& orderedKeys = scratch.orderedKeys;
+    ordered.resize(tail.size());
+    orderedKeys.resize(tail.size());
     for (size_t i = 0; i < tail.size(); ++i) {
         ordered[i] = tailRows[size_t(tail[i])];
         orderedKeys[i] = tailKeys[size_t(tail[i])];
     }
     InsertByKeys(ordered.data(), orderedKeys.data(), ordered.size());
+    scratch.Trim();
     m_sortedPrefix = Count();
     if (m_sink && Count() > 0)
         m_sink->ItemsReordered();

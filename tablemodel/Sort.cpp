@@ -381,6 +381,8 @@ struct CTableBase::SortScratch {
     std::vector<int> order;
     Numbered numbered;  // kept numbers and their items, and a second buffer for ordering them
     Numbered numberedSpare;
+    std::vector<CListItems::ItemKey> tailKeys;  // of the rows added since the last sort
+    std::vector<CListItems::ItemKey> changedKeys;
 };
 
 void CTableBase::SortScratchDeleter::operator()(SortScratch* p) const
@@ -536,7 +538,8 @@ void CTableBase::Sort()
             return;  // nothing new since the last sort
         makeKeys(prefix);
         const int added = n - prefix;
-        std::vector<CListItems::ItemKey> tailKeys(static_cast<size_t>(added));
+        std::vector<CListItems::ItemKey>& tailKeys = m_sortScratch->tailKeys;
+        tailKeys.resize(static_cast<size_t>(added));
         bool fit = true;
         for (int i = 0; i < added; ++i)
             fit = ToItemKey(kind, descending, keys[size_t(i)], tailKeys[size_t(i)]) && fit;
@@ -554,7 +557,8 @@ void CTableBase::Sort()
             order.resize(size_t(added));
             std::iota(order.begin(), order.end(), 0);
         }
-        std::vector<CListItems::ItemKey> changedKeys(changed.size());
+        std::vector<CListItems::ItemKey>& changedKeys = m_sortScratch->changedKeys;
+        changedKeys.resize(changed.size());
         SortKey key;
         QString unused;
         for (size_t i = 0; i < changed.size(); ++i) {
@@ -626,6 +630,10 @@ void CTableBase::Sort()
         std::vector<SortKey>().swap(keys);
         std::vector<int>().swap(order);
     }
+    if (m_sortScratch->tailKeys.capacity() > kScratchKept)
+        std::vector<CListItems::ItemKey>().swap(m_sortScratch->tailKeys);
+    if (m_sortScratch->changedKeys.capacity() > kScratchKept)
+        std::vector<CListItems::ItemKey>().swap(m_sortScratch->changedKeys);
     m_changedSinceSort.clear();
     m_lastSort = signature;
     m_bSortedOnce = true;

@@ -19,6 +19,25 @@
 namespace rowmemory {
 
 namespace {
+// Pieces the pool's thread keeps ready: rows come in bursts (a block of ten
+// thousand rows fills most of a piece), and the first write to each page of
+// a piece may cost more than its making (see MakerLoop).
+constexpr int kSpares = 4;
+
+// Ready pieces are chained through their first word, newest first.
+void*& NextSpare(void* piece)
+{
+    return *static_cast<void**>(piece);
+}
+
+int CountSpares(void* first)
+{
+    int n = 0;
+    for (void* p = first; p; p = NextSpare(p))
+        ++n;
+    return n;
+}
+
 // A forked process keeps the handle of a thread that did not come with it:
 // it is neither joined nor detached, only put where nothing destroys it.
 void ForgetThread(std::thread& handle)
@@ -58,8 +77,11 @@ RowPool::~RowPool()
     m_spareWanted.notify_all();
     if (m_maker.joinable())
         m_maker.join();
-    if (m_spare)
+    while (m_spare) {
+        void* next = NextSpare(m_spare);
         munmap(m_spare, m_pieceBytes);
+        m_spare = next;
+    }
     for (void* piece : m_pieces)
         munmap(piece, m_pieceBytes);
 }
@@ -81,23 +103,37 @@ void* RowPool::MakePiece() const
 
 void RowPool::MakerLoop()
 {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::size_t page = pageSize > 0 ? std::size_t(pageSize) : 4096;
     std::unique_lock<std::mutex> hold(m_spareLock);
     for (;;) {
-        m_spareWanted.wait(hold, [this] { return m_stop || (m_wanted && !m_spare); });
+        m_spareWanted.wait(hold, [this] { return m_stop || (m_wanted && CountSpares(m_spare) < kSpares); });
         if (m_stop)
             return;
-        m_wanted = false;
         hold.unlock();
         void* p = MakePiece();
+        if (p) {
+            // On a virtual machine the first write to each page may cost its
+            // host tens of microseconds, which making the pages does not
+            // spare: it is paid here, not by the thread that fills rows. The
+            // pages hold zeros.
+            auto* bytes = static_cast<volatile char*>(p);
+            for (std::size_t at = 0; at < m_pieceBytes; at += page)
+                bytes[at] = 0;
+        }
         hold.lock();
         if (m_stop || !p) {
             if (p)
                 munmap(p, m_pieceBytes);
             if (m_stop)
                 return;
-            continue;  // no memory now: the pool makes its own when it must
+            m_wanted = false;  // no memory now: the pool makes its own when it must
+            continue;
         }
+        NextSpare(p) = m_spare;
         m_spare = p;
+        if (CountSpares(m_spare) >= kSpares)
+            m_wanted = false;
     }
 }
 
@@ -111,9 +147,11 @@ void* RowPool::TakeSpare()
     LeaveForkedThread();
     std::lock_guard<std::mutex> hold(m_spareLock);
     void* p = m_spare;
-    m_spare = nullptr;
-    if (p)
+    if (p) {
+        m_spare = NextSpare(p);
+        NextSpare(p) = nullptr;  // the piece is all zeros again
         ++m_madeAhead;
+    }
     m_wanted = true;
     if (m_makerPid != pid) {
         try {

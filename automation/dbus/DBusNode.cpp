@@ -52,6 +52,9 @@ bool CDBusNode::Check(HResult hr)
 
 void CDBusNode::Emit(const char* name, const QVariantList& args)
 {
+    // A client the bus refuses gets nothing for a while (DBusEventGate.h).
+    if (!m_server.AdmitEvent(m_owner))
+        return;
     QDBusMessage signal = QDBusMessage::createTargetedSignal(m_owner, m_path, Interface(), QString::fromLatin1(name));
     signal.setArguments(args);
     m_server.Connection().send(signal);

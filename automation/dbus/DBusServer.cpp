@@ -4,14 +4,17 @@
 #include "automation/SfxObjects.h"
 #include "automation/Slot.h"
 #include "automation/SlotFace.h"
+#include "automation/dbus/DBusEventGate.h"
 #include "automation/dbus/DBusNodes.h"
 #include "automation/dbus/factoryadaptor.h"
+#include "core/LogTrace.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 namespace {
 
@@ -56,6 +59,7 @@ CDBusServer::CDBusServer(QDBusConnection connection, QObject* parent)
 CDBusServer::~CDBusServer()
 {
     m_nodes.clear();
+    m_gate.reset();
     if (m_started) {
         m_connection.unregisterObject(QString::fromLatin1(kRootPath));
         if (m_nameTaken)
@@ -91,7 +95,23 @@ bool CDBusServer::Start(QString* error)
     }
     m_nameTaken = true;
     m_started = true;
+    m_gate = std::make_unique<CDBusEventGate>(m_connection);
+    if (!m_gate->Watching())
+        LogTrace(QStringLiteral("Automation: the bus's refusals cannot be watched; a client that does not read "
+                                "is sent every event"));
+    m_gateLog = new QTimer(this);
+    m_gateLog->setInterval(1000);
+    connect(m_gateLog, &QTimer::timeout, this, [this] {
+        for (const QString& line : m_gate->TakeSummary())
+            LogTrace(line);
+    });
+    m_gateLog->start();
     return true;
+}
+
+bool CDBusServer::AdmitEvent(const QString& owner)
+{
+    return !m_gate || m_gate->Admit(owner);
 }
 
 QString CDBusServer::NewPath(AutomationObject& object)
@@ -163,6 +183,8 @@ void CDBusServer::ReleaseAll(const QString& owner)
 void CDBusServer::OwnerGone(const QString& owner)
 {
     ReleaseAll(owner);
+    if (m_gate)
+        m_gate->Forget(owner);
 }
 
 QDBusObjectPath CDBusServer::CreateObject(const QString& progId)

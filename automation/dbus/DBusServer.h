@@ -11,8 +11,10 @@
 //
 // Events are signals addressed to the owner. They are sent while the call
 // that caused them runs, so they precede its reply. Sending never waits for
-// a client: the bus daemon queues for a slow reader and drops what its limit
-// does not hold, so neither the terminal nor other clients stall.
+// a client: the bus daemon queues for a slow reader and refuses what its
+// limit does not hold; a client it refuses gets no more events for a while
+// (DBusEventGate.h), so that a client that stopped reading costs the
+// terminal and the other clients nothing.
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/HResult.h"
 #include "platform/automation/Variant.h"
@@ -28,8 +30,10 @@
 #include <map>
 #include <memory>
 
+class CDBusEventGate;
 class CDBusNode;
 class QDBusServiceWatcher;
+class QTimer;
 
 inline constexpr const char* kServiceName = "org.vormlink.Terminal";
 inline constexpr const char* kRootPath = "/org/vormlink/Terminal";
@@ -59,6 +63,9 @@ public:
     // Drops every object of the owner (it left the bus).
     void ReleaseAll(const QString& owner);
     int ObjectCount() const { return int(m_nodes.size()); }
+    // Whether an event to the owner goes out now (DBusEventGate.h).
+    bool AdmitEvent(const QString& owner);
+    CDBusEventGate* EventGate() const { return m_gate.get(); }
 
     // Values as the bus carries them. Objects go out as paths (exported for
     // the owner), or by value (a{sv} of their properties and "Class") for a
@@ -83,4 +90,6 @@ private:
     QDBusServiceWatcher* m_watcher = nullptr;
     std::map<QString, std::unique_ptr<CDBusNode>> m_nodes;  // by path
     QHash<QString, int> m_serials;                           // by class
+    std::unique_ptr<CDBusEventGate> m_gate;
+    QTimer* m_gateLog = nullptr;  // sums up what the gate held back, once a second
 };

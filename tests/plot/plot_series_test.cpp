@@ -1,12 +1,14 @@
 // Series of a plot: appending points, aggregating them into bars, merging
 // ready-made bars, timeframes and the lookups on points and bars.
 #include "plot/PlotSeries.h"
+#include "plot/PlotTime.h"
 
 #include "tests/core/support/PinnedTimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -341,6 +343,62 @@ TEST_F(PlotSeriesTest, TheValueRangeOfAWindowTakesTheLineLeadingIntoIt)
     ASSERT_TRUE(walk.GetValueRange(lo, hi, 20, 20));
     EXPECT_FLOAT_EQ(lo, 1);
     EXPECT_FLOAT_EQ(hi, 9);
+}
+
+// --- bar dates ---------------------------------------------------------------------------------
+
+// The dates a pass over many bars converts are the ones each bar's own
+// conversion gives, in zones whose offset changes by an hour, by half an
+// hour and by a whole day (a zone that crossed the date line), for seconds
+// in order, running backwards, and far apart.
+TEST(PlotBarDates, APassConvertsEverySecondAsTheSingleConversionDoes)
+{
+    struct Case {
+        const char* zone;
+        int64_t around;  // a change of the zone's offset
+    };
+    for (const Case c : {Case{"UTC", 1700000000}, Case{"Europe/Berlin", 1711846800},
+                         Case{"Europe/Berlin", 1729990800}, Case{"Australia/Lord_Howe", 1712415600},
+                         Case{"Pacific/Apia", 1325239200}, Case{"EST5EDT,M3.2.0,M11.1.0", 1710054000}}) {
+        SCOPED_TRACE(c.zone);
+        PinnedTimeZone tz(c.zone);
+        std::vector<int64_t> seconds;
+        for (int64_t s = c.around - 40 * 86400; s <= c.around + 40 * 86400; s += 1800)
+            seconds.push_back(s);
+        for (int64_t s = c.around + 3 * 86400; s >= c.around - 3 * 86400; s -= 599)
+            seconds.push_back(s);
+        for (int64_t s : {int64_t(0), int64_t(-86400), c.around, int64_t(253402300799), int64_t(253402300800),
+                          int64_t(-59011459201), int64_t(1) << 40})
+            seconds.push_back(s);
+        LocalOleDates pass;
+        int mismatches = 0;
+        for (const int64_t s : seconds) {
+            double one = -1, many = -2;
+            const bool oneOk = LocalOleDate(s, one);
+            const bool manyOk = pass.Convert(s, many);
+            if (oneOk != manyOk || one != many) {
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << s << ": " << oneOk << " " << one << " against " << manyOk << " " << many;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(PlotSeriesTest, RebuiltBarsCarryTheDatesOfTheirEnds)
+{
+    PinnedTimeZone berlin("Europe/Berlin");
+    m_s.m_nBarInterval = 3600;
+    for (int32_t t = 1711846800 - 5 * 3600; t < 1711846800 + 5 * 3600; t += 1200)
+        m_s.AddValue(t, 1, 1);
+    m_s.RebuildBars(true);
+    ASSERT_EQ(m_s.m_nBarCount, 10);
+    for (int32_t k = 0; k < m_s.m_nBarCount; ++k) {
+        double date = 0;
+        const bool ok = LocalOleDate(m_s.m_bars[k].end, date);
+        EXPECT_EQ(m_s.m_bars[k].dateStatus, ok ? 0 : 1) << k;
+        EXPECT_EQ(m_s.m_bars[k].date, date) << k;
+    }
 }
 
 } // namespace
