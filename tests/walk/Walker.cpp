@@ -42,6 +42,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -97,6 +98,14 @@ QString OneLine(QString text)
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
+}
+
+// A caption or item without the row counts it shows ("Securities (42/42)"),
+// which change as the market moves: a trail names the window without them.
+QString Stable(QString text)
+{
+    static const QRegularExpression counts(QStringLiteral("\\s*\\(\\d+/\\d+\\)"));
+    return text.remove(counts);
 }
 
 bool Excluded(const QAction* action)
@@ -392,8 +401,19 @@ void CWalker::Tick()
         auto* menu = qobject_cast<QMenu*>(popup);
         line = menu ? ChoosePopup(menu) : QStringList{QStringLiteral("popup"), QStringLiteral("<escape>")};
     } else if (dialog) {
+        if (!m_dialogSteps.contains(dialog))
+            QObject::connect(dialog, &QObject::destroyed, &m_urls, [this, dialog] { m_dialogSteps.remove(dialog); });
         const int steps = ++m_dialogSteps[dialog];
-        if (Finished() || steps > 24)
+        if (steps > 60) {
+            // No answer closes it: a trader is stuck there.
+            m_failure = QStringLiteral("the dialog %1 stays open whatever the answer").arg(DialogKey(dialog));
+            std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+            m_bStop = true;
+            return;
+        }
+        if (steps > 40)
+            line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("close")};
+        else if (Finished() || steps > 24)
             line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("reject")};
         else if (Chance(0.03))
             line = ChooseInterjection();
@@ -412,7 +432,12 @@ void CWalker::Tick()
     }
     Record(line);
     ++m_nDone;
-    if (!Step(line) && !m_options.replay.isEmpty())
+    QPointer<QWidget> answered = dialog;
+    const bool stepped = Step(line);
+    // A dialog shown again later starts its count afresh.
+    if (answered && !answered->isVisible())
+        m_dialogSteps.remove(answered);
+    if (!stepped && !m_options.replay.isEmpty())
         std::fprintf(stderr, "walk: replay line %d found nothing to act on: %s\n", m_nReplayLine,
                      qPrintable(line.join(u'\t')));
 }
@@ -471,7 +496,7 @@ QStringList CWalker::ChooseTop()
                 if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || Excluded(a))
                     continue;
                 QStringList sub = path;
-                sub << Plain(a->text());
+                sub << Stable(Plain(a->text()));
                 if (a->menu())
                     collect(a->menu(), sub);
                 else
@@ -661,12 +686,12 @@ bool CWalker::Step(const QStringList& line)
 
 QString CWalker::WindowKey(QMdiSubWindow* window) const
 {
-    const QString title = OneLine(window->windowTitle());
+    const QString title = Stable(OneLine(window->windowTitle()));
     int index = 0;
     for (QMdiSubWindow* w : m_demo.Windows()) {
         if (w == window)
             break;
-        index += OneLine(w->windowTitle()) == title;
+        index += Stable(OneLine(w->windowTitle())) == title;
     }
     return title + u'#' + QString::number(index);
 }
@@ -687,7 +712,7 @@ bool CWalker::DoMenu(const QStringList& path)
     for (const QString& text : path) {
         action = nullptr;
         for (QAction* a : items)
-            if (!a->isSeparator() && Plain(a->text()) == text)
+            if (!a->isSeparator() && Stable(Plain(a->text())) == text)
                 action = a;
         if (!action)
             break;
@@ -836,6 +861,11 @@ bool CWalker::DoDialog(const QStringList& line)
     for (Watch& watch : m_watches)
         watch.dialog = true;
     const QString op = line.value(2);
+    if (op == QLatin1String("close")) {
+        // The window's close button.
+        dialog->close();
+        return true;
+    }
     if (op == QLatin1String("reject")) {
         if (auto* d = qobject_cast<QDialog*>(dialog))
             d->reject();
