@@ -35,7 +35,8 @@ printf '%s\n' $seeds | xargs -P "$jobs" -I{} bash -c 'walk_one {}' | tee "$out/s
 failed=$(grep -c FAILED "$out/summary.txt")
 total=0
 for s in $seeds; do
-    n=$(sed -n 's/^walk: \([0-9]*\) actions.*/\1/p' "$out/seed-$s.log" 2>/dev/null | head -1)
+    # The steps of the trail: a walk that died counts those it took.
+    n=$(grep -vc '^#' "$out/seed-$s.trail" 2>/dev/null)
     total=$((total + ${n:-0}))
 done
 echo "walk: $total actions over $(printf '%s\n' $seeds | wc -l) seeds in $(( $(date +%s) - start )) s, $failed failed"
