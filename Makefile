@@ -23,7 +23,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
-.PHONY: deps test test-stress run bench tsan fuzz fuzz-seeds clean
+.PHONY: deps test test-stress run bench tsan fuzz fuzz-seeds walk clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -86,6 +86,18 @@ fuzz:
 		-DVL_SANITIZE=ON -DVL_FUZZ=ON -DVL_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# A restless trader at the demo terminal under ASan and UBSan, one walk per
+# seed (tests/walk/walk_main.cpp), WALK_JOBS walks at once: each prints its
+# seed and trail on a sanitizer report, a crash or a hang; at the end the
+# enabled commands no walk saw do anything. Trails and logs: build/test/walks.
+SEEDS ?= 1 2 3 4
+ACTIONS ?= 1000
+WALK_JOBS ?= 4
+walk: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_walk
+	@bash scripts/walk.sh $(TEST_DIR) "$(SEEDS)" $(ACTIONS) $(WALK_JOBS)
 
 # Rewrites the committed seed corpora from the project's writers.
 fuzz-seeds: deps

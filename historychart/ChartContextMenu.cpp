@@ -325,12 +325,14 @@ namespace {
 // Runs a modal dialog of the view as the application's open options
 // dialog, which a new session of the slot closes.
 template <class Dialog>
-int RunAsOptionsDialog(Dialog& dialog)
+int RunAsOptionsDialog(CChartView& view, Dialog& dialog)
 {
     CVormlinkApp* app = CVormlinkApp::Instance();
     if (app)
         app->m_pOptionsWindow = &dialog;
+    view.SetRunningDialog(&dialog);
     const int result = dialog.DoModal();
+    view.SetRunningDialog(nullptr);
     if (app && app->m_pOptionsWindow == &dialog)
         app->m_pOptionsWindow = nullptr;
     return result;
@@ -374,7 +376,7 @@ int CChartView::OnItemProperties(int pane, int series)
     }
     try {
         CChartOptions sheet(caption, this, startPage);
-        RunAsOptionsDialog(sheet);
+        RunAsOptionsDialog(*this, sheet);
     } catch (...) {
         // A sheet that cannot be built or run leaves the chart as it is.
     }
@@ -385,7 +387,7 @@ int CChartView::OnInsertIndicators(int pane)
 {
     CIndicatorsDlg dialog(this);
     dialog.m_nRowCount = kHistoryIndicatorRows;
-    if (RunAsOptionsDialog(dialog) != CIndicatorsDlg::IDOK)
+    if (RunAsOptionsDialog(*this, dialog) != CIndicatorsDlg::IDOK)
         return 0;
     (void)pane;
     for (int id : dialog.m_chosenIndicators) {

@@ -18,9 +18,11 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -121,6 +123,11 @@ public:
     // rows first and saves what it holds of its own.
     void OnDestroy();
     bool SettingsSaved() const { return m_bSettingsSaved; }
+    // The view's modal dialog while it runs: the dialog lives on the
+    // stack of the view's handler, so the window is not deleted before it
+    // has returned (CHistoryChartFrame::closeEvent).
+    QDialog* RunningDialog() const { return m_pRunningDialog; }
+    void SetRunningDialog(QDialog* dialog) { m_pRunningDialog = dialog; }
     // Every pane unused, every indicator deleted.
     void DeleteAllIndicators();
 
@@ -560,6 +567,7 @@ public:
 
     int32_t m_nInitialised = 0;
     bool m_bSettingsSaved = false;
+    QPointer<QDialog> m_pRunningDialog;
     CPlot m_plot;
     // The indicator computations and their work arrays.
     CIndicatorCalc m_indicatorCalc;

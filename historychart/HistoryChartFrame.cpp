@@ -17,6 +17,7 @@
 #include "tables/rows/Security.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -121,6 +122,18 @@ CHistoryChartFrame::~CHistoryChartFrame()
 
 void CHistoryChartFrame::closeEvent(QCloseEvent* event)
 {
+    // A close while the view's own dialog is open (a new session or a
+    // disconnection closes the slot's windows meanwhile): deleting the
+    // window now would delete the dialog under its handler. The dialog is
+    // cancelled and the window closes once the handler has returned.
+    if (m_pView) {
+        if (QDialog* dialog = m_pView->RunningDialog()) {
+            dialog->reject();
+            event->ignore();
+            QTimer::singleShot(0, this, [this] { close(); });
+            return;
+        }
+    }
     CChildFrameBase::closeEvent(event);
     if (!event->isAccepted())
         return;

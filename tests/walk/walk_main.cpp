@@ -1,0 +1,245 @@
+// The walker: the demo terminal as `make run` starts it (gateway, history
+// server with its MetaStock folder, the demo profile) in this process, and
+// a restless trader at it for a number of steps from a seed, or along a
+// trail an earlier walk wrote.
+//
+//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--hang SECONDS]
+//   vl_walk --replay FILE [--trail FILE]
+//
+// A sanitizer report, a crash or a hang (no step for --hang seconds) prints
+// the seed and the trail's last steps; the whole trail is in --trail (by
+// default walk-<seed>.trail in the working folder). At the end it lists
+// every enabled command that showed the trader nothing, and --stats writes
+// each command's runs and the runs a trader saw anything of, so that the
+// walks of several seeds can be summed (scripts/walk.sh).
+#include "Walker.h"
+
+#include "tools/historyserver/MetaStockFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define VL_WALK_SANITIZER 1
+#endif
+
+namespace {
+
+char g_trailPath[4096];
+unsigned long long g_seed = 0;
+bool g_replay = false;
+pthread_t g_mainThread;
+
+// The seed and the trail's last steps, with plain stdio only: this runs
+// when a sanitizer or a signal ends the process.
+void PrintTrail(const char* why)
+{
+    std::fprintf(stderr, "\nwalk: %s\nwalk: %s %llu, trail %s; its last steps:\n", why,
+                 g_replay ? "replay of a trail, seed of the trail" : "seed", g_seed, g_trailPath);
+    FILE* f = std::fopen(g_trailPath, "r");
+    if (!f)
+        return;
+    static char lines[40][512];
+    int count = 0;
+    while (std::fgets(lines[count % 40], sizeof lines[0], f))
+        ++count;
+    std::fclose(f);
+    for (int i = count > 40 ? count - 40 : 0; i < count; ++i)
+        std::fprintf(stderr, "  %d\t%s", i + 1, lines[i % 40]);
+    std::fprintf(stderr, "walk: replay it with: vl_walk --replay %s\n", g_trailPath);
+}
+
+void OnDeath()
+{
+    PrintTrail("the walk died (sanitizer report or crash above)");
+}
+
+void OnSignal(int signal)
+{
+    if (signal == SIGUSR2) {
+        // The watchdog's call: where the main thread hangs.
+#ifdef VL_WALK_SANITIZER
+        __sanitizer_print_stack_trace();
+#endif
+        _exit(3);
+    }
+    PrintTrail(signal == SIGABRT ? "the walk aborted" : "the walk crashed");
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::atomic<bool> g_watching{false};
+std::atomic<bool> g_done{false};
+
+void Watchdog(int hangSeconds)
+{
+    while (!g_done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!g_watching)
+            continue;
+        const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        if (now - walk::LastBeatMs() > hangSeconds * 1000LL) {
+            char why[128];
+            std::snprintf(why, sizeof why, "the walk hangs: no step for %d seconds; the main thread:", hangSeconds);
+            PrintTrail(why);
+            pthread_kill(g_mainThread, SIGUSR2);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            _exit(3);
+        }
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--hang SECONDS]\n"
+                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    walk::WalkOptions options;
+    QString statsPath, replayPath;
+    int hangSeconds = 180;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v)
+            return Usage();
+        if (!std::strcmp(a, "--seed"))
+            options.seed = std::strtoull(v, nullptr, 10);
+        else if (!std::strcmp(a, "--actions"))
+            options.actions = std::atoi(v);
+        else if (!std::strcmp(a, "--trail"))
+            options.trailPath = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--stats"))
+            statsPath = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--replay"))
+            replayPath = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--hang"))
+            hangSeconds = std::atoi(v);
+        else
+            return Usage();
+        ++i;
+    }
+    if (!replayPath.isEmpty()) {
+        QFile file(replayPath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "walk: cannot read %s\n", qPrintable(replayPath));
+            return 2;
+        }
+        g_replay = true;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.startsWith(QLatin1String("# seed ")))
+                g_seed = line.mid(7).section(u',', 0, 0).toULongLong();
+            if (!line.trimmed().isEmpty() && !line.startsWith(u'#'))
+                options.replay << line;
+        }
+        if (options.trailPath.isEmpty())
+            options.trailPath = QFileInfo(replayPath).fileName() + QStringLiteral(".replayed");
+    } else {
+        g_seed = options.seed;
+    }
+    if (options.trailPath.isEmpty())
+        options.trailPath = QStringLiteral("walk-%1.trail").arg(options.seed);
+    options.trailPath = QFileInfo(options.trailPath).absoluteFilePath();
+    std::snprintf(g_trailPath, sizeof g_trailPath, "%s", QFile::encodeName(options.trailPath).constData());
+
+    // Everything the terminal and its dialogs write stays in a folder of
+    // the walk's own: its home, its configuration, its working folder.
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 2;
+    options.sandbox = sandbox.path();
+    qputenv("HOME", sandbox.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", sandbox.filePath(QStringLiteral(".config")).toUtf8());
+    qputenv("XDG_DATA_HOME", sandbox.filePath(QStringLiteral(".local")).toUtf8());
+    QDir::setCurrent(sandbox.path());
+
+    g_mainThread = pthread_self();
+#ifdef VL_WALK_SANITIZER
+    __sanitizer_set_death_callback(OnDeath);
+#endif
+    std::signal(SIGABRT, OnSignal);
+    std::signal(SIGUSR2, OnSignal);
+    std::thread watchdog(Watchdog, hangSeconds);
+
+    int result = 0;
+    {
+        demo::CDemoTerminal demo;
+        QString error;
+        const QString metastock = sandbox.filePath(QStringLiteral("metastock"));
+        if (!demo.StartServers(demo::DemoTerminalOptions(), &error) || !demo.WriteProfile(&error)
+            || !historyserver::WriteMetaStockFolder(demo.Gateway().GetScenario(), metastock, 30, &error)) {
+            std::fprintf(stderr, "walk: the demo did not start: %s\n", qPrintable(error));
+            g_done = true;
+            watchdog.join();
+            return 2;
+        }
+        demo.EditProfile([&metastock](CProfile& p) {
+            p.WriteProfileString(QStringLiteral("Dialogs\\LoadMsData"), QStringLiteral("MasterDir"), metastock);
+        });
+        if (!demo.StartTerminal(&error)) {
+            std::fprintf(stderr, "walk: the terminal did not start: %s\n", qPrintable(error));
+            g_done = true;
+            watchdog.join();
+            return 2;
+        }
+
+        walk::CWalker walker(demo, options);
+        g_watching = true;
+        const bool walked = walker.Run();
+        std::printf("walk: %d actions %s %llu\n", walker.ActionsDone(), g_replay ? "replayed, seed" : "from seed", g_seed);
+        if (!walked) {
+            PrintTrail(qPrintable(walker.Failure()));
+            result = 1;
+        }
+        // File > Exit, only now: the terminal unlocked first, as its owner
+        // would, so that a lock on exiting does not keep it open.
+        if (demo.Running()) {
+            if (demo.App().IsLocked()) {
+                demo.App().SetLocked(false);
+                demo.App().ApplyLockState();
+            }
+            if (!demo.Exit()) {
+                PrintTrail("File > Exit did not close the terminal");
+                result = 1;
+            }
+        }
+        g_watching = false;
+
+        const QStringList dead = walker.DeadCommands();
+        std::printf("walk: %d enabled commands showed nothing:\n", int(dead.size()));
+        for (const QString& d : dead)
+            std::printf("  %s\n", qPrintable(d));
+        if (!statsPath.isEmpty()) {
+            QFile stats(statsPath);
+            if (stats.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+                QTextStream out(&stats);
+                for (auto it = walker.Commands().begin(); it != walker.Commands().end(); ++it)
+                    out << it.key() << '\t' << it->runs << '\t' << it->seen << '\n';
+            }
+        }
+    }
+    g_done = true;
+    watchdog.join();
+    return result;
+}
