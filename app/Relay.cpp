@@ -3,7 +3,6 @@
 #include "app/AppMessageBox.h"
 #include "app/ShellMessages.h"
 #include "core/EventList.h"
-#include "core/LeadingDecimal.h"
 #include "core/LogSettings.h"
 #include "core/LogTrace.h"
 #include "core/TextHelpers.h"
@@ -37,6 +36,12 @@ bool CRelay::event(QEvent* event)
 
 void CRelay::Handle(SlotMessageEvent& message)
 {
+    if (m_nDepth > 0 && AppliesValuesOnly(message.Message())) {
+        // Only stores values in the slot: a blocking call of the same worker
+        // that the pump runs may already need them.
+        Dispatch(message);
+        return;
+    }
     if (m_nDepth > 0) {
         // A handler pumps the queue (a close, a cache load): this message
         // waits until it has returned, so no handler runs inside another.
@@ -138,7 +143,7 @@ void CRelay::Dispatch(SlotMessageEvent& m)
         break;
     case WM_SLOT_PINGINFO:
         if (const auto* record = dynamic_cast<const CObjectPayload<CLEventEx>*>(payload.get()); record && record->m_object)
-            OnPingInfo(*s, record->m_object->SOURCE, record->m_object->EVENT);
+            OnPingInfo(*s, record->m_object->SOURCE);
         break;
     case WM_SLOT_CHECKUPDATES:
         m_ui.CheckForUpdatesFromSlot(slot);
@@ -288,22 +293,15 @@ void CRelay::OnPasswordExpiry(CRequestSocket& s, int days)
     });
 }
 
-void CRelay::OnPingInfo(CRequestSocket& s, const QString& name, const QString& value)
+void CRelay::OnPingInfo(CRequestSocket& s, const QString& name)
 {
+    // The session has taken the value (ApplyServerInfo, the one writer of
+    // these fields); what the screen shows of it follows here.
     if (name == QLatin1String("Description")) {
-        s.m_strDescription = value;
         m_ui.RedrawDescriptionColumn(s.m_nSlot);
-    } else if (name == QLatin1String("HomePage")) {
-        s.m_strHomePage = value;
-    } else if (name == QLatin1String("Feedback")) {
-        s.m_strFeedback = value;
     } else if (name == QLatin1String("WebResources")) {
-        s.m_strWebResources = value;
         s.LoadWebResources(true);
-    } else if (name == QLatin1String("CategorizationUrl")) {
-        s.m_strCategorizationUrl = value;
     } else if (name == QLatin1String("UsdRate")) {
-        s.m_nUsdRate = LeadingInt32(value);
         m_ui.RedrawAllViews();
     }
 }

@@ -90,7 +90,7 @@ private:
     void OnAccessDenied(CRequestSocket& s, int reason);
     void OnSecurityError(CRequestSocket& s, const QString& text);
     void OnPasswordExpiry(CRequestSocket& s, int days);
-    void OnPingInfo(CRequestSocket& s, const QString& name, const QString& value);
+    void OnPingInfo(CRequestSocket& s, const QString& name);
     void OnAutoConnect();
     void OnTransferReport(int message, int stage, int slot);
     // Logs when "MainAllEvents2" or "MainTrans" is on.

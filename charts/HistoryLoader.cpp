@@ -93,7 +93,10 @@ void CGraph::StartHistoryLoader()
 {
     if (m_pLoader)
         StopHistoryLoader();
-    m_pLoader = std::make_shared<CHistoryLoaderState>(this);
+    // The slot's market number as the user interface thread has it now: the
+    // loader thread does not read the slot.
+    const CRequestSocket* slot = GetSlot(m_nSlot);
+    m_pLoader = std::make_shared<CHistoryLoaderState>(this, slot ? slot->MarketNumber() : 0);
     m_pLoaderThread = std::make_unique<std::thread>(HistoryLoaderThreadProc, m_pLoader);
 }
 
@@ -166,10 +169,7 @@ bool CGraph::LoadHistoryDays(CHistoryLoaderState& loader)
         if (!marketText.isEmpty()) {
             market = WideToCp1251(marketText);
         } else {
-            const CRequestSocket* slot = GetSlot(graph.m_nSlot);
-            if (!slot)
-                return;
-            switch (slot->MarketNumber()) {
+            switch (loader.MarketNumber()) {
             case kMarketMicex:
                 market = b == QLatin1String("SPBX") ? "FOREIGN" : "MICEX";
                 break;

@@ -18,7 +18,10 @@ class CGraph;
 
 class CHistoryLoaderState {
 public:
-    explicit CHistoryLoaderState(CGraph* graph) : m_pGraph(graph) {}
+    // `marketNumber`: the graph's slot's market number when the loader
+    // starts (0 without a slot), read on the user interface thread, which
+    // writes it: the loader thread never reads the slot.
+    explicit CHistoryLoaderState(CGraph* graph, int marketNumber = 0) : m_pGraph(graph), m_nMarketNumber(marketNumber) {}
     CHistoryLoaderState(const CHistoryLoaderState&) = delete;
     CHistoryLoaderState& operator=(const CHistoryLoaderState&) = delete;
 
@@ -36,6 +39,8 @@ public:
     // once. Never called holding HistoryLock.
     void RequestStop();
     bool StopRequested() const { return m_bStop.load(); }
+    // Written before the loader thread starts, never after.
+    int MarketNumber() const { return m_nMarketNumber; }
 
     // The connection LoadHistory holds open. Recording fails once the
     // loader is told to stop (the caller then closes it); a connection is
@@ -51,6 +56,7 @@ public:
 
 private:
     CGraph* m_pGraph;
+    const int m_nMarketNumber;
     std::atomic<bool> m_bStop{false};
     mutable std::mutex m_socketLock;
     int m_nLoaderSocket = -1;

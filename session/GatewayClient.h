@@ -3,6 +3,7 @@
 // each request and the decoding of each reply, with compression both ways and
 // the traffic counters of the owning session. Used only by the slot's worker.
 #include "core/DataArray.h"
+#include "session/Login.h"
 #include "session/OpenTables.h"
 #include "session/Request.h"
 #include "session/TimeoutSocket.h"
@@ -112,6 +113,7 @@ public:
     // tables, and the run of the worker its messages carry.
     void SetStopFlag(const std::atomic<int>* stop) { m_pStopFlag = stop; }
     void SetRun(int run) { m_nRun = run; }
+    int Run() const { return m_nRun; }
     // At most this many tables go into one refresh or close list (its count
     // is one byte); more are sent in several requests.
     static constexpr int kMaxTablesPerList = 255;
@@ -177,6 +179,14 @@ public:
     QString m_sKeyFile;
 
     CDataArray m_description;      // data of the last interface description
+
+    // What the accepted login told, the worker's own copy: the worker reads
+    // these, never the slot's members, which the user interface thread
+    // writes from the copy it was posted. The texts a keep-alive reply
+    // changes are kept current here as the worker posts them.
+    LoginValues m_login;
+    // The digest the last login or accepted password change sent.
+    QByteArray m_passwordDigest;
 
     CReply m_refreshReply;         // reply of the last chained refresh
 

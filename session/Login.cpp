@@ -92,7 +92,7 @@ int BackOffSeconds(int refusalsInARow)
     return 1 << std::min(refusalsInARow - kRefusalsBeforeBackOff, kLongestBackOffShift);
 }
 
-void ApplyOptionBits(CRequestSocket& s, int64_t bits)
+void ApplyOptionBits(LoginValues& s, int64_t bits)
 {
     auto bit = [bits](int n) { return int((bits >> n) & 1); };
     s.m_bRight2 = bit(2);
@@ -158,7 +158,7 @@ int SecurityError(CRequestSocket* s, int code, const char* logText, int stringId
 
 } // namespace
 
-bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& reply)
+bool ReadAcceptedLogin(CGatewayClient& client, LoginValues& s, const CReply& reply)
 {
     auto text = [&](const char* key) { return reply.GetHeader(QString::fromLatin1(key)); };
     auto integer = [&](const char* key) { return HeaderInt(text(key)); };
@@ -204,12 +204,11 @@ bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& 
     const int build = QString::fromLatin1(BuildText).toInt();
     if (s.m_nUpgradeID != 0 && s.m_nUpgradeID > build) {
         int expected = 0;
-        if (g_bUpgradeOffered.compare_exchange_strong(expected, 1)) {
-            s.PostMessage(WM_SLOT_NEWVERSION);
+        if (g_bUpgradeOffered.compare_exchange_strong(expected, 1))
             return false;
-        }
     }
 
+    s.m_bComplete = true;
     s.m_bUseLastRowID = integer("UseLastRowID");
     s.m_bPrecisePositions = integer("PrecisePositions");
     s.m_bChainedUpdates = integer("ChainedUpdates");
@@ -265,13 +264,10 @@ bool ReadAcceptedLogin(CGatewayClient& client, CRequestSocket& s, const CReply& 
     return true;
 }
 
-bool AcceptLogin(CGatewayClient& client, CRequestSocket& s, const CReply& reply)
+bool AcceptLogin(CGatewayClient& client, LoginValues& s, const CReply& reply)
 {
-    s.m_nRefusals = 0;
     if (!ReadAcceptedLogin(client, s, reply))
         return false;
-    s.m_bClosed = 0;
-    s.m_bLoggedIn = 1;
     ApplyOptionBits(s, reply.m_nResult);
     client.m_bCompressedRequests = s.m_bRight10;
     client.m_bCompressedReplies = s.m_bRight11;
@@ -300,11 +296,10 @@ int CGatewayClient::Login()
     request.m_nCapabilities |= kLoginCapabilities;
 
     const QByteArray digest = s ? s->m_passwordDigest : QByteArray(16, '\0');
+    m_passwordDigest = digest;
     if (m_bUseKey) {
-        if (s) {
-            s->m_strPublicKeyName = m_sKeyFile;
-            s->m_nRemotePort = m_nRemotePort;
-        }
+        // The key file is the slot's own setting (the worker was started
+        // with it): the worker reads it and writes nothing of the slot's.
         if (!s || !s->LoadPublicKey())
             return SecurityError(s, -701, "Cannot load public key", 2240);
         s->GenerateSessionKey();
@@ -335,10 +330,22 @@ int CGatewayClient::Login()
     case 0:
         Trace(s, QStringLiteral("**Error** Empty Reply"));
         return -99;
-    case Wire::kLoginAccepted:
-        if (s && !AcceptLogin(*this, *s, reply))
+    case Wire::kLoginAccepted: {
+        if (!s)
+            return 0;
+        s->m_nRefusals = 0;
+        LoginValues login;
+        const bool accepted = AcceptLogin(*this, login, reply);
+        m_login = login;
+        // The slot learns the values on the user interface thread, before
+        // any later message of this worker is handled there.
+        s->PostMessage(WM_SLOT_LOGINACCEPTED, 0, std::make_unique<CLoginPayload>(m_nRun, std::move(login)));
+        if (!accepted) {
+            s->PostMessage(WM_SLOT_NEWVERSION);
             return -706;
+        }
         return 0;
+    }
     case Wire::kLoginRefused: {
         if (!s)
             return -704;
@@ -353,35 +360,19 @@ int CGatewayClient::Login()
                 m_pInterrupt->Set();
         }
         Trace(s, QStringLiteral("**Error** Access Denied"));
-        s->m_strRefusalMessage = reply.GetHeader(QStringLiteral("Message"));
-        s->m_nBaseSessionID = 0;
-        s->m_nSessionID = 0;
-        s->m_nFirmID = -1;
-        s->m_nClientID = -1;
-        s->m_strBrokerRef.clear();
-        s->m_strBrokerRefClient.clear();
-        s->m_strBrokerRefComment.clear();
-        s->m_strBrokerID.clear();
-        s->m_bEnableSubRef = 0;
-        s->m_nHighPriceLimit = 0;
-        s->m_nLowPriceLimit = 0;
-        s->m_bLoggedIn = 0;
-        for (int* flag : {&s->m_bRight2, &s->m_bRight3, &s->m_bRight5, &s->m_bRight15, &s->m_bRight16,
-                          &s->m_bRight17, &s->m_bRight18, &s->m_bRight19, &s->m_bRight20, &s->m_bRight21,
-                          &s->m_bRight22, &s->m_bRight27, &s->m_bRight28, &s->m_bRight29, &s->m_bRight30,
-                          &s->m_bDisableSubtrading})
-            *flag = 0;
-        s->m_bRight7 = 1;
-        s->m_nMultiple = HeaderInt(reply.GetHeader(QStringLiteral("Multiple")));
-        s->m_nMaxStdConnections = HeaderInt(reply.GetHeader(QStringLiteral("MaxStdConnections")));
-        s->m_nMaxFastConnections = HeaderInt(reply.GetHeader(QStringLiteral("MaxFastConnections")));
-        s->m_nMaxInvalidPasswords = HeaderInt(reply.GetHeader(QStringLiteral("MaxInvalidPasswords")));
-        s->m_nMaxInvalidPasswordsToDisable = HeaderInt(reply.GetHeader(QStringLiteral("MaxInvalidPasswordsToDisable")));
+        auto refusal = std::make_unique<CRefusalPayload>(m_nRun);
+        refusal->m_values.m_strMessage = reply.GetHeader(QStringLiteral("Message"));
+        refusal->m_values.m_nMultiple = HeaderInt(reply.GetHeader(QStringLiteral("Multiple")));
+        refusal->m_values.m_nMaxStdConnections = HeaderInt(reply.GetHeader(QStringLiteral("MaxStdConnections")));
+        refusal->m_values.m_nMaxFastConnections = HeaderInt(reply.GetHeader(QStringLiteral("MaxFastConnections")));
+        refusal->m_values.m_nMaxInvalidPasswords = HeaderInt(reply.GetHeader(QStringLiteral("MaxInvalidPasswords")));
+        refusal->m_values.m_nMaxInvalidPasswordsToDisable =
+            HeaderInt(reply.GetHeader(QStringLiteral("MaxInvalidPasswordsToDisable")));
         RefusalSteps(*s);
         // A slot closed during the back-off is not told about the refusal:
         // its close came after it.
         if (!stopped)
-            s->PostMessage(WM_SLOT_ACCESSDENIED, reply.m_nUpdateRef);
+            s->PostMessage(WM_SLOT_ACCESSDENIED, reply.m_nUpdateRef, std::move(refusal));
         return -704;
     }
     case Wire::kLoginNewPasswordRequired:
@@ -408,13 +399,14 @@ int CGatewayClient::MteConnect()
         QString address;
         int port = 0;
         const int64_t identity = GetPeerAddress(address, port);
-        s->m_nServerIdentity = identity;
+        auto known = std::make_unique<CServerIdentityPayload>(m_nRun);
+        known->m_nServerIdentity = identity;
         if (identity != 0) {
             // The profile belongs to the user interface thread: the bookmark
             // is read and written there while the worker waits (or stops).
             const QString section = BookmarkSection(identity);
             const QString addressText = address + QLatin1Char(':') + QString::number(port);
-            const int sessionId = s->m_nSessionID;
+            const int sessionId = m_login.m_nSessionID;
             auto lastMessage = std::make_shared<int>(0);
             auto bookmark = [section, addressText, sessionId, lastMessage] {
                 CProfile* profile = AppProfile();
@@ -435,8 +427,9 @@ int CGatewayClient::MteConnect()
                 done = true;
             }
             if (done)
-                s->m_nLastMessageNo = *lastMessage;
+                known->m_lastMessageNo = *lastMessage;
         }
+        s->PostMessage(WM_SLOT_SERVERIDENTITY, 0, std::move(known));
     }
 
     CRequest request(*this);

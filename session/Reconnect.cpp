@@ -11,6 +11,7 @@
 #include "session/PasswordDigest.h"
 #include "session/SessionHost.h"
 #include "session/SessionTrace.h"
+#include "session/SlotMessages.h"
 #include "session/SocketThread.h"
 #include "session/WireFormat.h"
 
@@ -69,11 +70,11 @@ int CGatewayClient::Reconnect()
     CRequest request(*this);
     // A gateway that sent a system key is re-entered; otherwise the second
     // form is used where the gateway offers it.
-    const bool reenter = s && !s->m_strSysPublicKey.isEmpty();
+    const bool reenter = !m_login.m_strSysPublicKey.isEmpty();
     if (reenter)
         request.m_nCode = Wire::kReenter;
     else
-        request.m_nCode = s && s->m_nReconnect2Support != 0 ? Wire::kReconnect2 : Wire::kReconnect;
+        request.m_nCode = m_login.m_nReconnect2Support != 0 ? Wire::kReconnect2 : Wire::kReconnect;
     AddLoginHeaders(request, *this);
     request.m_nCapabilities |= kCapabilities;
 
@@ -164,7 +165,7 @@ void CGatewayClient::OnChangePassword()
         }
         // The plain form sends the new digest in the clear: the old
         // password is checked here, and a wrong one never leaves the terminal.
-        if (oldDigest != s->m_passwordDigest) {
+        if (oldDigest != m_passwordDigest) {
             TracePlain("OnChangePassword: Incorrent old password.");
             ShowSecurityError(*s, 2364);
             return;
@@ -192,8 +193,11 @@ void CGatewayClient::OnChangePassword()
         return;
     }
     const int outcome = reply.m_nUpdateRef;
-    if (outcome == 0)
-        s->m_passwordDigest = newDigest;
+    if (outcome == 0) {
+        // Every later login of the slot sends the new password.
+        m_passwordDigest = newDigest;
+        s->PostMessage(WM_SLOT_PASSWORDCHANGED, 0, std::make_unique<CDigestPayload>(m_nRun, newDigest));
+    }
     s->ShowPasswordChangeResult(outcome);
 }
 

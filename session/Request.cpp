@@ -1,24 +1,44 @@
 #include "session/Request.h"
 
 #include "session/GatewayClient.h"
+#include "session/Login.h"
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
 
 #include <ctime>
+#include <mutex>
+
+namespace {
+
+uint32_t SessionFlags(int right10, int right11, int right12, int right13)
+{
+    uint32_t flags = Wire::kSessionRequest;
+    if (right11)
+        flags |= Wire::kFlagCompressedReply;
+    if (right10)
+        flags |= Wire::kFlagCompressedRequest;
+    if (right13)
+        flags |= Wire::kFlagEncrypted;
+    if (right12)
+        flags |= Wire::kFlagBit0;
+    return flags;
+}
+
+} // namespace
 
 CRequest::CRequest(const CRequestSocket& session)
-    : m_nFlags(Wire::kSessionRequest)
-    , m_nClientID(session.m_nClientID)
-    , m_nTerminalID(session.m_nTerminalID)
 {
-    if (session.m_bRight11)
-        m_nFlags |= Wire::kFlagCompressedReply;
-    if (session.m_bRight10)
-        m_nFlags |= Wire::kFlagCompressedRequest;
-    if (session.m_bRight13)
-        m_nFlags |= Wire::kFlagEncrypted;
-    if (session.m_bRight12)
-        m_nFlags |= Wire::kFlagBit0;
+    std::lock_guard guard(session.m_requestWordsLock);
+    m_nFlags = SessionFlags(session.m_bRight10, session.m_bRight11, session.m_bRight12, session.m_bRight13);
+    m_nClientID = session.m_nClientID;
+    m_nTerminalID = session.m_nTerminalID;
+}
+
+CRequest::CRequest(const LoginValues& login)
+    : m_nFlags(SessionFlags(login.m_bRight10, login.m_bRight11, login.m_bRight12, login.m_bRight13))
+    , m_nClientID(login.m_nClientID)
+    , m_nTerminalID(login.m_nTerminalID)
+{
 }
 
 CRequest::CRequest(const CGatewayClient& client)

@@ -11,6 +11,7 @@
 
 class CRequestSocket;
 class CGatewayClient;
+struct LoginValues;
 
 // The byte block of a request: a table-handle list or a signature.
 class CTableArray : public CDataArray {
@@ -25,9 +26,11 @@ class CRequest : public CObject {
 public:
     VL_DECLARE_RUNTIME_CLASS(CRequest)
 
-    // A session request built by the session (transactions, keep-alive):
-    // its ids and all four login-granted wire switches.
+    // A session request built by the session (transactions): its ids and all
+    // four login-granted wire switches, read under its request-words lock.
     explicit CRequest(const CRequestSocket& session);
+    // The same from the login's values (the worker's keep-alive).
+    explicit CRequest(const LoginValues& login);
     // A session request built by the worker: the wire client's ids and its
     // two compression switches only.
     explicit CRequest(const CGatewayClient& client);

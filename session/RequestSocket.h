@@ -7,10 +7,14 @@
 // worker and the user interface meet, and the status and traffic figures.
 //
 // Threads: the user interface thread owns the session, its replicas and its
-// lists of windows; the worker reads the settings and writes the login values,
-// the state, the peer address and the traffic counters. Values both sides
-// touch while the worker runs are atomics; the rest is handed over by the
-// worker's start and end and by the posted messages.
+// lists of windows, and it alone writes what the worker learns (the login's
+// values, option bits and rights, the server's texts and addresses, the
+// rates): the worker packs them into the payload of a slot message and the
+// handler applies them (ApplyLogin and the others below). The worker reads
+// the settings, which the user interface thread wrote before it started,
+// and its own copy of the login's values (CGatewayClient::m_login), never
+// the slot's. A member both threads touch while the worker runs is atomic
+// or sits under a named lock, and its comment says which.
 #include "core/DataArray.h"
 #include "core/ReadWriteLock.h"
 #include "core/iface/MicexIface.h"
@@ -41,6 +45,8 @@
 #include <vector>
 
 class CSocketThread;
+struct LoginValues;
+struct RefusalValues;
 class CTableDataPayload;
 class CRefreshPayload;
 class CBlockPayload;
@@ -263,6 +269,20 @@ public:
     bool IsCurrentSlot() const;
     bool OnUiThread() const;
     QString StatusText() const;
+
+    // --- What the worker learned (user interface thread; SlotMessageHandler.cpp) --------
+    // The values of a login (WM_SLOT_LOGINACCEPTED): those read before an
+    // upgrade offer always; the rest, the rights and the logged-in flags
+    // when the reading went through.
+    void ApplyLogin(const LoginValues& login);
+    // A refused login: its message and limits, the login values reset and
+    // trading forbidden (m_bRight7).
+    void ApplyRefusal(const RefusalValues& refusal);
+    // The one writer of the texts a keep-alive reply may change and of the
+    // USD rate, by their reply keys ("Description", "HomePage", "Feedback",
+    // "WebResources", "CategorizationUrl", "UsdRate"): true when the slot's
+    // value changed; false for another key.
+    bool ApplyServerInfo(const QString& key, const QString& value);
 
     // --- Worker hand-over ----------------------------------------------------------
     void SetState(int state);
@@ -562,13 +582,15 @@ public:
     QString m_strFilter1, m_strFilter2, m_strTicker, m_strPeriod;
     int64_t m_nStartTime = 0, m_nEndTime = 0;
     int m_nDepth = 0, m_nDailyDepth = 0;
-    QString m_strPeerAddress;              // as the connected socket reports it
+    // What the worker learns from here on is written by the user interface
+    // thread alone, as the worker's messages tell it (see the class comment).
+    QString m_strPeerAddress;              // as the connected socket reports it (WM_SLOT_PEERADDRESS)
     int m_nPeerPort = 0;
     QString m_strServer;                   // "RemoteServer": host[:port][,key file]
     int m_nRemotePort = 7800;              // "RemotePort"
     int m_nBasePort = 0;                   // "BasePort"
     int m_nCurrentPort = 0;
-    int m_nMarketId = 0;                   // from the login's "Server"
+    int m_nMarketId = 0;                   // from the login's "Server"; history loaders get it at their start
 
     // Login-reply texts (the last five also refreshed by keep-alive replies).
     QString m_strServerName, m_strVersion, m_strProtocol, m_strDescription, m_strHomePage, m_strFeedback,
@@ -578,7 +600,11 @@ public:
     int m_nUpgradeID = 0;
     QString m_strUpgradeInfo;
 
-    // Ids from the login reply.
+    // Ids from the login reply. The client and terminal ids, the wire
+    // switches m_bRight10 to m_bRight13 and m_strMarketID are also read by a
+    // transaction's caller on another thread (ExecuteTransaction): the user
+    // interface thread writes them under m_requestWordsLock, and that caller
+    // reads them under it.
     int m_nBaseSessionID = 0;
     int m_nSessionID = 0;
     int m_nTerminalID = 0;
@@ -602,7 +628,7 @@ public:
     double m_dIcebergMinVisibleValue = 0.0;
     QString m_strIcebergBoards, m_strClientBoards, m_strBaseBoards, m_strBoardsT0, m_strBoardsT2, m_strSettleCodesT0,
         m_strSettleCodesT2, m_strObligationBoards, m_strNonMarketBoards, m_strNonIndexableBoards;
-    int64_t m_nServerIdentity = 0;         // peer IPv4 << 32 | port, kept by MTE Connect
+    int64_t m_nServerIdentity = 0;         // peer IPv4 << 32 | port, of MTE Connect (WM_SLOT_SERVERIDENTITY)
     int m_nLastMessageNo = 0;
     int m_bPasswordChangePending = 0;
     uint8_t m_bSavePassword = 0;
@@ -612,6 +638,8 @@ public:
     QString m_strBrokerRef, m_strBrokerRefClient, m_strBrokerRefComment;
     QString m_strBrokerID, m_strTariffID, m_strDefTrdAccID;
     QString m_strSelTrdAcc;                // the trade account picked in a TRDACC window; empty none
+    // Written before a worker starts, or as the worker's WM_SLOT_PASSWORDCHANGED
+    // tells; the worker sends its own copy (CGatewayClient::m_passwordDigest).
     QByteArray m_passwordDigest{16, '\0'};
     QString m_strRefusalMessage;           // "Message" of a refused login
     QString m_strMessage;                  // "Message" of an accepted login
@@ -652,7 +680,10 @@ public:
     QString m_strMarketID;                 // "MarketID" header of transactions
     QString m_strCurrentBoardID, m_strCurrentSecCode, m_strCurrentStopType;
     QString m_strCurrentBoardID2, m_strCurrentSecCode2;
-    QString m_strSysPublicKey, m_strUnusedKeyText, m_strPublicKey;
+    QString m_strSysPublicKey, m_strUnusedKeyText;
+    // The worker's own while it runs (LoadPublicKey, GenerateSessionKey): no
+    // other thread reads them, and the slot clears them after it ended.
+    QString m_strPublicKey;
     QString m_strPublicKeyName;            // "PublicKeyName"
     QByteArray m_sessionKey;
     QString m_strZeroTime;
@@ -724,7 +755,7 @@ public:
     QHash<quintptr, int> m_dialogWindows;
     CMicexIface m_brokerIface;             // "CLI Structure"
     std::atomic<int> m_bRestored{0};
-    int m_bReadyIcon = 0;
+    std::atomic<int> m_bReadyIcon{0};      // the worker clears it as it loads the descriptions
     QHash<QString, QString> m_loginValues;
     QHash<QString, QString> m_codeToBoard;
 
@@ -761,9 +792,15 @@ public:
     std::atomic<int> m_nConnections{0};
     std::atomic<double> m_dRecvRate{0.0};      // bytes per millisecond
     int m_nStats1 = 0, m_nStats2 = 0;
-    int m_nRefusals = 0;                       // refused logins in a row
+    // Refused logins in a row: the workers' own (one at a time; each starts
+    // after the previous one ended).
+    int m_nRefusals = 0;
 
     // Worker and synchronisation.
+    // Guards the request words a transaction's caller reads off the user
+    // interface thread (see the login reply's ids). Held for a few
+    // assignments or copies, never while waiting.
+    mutable std::mutex m_requestWordsLock;
     std::recursive_mutex m_transactionLock;
     // Written on the user interface thread under the transaction lock, so
     // that a transaction's caller on another thread reads it under that lock.

@@ -82,8 +82,12 @@ void CRequestSocket::LoadSettings()
 {
     CProfile* profile = AppProfile();
     m_nFirmID = -1;
-    m_nClientID = -1;
-    m_strMarketID.clear();
+    {
+        // A transaction's caller on another thread reads them under the lock.
+        std::lock_guard guard(m_requestWordsLock);
+        m_nClientID = -1;
+        m_strMarketID.clear();
+    }
     m_bWindowsShown = 1;
     m_nBlocksAtOpening = 0;
 

@@ -4,11 +4,13 @@
 // follow.
 #include "session/SlotMessageHandler.h"
 
+#include "core/EventList.h"
 #include "core/LogTrace.h"
 #include "core/iface/MicexIface.h"
 #include "platform/Profile.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
+#include "session/Login.h"
 #include "session/SessionHost.h"
 #include "session/SessionTrace.h"
 #include "session/SlotArray.h"
@@ -415,6 +417,177 @@ void CRequestSocket::OnAllTablesOpened()
         PostMessage(WM_SLOT_PASSWORDEXPIRY, m_nPasswordExpirationMode == 0 ? -1 : m_nPasswordValidityPeriod - days);
 }
 
+// --- What the worker learned ------------------------------------------------------------------------
+
+void CRequestSocket::ApplyLogin(const LoginValues& v)
+{
+    m_strRights = v.m_strRights;
+    m_strLoginType = v.m_strLoginType;
+    m_nServerTime = v.m_nServerTime;
+    m_nFirstAuthorization = v.m_nFirstAuthorization;
+    m_nLastAuthorization = v.m_nLastAuthorization;
+    m_nLastPasswordChange = v.m_nLastPasswordChange;
+    m_nMaxInvalidPasswords = v.m_nMaxInvalidPasswords;
+    m_nMaxInvalidPasswordsToDisable = v.m_nMaxInvalidPasswordsToDisable;
+    m_nUnavailabilityPeriod = v.m_nUnavailabilityPeriod;
+    m_nPasswordValidityPeriod = v.m_nPasswordValidityPeriod;
+    m_nPasswordExpirationMark = v.m_nPasswordExpirationMark;
+    m_nPasswordExpirationMode = v.m_nPasswordExpirationMode;
+    m_strSysPublicKey = v.m_strSysPublicKey;
+    m_nBaseSessionID = v.m_nBaseSessionID;
+    m_nSessionID = v.m_nSessionID;
+    m_strMessage = v.m_strMessage;
+    m_strDefTrdAccID = v.m_strDefTrdAccID;
+    m_strServerName = v.m_strServerName;
+    m_strVersion = v.m_strVersion;
+    m_strProtocol = v.m_strProtocol;
+    ApplyServerInfo(QStringLiteral("Description"), v.m_strDescription);
+    ApplyServerInfo(QStringLiteral("HomePage"), v.m_strHomePage);
+    ApplyServerInfo(QStringLiteral("Feedback"), v.m_strFeedback);
+    ApplyServerInfo(QStringLiteral("WebResources"), v.m_strWebResources);
+    ApplyServerInfo(QStringLiteral("CategorizationUrl"), v.m_strCategorizationUrl);
+    ApplyServerInfo(QStringLiteral("UsdRate"), QString::number(v.m_nUsdRate));
+    m_strUpgradeLocation = v.m_strUpgradeLocation;
+    m_strUpgradeLogin = v.m_strUpgradeLogin;
+    m_strUpgradePassword = v.m_strUpgradePassword;
+    m_nUpgradeID = v.m_nUpgradeID;
+    m_strUpgradeInfo = v.m_strUpgradeInfo;
+    if (!v.m_bComplete)
+        return;
+
+    m_bUseLastRowID = v.m_bUseLastRowID;
+    m_bPrecisePositions = v.m_bPrecisePositions;
+    m_bChainedUpdates = v.m_bChainedUpdates;
+    m_bFreePassword = v.m_bFreePassword;
+    m_nFirmID = v.m_nFirmID;
+    m_strBrokerRef = v.m_strBrokerRef;
+    m_strBrokerRefClient = v.m_strBrokerRefClient;
+    m_strBrokerRefComment = v.m_strBrokerRefComment;
+    m_strBrokerID = v.m_strBrokerID;
+    m_strTariffID = v.m_strTariffID;
+    m_bEnableSubRef = v.m_bEnableSubRef;
+    m_nHighPriceLimit = v.m_nHighPriceLimit;
+    m_nLowPriceLimit = v.m_nLowPriceLimit;
+    m_nRefreshDelay = v.m_nRefreshDelay;
+    m_nOrdersOffset = v.m_nOrdersOffset;
+    m_bSubscribed = v.m_bSubscribed;
+    m_bMarginTrading = v.m_bMarginTrading;
+    m_nMargin = v.m_nMargin;
+    m_bUseMarginLevel = v.m_bUseMarginLevel;
+    m_nMarginLimit = v.m_nMarginLimit;
+    m_nQcLevel = v.m_nQcLevel;
+    m_bFilterRPS = v.m_bFilterRPS;
+    m_bSubtractCommission = v.m_bSubtractCommission;
+    m_nExchangeFeeRate = v.m_nExchangeFeeRate;
+    m_bDisableSubtrading = v.m_bDisableSubtrading;
+    m_nCategory = v.m_nCategory;
+    m_nM1371 = v.m_nM1371;
+    m_strBaseCurrCode = v.m_strBaseCurrCode;
+    m_nIcebergSupport = v.m_nIcebergSupport;
+    m_nIcebergMaxHiddenRatio = v.m_nIcebergMaxHiddenRatio;
+    m_dIcebergMinVisibleValue = v.m_dIcebergMinVisibleValue;
+    m_strIcebergBoards = v.m_strIcebergBoards;
+    m_strClientBoards = v.m_strClientBoards;
+    m_strBaseBoards = v.m_strBaseBoards;
+    m_strBoardsT0 = v.m_strBoardsT0;
+    m_strBoardsT2 = v.m_strBoardsT2;
+    m_strSettleCodesT0 = v.m_strSettleCodesT0;
+    m_strSettleCodesT2 = v.m_strSettleCodesT2;
+    m_strObligationBoards = v.m_strObligationBoards;
+    m_strNonMarketBoards = v.m_strNonMarketBoards;
+    m_strNonIndexableBoards = v.m_strNonIndexableBoards;
+    m_strZeroTime = v.m_strZeroTime;
+    m_nZeroTime = v.m_nZeroTime;
+    m_nTimeZoneHours = v.m_nTimeZoneHours;
+    m_nReconnect2Support = v.m_nReconnect2Support;
+
+    m_bRight2 = v.m_bRight2;
+    m_bRight3 = v.m_bRight3;
+    m_bRight5 = v.m_bRight5;
+    m_bRight7 = v.m_bRight7;
+    m_bRight15 = v.m_bRight15;
+    m_bRight16 = v.m_bRight16;
+    m_bRight17 = v.m_bRight17;
+    m_bRight18 = v.m_bRight18;
+    m_bRight19 = v.m_bRight19;
+    m_bRight20 = v.m_bRight20;
+    m_bRight21 = v.m_bRight21;
+    m_bRight22 = v.m_bRight22;
+    m_bRight25 = v.m_bRight25;
+    m_bRight27 = v.m_bRight27;
+    m_bRight28 = v.m_bRight28;
+    m_bRight29 = v.m_bRight29;
+    m_bRight30 = v.m_bRight30;
+    m_nMarketId = v.m_nMarketId;
+    m_bMicexOrTest = v.m_bMicexOrTest;
+    {
+        std::lock_guard guard(m_requestWordsLock);
+        m_nClientID = v.m_nClientID;
+        m_nTerminalID = v.m_nTerminalID;
+        m_strMarketID = v.m_strMarketID;
+        m_bRight10 = v.m_bRight10;
+        m_bRight11 = v.m_bRight11;
+        m_bRight12 = v.m_bRight12;
+        m_bRight13 = v.m_bRight13;
+    }
+    // Logged in once the rights above are the ones the screen reads.
+    m_bClosed = 0;
+    m_bLoggedIn = 1;
+}
+
+void CRequestSocket::ApplyRefusal(const RefusalValues& r)
+{
+    m_strRefusalMessage = r.m_strMessage;
+    m_nBaseSessionID = 0;
+    m_nSessionID = 0;
+    m_nFirmID = -1;
+    {
+        std::lock_guard guard(m_requestWordsLock);
+        m_nClientID = -1;
+    }
+    m_strBrokerRef.clear();
+    m_strBrokerRefClient.clear();
+    m_strBrokerRefComment.clear();
+    m_strBrokerID.clear();
+    m_bEnableSubRef = 0;
+    m_nHighPriceLimit = 0;
+    m_nLowPriceLimit = 0;
+    m_bLoggedIn = 0;
+    for (int* flag : {&m_bRight2, &m_bRight3, &m_bRight5, &m_bRight15, &m_bRight16, &m_bRight17, &m_bRight18,
+                      &m_bRight19, &m_bRight20, &m_bRight21, &m_bRight22, &m_bRight27, &m_bRight28, &m_bRight29,
+                      &m_bRight30, &m_bDisableSubtrading})
+        *flag = 0;
+    m_bRight7 = 1;
+    m_nMultiple = r.m_nMultiple;
+    m_nMaxStdConnections = r.m_nMaxStdConnections;
+    m_nMaxFastConnections = r.m_nMaxFastConnections;
+    m_nMaxInvalidPasswords = r.m_nMaxInvalidPasswords;
+    m_nMaxInvalidPasswordsToDisable = r.m_nMaxInvalidPasswordsToDisable;
+}
+
+bool CRequestSocket::ApplyServerInfo(const QString& key, const QString& value)
+{
+    auto set = [](auto& member, const auto& now) {
+        if (member == now)
+            return false;
+        member = now;
+        return true;
+    };
+    if (key == QLatin1String("Description"))
+        return set(m_strDescription, value);
+    if (key == QLatin1String("HomePage"))
+        return set(m_strHomePage, value);
+    if (key == QLatin1String("Feedback"))
+        return set(m_strFeedback, value);
+    if (key == QLatin1String("WebResources"))
+        return set(m_strWebResources, value);
+    if (key == QLatin1String("CategorizationUrl"))
+        return set(m_strCategorizationUrl, value);
+    if (key == QLatin1String("UsdRate"))
+        return set(m_nUsdRate, HeaderInt(value));
+    return false;
+}
+
 // --- The dispatcher --------------------------------------------------------------------------------
 
 namespace {
@@ -433,9 +606,31 @@ CRequestSocket* SessionOf(const SlotMessageEvent& message, const CSlotPayload* p
 
 } // namespace
 
+bool AppliesValuesOnly(int messageId)
+{
+    return messageId == WM_SLOT_LOGINACCEPTED || messageId == WM_SLOT_PEERADDRESS
+           || messageId == WM_SLOT_SERVERIDENTITY || messageId == WM_SLOT_PASSWORDCHANGED;
+}
+
 bool HandleSessionMessage(SlotMessageEvent& message)
 {
     switch (message.Message()) {
+    // What the worker learned that the main window also reacts to: the slot
+    // takes it here; the message goes on to the relay for the screen's part.
+    case WM_SLOT_ACCESSDENIED:
+        if (auto* refusal = message.PayloadAs<CRefusalPayload>())
+            if (CRequestSocket* s = SessionOf(message, refusal))
+                s->ApplyRefusal(refusal->m_values);
+        return false;
+    case WM_SLOT_PINGINFO:
+        if (auto* record = message.PayloadAs<CObjectPayload<CLEventEx>>(); record && record->m_object)
+            if (CRequestSocket* s = GetSlot(message.Slot()))
+                s->ApplyServerInfo(record->m_object->SOURCE, record->m_object->EVENT);
+        return false;
+    case WM_SLOT_LOGINACCEPTED:
+    case WM_SLOT_PEERADDRESS:
+    case WM_SLOT_SERVERIDENTITY:
+    case WM_SLOT_PASSWORDCHANGED:
     case WM_SLOT_TABLEPREPARE:
     case WM_SLOT_STATUSTEXT:
     case WM_SLOT_ICON:
@@ -466,6 +661,27 @@ bool HandleSessionMessage(SlotMessageEvent& message)
     CRequestSocket* s = SessionOf(message, payload.get());
     ISessionHost* host = GetSessionHost();
     switch (message.Message()) {
+    case WM_SLOT_LOGINACCEPTED:
+        if (auto* login = dynamic_cast<CLoginPayload*>(payload.get()); s && login)
+            s->ApplyLogin(login->m_values);
+        break;
+    case WM_SLOT_PEERADDRESS:
+        if (auto* peer = dynamic_cast<CPeerPayload*>(payload.get()); s && peer) {
+            s->m_strPeerAddress = peer->m_strAddress;
+            s->m_nPeerPort = peer->m_nPort;
+        }
+        break;
+    case WM_SLOT_SERVERIDENTITY:
+        if (auto* server = dynamic_cast<CServerIdentityPayload*>(payload.get()); s && server) {
+            s->m_nServerIdentity = server->m_nServerIdentity;
+            if (server->m_lastMessageNo)
+                s->m_nLastMessageNo = *server->m_lastMessageNo;
+        }
+        break;
+    case WM_SLOT_PASSWORDCHANGED:
+        if (auto* digest = dynamic_cast<CDigestPayload*>(payload.get()); s && digest)
+            s->m_passwordDigest = digest->m_digest;
+        break;
     case WM_SLOT_TABLEPREPARE:
         if (auto* prepare = dynamic_cast<CTablePreparePayload*>(payload.get()); s && prepare) {
             s->PrepareTableCache(*prepare);

@@ -7,6 +7,8 @@
 // boxes, the slot's windows, the update question).
 //
 // Handled here (true returned, the payload consumed or freed):
+//   1296 WM_SLOT_LOGINACCEPTED, 1297 WM_SLOT_PEERADDRESS, 1298 WM_SLOT_SERVERIDENTITY,
+//   1299 WM_SLOT_PASSWORDCHANGED   what the worker learned, applied to the slot
 //   1133 WM_SLOT_TABLEPREPARE      the cache file loaded, handshake 2 signalled
 //   1277 WM_SLOT_STATUSTEXT        the slot's status line
 //   1279 WM_SLOT_ICON, 1280 WM_SLOT_REFRESHICON, 1281 WM_SLOT_PANETEXT,
@@ -23,6 +25,9 @@
 //   1632 WM_SLOT_REFRESHDATA       CRequestSocket::ParseGroupTables_, the count released
 //   5125 WM_SLOT_CONNECTING, 5126 WM_SLOT_RECONNECTING
 //                                  status text and cycling connection icon
+// Applied to the slot, then left to the relay (false returned):
+//   1291 WM_SLOT_ACCESSDENIED      the refusal's values (CRequestSocket::ApplyRefusal)
+//   1725 WM_SLOT_PINGINFO          a keep-alive's text or rate (ApplyServerInfo)
 // A message whose slot is gone, or that belongs to an earlier run of the
 // slot's worker, only frees its payload (and signals nothing). Every other
 // number gives false.
@@ -31,3 +36,9 @@
 class SlotMessageEvent;
 
 bool HandleSessionMessage(SlotMessageEvent& message);
+
+// The message only stores what the worker learned in the slot: its handling
+// never pumps events, so a relay that holds messages back while a handler
+// pumps may handle it at once (a blocking call of the same worker that the
+// pump runs then sees the values the worker posted before it).
+bool AppliesValuesOnly(int messageId);

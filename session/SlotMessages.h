@@ -20,6 +20,7 @@
 // message and does its own work for the rest.
 #include "core/DataArray.h"
 #include "platform/HappensBefore.h"
+#include "session/Login.h"
 #include "session/OpenTables.h"
 #include "session/Request.h"
 
@@ -67,12 +68,22 @@ enum SlotMessageId : int {
     // before posting; the handler signals it.
     WM_SLOT_RESTORELAYOUT = 1284,
     WM_SLOT_LISTCHANGED = 1288,
-    WM_SLOT_ACCESSDENIED = 1291,    // value: the refusal reason
+    WM_SLOT_ACCESSDENIED = 1291,    // value: the refusal reason; payload CRefusalPayload
     WM_SLOT_SECURITYERROR = 1292,   // payload: CTextPayload
     WM_SLOT_NEEDNEWPASSWORD = 1293,
     WM_SLOT_CLOSEWINDOWS = 1294,
     // CRequestSocket::OnAllTablesOpened. Value: progress code (1 or 5).
     WM_SLOT_PROGRESS = 1295,
+    // What the worker learned, applied to the slot by the handler (the
+    // screen reads only what the user interface thread wrote). The login's
+    // values (payload CLoginPayload), posted before any later message of the
+    // worker; the connected socket's peer (CPeerPayload); the gateway's
+    // identity and bookmark of "MTE Connect" (CServerIdentityPayload); a
+    // password the gateway took (CDigestPayload).
+    WM_SLOT_LOGINACCEPTED = 1296,
+    WM_SLOT_PEERADDRESS = 1297,
+    WM_SLOT_SERVERIDENTITY = 1298,
+    WM_SLOT_PASSWORDCHANGED = 1299,
     WM_SLOT_NEWVERSION = 1300,
     // Charts, table windows, the update dialog, automation. Value: table id.
     WM_SLOT_ACTIVATETABLE = 1301,
@@ -174,6 +185,45 @@ public:
     // main thread may apply a reply after the worker began its next pass, so
     // the reply carries its own pass's start rather than the slot's latest.
     std::optional<uint32_t> m_passTick;
+};
+
+// The values of an accepted login (all of them, or those before an upgrade
+// offer that stopped the reading).
+class CLoginPayload : public CRunPayload {
+public:
+    CLoginPayload(int run, LoginValues values) : CRunPayload(run), m_values(std::move(values)) {}
+    LoginValues m_values;
+};
+
+// The message and limits of a refused login.
+class CRefusalPayload : public CRunPayload {
+public:
+    explicit CRefusalPayload(int run) : CRunPayload(run) {}
+    RefusalValues m_values;
+};
+
+// The connected socket's peer, as the socket reports it.
+class CPeerPayload : public CRunPayload {
+public:
+    CPeerPayload(int run, QString address, int port) : CRunPayload(run), m_strAddress(std::move(address)), m_nPort(port) {}
+    QString m_strAddress;
+    int m_nPort;
+};
+
+// The gateway "MTE Connect" met (peer IPv4 << 32 | port, 0 without a peer)
+// and the last broadcast message number its bookmark holds, when read.
+class CServerIdentityPayload : public CRunPayload {
+public:
+    explicit CServerIdentityPayload(int run) : CRunPayload(run) {}
+    int64_t m_nServerIdentity = 0;
+    std::optional<int> m_lastMessageNo;
+};
+
+// The digest of a password the gateway accepted in a change.
+class CDigestPayload : public CRunPayload {
+public:
+    CDigestPayload(int run, QByteArray digest) : CRunPayload(run), m_digest(std::move(digest)) {}
+    QByteArray m_digest;
 };
 
 // The table a views message is about.

@@ -175,10 +175,10 @@ void CSocketThread::Work()
                             "Protocol: %6)")
                  .arg(m_strHost)
                  .arg(m_nHostPort)
-                 .arg(s->m_nBaseSessionID)
-                 .arg(s->m_nSessionID)
-                 .arg(s->m_nTerminalID)
-                 .arg(s->m_strProtocol));
+                 .arg(m_client.m_login.m_nBaseSessionID)
+                 .arg(m_client.m_login.m_nSessionID)
+                 .arg(m_client.m_login.m_nTerminalID)
+                 .arg(m_client.m_login.m_strProtocol));
 
     LoadingStep(&CGatewayClient::MteConnect);
     LoadingStep(&CGatewayClient::LoadMteStructure);
@@ -189,7 +189,7 @@ void CSocketThread::Work()
     Trace(s, QStringLiteral("All tables have been initialized"));
 
     m_bFirstPass = true;
-    m_nCurrentWait = std::max<int64_t>(m_nPollInterval.load(), s->m_nRefreshDelay);
+    m_nCurrentWait = std::max<int64_t>(m_nPollInterval.load(), m_client.m_login.m_nRefreshDelay);
     m_nLastKeepAlive = m_pClock->NowMs();
     m_bNewSession = false;
     MainLoop();
@@ -209,8 +209,7 @@ void CSocketThread::ConnectLoop()
             QString address;
             int peerPort = 0;
             m_client.GetPeerAddress(address, peerPort);
-            s->m_strPeerAddress = address;
-            s->m_nPeerPort = peerPort;
+            s->PostMessage(WM_SLOT_PEERADDRESS, 0, std::make_unique<CPeerPayload>(m_client.Run(), address, peerPort));
             return;
         }
         if (m_nGiveUpSeconds > 0 &&
@@ -397,7 +396,7 @@ void CSocketThread::MainLoop()
         if (interval == -1) {
             m_nCurrentWait = -1;
         } else {
-            const int64_t base = std::max<int64_t>(interval, s->m_nRefreshDelay);
+            const int64_t base = std::max<int64_t>(interval, m_client.m_login.m_nRefreshDelay);
             const int64_t spent = static_cast<int64_t>(m_pClock->NowMs() - passStart);
             m_nCurrentWait = std::max(base - spent, base / 4);
         }
@@ -410,7 +409,7 @@ void CSocketThread::MainLoop()
 void CSocketThread::KeepAlive()
 {
     CRequestSocket* s = m_pSession;
-    CRequest request(*s);
+    CRequest request(m_client.m_login);
     request.m_nCode = Wire::kTransaction;
     request.m_sName = QStringLiteral("PING");
     request.AddHeader(QStringLiteral("RAM"), GetMemoryText());
@@ -425,15 +424,20 @@ void CSocketThread::KeepAlive()
         s->PostMessage(WM_SLOT_PINGINFO, s->m_nSlot, std::make_unique<CObjectPayload<CLEventEx>>(std::move(record)));
     };
     const QString noValue = QStringLiteral("#");
-    const std::pair<const char*, const QString*> keys[] = {
-        {"Description", &s->m_strDescription},   {"HomePage", &s->m_strHomePage},
-        {"Feedback", &s->m_strFeedback},         {"WebResources", &s->m_strWebResources},
-        {"CategorizationUrl", &s->m_strCategorizationUrl},
+    // Compared with what this worker last told the slot: the slot's own
+    // texts are the user interface thread's.
+    LoginValues& told = m_client.m_login;
+    const std::pair<const char*, QString*> keys[] = {
+        {"Description", &told.m_strDescription},   {"HomePage", &told.m_strHomePage},
+        {"Feedback", &told.m_strFeedback},         {"WebResources", &told.m_strWebResources},
+        {"CategorizationUrl", &told.m_strCategorizationUrl},
     };
     for (const auto& [key, current] : keys) {
         const QString value = reply.GetHeaderOr(QString::fromLatin1(key), noValue);
-        if (value != noValue && value != *current)
+        if (value != noValue && value != *current) {
+            *current = value;
             post(QString::fromLatin1(key), value);
+        }
     }
     const QString usdRate = QStringLiteral("UsdRate");
     if (reply.m_headers.contains(usdRate))

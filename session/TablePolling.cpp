@@ -252,7 +252,7 @@ int CGatewayClient::InitAllTables()
             continue;
         const int32_t background = s->m_bOrdersInBackground ? 1 : 0;
         std::unique_ptr<TABLEHANDLE> entry(NewTableHandle(
-            m_nConnection, replica, table.id, InitialParams(broker, table, s->m_strMarketID), kNoTableLimit,
+            m_nConnection, replica, table.id, InitialParams(broker, table, m_login.m_strMarketID), kNoTableLimit,
             table.active < 0 ? background : table.active, table.openAtStart < 0 ? background : table.openAtStart,
             table.flagR, table.refresh));
         entry->reference = static_cast<int32_t>(replica->m_nListId);
@@ -539,7 +539,7 @@ int CGatewayClient::RefreshAllTables(int firstPass)
     if (TraceLock())
         LogTrace(QStringLiteral("**R1** RefreshAllTables"));
 
-    const bool chained = s->m_bChainedUpdates != 0;
+    const bool chained = m_login.m_bChainedUpdates != 0;
     const bool downloadMode = s->m_bDownloadMode.load() != 0;
     std::vector<QByteArray> lists(1, QByteArray(1, '\0'));
     int counted = 0;

@@ -111,7 +111,12 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
     request.m_nCapabilities = 0;
     request.m_sName = name;
     request.m_sParams = params;
-    request.AddHeader(QStringLiteral("MarketID"), m_strMarketID);
+    QString marketId;
+    {
+        std::lock_guard guard(m_requestWordsLock);
+        marketId = m_strMarketID;
+    }
+    request.AddHeader(QStringLiteral("MarketID"), marketId);
     request.AddHeaderInt(QStringLiteral("X"), 1);
     request.m_nSignatureWord = 0;
     CReply reply;

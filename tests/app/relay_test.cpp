@@ -322,6 +322,34 @@ TEST_F(Relay, AMessageArrivingWhileAHandlerPumpsWaitsForIt)
     EXPECT_EQ(Slot(0).StatusText(), QStringLiteral("later"));
 }
 
+TEST_F(Relay, WhatAWorkerLearnedIsAppliedEvenWhileAHandlerPumps)
+{
+    // A blocking call of the worker that the pump runs reads the slot: the
+    // values the worker posted before it are there already.
+    LoginValues login;
+    login.m_bComplete = true;
+    login.m_strBrokerRef = QStringLiteral("R7/desk");
+    login.m_nClientID = 31;
+    login.m_bRight7 = 1;
+    PostSlotMessage(&m_relay, WM_SLOT_LOGINACCEPTED, 0, 0, std::make_unique<CLoginPayload>(Slot(0).m_nRun.load(), login));
+    PostSlotMessage(&m_relay, WM_SLOT_PEERADDRESS, 0, 0,
+                    std::make_unique<CPeerPayload>(Slot(0).m_nRun.load(), QStringLiteral("10.0.0.7"), 7801));
+    QString seenInsideTheHandler;
+    m_screen.m_onBox = [&] {
+        QCoreApplication::processEvents();
+        const CRequestSocket& s = Slot(0);
+        seenInsideTheHandler = QStringLiteral("%1 %2 %3 %4:%5")
+                                   .arg(s.m_strBrokerRef)
+                                   .arg(s.m_nClientID)
+                                   .arg(s.m_bRight7)
+                                   .arg(s.ServerAddress())
+                                   .arg(s.ServerPort());
+    };
+    Send(WM_SLOT_ACCESSDENIED, 1, 7);
+    EXPECT_EQ(seenInsideTheHandler, QStringLiteral("R7/desk 31 1 10.0.0.7:7801"));
+    EXPECT_EQ(Slot(0).m_bLoggedIn.load(), 1);
+}
+
 TEST_F(Relay, CacheHandshakeWithoutParametersLoadsNothingAndStillAnswers)
 {
     CRequestSocket& s = Slot(1);

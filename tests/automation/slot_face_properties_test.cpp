@@ -162,7 +162,9 @@ TEST_F(SlotFacePropertiesTest, LoginReplyValuesAreReadAsTheSessionKeepsThem)
     reply.ParseHeaders();
     reply.m_nSessionID = 4711;
     CGatewayClient client;
-    ASSERT_TRUE(ReadAcceptedLogin(client, *session, reply));
+    LoginValues values;
+    ASSERT_TRUE(ReadAcceptedLogin(client, values, reply));
+    session->ApplyLogin(values);
 
     int32_t number = 0;
     EXPECT_EQ(face->get_ServerTimeZone(0, &number), S_OK);

@@ -103,12 +103,9 @@ protected:
         graph->m_bActiveSkip = graph->m_bLoadedSkip = skip ? 1 : 0;
         return graph;
     }
-    // The slot's market number, which loaders read under the history lock.
-    void SetMarket(int number)
-    {
-        std::lock_guard guard(HistoryLock());
-        m_slots.m_session->m_nMarketId = number;
-    }
+    // The slot's market number, as the user interface thread writes it when
+    // a login is applied: no lock; a loader takes it at its start.
+    void SetMarket(int number) { m_slots.m_session->m_nMarketId = number; }
     // Starts a run and waits for its end.
     static bool Run(CGraph& graph)
     {
@@ -178,6 +175,25 @@ TEST_F(HistoryLoaderTest, AsksForTheMarketBoardAndTickerTheKeyAndSlotGive)
     auto orphan = Graph(QStringLiteral("TQBRKRTX"), 1, false, 5);
     ASSERT_TRUE(Run(*orphan));
     EXPECT_EQ(orphan->m_nLoadedDepth, 0) << "no slot, no run";
+}
+
+TEST_F(HistoryLoaderTest, ALoaderAsksForTheMarketItsSlotHadWhenItStarted)
+{
+    // A login applied on the user interface thread changes the slot's
+    // market number while a loader has just started: the loader asks for
+    // the market of its start and never reads the slot on its own thread.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SetMarket(1);
+        const qsizetype before = m_server.Requests().size();
+        auto graph = Graph(QStringLiteral("TQBRKRTX"), 1, false);
+        graph->StartHistoryLoader();
+        SetMarket(4);
+        ASSERT_TRUE(testwait::Until([&] { return m_server.Requests().size() > before; }));
+        const QByteArray text = m_server.Requests()[before].text;
+        EXPECT_EQ(text.left(text.indexOf("|1|")), QByteArray("MICEX|TQBR:KRTX"));
+        ASSERT_TRUE(testwait::Until([&] { return !graph->IsHistoryLoading(); }));
+    }
 }
 
 TEST_F(HistoryLoaderTest, SkippingEmptySessionsCollectsTheDepthInDaysWithData)

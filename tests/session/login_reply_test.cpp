@@ -40,30 +40,30 @@ TEST(LoginReply, DerivedValuesAndDefaults)
     struct Case {
         const char* what;
         QString headers;
-        std::function<void(const CRequestSocket&)> check;
+        std::function<void(const LoginValues&)> check;
     };
     const Case cases[] = {
         {"time zone east of UTC", QStringLiteral("TimeZone:-10800\n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_nTimeZoneHours, 3); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_nTimeZoneHours, 3); }},
         {"time zone west, cut toward zero", QStringLiteral("TimeZone:10799\n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_nTimeZoneHours, -2); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_nTimeZoneHours, -2); }},
         {"time zone under an hour", QStringLiteral("TimeZone:-3599\n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_nTimeZoneHours, 0); }},
-        {"no time zone", QString(), [](const CRequestSocket& s) { EXPECT_EQ(s.m_nTimeZoneHours, 0); }},
-        {"iceberg support absent", QString(), [](const CRequestSocket& s) { EXPECT_EQ(s.m_nIcebergSupport, -1); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_nTimeZoneHours, 0); }},
+        {"no time zone", QString(), [](const LoginValues& s) { EXPECT_EQ(s.m_nTimeZoneHours, 0); }},
+        {"iceberg support absent", QString(), [](const LoginValues& s) { EXPECT_EQ(s.m_nIcebergSupport, -1); }},
         {"iceberg support empty", QStringLiteral("IcebergSupport:\n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_nIcebergSupport, 0); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_nIcebergSupport, 0); }},
         {"home page of the client", QStringLiteral("HomePageClient: http://c/ \nHomePage:http://h/\n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_strHomePage, QStringLiteral("http://c/")); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_strHomePage, QStringLiteral("http://c/")); }},
         {"client home page empty", QStringLiteral("HomePageClient:\nHomePage:  http://h/  \n"),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_strHomePage, QStringLiteral("http://h/")); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_strHomePage, QStringLiteral("http://h/")); }},
         {"broker reference", QStringLiteral("BrokerRef:C123/ desk 4 \n"),
-         [](const CRequestSocket& s) {
+         [](const LoginValues& s) {
              EXPECT_EQ(s.m_strBrokerRefClient, QStringLiteral("C123"));
              EXPECT_EQ(s.m_strBrokerRefComment, QStringLiteral("desk 4"));
          }},
         {"ids into session and client", QStringLiteral("SessionID:5\nClientID:31\nTerminalID:9\nFirmID:4\n"),
-         [](const CRequestSocket& s) {
+         [](const LoginValues& s) {
              EXPECT_EQ(s.m_nBaseSessionID, 5);
              EXPECT_EQ(s.m_nSessionID, 77) << "from the reply's own field";
              EXPECT_EQ(s.m_nClientID, 31);
@@ -71,12 +71,12 @@ TEST(LoginReply, DerivedValuesAndDefaults)
              EXPECT_EQ(s.m_nFirmID, 4);
          }},
         {"policy absent reads as 0", QString(),
-         [](const CRequestSocket& s) { EXPECT_EQ(s.m_nMaxInvalidPasswords, 0); }},
+         [](const LoginValues& s) { EXPECT_EQ(s.m_nMaxInvalidPasswords, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CGatewayClient client;
-        CRequestSocket session;
+        LoginValues session;
         g_bUpgradeOffered = 1;   // no offer in these replies
         ASSERT_TRUE(ReadAcceptedLogin(client, session, ReplyWith(c.headers)));
         c.check(session);
@@ -103,20 +103,24 @@ TEST(LoginReply, MarketAndOptionWord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         CGatewayClient client;
-        CRequestSocket s;
-        s.m_nRefusals = 6;
+        LoginValues values;
         CReply reply = ReplyWith(QStringLiteral("Server:%1\n").arg(QLatin1String(c.server)));
         reply.m_nResult = c.bits;
-        ASSERT_TRUE(AcceptLogin(client, s, reply));
+        ASSERT_TRUE(AcceptLogin(client, values, reply));
+        EXPECT_EQ(values.m_nMarketId, c.market);
+        EXPECT_EQ(values.m_bMicexOrTest, c.micexOrTest);
+        // The slot takes them, and is logged in, when its thread applies them.
+        CRequestSocket s;
+        s.ApplyLogin(values);
         EXPECT_EQ(s.m_nMarketId, c.market);
         EXPECT_EQ(s.m_bMicexOrTest, c.micexOrTest);
-        EXPECT_EQ(s.m_nRefusals, 0);
         EXPECT_EQ(s.m_bLoggedIn.load(), 1);
+        EXPECT_EQ(s.m_bClosed.load(), 0);
     }
 
     // The wire switches go to the client; bits outside the list are dropped.
     CGatewayClient client;
-    CRequestSocket s;
+    LoginValues s;
     CReply reply = ReplyWith(QString());
     reply.m_nResult = (int64_t(1) << 10) | (int64_t(1) << 13) | (int64_t(1) << 25) | (int64_t(1) << 4) |
                       (int64_t(1) << 24) | (int64_t(1) << 31) | (int64_t(1) << 40);
@@ -136,16 +140,23 @@ TEST(LoginReply, UpgradeOfferStopsTheReadingOncePerProcess)
     const QString headers = QStringLiteral("UpgradeID:150428\nUpgradeInfo:newer\nClientID:31\n");
     g_bUpgradeOffered = 0;
     CGatewayClient client;
-    CRequestSocket first;
+    LoginValues first;
     EXPECT_FALSE(ReadAcceptedLogin(client, first, ReplyWith(headers)));
     EXPECT_EQ(first.m_strUpgradeInfo, QStringLiteral("newer"));
     EXPECT_EQ(first.m_nClientID, -1) << "keys after UpgradeInfo are not read";
-    CRequestSocket second;
+    // The slot takes what was read, and keeps the rest as it was.
+    CRequestSocket slot;
+    slot.m_nClientID = 12;
+    slot.ApplyLogin(first);
+    EXPECT_EQ(slot.m_strUpgradeInfo, QStringLiteral("newer"));
+    EXPECT_EQ(slot.m_nClientID, 12);
+    EXPECT_EQ(slot.m_bLoggedIn.load(), 0);
+    LoginValues second;
     EXPECT_TRUE(ReadAcceptedLogin(client, second, ReplyWith(headers)));
     EXPECT_EQ(second.m_nClientID, 31);
 
     g_bUpgradeOffered = 0;
-    CRequestSocket same;
+    LoginValues same;
     EXPECT_TRUE(ReadAcceptedLogin(client, same, ReplyWith(QStringLiteral("UpgradeID:150427\n"))))
         << "the terminal's own build is no upgrade";
     EXPECT_EQ(g_bUpgradeOffered.load(), 0);

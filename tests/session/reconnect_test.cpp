@@ -3,6 +3,8 @@
 // form, else 5, which gets no reply), the new-session answer 116, and a
 // gateway that answers a 5 anyway: the stray reply is taken for what it is,
 // the connection is closed and a fresh reconnect leaves the stream in step.
+// The form is chosen by what the worker's client learned at login, not by
+// the slot's copy, which the user interface thread writes.
 #include "support/SessionHarness.h"
 
 #include "session/GatewayClient.h"
@@ -28,7 +30,9 @@ protected:
                                    QStringLiteral("demo"), 0, 0, QString()),
                   0);
         ASSERT_EQ(m_client.Login(), 0);
-        ASSERT_EQ(m_s.m_nReconnect2Support, 1) << "the local gateway offers the second form";
+        ASSERT_EQ(m_client.m_login.m_nReconnect2Support, 1) << "the local gateway offers the second form";
+        // The slot learns it when its thread handles the worker's message.
+        ASSERT_TRUE(PumpUntil([this] { return m_s.m_nReconnect2Support == 1; }));
     }
 
     // The connection is lost; the client reconnects on a new socket.
@@ -75,8 +79,8 @@ TEST_F(Reconnects, TheFormFollowsWhatTheLoginGranted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_s.m_strSysPublicKey = c.sysKey;
-        m_s.m_nReconnect2Support = c.reconnect2;
+        m_client.m_login.m_strSysPublicKey = c.sysKey;
+        m_client.m_login.m_nReconnect2Support = c.reconnect2;
         const int before = m_gateway.RequestCount();
         EXPECT_EQ(ReconnectAfterDrop(), 0);
         EXPECT_EQ(LastCode(before), c.code);
@@ -96,13 +100,13 @@ TEST_F(Reconnects, ANewGatewaySessionAnswers116)
     EXPECT_EQ(ReconnectAfterDrop(), Wire::kNewGatewaySession);
     // The first form reads nothing, so it cannot tell; the worker learns of
     // the new session from the next refresh reply.
-    m_s.m_nReconnect2Support = 0;
+    m_client.m_login.m_nReconnect2Support = 0;
     EXPECT_EQ(ReconnectAfterDrop(), 0);
 }
 
 TEST_F(Reconnects, AStrayAnswerToTheFirstFormLeadsToAFreshReconnect)
 {
-    m_s.m_nReconnect2Support = 0;
+    m_client.m_login.m_nReconnect2Support = 0;
     m_gateway.GetFaults().answerReconnect5 = 1;
     EXPECT_EQ(ReconnectAfterDrop(), 0) << "sent, and no reply read";
     // The next request's read finds the reconnect's reply: a protocol

@@ -81,10 +81,11 @@ TEST_F(WorkerLoop, NextWaitFollowsTheWorkJustDone)
     EXPECT_EQ(m_session->m_nBigUpdate.load(), 0);
     EXPECT_EQ(AfterPass(), 1000);
 
-    // A slower gateway: the pass interval is its RefreshDelay.
-    m_session->m_nRefreshDelay = 2000;
+    // A slower gateway: the pass interval is the RefreshDelay its login told
+    // the worker (the worker's own copy, not the slot's).
+    worker->m_client.m_login.m_nRefreshDelay = 2000;
     EXPECT_EQ(AfterPass(), 2000);
-    m_session->m_nRefreshDelay = 100;
+    worker->m_client.m_login.m_nRefreshDelay = 100;
 
     // Poll now, then a new interval, then off-line (woken every 30 s).
     EXPECT_EQ(AfterEvent(CSocketThread::kPollNow), 0);
