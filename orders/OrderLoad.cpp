@@ -59,7 +59,10 @@ LoadedOrder LoadOrderEntry(const CLOrder& o, bool stopMode, bool iceberg, const 
 
     e.amount = stopMode ? o.QUANTITY : qMin(o.QUANTITY, o.BALANCE);
     const bool hiddenKept = iceberg && !stopMode && e.orderKind == kKindLimited && e.immCancelIndex == 0;
-    e.hidden = hiddenKept ? qMax<int64_t>(0, o.BALANCE - o.QUANTITY) : 0;
+    // The gateway's numbers may lie anywhere in 64 bits: a hidden part
+    // beyond them is none.
+    int64_t hidden = 0;
+    e.hidden = hiddenKept && !__builtin_sub_overflow(o.BALANCE, o.QUANTITY, &hidden) ? qMax<int64_t>(0, hidden) : 0;
     e.price = o.PRICE;
     e.triggerPrice = o.ALERTPRICE();
     e.stopTypeCode = o.STOPTYPE();
