@@ -14,7 +14,10 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,9 +67,35 @@ const QString kChartsSection = QStringLiteral("Charts2\\Global");
 QStringList SubSections(CProfile& profile, const QString& section)
 {
     profile.Flush();
-    QSettings file(profile.FilePath(), QSettings::IniFormat);
-    file.beginGroup(QString(section).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return file.childGroups();
+    QStringList names = profile.SubSections(section);
+    for (QString& name : names)
+        name = ChartNameOfKey(name);
+    return names;
+}
+
+// A "\" in a chart's name would make nested keys of it in the profile (the
+// window then is never listed or restored): it is kept as "%5C", and a "%"
+// that would read as such an escape as "%25". Any other name is its key as
+// it always was, so keys saved before still load.
+bool ReadsAsEscape(const QString& text, qsizetype at)
+{
+    const QStringView code = QStringView(text).mid(at, 3);
+    return code == QLatin1String("%5C") || code == QLatin1String("%25");
+}
+
+QString KeyOfChartName(const QString& name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) == QLatin1Char('\\'))
+            key += QLatin1String("%5C");
+        else if (name.at(i) == QLatin1Char('%') && ReadsAsEscape(name, i))
+            key += QLatin1String("%25");
+        else
+            key += name.at(i);
+    }
+    return key;
 }
 
 } // namespace
@@ -152,7 +181,22 @@ int CVormlinkApp::OpenChartWindow(bool visible)
 
 QString CVormlinkApp::GetChartKey(const QString& name)
 {
-    return name.isEmpty() ? kChartsSection : kChartsSection + QLatin1Char('\\') + name;
+    return name.isEmpty() ? kChartsSection : kChartsSection + QLatin1Char('\\') + KeyOfChartName(name);
+}
+
+QString ChartNameOfKey(const QString& key)
+{
+    QString name;
+    name.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (ReadsAsEscape(key, i)) {
+            name += key.at(i + 1) == QLatin1Char('5') ? QLatin1Char('\\') : QLatin1Char('%');
+            i += 2;
+        } else {
+            name += key.at(i);
+        }
+    }
+    return name;
 }
 
 static QString ChartNameOf(CChildFrameBase* frame)
@@ -236,18 +280,25 @@ void CVormlinkApp::RestoreChartWindows()
     if (!p)
         return;
     const int count = p->GetProfileInt(kChartsSection, QStringLiteral("Charts"), 0);
-    // One pass over the saved windows per place, so they reopen in their
-    // order; an entry without a caption is no saved window.
+    // The saved windows with a place below the count reopen in the order of
+    // their places; an entry without a caption is no saved window. The work
+    // is bounded by the windows saved, whatever the count says.
     const QStringList names = SubSections(*p, kChartsSection);
-    for (int i = 0; i < count; ++i) {
-        for (const QString& name : names) {
-            const QString key = GetChartKey(name);
-            if (!p->HasEntry(key, QStringLiteral("Caption")))
-                continue;
-            if (p->GetProfileInt(key, QStringLiteral("ZOrder"), 0) == i)
-                OpenSavedChart(name);
-        }
+    if (count < 0 || count > names.size())
+        LogTrace("Chart windows: %s\\Charts %d is not a count of the %d saved, the saved ones are opened", kChartsSection,
+                 count, int(names.size()));
+    std::vector<std::pair<int, QString>> places;
+    for (const QString& name : names) {
+        const QString key = GetChartKey(name);
+        if (!p->HasEntry(key, QStringLiteral("Caption")))
+            continue;
+        const int place = p->GetProfileInt(key, QStringLiteral("ZOrder"), 0);
+        if (place >= 0 && place < count)
+            places.emplace_back(place, name);
     }
+    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, name] : places)
+        OpenSavedChart(name);
 }
 
 // --- Commands -----------------------------------------------------------------------------------------

@@ -45,6 +45,10 @@ using ChartWindowEditorFactory = std::function<std::unique_ptr<QDialog>()>;
 void SetChartWindowEditorFactory(ChartWindowEditorFactory factory);
 ChartWindowEditorFactory GetChartWindowEditorFactory();
 
+// The name of a saved real-time chart from its key under the application's
+// chart windows (CVormlinkApp::GetChartKey makes the key of a name).
+QString ChartNameOfKey(const QString& key);
+
 // A real-time chart window's frame implements it besides CChildFrameBase.
 class IChartWindow {
 public:

@@ -170,7 +170,8 @@ void COpenChartDlg::LoadEntries()
     if (!profile || m_nMode != 0)
         return;
     const QString tree = TreeKey();
-    for (const QString& name : profile->SubSections(tree)) {
+    for (const QString& stored : profile->SubSections(tree)) {
+        const QString name = ChartNameOfKey(stored);
         if (name.isEmpty() || name.size() > kMaxText)
             continue;
         const QString key = CVormlinkApp::GetChartKey(name);

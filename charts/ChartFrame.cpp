@@ -10,6 +10,7 @@
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
 #include "controls/WindowPlacement.h"
+#include "core/LogTrace.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotArray.h"
@@ -120,6 +121,28 @@ const CShellRegistrar registrar([] {
 
 } // namespace
 
+bool ReadSavedChartFrame(const CProfile& profile, const QString& section, QRect& frame)
+{
+    // Each corner within what any screen could show, checked before a width
+    // or height is made of them.
+    constexpr int kFarthest = 1 << 20;
+    const int x0 = profile.GetProfileInt(section, QStringLiteral("x0"), frame.left());
+    const int y0 = profile.GetProfileInt(section, QStringLiteral("y0"), frame.top());
+    const int x1 = profile.GetProfileInt(section, QStringLiteral("x1"), frame.left() + frame.width());
+    const int y1 = profile.GetProfileInt(section, QStringLiteral("y1"), frame.top() + frame.height());
+    for (const int v : {x0, y0, x1, y1}) {
+        if (v < -kFarthest || v > kFarthest) {
+            LogTrace("Chart settings: %s\\x0..y1 (%d, %d, %d, %d) is no window's frame and is not used", section, x0,
+                     y0, x1, y1);
+            return false;
+        }
+    }
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    frame = QRect(x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
+
 CChartFrame::CChartFrame(int slot, const PendingWindowParams& params, QWidget* parent)
     : CChildFrameBase(slot, params, parent), m_strCaption(params.caption), m_strName(params.settingsName)
 {
@@ -145,14 +168,10 @@ void CChartFrame::BuildClient()
     const QString name = ChartName();
     if (const CProfile* profile = AppProfile()) {
         const QString section = CVormlinkApp::GetChartKey(name);
-        if (!RestoreWindowPlacement(section, this) && profile->HasEntry(section, QStringLiteral("x1"))) {
-            const int x0 = profile->GetProfileInt(section, QStringLiteral("x0"), x());
-            const int y0 = profile->GetProfileInt(section, QStringLiteral("y0"), y());
-            const int x1 = profile->GetProfileInt(section, QStringLiteral("x1"), x() + width());
-            const int y1 = profile->GetProfileInt(section, QStringLiteral("y1"), y() + height());
-            if (x1 > x0 && y1 > y0)
-                setGeometry(x0, y0, x1 - x0, y1 - y0);
-        }
+        QRect frame = geometry();
+        if (!RestoreWindowPlacement(section, this) && profile->HasEntry(section, QStringLiteral("x1"))
+            && ReadSavedChartFrame(*profile, section, frame))
+            setGeometry(frame);
     }
     const QString caption = m_strCaption.trimmed();
     const QString title = caption.isEmpty() ? name : caption;

@@ -5,7 +5,16 @@
 #include "app/ChartCommands.h"
 #include "app/ChildFrames.h"
 
+#include <QRect>
+#include <QString>
+
 class CChartView2;
+class CProfile;
+
+// The frame a chart window was saved with (x0, y0, x1, y1 of its key, each
+// missing one taken from `frame`) into `frame`; false, leaving it, when the
+// saved corners make no frame or lie beyond any screen (with a log line).
+bool ReadSavedChartFrame(const CProfile& profile, const QString& section, QRect& frame);
 
 class CChartFrame : public CChildFrameBase, public IChartWindow {
     Q_OBJECT

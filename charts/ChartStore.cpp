@@ -8,11 +8,13 @@
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
+#include "core/LogTrace.h"
 #include "platform/Profile.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstring>
 #include <type_traits>
@@ -205,11 +207,61 @@ QString Child(const QString& section, const char* kind, size_t index)
     return section + QLatin1Char('\\') + QString::fromLatin1(kind) + QString::number(index);
 }
 
-// A stored count: never negative, never more than a chart could hold.
-int StoredCount(const CProfile& profile, const QString& section)
+// What one chart window loads at most from its saved pages. Each level is
+// bounded, and so is the window as a whole: a damaged profile whose counts
+// each stay under their own bound still cannot make more than a window's
+// worth of graphs (each holds its data arrays) or indicators.
+constexpr int kMostPages = 32;
+constexpr int kMostGraphsPerPage = 32;
+constexpr int kMostIndicatorsPerGraph = 16;
+constexpr int kMostGraphsPerWindow = 64;
+constexpr int kMostIndicatorsPerWindow = 128;
+
+// What is left of the window's bounds while its pages load.
+struct LoadBudget {
+    int graphs = kMostGraphsPerWindow;
+    int indicators = kMostIndicatorsPerWindow;
+};
+
+// A stored count, never negative and never above `most`; a count above it
+// is cut, with a log line naming the key.
+int StoredCount(const CProfile& profile, const QString& section, int most)
 {
-    constexpr int kMostItems = 1000;
-    return std::clamp(profile.GetProfileInt(section, kCount, 0), 0, kMostItems);
+    const int stored = profile.GetProfileInt(section, kCount, 0);
+    if (stored > most)
+        LogTrace("Chart settings: %s\\Count %d cut to %d", section, stored, most);
+    return std::clamp(stored, 0, most);
+}
+
+// Takes one item of a window's budget; false, with a log line naming the
+// key, when the window has no room left for it.
+bool TakeFromBudget(int& left, const QString& section, const char* what)
+{
+    if (left <= 0) {
+        LogTrace("Chart settings: %s not loaded, the window holds no more %s", section, what);
+        return false;
+    }
+    --left;
+    return true;
+}
+
+// Stored parameters an indicator can compute with: periods and shifts no
+// chart could use are no parameters of a working chart.
+bool StoredParamsInRange(const INDPARAMS& p)
+{
+    constexpr int32_t kMostPeriods = 1000000;
+    for (const int32_t periods : {p.Periods1, p.Periods2, p.Periods3, p.Periods4}) {
+        if (periods < 0 || periods > kMostPeriods)
+            return false;
+    }
+    if (p.HShift < -kMostPeriods || p.HShift > kMostPeriods || p.PolyOrder < 0 || p.PolyOrder > 7)
+        return false;
+    for (const double v : {double(p.VShift), double(p.Level1), double(p.Level2), double(p.Level3), p.Deviations,
+                           p.InitialStep, p.MaximumStep}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
 }
 
 void SaveIndicator(CProfile& profile, const QString& section, const CGraphIndicator& indicator)
@@ -222,8 +274,10 @@ void SaveIndicator(CProfile& profile, const QString& section, const CGraphIndica
     profile.WriteProfileBinary(section, QStringLiteral("Params"), params);
 }
 
-void LoadIndicator(const CProfile& profile, const QString& section, CGraph& graph)
+void LoadIndicator(const CProfile& profile, const QString& section, CGraph& graph, LoadBudget& budget)
 {
+    if (!profile.HasSection(section) || !TakeFromBudget(budget.indicators, section, "indicators"))
+        return;
     const IndicatorKind kind = profile.GetProfileInt(section, QStringLiteral("Kind"), IK_MA);
     if (kind < 0 || kind >= kIndicatorKindCount)
         return;
@@ -234,8 +288,10 @@ void LoadIndicator(const CProfile& profile, const QString& section, CGraph& grap
     if (profile.GetProfileBinary(section, QStringLiteral("Params"), params) && params.size() == qsizetype(sizeof(INDPARAMS))) {
         INDPARAMS stored;
         std::memcpy(&stored, params.constData(), sizeof(INDPARAMS));
-        if (stored.IndID == indicator->m_params.IndID)
+        if (stored.IndID == indicator->m_params.IndID && StoredParamsInRange(stored))
             indicator->m_params = stored;
+        else if (stored.IndID == indicator->m_params.IndID)
+            LogTrace("Chart settings: %s\\Params out of range, the indicator's own are kept", section);
     }
     ReadFields<CGraph>(profile, section, *indicator, LookFields());
     indicator->UpdateName();
@@ -257,8 +313,11 @@ void SaveGraph(CProfile& profile, const QString& section, const CGraph& graph)
         SaveIndicator(profile, Child(section, "Indicator", k), *graph.m_indicators[k]);
 }
 
-void LoadGraph(const CProfile& profile, const QString& section, CChartPage& page)
+void LoadGraph(const CProfile& profile, const QString& section, CChartPage& page, LoadBudget& budget)
 {
+    // A count beyond the graphs stored makes none of its own.
+    if (!profile.HasSection(section) || !TakeFromBudget(budget.graphs, section, "graphs"))
+        return;
     const QString key = profile.GetProfileString(section, QStringLiteral("Key"));
     const int slot = profile.GetProfileInt(section, QStringLiteral("Slot"), -1);
     CGraph* graph = page.NewGraph(slot, key, int(page.m_graphs.size()),
@@ -275,9 +334,9 @@ void LoadGraph(const CProfile& profile, const QString& section, CChartPage& page
         std::memcpy(&stored, record.constData(), sizeof(master_record));
         graph->m_msSource = MakeMsDataSource(profile.GetProfileString(section, QStringLiteral("MetaStockFolder")), stored);
     }
-    const int indicators = StoredCount(profile, section);
+    const int indicators = StoredCount(profile, section, kMostIndicatorsPerGraph);
     for (int k = 0; k < indicators; ++k)
-        LoadIndicator(profile, Child(section, "Indicator", size_t(k)), *graph);
+        LoadIndicator(profile, Child(section, "Indicator", size_t(k)), *graph, budget);
 }
 
 } // namespace
@@ -311,9 +370,13 @@ bool CChart::LoadPages()
     if (!profile || !profile->HasEntry(base, kCount))
         return false;
     m_pages.clear();
-    const int pages = StoredCount(*profile, base);
+    LoadBudget budget;
+    const int pages = StoredCount(*profile, base, kMostPages);
     for (int i = 0; i < pages; ++i) {
         const QString section = Child(base, "Page", size_t(i));
+        // A count beyond the pages stored makes none of its own.
+        if (!profile->HasSection(section))
+            continue;
         auto page = std::make_unique<CChartPage>(this, NextPageId(), QString(), QString());
         page->m_chartSlots.resize(kChartSlotCount);
         ReadFields<CChartPage>(*profile, section, *page, PageFields());
@@ -322,9 +385,9 @@ bool CChart::LoadPages()
             tool.SetVisible(profile->GetProfileInt(section, QString::fromLatin1(t.name), tool.IsVisible() ? 1 : 0) != 0);
         }
         const int32_t currentGraph = page->m_nCurrentGraph;
-        const int graphs = StoredCount(*profile, section);
+        const int graphs = StoredCount(*profile, section, kMostGraphsPerPage);
         for (int j = 0; j < graphs; ++j)
-            LoadGraph(*profile, Child(section, "Graph", size_t(j)), *page);
+            LoadGraph(*profile, Child(section, "Graph", size_t(j)), *page, budget);
         page->m_nCurrentGraph = currentGraph;
         if (page->m_nInterval <= 0)
             page->m_nInterval = PeriodIndexToSeconds(page->m_nPeriodIndex);

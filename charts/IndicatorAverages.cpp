@@ -207,7 +207,7 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
         AverageOfValues(m_prices, result, n, method, true);
         break;
     case AM_TRIANGULAR: {
-        const int half = (n + 1) / 2;
+        const int half = int((int64_t(n) + 1) / 2);
         MovingAverageOfBars(m_triangle, half, AM_SIMPLE, code, false, false);
         MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
         break;
@@ -216,7 +216,7 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
         ComputeVhf(m_adaptive, 12, code);
         for (int i = 0; i < count; ++i) {
             const double v = BarValue(i, code);
-            const double a = m_adaptive[size_t(i)] * 2 / (n + 1);
+            const double a = m_adaptive[size_t(i)] * 2 / (double(n) + 1);
             result[size_t(i)] = i == 0 ? v : (1 - a) * result[size_t(i - 1)] + a * v;
         }
         break;
@@ -255,7 +255,7 @@ void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleAr
         AverageOfValues(input, result, n, method, false);
         break;
     case AM_TRIANGULAR: {
-        const int half = (n + 1) / 2;
+        const int half = int((int64_t(n) + 1) / 2);
         MovingAverageOfSeries(input, m_triangle, half, AM_SIMPLE);
         MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
         break;
@@ -273,16 +273,17 @@ void CGraphIndicator::AverageOfValues(const CDoubleArray& x, CDoubleArray& resul
 {
     const int count = int(x.size());
     result.resize(size_t(count));
+    // No fit takes more bars than there are, whatever the period.
     if (method == AM_ENDPOINT) {
-        m_abscissas.resize(size_t(n));
-        m_ordinates.resize(size_t(n));
+        m_abscissas.resize(size_t(std::min(n, count)));
+        m_ordinates.resize(size_t(std::min(n, count)));
     }
     for (int i = 0; i < count; ++i) {
         const double v = x[size_t(i)];
         const int k = std::min(n, i + 1);
         switch (method) {
         case AM_EXPONENTIAL:
-            result[size_t(i)] = i == 0 ? v : ((n - 1) * result[size_t(i - 1)] + 2 * v) / (n + 1);
+            result[size_t(i)] = i == 0 ? v : ((n - 1) * result[size_t(i - 1)] + 2 * v) / (double(n) + 1);
             break;
         case AM_SMOOTHING:
             result[size_t(i)] = i == 0 ? v : ((n - 1) * result[size_t(i - 1)] + v) / n;
@@ -480,7 +481,8 @@ void CGraphIndicator::ComputeRegression(CDoubleArray& lri, CDoubleArray* tsf, CD
 {
     const int count = int(Bars().size());
     const int n = std::max(m_params.Periods1, 2);
-    const int degree = m_params.PolyOrder;
+    // Beyond seven the fit fails anyway; bounded so that degree + 1 stays an int.
+    const int degree = std::clamp(m_params.PolyOrder, -1, 8);
     const int32_t code = m_params.PriceField;
     lri.resize(size_t(count));
     if (tsf)
@@ -488,8 +490,8 @@ void CGraphIndicator::ComputeRegression(CDoubleArray& lri, CDoubleArray* tsf, CD
     if (lrs)
         lrs->resize(size_t(count));
     m_coefficients.assign(8, 0.0);
-    m_abscissas.resize(size_t(n));
-    m_ordinates.resize(size_t(n));
+    m_abscissas.resize(size_t(std::min(n, count)));
+    m_ordinates.resize(size_t(std::min(n, count)));
     for (int i = 0; i < count; ++i) {
         const int k = std::min(n, i + 1);
         double at = 0, ahead = 0, slope = 0;

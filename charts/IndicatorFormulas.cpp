@@ -25,8 +25,8 @@ void CGraphIndicator::ComputeAma(CDoubleArray& out)
     const int count = int(Bars().size());
     const int n = std::max(m_params.Periods1, 2);
     const int32_t code = m_params.PriceField;
-    const double slow = double(2.0f / float(m_params.Periods3 + 1));
-    const double fast = double(2.0f / float(m_params.Periods2 + 1));
+    const double slow = double(2.0f / float(int64_t(m_params.Periods3) + 1));
+    const double fast = double(2.0f / float(int64_t(m_params.Periods2) + 1));
     out.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
         const double price = BarValue(i, code);
@@ -327,7 +327,7 @@ void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int3
         if (i > 0) {
             const double h = change(i);
             const double t = method == AM_EXPONENTIAL ? 2 * h : h;
-            const double u = method == AM_EXPONENTIAL ? n + 1 : n;
+            const double u = method == AM_EXPONENTIAL ? double(n) + 1 : n;
             if (h > 0) {
                 gains = ((n - 1) * gains + t) / u;
                 losses = (n - 1) * losses / u;

@@ -1,6 +1,7 @@
 #include "orders/OrderLoad.h"
 
 #include "core/ScaledDecimal.h"
+#include "core/LogTrace.h"
 #include "core/TextHelpers.h"
 #include "orders/EnumValues.h"
 #include "orders/OrderTime.h"
@@ -25,6 +26,21 @@ int SideOfRecord(int buySellPosition, bool opposite)
     return buySellPosition == 1 ? kSideSell : kSideBuy;
 }
 
+namespace {
+
+// The terminal time of a time the gateway sent; 0, with a log line, for one
+// that has no place in the calendar (shown as no time).
+TimeValue TerminalTimeOf(const TableTimeSettings& settings, const CLOrder& o, const char* field, TimeValue t)
+{
+    const TimeValue local = ServerToLocalTime(settings, t);
+    if (local == 0)
+        LogTrace("Order %lld: %s %lld lies outside the calendar and is shown as no time", (long long)o.ORDERNO, field,
+                 (long long)t);
+    return local;
+}
+
+} // namespace
+
 LoadedOrder LoadOrderEntry(const CLOrder& o, bool stopMode, bool iceberg, const OrderSessionValues& s,
                            TimeValue nowUtc)
 {
@@ -43,23 +59,27 @@ LoadedOrder LoadOrderEntry(const CLOrder& o, bool stopMode, bool iceberg, const 
 
     e.amount = stopMode ? o.QUANTITY : qMin(o.QUANTITY, o.BALANCE);
     const bool hiddenKept = iceberg && !stopMode && e.orderKind == kKindLimited && e.immCancelIndex == 0;
-    e.hidden = hiddenKept ? qMax<int64_t>(0, o.BALANCE - o.QUANTITY) : 0;
+    // The gateway's numbers may lie anywhere in 64 bits: a hidden part
+    // beyond them is none.
+    int64_t hidden = 0;
+    e.hidden = hiddenKept && !__builtin_sub_overflow(o.BALANCE, o.QUANTITY, &hidden) ? qMax<int64_t>(0, hidden) : 0;
     e.price = o.PRICE;
     e.triggerPrice = o.ALERTPRICE();
     e.stopTypeCode = o.STOPTYPE();
 
-    if (o.ORDERENDTIME < 1) {
+    const TimeValue orderEnd = o.ORDERENDTIME < 1 ? 0 : TerminalTimeOf(s.time, o, "ORDERENDTIME", o.ORDERENDTIME);
+    if (orderEnd == 0) {
         e.orderEndOn = false;
         e.orderEndTime = QTime(0, 0, 0);
-        e.orderEndDate = LocalDateOf(ServerToLocalTime(s.time, nowUtc));
+        const TimeValue today = ServerToLocalTime(s.time, nowUtc);
+        e.orderEndDate = LocalDateOf(today != 0 ? today : nowUtc);
     } else {
-        const TimeValue local = ServerToLocalTime(s.time, o.ORDERENDTIME);
         e.orderEndOn = true;
-        e.orderEndDate = LocalDateOf(local);
-        e.orderEndTime = LocalTimeOfDay(local);
+        e.orderEndDate = LocalDateOf(orderEnd);
+        e.orderEndTime = LocalTimeOfDay(orderEnd);
     }
-    const TimeValue stopEnd = ServerToLocalTime(s.time, o.ENDTIME());
-    e.stopEndOn = o.ENDTIME() != 0;
+    const TimeValue stopEnd = o.ENDTIME() == 0 ? 0 : TerminalTimeOf(s.time, o, "ENDTIME", o.ENDTIME());
+    e.stopEndOn = stopEnd != 0;
     e.stopEndDate = LocalDateOf(stopEnd);
     e.stopEndTime = LocalTimeOfDay(stopEnd);
 

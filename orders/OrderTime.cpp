@@ -1,8 +1,10 @@
 #include "orders/OrderTime.h"
 
+#include "core/CalendarTime.h"
 #include "core/ProtocolValues.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <ctime>
 #include <cwchar>
 #include <string>
@@ -11,14 +13,20 @@ namespace {
 
 constexpr int kMaxTimeText = 128;
 
+// Only calendar times are taken apart: the year of a time beyond them
+// need not fit the parts (or the year added to them).
 bool GmtParts(TimeValue t, std::tm& parts)
 {
+    if (!IsCalendarTime(t))
+        return false;
     const std::time_t value = std::time_t(t);
     return gmtime_r(&value, &parts) != nullptr;
 }
 
 bool LocalParts(TimeValue t, std::tm& parts)
 {
+    if (!IsCalendarTime(t))
+        return false;
     const std::time_t value = std::time_t(t);
     return localtime_r(&value, &parts) != nullptr;
 }
@@ -47,6 +55,21 @@ TimeValue UtcWallClockOf(TimeValue x, TimeValue fallback)
     return u == std::time_t(-1) ? fallback : TimeValue(u);
 }
 
+// t moved by a difference of clocks, bounded first; 0 (no time) when t or
+// the result lies outside the calendar the date code handles.
+TimeValue ShiftedCalendarTime(TimeValue t, int64_t difference)
+{
+    if (!IsCalendarTime(t))
+        return 0;
+    const TimeValue shifted = t + std::clamp(difference, -kWidestClockDifference, kWidestClockDifference);
+    return IsCalendarTime(shifted) ? shifted : 0;
+}
+
+int64_t HoursInSeconds(int offsetHours)
+{
+    return int64_t(offsetHours) * 3600;
+}
+
 } // namespace
 
 QString FormatGmtTime(TimeValue t, const char* format)
@@ -72,24 +95,30 @@ QString FormatGmtTimeW(TimeValue t, const QString& format)
 
 TimeValue ServerToLocalTime(const TableTimeSettings& s, TimeValue t)
 {
-    if (t == 0)
+    if (t == 0 || !IsCalendarTime(t))
         return 0;
     switch (s.mode) {
-    case 0: return t - s.clockDifference;
-    case 2: return LocalWallClockOf(t + int64_t(s.offsetHours) * 3600, t);
+    case 0: return ShiftedCalendarTime(t, -std::clamp(s.clockDifference, -kWidestClockDifference, kWidestClockDifference));
+    case 2: {
+        // The local wall clock of the calendar's first or last hours may lie
+        // beyond it.
+        const TimeValue wall = ShiftedCalendarTime(t, HoursInSeconds(s.offsetHours));
+        const TimeValue local = wall == 0 ? 0 : LocalWallClockOf(wall, 0);
+        return IsCalendarTime(local) ? local : 0;
+    }
     default: return t;
     }
 }
 
 TimeValue LocalToServerTime(const TableTimeSettings& s, TimeValue t)
 {
-    if (t == 0)
+    if (t == 0 || !IsCalendarTime(t))
         return 0;
     switch (s.mode) {
-    case 0: return t + s.clockDifference;
+    case 0: return ShiftedCalendarTime(t, s.clockDifference);
     case 2: {
-        const TimeValue u = UtcWallClockOf(t, t + int64_t(s.offsetHours) * 3600);
-        return u - int64_t(s.offsetHours) * 3600;
+        const TimeValue u = UtcWallClockOf(t, ShiftedCalendarTime(t, HoursInSeconds(s.offsetHours)));
+        return u == 0 ? 0 : ShiftedCalendarTime(u, -HoursInSeconds(s.offsetHours));  // 0 off the calendar
     }
     default: return t;
     }
@@ -122,6 +151,9 @@ TimeValue LocalTimeFromPickers(const QDate& date, const QTime& time)
 
 TimeValue EndOfTerminalDay(const TableTimeSettings& settings, TimeValue nowUtc)
 {
-    const QDate today = LocalDateOf(ServerToLocalTime(settings, nowUtc));
+    // A clock difference that moves now off the calendar leaves today as the
+    // terminal's own.
+    const TimeValue local = ServerToLocalTime(settings, nowUtc);
+    const QDate today = LocalDateOf(local != 0 ? local : nowUtc);
     return LocalTimeFromPickers(today, QTime(23, 59, 59));
 }

@@ -613,7 +613,9 @@ void COrderDlg1::Open()
     const OrderEntry loaded = m_pSource ? CollectEntry() : OrderEntry();
     LoadSettings();
     if (!m_pSource) {
-        const QDate today = LocalDateOf(ServerToLocalTime(m_ctx.session.time, Now()));
+        const TimeValue now = Now();
+        const TimeValue local = ServerToLocalTime(m_ctx.session.time, now);
+        const QDate today = LocalDateOf(local != 0 ? local : now);
         SetPickerDate(m_stopEndDate, today);
         SetPickerDate(m_orderEndDate, today);
         const InitialOrderKind kind = InitialKindOfNewOrder(m_ctx.newOrder);

@@ -5,7 +5,9 @@
 // except where a function says otherwise.
 #include "session/RequestSocket.h"
 
+#include "core/CalendarTime.h"
 #include "core/DateTimeText.h"
+#include "core/LogTrace.h"
 #include "core/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -26,7 +28,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -240,11 +244,23 @@ void CRequestSocket::UpdateServerTimeOffset()
     int64_t serverTime = 0;
     if (!GetServerTimeValue(serverTime))
         return;
+    // A time the date code cannot handle is no reading of a clock: the kept
+    // difference stays.
+    if (!IsCalendarTime(serverTime)) {
+        LogTrace("Server time %lld lies outside the calendar and is ignored", (long long)serverTime);
+        return;
+    }
     // The reply took time on its way: the server's clock has moved on by the
     // time elapsed since the pass that fetched it began.
     const uint32_t passTick = m_appliedPassTick.value_or(m_nLastPassTick.load());
     const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - passTick;
-    const int64_t offset = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
+    // Both clocks lie in the calendar, so the difference is far from the
+    // 64-bit ends; the kept one is a 32-bit number of seconds, so it is
+    // bounded by that (about 68 years either way).
+    const int64_t measured = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
+    const int64_t offset = std::clamp<int64_t>(measured, -std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    if (offset != measured)
+        LogTrace("Server clock %lld s off the terminal's is taken as %lld s off", (long long)measured, (long long)offset);
     // Both clocks are read in whole seconds, so the same difference measures
     // a second more or less from pass to pass. A measure within a second of
     // the kept one keeps it: every time shown through it (a trade's time in

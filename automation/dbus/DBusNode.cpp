@@ -101,9 +101,9 @@ QDBusVariant CDBusNode::Out(const Variant& value)
     return QDBusVariant(m_server.ToDBus(value, m_owner, false));
 }
 
-Variant CDBusNode::In(const QVariant& value, bool date)
+bool CDBusNode::In(const QVariant& value, bool date, Variant& out)
 {
-    return m_server.FromDBus(value, m_owner, date);
+    return m_server.FromDBus(value, m_owner, date, out);
 }
 
 namespace {
@@ -188,8 +188,20 @@ bool CDBusNode::Take(const QVariant& value, double& out)
 
 bool CDBusNode::Take(const QVariant& value, Variant& out)
 {
-    out = In(value, true);
-    return true;
+    if (!In(value, true, out))
+        return false;
+    // A time is a date, its text or nothing; a time member given an array,
+    // an object or a truth value would otherwise take it as no time.
+    switch (out.Type()) {
+    case VarType::Dispatch:
+    case VarType::Unknown:
+    case VarType::Bool:
+    case VarType::ArrayOfVariant:
+        out.Clear();
+        return false;
+    default:
+        return true;
+    }
 }
 
 // ---- Property tables -------------------------------------------------------------
@@ -265,7 +277,9 @@ HResult CDBusRecordNode::SetProperty(const QString& name, const QVariant& value)
         return kNoMember;
     if (property->readOnly)
         return kReadOnly;
-    Variant v = In(value, property->family == SfxFamily::Date);
+    Variant v;
+    if (!In(value, property->family == SfxFamily::Date, v))
+        return E_INVALIDARG;
     // Day 0 is no date.
     if (property->family == SfxFamily::Date && v.If<Variant::DateValue>() && v.If<Variant::DateValue>()->days == 0)
         v.Clear();

@@ -88,7 +88,8 @@ public:
     // Values out of a call: objects are exported for the owner.
     QDBusVariant Out(const Variant& value);
     // Values into a call; a number marks a date where the member expects one.
-    Variant In(const QVariant& value, bool date);
+    // False for a value of a bus type no member takes.
+    bool In(const QVariant& value, bool date, Variant& out);
 
     // The out values of a call as the contract types them.
     static int Bus(int32_t value) { return int(value); }
@@ -251,7 +252,10 @@ protected:
             using Returned = std::conditional_t<outs == 3, qlonglong, QString>;
             if (!this->Admit())
                 return Returned{};
-            TakeIns<Dates>(kept, passed, std::make_index_sequence<K::ins>());
+            if (!TakeIns<Dates>(kept, passed, std::make_index_sequence<K::ins>())) {
+                this->Check(E_INVALIDARG);
+                return Returned{};
+            }
             this->Answer(std::apply([&](auto&... in) { return (Obj()->*member)(in...); }, kept),
                          outs == 2 ? CDBusNode::ReplyForm::Plain
                          : outs == 3 ? CDBusNode::ReplyForm::Order
@@ -284,25 +288,32 @@ protected:
     }
 
 private:
-    // The call's in values into the kept values of the member's in parameters.
+    // The call's in values into the kept values of the member's in
+    // parameters; false when a variant holds a bus type no member takes.
     template <bool Dates, class Kept, class Passed, size_t... I>
-    void TakeIns(Kept& kept, Passed& passed, std::index_sequence<I...>)
+    bool TakeIns(Kept& kept, Passed& passed, std::index_sequence<I...>)
     {
-        (TakeIn<Dates>(std::get<I>(kept), std::get<I>(passed)), ...);
+        return (TakeIn<Dates>(std::get<I>(kept), std::get<I>(passed)) && ...);
     }
     template <bool Dates, class T, class A>
-    void TakeIn(T& out, const A& value)
+    bool TakeIn(T& out, const A& value)
     {
-        if constexpr (std::is_same_v<T, Variant>)
-            out = this->In(value.variant(), Dates);
-        else
+        if constexpr (std::is_same_v<T, Variant> && Dates) {
+            return this->Take(value.variant(), out);
+        } else if constexpr (std::is_same_v<T, Variant>) {
+            return this->In(value.variant(), false, out);
+        } else {
             this->Assign(out, value);
+            return true;
+        }
     }
 
+    // E_INVALIDARG, without calling the member, for an in value it cannot take.
     template <bool Dates, class K, class M, class Passed>
     HResult Invoke(M member, typename K::Values& kept, Passed& passed)
     {
-        TakeIns<Dates>(kept, passed, std::make_index_sequence<K::ins>());
+        if (!TakeIns<Dates>(kept, passed, std::make_index_sequence<K::ins>()))
+            return E_INVALIDARG;
         return [&]<size_t... I>(std::index_sequence<I...>) {
             return (Obj()->*member)(Pass<I, K>(std::get<I>(kept))...);
         }(std::make_index_sequence<K::count>());

@@ -284,57 +284,107 @@ QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool by
     return EmptyArray();
 }
 
-Variant CDBusServer::FromDBus(const QVariant& in, const QString& owner, bool date) const
+bool CDBusServer::FromDBus(const QVariant& in, const QString& owner, bool date, Variant& out) const
 {
+    return Converted(in, owner, date, 0, out);
+}
+
+// Every value is read by the signature it came with: an array is opened
+// only when its elements are variants, so that reading an element never
+// takes one type for another (libdbus aborts the process on that). The
+// members take numbers, texts, booleans, objects, nothing and arrays of
+// variants; any other bus type is refused.
+bool CDBusServer::Converted(const QVariant& in, const QString& owner, bool date, int depth, Variant& out) const
+{
+    // The bus nests at most 64 containers; anything deeper is not a message.
+    constexpr int kDeepest = 64;
+    if (depth > kDeepest)
+        return false;
     QVariant value = in;
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>()) {
+        if (++depth > kDeepest)
+            return false;
         value = qvariant_cast<QDBusVariant>(value).variant();
+    }
     if (value.userType() == qMetaTypeId<QDBusArgument>()) {
         const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
-        if (argument.currentType() == QDBusArgument::ArrayType) {
-            Variant::Array items;
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                QDBusVariant item;
-                argument >> item;
-                items.push_back(FromDBus(item.variant(), owner, date));
-            }
-            argument.endArray();
-            return items.empty() ? Variant() : Variant::FromArray(std::move(items));
+        if (argument.currentType() != QDBusArgument::ArrayType || argument.currentSignature() != QLatin1String("av"))
+            return false;
+        Variant::Array items;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QDBusVariant item;
+            argument >> item;
+            Variant converted;
+            if (!Converted(item.variant(), owner, date, depth + 1, converted))
+                return false;
+            items.push_back(std::move(converted));
         }
-        return Variant();
+        argument.endArray();
+        out = items.empty() ? Variant() : Variant::FromArray(std::move(items));
+        return true;
     }
     switch (value.userType()) {
+    case QMetaType::UnknownType:
+        out = Variant();
+        return true;
     case QMetaType::Int:
-        return Variant::I4(value.toInt());
-    case QMetaType::UInt:
-        return Variant::I4(int32_t(value.toUInt()));
+        out = Variant::I4(value.toInt());
+        return true;
+    case QMetaType::UInt: {
+        const uint n = value.toUInt();
+        out = n <= uint(INT32_MAX) ? Variant::I4(int32_t(n)) : Variant::I8(int64_t(n));
+        return true;
+    }
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return Variant::I2(int16_t(value.toInt()));
+        out = Variant::I2(int16_t(value.toInt()));
+        return true;
+    case QMetaType::UShort: {
+        const int n = value.toInt();
+        out = n <= INT16_MAX ? Variant::I2(int16_t(n)) : Variant::I4(n);
+        return true;
+    }
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return Variant::I8(value.toLongLong());
+        out = Variant::I8(value.toLongLong());
+        return true;
+    case QMetaType::ULongLong: {
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(INT64_MAX))
+            return false;
+        out = Variant::I8(int64_t(n));
+        return true;
+    }
     case QMetaType::Double:
-        return date ? Variant::Date(value.toDouble()) : Variant::R8(value.toDouble());
+        out = date ? Variant::Date(value.toDouble()) : Variant::R8(value.toDouble());
+        return true;
     case QMetaType::Bool:
-        return Variant::Bool(value.toBool());
+        out = Variant::Bool(value.toBool());
+        return true;
     case QMetaType::UChar:
-        return Variant::UI1(uint8_t(value.toUInt()));
+        out = Variant::UI1(uint8_t(value.toUInt()));
+        return true;
     case QMetaType::QString:
-        return Variant::Text(value.toString());
+        out = Variant::Text(value.toString());
+        return true;
     case QMetaType::QVariantList: {
+        // A call made in this process, not through the bus.
         Variant::Array items;
-        for (const QVariant& item : value.toList())
-            items.push_back(FromDBus(item, owner, date));
-        return items.empty() ? Variant() : Variant::FromArray(std::move(items));
+        for (const QVariant& item : value.toList()) {
+            Variant converted;
+            if (!Converted(item, owner, date, depth + 1, converted))
+                return false;
+            items.push_back(std::move(converted));
+        }
+        out = items.empty() ? Variant() : Variant::FromArray(std::move(items));
+        return true;
     }
     default:
         break;
     }
     if (value.userType() == qMetaTypeId<QDBusObjectPath>()) {
         AutomationObject* object = Find(qvariant_cast<QDBusObjectPath>(value).path(), owner);
-        return object ? Variant::Object(ObjectRef<AutomationObject>(object)) : Variant::NullUnknownValue();
+        out = object ? Variant::Object(ObjectRef<AutomationObject>(object)) : Variant::NullUnknownValue();
+        return true;
     }
-    return Variant();
+    return false;
 }

@@ -71,7 +71,9 @@ public:
     // the owner), or by value (a{sv} of their properties and "Class") for a
     // record object in an event; nothing (an empty value) is an empty array.
     QVariant ToDBus(const Variant& value, const QString& owner, bool byValue);
-    Variant FromDBus(const QVariant& value, const QString& owner, bool date) const;
+    // A client's value as a member takes it; false, with nothing converted,
+    // for a bus type no member takes (a typed array, a structure, a map).
+    bool FromDBus(const QVariant& value, const QString& owner, bool date, Variant& out) const;
     // The properties of a record object and its "Class".
     QVariantMap RecordValues(AutomationObject& object);
 
@@ -82,6 +84,7 @@ public:
 
 private:
     void OwnerGone(const QString& owner);
+    bool Converted(const QVariant& value, const QString& owner, bool date, int depth, Variant& out) const;
     QString NewPath(AutomationObject& object);
 
     QDBusConnection m_connection;

@@ -89,9 +89,12 @@ TEST_F(ChartCommands, SavedChartsReopenInTheirOrderUpToTheCountAndNeedACaption)
         int count;
         QStringList opened;
     };
+    // A damaged count opens no more than the windows saved, at once.
     const Case cases[] = {{2, {QStringLiteral("Second=Bonds"), QStringLiteral("First=Shares")}},
                           {1, {QStringLiteral("Second=Bonds")}},
-                          {0, {}}};
+                          {0, {}},
+                          {2147483647, {QStringLiteral("Second=Bonds"), QStringLiteral("First=Shares")}},
+                          {-2147483647 - 1, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         g_made.clear();
@@ -151,6 +154,46 @@ TEST_F(ChartCommands, ChartWindowsOpenAtCloseReopenAtTheNextStartInTheirOrder)
     ASSERT_TRUE(PumpUntil([] { return g_made.size() >= 2; }));
     PumpEvents();
     EXPECT_EQ(MadeNames(), (QStringList{QStringLiteral("Futures=Futures prices"), QStringLiteral("Spot=Spot prices")}));
+}
+
+// A chart's name may hold "/" and "\\" (and an escape's "%"): saved under a
+// key of its own, it is listed and reopened as it was named.
+TEST_F(ChartCommands, ChartNamesWithSlashesAreSavedAndRestoredIntact)
+{
+    const QStringList names = {QStringLiteral("Spot/Futures"), QStringLiteral("Bonds\\Repo"), QStringLiteral("50% \\ /"),
+                               QStringLiteral("x%5Cy%25")};
+    ASSERT_TRUE(Start());
+    for (const QString& name : names) {
+        App().Pending().settingsName = name;
+        App().Pending().caption = name + QStringLiteral(" prices");
+        App().OpenChartWindow(true);
+    }
+    Stop();
+    auto profile = ReadProfile();
+    QStringList listed;
+    for (const QString& key : profile->SubSections(QStringLiteral("Charts2\\Global")))
+        listed << ChartNameOfKey(key);
+    listed.sort();
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(listed, sorted) << "one key per window, none nested";
+    for (const QString& name : names)
+        EXPECT_EQ(profile->GetProfileString(CVormlinkApp::GetChartKey(name), QStringLiteral("Caption")),
+                  name + QStringLiteral(" prices"))
+            << name.toStdString();
+    EXPECT_EQ(CVormlinkApp::GetChartKey(QStringLiteral("Old")), QStringLiteral("Charts2\\Global\\Old"))
+        << "a name without them keeps its key";
+
+    m_app.reset();
+    m_bStopped = false;
+    g_made.clear();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpUntil([&] { return g_made.size() >= size_t(names.size()); }));
+    PumpEvents();
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name + u'=' + name + QStringLiteral(" prices");
+    EXPECT_EQ(MadeNames(), expected);
 }
 
 TEST_F(ChartCommands, ChartWindowsAreCountedNamedAndClosedByName)

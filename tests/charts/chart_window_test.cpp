@@ -7,11 +7,13 @@
 #include "app/ChildFrames.h"
 #include "app/VormlinkApp.h"
 #include "charts/Chart.h"
+#include "charts/ChartFrame.h"
 #include "charts/ChartHost.h"
 #include "charts/ChartPage.h"
 #include "charts/Graph.h"
 #include "charts/GraphIndicator.h"
 #include "controls/LogFont.h"
+#include "core/EventList.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +23,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSplitter>
 #include <QTemporaryDir>
+
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -567,7 +573,7 @@ TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
     CChart chart;
     chart.m_strName = QStringLiteral("Chart7");
     ASSERT_TRUE(chart.LoadPages());
-    EXPECT_EQ(chart.m_pages.size(), 1000u) << "no more pages than a chart could hold";
+    EXPECT_EQ(chart.m_pages.size(), 1u) << "no page beyond those stored";
     ASSERT_EQ(chart.m_pages[0]->m_graphs.size(), 1u);
     const CGraph& g = *chart.m_pages[0]->m_graphs[0];
     EXPECT_EQ(g.m_dYMax, 100.0) << "an unreadable value keeps the default";
@@ -575,6 +581,156 @@ TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
     CGraphIndicator fresh;
     fresh.SetKind(IK_RSI);
     EXPECT_EQ(g.m_indicators[0]->m_params.Periods1, fresh.m_params.Periods1) << "the kind's own parameters";
+}
+
+namespace {
+
+qsizetype ChartLogCount()
+{
+    QMutexLocker lock(&EventListLock);
+    return qsizetype(EventList.size());
+}
+
+QString ChartLogSince(qsizetype from)
+{
+    QMutexLocker lock(&EventListLock);
+    QStringList out;
+    for (size_t i = size_t(from); i < EventList.size(); ++i)
+        out << EventList[i]->EVENT;
+    return out.join(QLatin1Char('\n'));
+}
+
+size_t LoadedGraphs(const CChart& chart)
+{
+    size_t n = 0;
+    for (const auto& page : chart.m_pages)
+        n += page->m_graphs.size();
+    return n;
+}
+
+size_t LoadedIndicators(const CChart& chart)
+{
+    size_t n = 0;
+    for (const auto& page : chart.m_pages)
+        for (const auto& graph : page->m_graphs)
+            n += graph->m_indicators.size();
+    return n;
+}
+
+} // namespace
+
+// A damaged profile costs no more than a window's worth: one page entry of
+// a few bytes whose count announces 1000 graphs makes none (they are not
+// stored), and pages full of stored graphs and indicators are cut per
+// graph, per page and per window, each cut logged with its key.
+TEST_F(ChartWindow, DamagedPagesLoadABoundedNumberOfGraphsAndIndicators)
+{
+    const QString base = QStringLiteral("Charts2\\Global\\Chart8\\Pages");
+    m_profile->WriteProfileInt(base, QStringLiteral("Count"), 1);
+    m_profile->WriteProfileInt(base + QStringLiteral("\\Page0"), QStringLiteral("Count"), 1000);
+    {
+        CChart chart;
+        chart.m_strName = QStringLiteral("Chart8");
+        ASSERT_TRUE(chart.LoadPages());
+        ASSERT_EQ(chart.m_pages.size(), 1u);
+        EXPECT_EQ(LoadedGraphs(chart), 0u) << "a count beyond the graphs stored makes none";
+    }
+
+    // Three pages of 40 stored graphs; the first ten graphs of the first
+    // page with 20 stored indicators each, all counts saying 1000.
+    const QString full = QStringLiteral("Charts2\\Global\\Chart9\\Pages");
+    m_profile->WriteProfileInt(full, QStringLiteral("Count"), 1000);
+    for (int i = 0; i < 3; ++i) {
+        const QString page = full + QStringLiteral("\\Page%1").arg(i);
+        m_profile->WriteProfileInt(page, QStringLiteral("Count"), 1000);
+        for (int j = 0; j < 40; ++j) {
+            const QString graph = page + QStringLiteral("\\Graph%1").arg(j);
+            m_profile->WriteProfileString(graph, QStringLiteral("Key"), QStringLiteral("TQBRGAZP"));
+            m_profile->WriteProfileInt(graph, QStringLiteral("Count"), 1000);
+            for (int k = 0; i == 0 && j < 10 && k < 20; ++k)
+                m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator%1").arg(k), QStringLiteral("Kind"), IK_MA);
+        }
+    }
+    const qsizetype before = ChartLogCount();
+    CChart chart;
+    chart.m_strName = QStringLiteral("Chart9");
+    ASSERT_TRUE(chart.LoadPages());
+    ASSERT_EQ(chart.m_pages.size(), 3u);
+    EXPECT_EQ(chart.m_pages[0]->m_graphs.size(), 32u) << "graphs per page";
+    EXPECT_EQ(chart.m_pages[1]->m_graphs.size(), 32u);
+    EXPECT_EQ(chart.m_pages[2]->m_graphs.size(), 0u) << "graphs per window";
+    EXPECT_EQ(chart.m_pages[0]->m_graphs[0]->m_indicators.size(), 16u) << "indicators per graph";
+    EXPECT_EQ(LoadedIndicators(chart), 128u) << "indicators per window";
+    EXPECT_EQ(chart.m_pages[0]->m_graphs[9]->m_indicators.size(), 0u);
+    const QString logged = ChartLogSince(before);
+    for (const char* key : {"Chart9\\Pages\\Count 1000 cut to 32", "Chart9\\Pages\\Page0\\Count 1000 cut to 32",
+                            "Chart9\\Pages\\Page0\\Graph0\\Count 1000 cut to 16",
+                            "Chart9\\Pages\\Page2\\Graph0 not loaded", "Chart9\\Pages\\Page0\\Graph8\\Indicator0 not loaded"})
+        EXPECT_TRUE(logged.contains(QLatin1String(key))) << key << "\n" << logged.toStdString();
+}
+
+// Stored parameters an indicator cannot compute with (a period at the top
+// of the int range for the adaptive average) are not taken: the kind's own
+// stay, with a log line.
+TEST_F(ChartWindow, StoredIndicatorParametersOutOfRangeKeepTheKindsOwn)
+{
+    const QString base = QStringLiteral("Charts2\\Global\\Chart10\\Pages");
+    m_profile->WriteProfileInt(base, QStringLiteral("Count"), 1);
+    m_profile->WriteProfileInt(base + QStringLiteral("\\Page0"), QStringLiteral("Count"), 1);
+    const QString graph = base + QStringLiteral("\\Page0\\Graph0");
+    m_profile->WriteProfileString(graph, QStringLiteral("Key"), QStringLiteral("TQBRGAZP"));
+    m_profile->WriteProfileInt(graph, QStringLiteral("Count"), 2);
+    CGraphIndicator kind;
+    kind.SetKind(IK_MA);
+    INDPARAMS extreme = kind.m_params;
+    extreme.Periods1 = std::numeric_limits<int32_t>::max();
+    extreme.AverageMethod = AM_ADAPTIVE;
+    INDPARAMS fine = kind.m_params;
+    fine.Periods1 = 50;
+    for (const auto& [n, params] : {std::pair{0, extreme}, std::pair{1, fine}}) {
+        const QString section = graph + QStringLiteral("\\Indicator%1").arg(n);
+        m_profile->WriteProfileInt(section, QStringLiteral("Kind"), IK_MA);
+        m_profile->WriteProfileBinary(section, QStringLiteral("Params"),
+                                      QByteArray(reinterpret_cast<const char*>(&params), sizeof params));
+    }
+    const qsizetype before = ChartLogCount();
+    CChart chart;
+    chart.m_strName = QStringLiteral("Chart10");
+    ASSERT_TRUE(chart.LoadPages());
+    ASSERT_EQ(LoadedIndicators(chart), 2u);
+    const CGraph& g = *chart.m_pages[0]->m_graphs[0];
+    EXPECT_EQ(g.m_indicators[0]->m_params.Periods1, kind.m_params.Periods1);
+    EXPECT_EQ(g.m_indicators[0]->m_params.AverageMethod, kind.m_params.AverageMethod);
+    EXPECT_EQ(g.m_indicators[1]->m_params.Periods1, 50) << "parameters in range are taken";
+    EXPECT_TRUE(ChartLogSince(before).contains(QLatin1String("Graph0\\Indicator0\\Params out of range")))
+        << ChartLogSince(before).toStdString();
+}
+
+// The corners a chart window was saved with are checked before a width is
+// made of them: the far ends of the int range make no frame.
+TEST_F(ChartWindow, SavedFramesBeyondAnyScreenAreNotUsed)
+{
+    const QString section = QStringLiteral("Charts2\\Global\\Chart11");
+    struct Case {
+        int x0, y0, x1, y1;
+        bool used;
+    };
+    const int kMin = std::numeric_limits<int>::min();
+    const int kMax = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        {kMin, 0, kMax, 400, false}, {0, kMin, 600, kMax, false}, {kMax, kMax, kMin, kMin, false},
+        {10, 20, 10, 400, false},    {-200, -100, 600, 400, true}, {10, 20, 610, 420, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << ' ' << c.y0 << ' ' << c.x1 << ' ' << c.y1);
+        m_profile->WriteProfileInt(section, QStringLiteral("x0"), c.x0);
+        m_profile->WriteProfileInt(section, QStringLiteral("y0"), c.y0);
+        m_profile->WriteProfileInt(section, QStringLiteral("x1"), c.x1);
+        m_profile->WriteProfileInt(section, QStringLiteral("y1"), c.y1);
+        QRect frame(5, 6, 300, 200);
+        EXPECT_EQ(ReadSavedChartFrame(*m_profile, section, frame), c.used);
+        EXPECT_EQ(frame, c.used ? QRect(QPoint(c.x0, c.y0), QPoint(c.x1 - 1, c.y1 - 1)) : QRect(5, 6, 300, 200));
+    }
 }
 
 TEST_F(ChartWindow, AFontRecordOfAnotherSizeIsIgnored)

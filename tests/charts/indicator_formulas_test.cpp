@@ -4,6 +4,7 @@
 #include "support/IndicatorTest.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -261,3 +262,26 @@ TEST(IndicatorFormulas, OscillatorsOfMacdAndAroonAreTheirDifferences)
 }
 
 } // namespace
+
+// Parameters as a damaged profile or a typed value can leave them: periods,
+// shifts and the regression's degree at the ends of their range. Every kind
+// with every average method computes without overflow (the sanitizers
+// watch) and without reserving room for more bars than there are.
+TEST(IndicatorFormulas, ExtremePeriodsNeitherOverflowNorAllocateBeyondTheBars)
+{
+    for (IndicatorKind kind = 0; kind < kIndicatorKindCount; ++kind) {
+        for (int32_t method = AM_SIMPLE; method <= AM_WEIGHTED; ++method) {
+            for (const int32_t periods : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " method " << method << " periods " << periods);
+                IndicatorOnGraph on(kind, FixtureBars());
+                INDPARAMS& p = on.Params();
+                p.Periods1 = p.Periods2 = p.Periods3 = p.Periods4 = periods;
+                p.AverageMethod = method;
+                p.PolyOrder = periods;
+                on.Run();
+                for (const CDoubleArray& out : on.indicator->m_output)
+                    EXPECT_LE(out.size(), FixtureBars().size());
+            }
+        }
+    }
+}

@@ -4,6 +4,19 @@
 #include "orders/OrderLoad.h"
 #include "support/OrderFixture.h"
 
+#include "core/CalendarTime.h"
+#include "core/EventList.h"
+#include "core/ProtocolValues.h"
+#include "orders/OrderTime.h"
+#include "platform/Clock.h"
+#include "session/RequestSocket.h"
+#include "tables/rows/Settlement.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace orderfixture;
@@ -103,6 +116,105 @@ TEST(OrderLoad, StopOrdersKeepTheirQuantityAndEndTimeAndCcpBoardsTheirTransactio
     const LoadedOrder cancelsItsBalance = LoadOrderEntry(iceberg, false, true, session, 0);
     EXPECT_EQ(cancelsItsBalance.entry.immCancelIndex, 2);
     EXPECT_EQ(cancelsItsBalance.entry.hidden, 0);
+}
+
+namespace {
+
+qsizetype OrderLogCount()
+{
+    QMutexLocker lock(&EventListLock);
+    return qsizetype(EventList.size());
+}
+
+QStringList OrderLogSince(qsizetype from)
+{
+    QMutexLocker lock(&EventListLock);
+    QStringList out;
+    for (size_t i = size_t(from); i < EventList.size(); ++i)
+        out << EventList[i]->EVENT;
+    return out;
+}
+
+} // namespace
+
+// An ORDERS row with an end time near the top of the 64-bit range, after a
+// login whose zero time lies in the year 9999 (the order window's clock
+// difference then is about -2.5e11 s): the end times are no times, shown
+// off, with a log line naming the field; nothing overflows.
+TEST(OrderLoad, EndTimesOffTheCalendarAreShownAsNoneWithALogLine)
+{
+    PinnedEnvironment env;
+    OrderSessionValues session = GatewaySession();
+    session.time.mode = 0;
+    session.time.clockDifference = 86400 - ParseIsoDateTime(QStringLiteral("9999-12-31 23:59:59"));
+    for (const TimeValue end : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() - 86400,
+                                kLastCalendarTime + 1}) {
+        SCOPED_TRACE(end);
+        CLOrder order = PartlyFilledSell();
+        order.ORDERENDTIME = end;
+        order.Terms().ENDTIME = end;
+        const qsizetype before = OrderLogCount();
+        const LoadedOrder l = LoadOrderEntry(order, false, false, session, 1267772400);
+        EXPECT_FALSE(l.entry.orderEndOn);
+        EXPECT_FALSE(l.entry.stopEndOn);
+        EXPECT_EQ(l.entry.orderEndDate, QDate(2010, 3, 5)) << "today, as for an order without an end time";
+        const QStringList logged = OrderLogSince(before);
+        ASSERT_EQ(logged.size(), 2) << logged.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(logged[0].contains(QLatin1String("ORDERENDTIME"))) << logged[0].toStdString();
+        EXPECT_TRUE(logged[1].contains(QLatin1String("ENDTIME"))) << logged[1].toStdString();
+    }
+}
+
+// Absurd system times from the gateway through the slot's clock, then
+// through the order window's conversions: a time off the calendar is logged
+// and ignored (the kept difference stays), a difference is bounded, and no
+// time converted through it overflows.
+TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCalendar)
+{
+    PinnedEnvironment env;
+    CRequestSocket session;
+    auto* row = new CLSysTime;
+    session.m_TESYSTIME.AddTail(row);
+    session.m_appliedPassTick = uint32_t(session.Clock().NowMs());
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    row->TIME = now + 3600;
+    session.UpdateServerTimeOffset();
+    ASSERT_NEAR(double(session.m_nServerTimeOffset), 3600.0, 2.0);
+
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    struct Case {
+        TimeValue server;
+        bool kept;         // the earlier difference stays
+        bool logged;
+    };
+    const Case cases[] = {
+        {kMax, true, true},
+        {kMax - 1000, true, true},
+        {kLastCalendarTime + 1, true, true},
+        {kLastCalendarTime, false, true},           // bounded to the 32-bit difference
+        {now - 3 * 3600, false, false},             // an ordinary clock moves it
+        {-5, true, false},                          // no time at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        const int before = session.m_nServerTimeOffset;
+        const qsizetype events = OrderLogCount();
+        row->TIME = c.server;
+        session.UpdateServerTimeOffset();
+        if (c.kept) {
+            EXPECT_EQ(session.m_nServerTimeOffset, before);
+        } else {
+            EXPECT_NE(session.m_nServerTimeOffset, before);
+        }
+        EXPECT_EQ(OrderLogCount() > events, c.logged) << OrderLogSince(events).join(QLatin1Char('|')).toStdString();
+        session.UpdateServerTime();
+        const TableTimeSettings settings = session.TimeSettings();
+        for (const TimeValue t : {TimeValue(now), kMax, kMax - 86400, kLastCalendarTime, kFirstCalendarTime}) {
+            for (const TimeValue converted : {ServerToLocalTime(settings, t), LocalToServerTime(settings, t)})
+                EXPECT_TRUE(converted == 0 || IsCalendarTime(converted)) << t << " -> " << converted;
+        }
+        EXPECT_NE(ServerToLocalTime(settings, now), 0);
+    }
 }
 
 TEST(OrderLoad, SideOfABookRow)

@@ -3,6 +3,7 @@
 // list admission, control states and the caption.
 #include "orders/EnumValues.h"
 #include "orders/OrderRules.h"
+#include "core/CalendarTime.h"
 #include "orders/OrderTime.h"
 #include "orders/PriceExpression.h"
 #include "platform/Exceptions.h"
@@ -10,6 +11,8 @@
 #include "tables/rows/BoardRows.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace orderfixture;
 
@@ -119,6 +122,53 @@ TEST(OrderTime, ModeTwoFollowsTheTerminalsSummerTime)
         EXPECT_EQ(LocalTimeOfDay(local), QTime(13, 0, 0)) << t;
         EXPECT_EQ(LocalToServerTime(moscow, local), t) << t;
     }
+}
+
+// Whatever time and clock difference arrive, no conversion overflows: a
+// time off the calendar, or one the difference moves off it, is no time
+// (shown empty); the rest stay calendar times the date code can take apart.
+TEST(OrderTime, AbsurdTimesAndDifferencesGiveNoTimeAndNeverOverflow)
+{
+    PinnedEnvironment env;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const int64_t differences[] = {0,       120,        -86400,         kWidestClockDifference, -kWidestClockDifference,
+                                   kMax,    kMin,       kMax / 2,       kMin / 2,
+                                   // 86400 less a zero time of the year 9999 or 1900, as a login gives it.
+                                   86400 - 253402297199, 86400 + 2208999600};
+    const int hours[] = {0, 3, -11, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    const TimeValue times[] = {1,        -1,        1'278'064'800,      kMax,           kMax - 86400, kMin,
+                               kMin + 1, kFirstCalendarTime, kLastCalendarTime, kFirstCalendarTime - 1,
+                               kLastCalendarTime + 1};
+    for (const int mode : {0, 1, 2}) {
+        for (const int64_t difference : differences) {
+            for (const int offset : hours) {
+                const TableTimeSettings settings{difference, mode, offset};
+                for (const TimeValue t : times) {
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " difference " << difference << " hours "
+                                                    << offset << " t " << t);
+                    for (const TimeValue converted : {ServerToLocalTime(settings, t), LocalToServerTime(settings, t)}) {
+                        EXPECT_TRUE(converted == 0 || IsCalendarTime(converted)) << converted;
+                        if (!IsCalendarTime(t)) {
+                            EXPECT_EQ(converted, 0);
+                        }
+                        EXPECT_EQ(LocalDateOf(converted).isValid(), converted != 0);
+                        (void)LocalTimeOfDay(converted);
+                    }
+                    // A day for an end time switched on, even when now is moved off the calendar.
+                    if (IsCalendarTime(t)) {
+                        EXPECT_NO_THROW((void)EndOfTerminalDay(settings, t));
+                    }
+                }
+            }
+        }
+    }
+    // Off the calendar before any arithmetic.
+    EXPECT_EQ(ServerToLocalTime(TableTimeSettings{86400 - 253402297199, 0, 0}, kMax - 5), 0);
+    EXPECT_EQ(LocalDateOf(kMax), QDate());
+    EXPECT_EQ(FormatGmtTime(kMax, "%Y"), QString());
+    // An ordinary difference still moves an ordinary time.
+    EXPECT_EQ(ServerToLocalTime(TableTimeSettings{-kWidestClockDifference, 0, 0}, kFirstCalendarTime), kLastCalendarTime);
 }
 
 TEST(OrderTime, GmtTextAndPickerTimes)

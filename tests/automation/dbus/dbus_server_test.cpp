@@ -712,6 +712,100 @@ TEST_F(ServerTest, TableObjectPropertiesReadBackWhatIsWritten)
     EXPECT_GT(n, 10);
 }
 
+// A client's value is read by the bus type it came with. A variant
+// holding a typed array (whose elements are no variants), a map or a
+// structure is answered InvalidArgs, whether put into a property of a
+// variant type, of a plain type, of a record, or passed as a variant
+// argument; nothing changes, and the terminal answers the next call.
+TEST_F(ServerTest, ValuesOfABusTypeNoMemberTakesAreRefusedAndTheTerminalAnswersOn)
+{
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    QDBusArgument structure;
+    structure.beginStructure();
+    structure << 7 << QStringLiteral("x");
+    structure.endStructure();
+    const std::vector<std::pair<const char*, QVariant>> wrong = {
+        {"ai", QVariant::fromValue(QList<int>{7})},
+        {"ad", QVariant::fromValue(QList<double>{45000.5})},
+        {"ao", QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kRoot)})},
+        {"ax", QVariant::fromValue(QList<qlonglong>{1, 2, 3})},
+        {"as", QVariant::fromValue(QStringList{QStringLiteral("x")})},
+        {"a{sv}", QVariant::fromValue(QVariantMap{{QStringLiteral("a"), 1}})},
+        {"(is)", QVariant::fromValue(structure)},
+        {"v(ai)", QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<int>{7})))},
+        {"av[ai]", QVariant::fromValue(QList<QDBusVariant>{QDBusVariant(QVariant::fromValue(QList<int>{7}))})},
+    };
+    auto wrapped = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+    auto call = [](const QString& path, const QString& iface, const QString& method, const QVariantList& arguments) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
+        m.setArguments(arguments);
+        return Bus().call(m, QDBus::Block, 30000);
+    };
+
+    const QString table = Create(QStringLiteral("Vormlink.SlotTable.1"));
+    const QString tableIface = QStringLiteral("org.vormlink.Terminal.SlotTable");
+    const QString order = Create(QStringLiteral("Vormlink.SfxOrder.1"));
+    const QString orderIface = QStringLiteral("org.vormlink.Terminal.SfxOrder");
+    const QString slot = Create(QStringLiteral("Vormlink.Slot.1"));
+    const QString slotIface = QStringLiteral("org.vormlink.Terminal.Slot");
+    auto face = NewFace();
+    ASSERT_FALSE(table.isEmpty() || order.isEmpty() || slot.isEmpty() || face->path.isEmpty());
+
+    const QVariant time = QVariant(45000.5);
+    ASSERT_EQ(PropertyCall(table, QStringLiteral("Set"), {tableIface, QStringLiteral("StartTime"), wrapped(time)}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(PropertyCall(table, QStringLiteral("Set"), {tableIface, QStringLiteral("Depth"), wrapped(12)}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(PropertyCall(order, QStringLiteral("Set"), {orderIface, QStringLiteral("Price2"), wrapped(2.5)}).type(),
+              QDBusMessage::ReplyMessage);
+
+    for (const auto& [type, value] : wrong) {
+        SCOPED_TRACE(type);
+        // Properties of a variant type, of a plain type and of a record.
+        for (const auto& [path, iface, name] : {std::tuple{table, tableIface, QStringLiteral("StartTime")},
+                                                std::tuple{table, tableIface, QStringLiteral("Depth")},
+                                                std::tuple{order, orderIface, QStringLiteral("Price2")}}) {
+            SCOPED_TRACE(name.toStdString());
+            const QDBusMessage set = PropertyCall(path, QStringLiteral("Set"), {iface, name, wrapped(value)});
+            EXPECT_EQ(set.errorName(), invalid);
+        }
+        // Variant arguments: a record and a time.
+        EXPECT_EQ(call(slot, slotIface, QStringLiteral("AddFirm"), {wrapped(value)}).errorName(), invalid);
+        EXPECT_EQ(call(face->path, QStringLiteral("org.vormlink.Terminal.SlotFace"), QStringLiteral("SetStartTime"),
+                       {0, wrapped(value)})
+                      .errorName(),
+                  invalid);
+        ASSERT_TRUE(s_terminal->Running());
+    }
+    // A time member takes no array of values, no object and no truth value either.
+    for (const QVariant& value : {QVariant::fromValue(QList<QDBusVariant>{QDBusVariant(45000.5)}),
+                                  QVariant::fromValue(QDBusObjectPath(order)), QVariant(true)}) {
+        SCOPED_TRACE(QDBusMetaType::typeToSignature(value.metaType()));
+        EXPECT_EQ(PropertyCall(table, QStringLiteral("Set"), {tableIface, QStringLiteral("StartTime"), wrapped(value)})
+                      .errorName(),
+                  invalid);
+    }
+
+    // Nothing changed, and the next calls are answered.
+    EXPECT_EQ(Plain(PropertyCall(table, QStringLiteral("Get"), {tableIface, QStringLiteral("StartTime")}).arguments().value(0)),
+              time);
+    EXPECT_EQ(Plain(PropertyCall(table, QStringLiteral("Get"), {tableIface, QStringLiteral("Depth")}).arguments().value(0)),
+              QVariant(12));
+    EXPECT_EQ(Plain(PropertyCall(order, QStringLiteral("Get"), {orderIface, QStringLiteral("Price2")}).arguments().value(0)),
+              QVariant(2.5));
+    const QDBusMessage again =
+        PropertyCall(table, QStringLiteral("Set"), {tableIface, QStringLiteral("StartTime"), wrapped(45001.5)});
+    EXPECT_EQ(again.type(), QDBusMessage::ReplyMessage) << again.errorName().toStdString();
+    EXPECT_EQ(Plain(PropertyCall(table, QStringLiteral("Get"), {tableIface, QStringLiteral("StartTime")}).arguments().value(0)),
+              QVariant(45001.5));
+    // An empty array of variants is still nothing, as the terminal sends it.
+    EXPECT_EQ(PropertyCall(table, QStringLiteral("Set"),
+                           {tableIface, QStringLiteral("EndTime"), wrapped(QVariant::fromValue(QList<QDBusVariant>{}))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(s_terminal->Running());
+}
+
 // Last: ends the suite's terminal.
 TEST_F(ServerTest, RegisteredTheBusStartsATerminalForAClient)
 {

@@ -16,6 +16,10 @@
 #include "app/AppSettings.h"
 #include "core/Cp1251.h"
 #include "automation/SfxProperties.h"
+#include "charts/Chart.h"
+#include "charts/ChartPage.h"
+#include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/LogFont.h"
 #include "controls/WindowPlacement.h"
@@ -682,6 +686,90 @@ void AutomationSeeds(Folder& out)
     }
 }
 
+// --- Saved chart pages, ORDERS rows in the order window, bus calls ---------------------
+
+void ChartPageSeeds(Folder& out)
+{
+    out.Seed(QStringLiteral("pages-graphs-indicators-frame"), ProfileInput([](CProfile& p) {
+                 SetAppProfile(&p);
+                 CChart chart;
+                 chart.m_strName = QStringLiteral("Chart1");
+                 chart.AddNewPage();
+                 CChartPage* page = chart.AddNewPage();
+                 page->m_strCaption = QStringLiteral("Five minutes");
+                 page->m_nPeriodIndex = 1;
+                 CGraph* graph = page->NewGraph(1, QStringLiteral("TQBRSBER"), 0, QStringLiteral("Sber"), QString());
+                 graph->m_nHistoryDepth = 3;
+                 for (const IndicatorKind kind : {IK_MA, IK_RSI, IK_BB}) {
+                     CGraphIndicator indicator(graph, 0);
+                     indicator.SetKind(kind);
+                     indicator.m_params.AverageMethod = kind == IK_MA ? AM_ADAPTIVE : indicator.m_params.AverageMethod;
+                     graph->AddIndicatorCopy(indicator, QString());
+                 }
+                 chart.SaveSettings();
+                 chart.SavePages();
+                 const QString key = QStringLiteral("Charts2\\Global\\Chart1");
+                 p.WriteProfileInt(key, QStringLiteral("x0"), 10);
+                 p.WriteProfileInt(key, QStringLiteral("y0"), 20);
+                 p.WriteProfileInt(key, QStringLiteral("x1"), 610);
+                 p.WriteProfileInt(key, QStringLiteral("y1"), 420);
+                 SetAppProfile(nullptr);
+             }));
+}
+
+// The session settings, the window's clock and one ORDERS row, as
+// orderload_fuzz.cpp reads them.
+QByteArray OrderRowInput(uint8_t settings, uint64_t difference, const QByteArray& zeroTime, int32_t hours,
+                         uint64_t now, uint8_t kind, uint64_t orderEnd, uint64_t stopEnd)
+{
+    InputBuilder in;
+    in.Byte(settings);
+    if (settings & 0x80)
+        in.Chunk(zeroTime);
+    else
+        in.Word64(difference);
+    in.Word32(uint32_t(hours)).Word64(now).Byte(kind);
+    in.Word64(901).Word64(orderEnd).Word64(stopEnd).Word32(2550).Word64(10).Word64(4).Word32(2600).Word32(0)
+        .Word32(0).Word32(0x80000000u).Word64(0);
+    for (const char* text : {"TQBR", "GAZP", "S", "L", " ", "L01-00000F00", "C1/note", "ISS1", "P", "Y"})
+        in.Chunk(QByteArray(text));
+    return in.Result();
+}
+
+void OrderLoadSeeds(Folder& out)
+{
+    out.Seed(QStringLiteral("limit-order-ending-at-ten"),
+             OrderRowInput(0, 0, {}, 0, 1267772400, 0, 1267772400, 0));
+    out.Seed(QStringLiteral("stop-order-by-zero-time"),
+             OrderRowInput(0x80, 0, "2010-03-05 00:00:00", 0, 1267772400, 1, 0, 1267774215));
+    out.Seed(QStringLiteral("iceberg-at-the-exchange-offset"),
+             OrderRowInput(2, 0, {}, 3, 1278064800, 2, 1278064800, 0));
+}
+
+// One call of dbus_fuzz.cpp: an object byte (SfxOrder 0 ... Slot 6), a call
+// byte (0 factory, 1 GetAll, other a member by index) and its values.
+void DBusSeeds(Folder& out)
+{
+    const auto text = [](InputBuilder& in, const QByteArray& t) { in.Byte(9).Chunk(t); };
+    InputBuilder records;
+    for (uint8_t object = 0; object < 7; ++object) {
+        records.Byte(object).Byte(1);
+        // Properties of each member index: a get, then a put of a text and of a number.
+        for (uint16_t member = 0; member < 6; ++member) {
+            records.Byte(object).Byte(2).Word16(member).Byte(1);
+            records.Byte(object).Byte(2).Word16(member).Byte(0).Byte(1);
+            text(records, "12.5");
+            records.Byte(object).Byte(2).Word16(member).Byte(0).Byte(1).Byte(6).Word64(0x40E3A6A000000000ULL);
+        }
+    }
+    out.Seed(QStringLiteral("every-class-gets-and-puts"), records.Result());
+    InputBuilder factory;
+    factory.Byte(0).Byte(0).Byte(1).Chunk("Vormlink.SfxOrder.1");
+    factory.Byte(0).Byte(0).Byte(1).Chunk("Vormlink.SlotBox.1");
+    factory.Byte(0).Byte(0).Byte(0);
+    out.Seed(QStringLiteral("factory"), factory.Result());
+}
+
 // --- Reproducers of the faults found before the fuzz targets -------------------
 
 // MetaStock folders as the database object writes them: a daily, a
@@ -916,6 +1004,71 @@ void SecondRoundRegressions(const QString& root)
     }
 }
 
+
+void ThirdRoundRegressions(const QString& root)
+{
+    Folder dbus(root, "dbus");
+    // A variant holding an array of plain elements (ai [7]) put into a
+    // property of a variant type or passed as a variant argument: every
+    // element was read as a variant, and the bus library ended the process.
+    const auto typedArray = [](InputBuilder& in) { in.Byte(12).Byte(1).Byte(0).Word32(7); };
+    const auto put = [&](uint8_t object, uint16_t member) {
+        InputBuilder in;
+        in.Byte(object).Byte(2).Word16(member).Byte(0).Byte(1);
+        typedArray(in);
+        return in.Result();
+    };
+    dbus.Write(QStringLiteral("typed-array-put-into-a-record"), put(0, 29));        // SfxOrder.Price2
+    dbus.Write(QStringLiteral("typed-array-put-into-a-table-time"), put(5, 17));    // SlotTable.StartTime
+    dbus.Write(QStringLiteral("typed-array-put-into-a-slot-time"), put(6, 56));     // Slot.StartTime
+    {
+        InputBuilder in;
+        in.Byte(6).Byte(2).Word16(12).Byte(1);  // Slot.AddFirm(v)
+        typedArray(in);
+        dbus.Write(QStringLiteral("typed-array-as-a-record-argument"), in.Result());
+    }
+    {
+        InputBuilder in;
+        in.Byte(6).Byte(2).Word16(29);  // Slot.AddStopOrder(s x10, v, d, d, i, s, s)
+        for (int i = 0; i < 10; ++i)
+            in.Byte(1).Chunk("X");
+        in.Byte(1);
+        typedArray(in);
+        in.Byte(1).Word64(0).Byte(1).Word64(0).Byte(1).Word32(1).Byte(1).Chunk("").Byte(1).Chunk("");
+        dbus.Write(QStringLiteral("typed-array-as-a-time-argument"), in.Result());
+    }
+
+    Folder orders(root, "orderload");
+    // An end time near 2^63 after a login whose zero time lies in 9999:
+    // the server-to-local conversion overflowed.
+    orders.Write(QStringLiteral("end-time-near-2-63-after-a-zero-time-of-9999"),
+                 OrderRowInput(0x80, 0, "9999-12-31 23:59:59", 0, 1267772400, 0, 0x7FFFFFFFFFFFFFF0ULL,
+                               0x7FFFFFFFFFFFFFF0ULL));
+    orders.Write(QStringLiteral("end-time-near-2-63-at-the-exchange-offset"),
+                 OrderRowInput(2, 0, {}, 3, 1267772400, 0, 0x7FFFFFFFFFFFFFF0ULL, 0));
+
+    Folder charts(root, "chartpages");
+    // One page entry of a few bytes announcing 1000 graphs made 1000 graphs
+    // (more than half a gigabyte); pages of such entries made gigabytes.
+    {
+        InputBuilder in;
+        in.Byte(0).Chunk("Charts2\\Global\\Chart1\\Pages").Chunk("Count").Chunk("10");
+        for (int page = 0; page < 10; ++page)
+            in.Byte(0).Chunk(QStringLiteral("Charts2\\Global\\Chart1\\Pages\\Page%1").arg(page).toUtf8())
+                .Chunk("Count").Chunk("1000");
+        charts.Write(QStringLiteral("ten-page-entries-of-1000-graphs"), in.Result());
+    }
+    // A frame from the lowest to the highest int: its width overflowed.
+    {
+        InputBuilder in;
+        const char* key = "Charts2\\Global\\Chart1";
+        in.Byte(0).Chunk(key).Chunk("x0").Chunk("-2147483648");
+        in.Byte(0).Chunk(key).Chunk("y0").Chunk("0");
+        in.Byte(0).Chunk(key).Chunk("x1").Chunk("2147483647");
+        in.Byte(0).Chunk(key).Chunk("y1").Chunk("400");
+        charts.Write(QStringLiteral("frame-from-int-min-to-int-max"), in.Result());
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -946,6 +1099,9 @@ int main(int argc, char** argv)
         {"update", UpdateSeeds},
         {"automation", AutomationSeeds},
         {"history", HistorySeeds},
+        {"chartpages", ChartPageSeeds},
+        {"orderload", OrderLoadSeeds},
+        {"dbus", DBusSeeds},
     };
     QStringList counts;
     for (const auto& [name, write] : targets) {
@@ -961,6 +1117,7 @@ int main(int argc, char** argv)
            << QStringLiteral("msdata %1").arg(msdata.Count());
     Regressions(QString::fromLocal8Bit(argv[2]));
     SecondRoundRegressions(QString::fromLocal8Bit(argv[2]));
+    ThirdRoundRegressions(QString::fromLocal8Bit(argv[2]));
     std::printf("seeds: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
     return 0;
 }
