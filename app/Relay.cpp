@@ -299,6 +299,8 @@ void CRelay::OnPingInfo(CRequestSocket& s, const QString& name, const QString& v
         s.m_strFeedback = value;
     } else if (name == QLatin1String("WebResources")) {
         s.m_strWebResources = value;
+        // Only starts the fetch: the menu comes back as a message of its
+        // own, so a slow or silent server never holds up the window.
         s.LoadWebResources(true);
     } else if (name == QLatin1String("CategorizationUrl")) {
         s.m_strCategorizationUrl = value;
