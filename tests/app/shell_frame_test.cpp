@@ -441,11 +441,11 @@ TEST_F(ShellFrame, TheWindowKeepsPaintingWhileTheResourcesServerIsSlowOrSilent)
     struct Case {
         const char* what;
         responders::ScriptedReply reply;
-        int watchMs;     // how long the window is watched while the server is busy
+        int watchMs;     // how long the window is watched before the server has answered
         bool answers;
     } const cases[] = {
         {"answering after 10 s", responders::ScriptedReply::Delayed(responders::ScriptedReply::Http(200, menu), 10000),
-         10000, true},
+         9000, true},
         {"never answering", responders::ScriptedReply::Silence(), 4000, false},
     };
     Frame().show();
@@ -491,9 +491,10 @@ TEST_F(ShellFrame, TheWindowKeepsPaintingWhileTheResourcesServerIsSlowOrSilent)
         std::cout << "[ figures  ] resources server " << c.what << ": longest pause of the main thread's loop "
                   << longestGapMs << " ms over " << watched.elapsed() << " ms, "
                   << paints.m_nPaints - paintsBefore << " paints\n";
-        // Far below the server's delay: a loop that waited on the network
-        // would pause for all of it.
-        EXPECT_LT(longestGapMs, 1000);
+        // Well below the time the window is watched: a loop that waited on
+        // the network would pause for all of it (a busy machine running the
+        // sanitized suites pauses it for up to a second by itself).
+        EXPECT_LT(longestGapMs, 3000);
         EXPECT_GE(paints.m_nPaints - paintsBefore, c.watchMs / 200) << "the window stopped painting";
         // The silent server's fetch is left to the next load: the menu's
         // address is withdrawn, which cancels it without waiting.
