@@ -4,10 +4,10 @@ TEST_DIR := build/test
 RUN_DIR := build/release
 TSAN_DIR := build/tsan
 # The suites whose threads meet: the session's, the event primitives',
-# the row memory's and shared texts', the charts' history loaders' and the
-# graph editor's merge.
+# the log's, the row memory's and shared texts', the charts' history
+# loaders' and the graph editor's merge.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
-	tables_row_memory_test tables_shared_text_test \
+	core_log_trace_test tables_row_memory_test tables_shared_text_test \
 	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_dbus_gateway_restarts_test
 
 # ccache reuses objects built with the precompiled header only when it may
@@ -65,18 +65,28 @@ bench: deps
 # Not part of `make test`: the threaded suites under ThreadSanitizer. A
 # suite is named by its file (<folder>_<file>); the build's test_suites.txt
 # says which executable holds it, and VL_TEST_FILE runs only its tests.
+# Then the whole program in one run (tests/app/whole): the terminal, its
+# gateway and history server and an automation client, all built with the
+# sanitizer; its reports go to files that the suite reads at its end, and
+# any with a frame in our code fails it. The programs themselves are built
+# with it too.
+TSAN_WHOLE := app_whole_program_test
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_BENCH=OFF >/dev/null
-	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
+	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES) $(TSAN_WHOLE); do \
 		grep -q "^$$t " test_suites.txt || { echo "tsan: no suite $$t" >&2; exit 1; }; done
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target \
-		$$(for t in $(TSAN_SUITES); do awk -v t=$$t '$$1 == t { print $$2 }' $(TSAN_DIR)/test_suites.txt; done | sort -u)
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-history vormlink-automation \
+		$$(for t in $(TSAN_SUITES) $(TSAN_WHOLE); do awk -v t=$$t '$$1 == t { print $$2 }' $(TSAN_DIR)/test_suites.txt; done | sort -u)
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
 		set -- $$(awk -v t=$$t '$$1 == t { print $$3, $$4 }' test_suites.txt); \
 		echo "== $$t"; \
 		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 		QT_QPA_PLATFORM=offscreen VL_TEST_FILE=$$2 "./$$1" --gtest_brief=1 || exit 1; \
 	done
+	@cd $(TSAN_DIR) && set -- $$(awk '$$1 == "$(TSAN_WHOLE)" { print $$3 }' test_suites.txt); \
+		echo "== $(TSAN_WHOLE)"; \
+		TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(CURDIR)/$(TSAN_DIR)/whole-program-tsan" \
+		QT_QPA_PLATFORM=offscreen "./$$1" --gtest_brief=1
 
 # Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and
 # runs each for FUZZ_SECONDS; prints executions, coverage and any crash.

@@ -300,6 +300,8 @@ void CRelay::OnPingInfo(CRequestSocket& s, const QString& name)
     if (name == QLatin1String("Description")) {
         m_ui.RedrawDescriptionColumn(s.m_nSlot);
     } else if (name == QLatin1String("WebResources")) {
+        // Only starts the fetch: the menu comes back as a message of its
+        // own, so a slow or silent server never holds up the window.
         s.LoadWebResources(true);
     } else if (name == QLatin1String("UsdRate")) {
         m_ui.RedrawAllViews();

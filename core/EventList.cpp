@@ -14,7 +14,7 @@ CLEventEx::CLEventEx()
 CLEventEx::~CLEventEx() = default;
 
 std::vector<std::unique_ptr<CLEventEx>> EventList;
-QRecursiveMutex EventListLock;
+std::recursive_mutex EventListLock;
 std::atomic<int32_t> EventSequence{0};
 
 namespace {

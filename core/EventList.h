@@ -3,12 +3,13 @@
 // event viewer shows. The list owns the records until the process ends; the
 // viewer only keeps pointers to them.
 #include <QEvent>
+#include <QMutexLocker>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // One event record of the program's own log. It carries the members of a
@@ -35,9 +36,11 @@ public:
 };
 
 // The application's event list: appended at its end, never shortened while
-// the program runs. Every access holds EventListLock.
+// the program runs. Every access holds EventListLock: a standard mutex, so
+// that ThreadSanitizer sees what it orders (it cannot see into Qt's own
+// locks), re-entrant because a handler that holds it may log.
 extern std::vector<std::unique_ptr<CLEventEx>> EventList;
-extern QRecursiveMutex EventListLock;
+extern std::recursive_mutex EventListLock;
 
 // Number of the last event record made; 0 at start. Only AppendEvent
 // advances it, under EventListLock, so ids rise in the order of the list.

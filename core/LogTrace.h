@@ -11,10 +11,10 @@
 // may stand for a %s.
 #include <QDateTime>
 #include <QFile>
-#include <QRecursiveMutex>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <tuple>
 #include <type_traits>
 
@@ -55,7 +55,9 @@ public:
 private:
     QByteArray LineBytes(const QString& text) const;
 
-    mutable QRecursiveMutex m_cs;
+    // A standard mutex, so that ThreadSanitizer sees what it orders (Qt's
+    // own locks are out of its sight); re-entrant: Start writes under it.
+    mutable std::recursive_mutex m_cs;
     QString m_strName;
     QString m_strPath;
     int32_t m_bEnabled = 0;

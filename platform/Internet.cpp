@@ -156,6 +156,7 @@ HttpReply InternetHttpRequest(const HttpRequest& request)
     char errorBuffer[CURL_ERROR_SIZE];
     Transfer t;
     t.maxBody = s.maxBodyBytes;
+    t.cancel = request.cancel;
     Easy h = NewHandle(s, errorBuffer, t, QString());
     CURL* c = h.get();
 

@@ -58,6 +58,9 @@ struct HttpRequest {
     QList<QByteArray> headers;
     // Sent as the body when not empty (its length is sent with it).
     QByteArray body;
+    // Checked while the request runs; once set, it stops within about a
+    // second with a Cancelled failure.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpReply {

@@ -25,7 +25,7 @@ QString ObjectName(const QString& object, const QString& query)
 
 int HttpCall(const QString& server, uint16_t port, const QString& object, const QString& query,
              const QString& formData, QIODevice& output, int slot, const HttpStatusText& status,
-             HttpScheme scheme)
+             HttpScheme scheme, const std::atomic<bool>* cancel)
 {
     QString form = formData;
     form.replace(QLatin1String("%20"), QLatin1String("+"));
@@ -35,6 +35,7 @@ int HttpCall(const QString& server, uint16_t port, const QString& object, const 
     request.scheme = scheme;
     request.server = server;
     request.port = port;
+    request.cancel = cancel;
     request.object = WideToCp1251(ObjectName(object, query));
     request.headers = {"Accept: text/*", "User-Agent: HttpCall", "Accept-Language: en-us"};
     if (!form.isEmpty()) {

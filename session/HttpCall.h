@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -25,10 +26,11 @@ using HttpStatusText = std::function<void(const QString&)>;
 // time-out, a bad certificate) returns 0 and leaves `output` untouched; it
 // logs "<slot>: Connection to <server><object> failed: <reason>" (slot "*"
 // when negative) when the Events switches ask for it, and sets the status
-// text to "Connection Failed.".
+// text to "Connection Failed.". A request may run on any thread; once
+// `cancel` is set it fails within about a second.
 int HttpCall(const QString& server, uint16_t port, const QString& object, const QString& query,
              const QString& formData, QIODevice& output, int slot, const HttpStatusText& status = {},
-             HttpScheme scheme = HttpScheme::Http);
+             HttpScheme scheme = HttpScheme::Http, const std::atomic<bool>* cancel = nullptr);
 
 // Message string of a failed request.
 inline constexpr int IDS_CONNECTION_FAILED = 4360;

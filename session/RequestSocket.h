@@ -245,8 +245,15 @@ public:
     int ChangePassword();
 
     // --- Web resources (WebResources.cpp; user interface thread) ----------------------
+    // Starts fetching the menu when it is due (or `force`d); the menu is
+    // empty until the fetch's message brings its items.
     void LoadWebResources(bool force);
     const std::vector<RES_MENU_ITEM>& WebResources() const { return m_webResources; }
+    // A fetch's result (WM_SLOT_WEBRESOURCES): the menu when `load` is the
+    // last load started, else nothing.
+    void ApplyWebResources(uint64_t load, std::vector<RES_MENU_ITEM> items);
+    // The last load started has not brought its result yet.
+    bool WebResourcesPending() const;
 
     // --- Status (any thread; posted when off the user interface thread) -----------
     void SetStatusText(const QString& text);
@@ -870,6 +877,13 @@ public:
     // The web-resources menu and the time of its last load (seconds).
     std::vector<RES_MENU_ITEM> m_webResources;
     int64_t m_nWebResourcesLoaded = 0;
+    // The number of the last load started, whether its result is still to
+    // come, and the fetches still running (user interface thread only): the
+    // last load's fetch, and those it replaced, cancelled, until their
+    // threads have ended.
+    uint64_t m_nWebResourcesLoad = 0;
+    bool m_bWebResourcesPending = false;
+    std::vector<std::unique_ptr<CWebResourcesFetch>> m_webResourcesFetches;
 
 private:
     void StopWorker(int limitMs);

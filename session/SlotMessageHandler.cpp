@@ -652,6 +652,7 @@ bool HandleSessionMessage(SlotMessageEvent& message)
     case WM_SLOT_RECONNECTING:
     case WM_SLOT_NEEDNEWPASSWORD:
     case WM_SLOT_NEWSESSION:
+    case WM_SLOT_WEBRESOURCES:
         break;
     default:
         return false;
@@ -730,6 +731,10 @@ bool HandleSessionMessage(SlotMessageEvent& message)
         }
         if (message.Message() == WM_SLOT_GROUPDATA_REUSE)
             Release(dynamic_cast<CBlockPayload*>(payload.get()));
+        break;
+    case WM_SLOT_WEBRESOURCES:
+        if (auto* menu = dynamic_cast<CWebResourcesPayload*>(payload.get()); s && menu)
+            s->ApplyWebResources(uint64_t(message.Value()), std::move(menu->m_items));
         break;
     case WM_SLOT_TABLEOPENING:
         if (s)

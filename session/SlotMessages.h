@@ -115,6 +115,9 @@ enum SlotMessageId : int {
     // Own-order changes. Value: the order book's reference number.
     WM_SLOT_OWNORDERS = 1633,
     WM_SLOT_PINGINFO = 1725,        // payload: CLEventEx (key in SOURCE, value in EVENT)
+    // The fetch of a slot's web-resources menu ended (WebResources.cpp).
+    // Value: the number of the load; payload CWebResourcesPayload.
+    WM_SLOT_WEBRESOURCES = 1740,
     // To the slot's views: the instruments in use changed, so the security
     // lists of their filter bars are filled anew.
     WM_VIEW_INSTRUMENTSCHANGED = 1550,

@@ -12,6 +12,10 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <tinyxml.h>
 
 std::atomic<int> g_nResourcesRefreshPeriod{30};
@@ -90,6 +94,94 @@ int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& it
     return 0;
 }
 
+// --- The fetch -------------------------------------------------------------------
+
+struct CWebResourcesFetch::State {
+    std::atomic<bool> cancel{false};
+    mutable std::mutex lock;
+    std::condition_variable ended;
+    // Under the lock: the receiver while the result is wanted, null once
+    // cancelled; whether the thread has finished.
+    QObject* receiver = nullptr;
+    bool done = false;
+};
+
+namespace {
+
+// Fetches and reads the menu; the items, empty when either failed (logged).
+std::vector<RES_MENU_ITEM> FetchMenu(int slot, const WebResourcesTarget& target, const std::atomic<bool>& cancel)
+{
+    QBuffer reply;
+    reply.open(QIODevice::ReadWrite);
+    const int status = HttpCall(target.server, target.port, target.object, QString(), QString(), reply, slot, {},
+                                target.scheme, &cancel);
+    const QByteArray document = reply.data();
+    if (status == 0 || document.isEmpty() || cancel.load())
+        return {};
+    // An error page is not the menu, whatever it holds.
+    if (status < 200 || status > 299) {
+        Trace(slot, QStringLiteral("Web Resources loading failed. HTTP status %1.").arg(status));
+        return {};
+    }
+    std::vector<RES_MENU_ITEM> items;
+    if (const int error = ParseWebResources(document, items); error != 0) {
+        Trace(slot, QStringLiteral("Web Resources loading failed. Parsing error %1.").arg(error));
+        return {};
+    }
+    return items;
+}
+
+} // namespace
+
+CWebResourcesFetch::CWebResourcesFetch(QObject* receiver, int slot, uint64_t number, WebResourcesTarget target)
+    : m_state(std::make_shared<State>())
+{
+    m_state->receiver = receiver;
+    // The thread owns a share of the state: it may outlive this object.
+    m_thread = std::thread([state = m_state, slot, number, target = std::move(target)] {
+        auto payload = std::make_unique<CWebResourcesPayload>();
+        payload->m_items = FetchMenu(slot, target, state->cancel);
+        std::lock_guard guard(state->lock);
+        if (state->receiver)
+            PostSlotMessage(state->receiver, WM_SLOT_WEBRESOURCES, slot, int64_t(number), std::move(payload));
+        state->done = true;
+        state->ended.notify_all();
+    });
+}
+
+CWebResourcesFetch::~CWebResourcesFetch()
+{
+    Cancel();
+    bool done = false;
+    {
+        std::unique_lock guard(m_state->lock);
+        done = m_state->ended.wait_for(guard, std::chrono::milliseconds(kStopLimitMs), [this] { return m_state->done; });
+    }
+    if (done) {
+        m_thread.join();
+        return;
+    }
+    // Never killed: it ends when its request gives up, posting nothing.
+    LogTrace(QStringLiteral("The web-resources fetch did not stop within %1 ms; it is left to end on its own.")
+                 .arg(kStopLimitMs));
+    m_thread.detach();
+}
+
+void CWebResourcesFetch::Cancel()
+{
+    m_state->cancel = true;
+    std::lock_guard guard(m_state->lock);
+    m_state->receiver = nullptr;
+}
+
+bool CWebResourcesFetch::Ended() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->done;
+}
+
+// --- The slot's menu ---------------------------------------------------------------
+
 void CRequestSocket::LoadWebResources(bool force)
 {
     const int period = g_nResourcesRefreshPeriod.load();
@@ -100,6 +192,15 @@ void CRequestSocket::LoadWebResources(bool force)
         return;
     m_nWebResourcesLoaded = now;
     m_webResources.clear();
+    // Whatever this load finds, what an earlier one brings is out of date;
+    // numbers are unique among all slots, so that a message of a slot since
+    // replaced under the same number is never taken for this one's.
+    static uint64_t s_nLoads = 0;
+    m_nWebResourcesLoad = ++s_nLoads;
+    m_bWebResourcesPending = false;
+    for (const std::unique_ptr<CWebResourcesFetch>& fetch : m_webResourcesFetches)
+        fetch->Cancel();
+    std::erase_if(m_webResourcesFetches, [](const std::unique_ptr<CWebResourcesFetch>& fetch) { return fetch->Ended(); });
 
     QString address = m_strWebResources.trimmed();
     if (address.isEmpty())
@@ -114,28 +215,37 @@ void CRequestSocket::LoadWebResources(bool force)
     const int port = url.port(secure ? 443 : 80);
     if (port <= 0 || port > 65535)
         return;
-    QString object = url.path(QUrl::FullyEncoded);
-    if (object.isEmpty())
-        object = QStringLiteral("/");
+    WebResourcesTarget target;
+    target.server = url.host();
+    target.port = uint16_t(port);
+    target.scheme = secure ? HttpScheme::Https : HttpScheme::Http;
+    target.object = url.path(QUrl::FullyEncoded);
+    if (target.object.isEmpty())
+        target.object = QStringLiteral("/");
     if (url.hasQuery())
-        object += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        target.object += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
 
-    QBuffer reply;
-    reply.open(QIODevice::ReadWrite);
-    const int status = HttpCall(url.host(), uint16_t(port), object, QString(), QString(), reply, m_nSlot, {},
-                                secure ? HttpScheme::Https : HttpScheme::Http);
-    const QByteArray document = reply.data();
-    if (status == 0 || document.isEmpty())
+    // The result can only come back as a message to the host's receiver.
+    ISessionHost* host = GetSessionHost();
+    QObject* receiver = host ? host->MessageTarget() : nullptr;
+    if (!receiver)
         return;
-    // An error page is not the menu, whatever it holds.
-    if (status < 200 || status > 299) {
-        Trace(m_nSlot, QStringLiteral("Web Resources loading failed. HTTP status %1.").arg(status));
+    m_bWebResourcesPending = true;
+    m_webResourcesFetches.push_back(
+        std::make_unique<CWebResourcesFetch>(receiver, m_nSlot, m_nWebResourcesLoad, std::move(target)));
+}
+
+void CRequestSocket::ApplyWebResources(uint64_t load, std::vector<RES_MENU_ITEM> items)
+{
+    // The thread that posted has ended or is about to: it is reaped here.
+    std::erase_if(m_webResourcesFetches, [](const std::unique_ptr<CWebResourcesFetch>& fetch) { return fetch->Ended(); });
+    if (load != m_nWebResourcesLoad || !m_bWebResourcesPending)
         return;
-    }
-    std::vector<RES_MENU_ITEM> items;
-    if (const int error = ParseWebResources(document, items); error != 0) {
-        Trace(m_nSlot, QStringLiteral("Web Resources loading failed. Parsing error %1.").arg(error));
-        return;
-    }
+    m_bWebResourcesPending = false;
     m_webResources = std::move(items);
+}
+
+bool CRequestSocket::WebResourcesPending() const
+{
+    return m_bWebResourcesPending;
 }

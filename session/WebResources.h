@@ -1,12 +1,19 @@
 #pragma once
 // The web-resources menu a gateway announces: one entry per link, with
 // separators between groups, as the main frame shows it for the current slot.
+#include "platform/Internet.h"
+#include "session/SlotMessages.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
+
+class QObject;
 
 struct RES_MENU_ITEM {
     QString prefix;          // the item's "time" attribute
@@ -28,3 +35,51 @@ extern std::atomic<int> g_nResourcesRefreshPeriod;
 // has no "menu" either. Separators stand only between two groups that both
 // give items, so the list is empty or begins and ends with an item.
 int ParseWebResources(const QByteArray& document, std::vector<RES_MENU_ITEM>& items);
+
+// What a fetch of the menu brings back to the user interface thread
+// (WM_SLOT_WEBRESOURCES): the items read, empty when the fetch or the
+// document failed (the reason is logged where it failed).
+class CWebResourcesPayload : public CSlotPayload {
+public:
+    std::vector<RES_MENU_ITEM> m_items;
+};
+
+// Where the menu lies, as a request names it.
+struct WebResourcesTarget {
+    QString server;
+    uint16_t port = 80;
+    QString object;   // path and query, "/" at least
+    HttpScheme scheme = HttpScheme::Http;
+};
+
+// One fetch of a slot's menu, on a thread of its own: the user interface
+// thread only starts it and later applies the message it posts, so a server
+// that answers late or never holds up nothing on the screen. The thread
+// touches nothing of the slot: it has copies of what it needs, and the
+// receiver of its message is used only while the fetch is wanted (under
+// the state's lock), so a cancelled fetch posts nothing.
+class CWebResourcesFetch {
+public:
+    // Starts fetching; the result is posted to `receiver` as
+    // WM_SLOT_WEBRESOURCES of `slot` with `number` as the value.
+    CWebResourcesFetch(QObject* receiver, int slot, uint64_t number, WebResourcesTarget target);
+    // Cancels it and waits for the thread up to kStopLimitMs (the request
+    // stops within about a second of the cancel); a thread still running
+    // after that is left on its own, posts nothing and is logged.
+    ~CWebResourcesFetch();
+    CWebResourcesFetch(const CWebResourcesFetch&) = delete;
+    CWebResourcesFetch& operator=(const CWebResourcesFetch&) = delete;
+
+    // The result is no longer wanted: nothing is posted and the request is
+    // stopped. Does not wait.
+    void Cancel();
+    // The thread has finished its work (posted or given up).
+    bool Ended() const;
+
+    static constexpr int kStopLimitMs = 3000;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};

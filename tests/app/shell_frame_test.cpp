@@ -18,6 +18,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -450,6 +455,89 @@ TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
     EXPECT_EQ(shown(), QStringList{QStringLiteral("33044 (No Resources)")});
     EXPECT_FALSE(menu->actions().value(0)->isEnabled());
     http.Stop();
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_nPaints;
+        return QObject::eventFilter(watched, event);
+    }
+    int m_nPaints = 0;
+};
+
+TEST_F(ShellFrame, TheWindowKeepsPaintingWhileTheResourcesServerIsSlowOrSilent)
+{
+    const QByteArray menu("<menu><group><item name=\"Quotes\" link=\"http://q.example/\"/></group></menu>");
+    struct Case {
+        const char* what;
+        responders::ScriptedReply reply;
+        int watchMs;     // how long the window is watched before the server has answered
+        bool answers;
+    } const cases[] = {
+        {"answering after 10 s", responders::ScriptedReply::Delayed(responders::ScriptedReply::Http(200, menu), 10000),
+         9000, true},
+        {"never answering", responders::ScriptedReply::Silence(), 4000, false},
+    };
+    Frame().show();
+    PaintCounter paints;
+    Frame().installEventFilter(&paints);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        responders::CHttpResponder http;
+        ASSERT_TRUE(http.Start());
+        http.Play(c.reply);
+        CRequestSocket* s = App().GetSlot(0);
+
+        // The main thread's loop is probed every 20 ms and asks for a paint
+        // each time; the longest gap between two probes is what the user
+        // would see as a frozen window.
+        QElapsedTimer sinceProbe;
+        qint64 longestGapMs = 0;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, sinceProbe.restart());
+            Frame().update();
+        });
+        auto record = std::make_unique<CLEventEx>();
+        record->SOURCE = QStringLiteral("WebResources");
+        record->EVENT = QStringLiteral("http://127.0.0.1:%1/menu").arg(http.Port());
+        PostSlotMessage(Frame().Relay(), WM_SLOT_PINGINFO, 0, 0,
+                        std::make_unique<CObjectPayload<CLEventEx>>(std::move(record)));
+        const int paintsBefore = paints.m_nPaints;
+        QElapsedTimer watched;
+        watched.start();
+        sinceProbe.start();
+        probe.start();
+        ASSERT_TRUE(PumpUntil([&] { return watched.elapsed() >= c.watchMs; }, c.watchMs + testwait::kHangMs));
+        EXPECT_TRUE(s->WebResourcesPending()) << "the server has not answered yet";
+        EXPECT_EQ(http.Requests().size(), 1);
+        if (c.answers) {
+            ASSERT_TRUE(PumpUntil([&] { return !s->WebResourcesPending(); }));
+            ASSERT_EQ(s->WebResources().size(), 1u);
+            EXPECT_EQ(s->WebResources()[0].name, QStringLiteral("Quotes"));
+        }
+        probe.stop();
+        std::cout << "[ figures  ] resources server " << c.what << ": longest pause of the main thread's loop "
+                  << longestGapMs << " ms over " << watched.elapsed() << " ms, "
+                  << paints.m_nPaints - paintsBefore << " paints\n";
+        // Well below the time the window is watched: a loop that waited on
+        // the network would pause for all of it (a busy machine running the
+        // sanitized suites pauses it for up to a second by itself).
+        EXPECT_LT(longestGapMs, 3000);
+        EXPECT_GE(paints.m_nPaints - paintsBefore, c.watchMs / 200) << "the window stopped painting";
+        // The silent server's fetch is left to the next load: the menu's
+        // address is withdrawn, which cancels it without waiting.
+        s->m_strWebResources.clear();
+        s->LoadWebResources(true);
+        EXPECT_FALSE(s->WebResourcesPending());
+        http.Stop();
+    }
+    Frame().removeEventFilter(&paints);
 }
 
 TEST(ResourcesMenu, CommandsFollowGroupAndPositionAndNeverOpenAnotherRecord)

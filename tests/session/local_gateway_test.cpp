@@ -118,8 +118,11 @@ TEST_F(GatewayFixture, BothLoginFormsAreAccepted)
         EXPECT_EQ(reply.GetHeader(QStringLiteral("SessionID")).toInt(), m_gateway.SessionId());
         for (const char* key : {"ClientID", "TerminalID", "FirmID", "Server", "MarketID", "Version", "RefreshDelay",
                                 "ChainedUpdates", "Reconnect2Support", "UpgradeID", "ServerTime", "BrokerRef",
-                                "DefTrdAccID", "TimeZone", "ZeroTime", "WebResources", "PasswordValidityPeriod"})
+                                "DefTrdAccID", "TimeZone", "ZeroTime", "HomePage", "PasswordValidityPeriod"})
             EXPECT_TRUE(reply.m_headers.contains(QString::fromLatin1(key))) << key;
+        // It serves no web-resources menu, so it names no address for one
+        // (the terminal would fetch it at every connect).
+        EXPECT_FALSE(reply.m_headers.contains(QStringLiteral("WebResources")));
         if (c.key) {
             EXPECT_EQ(m_gateway.LastSessionKey(), sessionKey) << "the gateway decrypted the client's session key";
         }

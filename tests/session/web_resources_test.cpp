@@ -3,6 +3,7 @@
 // over HTTP - when it reloads, the slash it appends, and the empty menu with
 // a logged reason when the server or the document fails.
 #include "support/SessionHarness.h"
+#include "tests/support/EventWait.h"
 
 #include "core/EventList.h"
 #include "core/LogSettings.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +123,13 @@ protected:
         return QByteArray("<menu><group><item name=\"") + name + "\" link=\"http://x.example\"/></group></menu>";
     }
     void Play(const QByteArray& body, int status = 200) { m_http.Play(ScriptedReply::Http(status, body)); }
+    // A load as the user interface thread makes it: started, then its
+    // result applied when the fetch's message arrives.
+    void Load(bool force)
+    {
+        m_s.LoadWebResources(force);
+        ASSERT_TRUE(testwait::Until([&] { return !m_s.WebResourcesPending(); }));
+    }
     QStringList Names() const
     {
         QStringList names;
@@ -148,7 +159,7 @@ protected:
 TEST_F(WebResourcesLoad, ReloadsOnlyAfterThePeriodUnlessForced)
 {
     Play(Menu("first"));
-    m_s.LoadWebResources(false);
+    Load(false);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("first")});
     ASSERT_EQ(m_http.Requests().size(), 1);
     EXPECT_EQ(m_http.Requests()[0].target, QByteArray("/menu/resources/")) << "a slash is appended to the path";
@@ -156,16 +167,16 @@ TEST_F(WebResourcesLoad, ReloadsOnlyAfterThePeriodUnlessForced)
     // Four minutes after the last load: too early. Five: due.
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     m_s.m_nWebResourcesLoaded = now - 4 * 60;
-    m_s.LoadWebResources(false);
+    Load(false);
     EXPECT_EQ(m_http.Requests().size(), 1);
     Play(Menu("second"));
     m_s.m_nWebResourcesLoaded = now - 5 * 60 - 1;
-    m_s.LoadWebResources(false);
+    Load(false);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("second")});
 
     // A new address from a keep-alive loads at once.
     Play(Menu("third"));
-    m_s.LoadWebResources(true);
+    Load(true);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("third")});
     EXPECT_EQ(m_http.Requests().size(), 3);
 }
@@ -174,13 +185,13 @@ TEST_F(WebResourcesLoad, SwitchedOffOrDownloadingLoadsNothing)
 {
     Play(Menu("never"));
     g_nResourcesRefreshPeriod = 0;
-    m_s.LoadWebResources(true);
+    Load(true);
     g_nResourcesRefreshPeriod = 5;
     m_s.m_bDownloadMode = 1;
-    m_s.LoadWebResources(true);
+    Load(true);
     m_s.m_bDownloadMode = 0;
     m_s.m_bDownloadRequested = 1;
-    m_s.LoadWebResources(true);
+    Load(true);
     m_s.m_bDownloadRequested = 0;
     EXPECT_TRUE(m_s.WebResources().empty());
     EXPECT_TRUE(m_http.Requests().isEmpty());
@@ -188,7 +199,7 @@ TEST_F(WebResourcesLoad, SwitchedOffOrDownloadingLoadsNothing)
     // No address, or one that is no web address: nothing fetched either.
     for (const char* address : {"   ", "ftp://127.0.0.1/menu", "http://"}) {
         m_s.m_strWebResources = QString::fromLatin1(address);
-        m_s.LoadWebResources(true);
+        Load(true);
     }
     EXPECT_TRUE(m_http.Requests().isEmpty());
 }
@@ -213,17 +224,105 @@ TEST_F(WebResourcesLoad, FailuresLeaveTheMenuEmptyWithAReason)
         SCOPED_TRACE(c.what);
         // A good menu first, so that the failure visibly empties it.
         Play(Menu("good"));
-        m_s.LoadWebResources(true);
+        Load(true);
         ASSERT_EQ(Names(), QStringList{QStringLiteral("good")});
         const size_t before = EventCount();
         m_http.Play(c.reply);
-        m_s.LoadWebResources(true);
+        Load(true);
         EXPECT_TRUE(m_s.WebResources().empty());
         const QString lines = EventsSince(before).join(QLatin1Char('\n'));
         const QString expected = c.logged ? QStringLiteral("2: Web Resources loading failed. %1").arg(QLatin1String(c.logged))
                                           : QStringLiteral("2: Connection to 127.0.0.1");
         EXPECT_TRUE(lines.contains(expected)) << lines.toStdString();
     }
+}
+
+TEST_F(WebResourcesLoad, OnlyTheLastLoadsResultBecomesTheMenu)
+{
+    // A slow server still busy with the first address when the gateway
+    // names another: the second menu shows, and the first one's late answer
+    // neither replaces it nor ends the wait for it.
+    m_http.Play(ScriptedReply::Delayed(ScriptedReply::Http(200, Menu("late")), 1500));
+    m_s.LoadWebResources(true);
+    ASSERT_TRUE(testwait::Until([&] { return m_http.Requests().size() == 1; }));
+    CHttpResponder second;
+    ASSERT_TRUE(second.Start());
+    second.Play(ScriptedReply::Http(200, Menu("current")));
+    m_s.m_strWebResources = QStringLiteral("http://127.0.0.1:%1/other").arg(second.Port());
+    Load(true);
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("current")});
+    // Once the first fetch's thread has ended, whatever it posted has
+    // been handled.
+    ASSERT_TRUE(testwait::Until([&] {
+        return std::all_of(m_s.m_webResourcesFetches.begin(), m_s.m_webResourcesFetches.end(),
+                           [](const auto& fetch) { return fetch->Ended(); });
+    }));
+    testwait::RunPending();
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("current")});
+    EXPECT_FALSE(m_s.WebResourcesPending());
+}
+
+// The fetch by itself: a receiver that records what reaches it.
+class FetchReceiver : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        SlotMessageEvent* message = SlotMessageEvent::From(this, e);
+        if (!message)
+            return QObject::event(e);
+        ++m_nMessages;
+        m_nLastValue = message->Value();
+        if (auto* menu = message->PayloadAs<CWebResourcesPayload>())
+            m_nItems = int(menu->m_items.size());
+        return true;
+    }
+    int m_nMessages = 0;
+    int64_t m_nLastValue = 0;
+    int m_nItems = -1;
+};
+
+WebResourcesTarget TargetOf(const CHttpResponder& http)
+{
+    WebResourcesTarget target;
+    target.server = QStringLiteral("127.0.0.1");
+    target.port = http.Port();
+    target.object = QStringLiteral("/menu/");
+    return target;
+}
+
+TEST(WebResourcesFetch, PostsItsResultAsAMessageOfTheSlot)
+{
+    CHttpResponder http;
+    ASSERT_TRUE(http.Start());
+    http.Play(ScriptedReply::Http(200, "<menu><g><item name=\"A\" link=\"a\"/><item name=\"B\" link=\"b\"/></g></menu>"));
+    FetchReceiver receiver;
+    CWebResourcesFetch fetch(&receiver, 3, 41, TargetOf(http));
+    ASSERT_TRUE(testwait::Until([&] { return receiver.m_nMessages > 0; }));
+    EXPECT_EQ(receiver.m_nMessages, 1);
+    EXPECT_EQ(receiver.m_nLastValue, 41);
+    EXPECT_EQ(receiver.m_nItems, 2);
+    EXPECT_TRUE(testwait::Until([&] { return fetch.Ended(); }));
+}
+
+TEST(WebResourcesFetch, AServerThatNeverAnswersHoldsUpNeitherTheCallerNorTheEnd)
+{
+    CHttpResponder http;
+    ASSERT_TRUE(http.Start());
+    http.Play(ScriptedReply::Silence());
+    FetchReceiver receiver;
+    QElapsedTimer clock;
+    clock.start();
+    auto fetch = std::make_unique<CWebResourcesFetch>(&receiver, 3, 7, TargetOf(http));
+    EXPECT_LT(clock.elapsed(), 500) << "starting the fetch waited on the server";
+    ASSERT_TRUE(testwait::Until([&] { return http.Requests().size() == 1; }));
+    EXPECT_FALSE(fetch->Ended());
+    // Ending it cancels the request: the thread ends well within the limit
+    // (the time-outs of a request are a minute) and posts nothing.
+    clock.restart();
+    fetch.reset();
+    EXPECT_LT(clock.elapsed(), CWebResourcesFetch::kStopLimitMs);
+    testwait::RunPending();
+    EXPECT_EQ(receiver.m_nMessages, 0);
 }
 
 } // namespace

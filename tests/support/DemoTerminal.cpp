@@ -142,6 +142,20 @@ bool CDemoTerminal::StartServers(const DemoTerminalOptions& options, QString* er
     return m_history->Start(0, error);
 }
 
+bool CDemoTerminal::RestartGateway(QString* error)
+{
+    if (!m_gateway) {
+        if (error)
+            *error = QStringLiteral("no gateway");
+        return false;
+    }
+    const int port = m_gateway->Port();
+    const gateway::Scenario scenario = m_gateway->GetScenario();
+    m_gateway.reset();
+    m_gateway = std::make_unique<gateway::CLocalGateway>(scenario);
+    return m_gateway->Start(port, QStringLiteral("127.0.0.1"), error);
+}
+
 bool CDemoTerminal::WriteProfile(QString* error)
 {
     QFile source(QStringLiteral(VL_SOURCE_DIR "/scripts/demo-profile.ini"));

@@ -78,6 +78,10 @@ public:
     bool Start(const DemoTerminalOptions& options = DemoTerminalOptions(), QString* error = nullptr);
     // Values written into the profile file before the terminal starts.
     void EditProfile(const std::function<void(CProfile&)>& edit);
+    // The gateway killed (its connections dropped without a word) and a new
+    // one with the same market started on its port: a new gateway session,
+    // as when the program is started again. False with the reason.
+    bool RestartGateway(QString* error = nullptr);
 
     CVormlinkApp& App() const { return *m_app; }
     CMainFrame& Frame() const { return *m_app->MainFrame(); }

@@ -820,7 +820,8 @@ QMap<QString, QString> CLocalGateway::Resources() const
     lines[QStringLiteral("Description")] = QStringLiteral("Local test gateway");
     lines[QStringLiteral("HomePage")] = QStringLiteral("http://127.0.0.1/");
     lines[QStringLiteral("Feedback")] = QStringLiteral("http://127.0.0.1/feedback");
-    lines[QStringLiteral("WebResources")] = QStringLiteral("http://127.0.0.1/resources.xml");
+    // No web-resources address by default: the terminal would fetch it at
+    // every connect from a server that is not there.
     for (auto it = m_scenario.resources.constBegin(); it != m_scenario.resources.constEnd(); ++it)
         lines[it.key()] = it.value();
     return lines;

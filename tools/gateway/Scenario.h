@@ -102,6 +102,8 @@ struct Scenario {
     QMap<QString, QString> pingHeaders;
     // The addresses the login and the keep-alive announce (Description,
     // HomePage, Feedback, WebResources); an empty map keeps the defaults.
+    // The gateway serves no web-resources menu itself, so it announces that
+    // address only when the scenario names one (a server the test runs).
     QMap<QString, QString> resources;
     uint32_t seed = 1;
     int maxConnections = 64;

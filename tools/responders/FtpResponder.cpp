@@ -2,14 +2,16 @@
 
 #include "tools/responders/SocketWaits.h"
 
+#include "platform/HappensBefore.h"
+
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <future>
+#include <mutex>
 
 namespace responders {
 
@@ -42,7 +44,8 @@ QString Resolve(const QString& cwd, const QString& name)
 struct CFtpResponder::State {
     explicit State(FtpScenario s) : scenario(std::move(s)) {}
     const FtpScenario scenario;
-    mutable QMutex lock;
+    // A standard mutex: ThreadSanitizer sees what it orders.
+    mutable std::mutex lock;
     QStringList commands;
     std::atomic<qint64> bytesSent{0};
     std::atomic<bool> sending{false};
@@ -51,7 +54,7 @@ struct CFtpResponder::State {
 
     void Record(const QString& line)
     {
-        QMutexLocker l(&lock);
+        std::lock_guard l(lock);
         commands.append(line);
     }
     bool FolderExists(const QString& path) const
@@ -73,6 +76,15 @@ public:
 
 protected:
     void run() override
+    {
+        Body();
+        // QThread::wait ends inside Qt, out of ThreadSanitizer's sight: what
+        // this thread did is handed over to the thread that waited.
+        HandOver(m_state.get());
+    }
+
+private:
+    void Body()
     {
         QTcpServer server;
         if (!server.listen(QHostAddress::LocalHost, 0)) {
@@ -303,6 +315,7 @@ bool CFtpResponder::Start(QString* error)
     if (failure.isEmpty())
         return true;
     m_thread->wait();
+    TakeOver(m_state.get());
     m_thread.reset();
     if (error)
         *error = failure;
@@ -315,6 +328,7 @@ void CFtpResponder::Stop()
         return;
     m_state->stop = true;
     m_thread->wait();
+    TakeOver(m_state.get());
     m_thread.reset();
 }
 
@@ -325,7 +339,7 @@ uint16_t CFtpResponder::Port() const
 
 QStringList CFtpResponder::Commands() const
 {
-    QMutexLocker l(&m_state->lock);
+    std::lock_guard l(m_state->lock);
     return m_state->commands;
 }
 

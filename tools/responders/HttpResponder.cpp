@@ -2,9 +2,10 @@
 
 #include "tools/responders/SocketWaits.h"
 
+#include "platform/HappensBefore.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMutex>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <deque>
+#include <mutex>
 #include <future>
 
 namespace responders {
@@ -68,8 +70,15 @@ ScriptedReply ScriptedReply::Silence()
     return r;
 }
 
+ScriptedReply ScriptedReply::Delayed(ScriptedReply reply, int delayMs)
+{
+    reply.delayMs = delayMs;
+    return reply;
+}
+
 struct CHttpResponder::State {
-    mutable QMutex lock;
+    // A standard mutex: ThreadSanitizer sees what it orders.
+    mutable std::mutex lock;
     std::deque<ScriptedReply> script;
     ScriptedReply fallback = ScriptedReply::Http(404, "no scripted reply");
     QList<RecordedRequest> requests;
@@ -80,7 +89,7 @@ struct CHttpResponder::State {
 
     ScriptedReply Next()
     {
-        QMutexLocker l(&lock);
+        std::lock_guard l(lock);
         if (script.empty())
             return fallback;
         ScriptedReply r = script.front();
@@ -161,6 +170,15 @@ public:
 protected:
     void run() override
     {
+        Body();
+        // QThread::wait ends inside Qt, out of ThreadSanitizer's sight: what
+        // this thread did is handed over to the thread that waited.
+        HandOver(m_state.get());
+    }
+
+private:
+    void Body()
+    {
         std::unique_ptr<QSslConfiguration> tls;
         if (!m_state->certificatePem.isEmpty()) {
             tls = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
@@ -206,7 +224,7 @@ private:
         if (!ReadRequest(socket, request, stop))
             return;
         {
-            QMutexLocker l(&m_state->lock);
+            std::lock_guard l(m_state->lock);
             m_state->requests.append(request);
         }
         const ScriptedReply reply = m_state->Next();
@@ -217,6 +235,16 @@ private:
                 socket.readAll();
             }
             return;
+        }
+        if (reply.delayMs > 0) {
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < reply.delayMs) {
+                if (stop.load() || !Alive(socket))
+                    return;
+                socket.waitForReadyRead(kSliceMs);
+                socket.readAll();
+            }
         }
         const QByteArray bytes = reply.cutAfter >= 0 ? reply.bytes.left(reply.cutAfter) : reply.bytes;
         WriteAll(socket, bytes, stop, kWriteLimitMs);
@@ -253,6 +281,7 @@ bool CHttpResponder::Start(QString* error)
     if (failure.isEmpty())
         return true;
     m_thread->wait();
+    TakeOver(m_state.get());
     m_thread.reset();
     if (error)
         *error = failure;
@@ -265,6 +294,7 @@ void CHttpResponder::Stop()
         return;
     m_state->stop = true;
     m_thread->wait();
+    TakeOver(m_state.get());
     m_thread.reset();
 }
 
@@ -275,19 +305,19 @@ uint16_t CHttpResponder::Port() const
 
 void CHttpResponder::Play(const ScriptedReply& reply)
 {
-    QMutexLocker l(&m_state->lock);
+    std::lock_guard l(m_state->lock);
     m_state->script.push_back(reply);
 }
 
 void CHttpResponder::SetDefault(const ScriptedReply& reply)
 {
-    QMutexLocker l(&m_state->lock);
+    std::lock_guard l(m_state->lock);
     m_state->fallback = reply;
 }
 
 QList<RecordedRequest> CHttpResponder::Requests() const
 {
-    QMutexLocker l(&m_state->lock);
+    std::lock_guard l(m_state->lock);
     return m_state->requests;
 }
 

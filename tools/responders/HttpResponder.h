@@ -35,6 +35,9 @@ struct ScriptedReply {
     bool silent = false;
     // Send only this many bytes, then close: a transfer that breaks off.
     qsizetype cutAfter = -1;
+    // Hold the reply back this long after the request was read (a slow
+    // server); the client may leave meanwhile.
+    int delayMs = 0;
 
     // A status line, the header lines, Content-Length (unless told not to)
     // and the body. The connection closes after it.
@@ -42,6 +45,8 @@ struct ScriptedReply {
                               bool withContentLength = true);
     static ScriptedReply Raw(const QByteArray& bytes);
     static ScriptedReply Silence();
+    // The reply, sent only after delayMs.
+    static ScriptedReply Delayed(ScriptedReply reply, int delayMs);
 };
 
 class CHttpResponder {
