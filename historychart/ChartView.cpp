@@ -214,6 +214,16 @@ void CChartView::OpenMetaStockSecurity()
     LoadChartObjects();
     SetCompression(m_nCompression);
     SetScaleX(m_nScaleX, false);
+    // A folder's security gains no bars while it is shown: the room kept
+    // right of the last bar for new ones is a bar's, not a minute's worth
+    // counted in bars (which left much of a daily chart empty).
+    const CPlotSeries& price = m_plot.m_series[0];
+    if (price.m_nBarCount > 1) {
+        const int64_t span = int64_t(price.m_bars[price.m_nBarCount - 1].start) - price.m_bars[0].start;
+        const int64_t bar = std::max<int64_t>(span / (price.m_nBarCount - 1), 1);
+        m_nRightBarrier = int32_t(std::clamp<int64_t>(std::min<int64_t>(m_nRightBarrier, bar), 0, INT32_MAX));
+        m_plot.SetRightBarrier(m_nRightBarrier);
+    }
     FitTimeRange();
     m_plot.update();
 }

@@ -276,10 +276,12 @@ TEST_F(ChartLayout, CaptionsAndToolsStandInStripsOfTheirPanesOffTheBars)
                  &page.m_Inspector, &page.m_Toolbar, &page.m_Legend, &page.m_Legend2, &m_chart.m_PageSelector}) {
             if (tool->LayoutRect.IsEmpty())
                 continue;
-            // In the strip, or (where the strip was full) at least never over the bars' range.
+            // In the strip, unless the strip reached its most (half the pane).
             const Edges& r = tool->LayoutRect;
             const bool inStrip = r.bottom <= l.priceHead.bottom;
-            EXPECT_TRUE(inStrip || w < 400) << where << " tool " << tool->Id;
+            const bool full = l.priceHead.Height() >= l.pricePane.Height() / 2;
+            EXPECT_TRUE(inStrip || full) << where << " tool " << tool->Id << " " << Show(r) << " strip "
+                                             << Show(l.priceHead) << " pane " << Show(l.pricePane);
         }
         for (const CPageLayout::Caption& caption : l.captions)
             EXPECT_TRUE(Inside(caption.box, l.priceHead) || Inside(caption.box, l.indicatorHeads[0])) << where;

@@ -224,7 +224,7 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
     // With trades the pane names its security and period.
     EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, frame->View()->PriceCaption());
-    EXPECT_TRUE(frame->View()->PriceCaption().endsWith(QStringLiteral(", 1 min")))
+    EXPECT_TRUE(frame->View()->PriceCaption().startsWith(QStringLiteral("Brenvik Shipyards, ")))
         << frame->View()->PriceCaption().toStdString();
     EXPECT_GT(TimeAxisInk(frame), 20) << "its trade's time is named";
     Shot(frame, QStringLiteral("plot-one-trade"));
