@@ -15,6 +15,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -61,6 +62,9 @@ DialogHook<ChartWindowEditorFactory>& ChartWindowEditor()
 }
 
 const QString kChartsSection = QStringLiteral("Charts2\\Global");
+// The MetaStock chart windows open at the last exit, "Window<n>" below it.
+const QString kMetaStockWindows = QStringLiteral("Charts\\MetaStockWindows");
+constexpr int kMostMetaStockWindows = 64;
 
 // The saved windows' names: the sub-keys of the section, as the profile
 // file holds them on disk.
@@ -272,6 +276,65 @@ void CVormlinkApp::SaveChartWindows()
         if (!open.contains(name) && p->HasEntry(GetChartKey(name), QStringLiteral("ZOrder")))
             p->WriteProfileInt(GetChartKey(name), QStringLiteral("ZOrder"), -1);
     p->WriteProfileInt(kChartsSection, QStringLiteral("Charts"), int(open.size()));
+    SaveMetaStockWindows(*p);
+}
+
+void CVormlinkApp::SaveMetaStockWindows(CProfile& p)
+{
+    // Bottom first, as the real-time charts: the last reopened ends on top.
+    p.DeleteProfileEntry(kMetaStockWindows);
+    int count = 0;
+    for (QMdiSubWindow* sub : m_pMainFrame->MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+        const auto* window = dynamic_cast<const IMetaStockWindow*>(sub);
+        auto* frame = dynamic_cast<CChildFrameBase*>(sub);
+        QString folder;
+        master_record record{};
+        if (!window || !frame || frame->NoSave() || !window->MetaStockSource(folder, record) ||
+            count >= kMostMetaStockWindows)
+            continue;
+        const QString key = kMetaStockWindows + QStringLiteral("\\Window%1").arg(count++);
+        p.WriteProfileString(key, QStringLiteral("Folder"), folder);
+        p.WriteProfileBinary(key, QStringLiteral("Record"),
+                             QByteArray(reinterpret_cast<const char*>(&record), sizeof(master_record)));
+        p.WriteProfileInt(key, QStringLiteral("SpaceID"), frame->Space());
+        p.WriteProfileBinary(key, QStringLiteral("WP"), EncodeWindowPlacement(CurrentWindowPlacement(frame)));
+    }
+    p.WriteProfileInt(kMetaStockWindows, QStringLiteral("Count"), count);
+}
+
+void CVormlinkApp::RestoreMetaStockWindows(CProfile& p)
+{
+    const int count = std::clamp(p.GetProfileInt(kMetaStockWindows, QStringLiteral("Count"), 0), 0,
+                                 kMostMetaStockWindows);
+    for (int i = 0; i < count; ++i) {
+        const QString key = kMetaStockWindows + QStringLiteral("\\Window%1").arg(i);
+        const QString folder = p.GetProfileString(key, QStringLiteral("Folder"));
+        QByteArray bytes;
+        if (folder.isEmpty() || !p.GetProfileBinary(key, QStringLiteral("Record"), bytes) ||
+            bytes.size() != qsizetype(sizeof(master_record))) {
+            LogTrace(QStringLiteral("The MetaStock chart saved as %1 names no security; it is not opened.").arg(key));
+            continue;
+        }
+        std::memcpy(&m_masterRecord, bytes.constData(), sizeof(master_record));
+        m_strMetastockFolder = folder;
+        m_bMetastock = 1;
+        m_pending.kind = QString::fromLatin1(kKindChart);
+        m_pending.positionGiven = 0;
+        m_pending.data = 0;
+        m_pending.visible = 1;
+        CChildFrameBase* frame = OpenPendingWindow();
+        if (!frame)
+            continue;
+        frame->SetSpace(p.GetProfileInt(key, QStringLiteral("SpaceID"), frame->Space()));
+        WindowPlacement placement;
+        if (p.GetProfileBinary(key, QStringLiteral("WP"), bytes) && DecodeWindowPlacement(bytes, placement)) {
+            frame->setGeometry(placement.normal);
+            if (placement.showCmd == WindowPlacement::ShowMaximized)
+                frame->showMaximized();
+            else if (placement.showCmd == WindowPlacement::ShowMinimized)
+                frame->showMinimized();
+        }
+    }
 }
 
 void CVormlinkApp::RestoreChartWindows()
@@ -279,6 +342,7 @@ void CVormlinkApp::RestoreChartWindows()
     CProfile* p = m_profile.get();
     if (!p)
         return;
+    RestoreMetaStockWindows(*p);
     const int count = p->GetProfileInt(kChartsSection, QStringLiteral("Charts"), 0);
     // The saved windows with a place below the count reopen in the order of
     // their places; an entry without a caption is no saved window. The work

@@ -50,6 +50,16 @@ ChartWindowEditorFactory GetChartWindowEditorFactory();
 QString ChartNameOfKey(const QString& key);
 
 // A real-time chart window's frame implements it besides CChildFrameBase.
+// A window that shows a security of a MetaStock folder: what opens it
+// again after a restart.
+class IMetaStockWindow {
+public:
+    virtual ~IMetaStockWindow() = default;
+    // The folder and the master record of the security shown; false while
+    // the window shows none.
+    virtual bool MetaStockSource(QString& folder, master_record& record) const = 0;
+};
+
 class IChartWindow {
 public:
     virtual ~IChartWindow() = default;

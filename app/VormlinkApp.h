@@ -151,6 +151,9 @@ public:
     static QString GetChartKey(const QString& name);
     void OpenSavedChart(const QString& name);
     void RestoreChartWindows();
+    // The MetaStock chart windows open at exit, and again after a start.
+    void SaveMetaStockWindows(CProfile& profile);
+    void RestoreMetaStockWindows(CProfile& profile);
     // Writes which chart windows are open, in their stacking order, so that
     // the next start reopens them: "Charts" and each window's "Caption",
     // "ZOrder", "SpaceID" and placement; a saved window that is not open

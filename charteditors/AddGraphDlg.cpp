@@ -86,7 +86,7 @@ CAddGraphDialog::CAddGraphDialog(int slot, QWidget* parent) : QDialog(parent), m
     fields->addWidget(m_name, 0, 1, 1, 2);
     fields->addWidget(label(QStringLiteral("&Ticker:"), m_ticker), 1, 0);
     fields->addWidget(m_ticker, 1, 1, 1, 2);
-    fields->addWidget(label(QStringLiteral("&Exhange ID:"), m_market), 2, 0);
+    fields->addWidget(label(QStringLiteral("&Exchange ID:"), m_market), 2, 0);
     fields->addWidget(m_market, 2, 1, 1, 2);
     auto* depthRow = new QHBoxLayout;
     depthRow->setSpacing(2);

@@ -130,6 +130,10 @@ bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPa
     for (CChart* c : m_items)
         c->m_bSelectedInEditor = c == &chart ? 1 : 0;
     m_nFontMode = infoPane ? 1 : 0;
+    // Titled as the command that opened it: "Chart Properties..." from the
+    // chart pane, "Info Pane Properties..." from the info pane.
+    m_strTitle = infoPane ? QStringLiteral("Info Pane Properties") : QStringLiteral("Chart Properties");
+    setWindowTitle(m_strTitle);
     m_bCanAddRemove = true;
     // The application keeps the editor, so no window parents it: it opens
     // over the owner's window until its own place is saved.
@@ -275,7 +279,7 @@ void CChartCollectionEditor::FillList(bool select)
             }
         }
     }
-    m_c.list->viewport()->update();
+    m_c.list->FitColumnsToContents();
 }
 
 std::vector<CChart*> CChartCollectionEditor::SelectedCharts() const

@@ -82,7 +82,7 @@ const RowDef kRows[kRowCount] = {
     {1, 5011, RowKind::Int, "", true},   // 21 "Pen Width"
     {1, 4126, RowKind::Double, "%.6g%%", true},   // 22 "Opacity"
     {1, 4374, RowKind::Int, "%d%%", true},   // 23 "Contrast"
-    {1, 4375, RowKind::Int, "%d%%", true},   // 24 "Saturity"
+    {1, 4375, RowKind::Int, "%d%%", true},   // 24 "Saturation"
     {1, 4097, RowKind::Bool, "", true},   // 25 "Show Last Value"
     {1, 4438, RowKind::Combo, "", true},   // 26 "Last Value Field"
     {2, 4323, RowKind::MetaStock, "", true},   // 27 "MetaStock Instrument"

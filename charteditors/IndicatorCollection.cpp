@@ -70,7 +70,7 @@ const char* const kKindNames[] = {
     "Keltner Channels",
     "Linear Regression Index",
     "Linear Regression Slope",
-    "MA Convergence/Diveregence",
+    "MA Convergence/Divergence",
     "Momentum",
     "Money Flow Index",
     "Moving Average",
@@ -181,7 +181,7 @@ const graphrows::RowDef kRows[kRowCount] = {
     {2, 4109, RowKind::Combo, "", true},   // 20 "Price Field"
     {2, 4110, RowKind::Combo, "", true},   // 21 "Average Method"
     {2, 4141, RowKind::Bool, "", true},   // 22 "Volume Adjusted"
-    {2, 4147, RowKind::Bool, "", true},   // 23 "Volune In Trades"
+    {2, 4147, RowKind::Bool, "", true},   // 23 "Volume In Trades"
     {2, 4146, RowKind::Bool, "", true},   // 24 "Oscillator"
     {2, 4142, RowKind::Double, "", true},   // 25 "Deviations"
     {2, 4162, RowKind::Double, "", true},   // 26 "Initial Step"

@@ -182,7 +182,11 @@ void COpenChartDlg::LoadEntries()
         entry.name = name;
         entry.caption = profile->GetProfileString(key, QStringLiteral("Caption")).left(kMaxText);
         entry.spaceId = profile->GetProfileInt(key, QStringLiteral("SpaceID"), 0);
-        entry.opened = FindFrame(name) != nullptr;
+        // An open window's caption is its title now, renamed or not.
+        const CChildFrameBase* frame = FindFrame(name);
+        entry.opened = frame != nullptr;
+        if (frame)
+            entry.caption = frame->windowTitle().left(kMaxText);
         m_entries.push_back(entry);
     }
 }
@@ -224,6 +228,7 @@ void COpenChartDlg::FillList()
         }
     }
     m_pList->setUpdatesEnabled(true);
+    m_pList->FitColumnsToContents();
     m_pList->horizontalScrollBar()->setValue(hscroll);
     m_pList->verticalScrollBar()->setValue(vscroll);
     m_pList->viewport()->update();

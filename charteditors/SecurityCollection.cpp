@@ -222,7 +222,7 @@ void CSecurityCollection::BuildProperties()
         {2, "    Fixed Buy Price", GridRowKind::Text, kBuyPrice, true},
         {2, "Initial Sell Price Mode", GridRowKind::Combo, kSellMode, true},
         {2, "    Fixed Sell Price", GridRowKind::Text, kSellPrice, true},
-        {2, "Inital Amount Mode", GridRowKind::Combo, kAmountMode, true},
+        {2, "Initial Amount Mode", GridRowKind::Combo, kAmountMode, true},
         {2, "    Fixed Amount", GridRowKind::Int, kAmount, true},
         {3, "Export to Excel", GridRowKind::Bool, kExport, true},
         {3, "Security Symbol", GridRowKind::Text, kSymbol, true},

@@ -4,12 +4,16 @@
 #include "app/VormlinkApp.h"
 #include "charts/ChartHost.h"
 #include "charts/ChartPage.h"
+#include "charts/PageDraw.h"
+#include "controls/TipTable.h"
 #include "resources/ResourceImages.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QSplitter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -127,6 +131,25 @@ int CChart::OnCreate()
     // Hovering highlights parts and picks cursors without a button down.
     setMouseTracking(true);
     return 0;
+}
+
+bool CChart::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QString tip;
+    if (m_nPaneMode == 0 && !m_pInPlaceEdit)
+        for (const auto& page : m_pages)
+            if (tip.isEmpty() && !page->m_rcPage.IsEmpty() && PtInRect(page->m_rcPage, help->pos().x(), help->pos().y()))
+                tip = BarTipText(*page, help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), TipTableHtml(tip), this, QRect(), toolTipDuration());
+    return true;
 }
 
 CChartPage* CChart::GetCurrentPage() const

@@ -268,6 +268,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // The tooltip over a bar: its time and prices (see BarTipText).
+    bool event(QEvent* event) override;
 
 private:
     bool m_bCreated = false;

@@ -21,7 +21,6 @@ constexpr int kPaneGap = 3;             // between the price pane and an indicat
 constexpr int kScrollThickness = 4;     // the page's scroll bars
 constexpr int kOrderbookWidth = 140;    // what a shown order book takes at the page's right edge
 constexpr int kMarkHalf = 4;            // a mark is a 9 x 9 square around its point
-constexpr int kToolGap = 2;             // between tools pushed apart in the left column
 constexpr int kInspectorArrow = 15;     // the period arrows' width
 
 int Clamp(int value, int low, int high)
@@ -44,12 +43,6 @@ Edges KeepInside(Edges r, const Edges& bounds)
     r.right = std::min(r.right, bounds.right);
     r.bottom = std::min(r.bottom, bounds.bottom);
     return r;
-}
-
-bool Intersects(const Edges& a, const Edges& b)
-{
-    return !a.IsEmpty() && !b.IsEmpty() && a.left < b.right && b.left < a.right && a.top < b.bottom &&
-           b.top < a.bottom;
 }
 
 // The tool's Rect and LayoutRect, as the placement operations keep them.
@@ -184,6 +177,20 @@ struct PageContext {
     const ChartMetrics& metrics;
     CPageLayout& layout;
     int fh;
+    QSize reserve = QSize();            // the page selector's room in the price pane's strip
+    // Where the tools at their first places stand in the price pane's strip.
+    std::vector<std::pair<const CChartTool*, QPoint>> headPlaces;
+
+    // The place of a tool in the strip; false when it stands on its own.
+    bool HeadPlace(const CChartTool& tool, QPoint& at) const
+    {
+        for (const auto& [t, p] : headPlaces)
+            if (t == &tool) {
+                at = p;
+                return true;
+            }
+        return false;
+    }
 };
 
 // The width of the price scale: the widest price label the page's graphs
@@ -266,6 +273,164 @@ void LayoutBars(PageContext& c)
     }
 }
 
+// The values keep off a pane's edges: the range grows by a few pixels'
+// worth above and below, so that the highest and lowest bars and a line on
+// a fixed bound stand inside the pane, clear of its frame.
+void AddValueMargin(CPaneScale& scale)
+{
+    const int h = scale.pane.Height();
+    const int margin = std::clamp(h / 20, 2, 12);
+    const double range = scale.maximum - scale.minimum;
+    if (!scale.valid || !(range > 0) || h - 1 <= 2 * margin + 4)
+        return;
+    const double perPixel = range / double(h - 1 - 2 * margin);
+    scale.maximum += margin * perPixel;
+    scale.minimum -= margin * perPixel;
+}
+
+Edges InspectorRect(const PageContext& c, QPoint at);
+Edges ToolbarRect(CChartToolbar& bar, QPoint at);
+bool AtFirstPlace(const CChartTool& tool, QPoint place);
+
+// The first places of the tools that stand in the price pane's strip.
+constexpr QPoint kInspectorPlace(0, 0);
+constexpr QPoint kToolbarPlace(0, 20);
+constexpr QPoint kLegendPlace(0, 40);
+constexpr QPoint kLegend2Place(4, 4);
+constexpr int kHeadGap = 6;     // between things side by side in a strip
+
+// A legend's size: a row per entry; its depth boxes outside it, on the right.
+QSize LegendSize(const PageContext& c, const std::vector<QString>& texts, const std::vector<QString>& outside)
+{
+    if (texts.empty())
+        return QSize();
+    const int rowHeight = c.fh + 3;
+    const int box = std::max(7, c.fh - 5);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, c.metrics.TextWidth(text));
+    int outsideWidth = 0;
+    for (const QString& text : outside)
+        outsideWidth = std::max(outsideWidth, c.metrics.TextWidth(text) + 8);
+    return QSize(4 + box + 5 + widest + 6 + (outsideWidth ? outsideWidth + 3 : 0), int(texts.size()) * rowHeight + 4);
+}
+
+std::vector<QString> GraphTexts(const CChartPage& page)
+{
+    std::vector<QString> texts;
+    for (const auto& graph : page.m_graphs)
+        texts.push_back(graph->GetText());
+    return texts;
+}
+
+std::vector<QString> DepthTexts(const CChartPage& page)
+{
+    std::vector<QString> texts;
+    if (page.m_bEnableHistory)
+        for (const auto& graph : page.m_graphs)
+            texts.push_back(QString::number(graph->m_nHistoryDepth));
+    return texts;
+}
+
+std::vector<QString> IndicatorTexts(CChartPage& page)
+{
+    std::vector<QString> texts;
+    if (CGraph* current = page.GetCurrentGraph())
+        for (const auto& indicator : current->m_indicators)
+            texts.push_back(indicator->GetText());
+    return texts;
+}
+
+// Whether the second legend stands in the strip: at its first place, or
+// beside a first legend that stands there and holds it.
+bool Legend2InHead(const CChartPage& page, bool legendInHead)
+{
+    if (page.m_Legend.Magneted && page.m_Legend.IsVisible())
+        return legendInHead;
+    return AtFirstPlace(page.m_Legend2, kLegend2Place);
+}
+
+// The price pane's strip: the tools at their first places and the room
+// for the page selector in rows from the left, the captions of the current
+// graph and of its indicators on the prices at the right; a row that is
+// full goes on below. Returns the strip's height.
+int LayoutPriceHead(PageContext& c, const Edges& pane)
+{
+    CChartPage& page = c.page;
+    CPageLayout& l = c.layout;
+    c.headPlaces.clear();
+    l.reserved.SetEmpty();
+    l.captions.clear();
+    struct Item {
+        const CChartTool* tool;     // null: the selector's room
+        QSize size;
+    };
+    std::vector<Item> items;
+    if (page.m_Inspector.IsVisible() && AtFirstPlace(page.m_Inspector, kInspectorPlace))
+        items.push_back({&page.m_Inspector, InspectorRect(c, QPoint()).Pixels().size()});
+    if (c.reserve.isValid() && !c.reserve.isEmpty())
+        items.push_back({nullptr, c.reserve});
+    if (page.m_Toolbar.IsVisible() && AtFirstPlace(page.m_Toolbar, kToolbarPlace))
+        items.push_back({&page.m_Toolbar, ToolbarRect(page.m_Toolbar, QPoint()).Pixels().size()});
+    const bool legendInHead = page.m_Legend.IsVisible() && AtFirstPlace(page.m_Legend, kLegendPlace) &&
+                              !page.m_graphs.empty();
+    if (legendInHead)
+        items.push_back({&page.m_Legend, LegendSize(c, GraphTexts(page), DepthTexts(page))});
+    const std::vector<QString> indicators = IndicatorTexts(page);
+    if (page.m_Legend2.IsVisible() && !indicators.empty() && Legend2InHead(page, legendInHead))
+        items.push_back({&page.m_Legend2, LegendSize(c, indicators, {})});
+
+    // The captions: the current graph, then its indicators drawn on the prices.
+    std::vector<std::pair<const CGraph*, int>> captions;
+    CGraph* current = page.GetCurrentGraph();
+    if (current) {
+        captions.emplace_back(current, c.metrics.TextWidth(GraphCaption(page, *current)) + 8);
+        if (current->IsVisible())
+            for (const auto& indicator : current->m_indicators)
+                if (indicator->IsVisible() && indicator->m_params.Placement != 0)
+                    captions.emplace_back(indicator.get(), c.metrics.TextWidth(indicator->GetText()) + 8);
+    }
+    int captionWidth = 0;
+    for (const auto& caption : captions)
+        captionWidth += caption.second + (captionWidth ? 2 : 0);
+    const int captionHeight = c.fh + 2;
+
+    const int left = pane.left + 2, right = pane.right - 2;
+    // The captions first, at the right of the first row: they always show
+    // (a narrow pane clips them rather than giving up a row of bars).
+    const int width = std::min(captionWidth, right - left);
+    int y = pane.top + 2, rowHeight = 0;
+    if (!captions.empty()) {
+        int at = right - width;
+        for (const auto& [item, w] : captions) {
+            const int boxRight = std::min(at + w, right);
+            if (boxRight - at > 8)
+                l.captions.push_back({item, Edges(at, y, boxRight, y + captionHeight)});
+            at = boxRight + 2;
+        }
+        rowHeight = captionHeight;
+    }
+    // The tools from the left, beside the captions, then in rows below.
+    int x = left, rowRight = captions.empty() ? right : right - width - kHeadGap;
+    for (const Item& item : items) {
+        if ((x > left || rowRight < right) && x + item.size.width() > rowRight) {
+            y += rowHeight + 2;
+            x = left;
+            rowHeight = 0;
+            rowRight = right;
+        }
+        if (item.tool)
+            c.headPlaces.emplace_back(item.tool, QPoint(x, y));
+        else
+            l.reserved = Edges(x, y, x + item.size.width(), y + item.size.height());
+        x += item.size.width() + kHeadGap;
+        rowHeight = std::max(rowHeight, item.size.height());
+    }
+    const int height = y + rowHeight + 2 - pane.top;
+    // However much the strip holds, the bars keep half the pane.
+    return std::min(height, pane.Height() / 2);
+}
+
 void LayoutPanes(PageContext& c)
 {
     CChartPage& page = c.page;
@@ -290,12 +455,21 @@ void LayoutPanes(PageContext& c)
     const int priceHeight = own.empty() ? plot.Height() : plot.Height() * 3 / shares;
     l.pricePane = Edges(plot.left, plot.top, plot.right, plot.top + priceHeight);
     l.indicatorPanes.clear();
+    l.indicatorHeads.clear();
     int y = l.pricePane.bottom;
     for (size_t i = 0; i < own.size(); ++i) {
         const int bottom = i + 1 == own.size() ? plot.bottom : y + plot.Height() / shares;
-        l.indicatorPanes.push_back(Edges(plot.left, std::min(y + kPaneGap, bottom), plot.right, bottom));
+        const Edges pane(plot.left, std::min(y + kPaneGap, bottom), plot.right, bottom);
+        l.indicatorPanes.push_back(pane);
+        // A pane too low for a caption and its values shows its values alone.
+        const int head = pane.Height() >= 2 * (c.fh + 4) ? c.fh + 4 : 0;
+        l.indicatorHeads.push_back(head ? Edges(pane.left, pane.top, pane.right, pane.top + head) : Edges());
         y = bottom;
     }
+    const int priceHead = LayoutPriceHead(c, l.pricePane);
+    l.priceHead = Edges(l.pricePane.left, l.pricePane.top, l.pricePane.right, l.pricePane.top + priceHead);
+    // The graphs' values below the strip.
+    const Edges priceValues(l.pricePane.left, l.priceHead.bottom, l.pricePane.right, l.pricePane.bottom);
     if (volume) {
         const int h = std::max(8, l.pricePane.Height() / 5);
         l.volumeRow = Edges(plot.left, l.pricePane.bottom - h, plot.right, l.pricePane.bottom);
@@ -307,13 +481,14 @@ void LayoutPanes(PageContext& c)
     l.scales.clear();
     size_t next = 0;
     for (const auto& graph : page.m_graphs) {
-        graph->m_rcLayout = graph->IsVisible() ? l.pricePane : Edges();
+        graph->m_rcLayout = graph->IsVisible() ? priceValues : Edges();
         if (graph->IsVisible()) {
             CPaneScale scale;
             scale.item = graph.get();
-            scale.pane = l.pricePane;
+            scale.pane = priceValues;
             page.GetGraphRange(graph.get(), scale.minimum, scale.maximum);
             scale.valid = scale.maximum > scale.minimum && !graph->m_bars.empty();
+            AddValueMargin(scale);
             l.scales.push_back(scale);
         }
         for (const auto& indicator : graph->m_indicators) {
@@ -326,8 +501,21 @@ void LayoutPanes(PageContext& c)
             scale.item = &ind;
             switch (ind.m_params.Placement) {
             case 0:
-                scale.pane = next < l.indicatorPanes.size() ? l.indicatorPanes[next++] : Edges();
+                if (next < l.indicatorPanes.size()) {
+                    scale.pane = l.indicatorPanes[next];
+                    const Edges& head = l.indicatorHeads[next];
+                    if (!head.IsEmpty()) {
+                        scale.pane.top = head.bottom;
+                        // Its caption.
+                        const int w = std::min(c.metrics.TextWidth(ind.GetText()) + 8, head.Width() - 4);
+                        if (w > 8)
+                            l.captions.push_back({&ind, Edges(head.left + 2, head.top + 1, head.left + 2 + w,
+                                                              head.top + 1 + c.fh + 2)});
+                    }
+                    ++next;
+                }
                 scale.valid = OwnPaneRange(ind, scale.minimum, scale.maximum);
+                AddValueMargin(scale);
                 break;
             case 2:
                 scale.pane = l.volumeRow;
@@ -336,9 +524,10 @@ void LayoutPanes(PageContext& c)
                 scale.valid = scale.maximum > 0;
                 break;
             default:
-                scale.pane = l.pricePane;
+                scale.pane = priceValues;
                 page.GetGraphRange(&ind, scale.minimum, scale.maximum);
                 scale.valid = scale.maximum > scale.minimum;
+                AddValueMargin(scale);
                 break;
             }
             ind.m_rcLayout = scale.pane;
@@ -489,9 +678,11 @@ void PlaceNavigator(PageContext& c)
 {
     CNavigator& nav = c.page.m_Navigator;
     const CPageLayout& l = c.layout;
-    Edges r(l.plot.left + nav.Position.x(), l.plot.top + nav.Position.y(),
-            l.plot.left + nav.Position.x() + nav.Size.width(), l.plot.top + nav.Position.y() + nav.Size.height());
-    r = KeepInside(r, l.page);
+    // In its strip under the time axis: the trader's size, and his move along the strip.
+    const Edges& strip = l.navigatorStrip;
+    Edges r(l.plot.left + nav.Position.x(), strip.top + 2, l.plot.left + nav.Position.x() + nav.Size.width(),
+            strip.top + 2 + nav.Size.height());
+    r = KeepInside(r, strip.IsEmpty() ? l.page : strip);
     Place(nav, r);
     const int w = r.Width();
     if (l.barCount > 0 && w > 0) {
@@ -512,15 +703,6 @@ void PlaceNavigator(PageContext& c)
     nav.m_rcYMax = Edges(r.right - 14, upper - 3, r.right - 4, upper + 4);
 }
 
-// Tools standing at their first places in the left column are pushed down
-// past the one above them, so that those places never overlap; a tool the
-// user has placed stands exactly where he put it.
-void PushBelow(Edges& r, const Edges& above)
-{
-    if (Intersects(r, above))
-        r.Offset(0, above.bottom + kToolGap - r.top);
-}
-
 bool AtFirstPlace(const CChartTool& tool, QPoint place)
 {
     return tool.Position == place;
@@ -532,57 +714,38 @@ void LayoutTools(PageContext& c)
     CPageLayout& l = c.layout;
     const QPoint origin(l.plot.left, l.plot.top);
     const Edges& bounds = l.page;
+    // A tool at its first place stands in the price pane's strip; one the
+    // trader moved, where he put it.
+    auto placeOf = [&](const CChartTool& tool) {
+        QPoint at;
+        return c.HeadPlace(tool, at) ? at : origin + tool.Position;
+    };
 
-    // Inspector, toolbar, legends and navigator, in that order.
-    Edges previous;
-    if (page.m_Inspector.IsVisible()) {
-        Place(page.m_Inspector, KeepInside(InspectorRect(c, origin + page.m_Inspector.Position), bounds));
-        previous = page.m_Inspector.Rect;
-    } else {
+    if (page.m_Inspector.IsVisible())
+        Place(page.m_Inspector, KeepInside(InspectorRect(c, placeOf(page.m_Inspector)), bounds));
+    else
         Place(page.m_Inspector, Edges());
-    }
     PlaceInspectorParts(c);
 
-    if (page.m_Toolbar.IsVisible()) {
-        Edges r = ToolbarRect(page.m_Toolbar, origin + page.m_Toolbar.Position);
-        if (AtFirstPlace(page.m_Toolbar, QPoint(0, 20)))
-            PushBelow(r, previous);
-        Place(page.m_Toolbar, KeepInside(r, bounds));
-        previous = page.m_Toolbar.Rect;
-    } else {
+    if (page.m_Toolbar.IsVisible())
+        Place(page.m_Toolbar, KeepInside(ToolbarRect(page.m_Toolbar, placeOf(page.m_Toolbar)), bounds));
+    else
         Place(page.m_Toolbar, Edges());
-    }
     PlaceToolbarParts(page.m_Toolbar);
 
-    std::vector<QString> graphs, depths;
-    for (const auto& graph : page.m_graphs) {
-        graphs.push_back(graph->GetText());
-        if (page.m_bEnableHistory)
-            depths.push_back(QString::number(graph->m_nHistoryDepth));
-    }
-    QPoint legendAt = origin + page.m_Legend.Position;
-    if (page.m_Legend.IsVisible()) {
-        PlaceLegend(c, page.m_Legend, graphs, legendAt, depths);
-        Edges r = page.m_Legend.Rect;
-        const Edges before = r;
-        if (AtFirstPlace(page.m_Legend, QPoint(0, 40)))
-            PushBelow(r, previous);
-        if (r.top != before.top)
-            PlaceLegend(c, page.m_Legend, graphs, QPoint(r.left, r.top), depths);
-        if (!page.m_Legend.Rect.IsEmpty())
-            previous = page.m_Legend.Rect;
-    } else {
-        PlaceLegend(c, page.m_Legend, {}, legendAt, {});
-    }
+    const std::vector<QString> graphs = GraphTexts(page), depths = DepthTexts(page);
+    if (page.m_Legend.IsVisible())
+        PlaceLegend(c, page.m_Legend, graphs, placeOf(page.m_Legend), depths);
+    else
+        PlaceLegend(c, page.m_Legend, {}, origin, {});
 
-    std::vector<QString> indicators;
-    if (CGraph* current = page.GetCurrentGraph())
-        for (const auto& indicator : current->m_indicators)
-            indicators.push_back(indicator->GetText());
+    const std::vector<QString> indicators = IndicatorTexts(page);
     if (page.m_Legend2.IsVisible()) {
-        QPoint at = origin + page.m_Legend2.Position;
+        QPoint at = placeOf(page.m_Legend2);
+        QPoint inHead;
         // Magneted: the second legend keeps beside the first, past its depth boxes.
-        if (page.m_Legend.Magneted && page.m_Legend.IsVisible() && !page.m_Legend.Rect.IsEmpty()) {
+        if (!c.HeadPlace(page.m_Legend2, inHead) && page.m_Legend.Magneted && page.m_Legend.IsVisible() &&
+            !page.m_Legend.Rect.IsEmpty()) {
             int right = page.m_Legend.Rect.right;
             for (const Edges& box : page.m_Legend.m_outsideBoxRects)
                 right = std::max(right, box.right);
@@ -593,30 +756,9 @@ void LayoutTools(PageContext& c)
         PlaceLegend(c, page.m_Legend2, {}, origin, {});
     }
 
-    if (page.m_Navigator.IsVisible()) {
-        PlaceNavigator(c);
-        Edges r = page.m_Navigator.Rect;
-        for (bool moved = AtFirstPlace(page.m_Navigator, QPoint(0, 60)); moved;) {
-            moved = false;
-            for (const CChartTool* above : std::initializer_list<const CChartTool*>{
-                     &page.m_Inspector, &page.m_Toolbar, &page.m_Legend, &page.m_Legend2}) {
-                if (Intersects(r, above->Rect) && above->Rect.top <= r.top) {
-                    PushBelow(r, above->Rect);
-                    moved = true;
-                }
-            }
-        }
-        if (r.top != page.m_Navigator.Rect.top) {
-            // Pushed down: it stands there as if placed there.
-            const QPoint saved = page.m_Navigator.Position;
-            page.m_Navigator.Position.setY(r.top - l.plot.top);
-            PlaceNavigator(c);
-            page.m_Navigator.Position = saved;
-        }
-    } else {
-        PlaceNavigator(c);
+    PlaceNavigator(c);
+    if (!page.m_Navigator.IsVisible())
         Place(page.m_Navigator, Edges());
-    }
 }
 
 void LayoutScrollBars(PageContext& c)
@@ -736,31 +878,11 @@ void LayoutLabels(PageContext& c)
 
     SpreadLabels(placed);
 
-    // The page's titles: the current graph, then its current indicator,
-    // at the top right of the price pane.
-    page.m_rcLabel1.SetEmpty();
-    page.m_rcLabel2.SetEmpty();
-    if (!current)
-        return;
-    const QString first = current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex);
-    CGraphIndicator* indicator = current->GetCurrentIndicator();
-    const QString second = indicator ? indicator->GetText() : QString();
-    int w1 = c.metrics.TextWidth(first) + 8;
-    int w2 = second.isEmpty() ? 0 : c.metrics.TextWidth(second) + 8;
-    // A narrow pane drops the indicator's title, then clips the graph's.
-    const int room = l.pricePane.Width() - 8;
-    if (w1 + 4 + w2 > room)
-        w2 = 0;
-    w1 = std::min(w1, room);
-    if (w1 <= 0 || l.pricePane.Height() < fh + 4)
-        return;
-    const int top = l.pricePane.top + 2;
-    int right = l.pricePane.right - 4;
-    if (w2) {
-        page.m_rcLabel2 = Edges(right - w2, top, right, top + fh + 2);
-        right -= w2 + 4;
-    }
-    page.m_rcLabel1 = Edges(right - w1, top, right, top + fh + 2);
+    // The page's titles are the captions of the current graph and of its
+    // current indicator, wherever their strips hold them.
+    page.m_rcLabel1 = current ? l.CaptionOf(current) : Edges();
+    CGraphIndicator* indicator = current ? current->GetCurrentIndicator() : nullptr;
+    page.m_rcLabel2 = indicator ? l.CaptionOf(indicator) : Edges();
 }
 
 void LayoutMarks(PageContext& c)
@@ -851,6 +973,19 @@ const CPaneScale* CPageLayout::ScaleOf(const CGraph* item) const
     return nullptr;
 }
 
+Edges CPageLayout::CaptionOf(const CGraph* item) const
+{
+    for (const Caption& caption : captions)
+        if (caption.item == item)
+            return caption.box;
+    return Edges();
+}
+
+QString GraphCaption(const CChartPage& page, const CGraph& graph)
+{
+    return graph.GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex);
+}
+
 // --- marks -------------------------------------------------------------------------------------------
 
 QString OrderMarkText(const COrder& mark)
@@ -900,10 +1035,10 @@ bool IsOrderLabelShown(const CChartPage& page, const COrder& mark)
 
 // --- the page -------------------------------------------------------------------------------------
 
-void LayoutPage(CChartPage& page, const ChartMetrics& metrics)
+void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve)
 {
     CPageLayout& l = page.m_layout;
-    PageContext c{page, metrics, l, metrics.fontHeight};
+    PageContext c{page, metrics, l, metrics.fontHeight, reserve, {}};
     l.fontHeight = metrics.fontHeight;
     l.digitWidth = metrics.digitWidth;
     const Edges p = page.m_rcPage;
@@ -920,16 +1055,22 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics)
     const int scaleWidth = page.m_bYAxisVisible ? PriceScaleWidth(page, metrics) : page.m_nMarginX;
     const int timeHeight = page.m_bXAxisVisible ? metrics.fontHeight + 6 : page.m_nMarginY;
     const int scrollHeight = page.m_HScroll.IsVisible() ? kScrollThickness + 2 : 0;
+    // The navigator's strip at the page's foot: its height and a little air,
+    // never more than a third of the page.
+    const int navigatorHeight =
+        page.m_Navigator.IsVisible() ? std::clamp(page.m_Navigator.Size.height() + 4, 0, p.Height() / 3) : 0;
 
     Edges plot(p.left + page.m_nMarginX, p.top + page.m_nMarginY, p.right - book.m_nRightWidth - scaleWidth,
-               p.bottom - timeHeight - scrollHeight);
+               p.bottom - timeHeight - scrollHeight - navigatorHeight);
     // However small the page, the plot keeps an area.
     plot.right = std::max(plot.right, plot.left + 10);
     plot.bottom = std::max(plot.bottom, plot.top + 10);
     page.m_rcPlot = plot;
     l.plot = plot;
     const int scrollBottom = plot.bottom + scrollHeight;
-    l.timeAxis = page.m_bXAxisVisible ? Edges(plot.left, scrollBottom, plot.right, p.bottom) : Edges();
+    const int stripTop = std::min(scrollBottom + timeHeight, p.bottom);
+    l.timeAxis = page.m_bXAxisVisible ? Edges(plot.left, scrollBottom, plot.right, stripTop) : Edges();
+    l.navigatorStrip = navigatorHeight ? Edges(p.left, stripTop, p.right - book.m_nRightWidth, p.bottom) : Edges();
     l.priceScale = page.m_bYAxisVisible ? Edges(plot.right, p.top, p.right - book.m_nRightWidth, p.bottom) : Edges();
 
     if (book.IsVisible()) {
@@ -1001,24 +1142,31 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
             current->m_rcPage = client;
         break;
     }
-    for (const auto& page : chart.m_pages)
-        LayoutPage(*page, metrics);
-
-    // The page selector: a tab per page, then the three tile modes.
+    // The page selector: a tab per page, then the three tile modes. At its
+    // first place it stands in the strip of the page at the client's top
+    // left, which keeps room for it.
     CPageSelector& selector = chart.m_PageSelector;
+    const int tabs = int(chart.m_pages.size()) + 3;
+    const int tabWidth = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
+    const int tabHeight = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
+    const QSize selectorSize(tabs * tabWidth + 2, tabHeight + 2);
+    const bool selectorInHead = chart.m_bShowPageSelector && AtFirstPlace(selector, QPoint(88, 3));
+    CChartPage* host = nullptr;
+    for (const auto& page : chart.m_pages)
+        if (!host && !page->m_rcPage.IsEmpty() && page->m_rcPage.left == client.left &&
+            page->m_rcPage.top == client.top)
+            host = page.get();
+    for (const auto& page : chart.m_pages)
+        LayoutPage(*page, metrics, selectorInHead && page.get() == host ? selectorSize : QSize());
+
     selector.m_tabRects.clear();
     if (chart.m_bShowPageSelector) {
-        const int tabs = int(chart.m_pages.size()) + 3;
-        const int w = std::max(selector.m_nTabWidth, metrics.TextWidth(QString::number(chart.m_pages.size())) + 8);
-        const int h = std::max(selector.m_nTabHeight, metrics.fontHeight + 4);
+        const int w = tabWidth;
         Edges r(client.left + selector.Position.x(), client.top + selector.Position.y(),
-                client.left + selector.Position.x() + tabs * w + 2, client.top + selector.Position.y() + h + 2);
-        // At its first place it keeps clear of the shown pages' inspectors.
-        if (AtFirstPlace(selector, QPoint(88, 3)))
-            for (const auto& page : chart.m_pages)
-                if (!page->m_rcPage.IsEmpty() && page->m_Inspector.IsVisible() &&
-                    Intersects(r, page->m_Inspector.Rect))
-                    r.Offset(page->m_Inspector.Rect.right + 4 - r.left, 0);
+                client.left + selector.Position.x() + selectorSize.width(),
+                client.top + selector.Position.y() + selectorSize.height());
+        if (selectorInHead && host && !host->m_layout.reserved.IsEmpty())
+            r = host->m_layout.reserved;
         r = KeepInside(r, client);
         Place(selector, r);
         for (int i = 0; i < tabs; ++i)

@@ -13,7 +13,8 @@
 //          every page's m_rcPage (empty for a page not shown).
 // What LayoutPage fills, for one page inside its m_rcPage:
 //   page:  m_rcPlot, m_rcLabel1 (the current graph's title), m_rcLabel2
-//          (its current indicator's title), m_layout (below);
+//          (its current indicator's title, in that indicator's pane),
+//          m_layout (below);
 //   graphs and indicators: m_rcLayout (the pane they are drawn in);
 //   order and trade marks: m_ptMark, m_rcMark and m_rcLabel (empty when
 //          the label is not shown, and both empty for a mark not shown);
@@ -28,11 +29,19 @@
 //          (the period list's only while the list is open);
 //   scroll bars (tools 7 bars, 8 order-book rows): Rect, LayoutRect,
 //          RangeTotal, RangeStart, RangeEnd.
-// Tools stand at their Position, relative to the plot's top-left corner,
-// and are kept inside the page; the navigator takes its Size, the other
-// tools the size of their content.
+// Nothing of the page is drawn over the bars unless the trader puts it
+// there: every pane opens with a caption strip and its values are drawn
+// below it. The price pane's strip holds the tools standing at their first
+// places (inspector, page selector, toolbar, legends) in rows, and the
+// captions of the current graph and its indicators on the prices; each
+// indicator pane's strip holds that indicator's caption. The navigator has
+// a strip of its own under the time axis: it takes its Size there and its
+// Position's x along the strip. A tool the trader moved stands at its
+// Position, relative to the plot's top-left corner; every tool is kept
+// inside the page.
 #include "platform/Edges.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -84,6 +93,16 @@ struct CPageLayout {
     std::vector<Edges> indicatorPanes;  // the panes of indicators with a scale of their own, top to bottom
     Edges priceScale;           // the price-scale zone right of the plot
     Edges timeAxis;             // the time-axis zone below the plot
+    Edges navigatorStrip;       // the navigator's strip under the time axis; empty while it is hidden
+    Edges priceHead;            // the price pane's caption strip, over its values
+    std::vector<Edges> indicatorHeads;  // each indicator pane's caption strip, as indicatorPanes
+    Edges reserved;             // the room kept in the price pane's strip for the page selector
+    // The captions drawn in the strips: the current graph's, its indicators'.
+    struct Caption {
+        const CGraph* item = nullptr;   // compared only
+        Edges box;
+    };
+    std::vector<Caption> captions;
     int fontHeight = 13;
     int digitWidth = 7;
     // The bars shown: page bars first .. first + shown - 1, newest right.
@@ -105,6 +124,8 @@ struct CPageLayout {
     int64_t BarAt(int x) const;
     // The scale of a graph or indicator; null when it has none.
     const CPaneScale* ScaleOf(const CGraph* item) const;
+    // The caption box of a graph or indicator; empty when it has none.
+    Edges CaptionOf(const CGraph* item) const;
 };
 
 // The chart pane of the chart inside the client rectangle: the page
@@ -112,7 +133,12 @@ struct CPageLayout {
 void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics);
 
 // One page inside its m_rcPage (set by LayoutChart, or by the caller).
-void LayoutPage(CChartPage& page, const ChartMetrics& metrics);
+// `reserve`: room the price pane's strip keeps for the page selector
+// (none: no room), written to the layout's `reserved`.
+void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve = QSize());
+
+// The page's caption of its current graph: "Brenvik, 1 min".
+QString GraphCaption(const CChartPage& page, const CGraph& graph);
 
 // The value a graph shows as its last: its newest bar's field that the
 // graph's last-value field names (it must have a bar).

@@ -269,7 +269,7 @@ public:
     uint8_t m_bShowBarInfo = 0;         // "Show Bar Info"
     double m_dCursorOpacity = 100.0;    // the cursor's "Opacity"
     COLORREF m_crCursor = kAutomaticColour;     // the cursor's "Back Color"
-    uint8_t m_bCursorHiddenWhenPrinting = 0;    // "Hide When Pringing"
+    uint8_t m_bCursorHiddenWhenPrinting = 0;    // "Hide When Printing"
     uint8_t m_bShowOrders = 0;
     uint8_t m_bShowExecutedOrders = 0;
     uint8_t m_bShowRemovedOrders = 0;
@@ -296,7 +296,7 @@ public:
     int32_t m_nCurrentGraph = 0;        // outside the list counts as 0
     int32_t m_nDimmingMode = 2;         // 2: graphs not selected are dimmed
     int32_t m_nNonSelectedContrast = 25;     // "Non-Selected Contrast"
-    int32_t m_nNonSelectedSaturation = 100;  // "Non-Selected Saturity"
+    int32_t m_nNonSelectedSaturation = 100;  // "Non-Selected Saturation"
     COLORREF m_crBackground = kAutomaticColour;   // "Back Color"
     Edges m_rcPage;                     // the page's area in the chart window
     int32_t m_nHot = -1;                // hover state

@@ -112,7 +112,7 @@ public:
     std::array<COLORREF, 6> Colors; // automatic each; the second is the background
     double Opacity = 100.0;
     bool Visible = true;
-    bool HideWhenPrinting = false;  // "Hide When Pringing"
+    bool HideWhenPrinting = false;  // "Hide When Printing"
     bool ShowRealColors = true;     // "Show Real Colors"
     bool Active = false;            // the active tool of its page
     bool ShadeAlternate = false;    // the third brush and pen take the contrast colour
@@ -197,7 +197,7 @@ public:
 class CLegend final : public CPanelTool {
 public:
     CLegend();
-    bool Magneted = true;           // "Magneted": keeps to the page's edge
+    bool Magneted = true;           // "Magnetic": the second legend keeps beside it
     std::vector<Edges> m_itemRects;
     std::vector<Edges> m_itemBoxRects;
     std::vector<Edges> m_outsideBoxRects;   // boxes outside the frame

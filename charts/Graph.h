@@ -158,7 +158,7 @@ public:
     int32_t m_nPenWidth = 1;            // "Pen Width"
     double m_dOpacity = 100.0;          // "Opacity", percent
     int32_t m_nContrast = 100;          // "Contrast", percent
-    int32_t m_nSaturation = 100;        // "Saturity", percent
+    int32_t m_nSaturation = 100;        // "Saturation", percent
     // Taken from the page with the styles (until then the page's defaults).
     int32_t m_nNonSelectedContrast = 25;
     int32_t m_nNonSelectedSaturation = 100;

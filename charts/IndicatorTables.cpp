@@ -156,7 +156,7 @@ const INDPREF kPrefs[kIndicatorTableRows] = {
     {22, 1, nullptr, 1, nullptr, -5, -1, 0, nullptr, 1, 1, 0.0f, 0.0f, u"LRI", u"Linear Regression Indicator"},
     {27, 0, nullptr, 1, nullptr, -5, -2, 1, kLevelsLRS, 1, 1, 0.0f, 0.0f, u"LRS", u"Linear Regression Slope"},
     {2, 1, nullptr, 1, nullptr, -5, -1, 0, nullptr, 1, 1, 0.0f, 0.0f, u"MA", u"Moving Average"},
-    {3, 0, kLinesMACD, 2, nullptr, -5, -2, 1, kLevelsMACD, 1, 1, 0.0f, 0.0f, u"MACD", u"MA Convergence/Diveregence"},
+    {3, 0, kLinesMACD, 2, nullptr, -5, -2, 1, kLevelsMACD, 1, 1, 0.0f, 0.0f, u"MACD", u"MA Convergence/Divergence"},
     {14, 0, nullptr, 1, nullptr, -5, -1, 0, nullptr, 1, 1, 0.0f, 0.0f, u"MDI", u"Directional Movement -DI"},
     {19, 0, nullptr, 1, nullptr, -5, -1, 2, kLevelsMFI, -1, -1, -5.0f, 105.0f, u"MFI", u"Money Flow Index"},
     {8, 0, nullptr, 1, nullptr, -5, -1, 1, kLevelsMOM, 1, 1, 0.0f, 0.0f, u"MOM", u"Momentum"},

@@ -253,7 +253,8 @@ void CChartPage::DragYMin(int dy)
     const int h = m_Navigator.Size.height();
     if (h <= 1)
         return;
-    const int y0 = m_Navigator.Position.y() + m_rcPlot.top;
+    // The navigator's top as the layout placed it (its strip decides).
+    const int y0 = m_Navigator.Rect.top;
     SetYMin(double(y0 + h - m_Navigator.m_nSavedYMinLine - dy - 1) / (h - 1) * 100.0);
 }
 
@@ -262,7 +263,7 @@ void CChartPage::DragYMax(int dy)
     const int h = m_Navigator.Size.height();
     if (h <= 1)
         return;
-    const int y0 = m_Navigator.Position.y() + m_rcPlot.top;
+    const int y0 = m_Navigator.Rect.top;
     SetYMax(100.0 - double(m_Navigator.m_nSavedYMaxLine + dy - y0) / (h - 1) * 100.0);
 }
 

@@ -822,27 +822,35 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
         DrawValueLabel(dc, page, current->m_rcLabel, current->m_crEffective[0],
                        ScaleText(GraphLastValue(*current), current->m_nDecimals), ink);
 
-    // The titles: the current graph and its current indicator.
-    // A title in a colour lost on the background reads in the text colour.
+    // The captions in their panes' strips: the current graph, its
+    // indicators. A caption in a colour lost on the background reads in the
+    // text colour; a hidden item's in the grid's.
     auto readable = [&ink](COLORREF colour) {
         return std::abs(Lightness(colour) - Lightness(ink.back)) < 64 ? ink.text : colour;
     };
-    auto title = [&](const Edges& box, const QString& text, COLORREF colour) {
+    auto caption = [&](const CGraph& item, const QString& text) {
+        const Edges box = l.CaptionOf(&item);
         if (box.IsEmpty())
             return;
         dc.save();
         dc.setClipRect(box.Pixels());
-        CChart::DrawTextItem(&chart, dc, box.left + 4, box.top + (box.Height() - metrics.fontHeight) / 2, text, colour,
-                             nullptr, nullptr, 0, CChart::kTextLeft);
+        CChart::DrawTextItem(&chart, dc, box.left + 4, box.top + (box.Height() - metrics.fontHeight) / 2, text,
+                             item.IsVisible() ? readable(item.m_crEffective[0]) : ink.grid, nullptr, nullptr, 0,
+                             CChart::kTextLeft);
         dc.restore();
     };
-    if (current) {
-        title(page.m_rcLabel1, current->GetText() + QLatin1String(", ") + PeriodIndexToName(page.m_nPeriodIndex),
-              current->IsVisible() ? readable(current->m_crEffective[0]) : ink.grid);
-        if (CGraphIndicator* indicator = current->GetCurrentIndicator())
-            title(page.m_rcLabel2, indicator->GetText(),
-                  indicator->IsVisible() ? readable(indicator->m_crEffective[0]) : ink.grid);
+    for (const auto& graph : page.m_graphs) {
+        caption(*graph, GraphCaption(page, *graph));
+        for (const auto& indicator : graph->m_indicators)
+            caption(*indicator, indicator->GetText());
     }
+    // Each strip ends in a faint line over its pane's values.
+    dc.setPen(InkPen(ink, ink.minorGrid, Qt::DotLine));
+    if (!l.priceHead.IsEmpty() && l.priceHead.bottom < l.pricePane.bottom)
+        dc.drawLine(l.priceHead.left + 1, l.priceHead.bottom - 1, l.priceHead.right - 2, l.priceHead.bottom - 1);
+    for (const Edges& head : l.indicatorHeads)
+        if (!head.IsEmpty())
+            dc.drawLine(head.left + 1, head.bottom - 1, head.right - 2, head.bottom - 1);
 
     // Marks and tools above the graphs, the pointer's cross hair and rulers above all.
     DrawPageTools(dc, page, ToolsOf(chart));
@@ -873,4 +881,43 @@ void DrawChartPane(CChart& chart, QPainter& dc)
             DrawPage(chart, *page, dc);
     DrawPageSelector(dc, chart, ToolsOf(chart));
     dc.restore();
+}
+
+QString BarTipText(CChartPage& page, const QPoint& at)
+{
+    const CPageLayout& l = page.m_layout;
+    CGraph* graph = page.GetCurrentGraph();
+    const CPaneScale* scale = graph && graph->IsVisible() ? l.ScaleOf(graph) : nullptr;
+    if (!scale || !scale->valid || !PtInRect(scale->pane, at.x(), at.y()))
+        return QString();
+    const int64_t pageBar = l.BarAt(at.x());
+    if (pageBar < l.firstBar || pageBar >= l.firstBar + l.shownBars)
+        return QString();
+    const auto& bars = graph->m_bars;
+    const auto it = std::lower_bound(bars.begin(), bars.end(), pageBar,
+                                     [](const CBar& bar, int64_t p) { return bar.m_nPageBar < p; });
+    if (it == bars.end() || it->m_nPageBar != pageBar)
+        return QString();
+    const CBar& bar = *it;
+    constexpr int kNear = 3;
+    if (at.y() < scale->ValueToY(bar.m_dHigh) - kNear || at.y() > scale->ValueToY(bar.m_dLow) + kNear)
+        return QString();
+    const int64_t local = bar.m_nStart + DisplayOffset(page, bar.m_nStart);
+    const int64_t second = local - FloorDiv(local, 86400) * 86400;
+    int64_t year = 0;
+    int month = 0, day = 0;
+    CivilFromDays(FloorDiv(local, 86400), year, month, day);
+    const int decimals = graph->m_nDecimals;
+    const double volume = bar.m_dVolume;
+    const QString volumeText =
+        volume == std::floor(volume) ? QString::number(volume, 'f', 0) : QString::number(volume, 'f', 2);
+    return QStringLiteral("Date:      %1.%2.%3\nTime:      %4:%5\nOpen:     %6\nHigh:       %7\nLow:        %8"
+                          "\nClose:    %9\nVolume: %10")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(int(second / 3600), 2, 10, QLatin1Char('0'))
+        .arg(int(second / 60 % 60), 2, 10, QLatin1Char('0'))
+        .arg(ScaleText(bar.m_dOpen, decimals), ScaleText(bar.m_dHigh, decimals), ScaleText(bar.m_dLow, decimals),
+             ScaleText(bar.m_dClose, decimals), volumeText);
 }

@@ -8,6 +8,9 @@
 // recalculation left them.
 #include "platform/Edges.h"
 
+#include <QPoint>
+#include <QString>
+
 class CChart;
 class CChartPage;
 class QPainter;
@@ -18,3 +21,9 @@ void DrawChartPane(CChart& chart, QPainter& dc);
 
 // One page, as the last layout left it.
 void DrawPage(CChart& chart, CChartPage& page, QPainter& dc);
+
+// The tip of the current graph's bar under a point of the page, as its
+// last layout placed it: its date and time on the slot's clock, open,
+// high, low, close and volume, one "Name: value" a line. Empty where no
+// bar is under the point (beside its high and low by more than a few pixels).
+QString BarTipText(CChartPage& page, const QPoint& at);

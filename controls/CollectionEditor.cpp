@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -124,8 +125,10 @@ CollectionEditorControls BuildCollectionEditorControls(CResizableDialog* dialog)
 void AnchorCollectionEditorControls(CResizableDialog* dialog)
 {
     using E = CCollectionEditor;
-    dialog->AddAnchor(E::IDC_MEMBERS, AnchorTopLeft, AnchorBottomLeft);
-    dialog->AddAnchor(E::IDC_PROPERTIES, AnchorTopLeft, AnchorBottomRight);
+    // The list and the grid share what the dialog grows by.
+    constexpr QSize split(35, 0), splitBottom(35, 100);
+    dialog->AddAnchor(E::IDC_MEMBERS, AnchorTopLeft, splitBottom);
+    dialog->AddAnchor(E::IDC_PROPERTIES, split, AnchorBottomRight);
     dialog->AddAnchor(E::IDC_ADD_NEW, AnchorBottomLeft);
     dialog->AddAnchor(E::IDC_REMOVE, AnchorBottomLeft);
     dialog->AddAnchor(E::IDC_RESET, AnchorBottomLeft);
@@ -341,7 +344,12 @@ void CCollectionEditor::FillList(bool fromEditorFlag)
         }
     }
     m_pList->setUpdatesEnabled(true);
-    m_pList->viewport()->update();
+    // The names show whole, and the column grows with the list: a list too
+    // narrow for them widens the dialog, the list taking its share.
+    const int needed = m_pList->FitColumnsToContents() + m_pList->verticalScrollBar()->sizeHint().width() +
+                       2 * m_pList->frameWidth();
+    if (const int missing = needed - m_pList->width(); missing > 0)
+        resize(width() + missing * 100 / 35 + 1, height());
     m_bFilling = false;
     m_pTimer->stop();   // filling is no change of the user's
 }

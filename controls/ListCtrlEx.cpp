@@ -416,6 +416,25 @@ void CListCtrlEx::FitColumnToContents(int column)
     SetColumnWidth(column, ContentWidth(column));
 }
 
+int CListCtrlEx::FitColumnsToContents()
+{
+    // The check box stands in the first column's cells.
+    int check = 0;
+    if (model() && model()->rowCount() > 0 && model()->index(0, 0).data(Qt::CheckStateRole).isValid())
+        check = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 2 * CellTextInset;
+    int total = 0;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const int needed = std::max(HeadingWidth(i), ContentWidth(i) + (i == 0 ? check : 0));
+        if (GetColumnWidth(i) < needed)
+            m_pFlatHeader->resizeSection(i, needed);
+        if (IsColumnVisible(i))
+            total += needed;
+    }
+    m_pFlatHeader->setStretchLastSection(true);
+    viewport()->update();
+    return total;
+}
+
 void CListCtrlEx::AutoSizeColumns()
 {
     setUpdatesEnabled(false);

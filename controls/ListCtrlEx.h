@@ -83,6 +83,11 @@ public:
     void AutoSizeColumns();
     void ApplyAutosize();
     void FitColumnToContents(int column);
+    // Every column at least as wide as its heading and its widest text (a
+    // column the user made wider stays so); the last one takes what the
+    // list has left, so that the columns grow with the list. Returns the
+    // width the columns need.
+    int FitColumnsToContents();
     void ReloadColumnTexts();
     // The layout under `section` + "\Columns" of the application profile.
     void LoadColumns(const QString& section);

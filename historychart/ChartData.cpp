@@ -132,7 +132,7 @@ void CChartView::ResetChart(bool readTrades)
     // The price axis is written as the tables write the security's prices.
     pane.m_nAxisDecimals = (security && !m_nMetaStockMode) ? m_nDecimals : -1;
     pane.m_nHeightWeight = m_nPricePaneHeight;
-    pane.m_strTitle = (security || m_nMetaStockMode) ? QString() : QStringLiteral("Not Selected");
+    pane.m_strTitle = (security || m_nMetaStockMode) ? PriceCaption() : QStringLiteral("Not Selected");
     pane.m_fBase = reference;
 
     CPlotSeries& price = m_plot.m_series[0];
@@ -142,7 +142,7 @@ void CChartView::ResetChart(bool readTrades)
     price.m_fReference = reference;
 
     if (m_pBoundSecurity)
-        pane.m_strTitle = m_nTotalQuantity == 0 ? QStringLiteral("No Data") : QString();
+        pane.m_strTitle = m_nTotalQuantity == 0 ? QStringLiteral("No Data") : PriceCaption();
     PlaceTimeAxis();
     m_plot.update();
 }
@@ -248,7 +248,7 @@ void CChartView::ReadNewTrades()
     RecalcAllPanes();
     FitTimeRange();
     UpdateScrollBar();
-    SetPriceTitle(m_nTotalQuantity == 0 ? QStringLiteral("No Data") : QString());
+    SetPriceTitle(m_nTotalQuantity == 0 ? QStringLiteral("No Data") : PriceCaption());
     m_plot.update();
 }
 

@@ -266,7 +266,8 @@ bool CChartView::HitLegend(QPoint pt, int k, int& item, bool& checkBox) const
         return false;
     const CPlotPane& pane = m_plot.m_panes[k];
     const CPlotLegendItem& legend = pane.m_legend;
-    if (!legend.m_bVisible)
+    // A legend with nothing to list is not drawn: nothing of it is hit.
+    if (!legend.m_bVisible || pane.m_indicators.isEmpty())
         return false;
     // The legend is drawn one pixel further right when it is mirrored.
     Edges r = OnScreen(legend, pane, 1);

@@ -249,6 +249,9 @@ void CChartView::RemoveIndicator(CPlotIndicator* indicator, bool removeEmptyPane
         DestroyIndicator(indicator);
         if (removeEmptyPane && pane->m_indicators.isEmpty())
             RemovePane(index);
+        else if (index > 0 && pane->m_indicators.isEmpty())
+            // The emptied pane stays, named by nothing it no longer shows.
+            pane->m_strTitle.clear();
     }
     m_plot.update();
 }

@@ -1,5 +1,7 @@
 #include "historychart/ChartTip.h"
 
+#include "controls/TipTable.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,7 +22,8 @@ CChartTip::CChartTip(QWidget* tool) : QWidget(tool, Qt::ToolTip | Qt::BypassGrap
     setBackgroundRole(QPalette::ToolTipBase);
     setPalette(QToolTip::palette());
     m_pLabel = new QLabel(this);
-    m_pLabel->setTextFormat(Qt::PlainText);
+    // Names and values in two columns, aligned in any font.
+    m_pLabel->setTextFormat(Qt::RichText);
     m_pLabel->setForegroundRole(QPalette::ToolTipText);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -81,7 +84,7 @@ void CChartTip::SetText(const QString& text)
 {
     ++m_nTextsGiven;
     m_strText = text;
-    m_pLabel->setText(text);
+    m_pLabel->setText(text.isEmpty() ? QString() : TipTableHtml(text));
     if (text.isEmpty()) {
         hide();
         return;

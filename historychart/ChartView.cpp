@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +45,23 @@ IChartSettingsStore* StoreOrLog()
 }
 
 const QString kChartsSection = QStringLiteral("Charts");
+
+// The box wide enough for its longest entry (within reason): a security's
+// name reads whole in the tool bar.
+void FitComboToItems(QComboBox* combo)
+{
+    int widest = 0;
+    const QFontMetrics fm = combo->fontMetrics();
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const int width = combo->style()
+                          ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest + 8, fm.height()), combo)
+                          .width();
+    combo->setMinimumWidth(std::min(width, 320));
+}
 
 // The list shows the entry from its beginning, however narrow it is.
 void ShowChoice(QComboBox* combo, int index)
@@ -195,6 +214,16 @@ void CChartView::OpenMetaStockSecurity()
     LoadChartObjects();
     SetCompression(m_nCompression);
     SetScaleX(m_nScaleX, false);
+    // A folder's security gains no bars while it is shown: the room kept
+    // right of the last bar for new ones is a bar's, not a minute's worth
+    // counted in bars (which left much of a daily chart empty).
+    const CPlotSeries& price = m_plot.m_series[0];
+    if (price.m_nBarCount > 1) {
+        const int64_t span = int64_t(price.m_bars[price.m_nBarCount - 1].start) - price.m_bars[0].start;
+        const int64_t bar = std::max<int64_t>(span / (price.m_nBarCount - 1), 1);
+        m_nRightBarrier = int32_t(std::clamp<int64_t>(std::min<int64_t>(m_nRightBarrier, bar), 0, INT32_MAX));
+        m_plot.SetRightBarrier(m_nRightBarrier);
+    }
     FitTimeRange();
     m_plot.update();
 }
@@ -285,8 +314,32 @@ QString CChartView::BuildCaption() const
                            : QStringLiteral("%1: %2 (%3)").arg(s ? s->GetCaption() : QString(), shown, period);
 }
 
+QString CChartView::PriceCaption() const
+{
+    QString name, period;
+    if (m_nMetaStockMode) {
+        name = m_sourceRecord.NameText().trimmed();
+        if (name.isEmpty())
+            name = m_sourceRecord.SymbolText().trimmed();
+        period = FormatPeriod(m_plot.GetCompression(), m_plot.m_nCompressionParam);
+    } else {
+        name = (m_pFrame ? m_pFrame->DisplayName() : m_strSecurityCode).trimmed();
+        const int n = m_plot.m_series[0].m_nBarInterval;
+        period = n < 60 ? QStringLiteral("%1 sec").arg(n) : QStringLiteral("%1 min").arg(n / 60);
+    }
+    return name.isEmpty() ? QString() : name + QStringLiteral(", ") + period;
+}
+
 void CChartView::UpdateCaption()
 {
+    // The price pane names what it shows, unless it tells why it shows nothing.
+    QString& title = m_plot.m_panes[0].m_strTitle;
+    static const QStringList statuses = {QStringLiteral("Not Selected"), QStringLiteral("No Data"),
+                                         QStringLiteral("Loading Data...")};
+    if (!statuses.contains(title) && title != PriceCaption()) {
+        title = PriceCaption();
+        m_plot.update();
+    }
     const QString caption = BuildCaption();
     if (caption == m_strCaption)
         return;
@@ -352,8 +405,10 @@ void CChartView::FillSecurityCombo()
             if (selected < 0 && r.SymbolText() == symbol)
                 selected = int(i);
         }
-        if (combo)
+        if (combo) {
+            FitComboToItems(combo);
             ShowChoice(combo, selected);
+        }
         return;
     }
 
@@ -387,8 +442,10 @@ void CChartView::FillSecurityCombo()
         m_pBoundSecurity = looseRow;
         selected = loose;
     }
-    if (combo)
+    if (combo) {
+        FitComboToItems(combo);
         ShowChoice(combo, selected);
+    }
     m_plot.m_sidePanel.m_pSecurity = m_pBoundSecurity;
 }
 

@@ -135,6 +135,9 @@ public:
     static QString FormatPeriod(char letter, int seconds);
     QString BuildCaption() const;
     void UpdateCaption();
+    // The price pane's caption: the security and the period ("Brenvik
+    // Shipyard, 1 min"); the pane's status texts stand instead of it.
+    QString PriceCaption() const;
     QString Caption() const { return m_strCaption; }
 
     // --- The frame's board and security lists ------------------------------------------------

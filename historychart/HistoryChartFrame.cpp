@@ -323,6 +323,15 @@ QString CHistoryChartFrame::DocumentTitle() const
     return m_pView ? m_pView->Caption() : CChildFrameBase::DocumentTitle();
 }
 
+bool CHistoryChartFrame::MetaStockSource(QString& folder, master_record& record) const
+{
+    if (!m_pView || m_pView->m_nMetaStockMode == 0 || m_pView->m_strMetaStockFolder.isEmpty())
+        return false;
+    folder = m_pView->m_strMetaStockFolder;
+    record = m_pView->m_sourceRecord;
+    return true;
+}
+
 bool CHistoryChartFrame::KeepsOwnData() const
 {
     return m_pView && m_pView->m_nMetaStockMode != 0;

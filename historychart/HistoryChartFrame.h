@@ -5,6 +5,7 @@
 // only) and the securities list 34014; its client is one CChartView. The
 // frame hands the slot's notices to the view and renews the window's
 // title from the view's caption.
+#include "app/ChartCommands.h"
 #include "app/ChildFrames.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ class QAction;
 class QMainWindow;
 class QMdiArea;
 
-class CHistoryChartFrame : public CChildFrameBase {
+class CHistoryChartFrame : public CChildFrameBase, public IMetaStockWindow {
     Q_OBJECT
 public:
     CHistoryChartFrame(int slot, const PendingWindowParams& params, QWidget* parent = nullptr);
@@ -55,6 +56,8 @@ public:
     SlotViewKind ViewKind() const override { return SlotViewKind::HistoryChart; }
     void UpdateViewTitle() override;
     bool ViewPrintCommand(int id, bool run, bool* enabled) override;
+    // --- IMetaStockWindow: a "CHART" window of a MetaStock folder ---
+    bool MetaStockSource(QString& folder, master_record& record) const override;
     // A trades chart keeps its place beside its settings.
     void SaveWindowState() override;
     // Cascading lays windows out at their size hints: a chart's is never

@@ -169,6 +169,7 @@ void CIndicatorsDlg::FillList()
         m_pList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         m_pList->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
+    m_pList->FitColumnsToContents();
     m_pList->setFocus();
 }
 

@@ -225,6 +225,10 @@ public:
     static constexpr int kSlots = 32;
     static constexpr int kPointBufferStep = 16384;
 
+    // Whether a pane shows anything a value scale would measure: a series,
+    // a marker or a trend line (the price pane always has its scale).
+    bool PaneShowsValues(int index) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;

@@ -140,7 +140,9 @@ void CPlot::Draw(QPainter* dc, bool printing)
         LayoutPane(dc, p);
         DrawPaneBackground(dc, p);
         DrawTimeAxis(dc, p);
-        DrawValueAxis(dc, p);
+        // An emptied pane has no values to scale: it shows no made-up range.
+        if (PaneShowsValues(p))
+            DrawValueAxis(dc, p);
 
         dc->save();
         dc->setClipRect(Edges(m_rcPlot.left + 1, m_rcPlot.top + 1, m_rcPlot.right, m_rcPlot.bottom).Pixels());
@@ -300,6 +302,23 @@ void CPlot::DrawPaneBackground(QPainter* dc, int index)
     if (pane.m_fBase < pane.m_fDispMax)
         rows(yb - plot.top + 1, -1, pane.m_gradientAbove);
     dc->restore();
+}
+
+bool CPlot::PaneShowsValues(int index) const
+{
+    if (index == 0)
+        return true;
+    for (const CPlotSeries& s : m_series)
+        if (s.m_bInUse && s.m_nPane == index)
+            return true;
+    const CPlotPane& pane = m_panes[index];
+    for (const CPlotMarker& m : pane.m_markers)
+        if (m.m_bInUse)
+            return true;
+    for (const CPlotTrendline& t : pane.m_trendlines)
+        if (t.m_bInUse)
+            return true;
+    return false;
 }
 
 void CPlot::DrawPaneFrame(QPainter* dc, int index)

@@ -20,7 +20,8 @@ void CPlot::DrawLegend(QPainter* dc, int index)
 {
     CPlotPane& pane = m_panes[index];
     CPlotLegendItem& legend = pane.m_legend;
-    if (!legend.m_bVisible)
+    // A pane without indicators has nothing to list: no empty box.
+    if (!legend.m_bVisible || pane.m_indicators.isEmpty())
         return;
     const int W = m_rcPlot.Width(), H = m_rcPlot.Height();
     const int fh = m_nFontHeight;

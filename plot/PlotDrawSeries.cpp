@@ -203,6 +203,12 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
     int w = ClampedPixel(s.Interval() / m_dSecPerPixel);
     if (w > 0 && w % 2 == 0)
         --w;
+    // A bar keeps a pixel free on its right wherever its slot has two or
+    // more: side by side, flat bars read as bars and not as one long line.
+    const int pitch = ClampedPixel(s.Interval() / m_dSecPerPixel);
+    int body = pitch >= 2 ? pitch - 1 : 1;
+    if (body > 2 && body % 2 == 0)
+        --body;   // an odd body puts the wick on its middle column
     const SeriesPens pens(s);
 
     int32_t first = 0, count = 0;
@@ -245,7 +251,7 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
         } else {
             dc->setPen(pens.main);
         }
-        DrawBar(dc, s, w - 1, x, yOpen, yLow, yHigh, yClose, yWeight, fill);
+        DrawBar(dc, s, body - 1, x, yOpen, yLow, yHigh, yClose, yWeight, fill);
     }
     dc->restore();
     SetBkMode(dc, true);
@@ -256,7 +262,7 @@ void CPlot::DrawBarSeries(QPainter* dc, int slot)
 void CPlot::DrawBar(QPainter* dc, CPlotSeries& series, int width, int x, int yOpen, int yLow, int yHigh, int yClose,
                     int /*yWeight*/, COLORREF fill)
 {
-    const int a = std::max(width, 1);
+    const int a = std::max(width, 0);
     const int b = x, l = b + a, o = b + a / 2;
     if (l < m_rcPlot.left)
         return;

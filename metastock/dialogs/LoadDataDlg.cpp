@@ -162,6 +162,10 @@ bool CLoadDataDlg::OnInitDialog()
         }
         width += m_pList->GetColumnWidth(i);
     }
+    m_pList->FitColumnsToContents();
+    width = 0;
+    for (int i = 0; i < 10; ++i)
+        width += m_pList->GetColumnWidth(i);
     // The designed size shows the columns; a stored placement may change it.
     resize(std::min(width + 150, 1000), 380);
     CResizableDialog::OnInitDialog();

@@ -677,7 +677,7 @@ void CNewMsSecurityDlg::StoreCellText(int row, int field, const QString& text)
             // Yes: the user edits the record again, so the old value stays.
             const int answer =
                 ShowAppBox(this, {windowTitle(),
-                                  QStringLiteral("Record %1 is out of chronogical order.\nDo you want to edit this record?")
+                                  QStringLiteral("Record %1 is out of chronological order.\nDo you want to edit this record?")
                                       .arg(row + 1),
                                   BoxButtons::YesNo, HostIcon::Warning});
             store = answer != kAnswerYes;

@@ -95,7 +95,7 @@ TEST(GraphRowTable, HoldsThirtyThreeRowsInThreeSections)
     EXPECT_EQ(perSection[1], 15);
     EXPECT_EQ(perSection[2], 7);
     EXPECT_EQ(RowCaption(kIndicatorsRow), QStringLiteral("Indicators"));
-    EXPECT_EQ(RowCaption(23), QStringLiteral("Saturity"));
+    EXPECT_EQ(RowCaption(23), QStringLiteral("Saturation"));
     EXPECT_EQ(RowCaption(kHistoryDepthRow), QStringLiteral("History Depth"));
     EXPECT_EQ(GraphTypeName(5), QStringLiteral("Road"));
     EXPECT_EQ(GraphTypeName(6), QString());

@@ -113,7 +113,7 @@ TEST(IndicatorKinds, ListTheFortyOneKindTexts)
     EXPECT_EQ(IndicatorPriceFieldName(6), QStringLiteral("Volume"));
     EXPECT_EQ(AverageMethodName(6), QStringLiteral("Weighted"));
     EXPECT_EQ(AverageMethodName(7), QString());
-    EXPECT_EQ(RowCaption(22), QStringLiteral("Volune In Trades"));
+    EXPECT_EQ(RowCaption(22), QStringLiteral("Volume In Trades"));
     for (int kind = 0; kind < 41; ++kind)
         EXPECT_GE(IndicatorKindToId(kind), 0) << kind;
 }

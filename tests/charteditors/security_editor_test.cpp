@@ -112,7 +112,7 @@ TEST_F(SecurityEditor, ShowsFifteenRowsInFourSectionsAndOnlyTheListsButtons)
             {QStringLiteral("Orders"),
              {QStringLiteral("Initial Buy Price Mode"), QStringLiteral("    Fixed Buy Price"),
               QStringLiteral("Initial Sell Price Mode"), QStringLiteral("    Fixed Sell Price"),
-              QStringLiteral("Inital Amount Mode"), QStringLiteral("    Fixed Amount")}},
+              QStringLiteral("Initial Amount Mode"), QStringLiteral("    Fixed Amount")}},
             {QStringLiteral("Export to Excel"),
              {QStringLiteral("Export to Excel"), QStringLiteral("Security Symbol"), QStringLiteral("Row In Sheet")}},
         };
@@ -135,7 +135,7 @@ TEST_F(SecurityEditor, ShowsFifteenRowsInFourSectionsAndOnlyTheListsButtons)
         const CPropertyGridItem* sheetRow = Item(editor, QStringLiteral("Row In Sheet"));
         EXPECT_EQ(sheetRow->m_nValue, -1) << "never exported";
         EXPECT_FALSE(sheetRow->m_bEditable);
-        EXPECT_EQ(Item(editor, QStringLiteral("Inital Amount Mode"))->m_options,
+        EXPECT_EQ(Item(editor, QStringLiteral("Initial Amount Mode"))->m_options,
                   (QStringList{QStringLiteral("Default"), QStringLiteral("Empty"), QStringLiteral("Automatic"),
                                QStringLiteral("Fixed")}));
 

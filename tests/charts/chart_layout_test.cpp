@@ -113,8 +113,8 @@ TEST_F(ChartLayout, EverythingOfAPageNestsInsideItInEveryTileMode)
                 }
                 for (const CElement& part : page.m_Toolbar.Parts)
                     EXPECT_TRUE(Inside(part.Rect, page.m_Toolbar.LayoutRect)) << where;
-                EXPECT_TRUE(Inside(page.m_rcLabel1, l.pricePane)) << where;
-                EXPECT_TRUE(Inside(page.m_rcLabel2, l.pricePane)) << where;
+                EXPECT_TRUE(Inside(page.m_rcLabel1, l.priceHead)) << where;
+                EXPECT_TRUE(Inside(page.m_rcLabel2, page.m_rcPlot)) << where;
                 for (const auto& graph : page.m_graphs) {
                     EXPECT_TRUE(Inside(graph->m_rcLabel, l.priceScale)) << where;
                     for (const auto& indicator : graph->m_indicators)
@@ -200,20 +200,22 @@ TEST_F(ChartLayout, DraggedValuesMoveExactlyWhatTheyName)
     const int lowerLine = page.m_Navigator.m_nYMinLine;
     const int tailEnd = page.m_Navigator.m_nTailEndX;
 
-    // A tool's position and size move that tool alone.
+    // A tool's position and size move that tool alone: the navigator along
+    // its strip under the time axis, which takes its height.
     page.m_Navigator.Position += QPoint(30, 17);
     page.m_Navigator.Size = QSize(250, 90);
     Layout(1200, 800);
-    EXPECT_EQ(page.m_Navigator.LayoutRect, Edges(plot.left + 30, plot.top + 77, plot.left + 280, plot.top + 167));
+    EXPECT_EQ(page.m_Navigator.LayoutRect, Edges(plot.left + 30, 800 - 94 + 2, plot.left + 280, 800 - 94 + 92));
     EXPECT_EQ(page.m_Toolbar.LayoutRect, toolbar);
     EXPECT_EQ(page.m_Legend.LayoutRect, legend);
-    EXPECT_EQ(page.m_rcPlot, plot);
+    EXPECT_EQ(page.m_rcPlot, Edges(plot.left, plot.top, plot.right, plot.bottom - 15));
+    EXPECT_GE(page.m_Navigator.LayoutRect.top, page.m_layout.timeAxis.bottom);
 
     // The page margins move the plot's corner and the tools standing on it.
     page.m_nMarginX += 6;
     page.m_nMarginY += 5;
     Layout(1200, 800);
-    EXPECT_EQ(page.m_rcPlot, Edges(plot.left + 6, plot.top + 5, plot.right, plot.bottom));
+    EXPECT_EQ(page.m_rcPlot, Edges(plot.left + 6, plot.top + 5, plot.right, plot.bottom - 15));
     EXPECT_EQ(page.m_Toolbar.LayoutRect, Edges(toolbar.left + 6, toolbar.top + 5, toolbar.right + 6, toolbar.bottom + 5));
     page.m_nMarginX -= 6;
     page.m_nMarginY -= 5;
@@ -251,6 +253,60 @@ TEST_F(ChartLayout, DraggedValuesMoveExactlyWhatTheyName)
     EXPECT_EQ(page.m_HScroll.Rect.right, plot.right);
     EXPECT_GT(page.m_HScroll.Rect.top, plot.bottom - 1);
     EXPECT_GE(l.timeAxis.top, page.m_HScroll.Rect.bottom);
+}
+
+// Nothing stands over the bars unless the trader puts it there: the tools
+// at their first places and the captions share the price pane's strip,
+// every indicator pane has its own caption, the navigator has a strip under
+// the time axis, and the values keep off the panes' edges.
+TEST_F(ChartLayout, CaptionsAndToolsStandInStripsOfTheirPanesOffTheBars)
+{
+    MakePages(1);
+    CChartPage& page = Page(0);
+    for (const auto& [w, h] : {std::pair{1200, 800}, std::pair{560, 340}, std::pair{300, 260}}) {
+        Layout(w, h);
+        const std::string where = std::to_string(w) + " x " + std::to_string(h);
+        const CPageLayout& l = page.m_layout;
+        const CGraph* graph = page.m_graphs[0].get();
+        const CPaneScale* scale = l.ScaleOf(graph);
+        ASSERT_NE(scale, nullptr) << where;
+        EXPECT_EQ(scale->pane.top, l.priceHead.bottom) << where;
+        EXPECT_GT(scale->pane.Height(), l.pricePane.Height() / 2 - 1) << where << ": the bars keep half the pane";
+        for (const CChartTool* tool : std::initializer_list<const CChartTool*>{
+                 &page.m_Inspector, &page.m_Toolbar, &page.m_Legend, &page.m_Legend2, &m_chart.m_PageSelector}) {
+            if (tool->LayoutRect.IsEmpty())
+                continue;
+            // In the strip, unless the strip reached its most (half the pane).
+            const Edges& r = tool->LayoutRect;
+            const bool inStrip = r.bottom <= l.priceHead.bottom;
+            const bool full = l.priceHead.Height() >= l.pricePane.Height() / 2;
+            EXPECT_TRUE(inStrip || full) << where << " tool " << tool->Id << " " << Show(r) << " strip "
+                                             << Show(l.priceHead) << " pane " << Show(l.pricePane);
+        }
+        for (const CPageLayout::Caption& caption : l.captions)
+            EXPECT_TRUE(Inside(caption.box, l.priceHead) || Inside(caption.box, l.indicatorHeads[0])) << where;
+        EXPECT_FALSE(l.CaptionOf(graph).IsEmpty()) << where;
+        EXPECT_GE(page.m_Navigator.LayoutRect.top, l.timeAxis.bottom) << where;
+        EXPECT_TRUE(Inside(page.m_Navigator.LayoutRect, page.m_rcPage)) << where;
+        // A margin: the highest and lowest shown values stand inside the pane.
+        double lo = 0, hi = 0;
+        page.GetGraphRange(page.m_graphs[0].get(), lo, hi);
+        EXPECT_GT(scale->ValueToY(hi), scale->pane.top) << where;
+        EXPECT_LT(scale->ValueToY(lo), scale->pane.bottom - 1) << where;
+    }
+    // Every indicator pane has its own caption.
+    Layout(1200, 800);
+    const CPageLayout& l = page.m_layout;
+    for (const auto& indicator : page.m_graphs[0]->m_indicators) {
+        if (indicator->m_params.Placement == 0) {
+            EXPECT_FALSE(l.CaptionOf(indicator.get()).IsEmpty());
+        }
+    }
+    // A tool the trader moved stands where he put it.
+    page.m_Legend.Position = QPoint(200, 150);
+    Layout(1200, 800);
+    EXPECT_EQ(page.m_Legend.LayoutRect.left, page.m_rcPlot.left + 200);
+    EXPECT_EQ(page.m_Legend.LayoutRect.top, page.m_rcPlot.top + 150);
 }
 
 TEST_F(ChartLayout, FewBarsKeepACandlesWidthAtTheNewestEnd)
@@ -308,7 +364,9 @@ TEST_F(ChartLayout, AResizeKeepsRelativePositions)
     const Edges small0 = Page(0).m_rcPage;
     const int scaleWidth = small0.right - Page(0).m_rcPlot.right;
     const int axisHeight = small0.bottom - Page(0).m_rcPlot.bottom;
-    const QPoint toolAt = Page(0).m_Navigator.LayoutRect.Pixels().topLeft() - Page(0).m_rcPlot.Pixels().topLeft();
+    // The navigator stands at the page's foot.
+    auto footOf = [&](const CChartPage& page) { return QPoint(page.m_rcPlot.left, page.m_rcPage.bottom); };
+    const QPoint toolAt = Page(0).m_Navigator.LayoutRect.Pixels().topLeft() - footOf(Page(0));
     const double tailFraction =
         double(Page(0).m_Navigator.m_nTailStartX - Page(0).m_Navigator.LayoutRect.left) /
         Page(0).m_Navigator.LayoutRect.Width();
@@ -318,7 +376,7 @@ TEST_F(ChartLayout, AResizeKeepsRelativePositions)
     const Edges& large0 = Page(0).m_rcPage;
     EXPECT_EQ(large0.bottom, small0.bottom * 2);
     EXPECT_EQ(Page(1).m_rcPage.bottom, 1200);
-    EXPECT_EQ(Page(0).m_Navigator.LayoutRect.Pixels().topLeft() - Page(0).m_rcPlot.Pixels().topLeft(), toolAt);
+    EXPECT_EQ(Page(0).m_Navigator.LayoutRect.Pixels().topLeft() - footOf(Page(0)), toolAt);
     EXPECT_NEAR(double(Page(0).m_Navigator.m_nTailStartX - Page(0).m_Navigator.LayoutRect.left) /
                     Page(0).m_Navigator.LayoutRect.Width(),
                 tailFraction, 0.01);
@@ -412,13 +470,17 @@ TEST_F(ChartLayout, ScalesLabelsAndTheInspectorListComeFromTheModel)
     for (const auto& indicator : graph.m_indicators) {
         switch (indicator->m_params.Placement) {
         case 0:
-            EXPECT_EQ(indicator->m_rcLayout, l.indicatorPanes[0]);
+            // Its values below its caption strip.
+            EXPECT_TRUE(Inside(indicator->m_rcLayout, l.indicatorPanes[0]));
+            EXPECT_EQ(indicator->m_rcLayout.top, l.indicatorHeads[0].bottom);
+            EXPECT_TRUE(Inside(l.CaptionOf(indicator.get()), l.indicatorHeads[0]));
             break;
         case 2:
             EXPECT_EQ(indicator->m_rcLayout, l.volumeRow);
             break;
         default:
-            EXPECT_EQ(indicator->m_rcLayout, l.pricePane);
+            EXPECT_EQ(indicator->m_rcLayout, Edges(l.pricePane.left, l.priceHead.bottom, l.pricePane.right,
+                                                   l.pricePane.bottom));
             break;
         }
     }

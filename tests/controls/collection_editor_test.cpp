@@ -284,12 +284,15 @@ TEST_F(CollectionEditorTest, ACollapsedSectionStaysCollapsedAndTheLayoutIsSaved)
     editor->m_bAutoApply = true;
     editor->DoDataExchange(false);
     editor->resize(640, 460);
+    // The names' column fills the list, which grew with the dialog.
+    const int nameWidth = editor->MemberList()->GetColumnWidth(0);
+    EXPECT_GT(nameWidth, 160);
     editor->reject();
 
     EXPECT_EQ(profile->GetProfileInt(Section(), QStringLiteral("ExpandSpecific"), -1), 0);
     EXPECT_EQ(profile->GetProfileInt(Section(), QStringLiteral("ExpandSpecific1"), -1), 1);
     EXPECT_EQ(profile->GetProfileInt(Section(), QStringLiteral("AutoApply"), -1), 1);
-    EXPECT_EQ(profile->GetProfileInt(Section(), QStringLiteral("NameWidth"), -1), 160);
+    EXPECT_EQ(profile->GetProfileInt(Section(), QStringLiteral("NameWidth"), -1), nameWidth);
     QByteArray wp;
     ASSERT_TRUE(profile->GetProfileBinary(Section(), QStringLiteral("WP"), wp));
     EXPECT_EQ(wp.size(), 44);

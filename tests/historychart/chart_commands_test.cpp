@@ -214,6 +214,10 @@ TEST_F(ChartCommands, DeleteIndicatorTakesTheIndicatorAndLeavesItsPaneDeletePane
     EXPECT_TRUE(m_view->m_plot.m_panes[pane].m_bInUse) << "the emptied pane stays for the next indicator";
     EXPECT_TRUE(m_view->PanesInUse().contains(pane));
     EXPECT_FALSE(State(37150).enabled) << "nothing selected is left to delete";
+    // Empty, it is named by nothing and scales nothing.
+    EXPECT_EQ(m_view->m_plot.m_panes[pane].m_strTitle, QString()) << "no caption of the indicator gone";
+    EXPECT_FALSE(m_view->m_plot.PaneShowsValues(pane)) << "no value scale of made-up values";
+    EXPECT_TRUE(m_view->m_plot.PaneShowsValues(0));
 
     m_view->m_nCurrentPane = pane;
     ASSERT_TRUE(Run(37148));

@@ -168,20 +168,23 @@ TEST_F(MetaStockChart, EachRowOfTheDataFileIsABarAndTheCaptionNamesTheFilesPerio
     EXPECT_EQ(view.m_plot.m_panes[0].m_nPrecision, -3);
     EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, -1) << "a MetaStock file does not say its prices' decimals";
 
+    // A folder's security gains no bars: the room right of the last bar is
+    // a bar's, not the 60 bars a trades chart's minute would make of it.
+    EXPECT_EQ(view.m_nRightBarrier, 1);
     // Weekly, then the file's own period again: the source bars unchanged.
     view.m_plot.SetCompression('W', 0);
     view.SetCompression(-1);
     EXPECT_EQ(view.Caption(), QStringLiteral("Brenvik Shipyards (Weekly from Daily)"));
     EXPECT_EQ(price.m_nBarCount, 2) << "4 to 8 March, 11 to 12 March";
     EXPECT_EQ(view.m_plot.m_nBarSpacing, 3);
-    // The empty space after the last bar keeps its share: 60 daily bars are
-    // 20 bars of three days.
-    EXPECT_EQ(view.m_nRightBarrier, 20);
+    // The empty space after the last bar keeps its share in bars: a daily
+    // bar is less than one of three days.
+    EXPECT_EQ(view.m_nRightBarrier, 0);
     view.m_plot.SetCompression('D', 0);
     view.SetCompression(-2);
     ASSERT_EQ(price.m_nBarCount, 7);
     EXPECT_EQ(view.m_plot.m_nBarSpacing, 1);
-    EXPECT_EQ(view.m_nRightBarrier, 60);
+    EXPECT_EQ(view.m_nRightBarrier, 0);
     for (int i = 0; i < 7; ++i)
         EXPECT_FLOAT_EQ(price.m_bars[i].high, rows[size_t(i)].high);
     EXPECT_EQ(view.Caption(), QStringLiteral("Brenvik Shipyards (Daily)"));

@@ -222,7 +222,10 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
     EXPECT_EQ(TimeAxisInk(frame), 0) << "nor one without trades";
     AddTrade(*m_s, 1, T(10, 0, 0), kTQBR, kBRVK, 10000, 1);
     m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
-    EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, QString());
+    // With trades the pane names its security and period.
+    EXPECT_EQ(frame->View()->m_plot.m_panes[0].m_strTitle, frame->View()->PriceCaption());
+    EXPECT_TRUE(frame->View()->PriceCaption().startsWith(QStringLiteral("Brenvik Shipyards, ")))
+        << frame->View()->PriceCaption().toStdString();
     EXPECT_GT(TimeAxisInk(frame), 20) << "its trade's time is named";
     Shot(frame, QStringLiteral("plot-one-trade"));
 }

@@ -759,7 +759,9 @@ TEST_F(PlotPaintTest, TrendLineChannelsAndCrossingValues)
 
 // --- legend and side panel ---------------------------------------------------------------------------------
 
-TEST_F(PlotPaintTest, AnEmptyLegendIsOneLineWithTheFocusDots)
+// A legend of a pane without indicators lists nothing: no empty dotted
+// box where its first entry would stand.
+TEST_F(PlotPaintTest, AnEmptyLegendDrawsNothing)
 {
     Prepare(QSize(400, 200));
     m_plot.m_panes[0].m_buttons.m_bVisible = false;
@@ -768,15 +770,9 @@ TEST_F(PlotPaintTest, AnEmptyLegendIsOneLineWithTheFocusDots)
     QPainter painter(&probe);
     painter.setFont(CPlot::PaintFont());
     const QSize trix(painter.fontMetrics().horizontalAdvance(QStringLiteral("TRIX")), painter.fontMetrics().height());
-    EXPECT_EQ(m_plot.m_panes[0].m_legend.m_rect, Edges(6, 4, 6 + trix.width(), 4 + trix.height()));
     const Edges plot = Plot();
     const Edges ring(plot.left + 4, plot.top + 4, plot.left + 6 + trix.width() + 2, plot.top + 4 + trix.height());
-    const int perimeter = 2 * (ring.Width() + ring.Height()) - 4;
-    const int dots = Dark(image, ring);
-    EXPECT_NEAR(dots, perimeter / 2, 2);
-    Edges inside = ring;
-    inside.Deflate(1, 1);
-    EXPECT_EQ(Dark(image, inside), 0);
+    EXPECT_EQ(Dark(image, ring), 0);
 }
 
 TEST_F(PlotPaintTest, ALegendOnTheRightKeepsItsDistanceWhenThePlotWidens)

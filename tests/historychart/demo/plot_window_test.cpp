@@ -220,7 +220,7 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return price.m_nBarCount > 0; }, 2000))
         << "no bars; the pane says " << plot.m_panes[0].m_strTitle.toStdString();
     EXPECT_LE(chosen.elapsed(), 2000);
-    EXPECT_TRUE(plot.m_panes[0].m_strTitle.isEmpty()) << plot.m_panes[0].m_strTitle.toStdString();
+    EXPECT_EQ(plot.m_panes[0].m_strTitle, QStringLiteral("Brenvik, 1 min")) << "the pane names what it shows";
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Demo: Brenvik (1 min)"));
 
     // The market opened with an hour and a half of its day traded: in

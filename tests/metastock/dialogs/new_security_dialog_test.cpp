@@ -223,7 +223,7 @@ TEST_F(NewSecurity, OutOfOrderDatesAndTimesAreAskedAbout)
     EditAppendRow();
     EditAppendRow();
     ASSERT_EQ(Column(1), (QStringList{"11.01.24", "12.01.24"}));
-    const QString question = QStringLiteral("Record 2 is out of chronogical order.\nDo you want to edit this record?");
+    const QString question = QStringLiteral("Record 2 is out of chronological order.\nDo you want to edit this record?");
 
     // The previous row's date: asked; No keeps the typed value.
     m_answers = {kAnswerNo};
