@@ -36,6 +36,14 @@ struct ReplayTarget {
 };
 extern const ReplayTarget kReplayTargets[];
 
+// The targets' own leak suppressions are renamed in the replay, which is one
+// program: these are all of them. The font configuration library and the bus
+// library keep caches for the life of the process, which are not ours to find.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace {
 
 #ifdef VL_REPLAY_ALLOCATION_LIMIT
