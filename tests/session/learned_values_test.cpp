@@ -82,7 +82,7 @@ TEST_F(LearnedValues, TheScreenSeesTheLoginsValuesOnlyOnceTheyAreAllApplied)
     EXPECT_EQ(s.ServerAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.ServerPort(), m_gateway.Port());
     EXPECT_EQ(s.m_nServerIdentity, (int64_t(0x7F000001) << 32) | m_gateway.Port());
-    EXPECT_EQ(s.m_strWebResources, QStringLiteral("http://127.0.0.1/resources.xml"));
+    EXPECT_EQ(s.m_strHomePage, QStringLiteral("http://127.0.0.1/"));
     // The worker keeps its own copy for its requests.
     ASSERT_NE(s.Worker(), nullptr);
     EXPECT_EQ(s.Worker()->m_client.m_login.m_strMarketID, s.m_strMarketID);

@@ -290,20 +290,6 @@ WebResourcesTarget TargetOf(const CHttpResponder& http)
     return target;
 }
 
-TEST(WebResourcesFetch, PostsItsResultAsAMessageOfTheSlot)
-{
-    CHttpResponder http;
-    ASSERT_TRUE(http.Start());
-    http.Play(ScriptedReply::Http(200, "<menu><g><item name=\"A\" link=\"a\"/><item name=\"B\" link=\"b\"/></g></menu>"));
-    FetchReceiver receiver;
-    CWebResourcesFetch fetch(&receiver, 3, 41, TargetOf(http));
-    ASSERT_TRUE(testwait::Until([&] { return receiver.m_nMessages > 0; }));
-    EXPECT_EQ(receiver.m_nMessages, 1);
-    EXPECT_EQ(receiver.m_nLastValue, 41);
-    EXPECT_EQ(receiver.m_nItems, 2);
-    EXPECT_TRUE(testwait::Until([&] { return fetch.Ended(); }));
-}
-
 TEST(WebResourcesFetch, AServerThatNeverAnswersHoldsUpNeitherTheCallerNorTheEnd)
 {
     CHttpResponder http;

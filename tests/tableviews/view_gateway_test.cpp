@@ -267,7 +267,12 @@ TEST_F(ViewInteraction, DraggingSecuritiesOpensTheirBooksWhereTheyAreDropped)
     const QList<CChildFrameBase*> books = FindTableFrames(m_nSlot, QStringLiteral("ORDERBOOK"));
     ASSERT_EQ(books.size(), 1);
     const QPoint dropped = Frame().MdiArea()->viewport()->mapFromGlobal(viewport->mapToGlobal(start + QPoint(60, 80)));
-    EXPECT_EQ(books.first()->geometry().topLeft(), dropped);
+    // Where it was dropped, moved in only as far as it takes to show whole.
+    const QSize area = Frame().MdiArea()->viewport()->size();
+    const QSize size = books.first()->size();
+    const QPoint expected(std::clamp(dropped.x(), 0, std::max(0, area.width() - size.width())),
+                          std::clamp(dropped.y(), 0, std::max(0, area.height() - size.height())));
+    EXPECT_EQ(books.first()->geometry().topLeft(), expected);
 }
 
 TEST_F(ViewInteraction, ARowDragEndsWithoutADropWhenItsReleaseIsLostOrTheTerminalLosesTheFocus)

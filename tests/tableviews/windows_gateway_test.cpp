@@ -111,10 +111,9 @@ TEST_F(TableWindows, AChartPaneTakesTheBottomShareOfTheSecuritiesWindow)
         << "the pane follows the table's marked rows";
 }
 
-// Window > Cascade gives each window its size hint: a table window keeps at
-// least the size it opened at (its columns whole, once its first rows gave
-// them their widths), also after the trader made it smaller.
-TEST_F(TableWindows, CascadeNeverShrinksATableWindowBelowTheSizeItOpenedAt)
+// Window > Cascade moves the windows, never resizes them: each table window
+// keeps the size it has, the one it opened at or the one the trader gave it.
+TEST_F(TableWindows, CascadeKeepsEachTableWindowAtTheSizeTheTraderGaveIt)
 {
     ASSERT_TRUE(StartReady());
     Frame().resize(1400, 900);
@@ -128,11 +127,11 @@ TEST_F(TableWindows, CascadeNeverShrinksATableWindowBelowTheSizeItOpenedAt)
     ASSERT_TRUE(PumpUntil([&] { return trades->View()->Model()->rowCount() > 0; }));
     PumpEvents();
     const QList<CChildFrame*> windows{securities, trades, orders};
+    // The trader makes one smaller than it opened: Cascade keeps it so.
+    trades->resize(trades->width() / 2, trades->height() / 2);
     QList<QSize> opened;
     for (CChildFrame* w : windows)
         opened << w->size();
-    // The trader makes one smaller than it opened.
-    trades->resize(trades->width() / 2, trades->height() / 2);
 
     ASSERT_TRUE(App().Commands().Execute(57650));
     PumpEvents();

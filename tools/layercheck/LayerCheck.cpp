@@ -180,6 +180,10 @@ std::vector<Violation> CheckFile(const QString& root, const QString& relativePat
             }
             continue;
         }
+        // "<file>.moc" is what the build's moc makes of the including file
+        // itself: it lies in no folder of the tree.
+        if (header.endsWith(QLatin1String(".moc")))
+            continue;
         const QString target = ResolveInclude(root, folder, header);
         const int layer = LayerOf(rules, target);
         if (layer < 0) {

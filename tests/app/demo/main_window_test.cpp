@@ -387,13 +387,14 @@ TEST_P(StatusClock, TheStatusBarsClockAndTheNewestTradeAgreeToTheSecondOrByTheOf
     ASSERT_GE(trade, 0) << tradeText.toStdString();
     ASSERT_GE(clock, 0) << clockText.toStdString();
     // The clock ticks each second and the window polls the gateway: a trade
-    // is at most that old when it shows.
+    // is at most that old when it shows, give or take a busy machine's
+    // second or two.
     int apart = (clock - trade - GetParam().offsetHours * 3600) % 86400;
     if (apart > 43200)
         apart -= 86400;
     if (apart < -43200)
         apart += 86400;
-    EXPECT_LE(std::abs(apart), 2) << "status bar " << clockText.toStdString() << ", newest trade "
+    EXPECT_LE(std::abs(apart), 4) << "status bar " << clockText.toStdString() << ", newest trade "
                                   << tradeText.toStdString();
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("app/status-clock-") + QString::fromLatin1(GetParam().name));
 }

@@ -719,6 +719,8 @@ TEST_F(ServerTest, TableObjectPropertiesReadBackWhatIsWritten)
 // argument; nothing changes, and the terminal answers the next call.
 TEST_F(ServerTest, ValuesOfABusTypeNoMemberTakesAreRefusedAndTheTerminalAnswersOn)
 {
+    // The client side must know how to write an array of variants.
+    qDBusRegisterMetaType<QList<QDBusVariant>>();
     const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
     QDBusArgument structure;
     structure.beginStructure();
