@@ -99,18 +99,37 @@ gateway_pid=
 history_pid=
 terminal_pid=
 started_pid=
+# Whether a child of this script still runs: an ended one stays a zombie
+# (state Z) until it is waited for, which kill -0 does not tell apart.
+running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+# Asks a program to end and waits for it; one still running after 20
+# seconds is killed, so that a server whose own exit hangs never keeps the
+# launcher, and the trader's shell, waiting.
 stop() {
-    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-        kill "$1" 2>/dev/null
-        wait "$1" 2>/dev/null
+    local pid=$1 what=$2
+    [ -n "$pid" ] && running "$pid" || return 0
+    kill "$pid" 2>/dev/null
+    local deadline=$((SECONDS + 20))
+    while running "$pid" && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    if running "$pid"; then
+        echo "run-demo: $what did not end within 20 s of being asked to; it is killed." >&2
+        kill -KILL "$pid" 2>/dev/null
     fi
+    wait "$pid" 2>/dev/null
 }
 cleanup() {
     trap - EXIT INT TERM
-    stop "$terminal_pid"
-    stop "$history_pid"
-    stop "$gateway_pid"
-    stop "$started_pid"
+    stop "$terminal_pid" "the terminal"
+    stop "$history_pid" "the history server"
+    stop "$gateway_pid" "the gateway"
+    stop "$started_pid" "a server being started"
     echo "run-demo: gateway and history server stopped."
 }
 trap cleanup EXIT

@@ -85,12 +85,34 @@ QProcessEnvironment OffscreenEnvironment()
     return env;
 }
 
+// The noted processes still running, with their state and where they
+// wait: what a launcher that does not end is waiting for.
+std::string StillRunning(const QString& pidsFile)
+{
+    std::string text;
+    for (const QString& line : ReadFile(pidsFile).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() != 2 || ::kill(pid_t(parts[1].toLongLong()), 0) != 0)
+            continue;
+        const QString stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(parts[1]));
+        text += QStringLiteral("%1 %2 still runs: state %3, waiting in %4\n")
+                    .arg(parts[0], parts[1], stat.mid(stat.lastIndexOf(u')') + 2, 1),
+                         ReadFile(QStringLiteral("/proc/%1/wchan").arg(parts[1])))
+                    .toStdString();
+    }
+    return text.empty() ? std::string("none of the noted processes runs") : text;
+}
+
 QProcess* Launch(const QString& work, QProcessEnvironment env)
 {
     auto* script = new QProcess;
-    env.insert(QStringLiteral("VL_TERMINAL_BIN"), QStringLiteral(VL_TERMINAL_BIN));
-    env.insert(QStringLiteral("VL_GATEWAY_BIN"), QStringLiteral(VL_GATEWAY_BIN));
-    env.insert(QStringLiteral("VL_HISTORY_BIN"), QStringLiteral(VL_HISTORY_BIN));
+    auto insertUnlessSet = [&env](const QString& key, const QString& value) {
+        if (!env.contains(key))
+            env.insert(key, value);
+    };
+    insertUnlessSet(QStringLiteral("VL_TERMINAL_BIN"), QStringLiteral(VL_TERMINAL_BIN));
+    insertUnlessSet(QStringLiteral("VL_GATEWAY_BIN"), QStringLiteral(VL_GATEWAY_BIN));
+    insertUnlessSet(QStringLiteral("VL_HISTORY_BIN"), QStringLiteral(VL_HISTORY_BIN));
     script->setProcessEnvironment(env);
     script->start(QStringLiteral("bash"), {QStringLiteral(VL_SOURCE_DIR "/scripts/run-demo.sh"),
                                            QStringLiteral(VL_BUILD_DIR), work});
@@ -157,7 +179,7 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
 
     ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
-    ASSERT_TRUE(script->waitForFinished(kLaunchMs));
+    ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile) << script->readAllStandardError().toStdString();
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
     EXPECT_NE(::kill(pid_t(history), 0), 0) << "the history server outlived the terminal";
     EXPECT_FALSE(Accepts(port));
@@ -181,7 +203,7 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
         ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs));
         profile = ReadFile(profilePath);
         ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
-        ASSERT_TRUE(script->waitForFinished(kLaunchMs));
+        ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile) << script->readAllStandardError().toStdString();
     };
     QString first;
     runOnce(first);
@@ -207,6 +229,37 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
     EXPECT_EQ(second.count(QStringLiteral("00\\RemotePort=")), 1);
     EXPECT_EQ(second.count(QStringLiteral("[Initialization]")), 1);
     EXPECT_EQ(second.count(QStringLiteral("[Documents]")), 1);
+}
+
+// A server that does not end when asked (here a gateway that ignores
+// SIGTERM) is killed after a while: the launcher still ends with the
+// terminal and says which one it had to kill.
+TEST(Launcher, AServerThatIgnoresTheRequestToEndIsKilled)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString stubborn = work.filePath(QStringLiteral("stubborn-gateway"));
+    {
+        QFile file(stubborn);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/bash\ntrap '' TERM\necho 'vormlink-gateway listening on 127.0.0.1:1 (Ctrl+C stops)'\n"
+                   "while :; do sleep 1; done\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = OffscreenEnvironment();
+    env.insert(QStringLiteral("VL_GATEWAY_BIN"), stubborn);
+    std::unique_ptr<QProcess> script(Launch(work.path(), env));
+    ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
+    const QString pidsFile = work.filePath(QStringLiteral("pids"));
+    ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs))
+        << script->readAllStandardError().toStdString();
+    const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
+    ASSERT_GT(gateway, 0);
+
+    ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
+    ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile);
+    EXPECT_TRUE(script->readAllStandardError().contains("the gateway did not end within 20 s"));
+    EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the stubborn gateway outlived the launcher";
 }
 
 TEST(Launcher, WithoutADisplayItSaysSoAndStartsNothing)
