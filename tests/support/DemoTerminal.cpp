@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTime>
 #include <QTimer>
 
 #include <unistd.h>
@@ -78,6 +79,19 @@ void AnswerConnectDialogs(QObject* owner, int* answered)
 }
 
 } // namespace
+
+int HoursAwayNearMiddayMinutes()
+{
+    const int hour = QTime::currentTime().hour();
+    int shift = 12 - hour;
+    if (shift > 12)
+        shift -= 24;
+    if (shift < -12)
+        shift += 24;
+    if (shift > -3 && shift < 3)
+        shift = shift >= 0 ? shift + 3 : shift - 3;
+    return shift * 60;
+}
 
 void EnsureApplication()
 {

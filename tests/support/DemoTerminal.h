@@ -47,6 +47,12 @@ void EnsureApplication();
 // scripts/run-demo.sh starts it (--warmup-minutes).
 inline constexpr int kDemoWarmupMinutes = 90;
 
+// Minutes of an exchange clock whole hours from this machine's (three at
+// least, as a real exchange stands from a trader's) that reads near midday
+// now: a suite that reads the day's bars has them whenever it runs, since
+// the demo's day never begins before 06:00 of the exchange's clock.
+int HoursAwayNearMiddayMinutes();
+
 struct DemoTerminalOptions {
     // The exchange's clock in minutes east of this machine's (negative:
     // west); 0, as scripts/run-demo.sh starts it: the machine's own clock.

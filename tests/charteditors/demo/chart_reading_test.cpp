@@ -123,7 +123,7 @@ protected:
     {
         QString error;
         demo::DemoTerminalOptions options;
-        options.clockOffsetMinutes = 7 * 60;
+        options.clockOffsetMinutes = demo::HoursAwayNearMiddayMinutes();
         ASSERT_TRUE(m_demo.StartServers(options, &error)) << error.toStdString();
         ASSERT_TRUE(m_demo.WriteProfile(&error)) << error.toStdString();
         ASSERT_TRUE(m_folder.isValid());
