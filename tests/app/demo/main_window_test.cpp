@@ -372,30 +372,58 @@ TEST_P(StatusClock, TheStatusBarsClockAndTheNewestTradeAgreeToTheSecondOrByTheOf
             }
         return row;
     };
+    // Seconds from a time on the machine's clock to one b seconds later,
+    // across midnight either way.
+    auto apart = [](int a, int b) {
+        int d = (b - a) % 86400;
+        if (d > 43200)
+            d -= 86400;
+        if (d < -43200)
+            d += 86400;
+        return d;
+    };
+    auto machineSecond = [] { return QTime::currentTime().msecsSinceStartOfDay() / 1000; };
+
     int64_t before = 0;
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return newest(before) >= 0; }, kOpenMs));
     int64_t number = 0;
     int row = -1;
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (row = newest(number)) >= 0 && number > before; }, kOpenMs))
         << "no new trade";
+    const int seen = machineSecond();
     const int column = view->Model()->ColumnOfField(FieldCode::TRADETIME);
     ASSERT_GE(column, 0);
     const QString tradeText = view->Model()->index(row, column).data().toString();
-    const QString clockText = bar->GetPaneText(clockPane);
     const int trade = SecondOfDay(tradeText);
-    const int clock = SecondOfDay(clockText);
     ASSERT_GE(trade, 0) << tradeText.toStdString();
+
+    // The status bar's clock read the moment it ticks: on a busy machine
+    // the tick itself can come late, and a stale text says nothing of the
+    // clock it shows. It reads the exchange's clock, the machine's shifted
+    // by whole hours, to the second: the gateway's time arrives in whole
+    // seconds and the clock ticks once a second, a second each at most.
+    const QString stale = bar->GetPaneText(clockPane);
+    QString clockText;
+    int read = 0;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        clockText = bar->GetPaneText(clockPane);
+        read = machineSecond();
+        return clockText != stale;
+    }, kOpenMs)) << "the status bar's clock never ticked";
+    const int clock = SecondOfDay(clockText);
     ASSERT_GE(clock, 0) << clockText.toStdString();
-    // The clock ticks each second and the window polls the gateway: a trade
-    // is at most that old when it shows, give or take a busy machine's
-    // second or two.
-    int apart = (clock - trade - GetParam().offsetHours * 3600) % 86400;
-    if (apart > 43200)
-        apart -= 86400;
-    if (apart < -43200)
-        apart += 86400;
-    EXPECT_LE(std::abs(apart), 4) << "status bar " << clockText.toStdString() << ", newest trade "
-                                  << tradeText.toStdString();
+    const int offset = GetParam().offsetHours * 3600;
+    EXPECT_LE(std::abs(apart(read + offset, clock)), 2)
+        << "status bar " << clockText.toStdString() << ", machine "
+        << QTime::fromMSecsSinceStartOfDay(read * 1000).toString().toStdString();
+
+    // The cells show the machine's clock (time zone mode 0), the same clock
+    // less the offset: the newest trade never ahead of the moment it
+    // showed, and behind it only by the window's polling and a busy
+    // machine's delays, not by minutes.
+    const int lag = apart(trade, seen);
+    EXPECT_GE(lag, -1) << "newest trade " << tradeText.toStdString() << " ahead of the clock";
+    EXPECT_LE(lag, 15) << "newest trade " << tradeText.toStdString() << ", status bar " << clockText.toStdString();
     CDemoTerminal::Shot(&m_demo.Frame(), QStringLiteral("app/status-clock-") + QString::fromLatin1(GetParam().name));
 }
 
