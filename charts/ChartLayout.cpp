@@ -22,6 +22,8 @@ constexpr int kScrollThickness = 4;     // the page's scroll bars
 constexpr int kOrderbookWidth = 140;    // what a shown order book takes at the page's right edge
 constexpr int kMarkHalf = 4;            // a mark is a 9 x 9 square around its point
 constexpr int kInspectorArrow = 15;     // the period arrows' width
+constexpr int kNavigatorAir = 4;        // the navigator's strip besides its height
+constexpr int kLeastToolSide = 20;      // what a drag leaves of a tool's width or height
 
 int Clamp(int value, int low, int high)
 {
@@ -1058,7 +1060,7 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve)
     // The navigator's strip at the page's foot: its height and a little air,
     // never more than a third of the page.
     const int navigatorHeight =
-        page.m_Navigator.IsVisible() ? std::clamp(page.m_Navigator.Size.height() + 4, 0, p.Height() / 3) : 0;
+        page.m_Navigator.IsVisible() ? std::clamp(page.m_Navigator.Size.height() + kNavigatorAir, 0, p.Height() / 3) : 0;
 
     Edges plot(p.left + page.m_nMarginX, p.top + page.m_nMarginY, p.right - book.m_nRightWidth - scaleWidth,
                p.bottom - timeHeight - scrollHeight - navigatorHeight);
@@ -1087,6 +1089,25 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve)
     LayoutTools(c);
     LayoutLabels(c);
     LayoutMarks(c);
+}
+
+void KeepNavigatorInStrip(CChartPage& page)
+{
+    const Edges& p = page.m_rcPage;
+    const Edges& plot = page.m_layout.plot;
+    if (p.IsEmpty() || plot.IsEmpty())
+        return;
+    CNavigator& nav = page.m_Navigator;
+    const int stripLeft = p.left;
+    const int stripRight = p.right - page.m_Orderbook.m_nRightWidth;
+    const int widest = std::max(kLeastToolSide, stripRight - stripLeft);
+    const int tallest = std::max(kLeastToolSide, p.Height() / 3 - kNavigatorAir);
+    const int width = std::clamp(nav.Size.width(), kLeastToolSide, widest);
+    const int height = std::clamp(nav.Size.height(), kLeastToolSide, tallest);
+    nav.Size = QSize(width, height);
+    const int lowest = stripLeft - plot.left;
+    nav.Position.setX(std::clamp(nav.Position.x(), lowest, std::max(lowest, stripRight - plot.left - width)));
+    nav.Position.setY(0);
 }
 
 // --- the chart -------------------------------------------------------------------------------------

@@ -137,6 +137,13 @@ void LayoutChart(CChart& chart, const Edges& client, const ChartMetrics& metrics
 // (none: no room), written to the layout's `reserved`.
 void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve = QSize());
 
+// The navigator's move and size as its strip holds them: at least 20
+// pixels each way, no wider than the strip, no taller than the strip can
+// grow (a third of the page), its left edge inside the strip. Its vertical
+// place is the strip's; Position.y keeps no other meaning. Needs the page's
+// layout (its rectangle and plot); a page not laid out is left as it is.
+void KeepNavigatorInStrip(CChartPage& page);
+
 // The page's caption of its current graph: "Brenvik, 1 min".
 QString GraphCaption(const CChartPage& page, const CGraph& graph);
 

@@ -202,6 +202,49 @@ const std::vector<ToolEntry>& ToolEntries()
     return tools;
 }
 
+// The navigator's move and size: its x along its strip (from the plot's
+// left edge), its width and height. Its vertical place is its strip's.
+struct NavigatorEntry {
+    const char* name;
+    int least;
+    int most;
+    int (*get)(const CNavigator&);
+    void (*set)(CNavigator&, int);
+};
+
+// Beyond any screen: a stored value past these is no trader's move or size.
+constexpr int kMostNavigatorExtent = 16384;
+
+const std::vector<NavigatorEntry>& NavigatorEntries()
+{
+    static const std::vector<NavigatorEntry> entries = {
+        {"NavigatorX", -kMostNavigatorExtent, kMostNavigatorExtent,
+         [](const CNavigator& n) { return n.Position.x(); }, [](CNavigator& n, int v) { n.Position.setX(v); }},
+        {"NavigatorWidth", 20, kMostNavigatorExtent, [](const CNavigator& n) { return n.Size.width(); },
+         [](CNavigator& n, int v) { n.Size.setWidth(v); }},
+        {"NavigatorHeight", 20, kMostNavigatorExtent, [](const CNavigator& n) { return n.Size.height(); },
+         [](CNavigator& n, int v) { n.Size.setHeight(v); }},
+    };
+    return entries;
+}
+
+// The stored move and size, each bounded (with a log line naming the
+// entry when it was not); the page's layout then keeps the navigator in
+// its strip, however small the window it opens in.
+void LoadNavigator(const CProfile& profile, const QString& section, CNavigator& navigator)
+{
+    for (const NavigatorEntry& e : NavigatorEntries()) {
+        const QString entry = QString::fromLatin1(e.name);
+        if (!profile.HasEntry(section, entry))
+            continue;
+        const int stored = profile.GetProfileInt(section, entry, e.get(navigator));
+        const int bounded = std::clamp(stored, e.least, e.most);
+        if (bounded != stored)
+            LogTrace("Chart settings: %s\\%s %d out of range, taken as %d", section, entry, stored, bounded);
+        e.set(navigator, bounded);
+    }
+}
+
 QString Child(const QString& section, const char* kind, size_t index)
 {
     return section + QLatin1Char('\\') + QString::fromLatin1(kind) + QString::number(index);
@@ -357,6 +400,8 @@ void CChart::SavePages()
         WriteFields<CChartPage>(*profile, section, page, PageFields());
         for (const ToolEntry& t : ToolEntries())
             profile->WriteProfileInt(section, QString::fromLatin1(t.name), t.tool(page).IsVisible() ? 1 : 0);
+        for (const NavigatorEntry& e : NavigatorEntries())
+            profile->WriteProfileInt(section, QString::fromLatin1(e.name), e.get(page.m_Navigator));
         profile->WriteProfileInt(section, kCount, int(page.m_graphs.size()));
         for (size_t j = 0; j < page.m_graphs.size(); ++j)
             SaveGraph(*profile, Child(section, "Graph", j), *page.m_graphs[j]);
@@ -384,6 +429,7 @@ bool CChart::LoadPages()
             CChartTool& tool = t.tool(*page);
             tool.SetVisible(profile->GetProfileInt(section, QString::fromLatin1(t.name), tool.IsVisible() ? 1 : 0) != 0);
         }
+        LoadNavigator(*profile, section, page->m_Navigator);
         const int32_t currentGraph = page->m_nCurrentGraph;
         const int graphs = StoredCount(*profile, section, kMostGraphsPerPage);
         for (int j = 0; j < graphs; ++j)

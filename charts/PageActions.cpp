@@ -207,7 +207,8 @@ void CChartPage::SetRowScrollAnchor(const QPoint& point)
 void CChartPage::DragTailStart(int dx)
 {
     const int64_t N = int64_t(m_bars.size());
-    const int w = m_Navigator.Size.width();
+    // The width the navigator is drawn with, which its strip may have cut.
+    const int w = m_Navigator.LayoutRect.IsEmpty() ? m_Navigator.Size.width() : m_Navigator.LayoutRect.Width();
     if (N == 0 || m_rcPlot.Width() == 0 || w == 0)
         return;
     const double q = double(N) / w;
@@ -219,7 +220,8 @@ void CChartPage::DragTailStart(int dx)
 void CChartPage::DragTailEnd(int dx)
 {
     const int64_t N = int64_t(m_bars.size());
-    const int w = m_Navigator.Size.width();
+    // The width the navigator is drawn with, which its strip may have cut.
+    const int w = m_Navigator.LayoutRect.IsEmpty() ? m_Navigator.Size.width() : m_Navigator.LayoutRect.Width();
     if (N == 0 || m_rcPlot.Width() == 0 || w == 0)
         return;
     const double q = double(N) / w;
@@ -250,7 +252,7 @@ void CChartPage::ScrollBarsByDrag(int dx)
 
 void CChartPage::DragYMin(int dy)
 {
-    const int h = m_Navigator.Size.height();
+    const int h = m_Navigator.Rect.IsEmpty() ? m_Navigator.Size.height() : m_Navigator.Rect.Height();
     if (h <= 1)
         return;
     // The navigator's top as the layout placed it (its strip decides).
@@ -260,7 +262,7 @@ void CChartPage::DragYMin(int dy)
 
 void CChartPage::DragYMax(int dy)
 {
-    const int h = m_Navigator.Size.height();
+    const int h = m_Navigator.Rect.IsEmpty() ? m_Navigator.Size.height() : m_Navigator.Rect.Height();
     if (h <= 1)
         return;
     const int y0 = m_Navigator.Rect.top;
@@ -871,7 +873,10 @@ void CChart::PageDragStep(Qt::KeyboardModifiers flags, const QPoint& point)
         break;
     case kHitNavigatorBorder:
     case kHitNavigator:
+        // Along its strip: it stops at the strip's ends and follows the
+        // pointer again as soon as the pointer turns back.
         MoveToolByDrag(&P->m_Navigator, point, 1, 1, 0, 0);
+        KeepNavigatorInStrip(*P);
         RepaintPage(P);
         break;
     case kHitGripLeft:
@@ -886,6 +891,7 @@ void CChart::PageDragStep(Qt::KeyboardModifiers flags, const QPoint& point)
                                           {1, 1, -1, -1}, {0, 1, 1, -1}, {1, 0, -1, 1}, {0, 0, 1, 1}};
         const int* f = factors[ps.Press.Kind - kHitGripLeft];
         MoveToolByDrag(&P->m_Navigator, point, f[0], f[1], f[2], f[3]);
+        KeepNavigatorInStrip(*P);
         RepaintPage(P);
         break;
     }

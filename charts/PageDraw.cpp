@@ -175,9 +175,25 @@ QString ScaleText(double value, int decimals)
     return QString::number(value, 'f', std::clamp(decimals, 0, 8));
 }
 
-// Grid lines across the pane and labels on the price scale for one scale.
+// The last-value labels the page shows on its price scale: a scale's own
+// label is left out where one of them stands, so that no text lies on another.
+std::vector<Edges> LastValueBoxes(const CChartPage& page)
+{
+    std::vector<Edges> boxes;
+    for (const auto& graph : page.m_graphs) {
+        if (!graph->m_rcLabel.IsEmpty())
+            boxes.push_back(graph->m_rcLabel);
+        for (const auto& indicator : graph->m_indicators)
+            if (!indicator->m_rcLabel.IsEmpty())
+                boxes.push_back(indicator->m_rcLabel);
+    }
+    return boxes;
+}
+
+// Grid lines across the pane and labels on the price scale for one scale;
+// no label where it would meet one of `keepClear`.
 void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, const PageInk& ink,
-                    const CPaneScale& scale, int decimals, bool labels)
+                    const CPaneScale& scale, int decimals, bool labels, const std::vector<Edges>& keepClear)
 {
     const Edges& pane = scale.pane;
     double minor = 0, major = 0;
@@ -214,7 +230,11 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
         dc.setPen(tickPen);
         dc.drawLine(pane.right, y, pane.right + (isMajor ? 4 : 2) * ink.unit, y);
         // Labels keep a line apart, however fine the steps.
-        if (isMajor && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
+        const Edges box(pane.right + 1, y - fh / 2, l.priceScale.right, y - fh / 2 + fh);
+        const bool clear = std::none_of(keepClear.begin(), keepClear.end(), [&box](const Edges& other) {
+            return box.left < other.right && other.left < box.right && box.top < other.bottom && other.top < box.bottom;
+        });
+        if (isMajor && clear && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
             lastLabel = y;
             CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(v, decimals), ink.text,
                                  nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit, CChart::kTextLeft);
@@ -760,13 +780,15 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
             priceDecimals = graph->m_nDecimals;
         }
     }
+    const std::vector<Edges> lastValues = LastValueBoxes(page);
     if (priceScale)
-        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible);
+        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible, lastValues);
     for (const auto& graph : page.m_graphs)
         for (const auto& indicator : graph->m_indicators)
             if (indicator->m_params.Placement == 0)
                 if (const CPaneScale* scale = l.ScaleOf(indicator.get()))
-                    DrawValueScale(dc, page, l, ink, *scale, indicator->m_pref.Decimals, page.m_bYAxisVisible);
+                    DrawValueScale(dc, page, l, ink, *scale, indicator->m_pref.Decimals, page.m_bYAxisVisible,
+                                   lastValues);
     DrawTimeAxis(dc, page, l, ink, metrics);
     // The gaps' lines over the grid's.
     DrawDaysAndGaps(dc, page, ink, false, true);

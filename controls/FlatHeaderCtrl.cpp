@@ -397,10 +397,11 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent* event)
             dc->fillRect(QRect(right, rect.y() + 2, 1, rect.height() - 4), m_cr3DHighLight);
         }
     }
-    const int total = length() - offset();
+    // The raised edge goes round the items where they begin and end: an
+    // item scrolled in part past the viewport's edge runs on beyond it, and
+    // no edge is drawn across its caption there.
     if (length() > 0)
-        Draw3dRect(*dc, QRect(0, 0, std::min(total, viewport()->width()), viewport()->height()), m_cr3DHighLight,
-                   m_cr3DShadow);
+        Draw3dRect(*dc, QRect(-offset(), 0, length(), viewport()->height()), m_cr3DHighLight, m_cr3DShadow);
 }
 
 int CFlatHeaderCtrl::DrawImage(QPainter& dc, const QRect& rect, const FlatHeaderItem& item) const

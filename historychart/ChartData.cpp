@@ -142,7 +142,7 @@ void CChartView::ResetChart(bool readTrades)
     price.m_fReference = reference;
 
     if (m_pBoundSecurity)
-        pane.m_strTitle = m_nTotalQuantity == 0 ? QStringLiteral("No Data") : PriceCaption();
+        pane.m_strTitle = m_nTotalQuantity == 0 ? EmptyPriceTitle() : PriceCaption();
     PlaceTimeAxis();
     m_plot.update();
 }
@@ -248,7 +248,7 @@ void CChartView::ReadNewTrades()
     RecalcAllPanes();
     FitTimeRange();
     UpdateScrollBar();
-    SetPriceTitle(m_nTotalQuantity == 0 ? QStringLiteral("No Data") : PriceCaption());
+    SetPriceTitle(m_nTotalQuantity == 0 ? EmptyPriceTitle() : PriceCaption());
     m_plot.update();
 }
 

@@ -589,6 +589,15 @@ void CChartView::SetPriceTitle(const QString& title)
     m_plot.m_panes[0].m_strTitle = title;
 }
 
+QString CChartView::EmptyPriceTitle() const
+{
+    // A connected slot whose trades table has had no rows yet is still
+    // bringing them: an empty chart then says it is loading.
+    const CRequestSocket* s = Slot();
+    const bool loading = s && s->IsConnected() && s->m_ALL_TRADES.m_bFirstBlock != 0 && s->m_ALL_TRADES.GetCount() == 0;
+    return loading ? QStringLiteral("Loading Data...") : QStringLiteral("No Data");
+}
+
 // --- Settings and chart objects ----------------------------------------------------------------------------------
 
 void CChartView::AskStore(void (IChartSettingsStore::*request)(CChartView&))

@@ -640,6 +640,9 @@ private:
     // Where the next trade pass starts in the replica's row list.
     qsizetype NextTradeRow() const;
     void SetPriceTitle(const QString& title);
+    // The price pane's title while it has no trades: "Loading Data..." until
+    // the slot's trades have come in once, "No Data" after.
+    QString EmptyPriceTitle() const;
     // Computes one of the indicators over the bars into its lines.
     void RecalcComputed(CHistoryIndicator& indicator);
     // Makes the price indicator's line a copy of the price series.

@@ -172,6 +172,9 @@ public:
     void DrawValueLabel(QPainter* dc, int slot, int32_t time, float value, int barWidth, int y, bool leftSide);
     void DrawLastValueTags(QPainter* dc, int pane);
     void DrawLastValueTag(QPainter* dc, int slot);
+    // Where a series' last-value tag stands beside the right axis (when
+    // that axis is shown), its value and its text; false when it has none.
+    bool LastValueTag(QPainter* dc, int slot, Edges& box, float& value, QString& text) const;
     void DrawMarkers(QPainter* dc, int pane);
     void DrawTimeMarkers(QPainter* dc, int pane);
     void DrawTrendlines(QPainter* dc, int pane);
@@ -226,7 +229,9 @@ public:
     static constexpr int kPointBufferStep = 16384;
 
     // Whether a pane shows anything a value scale would measure: a series,
-    // a marker or a trend line (the price pane always has its scale).
+    // a marker or a trend line. The price pane has its scale while its
+    // range is the trader's own (not automatic) or its main series has
+    // values; an empty one that scales itself has nothing to measure.
     bool PaneShowsValues(int index) const;
 
 protected:

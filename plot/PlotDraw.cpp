@@ -306,12 +306,13 @@ void CPlot::DrawPaneBackground(QPainter* dc, int index)
 
 bool CPlot::PaneShowsValues(int index) const
 {
-    if (index == 0)
+    const CPlotPane& pane = m_panes[index];
+    // The price pane's main series is always in use: it counts once it has values.
+    if (index == 0 && (!pane.m_bAutoMin || !pane.m_bAutoMax))
         return true;
     for (const CPlotSeries& s : m_series)
-        if (s.m_bInUse && s.m_nPane == index)
+        if (s.m_bInUse && s.m_nPane == index && (index != 0 || s.HasPoints() || s.m_nBarCount > 0))
             return true;
-    const CPlotPane& pane = m_panes[index];
     for (const CPlotMarker& m : pane.m_markers)
         if (m.m_bInUse)
             return true;
@@ -516,6 +517,22 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
     if (priceDecimals >= 0)
         decimals = priceDecimals;
     const int fh = m_nFontHeight;
+    // The right axis' labels leave the rows of the pane's last-value tags
+    // to them: no text lies on another.
+    std::vector<Edges> tags;
+    if (m_bRightAxis) {
+        for (int slot = 0; slot < kSlots; ++slot) {
+            Edges box;
+            float last = 0;
+            QString text;
+            if (m_series[slot].m_nPane == index && LastValueTag(dc, slot, box, last, text))
+                tags.push_back(box);
+        }
+    }
+    auto clearOfTags = [&tags](int top, int bottom) {
+        return std::none_of(tags.begin(), tags.end(),
+                            [&](const Edges& tag) { return top < tag.bottom && tag.top < bottom; });
+    };
     SetBkMode(dc, false);
     dc->setPen(gridPen);
     for (double v = first; v <= top;) {
@@ -528,7 +545,7 @@ void CPlot::DrawValueAxis(QPainter* dc, int index)
                 if (m_bLeftAxis)
                     Text(dc, Edges(m_rcInner.left, y - fh / 2, m_rcPlot.left - 5, y + fh / 2), label,
                          DT::RIGHT | DT::BOTTOM);
-                if (m_bRightAxis)
+                if (m_bRightAxis && clearOfTags(y - fh / 2, y + fh / 2))
                     Text(dc, Edges(m_rcPlot.right + 5, y - fh / 2, m_rcInner.right, y + fh / 2), label, DT::BOTTOM);
             }
         }

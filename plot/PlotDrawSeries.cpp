@@ -423,24 +423,41 @@ void CPlot::DrawLastValueTags(QPainter* dc, int pane)
     RestoreTextState(dc);
 }
 
+bool CPlot::LastValueTag(QPainter* dc, int slot, Edges& box, float& value, QString& text) const
+{
+    const CPlotSeries& s = m_series[slot];
+    if (!s.m_bInUse || !s.m_bVisible || !s.m_bTrackLast)
+        return false;
+    if (s.m_nBarStyle == 0 || s.m_nBarStyle == 1 || s.m_nBarStyle == 4) {
+        if (!s.HasPoints())
+            return false;
+        value = s.m_points[s.m_nEnd - 1].value;
+    } else {
+        if (s.m_nBarCount <= 0)
+            return false;
+        value = s.m_bars[s.m_nBarCount - 1].close;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), " %.6g ", double(value));
+    text = QString::fromLatin1(buffer).left(30);
+    const int y = PixelY(value);
+    const QSize e = Extent(dc, text);
+    box = Edges(m_rcPlot.right + 4, y - e.height() / 2, m_rcPlot.right + 4 + e.width(), y + e.height() / 2);
+    return true;
+}
+
 void CPlot::DrawLastValueTag(QPainter* dc, int slot)
 {
     CPlotSeries& s = m_series[slot];
-    if (!s.m_bInUse || !s.m_bVisible || !s.m_bTrackLast)
-        return;
+    Edges box;
     float last = 0;
-    if (s.m_nBarStyle == 0 || s.m_nBarStyle == 1 || s.m_nBarStyle == 4) {
-        if (!s.HasPoints())
-            return;
-        last = s.m_points[s.m_nEnd - 1].value;
-    } else {
-        if (s.m_nBarCount <= 0)
-            return;
-        last = s.m_bars[s.m_nBarCount - 1].close;
-    }
-    const int y = PixelY(last);
+    QString label;
+    if (!LastValueTag(dc, slot, box, last, label))
+        return;
     const float previous = s.m_fPrevLast;
     s.m_fPrevLast = last;
+    if (!m_bRightAxis)
+        return;
     const SystemColours& sys = GetSystemColours();
     const float r = s.m_fReference;
     const COLORREF text = r == 0 ? sys.windowText : r < last ? RGB(0, 96, 0) : r > last ? RGB(255, 0, 0) : sys.windowText;
@@ -448,13 +465,6 @@ void CPlot::DrawLastValueTag(QPainter* dc, int slot)
                           : previous < last ? RGB(224, 255, 224)
                           : previous > last ? RGB(255, 224, 224)
                                             : sys.window;
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), " %.6g ", double(last));
-    const QString label = QString::fromLatin1(buffer).left(30);
-    if (!m_bRightAxis)
-        return;
-    const QSize e = Extent(dc, label);
-    const Edges box(m_rcPlot.right + 4, y - e.height() / 2, m_rcPlot.right + 4 + e.width(), y + e.height() / 2);
     SetBkMode(dc, true);
     SetBkColor(dc, back);
     SetTextColor(text);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMdiArea>
 #include <QPdfWriter>
@@ -340,6 +341,76 @@ TEST_F(ChartPaneLooks, InfoPaneStaysWhileTheChartHasNoPage)
     page->m_rcPage.SetEmpty();
     Paint();
     EXPECT_TRUE(page->m_rcPage.IsEmpty());
+}
+
+// A scale's label that a last value's label would cover is not drawn:
+// the last close is set a third of a line off a label of the price scale,
+// and no label of any scale then meets a last value's label.
+TEST_F(ChartPaneLooks, NoScaleLabelIsDrawnWhereALastValueStands)
+{
+    CChartPage* page = AddPage(150, 17);
+    CGraph& graph = *page->m_graphs[0];
+    struct Label {
+        double value;
+        QRectF box;
+    };
+    // The scales' labels as drawn: right of the panes, beyond the last values' text.
+    const auto scaleLabels = [&] {
+        RecordingPaintDevice device(m_chart->size());
+        {
+            QPainter dc(&device);
+            m_chart->m_rcClient = Edges::FromPixels(m_chart->rect());
+            m_chart->Draw(dc);
+        }
+        std::vector<Label> found;
+        const CPageLayout& l = page->m_layout;
+        for (const DrawnText& t : device.Texts()) {
+            bool number = false;
+            const double value = t.text.toDouble(&number);
+            if (!number || t.position.x() < l.plot.right + 5 || t.position.x() >= l.priceScale.right)
+                continue;
+            const QFontMetricsF fm(t.font);
+            found.push_back({value, QRectF(t.position.x(), t.position.y() - fm.ascent(), fm.horizontalAdvance(t.text),
+                                           fm.ascent() + fm.descent())});
+        }
+        return found;
+    };
+    const auto before = scaleLabels();
+    const CPaneScale* scale = page->m_layout.ScaleOf(&graph);
+    ASSERT_NE(scale, nullptr);
+    // A label of the price pane's middle third, and a close a third of a line below it.
+    const Edges pane = scale->pane;
+    const auto middle = std::find_if(before.begin(), before.end(), [&](const Label& label) {
+        const double y = label.box.center().y();
+        return y > pane.top + pane.Height() / 3 && y < pane.bottom - pane.Height() / 3;
+    });
+    ASSERT_NE(middle, before.end());
+    const int fh = page->m_layout.fontHeight;
+    const double close = scale->YToValue(scale->ValueToY(middle->value) + fh / 3);
+    CBar& last = graph.m_bars.back();
+    last.m_dClose = close;
+    last.m_dHigh = std::max(last.m_dHigh, close);
+    last.m_dLow = std::min(last.m_dLow, close);
+    ASSERT_EQ(GraphLastValue(graph), close);
+
+    const auto after = scaleLabels();
+    Paint().save(ChartScreenshotPath(QStringLiteral("chart_pane_last_value_on_a_label")));
+    ASSERT_FALSE(graph.m_rcLabel.IsEmpty());
+    EXPECT_LE(std::abs(graph.m_rcLabel.top + graph.m_rcLabel.Height() / 2 - scale->ValueToY(middle->value)), fh / 2)
+        << "the last value's label stands where the scale's would";
+    std::vector<Edges> lastValues{graph.m_rcLabel};
+    for (const auto& indicator : graph.m_indicators)
+        if (!indicator->m_rcLabel.IsEmpty())
+            lastValues.push_back(indicator->m_rcLabel);
+    EXPECT_GE(lastValues.size(), 3u) << "the graph's, the averages' and RSI's";
+    for (const Label& label : after)
+        for (const Edges& box : lastValues)
+            EXPECT_FALSE(label.box.intersects(QRectF(box.Pixels()))) << "the label " << label.value << " under a last value";
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const Label& l) { return l.value == middle->value; }))
+        << middle->value;
+    // The other labels stay: only the covered one is left out.
+    EXPECT_GE(after.size() + 2, before.size());
+    EXPECT_GE(after.size(), 4u);
 }
 
 TEST_F(ChartPaneLooks, TheTimeAxisReadsASlotsBarsOnTheClockItsTablesShowThemOn)

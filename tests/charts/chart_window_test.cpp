@@ -498,6 +498,8 @@ TEST_F(ChartWindow, PagesGraphsAndIndicatorsComeBackWithTheChart)
         second->m_nInterval = 300;
         second->m_bGridLines = 0;
         second->m_Navigator.SetVisible(false);
+        chart.m_pages[0]->m_Navigator.Position = QPoint(140, 0);
+        chart.m_pages[0]->m_Navigator.Size = QSize(220, 40);
         CGraph* graph = second->NewGraph(1, QStringLiteral("TQBRSBER"), 0, QStringLiteral("Sber"), QString());
         graph->m_strCaption = QStringLiteral("Sberbank");
         graph->m_nGraphType = 2;
@@ -528,6 +530,9 @@ TEST_F(ChartWindow, PagesGraphsAndIndicatorsComeBackWithTheChart)
     EXPECT_EQ(page.m_bGridLines, 0);
     EXPECT_FALSE(page.m_Navigator.IsVisible());
     EXPECT_TRUE(page.m_Legend.IsVisible());
+    // The trader's move and size of the first page's navigator.
+    EXPECT_EQ(reopened.m_pages[0]->m_Navigator.Position.x(), 140);
+    EXPECT_EQ(reopened.m_pages[0]->m_Navigator.Size, QSize(220, 40));
     ASSERT_EQ(page.m_graphs.size(), 1u);
     const CGraph& graph = *page.m_graphs[0];
     EXPECT_EQ(graph.m_strKey, QStringLiteral("TQBRSBER"));
@@ -557,32 +562,6 @@ TEST_F(ChartWindow, PagesGraphsAndIndicatorsComeBackWithTheChart)
     EXPECT_EQ(other.m_pages.size(), 1u);
 }
 
-TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
-{
-    const QString base = QStringLiteral("Charts2\\Global\\Chart7\\Pages");
-    m_profile->WriteProfileInt(base, QStringLiteral("Count"), 2000000000);
-    m_profile->WriteProfileInt(base + QStringLiteral("\\Page0"), QStringLiteral("Count"), 1);
-    const QString graph = base + QStringLiteral("\\Page0\\Graph0");
-    m_profile->WriteProfileString(graph, QStringLiteral("Key"), QStringLiteral("TQBRGAZP"));
-    m_profile->WriteProfileString(graph, QStringLiteral("YMax"), QStringLiteral("not a number"));
-    m_profile->WriteProfileInt(graph, QStringLiteral("Count"), 2);
-    // An indicator of an unknown kind, and one whose parameters are cut short.
-    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator0"), QStringLiteral("Kind"), 99);
-    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Kind"), IK_RSI);
-    m_profile->WriteProfileBinary(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Params"), QByteArray(7, '\x7F'));
-    CChart chart;
-    chart.m_strName = QStringLiteral("Chart7");
-    ASSERT_TRUE(chart.LoadPages());
-    EXPECT_EQ(chart.m_pages.size(), 1u) << "no page beyond those stored";
-    ASSERT_EQ(chart.m_pages[0]->m_graphs.size(), 1u);
-    const CGraph& g = *chart.m_pages[0]->m_graphs[0];
-    EXPECT_EQ(g.m_dYMax, 100.0) << "an unreadable value keeps the default";
-    ASSERT_EQ(g.m_indicators.size(), 1u) << "the unknown kind is left out";
-    CGraphIndicator fresh;
-    fresh.SetKind(IK_RSI);
-    EXPECT_EQ(g.m_indicators[0]->m_params.Periods1, fresh.m_params.Periods1) << "the kind's own parameters";
-}
-
 namespace {
 
 qsizetype ChartLogCount()
@@ -599,6 +578,48 @@ QString ChartLogSince(qsizetype from)
         out << EventList[i]->EVENT;
     return out.join(QLatin1Char('\n'));
 }
+
+} // namespace
+
+TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
+{
+    const QString base = QStringLiteral("Charts2\\Global\\Chart7\\Pages");
+    m_profile->WriteProfileInt(base, QStringLiteral("Count"), 2000000000);
+    m_profile->WriteProfileInt(base + QStringLiteral("\\Page0"), QStringLiteral("Count"), 1);
+    const QString graph = base + QStringLiteral("\\Page0\\Graph0");
+    m_profile->WriteProfileString(graph, QStringLiteral("Key"), QStringLiteral("TQBRGAZP"));
+    m_profile->WriteProfileString(graph, QStringLiteral("YMax"), QStringLiteral("not a number"));
+    m_profile->WriteProfileInt(graph, QStringLiteral("Count"), 2);
+    // An indicator of an unknown kind, and one whose parameters are cut short.
+    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator0"), QStringLiteral("Kind"), 99);
+    m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Kind"), IK_RSI);
+    m_profile->WriteProfileBinary(graph + QStringLiteral("\\Indicator1"), QStringLiteral("Params"), QByteArray(7, '\x7F'));
+    // A navigator moved and sized past any screen, and one too small to grip.
+    const QString page = base + QStringLiteral("\\Page0");
+    m_profile->WriteProfileInt(page, QStringLiteral("NavigatorX"), -2000000000);
+    m_profile->WriteProfileInt(page, QStringLiteral("NavigatorWidth"), 3);
+    m_profile->WriteProfileInt(page, QStringLiteral("NavigatorHeight"), 2000000000);
+    const qsizetype logged = ChartLogCount();
+    CChart chart;
+    chart.m_strName = QStringLiteral("Chart7");
+    ASSERT_TRUE(chart.LoadPages());
+    const CNavigator& navigator = chart.m_pages[0]->m_Navigator;
+    EXPECT_EQ(navigator.Position.x(), -16384);
+    EXPECT_EQ(navigator.Size, QSize(20, 16384));
+    const QString log = ChartLogSince(logged);
+    for (const char* entry : {"NavigatorX -2000000000", "NavigatorWidth 3", "NavigatorHeight 2000000000"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(entry))) << entry << " in " << log.toStdString();
+    EXPECT_EQ(chart.m_pages.size(), 1u) << "no page beyond those stored";
+    ASSERT_EQ(chart.m_pages[0]->m_graphs.size(), 1u);
+    const CGraph& g = *chart.m_pages[0]->m_graphs[0];
+    EXPECT_EQ(g.m_dYMax, 100.0) << "an unreadable value keeps the default";
+    ASSERT_EQ(g.m_indicators.size(), 1u) << "the unknown kind is left out";
+    CGraphIndicator fresh;
+    fresh.SetKind(IK_RSI);
+    EXPECT_EQ(g.m_indicators[0]->m_params.Periods1, fresh.m_params.Periods1) << "the kind's own parameters";
+}
+
+namespace {
 
 size_t LoadedGraphs(const CChart& chart)
 {

@@ -110,6 +110,9 @@ TEST_F(SlotEditorTest, OpensWithEveryCopyTheCurrentSlotSelectedAndTheItemText)
     for (int id : {1725, 1726, 1501, 1100, 1579, int(CSlotCollectionEditor::IDC_APPLY)})
         EXPECT_FALSE(Control<QPushButton>(editor.get(), id)->isEnabled()) << id;
     EXPECT_FALSE(Control<QPushButton>(editor.get(), 1734)->isVisible());
+    // The move buttons are named in words, as the other editors name theirs.
+    EXPECT_EQ(Control<QPushButton>(editor.get(), 1725)->text().remove(u'&'), QStringLiteral("Up"));
+    EXPECT_EQ(Control<QPushButton>(editor.get(), 1726)->text().remove(u'&'), QStringLiteral("Down"));
     EXPECT_FALSE(Control<QCheckBox>(editor.get(), 1704)->isVisible());
     SaveScreenshot(editor.get(), QStringLiteral("slot_editor"));
 

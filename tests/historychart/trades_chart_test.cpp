@@ -66,6 +66,22 @@ protected:
                 n += qGray(image.pixel(x, y)) < 128;
         return n;
     }
+    // Dark pixels beside the price pane, left and right of its plot, in its
+    // rows: the value axes' labels.
+    static int ValueAxisInk(CHistoryChartFrame* frame)
+    {
+        CPlot& plot = frame->View()->m_plot;
+        const QImage image = plot.grab().toImage();
+        const CPlotPane& pane = plot.m_panes[0];
+        int n = 0;
+        for (int y = pane.m_rcPlot.top + 1; y < std::min(pane.m_rcPlot.bottom, image.height()); ++y) {
+            for (int x = pane.m_rcInner.left; x < pane.m_rcPlot.left - 5; ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+            for (int x = pane.m_rcPlot.right + 5; x < std::min(pane.m_rcInner.right, image.width()); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        }
+        return n;
+    }
     static float Volume(const CPlotSeries& s)
     {
         float sum = 0;
@@ -228,6 +244,35 @@ TEST_F(TradesChart, ThePricePaneSaysWhenNoSecurityIsChosenOrItHasNoTrades)
         << frame->View()->PriceCaption().toStdString();
     EXPECT_GT(TimeAxisInk(frame), 20) << "its trade's time is named";
     Shot(frame, QStringLiteral("plot-one-trade"));
+}
+
+// Opened on a connected slot whose trades have not come yet, the chart
+// says it is loading and draws no value axis it would have to make up;
+// once the trades are in, a security without any says "No Data", still
+// without an axis, and one with trades is named and scaled.
+TEST_F(TradesChart, BeforeTheTradesComeTheChartSaysItIsLoadingAndScalesNothing)
+{
+    m_s->m_bConnected = 1;
+    m_s->m_ALL_TRADES.m_bFirstBlock = 1;
+    CHistoryChartFrame* loading = Plot();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("Loading Data..."));
+    EXPECT_EQ(ValueAxisInk(loading), 0) << "no made-up range";
+    Shot(loading, QStringLiteral("plot-loading"));
+
+    // The first block: Brenvik's trades, none of Nordal's.
+    for (int i = 1; i <= 5; ++i)
+        AddTrade(*m_s, i, T(10, i, 0), kTQBR, kBRVK, 10000 + i * 10, i);
+    m_s->NotifyDataLoaded(1, TableCode::ALL_TRADES);
+    m_s->m_ALL_TRADES.m_bFirstBlock = 0;
+    EXPECT_EQ(loading->View()->m_plot.m_panes[0].m_strTitle, loading->View()->PriceCaption());
+    EXPECT_GT(ValueAxisInk(loading), 20) << "its prices scaled";
+    CHistoryChartFrame* none = OpenPlot(kTQBR, QStringLiteral("NRDL"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->View()->m_plot.m_panes[0].m_strTitle, QStringLiteral("No Data"));
+    EXPECT_EQ(ValueAxisInk(none), 0);
+    Shot(none, QStringLiteral("plot-no-data"));
+    m_s->m_bConnected = 0;
 }
 
 TEST_F(TradesChart, TheCurrentDateFilterKeepsTodaysTradesFromTheStartTime)

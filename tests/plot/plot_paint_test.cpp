@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <cfloat>
 #include <vector>
 
@@ -494,6 +495,27 @@ TEST_F(PlotPaintTest, AFlatGapBarTakesTheEmptyColourAndAFlatTradedBarTheLineColo
     EXPECT_EQ(At(image, X(t + 12) + 1, Y(80)), QColor(120, 60, 0));
 }
 
+// Flat bars two pixels apart, one per slot: each takes its first column
+// and leaves the second free, so that a row of them reads as bars and not
+// as one long line.
+TEST_F(PlotPaintTest, SideBySideFlatBarsKeepAPixelBetweenThem)
+{
+    Prepare(QSize(400, 200));
+    CPlotSeries& s = Main(3);
+    s.m_nBarInterval = 2;
+    s.m_crLine = RGB(120, 60, 0);
+    const int32_t t = m_plot.m_nEnd - 100;
+    for (int i = 0; i < 10; ++i)
+        s.AddToBars(Point(t + 2 * i, 80, 5));
+    const QImage image = Render(m_plot, QSize(400, 200));
+    const QColor line(120, 60, 0);
+    for (int i = 0; i < 10; ++i) {
+        const int x = X(t + 2 * i);
+        EXPECT_EQ(At(image, x, Y(80)), line) << i;
+        EXPECT_NE(At(image, x + 1, Y(80)), line) << i;
+    }
+}
+
 TEST_F(PlotPaintTest, BarsOnOneColumnDrawOnceUnlessTheLaterReachesFurther)
 {
     Prepare(QSize(400, 200));
@@ -567,6 +589,51 @@ TEST_F(PlotPaintTest, ValueTagsShowWhetherTheLastValueRoseOrFell)
     EXPECT_EQ(tag->color, kBlack);
     m_plot.m_bRightAxis = false;
     EXPECT_EQ(Record(QSize(400, 200))->FindText(QStringLiteral(" 40 ")), nullptr);
+}
+
+// The right axis' labels leave the last value's tag alone: a label whose
+// rows the tag takes is not drawn, the others are; the left axis keeps all.
+TEST_F(PlotPaintTest, NoAxisLabelIsDrawnUnderALastValueTag)
+{
+    Prepare(QSize(400, 200));
+    m_plot.m_bLeftAxis = true;
+    CPlotSeries& s = Main(0);
+    s.m_bTrackLast = true;
+    s.m_fReference = 0;
+    struct Case {
+        float last;
+        const char* hidden;     // the label the tag takes the place of
+    };
+    const Case cases[] = {{40, "40"}, {43, "40"}, {57, "60"}, {50, nullptr}, {84, "80"}, {95, nullptr}};
+    int32_t at = m_plot.m_nEnd - 60;
+    for (const Case& c : cases) {
+        s.AddValue(at += 2, c.last, 1);
+        const auto recording = Record(QSize(400, 200));
+        const QFontMetricsF fm(CPlot::PaintFont());
+        const int y = Y(c.last);
+        const QRectF tag(Plot().right + 4, y - fm.height() / 2, fm.horizontalAdvance(QStringLiteral(" 88 ")), fm.height());
+        QStringList right, left;
+        for (const DrawnText& t : recording->Texts()) {
+            bool number = false;
+            t.text.toDouble(&number);
+            if (!number)
+                continue;
+            if (t.position.x() >= Plot().right + 5) {
+                right << t.text;
+                const QRectF box(t.position.x(), t.position.y() - fm.ascent(), fm.horizontalAdvance(t.text),
+                                 fm.ascent() + fm.descent());
+                EXPECT_FALSE(box.intersects(tag)) << "the label " << t.text.toStdString() << " under the tag of "
+                                                  << c.last;
+            } else if (t.position.x() < Plot().left) {
+                left << t.text;
+            }
+        }
+        for (const char* label : {"20", "40", "60", "80"}) {
+            EXPECT_TRUE(left.contains(QString::fromLatin1(label))) << label << " on the left, tag at " << c.last;
+            const bool hidden = c.hidden && std::strcmp(c.hidden, label) == 0;
+            EXPECT_EQ(right.contains(QString::fromLatin1(label)), !hidden) << label << " on the right, tag at " << c.last;
+        }
+    }
 }
 
 TEST_F(PlotPaintTest, ValueLabelsShowTheChangeFromTheReference)

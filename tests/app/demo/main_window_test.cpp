@@ -5,6 +5,7 @@
 #include "app/AboutDlg.h"
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
+#include "controls/FlatHeaderCtrl.h"
 #include "controls/StatusBarPanes.h"
 #include "controls/WindowPlacement.h"
 #include "core/iface/MicexCodes.h"
@@ -30,6 +31,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTime>
 #include <QTimer>
@@ -259,6 +262,81 @@ TEST_F(MainWindow, TheWindowMenuNamesATableAsTheTablesMenuDoes)
     // With no resources from the exchange the menu says so in words.
     const QStringList resources = m_demo.MenuTexts(QStringLiteral("Resources"));
     EXPECT_EQ(resources, QStringList{QStringLiteral("(No Resources)")});
+}
+
+// The first pixel column between `from` and `to` (the viewport's columns)
+// that is a line across the heading's caption rows: one colour, not the
+// face's, from a little below its top to a little above its bottom; -1
+// when there is none.
+int LineAcrossCaptions(const QImage& heading, int from, int to, const QColor& face)
+{
+    const int top = 2, bottom = heading.height() - 3;
+    for (int x = std::max(0, from); x <= std::min(to, heading.width() - 1); ++x) {
+        const QRgb colour = heading.pixel(x, top);
+        bool line = QColor(colour) != face;
+        for (int y = top; line && y <= bottom; ++y)
+            line = heading.pixel(x, y) == colour;
+        if (line)
+            return x;
+    }
+    return -1;
+}
+
+// Each caption of the Securities heading cut in its middle by the list's
+// right edge in turn, as a narrower window cuts "Avg. Price": the heading's
+// raised edge is drawn where the items end, never across a caption.
+TEST_F(MainWindow, TheSecuritiesHeadingDrawsNoLineThroughAnyCaption)
+{
+    CChildFrame* securities = OpenTable(m_demo, QStringLiteral("Securities"), QStringLiteral("SECURITIES"));
+    ASSERT_NE(securities, nullptr);
+    securities->showNormal();
+    auto* list = securities->findChild<QTableView*>(QStringLiteral("ctl1003"));
+    ASSERT_NE(list, nullptr);
+    auto* heading = qobject_cast<CFlatHeaderCtrl*>(list->horizontalHeader());
+    ASSERT_NE(heading, nullptr);
+    const QColor face = heading->FaceColor();
+    QStringList cut, uncut;
+    bool averageCut = false;
+    for (int visual = 0; visual < heading->count(); ++visual) {
+        const int section = heading->logicalIndex(visual);
+        const QString caption = list->model()->headerData(section, Qt::Horizontal).toString();
+        if (heading->isSectionHidden(section) || heading->sectionSize(section) < 16)
+            continue;
+        list->horizontalScrollBar()->setValue(0);
+        const int target = heading->sectionPosition(section) + heading->sectionSize(section) / 2;
+        securities->resize(securities->width() + target - heading->viewport()->width(), securities->height());
+        if (!CDemoTerminal::PumpUntil([&] { return heading->viewport()->width() == target; }, 2000)) {
+            uncut << caption;   // narrower than the window can be
+            continue;
+        }
+        list->horizontalScrollBar()->setValue(0);
+        const QImage picture = heading->viewport()->grab().toImage();
+        const int left = heading->sectionViewportPosition(section);
+        const int x = LineAcrossCaptions(picture, left + 3, target - 1, face);
+        EXPECT_EQ(x, -1) << "a line through \"" << caption.toStdString() << "\" at " << x - left << " of "
+                         << heading->sectionSize(section);
+        cut << caption;
+        if (caption == QStringLiteral("Avg. Price")) {
+            averageCut = true;
+            CDemoTerminal::Shot(securities, QStringLiteral("app/securities-heading-avg-price-cut"));
+        }
+    }
+    EXPECT_TRUE(averageCut) << "cut: " << cut.join(u'|').toStdString() << " not: " << uncut.join(u'|').toStdString();
+    EXPECT_GT(cut.size(), 8);
+
+    // The whole heading in a wide window: the captions clear, the edge where the last item ends.
+    securities->resize(heading->length() + 200, securities->height());
+    CDemoTerminal::PumpUntil([&] { return heading->viewport()->width() > heading->length(); }, 2000);
+    const QImage whole = heading->viewport()->grab().toImage();
+    for (int visual = 0; visual < heading->count(); ++visual) {
+        const int section = heading->logicalIndex(visual);
+        if (heading->isSectionHidden(section) || heading->sectionSize(section) < 8)
+            continue;
+        const int left = heading->sectionViewportPosition(section);
+        EXPECT_EQ(LineAcrossCaptions(whole, left + 3, left + heading->sectionSize(section) - 3, face), -1)
+            << list->model()->headerData(section, Qt::Horizontal).toString().toStdString();
+    }
+    CDemoTerminal::Shot(securities, QStringLiteral("app/securities-heading-whole"));
 }
 
 TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHelpEvent>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -418,6 +419,133 @@ TEST_F(ChartsAsRead, ARealTimeChartKeepsItsBarsClearItsRsiInsideItsPaneAndTipsAB
     for (const char* wrong : {"Exhange ID:", "MA Convergence/Diveregence", "Volune In Trades", "Hide When Pringing",
                               "Non-Selected Saturity", "Magneted", "Saturity"})
         EXPECT_FALSE(m_texts.contains(QString::fromLatin1(wrong))) << wrong;
+}
+
+// Where the navigator is drawn in a picture of the chart: the box of the
+// pixels of its strip that are not the strip's own background (the colour
+// most of the strip has). Empty when nothing but background is there.
+QRect DrawnInStrip(const QImage& picture, const Edges& strip)
+{
+    const QRect area = strip.Pixels().intersected(picture.rect());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    QRect drawn;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (picture.pixel(x, y) != background)
+                drawn |= QRect(x, y, 1, 1);
+    return drawn;
+}
+
+// A press, a move and a release of the left button, as a trader drags.
+void Drag(QWidget& widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&widget, (from + to) / 2);
+    QTest::mouseMove(&widget, to);
+    QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+TEST_F(ChartsAsRead, TheTraderMovesAndSizesTheNavigatorAndFindsItThereAfterARestart)
+{
+    CChartFrame* frame = MakeRealTimeChart();
+    ASSERT_NE(frame, nullptr);
+    CChart* chart = &frame->View()->Chart();
+    CChartPage* page = chart->GetCurrentPage();
+    CNavigator* nav = &page->m_Navigator;
+    ASSERT_TRUE(nav->IsVisible());
+    chart->grab();
+    const Edges before = nav->LayoutRect;
+    ASSERT_FALSE(before.IsEmpty());
+
+    // A drag inside it, right and up: it moves along its strip, not up over the bars.
+    QPoint grip(-1, before.top + before.Height() / 2);
+    for (int x = before.left + 6; x < before.right - 24 && grip.x() < 0; ++x)
+        if (page->HitTest(x, grip.y()).Kind == kHitNavigator)
+            grip.setX(x);
+    ASSERT_GE(grip.x(), 0) << "a place inside the navigator that is none of its lines or handles";
+    Drag(*chart, grip, grip + QPoint(150, -120));
+    chart->grab();
+    EXPECT_EQ(nav->LayoutRect.left, before.left + 150);
+    EXPECT_EQ(nav->LayoutRect.top, before.top);
+
+    // Its border chosen, its grips size it: the right one wider, the top one taller.
+    const Edges moved = nav->LayoutRect;
+    // A point of its top border that none of its lines claims.
+    QPoint border(-1, moved.top - 1);
+    for (int x = moved.left + 4; x < moved.right - 4 && border.x() < 0; ++x)
+        if (page->HitTest(x, border.y()).Kind == kHitNavigatorBorder)
+            border.setX(x);
+    ASSERT_GE(border.x(), 0) << "its border";
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, border);
+    chart->grab();
+    const QPoint right(moved.right, moved.top + moved.Height() / 2);
+    ASSERT_EQ(page->HitTest(right.x(), right.y()).Kind, kHitGripRight);
+    Drag(*chart, right, right + QPoint(90, 0));
+    chart->grab();
+    const QPoint top(nav->LayoutRect.left + nav->LayoutRect.Width() / 2, nav->LayoutRect.top);
+    ASSERT_EQ(page->HitTest(top.x(), top.y()).Kind, kHitGripTop);
+    Drag(*chart, top, top + QPoint(0, -25));
+    chart->grab();
+    // A click inside lets go of the border: no grips drawn around it.
+    QPoint inside(-1, nav->LayoutRect.top + nav->LayoutRect.Height() / 2);
+    for (int x = nav->LayoutRect.left + 6; x < nav->LayoutRect.right - 24 && inside.x() < 0; ++x)
+        if (page->HitTest(x, inside.y()).Kind == kHitNavigator)
+            inside.setX(x);
+    ASSERT_GE(inside.x(), 0);
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, inside);
+    QImage picture = chart->grab().toImage();
+    const Edges sized = nav->LayoutRect;
+    EXPECT_EQ(sized.left, before.left + 150);
+    EXPECT_EQ(sized.Width(), before.Width() + 90);
+    EXPECT_EQ(sized.Height(), before.Height() + 25);
+    const CPageLayout* l = &page->m_layout;
+    EXPECT_GE(sized.top, l->timeAxis.bottom) << "under the time axis, the bars' plot above it";
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), sized.Pixels()) << "drawn where it stands";
+    Shot(frame, QStringLiteral("navigator_moved_and_sized"));
+
+    // File > Exit and a new start: the chart comes back with its navigator
+    // where the trader left it, in its strip under the bars.
+    ASSERT_TRUE(m_demo.Exit());
+    QString error;
+    ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
+    m_demo.Frame().show();
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ChartWindow()) != nullptr; }, 20000)) << "the chart comes back";
+    frame->showNormal();
+    frame->resize(1100, 640);
+    chart = &frame->View()->Chart();
+    ASSERT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        frame->View()->RefreshLiveData();
+        page = chart->GetCurrentPage();
+        return page && !page->m_graphs.empty() && !page->m_graphs[0]->m_bars.empty();
+    })) << "its bars again";
+    picture = chart->grab().toImage();
+    nav = &page->m_Navigator;
+    l = &page->m_layout;
+    EXPECT_EQ(nav->LayoutRect, sized);
+    EXPECT_GE(nav->LayoutRect.top, l->timeAxis.bottom);
+    EXPECT_FALSE(Overlap(nav->LayoutRect.Pixels(), l->plot.Pixels())) << "never over the bars";
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), sized.Pixels()) << "drawn where it was left";
+    Shot(frame, QStringLiteral("navigator_after_restart"));
+
+    // In a window too small for it, it keeps inside its strip, still under the bars.
+    frame->resize(420, 360);
+    picture = chart->grab().toImage();
+    const Edges small = nav->LayoutRect;
+    EXPECT_TRUE(l->navigatorStrip.Pixels().contains(small.Pixels()));
+    EXPECT_FALSE(Overlap(small.Pixels(), l->plot.Pixels()));
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), small.Pixels());
+    Shot(frame, QStringLiteral("navigator_small_window"));
 }
 
 TEST_F(ChartsAsRead, SixWindowsTiledAndTheMetaStockChartBackAfterARestart)
