@@ -2,6 +2,7 @@
 // SECURITIES rows bound with all 116 fields and of 100,000 ALL_TRADES rows as
 // arrays of values, and 100,000 ORDERS rows as record objects. Reports rows
 // per second.
+#include "bench/Keep.h"
 #include "automation/AutomationSlot.h"
 #include "automation/ComTable.h"
 #include "automation/TableCatalog.h"
@@ -133,7 +134,7 @@ void ReplicateAsValues(benchmark::State& state, Rows<Row>& rows, int32_t tableCo
     for (auto _ : state) {
         for (const auto& row : rows.rows) {
             Variant values;
-            benchmark::DoNotOptimize(binding.RowToVariants(*row, values));
+            bench::Keep(binding.RowToVariants(*row, values));
         }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rows.rows.size()));
@@ -159,7 +160,7 @@ void BM_RowToSfx_Orders(benchmark::State& state)
     for (auto _ : state) {
         for (const auto& row : Orders().rows) {
             ObjectRef<AutomationObject> object;
-            benchmark::DoNotOptimize(binding.RowToSfx(*row, object));
+            bench::Keep(binding.RowToSfx(*row, object));
         }
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Orders().rows.size()));

@@ -3,6 +3,7 @@
 // announced to 1 and 3 client objects, and an ALL_TRADES stream into 10
 // objects with 20 bindings of the table each. Reports rows per second and
 // the notifier's cost per streamed row.
+#include "bench/Keep.h"
 #include "automation/AutomationHost.h"
 #include "automation/AutomationNotices.h"
 #include "automation/AutomationSlot.h"
@@ -100,7 +101,7 @@ public:
 struct CountingSink : ISlotFaceEvents {
     void AddRow(int32_t, int32_t, int32_t, int32_t, const Variant& fields) override
     {
-        benchmark::DoNotOptimize(fields);
+        bench::Keep(fields);
         ++rows;
     }
     int64_t rows = 0;

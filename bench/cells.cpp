@@ -1,6 +1,7 @@
 // Cell texts as a table window paints them: every visible cell of a page of
 // 60 rows, SECURITIES with its 30 standard columns and ALL_TRADES with every
 // described column. Reported as time per cell.
+#include "bench/Keep.h"
 #include "bench/BenchSupport.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
@@ -84,7 +85,7 @@ void Paint(benchmark::State& state, CTableBase& t, const std::vector<std::unique
         for (const auto& row : rows)
             for (const BASEFIELD* c : columns)
                 withText += t.GetCellText(row.get(), c, text) ? 1 : 0;
-        benchmark::DoNotOptimize(text);
+        bench::Keep(text);
     }
     const double cells = double(rows.size() * columns.size());
     state.counters["cells"] = cells;

@@ -3,6 +3,7 @@
 // and 200 order marks on the current graph, tested along a path across the
 // whole page; and the chart's full hover step (hit tests, hot parts,
 // cursor) along the same path.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -100,9 +101,9 @@ void PageHitTest(benchmark::State& state)
         const QPoint& p = path[i++ % path.size()];
         const HitRecord r = page.HitTest(p.x(), p.y());
         kinds += r.Kind;
-        benchmark::DoNotOptimize(r);
+        bench::Keep(r);
     }
-    benchmark::DoNotOptimize(kinds);
+    bench::Keep(kinds);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(PageHitTest);

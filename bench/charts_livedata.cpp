@@ -3,6 +3,7 @@
 // 1,000,000 rows read from the first, and over 10,000 new rows at a time;
 // the own-order marks of 10,000 orders brought up to date; a MetaStock
 // intraday data file of 65,534 rows read into a graph.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -164,7 +165,7 @@ void BM_SyncOwnOrders(benchmark::State& state)
                 graph->m_orderIndex.clear();
             }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(chart.page->SyncOwnOrders());
+        bench::Keep(chart.page->SyncOwnOrders());
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
@@ -207,7 +208,7 @@ void BM_MetaStockFile(benchmark::State& state)
         state.PauseTiming();
         chart.page->ResetData();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(chart.page->LoadMetaStockBars(graph));
+        bench::Keep(chart.page->LoadMetaStockBars(graph));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["bars"] = double(graph->m_bars.size());

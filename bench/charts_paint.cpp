@@ -2,6 +2,7 @@
 // board each, bonds among them) painted whole into a window-sized back
 // buffer, from the top and scrolled to the middle; and the same pane
 // painted by the window's paint handler, editor excluded.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "charts/Chart.h"
 #include "session/RequestSocket.h"
@@ -105,7 +106,7 @@ void PaintCards(benchmark::State& state)
             pane.chart.FirstLine = 850;
         QPainter dc(&image);
         pane.chart.Draw(dc);
-        benchmark::DoNotOptimize(pane.chart.TotalLines);
+        bench::Keep(pane.chart.TotalLines);
     }
     state.counters["lines"] = pane.chart.TotalLines;
     state.SetLabel(middle ? "scrolled to the middle" : "from the top");

@@ -1,7 +1,8 @@
-// The connection windows under load, offscreen: 100,000 event records into
-// the event viewer sorted by ID descending and by their text; 100 slots
+// The connection windows under load, offscreen: 100,000 event records
+// posted to the event viewer sorted by ID descending and by their text; 100 slots
 // whose traffic changes twice a second in a connection manager sorted by
 // Real In.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "connection/ConnStatsDlg.h"
 #include "connection/EventViewerDlg.h"
@@ -48,6 +49,9 @@ std::vector<std::unique_ptr<CLEventEx>> MakeRecords(int count)
 }
 
 // Header clicks that give the sort: ID twice for descending, Event once.
+// The records reach the window as the event log sends them, one notice
+// each, all posted before the window's thread takes them: the time runs
+// until every one of them is a row.
 void ViewerInsert(benchmark::State& state, int column, int clicks)
 {
     bench::EnsureApplication("vl_bench_connection");
@@ -61,14 +65,26 @@ void ViewerInsert(benchmark::State& state, int column, int clicks)
         viewer->show();
         for (int i = 0; i < clicks; ++i)
             viewer->OnColumnClick(column);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         for (const auto& record : records)
-            viewer->AddRecord(record.get());
-        benchmark::DoNotOptimize(viewer->Model()->rowCount());
+            QCoreApplication::postEvent(viewer.get(), new CLogEventMessage(record.get()));
+        while (viewer->Model()->rowCount() < count) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        bench::Keep(viewer->Model()->rowCount());
         ms = double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
+        // The rows are right: the first and last by the sort.
+        const CLEventEx* first = viewer->Model()->RecordAt(0);
+        const CLEventEx* last = viewer->Model()->RecordAt(count - 1);
+        if (column == 0 && (first->m_nId != count || last->m_nId != 1))
+            state.SkipWithError("the rows are not newest first");
+        if (column == 7 && CompareEvents(*first, *last, 7) > 0)
+            state.SkipWithError("the rows are not in the order of their texts");
         viewer.reset();
         state.ResumeTiming();
     }

@@ -1,6 +1,7 @@
 // Painting and scrolling of the list view and the property grid, offscreen:
 // a page of a wide coloured list, paging through a long model, and a grid of
 // 500 items.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/PropertyGrid.h"
@@ -60,7 +61,7 @@ void BM_ListPaint60RowsBy40ColouredColumns(benchmark::State& state)
     QImage image(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         RenderViewport(list.viewport(), image);
-        benchmark::DoNotOptimize(image.constBits());
+        bench::Keep(image.constBits());
     }
     state.counters["cells"] = benchmark::Counter(60.0 * 40.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -81,7 +82,7 @@ void BM_ListPageScrollOver100kRows(benchmark::State& state)
             bar->setValue(0);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         RenderViewport(list.viewport(), image);
-        benchmark::DoNotOptimize(image.constBits());
+        bench::Keep(image.constBits());
     }
 }
 BENCHMARK(BM_ListPageScrollOver100kRows)->Unit(benchmark::kMillisecond);
@@ -109,7 +110,7 @@ void BM_PropertyGridPaint500Items(benchmark::State& state)
     QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         RenderViewport(grid.viewport(), image);
-        benchmark::DoNotOptimize(image.constBits());
+        bench::Keep(image.constBits());
     }
     state.counters["items"] = benchmark::Counter(500.0, benchmark::Counter::kIsIterationInvariantRate);
 }

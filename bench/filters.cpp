@@ -3,6 +3,7 @@
 // ALL_TRADES rows and over 20,000 SECURITIES rows, and the security-code
 // selector built from 20,000 securities: its entries, and the entries put
 // into the drop-down list (offscreen).
+#include "bench/Keep.h"
 #include "bench/BenchSupport.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
@@ -186,7 +187,7 @@ void BM_FillSecCodeFilterEntries(benchmark::State& state)
     for (auto _ : state) {
         const std::vector<SelectorEntry> list = SecCodeFilterEntries(sources, window, QStringLiteral("ORDERS"));
         entries = list.size();
-        benchmark::DoNotOptimize(list.data());
+        bench::Keep(list.data());
     }
     state.SetLabel(state.range(0) ? "boards TQ*" : "every board");
     state.counters["entries"] = double(entries);

@@ -2,6 +2,7 @@
 // stream alone, and with its gzip member), and a graph's loader fetching 30
 // days of one-minute candles from the local history server (the server's
 // pause between its header block and the body is included, 5 ms a day).
+#include "bench/Keep.h"
 #include "charts/Graph.h"
 #include "charts/HistoryClient.h"
 #include "charts/HistoryLoader.h"
@@ -34,7 +35,7 @@ void BM_DecodeCandles(benchmark::State& state)
     const QByteArray stream = CandleStream(100000);
     for (auto _ : state) {
         std::vector<CANDLE> candles;
-        benchmark::DoNotOptimize(DecodeHistoryStream(stream, candles, 3));
+        bench::Keep(DecodeHistoryStream(stream, candles, 3));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
     state.SetBytesProcessed(state.iterations() * stream.size());
@@ -48,7 +49,7 @@ void BM_InflateAndDecodeCandles(benchmark::State& state)
         CGzipInflater inflater(kHistoryMaxStream);
         inflater.Feed(body.constData(), body.size());
         std::vector<CANDLE> candles;
-        benchmark::DoNotOptimize(DecodeHistoryStream(inflater.Output(), candles, 3));
+        bench::Keep(DecodeHistoryStream(inflater.Output(), candles, 3));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
     state.counters["body_bytes"] = double(body.size());

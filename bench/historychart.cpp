@@ -7,6 +7,7 @@
 // minute bars with ten indicator lines, 16 markers and 16 trend lines: one
 // move (what lies under it, the status fields, the tooltip), and one step
 // of dragging a regression line of order 7 fitted to all its bars.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "charts/IndicatorRecords.h"
 #include "historychart/ChartTip.h"
@@ -110,7 +111,7 @@ void BM_BindMillionTradesInto60sBars(benchmark::State& state)
     for (auto _ : state) {
         view->ResetChart(false);
         view->BindTradesTable(&slot.array.m_slot.m_ALL_TRADES);
-        benchmark::DoNotOptimize(view->m_plot.m_series[0].m_nBarCount);
+        bench::Keep(view->m_plot.m_series[0].m_nBarCount);
     }
     state.counters["points"] = double(view->m_plot.m_series[0].PointCount());
     state.counters["bars"] = double(view->m_plot.m_series[0].m_nBarCount);
@@ -129,7 +130,7 @@ void BM_AppendThousandTrades(benchmark::State& state)
         slot.Add(1000);
         state.ResumeTiming();
         view->AppendTrades(&slot.array.m_slot.m_ALL_TRADES);
-        benchmark::DoNotOptimize(view->m_plot.m_series[0].m_nBarCount);
+        bench::Keep(view->m_plot.m_series[0].m_nBarCount);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
@@ -199,7 +200,7 @@ void BM_ReadIntradayFileOf50000Records(benchmark::State& state)
     for (auto _ : state) {
         if (!view->LoadSecurityData(file.dir.path(), file.record))
             state.SkipWithError("the file did not load");
-        benchmark::DoNotOptimize(view->m_plot.m_series[0].m_nBarCount);
+        bench::Keep(view->m_plot.m_series[0].m_nBarCount);
     }
     state.SetItemsProcessed(state.iterations() * 50000);
 }
@@ -221,7 +222,7 @@ void BM_ChangeThePeriodOf50000Records(benchmark::State& state)
         view->m_plot.SetCompression(periods[at].letter, 0);
         view->SetCompression(periods[at].index);
         at = (at + 1) % 3;
-        benchmark::DoNotOptimize(view->m_plot.m_series[0].m_nBarCount);
+        bench::Keep(view->m_plot.m_series[0].m_nBarCount);
     }
     state.SetItemsProcessed(state.iterations() * 50000);
 }

@@ -3,6 +3,7 @@
 // RSI in panes of their own); recomputing every pane after one new bar at
 // 20,000 bars with those five and IKH, AROON and LRI; and each indicator
 // alone over 20,000 bars.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryIndicatorTables.h"
@@ -147,7 +148,7 @@ void BM_RecomputeEightIndicatorsAfterOneNewBar(benchmark::State& state)
         chart.AddBar();
         state.ResumeTiming();
         clock.Time([&] { chart.view->RecalcAllPanes(); });
-        benchmark::DoNotOptimize(chart.view->m_plot.m_series[1].m_nEnd);
+        bench::Keep(chart.view->m_plot.m_series[1].m_nEnd);
     }
     clock.Report(state);
     state.counters["bars"] = double(chart.view->m_plot.m_series[0].m_nBarCount);
@@ -166,7 +167,7 @@ void BM_EachIndicatorAlone(benchmark::State& state)
     FrameClock clock;
     for (auto _ : state) {
         clock.Time([&] { chart.view->RecalcIndicator(indicator, false); });
-        benchmark::DoNotOptimize(indicator->m_lines[0]->m_nEnd);
+        bench::Keep(indicator->m_lines[0]->m_nEnd);
     }
     clock.Report(state);
     INDPREF pref;

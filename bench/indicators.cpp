@@ -1,7 +1,9 @@
 // Indicator recalculation of a chart page: every one of the 41 kinds with
 // its default parameters over 10^4 and 10^5 bars; the five everyday ones
-// (MA, BB, RSI, MACD, STOCH) after one more bar arrives on 10,000 bars (a
-// whole pass, as the page runs it); and each kind alone over 10^5 bars.
+// (MA, BB, RSI, MACD, STOCH) after one more bar or one more trade arrives
+// on 10,000 bars (the page's pass, as live data run it) and over all bars;
+// and each kind alone over 10^5 bars.
+#include "bench/Keep.h"
 #include "charts/ChartPage.h"
 #include "charts/GraphIndicator.h"
 
@@ -69,45 +71,92 @@ void BM_RecalculateAllKinds(benchmark::State& state)
     Page p(int(state.range(0)), AllKinds());
     for (auto _ : state) {
         p.page.RecalculateIndicators();
-        benchmark::DoNotOptimize(p.graph->m_indicators.back()->m_output[0].data());
+        bench::Keep(p.graph->m_indicators.back()->m_output[0].data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * kIndicatorKindCount);
 }
 BENCHMARK(BM_RecalculateAllKinds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_OneNewBarFiveIndicators(benchmark::State& state)
+// The time of `f` in milliseconds, added up.
+template <class F>
+void Timed(double& ms, F&& f)
 {
-    Page p(10000, {IK_MA, IK_BB, IK_RSI, IK_MACD, IK_STOCH});
-    p.page.RecalculateIndicators();
-    CBar next = p.graph->m_bars.back();
-    next.m_nStart += 60;
-    next.m_dClose += 0.1;
-    next.m_dHigh += 0.1;
-    double ns = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        p.graph->m_bars.push_back(next);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        p.page.RecalculateIndicators();
-        ns += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-        state.PauseTiming();
-        p.graph->m_bars.pop_back();
-        state.ResumeTiming();
-    }
-    // Against one frame of the screen (60 per second).
-    const double ms = state.iterations() > 0 ? ns / 1e6 / double(state.iterations()) : 0;
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    ms += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) / 1e6;
+}
+
+// Against one frame of the screen (60 per second).
+void ReportFrames(benchmark::State& state, double ms)
+{
+    ms = state.iterations() > 0 ? ms / double(state.iterations()) : 0;
     state.counters["ms"] = ms;
     state.counters["ms/frame"] = ms / (1000.0 / 60);
 }
-BENCHMARK(BM_OneNewBarFiveIndicators)->Unit(benchmark::kMicrosecond);
+
+const std::vector<IndicatorKind> kEveryday = {IK_MA, IK_BB, IK_RSI, IK_MACD, IK_STOCH};
+
+// One more bar as live data bring it on 10,000 bars: a trade opens the bar
+// of the next minute and the page's pass brings the five indicators up to
+// it. The bars grow by one each iteration.
+void BM_OneNewBarFiveIndicators(benchmark::State& state)
+{
+    Page p(10000, kEveryday);
+    p.page.RecalculateIndicators();
+    int64_t time = p.graph->m_bars.back().m_nStart + 60;
+    double price = p.graph->m_bars.back().m_dClose;
+    double ms = 0;
+    for (auto _ : state) {
+        price += 0.01;
+        p.graph->AddTick(nullptr, -1, time, price, 10);
+        time += 60;
+        Timed(ms, [&] { p.page.RecalculateIndicators(); });
+    }
+    ReportFrames(state, ms);
+}
+BENCHMARK(BM_OneNewBarFiveIndicators)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// A trade that moves the newest bar, the most frequent change of all.
+void BM_OneTickInTheNewestBarFiveIndicators(benchmark::State& state)
+{
+    Page p(10000, kEveryday);
+    p.page.RecalculateIndicators();
+    const int64_t time = p.graph->m_bars.back().m_nStart + 30;
+    double price = p.graph->m_bars.back().m_dClose;
+    double ms = 0;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        price += up ? 0.02 : -0.02;
+        p.graph->AddTick(nullptr, -1, time, price, 10);
+        Timed(ms, [&] { p.page.RecalculateIndicators(); });
+    }
+    ReportFrames(state, ms);
+}
+BENCHMARK(BM_OneTickInTheNewestBarFiveIndicators)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same five over all 10,000 bars: what every pass cost before.
+void BM_FiveIndicatorsWhole(benchmark::State& state)
+{
+    Page p(10000, kEveryday);
+    double ms = 0;
+    for (auto _ : state) {
+        Timed(ms, [&] {
+            for (const auto& indicator : p.graph->m_indicators)
+                indicator->Recalculate();
+        });
+        bench::Keep(p.graph->m_indicators.back()->m_output[0].data());
+    }
+    ReportFrames(state, ms);
+}
+BENCHMARK(BM_FiveIndicatorsWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalculateOneKind(benchmark::State& state)
 {
     Page p(100000, {IndicatorKind(state.range(0))});
     for (auto _ : state) {
         p.page.RecalculateIndicators();
-        benchmark::DoNotOptimize(p.graph->m_indicators.back()->m_output[0].data());
+        bench::Keep(p.graph->m_indicators.back()->m_output[0].data());
     }
     state.SetLabel(p.graph->m_indicators.back()->GetAbbreviation().toStdString());
 }

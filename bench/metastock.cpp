@@ -3,6 +3,7 @@
 // row through the buffered reader, the same rows read into the database
 // object and written back, and a folder directory of 255 securities (the
 // most MASTER numbers) with their data file headers, as the picker lists it.
+#include "bench/Keep.h"
 #include "metastock/MsDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ void BM_ReadFullDataFile(benchmark::State& state)
         });
         if (result != MsReadResult::Complete)
             state.SkipWithError("the file did not read whole");
-        benchmark::DoNotOptimize(sum);
+        bench::Keep(sum);
     }
     state.SetItemsProcessed(state.iterations() * kMaxMsRows);
     state.SetBytesProcessed(state.iterations() * int64_t(QFile(path).size()));
@@ -91,7 +92,7 @@ void BM_ReadDirectory255(benchmark::State& state)
     for (auto _ : state) {
         if (!db.ReadDirectory(f.dir.path()) || db.m_directory.size() != 255)
             state.SkipWithError("directory not read");
-        benchmark::DoNotOptimize(db.m_directory.data());
+        bench::Keep(db.m_directory.data());
     }
     state.SetItemsProcessed(state.iterations() * 255);
 }
@@ -110,7 +111,7 @@ void BM_ListDirectoryWithHeaders255(benchmark::State& state)
             db.ReadDataHeader(r, first, second);
             rows += second - 1;
         }
-        benchmark::DoNotOptimize(rows);
+        bench::Keep(rows);
     }
     state.SetItemsProcessed(state.iterations() * 255);
 }

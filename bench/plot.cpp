@@ -3,6 +3,7 @@
 // 10,000 bars with five indicators (seven lines in three panes), with and
 // without scaling to the visible data; seconds-mode paints of 10^5 and 10^6
 // points; and the neighbour lookup a mouse move makes over 10^6 points.
+#include "bench/Keep.h"
 #include "bench/BenchApplication.h"
 #include "plot/Plot.h"
 
@@ -45,7 +46,7 @@ void BM_AddToBarsMillionTrades(benchmark::State& state)
         series.m_nBarCount = 0;
         for (const _VALUE& t : trades)
             series.AddToBars(t);
-        benchmark::DoNotOptimize(series.m_nBarCount);
+        bench::Keep(series.m_nBarCount);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(trades.size()));
 }
@@ -61,7 +62,7 @@ void BM_RebuildBarsAfterTimeframeChange(benchmark::State& state)
         series.SetTimeframe(code);   // 5 s .. 1 h by turns
         code = (code + 1) % 10;
         series.RebuildBars(false);
-        benchmark::DoNotOptimize(series.m_nBarCount);
+        bench::Keep(series.m_nBarCount);
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
@@ -215,7 +216,7 @@ void BM_NeighboursPerMouseMove(benchmark::State& state)
     QPoint before, after;
     for (auto _ : state) {
         x = x + 7 > plot.m_rcPlot.right ? plot.m_rcPlot.left : x + 7;
-        benchmark::DoNotOptimize(plot.GetNeighbourPoints(0, plot.XToTime(x), before, after));
+        bench::Keep(plot.GetNeighbourPoints(0, plot.XToTime(x), before, after));
     }
 }
 BENCHMARK(BM_NeighboursPerMouseMove);

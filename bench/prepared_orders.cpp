@@ -1,6 +1,7 @@
 // Prepared-order files: loading a file of 10,000 lines of all 22 columns
 // (prices, times and texts read, each line's security looked up among 500),
 // and writing the same orders back.
+#include "bench/Keep.h"
 #include "orders/PreparedOrderFile.h"
 #include "tables/rows/Security.h"
 
@@ -73,7 +74,7 @@ void BM_LoadPreparedOrders(benchmark::State& state)
         PreparedLoadResult r = ParsePreparedOrders(setup.file, lookup);
         if (r.orders.size() != size_t(kLines) || r.failed)
             state.SkipWithError("the file did not load whole");
-        benchmark::DoNotOptimize(r.orders.data());
+        bench::Keep(r.orders.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
     state.SetBytesProcessed(state.iterations() * setup.file.size());
@@ -92,7 +93,7 @@ void BM_SavePreparedOrders(benchmark::State& state)
         items.push_back(o.get());
     for (auto _ : state) {
         QByteArray bytes = FormatPreparedOrders(items);
-        benchmark::DoNotOptimize(bytes.data());
+        bench::Keep(bytes.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }

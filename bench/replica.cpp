@@ -1,6 +1,7 @@
 // Decoding table blocks into a replica of ALL_TRADES rows (CLBaseTrade): a
 // 64-bit trade number key, time, board, code, price, quantity, value, side,
 // period, microseconds, row state and revision, as the exchange sends them.
+#include "bench/Keep.h"
 #include "bench/BenchSupport.h"
 #include "tables/rows/Trade.h"
 #include "tools/testkit/BlockWriter.h"
@@ -99,7 +100,7 @@ void BM_InflateInsertBlock(benchmark::State& state)
     const QByteArray packed = qCompress(block);
     for (auto _ : state) {
         QByteArray out = qUncompress(packed);
-        benchmark::DoNotOptimize(out.data());
+        bench::Keep(out.data());
     }
     state.counters["compressed bytes"] = double(packed.size());
     state.counters["rows/s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),

@@ -1,6 +1,7 @@
 // The securities replica under load: a full SECURITIES load of 20,000 rows
 // with every decoded field, partial updates of 1,000 rows, and lookups by key
 // and by code. Reports rows per second and heap bytes per security row.
+#include "bench/Keep.h"
 #include "core/iface/CodeDictionary.h"
 #include "core/iface/MicexIface.h"
 #include "tables/MappedList.h"
@@ -200,7 +201,7 @@ void BM_SecuritiesFullLoad(benchmark::State& state)
         auto list = std::make_unique<Securities>();
         w.Bind(*list);
         w.Load(*list);
-        benchmark::DoNotOptimize(list->GetCount());
+        bench::Keep(list->GetCount());
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
@@ -238,7 +239,7 @@ void BM_SecuritiesFindByKey(benchmark::State& state)
         keys.push_back(QStringLiteral("TQBRS%1").arg(i, 5, 10, QLatin1Char('0')));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(list.FindByKey(keys[i]));
+        bench::Keep(list.FindByKey(keys[i]));
         i = (i + 1) % keys.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -257,7 +258,7 @@ void BM_SecuritiesFindByCode(benchmark::State& state)
     const QString noBoard;
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(list.FindSecurity(noBoard, codes[i]));
+        bench::Keep(list.FindSecurity(noBoard, codes[i]));
         i = (i + 1) % codes.size();
     }
     state.SetItemsProcessed(state.iterations());

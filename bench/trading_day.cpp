@@ -7,6 +7,7 @@
 // bytes per row against the wire bytes, the load's time and its worst and
 // median block: a block that takes longer than a frame (16 ms) stalls the
 // terminal's window.
+#include "bench/Keep.h"
 #include "bench/ModelSupport.h"
 #include "tools/gateway/Catalog.h"
 
@@ -265,7 +266,7 @@ double InflateSeconds(const char* table, const RowMaker& make, int64_t first, in
     for (int k = 0; k < 5; ++k)
         ms.push_back(bench::MillisecondsOf([&] {
             QByteArray out = qUncompress(packed);
-            benchmark::DoNotOptimize(out.data());
+            bench::Keep(out.data());
         }));
     return bench::Median(ms) * blocks / 1000.0;
 }
@@ -521,7 +522,7 @@ void ParseVersusInflate(benchmark::State& state, const char* table, const RowMak
             list.reset();
             inflate.Add([&] {
                 QByteArray out = qUncompress(packed);
-                benchmark::DoNotOptimize(out.data());
+                bench::Keep(out.data());
             });
         }
         const double p = bench::Median(parse.ms);

@@ -196,10 +196,14 @@ void CChartPage::AddIndicatorFromPrototype(const CGraphIndicator& prototype, con
 
 void CChartPage::RecalculateIndicators()
 {
-    for (const auto& graph : m_graphs)
+    // Only what the bars' changes since the last pass reach, where the
+    // formulas allow.
+    for (const auto& graph : m_graphs) {
         for (const auto& indicator : graph->m_indicators)
             if (indicator->m_bActive)
-                indicator->Recalculate();
+                indicator->RecalculateChanged();
+        graph->IndicatorsUpdated();
+    }
 }
 
 void CChartPage::RemoveSelectedIndicators()

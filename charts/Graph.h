@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -118,6 +119,17 @@ public:
     // open when it is earlier than the bar's first time, its close when not
     // earlier than the last, the extremes widened, the volume added.
     void AddBarRow(const std::vector<CBar>* pageBars, int64_t pageIndex, const CLBar& row);
+    // The bars from `index` on changed (a bar was put there when
+    // `inserted`): the indicators' next pass computes only from there.
+    void NoteBarChanged(size_t index, bool inserted);
+    // The count of bars that no change has reached since the indicators'
+    // last pass: none when the bars changed in a way nothing noted.
+    size_t UnchangedBars() const
+    {
+        return m_nBarsNoted == m_bars.size() ? std::min(m_nBarsChangedFrom, m_bars.size()) : 0;
+    }
+    // The indicators' pass over the bars is over.
+    void IndicatorsUpdated();
     // Page bar `index` was inserted: references to it and later ones move on.
     void ShiftBarReferences(int64_t index);
     // The mark of that order number, or null.
@@ -133,6 +145,11 @@ public:
     int32_t m_nPeriodIndex = 0;         // the page's period index
     int64_t m_nFirstBarTime = 0;        // 0 while the graph has no bar
     std::vector<CBar> m_bars;
+    // The indicators' passes over the bars: how many there were, the count
+    // of bars after the last one and the changes noted since.
+    uint64_t m_nIndicatorPass = 0;
+    size_t m_nBarsNoted = 0;
+    size_t m_nBarsChangedFrom = 0;
     std::vector<COrder> m_orders;       // own-order marks
     QHash<int64_t, qsizetype> m_orderIndex;     // order number to its mark
     std::vector<CTrade> m_trades;       // own-trade marks

@@ -76,26 +76,39 @@ public:
     // Recomputes the outputs and their range; an inactive or hidden
     // indicator keeps what it has.
     void Recalculate();
+    // The same after a pass of the page over the parent's bars: where the
+    // outputs were made in the parent's last pass, with the kind and the
+    // parameters they have now, and the kind's formula allows, only the
+    // bars from the first one that changed since are computed; the values
+    // equal those of a whole recalculation. Otherwise all bars.
+    void RecalculateChanged();
+    // The kinds whose values of a bar follow from the bars up to it and
+    // from values of earlier bars that the indicator keeps.
+    static bool UpdatesFromBar(IndicatorKind kind);
     // Runs the computation of the kind into the three outputs; a kind
-    // outside 0 to 40 leaves them as they are.
-    void Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArray& out2);
+    // outside 0 to 40 leaves them as they are. From a bar on only for the
+    // kinds UpdatesFromBar names, the values before it kept.
+    void Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArray& out2, int from = 0);
     // A bar's value by price field code (6 the trade count when the volume
     // is counted in trades).
     double SelectBarPrice(const CBar& bar, int32_t code) const;
 
     // --- Building blocks over the parent's bars and over series ---
+    // The building blocks take the first bar to compute: the values before
+    // it in `result` (and in the series they read) are those of the bars
+    // as they are.
     void MovingAverageOfBars(CDoubleArray& result, int period, int method, int32_t code, bool fullRange,
-                             bool volumeWeighted);
-    void MovingAverageOfSeries(const CDoubleArray& input, CDoubleArray& result, int period, int method);
+                             bool volumeWeighted, int from = 0);
+    void MovingAverageOfSeries(const CDoubleArray& input, CDoubleArray& result, int period, int method, int from = 0);
     // Both flags off, into the shared average series, which they return.
-    const CDoubleArray& AverageOfBars(int32_t code, int period, int method);
+    const CDoubleArray& AverageOfBars(int32_t code, int period, int method, int from = 0);
     const CDoubleArray& AverageOfSeries(const CDoubleArray& input, int period, int method);
     // The average of the first period minus that of the second.
-    const CDoubleArray& AverageDifference(int32_t code, int period1, int period2, int method);
-    void RollingMinimum(CDoubleArray& result, int period, int32_t code);
-    void RollingMaximum(CDoubleArray& result, int period, int32_t code);
-    void RollingMinMax(CDoubleArray& minimum, CDoubleArray& maximum, int period, int32_t code);
-    void PriceChange(CDoubleArray& result, int distance, int32_t code);
+    const CDoubleArray& AverageDifference(int32_t code, int period1, int period2, int method, int from = 0);
+    void RollingMinimum(CDoubleArray& result, int period, int32_t code, int from = 0);
+    void RollingMaximum(CDoubleArray& result, int period, int32_t code, int from = 0);
+    void RollingMinMax(CDoubleArray& minimum, CDoubleArray& maximum, int period, int32_t code, int from = 0);
+    void PriceChange(CDoubleArray& result, int distance, int32_t code, int from = 0);
     void TrueRange(CDoubleArray& result);
     void TrueLow(CDoubleArray& result);
 
@@ -118,27 +131,32 @@ private:
     double BarValue(int i, int32_t code) const { return SelectBarPrice(Bars()[size_t(i)], code); }
     // The exponential, smoothing, endpoint and weighted averages of a series
     // over n values (the endpoint's line value in single precision when asked).
-    void AverageOfValues(const CDoubleArray& x, CDoubleArray& result, int n, int method, bool singleEndpoint);
+    void AverageOfValues(const CDoubleArray& x, CDoubleArray& result, int n, int method, bool singleEndpoint,
+                         int from = 0);
+    // The outputs from bar `from` on and their range: the range of the
+    // bars before the newest is kept, so that a pass over the newest bars
+    // reads only those.
+    void Update(int from);
     // A bar value as the price changes read it: code 6 is always the traded volume.
     double ChangeValue(int i, int32_t code) const;
 
     // The formulas, by family.
     void ComputeAma(CDoubleArray& out);
-    void ComputeBands(CDoubleArray& middle, CDoubleArray& upper, CDoubleArray& lower, bool keltner);
+    void ComputeBands(CDoubleArray& middle, CDoubleArray& upper, CDoubleArray& lower, bool keltner, int from = 0);
     void ComputeVpi(CDoubleArray& upper, CDoubleArray& lower);
     void ComputeSar(CDoubleArray& out);
     void ComputeRegression(CDoubleArray& lri, CDoubleArray* tsf, CDoubleArray* lrs);
     void ComputeMomentum(CDoubleArray& out);
     void ComputeRoc(CDoubleArray& out);
     void ComputeTrix(CDoubleArray& out);
-    void ComputeMacd(CDoubleArray& out0, CDoubleArray& out1);
+    void ComputeMacd(CDoubleArray& out0, CDoubleArray& out1, int from = 0);
     void ComputePo(CDoubleArray& out);
     void ComputeCmo(CDoubleArray& out);
     void ComputeCci(CDoubleArray& out);
-    void ComputeVhf(CDoubleArray& out, int period, int32_t code);
-    void ComputeRsi(CDoubleArray& out, int period, int method, int32_t code);
+    void ComputeVhf(CDoubleArray& out, int period, int32_t code, int from = 0);
+    void ComputeRsi(CDoubleArray& out, int period, int method, int32_t code, int from = 0);
     void ComputeIft(CDoubleArray& out);
-    void ComputeStoch(CDoubleArray& out0, CDoubleArray& out1);
+    void ComputeStoch(CDoubleArray& out0, CDoubleArray& out1, int from = 0);
     void ComputeSmi(CDoubleArray& out0, CDoubleArray& out1);
     void ComputeUo(CDoubleArray& out);
     void ComputeAroon(CDoubleArray& out0, CDoubleArray& out1);
@@ -162,4 +180,20 @@ private:
     CDoubleArray m_ordinates;       // points of the fits
     std::vector<int32_t> m_abscissas;
     CDoubleArray m_coefficients;    // 8 values
+    CDoubleArray m_rsiGains;        // the smoothed gains and losses after each bar
+    CDoubleArray m_rsiLosses;
+
+    // What the outputs were last made from: the parent's pass, the kind,
+    // the parameters and the count of bars.
+    const CGraph* m_pDoneParent = nullptr;
+    uint64_t m_nDonePass = 0;
+    bool m_bDone = false;
+    IndicatorKind m_nDoneKind = -1;
+    INDPARAMS m_doneParams;
+    size_t m_nDoneBars = 0;
+    // The range of every output's values of the bars before `m_nRangeBars`.
+    size_t m_nRangeBars = 0;
+    bool m_bPrefixRangeValid = false;
+    double m_dPrefixMin = 0;
+    double m_dPrefixMax = 0;
 };

@@ -5,12 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
 bool IsEmpty(double v)
 {
     return !std::isfinite(v);
+}
+
+auto Fields(const INDPARAMS& p)
+{
+    return std::tie(p.IndID, p.Placement, p.Periods1, p.Periods2, p.Periods3, p.Periods4, p.PriceField,
+                    p.AverageMethod, p.RatioMethod, p.HShift, p.VShift, p.Level1, p.Level2, p.Level3, p.Deviations,
+                    p.InitialStep, p.MaximumStep, p.PolyOrder, p.Reserved, p.FullRange, p.VolumeAdjusted,
+                    p.Oscillator, p.VolumeInTrades, p.Attached, p.AutoApply);
 }
 
 } // namespace
@@ -44,40 +53,119 @@ void CGraphIndicator::Recalculate()
 {
     if (!m_bActive || !IsVisible())
         return;
-    m_bRangeValid = false;
-    m_dRangeMin = 0;
-    m_dRangeMax = 0;
-    Compute(m_output[0], m_output[1], m_output[2]);
-    for (CDoubleArray& output : m_output) {
-        for (double& v : output) {
-            // Whatever a guard missed (an infinite or undefined ratio) is a
-            // bar without a value, never a number the scale would take.
-            if (IsEmpty(v)) {
-                v = kIndicatorEmpty;
-                continue;
-            }
-            if (!m_bRangeValid) {
-                m_bRangeValid = true;
-                m_dRangeMin = m_dRangeMax = v;
-            } else if (v < m_dRangeMin) {
-                m_dRangeMin = v;
-            } else if (v > m_dRangeMax) {
-                m_dRangeMax = v;
-            }
-        }
+    Update(0);
+}
+
+bool CGraphIndicator::UpdatesFromBar(IndicatorKind kind)
+{
+    switch (kind) {
+    case IK_MA:
+    case IK_BB:
+    case IK_RSI:
+    case IK_MACD:
+    case IK_STOCH: return true;
+    default: return false;
     }
 }
 
-void CGraphIndicator::Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArray& out2)
+void CGraphIndicator::RecalculateChanged()
+{
+    if (!m_bActive || !IsVisible())
+        return;
+    const size_t count = Bars().size();
+    size_t from = 0;
+    if (m_pParent && m_bDone && m_pDoneParent == m_pParent && m_nDonePass == m_pParent->m_nIndicatorPass
+        && m_nDoneKind == m_nKind
+        && Fields(m_doneParams) == Fields(m_params) && UpdatesFromBar(m_nKind))
+        from = std::min({m_pParent->UnchangedBars(), m_nDoneBars, count});
+    if (from == count && m_nDoneBars == count && from > 0) {
+        m_nDonePass = m_pParent->m_nIndicatorPass + 1;   // nothing changed
+        return;
+    }
+    Update(int(from));
+    if (m_pParent)
+        m_nDonePass = m_pParent->m_nIndicatorPass + 1;
+}
+
+void CGraphIndicator::Update(int from)
+{
+    const size_t count = Bars().size();
+    if (from > 0) {
+        // Pure functions of bars that did not change: the same values.
+        from = std::min(from, int(count));
+    }
+    Compute(m_output[0], m_output[1], m_output[2], from);
+    m_bDone = true;
+    m_pDoneParent = m_pParent;
+    m_nDoneKind = m_nKind;
+    m_doneParams = m_params;
+    m_nDoneBars = count;
+    // Whatever a guard missed (an infinite or undefined ratio) is a bar
+    // without a value, never a number the scale would take.
+    for (CDoubleArray& output : m_output)
+        for (size_t i = size_t(from); i < output.size(); ++i)
+            if (IsEmpty(output[i]))
+                output[i] = kIndicatorEmpty;
+
+    // The range: that of the bars before the newest, kept from the last
+    // pass when none of them changed, and the newest bars read.
+    size_t start = 0;
+    bool valid = false;
+    double lowest = 0, highest = 0;
+    if (from > 0 && size_t(from) >= m_nRangeBars) {
+        start = m_nRangeBars;
+        valid = m_bPrefixRangeValid;
+        lowest = m_dPrefixMin;
+        highest = m_dPrefixMax;
+    }
+    const size_t newest = count > 0 ? count - 1 : 0;
+    auto take = [&](size_t end) {
+        for (const CDoubleArray& output : m_output) {
+            for (size_t i = start; i < std::min(end, output.size()); ++i) {
+                const double v = output[i];
+                if (IsEmpty(v))
+                    continue;
+                if (!valid) {
+                    valid = true;
+                    lowest = highest = v;
+                } else if (v < lowest) {
+                    lowest = v;
+                } else if (v > highest) {
+                    highest = v;
+                }
+            }
+        }
+        start = std::max(start, end);
+    };
+    take(newest);
+    m_nRangeBars = newest;
+    m_bPrefixRangeValid = valid;
+    m_dPrefixMin = lowest;
+    m_dPrefixMax = highest;
+    // Beyond the bars: an output longer than the parent's bars (a kind
+    // that leaves its outputs as they are) counts whole.
+    size_t longest = count;
+    for (const CDoubleArray& output : m_output)
+        longest = std::max(longest, output.size());
+    take(longest);
+    m_bRangeValid = valid;
+    m_dRangeMin = valid ? lowest : 0;
+    m_dRangeMax = valid ? highest : 0;
+}
+
+void CGraphIndicator::Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArray& out2, int from)
 {
     const INDPARAMS& p = m_params;
+    if (!UpdatesFromBar(m_nKind))
+        from = 0;
     int outputs = 1;
     switch (m_nKind) {
     case IK_MA:
-        MovingAverageOfBars(out0, p.Periods1, p.AverageMethod, p.PriceField, p.FullRange != 0, p.VolumeAdjusted != 0);
+        MovingAverageOfBars(out0, p.Periods1, p.AverageMethod, p.PriceField, p.FullRange != 0, p.VolumeAdjusted != 0,
+                            from);
         break;
     case IK_AMA: ComputeAma(out0); break;
-    case IK_BB: ComputeBands(out0, out1, out2, false); outputs = 3; break;
+    case IK_BB: ComputeBands(out0, out1, out2, false, from); outputs = 3; break;
     case IK_KC: ComputeBands(out0, out1, out2, true); outputs = 3; break;
     case IK_PC:
         RollingMinimum(out0, std::max(p.Periods1, 1), PF_LOW);
@@ -103,7 +191,7 @@ void CGraphIndicator::Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArr
     case IK_ROC: ComputeRoc(out0); break;
     case IK_TRIX: ComputeTrix(out0); break;
     case IK_MACD:
-        ComputeMacd(out0, out1);
+        ComputeMacd(out0, out1, from);
         outputs = p.Oscillator ? 1 : 2;
         break;
     case IK_PO: ComputePo(out0); break;
@@ -118,11 +206,11 @@ void CGraphIndicator::Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArr
     }
     case IK_CCI: ComputeCci(out0); break;
     case IK_VHF: ComputeVhf(out0, p.Periods1, p.PriceField); break;
-    case IK_RSI: ComputeRsi(out0, p.Periods1, p.AverageMethod, p.PriceField); break;
+    case IK_RSI: ComputeRsi(out0, p.Periods1, p.AverageMethod, p.PriceField, from); break;
     case IK_IFT: ComputeIft(out0); break;
     case IK_FISH: ComputeFish(out0); break;
     case IK_MFI: ComputeMfi(out0); break;
-    case IK_STOCH: ComputeStoch(out0, out1); outputs = 2; break;
+    case IK_STOCH: ComputeStoch(out0, out1, from); outputs = 2; break;
     case IK_SMI: ComputeSmi(out0, out1); outputs = 2; break;
     case IK_UO: ComputeUo(out0); break;
     case IK_AROON:
@@ -162,12 +250,16 @@ void CGraphIndicator::Compute(CDoubleArray& out0, CDoubleArray& out1, CDoubleArr
 }
 
 void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int method, int32_t code, bool fullRange,
-                                          bool volumeWeighted)
+                                          bool volumeWeighted, int from)
 {
     const auto& bars = Bars();
     const int count = int(bars.size());
     const int n = std::max(fullRange ? count : period, 1);
     result.resize(size_t(count));
+    // Over all bars the period changes with every bar: all of them again.
+    if (fullRange)
+        from = 0;
+    from = std::clamp(from, 0, count);
     switch (method) {
     case AM_SIMPLE: {
         auto weight = [&](int i) {
@@ -184,7 +276,7 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
             }
             break;
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = from; i < count; ++i) {
             double weights = 0, sum = 0;
             for (int j = std::max(0, i - n + 1); j <= i; ++j) {
                 const double w = weight(j);
@@ -202,19 +294,22 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
         // The bars' values as a series; the line's value at the bar of an
         // endpoint average of bars is kept in single precision.
         m_prices.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
+        for (int i = std::max(0, from - n + 1); i < count; ++i)
             m_prices[size_t(i)] = BarValue(i, code);
-        AverageOfValues(m_prices, result, n, method, true);
+        AverageOfValues(m_prices, result, n, method, true, from);
         break;
     case AM_TRIANGULAR: {
+        // The first pass is shared by every triangular average: its values
+        // under the second pass's window are made again.
         const int half = int((int64_t(n) + 1) / 2);
-        MovingAverageOfBars(m_triangle, half, AM_SIMPLE, code, false, false);
-        MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
+        const int second = n - half + 1;
+        MovingAverageOfBars(m_triangle, half, AM_SIMPLE, code, false, false, std::max(0, from - second + 1));
+        MovingAverageOfSeries(m_triangle, result, second, AM_SIMPLE, from);
         break;
     }
     case AM_ADAPTIVE:
-        ComputeVhf(m_adaptive, 12, code);
-        for (int i = 0; i < count; ++i) {
+        ComputeVhf(m_adaptive, 12, code, from);
+        for (int i = from; i < count; ++i) {
             const double v = BarValue(i, code);
             const double a = m_adaptive[size_t(i)] * 2 / (double(n) + 1);
             result[size_t(i)] = i == 0 ? v : (1 - a) * result[size_t(i - 1)] + a * v;
@@ -222,23 +317,25 @@ void CGraphIndicator::MovingAverageOfBars(CDoubleArray& result, int period, int 
         break;
     default:
         // No such method: no value rather than what the series held before.
-        result.Fill(kIndicatorEmpty);
+        std::fill(result.begin() + from, result.end(), kIndicatorEmpty);
         break;
     }
 }
 
-void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleArray& result, int period, int method)
+void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleArray& result, int period, int method,
+                                            int from)
 {
     const int count = int(input.size());
     const int n = std::max(period, 1);
     result.resize(size_t(count));
+    from = std::clamp(from, 0, count);
     switch (method) {
     case AM_SIMPLE:
         // Each window summed afresh about its newest value: a running sum
         // keeps the rounding of values long gone, so a window of equal
         // values would not average to exactly that value, nor one of zeros
         // to zero, and the guards of the ratios built on it would miss.
-        for (int i = 0; i < count; ++i) {
+        for (int i = from; i < count; ++i) {
             const double newest = input[size_t(i)];
             const int k = std::min(n, i + 1);
             double offsets = 0;
@@ -252,33 +349,35 @@ void CGraphIndicator::MovingAverageOfSeries(const CDoubleArray& input, CDoubleAr
     case AM_SMOOTHING:
     case AM_ENDPOINT:
     case AM_WEIGHTED:
-        AverageOfValues(input, result, n, method, false);
+        AverageOfValues(input, result, n, method, false, from);
         break;
     case AM_TRIANGULAR: {
         const int half = int((int64_t(n) + 1) / 2);
-        MovingAverageOfSeries(input, m_triangle, half, AM_SIMPLE);
-        MovingAverageOfSeries(m_triangle, result, n - half + 1, AM_SIMPLE);
+        const int second = n - half + 1;
+        MovingAverageOfSeries(input, m_triangle, half, AM_SIMPLE, std::max(0, from - second + 1));
+        MovingAverageOfSeries(m_triangle, result, second, AM_SIMPLE, from);
         break;
     }
     default:
         // The adaptive method reads bar prices, which a derived series does
         // not have: its values are not defined.
-        result.Fill(kIndicatorEmpty);
+        std::fill(result.begin() + from, result.end(), kIndicatorEmpty);
         break;
     }
 }
 
 void CGraphIndicator::AverageOfValues(const CDoubleArray& x, CDoubleArray& result, int n, int method,
-                                      bool singleEndpoint)
+                                      bool singleEndpoint, int from)
 {
     const int count = int(x.size());
     result.resize(size_t(count));
+    from = std::clamp(from, 0, count);
     // No fit takes more bars than there are, whatever the period.
     if (method == AM_ENDPOINT) {
         m_abscissas.resize(size_t(std::min(n, count)));
         m_ordinates.resize(size_t(std::min(n, count)));
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         const double v = x[size_t(i)];
         const int k = std::min(n, i + 1);
         switch (method) {
@@ -315,9 +414,9 @@ void CGraphIndicator::AverageOfValues(const CDoubleArray& x, CDoubleArray& resul
     }
 }
 
-const CDoubleArray& CGraphIndicator::AverageOfBars(int32_t code, int period, int method)
+const CDoubleArray& CGraphIndicator::AverageOfBars(int32_t code, int period, int method, int from)
 {
-    MovingAverageOfBars(m_average, period, method, code, false, false);
+    MovingAverageOfBars(m_average, period, method, code, false, false, from);
     return m_average;
 }
 
@@ -327,21 +426,25 @@ const CDoubleArray& CGraphIndicator::AverageOfSeries(const CDoubleArray& input, 
     return m_average;
 }
 
-const CDoubleArray& CGraphIndicator::AverageDifference(int32_t code, int period1, int period2, int method)
+const CDoubleArray& CGraphIndicator::AverageDifference(int32_t code, int period1, int period2, int method, int from)
 {
-    MovingAverageOfBars(m_difference, period1, method, code, false, false);
-    const CDoubleArray& second = AverageOfBars(code, period2, method);
-    for (size_t i = 0; i < m_difference.size(); ++i)
-        m_difference[i] = IsEmpty(m_difference[i]) || IsEmpty(second[i]) ? kIndicatorEmpty : m_difference[i] - second[i];
+    // The first average is kept apart from the difference: the recursive
+    // averages go on from their own values of the bar before.
+    CDoubleArray& first = m_work[5];
+    MovingAverageOfBars(first, period1, method, code, false, false, from);
+    const CDoubleArray& second = AverageOfBars(code, period2, method, from);
+    m_difference.resize(first.size());
+    for (size_t i = size_t(std::max(from, 0)); i < m_difference.size(); ++i)
+        m_difference[i] = IsEmpty(first[i]) || IsEmpty(second[i]) ? kIndicatorEmpty : first[i] - second[i];
     return m_difference;
 }
 
-void CGraphIndicator::RollingMinimum(CDoubleArray& result, int period, int32_t code)
+void CGraphIndicator::RollingMinimum(CDoubleArray& result, int period, int32_t code, int from)
 {
     const int count = int(Bars().size());
     const int n = std::max(period, 1);
     result.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = std::max(from, 0); i < count; ++i) {
         double lowest = BarValue(i, code);
         for (int j = std::max(0, i - n + 1); j < i; ++j)
             lowest = std::min(lowest, BarValue(j, code));
@@ -349,12 +452,12 @@ void CGraphIndicator::RollingMinimum(CDoubleArray& result, int period, int32_t c
     }
 }
 
-void CGraphIndicator::RollingMaximum(CDoubleArray& result, int period, int32_t code)
+void CGraphIndicator::RollingMaximum(CDoubleArray& result, int period, int32_t code, int from)
 {
     const int count = int(Bars().size());
     const int n = std::max(period, 1);
     result.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = std::max(from, 0); i < count; ++i) {
         double highest = BarValue(i, code);
         for (int j = std::max(0, i - n + 1); j < i; ++j)
             highest = std::max(highest, BarValue(j, code));
@@ -362,13 +465,13 @@ void CGraphIndicator::RollingMaximum(CDoubleArray& result, int period, int32_t c
     }
 }
 
-void CGraphIndicator::RollingMinMax(CDoubleArray& minimum, CDoubleArray& maximum, int period, int32_t code)
+void CGraphIndicator::RollingMinMax(CDoubleArray& minimum, CDoubleArray& maximum, int period, int32_t code, int from)
 {
     const int count = int(Bars().size());
     const int n = std::max(period, 1);
     minimum.resize(size_t(count));
     maximum.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = std::max(from, 0); i < count; ++i) {
         double lowest = BarValue(i, code);
         double highest = lowest;
         for (int j = std::max(0, i - n + 1); j < i; ++j) {
@@ -381,12 +484,12 @@ void CGraphIndicator::RollingMinMax(CDoubleArray& minimum, CDoubleArray& maximum
     }
 }
 
-void CGraphIndicator::PriceChange(CDoubleArray& result, int distance, int32_t code)
+void CGraphIndicator::PriceChange(CDoubleArray& result, int distance, int32_t code, int from)
 {
     const int count = int(Bars().size());
     const int d = std::max(distance, 1);
     result.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
+    for (int i = std::max(from, 0); i < count; ++i)
         result[size_t(i)] = i >= d ? ChangeValue(i, code) - ChangeValue(i - d, code) : 0;
 }
 

@@ -47,11 +47,15 @@ void CGraphIndicator::ComputeAma(CDoubleArray& out)
     }
 }
 
-void CGraphIndicator::ComputeBands(CDoubleArray& middle, CDoubleArray& upper, CDoubleArray& lower, bool keltner)
+void CGraphIndicator::ComputeBands(CDoubleArray& middle, CDoubleArray& upper, CDoubleArray& lower, bool keltner,
+                                   int from)
 {
     const INDPARAMS& p = m_params;
     const int count = int(Bars().size());
-    MovingAverageOfBars(middle, p.Periods1, p.AverageMethod, p.PriceField, false, false);
+    if (keltner)
+        from = 0;
+    from = std::clamp(from, 0, count);
+    MovingAverageOfBars(middle, p.Periods1, p.AverageMethod, p.PriceField, false, false, from);
     upper.resize(size_t(count));
     lower.resize(size_t(count));
     if (keltner) {
@@ -64,7 +68,7 @@ void CGraphIndicator::ComputeBands(CDoubleArray& middle, CDoubleArray& upper, CD
         return;
     }
     const int m = std::max(p.Periods1, 1);
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         const double mean = middle[size_t(i)];
         double squares = 0;
         for (int k = 0; k < std::min(m, i + 1); ++k) {
@@ -186,13 +190,22 @@ void CGraphIndicator::ComputeTrix(CDoubleArray& out)
         out[i] = i > 0 && t[i - 1] != 0 ? (t[i] / t[i - 1] - 1) * 100 : kIndicatorEmpty;
 }
 
-void CGraphIndicator::ComputeMacd(CDoubleArray& out0, CDoubleArray& out1)
+void CGraphIndicator::ComputeMacd(CDoubleArray& out0, CDoubleArray& out1, int from)
 {
     const INDPARAMS& p = m_params;
-    out0.CopyFrom(AverageDifference(p.PriceField, p.Periods1, p.Periods2, p.AverageMethod));
-    MovingAverageOfSeries(out0, out1, p.Periods3, p.AverageMethod);
+    const CDoubleArray& difference = AverageDifference(p.PriceField, p.Periods1, p.Periods2, p.AverageMethod, from);
+    from = std::clamp(from, 0, difference.Count());
+    out0.resize(difference.size());
+    std::copy(difference.begin() + from, difference.end(), out0.begin() + from);
+    // The signal averages the difference, which the oscillator's line
+    // below no longer is; it is kept apart, as the oscillator shows no
+    // signal line and a later pass goes on from its values.
+    CDoubleArray& signal = m_work[4];
+    MovingAverageOfSeries(difference, signal, p.Periods3, p.AverageMethod, from);
+    out1.resize(signal.size());
+    std::copy(signal.begin() + from, signal.end(), out1.begin() + from);
     if (p.Oscillator) {
-        for (size_t i = 0; i < out0.size(); ++i)
+        for (size_t i = size_t(from); i < out0.size(); ++i)
             out0[i] = Offset(out0[i], out1[i], -1);
     }
 }
@@ -253,14 +266,17 @@ void CGraphIndicator::ComputeCci(CDoubleArray& out)
     }
 }
 
-void CGraphIndicator::ComputeVhf(CDoubleArray& out, int period, int32_t code)
+void CGraphIndicator::ComputeVhf(CDoubleArray& out, int period, int32_t code, int from)
 {
     const int count = int(Bars().size());
     const int n = std::max(period, 1);
-    RollingMinMax(m_vhf[0], m_vhf[1], n, code);
-    PriceChange(m_vhf[2], 1, code);
+    from = std::clamp(from, 0, count);
+    // The changes under the window of the first bar computed are made again:
+    // the scratch series may have served another period or field.
+    RollingMinMax(m_vhf[0], m_vhf[1], n, code, from);
+    PriceChange(m_vhf[2], 1, code, std::max(0, from - n + 1));
     out.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         double path = 0;
         for (int j = std::max(0, i - n + 1); j <= i; ++j)
             path += std::fabs(m_vhf[2][size_t(j)]);
@@ -268,12 +284,13 @@ void CGraphIndicator::ComputeVhf(CDoubleArray& out, int period, int32_t code)
     }
 }
 
-void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int32_t code)
+void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int32_t code, int from)
 {
     const auto& bars = Bars();
     const int count = int(bars.size());
     const int n = std::max(period, 2);
     out.resize(size_t(count));
+    from = std::clamp(from, 0, count);
     // The change of bar k against bar k - 1.
     auto change = [&](int k) {
         const CBar& b = bars[size_t(k)];
@@ -288,7 +305,7 @@ void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int3
         }
     };
     if (method == AM_SIMPLE) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = from; i < count; ++i) {
             double gains = 0, losses = 0, weights = 0;
             for (int k = 0; k < std::min(n, i); ++k) {
                 const double volume = bars[size_t(i - k)].m_dVolume;
@@ -319,11 +336,16 @@ void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int3
         return;
     }
     if (method != AM_EXPONENTIAL && method != AM_SMOOTHING) {
-        out.Fill(0);
+        std::fill(out.begin() + from, out.end(), 0.0);
         return;
     }
-    double gains = 0, losses = 0;
-    for (int i = 0; i < count; ++i) {
+    // The smoothed gains and losses after each bar are kept: a later pass
+    // goes on from those of the bar before its first.
+    m_rsiGains.resize(size_t(count));
+    m_rsiLosses.resize(size_t(count));
+    double gains = from > 0 ? m_rsiGains[size_t(from - 1)] : 0;
+    double losses = from > 0 ? m_rsiLosses[size_t(from - 1)] : 0;
+    for (int i = from; i < count; ++i) {
         if (i > 0) {
             const double h = change(i);
             const double t = method == AM_EXPONENTIAL ? 2 * h : h;
@@ -336,6 +358,8 @@ void CGraphIndicator::ComputeRsi(CDoubleArray& out, int period, int method, int3
                 losses = ((n - 1) * losses - t) / u;
             }
         }
+        m_rsiGains[size_t(i)] = gains;
+        m_rsiLosses[size_t(i)] = losses;
         out[size_t(i)] = losses != 0 ? 100 - 100 / (gains / losses + 1) : gains != 0 ? 100 : 50;
     }
 }
@@ -352,17 +376,18 @@ void CGraphIndicator::ComputeIft(CDoubleArray& out)
     }
 }
 
-void CGraphIndicator::ComputeStoch(CDoubleArray& out0, CDoubleArray& out1)
+void CGraphIndicator::ComputeStoch(CDoubleArray& out0, CDoubleArray& out1, int from)
 {
     const INDPARAMS& p = m_params;
     const auto& bars = Bars();
     const int count = int(bars.size());
     const int m1 = std::max(p.Periods1, 1);
     const int slowing = std::max(p.Periods2, 1);
-    RollingMinimum(m_work[0], m1, PF_LOW);
-    RollingMaximum(m_work[1], m1, PF_HIGH);
+    from = std::clamp(from, 0, count);
+    RollingMinimum(m_work[0], m1, PF_LOW, from);
+    RollingMaximum(m_work[1], m1, PF_HIGH, from);
     out0.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         // The slowing sums the distances and the ranges before dividing.
         double above = 0, range = 0;
         for (int j = std::max(0, i - slowing + 1); j <= i; ++j) {
@@ -371,7 +396,7 @@ void CGraphIndicator::ComputeStoch(CDoubleArray& out0, CDoubleArray& out1)
         }
         out0[size_t(i)] = above == 0 && range == 0 ? 50 : range > 0 ? above * 100 / range : 0;
     }
-    MovingAverageOfSeries(out0, out1, p.Periods3, p.AverageMethod);
+    MovingAverageOfSeries(out0, out1, p.Periods3, p.AverageMethod, from);
 }
 
 void CGraphIndicator::ComputeSmi(CDoubleArray& out0, CDoubleArray& out1)

@@ -238,7 +238,9 @@ void CGraph::AddTick(const std::vector<CBar>* pageBars, int64_t pageIndex, int64
         return;
     CGraphScale* scale = GetScaleRange();
     bool inserted = false;
-    CBar& bar = m_bars[PlaceBar(m_bars, start, inserted)];
+    const size_t placed = PlaceBar(m_bars, start, inserted);
+    NoteBarChanged(placed, inserted);
+    CBar& bar = m_bars[placed];
     if (inserted) {
         bar.m_nFirstTime = bar.m_nLastTime = time;
         bar.m_dOpen = bar.m_dClose = bar.m_dHigh = bar.m_dLow = price;
@@ -271,7 +273,9 @@ void CGraph::AddBarRow(const std::vector<CBar>* pageBars, int64_t pageIndex, con
         return;
     CGraphScale* scale = GetScaleRange();
     bool inserted = false;
-    CBar& bar = m_bars[PlaceBar(m_bars, start, inserted)];
+    const size_t placed = PlaceBar(m_bars, start, inserted);
+    NoteBarChanged(placed, inserted);
+    CBar& bar = m_bars[placed];
     if (inserted) {
         bar.m_nFirstTime = bar.m_nLastTime = row.TIME;
         bar.m_dOpen = row.OPEN;
@@ -297,6 +301,20 @@ void CGraph::AddBarRow(const std::vector<CBar>* pageBars, int64_t pageIndex, con
     m_nFirstBarTime = m_bars.front().m_nStart;
     if (scale)
         scale->AddBarRow(row.LOW, row.HIGH, row.VOLUME);
+}
+
+void CGraph::NoteBarChanged(size_t index, bool inserted)
+{
+    m_nBarsChangedFrom = std::min(m_nBarsChangedFrom, index);
+    if (inserted)
+        ++m_nBarsNoted;
+}
+
+void CGraph::IndicatorsUpdated()
+{
+    ++m_nIndicatorPass;
+    m_nBarsNoted = m_bars.size();
+    m_nBarsChangedFrom = m_bars.size();
 }
 
 void CGraph::ShiftBarReferences(int64_t index)

@@ -24,6 +24,11 @@
 #include <QScreen>
 #include <QToolTip>
 
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
 const QString CEventViewerDlg::kSection = QStringLiteral("Dialogs\\EventViewerDlg");
 
 namespace {
@@ -41,6 +46,12 @@ constexpr ColumnDefault kColumns[] = {
 constexpr int kEventColumns = int(sizeof(kColumns) / sizeof(kColumns[0]));
 constexpr int kEventTextColumn = kEventColumns - 1;
 constexpr int kMaxEventText = 255;
+
+QEvent::Type FlushEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 template <class T>
 int Order(T a, T b)
@@ -123,21 +134,27 @@ CEventListModel::CEventListModel(QObject* parent) : CColumnStoreModel(parent), m
 
 int CEventListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows->size());
+    return parent.isValid() ? 0 : int(m_rows->size() + m_tail.size());
 }
 
 CLEventEx* CEventListModel::RecordAt(int row) const
 {
-    if (row < 0 || size_t(row) >= m_rows->size())
+    if (row < 0)
         return nullptr;
-    return *m_rows->find_by_order(size_t(row));
+    if (size_t(row) < m_rows->size())
+        return *m_rows->find_by_order(size_t(row));
+    const size_t tail = size_t(row) - m_rows->size();
+    return tail < m_tail.size() ? m_tail[tail] : nullptr;
 }
 
 int CEventListModel::RowOf(CLEventEx* record) const
 {
-    if (!record || m_rows->find(record) == m_rows->end())
+    if (!record)
         return -1;
-    return int(m_rows->order_of_key(record));
+    if (m_rows->find(record) != m_rows->end())
+        return int(m_rows->order_of_key(record));
+    const auto tail = std::find(m_tail.begin(), m_tail.end(), record);
+    return tail == m_tail.end() ? -1 : int(m_rows->size() + size_t(tail - m_tail.begin()));
 }
 
 void CEventListModel::SetSort(int column, bool ascending)
@@ -176,6 +193,81 @@ int CEventListModel::Insert(CLEventEx* record)
     m_arrival.push_back(record);
     endInsertRows();
     return row;
+}
+
+int CEventListModel::InsertBatch(const std::vector<CLEventEx*>& records, size_t keep)
+{
+    // The new records, each once, none shown already.
+    std::vector<CLEventEx*> added;
+    added.reserve(records.size());
+    {
+        std::unordered_set<CLEventEx*> seen;
+        seen.reserve(records.size());
+        for (CLEventEx* record : records)
+            if (record && seen.insert(record).second && m_rows->find(record) == m_rows->end())
+                added.push_back(record);
+    }
+    // As if they came one by one: the oldest of those shown leave first,
+    // then the oldest of the batch, which then never show at all.
+    keep = std::max<size_t>(keep, 1);
+    const size_t total = m_arrival.size() + added.size();
+    const size_t leaving = total > keep ? total - keep : 0;
+    const size_t gone = std::min(leaving, m_arrival.size());
+    if (leaving > gone)
+        added.erase(added.begin(), added.begin() + std::ptrdiff_t(leaving - gone));
+    if (added.empty() && gone == 0)
+        return 0;
+
+    // 1. The new records join at the end, in the order they came.
+    const int shown = int(m_rows->size());
+    if (!added.empty()) {
+        beginInsertRows(QModelIndex(), shown, shown + int(added.size()) - 1);
+        m_tail = added;
+        endInsertRows();
+    }
+
+    // 2. One re-layout: the new records move to their sorted places and
+    // those on their way out gather at the end.
+    std::vector<CLEventEx*> leavers(m_arrival.begin(), m_arrival.begin() + std::ptrdiff_t(gone));
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<CLEventEx*> held;
+    held.reserve(size_t(from.size()));
+    for (const QModelIndex& index : from)
+        held.push_back(RecordAt(index.row()));
+    for (CLEventEx* record : leavers)
+        m_rows->erase(record);
+    for (CLEventEx* record : m_tail)
+        m_rows->insert(record);
+    m_tail = leavers;
+    std::unordered_map<CLEventEx*, int> leaverRows;
+    leaverRows.reserve(m_tail.size());
+    for (size_t i = 0; i < m_tail.size(); ++i)
+        leaverRows.emplace(m_tail[i], int(m_rows->size() + i));
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        CLEventEx* record = held[size_t(i)];
+        int row = -1;
+        if (const auto leaver = leaverRows.find(record); leaver != leaverRows.end())
+            row = leaver->second;
+        else if (record && m_rows->find(record) != m_rows->end())
+            row = int(m_rows->order_of_key(record));
+        to.append(row >= 0 ? createIndex(row, from[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+
+    // 3. The records on their way out leave from the end.
+    if (!m_tail.empty()) {
+        const int first = int(m_rows->size());
+        beginRemoveRows(QModelIndex(), first, first + int(m_tail.size()) - 1);
+        m_tail.clear();
+        endRemoveRows();
+    }
+    m_arrival.erase(m_arrival.begin(), m_arrival.begin() + std::ptrdiff_t(gone));
+    m_arrival.insert(m_arrival.end(), added.begin(), added.end());
+    return int(added.size());
 }
 
 bool CEventListModel::RemoveOldest()
@@ -326,13 +418,51 @@ void CEventViewerDlg::AddRecord(CLEventEx* record)
         while (m_pModel->rowCount() > 0 && m_pModel->rowCount() >= host.MaxEventsSize())
             m_pModel->RemoveOldest();
     }
-    QItemSelectionModel* selection = m_pList->selectionModel();
-    const QModelIndexList selected = selection->selectedRows();
-    int remembered = selected.isEmpty() ? -1 : selected.first().row();
+    const int remembered = SelectedRow();
     const int before = m_pModel->rowCount();
-
     if (m_pModel->Insert(record) < 0)
         return;
+    ShowAdded(remembered, before);
+}
+
+void CEventViewerDlg::AddRecords(const std::vector<CLEventEx*>& records)
+{
+    if (!m_bInitDone || records.empty())
+        return;
+    if (records.size() == 1) {
+        AddRecord(records.front());
+        return;
+    }
+    const IConnectionHost& host = ConnectionHost();
+    const size_t keep = host.LimitEventsSize() ? size_t(std::max(host.MaxEventsSize(), 0))
+                                               : std::numeric_limits<size_t>::max();
+    int remembered = SelectedRow();
+    CLEventEx* selected = m_pModel->RecordAt(remembered);
+    const int before = m_pModel->rowCount();
+    if (m_pModel->InsertBatch(records, keep) == 0)
+        return;
+    // The row stays selected by its place (the newest followed), unless
+    // its record left with the cap: then nothing is.
+    bool ascending = true;
+    const bool followsNewest =
+        m_pList->GetFlatHeader()->GetSortColumn(&ascending) == 0 && ascending && remembered == before - 1;
+    if (selected && !followsNewest && m_pModel->RowOf(selected) < 0) {
+        remembered = -1;
+        // Not the neighbour the view would pick in its place.
+        m_pList->selectionModel()->clear();
+    }
+    ShowAdded(remembered, before);
+}
+
+int CEventViewerDlg::SelectedRow() const
+{
+    const QModelIndexList selected = m_pList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void CEventViewerDlg::ShowAdded(int remembered, int before)
+{
+    QItemSelectionModel* selection = m_pList->selectionModel();
     const int last = m_pModel->rowCount() - 1;
     int reference = last;
     bool ascending = true;
@@ -353,8 +483,28 @@ void CEventViewerDlg::AddRecord(CLEventEx* record)
     SetTitle();
 }
 
+void CEventViewerDlg::QueueRecord(CLEventEx* record)
+{
+    if (!record)
+        return;
+    // The first notice of the turn posts the flush: it runs after every
+    // notice already waiting, so a burst is shown at once.
+    if (m_pending.empty())
+        QCoreApplication::postEvent(this, new QEvent(FlushEventType()));
+    m_pending.push_back(record);
+}
+
+void CEventViewerDlg::FlushPending()
+{
+    std::vector<CLEventEx*> records;
+    records.swap(m_pending);
+    AddRecords(records);
+}
+
 void CEventViewerDlg::ClearAll()
 {
+    // Records that came before the command go with the rest.
+    m_pending.clear();
     m_pModel->Clear();
     SetTitle();
 }
@@ -373,7 +523,11 @@ void CEventViewerDlg::OnColumnClick(int column)
 bool CEventViewerDlg::event(QEvent* e)
 {
     if (e->type() == CLogEventMessage::EventType()) {
-        AddRecord(static_cast<CLogEventMessage*>(e)->Record());
+        QueueRecord(static_cast<CLogEventMessage*>(e)->Record());
+        return true;
+    }
+    if (e->type() == FlushEventType()) {
+        FlushPending();
         return true;
     }
     return CResizableDialog::event(e);

@@ -8,6 +8,9 @@
 // The rows are kept in an ordered index: a record goes straight to its
 // sorted place and the oldest one leaves when the cap is reached, each in
 // logarithmic time, with no sort per record however many rows there are.
+// The notices that arrive in one turn of the event loop are shown together:
+// a burst of records costs the view one insertion and one re-layout, not
+// one of each per record.
 #include "connection/ListWindowSupport.h"
 #include "controls/ResizableDialog.h"
 
@@ -15,8 +18,10 @@
 #include <ext/pb_ds/tree_policy.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CLEventEx;
 class CListCtrlEx;
@@ -39,6 +44,13 @@ public:
     void SetSort(int column, bool ascending);
     // Inserts the record at its sorted place; its row.
     int Insert(CLEventEx* record);
+    // Shows the records, newest last, and lets only the `keep` newest of
+    // all shown stay (the oldest leave first, and records of the batch that
+    // would leave at once are never shown); records shown already or
+    // repeated are skipped. The view sees one insertion at the end, one
+    // re-layout and one removal at the end, whatever the count. How many
+    // records were added.
+    int InsertBatch(const std::vector<CLEventEx*>& records, size_t keep);
     // Removes the record that came first of those shown.
     bool RemoveOldest();
     void Clear();
@@ -60,6 +72,9 @@ private:
     Order m_order;
     std::unique_ptr<Index> m_rows;
     std::deque<CLEventEx*> m_arrival;   // the records shown, oldest first
+    // Rows after those of the index, only within a batch: first the new
+    // records as they came, then the records on their way out.
+    std::vector<CLEventEx*> m_tail;
 };
 
 class CEventViewerDlg : public CResizableDialog {
@@ -73,8 +88,13 @@ public:
     explicit CEventViewerDlg(QWidget* parent = nullptr);
     ~CEventViewerDlg() override;
 
-    // WM_LOGEVENT: adds the record's row (a null record does nothing).
+    // Adds the record's row now (a null record does nothing).
     void AddRecord(CLEventEx* record);
+    // Adds the rows of the records, oldest first, as one change of the list.
+    void AddRecords(const std::vector<CLEventEx*>& records);
+    // The records whose notices came and that the end of this turn of the
+    // event loop shows.
+    size_t PendingRecords() const { return m_pending.size(); }
     void ClearAll();
     void OnColumnClick(int column);
     void SaveState();
@@ -112,10 +132,18 @@ private:
     void SetTitle();
     void ApplySort();
     void OnSortCommand(int id);
+    // WM_LOGEVENT: the record waits for the rest of the turn's notices.
+    void QueueRecord(CLEventEx* record);
+    void FlushPending();
+    int SelectedRow() const;
+    // After rows were added: the selection kept by its row (the newest
+    // followed while the list is by number), the newest rows in sight.
+    void ShowAdded(int remembered, int before);
 
     CListCtrlEx* m_pList = nullptr;
     CEventListModel* m_pModel = nullptr;
     std::optional<QPoint> m_contextPoint;
+    std::vector<CLEventEx*> m_pending;
     bool m_bShowSelAlways = false;
     bool m_bInitDone = false;
     bool m_bFitOnShow = false;   // no saved placement yet

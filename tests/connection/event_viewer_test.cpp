@@ -1,6 +1,6 @@
 // The event viewer: cell texts, the cap, the sorted insertion under each
-// sort, following the newest record, the wiring from LogTrace, the menu and
-// the saved state.
+// sort, bursts of records shown at once, following the newest record, the
+// wiring from LogTrace, the menu and the saved state.
 #include "support/ConnectionEnv.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/Screenshot.h"
@@ -237,6 +237,135 @@ TEST_F(EventViewerTest, RecordsGoStraightToTheirSortedPlace)
     m_dialog->AddRecord(Make(QStringLiteral("slot 0"), 0));
     EXPECT_EQ(m_dialog->Model()->RecordAt(0)->m_nSlot, 0);
     EXPECT_EQ(m_dialog->Model()->RecordAt(1)->m_nSlot, 2);
+}
+
+// Notices that come together are shown together: nothing before the turn
+// of the event loop ends, then every record at its sorted place in one
+// insertion and one re-layout of the view, texts ordered without regard to
+// case.
+TEST_F(EventViewerTest, ABurstOfNoticesIsShownAtOnceEachInItsSortedPlace)
+{
+    const char* words[] = {"alpha", "Bravo", "CHARLIE", "delta", "Echo", "foxtrot", "Golf", "hotel"};
+    std::mt19937 random(3);
+    for (int i = 0; i < 40; ++i)
+        Add(QStringLiteral("earlier %1").arg(i));
+    m_dialog->OnColumnClick(7);   // Event ascending
+    int insertions = 0, layouts = 0;
+    QObject::connect(m_dialog->Model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    QObject::connect(m_dialog->Model(), &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+    constexpr int kBurst = 5000;
+    for (int i = 0; i < kBurst; ++i)
+        QCoreApplication::postEvent(m_dialog.get(),
+                                    new CLogEventMessage(Make(QStringLiteral("%1 %2").arg(QLatin1String(words[random() % 8]))
+                                                                  .arg(random() % 1000))));
+    EXPECT_EQ(m_dialog->Model()->rowCount(), 40) << "nothing before the notices are taken";
+    ProcessEvents();
+    ASSERT_EQ(m_dialog->Model()->rowCount(), 40 + kBurst);
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Events (%1)").arg(40 + kBurst));
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(layouts, 1);
+    std::vector<CLEventEx*> expected;
+    for (auto& record : m_records)
+        expected.push_back(record.get());
+    std::stable_sort(expected.begin(), expected.end(), [](const CLEventEx* a, const CLEventEx* b) {
+        return a->EVENT.compare(b->EVENT, Qt::CaseInsensitive) < 0;
+    });
+    for (int row = 0; row < int(expected.size()); ++row)
+        ASSERT_EQ(m_dialog->Model()->RecordAt(row), expected[size_t(row)]) << row;
+    EXPECT_EQ(m_dialog->Model()->index(0, 7).data().toString().section(QLatin1Char(' '), 0, 0), QStringLiteral("alpha"));
+    SaveScreenshot(m_dialog.get(), QStringLiteral("event_viewer_burst"));
+}
+
+TEST_F(EventViewerTest, TextsSortWithoutRegardToCase)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"apple", "Banana", -1}, {"Banana", "cherry", -1}, {"ZULU", "alpha", 1},
+        {"Same", "sAME", 0},     {"abc", "ABCD", -1},      {"x10", "X9", -1},
+    };
+    for (const auto& c : cases) {
+        CLEventEx a, b;
+        a.EVENT = QLatin1String(c.a);
+        b.EVENT = QLatin1String(c.b);
+        a.SOURCE = b.SOURCE = QStringLiteral("LOGTRACE");
+        const int order = CompareEvents(a, b, 7);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " " << c.b;
+    }
+    m_dialog->OnColumnClick(7);
+    std::vector<CLEventEx*> burst;
+    for (const char* text : {"cherry", "Banana", "apple", "Apple"})
+        burst.push_back(Make(QLatin1String(text)));
+    m_dialog->AddRecords(burst);
+    QStringList shown;
+    for (int row = 0; row < m_dialog->Model()->rowCount(); ++row)
+        shown << m_dialog->Model()->RecordAt(row)->EVENT;
+    // Equal but for case: in the order they came.
+    EXPECT_EQ(shown, QStringList({"apple", "Apple", "Banana", "cherry"}));
+}
+
+// A burst leaves the list as the same records added one by one would: the
+// rows, their order under each sort, the cap's evictions and the selected
+// row; only a selected record that the cap takes away leaves no selection.
+TEST_F(EventViewerTest, ABurstEndsAsRecordsAddedOneByOne)
+{
+    constexpr int kAsOneByOne = -3;
+    const struct {
+        const char* name;
+        int column, clicks;
+        int cap;        // 0: no cap
+        int selected;   // the row selected before, -1 none, -2 the last
+        int after = kAsOneByOne;
+    } cases[] = {
+        {"by number", 0, 1, 0, -2},
+        {"newest first", 0, 2, 0, 3},
+        {"by text", 7, 1, 0, -1},
+        {"by text, a row selected", 7, 1, 0, 12},
+        {"by number, capped", 0, 1, 50, -2},
+        {"by text, capped, the selected record taken", 7, 1, 50, 7, -1},
+        {"capped below the burst", 7, 2, 20, -1},
+    };
+    std::mt19937 random(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env.m_host.m_bLimitEventsSize = c.cap > 0;
+        m_env.m_host.m_nMaxEventsSize = c.cap;
+        CEventViewerDlg one, burst;
+        for (CEventViewerDlg* d : {&one, &burst}) {
+            d->resize(700, 300);
+            d->show();
+            for (int i = 0; i < c.clicks; ++i)
+                d->OnColumnClick(c.column);
+        }
+        std::vector<CLEventEx*> first, second;
+        for (int i = 0; i < 40; ++i)
+            first.push_back(Make(QStringLiteral("t%1").arg(random() % 30)));
+        for (int i = 0; i < 70; ++i)
+            second.push_back(Make(QStringLiteral("T%1").arg(random() % 30)));
+        for (CLEventEx* record : first) {
+            one.AddRecord(record);
+            burst.AddRecord(record);
+        }
+        for (CEventViewerDlg* d : {&one, &burst}) {
+            auto* list = d->findChild<QTableView*>(QStringLiteral("ctl1441"));
+            if (c.selected != -1)
+                list->selectRow(c.selected == -2 ? d->Model()->rowCount() - 1 : c.selected);
+        }
+        for (CLEventEx* record : second)
+            one.AddRecord(record);
+        burst.AddRecords(second);
+        ASSERT_EQ(burst.Model()->rowCount(), one.Model()->rowCount());
+        for (int row = 0; row < one.Model()->rowCount(); ++row)
+            ASSERT_EQ(burst.Model()->RecordAt(row), one.Model()->RecordAt(row)) << row;
+        auto selected = [](CEventViewerDlg& d) {
+            const QModelIndexList rows = d.findChild<QTableView*>(QStringLiteral("ctl1441"))->selectionModel()->selectedRows();
+            return rows.isEmpty() ? -1 : rows.first().row();
+        };
+        EXPECT_EQ(selected(burst), c.after == kAsOneByOne ? selected(one) : c.after);
+        EXPECT_EQ(burst.windowTitle(), one.windowTitle());
+    }
 }
 
 TEST_F(EventViewerTest, LogTraceReachesTheWindowAndClearingKeepsTheNumbers)
