@@ -372,8 +372,8 @@ void CEventViewerDlg::OnColumnClick(int column)
 
 bool CEventViewerDlg::event(QEvent* e)
 {
-    if (e->type() == CLogEventMessage::EventType()) {
-        AddRecord(static_cast<CLogEventMessage*>(e)->Record());
+    if (CLogEventMessage* notice = CLogEventMessage::From(this, e)) {
+        AddRecord(notice->Record());
         return true;
     }
     return CResizableDialog::event(e);
