@@ -4,6 +4,7 @@
 #include "app/ChildFrames.h"
 #include "app/ResourcesMenu.h"
 #include "app/ShellMessages.h"
+#include "platform/HappensBefore.h"
 #include "app/ShellUtilities.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
@@ -730,6 +731,10 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The application's events pass here before their receiver: what other
+    // threads posted to it (slot messages, the event list's notices) is taken
+    // over before its type is read (platform/HappensBefore.h).
+    TakeOver(watched);
     // While the screen is locked the frame's windows take no key but Pause
     // and no button press; releases pass.
     if (m_app.IsScreenLocked() && watched->isWidgetType()

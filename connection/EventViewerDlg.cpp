@@ -522,8 +522,8 @@ void CEventViewerDlg::OnColumnClick(int column)
 
 bool CEventViewerDlg::event(QEvent* e)
 {
-    if (e->type() == CLogEventMessage::EventType()) {
-        QueueRecord(static_cast<CLogEventMessage*>(e)->Record());
+    if (CLogEventMessage* notice = CLogEventMessage::From(this, e)) {
+        QueueRecord(notice->Record());
         return true;
     }
     if (e->type() == FlushEventType()) {

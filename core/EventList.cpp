@@ -42,6 +42,8 @@ bool AppendEvent(std::unique_ptr<CLEventEx> record)
     EventList.push_back(std::move(record));
     if (!g_eventViewer)
         return false;
-    QCoreApplication::postEvent(g_eventViewer, new CLogEventMessage(posted));
+    auto* notice = new CLogEventMessage(posted);
+    HandOver(g_eventViewer);   // the record and its notice, made on this thread
+    QCoreApplication::postEvent(g_eventViewer, notice);
     return true;
 }

@@ -6,6 +6,9 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QString>
+
+#include "platform/HappensBefore.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -63,11 +66,25 @@ inline constexpr int WM_LOGEVENT = 1724;
 
 // The notice posted to the event viewer for a new record. The record stays
 // owned by EventList; the receiver must not free it.
+//
+// The record and its notice are written on the logging thread and read on
+// the viewer's without the list's lock: what orders them is Qt's event queue.
+// AppendEvent hands them over with the receiver once the notice is made
+// (platform/HappensBefore.h), and the receiver takes them over through From.
 class CLogEventMessage : public QEvent {
 public:
     explicit CLogEventMessage(CLEventEx* record)
         : QEvent(static_cast<QEvent::Type>(WM_LOGEVENT)), m_record(record) {}
     static QEvent::Type EventType() { return static_cast<QEvent::Type>(WM_LOGEVENT); }
+    // The notice the receiver got, or null for any other event. The
+    // receiver's event() calls this first, for every event, before it reads
+    // the event or a record: it takes over what the logging threads handed
+    // to it.
+    static CLogEventMessage* From(QObject* receiver, QEvent* event)
+    {
+        TakeOver(receiver);
+        return event && event->type() == EventType() ? static_cast<CLogEventMessage*>(event) : nullptr;
+    }
     int WParam() const { return 0; }
     CLEventEx* Record() const { return m_record; }
 

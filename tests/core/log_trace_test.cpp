@@ -47,15 +47,19 @@ class FakeViewer : public QObject {
 public:
     bool event(QEvent* e) override
     {
-        if (e->type() != CLogEventMessage::EventType())
+        CLogEventMessage* notice = CLogEventMessage::From(this, e);
+        if (!notice)
             return QObject::event(e);
-        auto* notice = static_cast<CLogEventMessage*>(e);
         wparams.push_back(notice->WParam());
         records.push_back(notice->Record());
+        // The record as it reads when the notice arrives, as the viewer's
+        // row shows it.
+        arrived.push_back({records.back()->m_nId, records.back()->EVENT});
         return true;
     }
     std::vector<int> wparams;
     std::vector<CLEventEx*> records;
+    std::vector<std::pair<int32_t, QString>> arrived;
 };
 
 class LogTraceTest : public ::testing::Test {
@@ -354,6 +358,34 @@ TEST_F(LogTraceTest, ThreadsLogAtOnceWithoutLosingOrMixingLines)
         ASSERT_TRUE(t >= 0 && t < kThreads);
         EXPECT_EQ(i, next[t]++);   // each thread's lines keep their order
         EXPECT_EQ(lines[n], QByteArray("T%1-%2\r").replace("%1", QByteArray::number(t)).replace("%2", QByteArray::number(i)));
+    }
+}
+
+TEST_F(LogTraceTest, ViewerReadsEachRecordAsItsNoticeArrivesWhileTheWriterGoesOn)
+{
+    // A worker logs while the viewer takes its notices on this thread, as
+    // they arrive, and reads each record there without the list's lock and
+    // before the worker has ended: the notice alone hands the record over.
+    // (Qt's event queue orders the two threads out of ThreadSanitizer's
+    // sight, so the notice must publish the record by itself.)
+    FakeViewer viewer;
+    SetEventViewerWindow(&viewer);
+    const int32_t sequence = EventSequence.load();
+    constexpr int kRecords = 200;
+    std::thread worker([] {
+        for (int i = 0; i < kRecords; ++i)
+            LogTrace("worker line %d", i);
+    });
+    const QDeadlineTimer deadline(60000);
+    while (viewer.arrived.size() < size_t(kRecords) && !deadline.hasExpired()) {
+        std::this_thread::yield();
+        QCoreApplication::sendPostedEvents(&viewer);
+    }
+    worker.join();
+    ASSERT_EQ(viewer.arrived.size(), size_t(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(viewer.arrived[i].first, sequence + 1 + i);
+        EXPECT_EQ(viewer.arrived[i].second, QStringLiteral("worker line %1").arg(i));
     }
 }
 

@@ -1,12 +1,12 @@
 // The whole program in one run, as a trader and an automation client use it
 // together: the demo terminal (its gateway and history server in this
-// process) logs in, opens a window of every standard table the gateway
-// describes, a D-Bus client in a process of its own binds tables and follows
-// them, a real-time chart loads a past session from the history server, an
-// order is sent from another thread as automation sends it, the gateway is
-// killed and started again twenty times with the client still bound, the
-// slot is disconnected and connected again, the terminal locked and
-// unlocked, and File > Exit ends it.
+// process) logs in, opens the event viewer and every standard table from
+// the Tables menu, a D-Bus client in a process of its own binds tables and
+// follows them, a real-time chart loads a past session from the history
+// server, an order is sent from another thread as automation sends it, the
+// gateway is killed and started again twenty times with the client still
+// bound, the slot is disconnected and connected again, the terminal locked
+// and unlocked, and File > Exit ends it.
 //
 // `make tsan` runs it under ThreadSanitizer with the reports going to files
 // (log_path in TSAN_OPTIONS): the run goes on past a report, and at its end
@@ -24,11 +24,15 @@
 #include "charts/ChartView2.h"
 #include "charts/Graph.h"
 #include "controls/CommandIds.h"
+#include "core/ReadWriteLock.h"
 #include "core/iface/MicexIface.h"
+#include "session/OpenTables.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/TableBase.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -241,18 +245,42 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     demo.Frame().show();
     CRequestSocket& s = demo.Slot();
 
-    // Every standard table the gateway describes, each in a window of its own.
-    QStringList described;
-    for (const auto& [replica, code] : s.StandardReplicas())
-        for (const auto& entry : s.m_openTables)
-            if (entry->tableName == replica->m_strTableName && !described.contains(entry->tableName))
-                described.append(entry->tableName);
-    ASSERT_GE(described.size(), 10) << described.join(QLatin1Char(' ')).toStdString();
+    // The event viewer stays open throughout: it reads the records that the
+    // workers log as their notices arrive.
+    ASSERT_TRUE(demo.Choose({QStringLiteral("View"), QStringLiteral("Events")}));
+
+    // Every standard table from the main window's Tables menu, as a trader
+    // opens them: each item the gateway's description enables and that does
+    // not show already (choosing a shown one would hide it).
     const int windowsBefore = int(demo.Windows().size());
-    for (const QString& table : described)
-        demo.Frame().OpenTableWindow(0, table, 1, -1);
-    EXPECT_GT(int(demo.Windows().size()), windowsBefore + described.size() / 2);
-    ASSERT_TRUE(PumpUntil([&] { return s.m_ALL_TRADES.GetCount() > 0 && s.m_SECURITIES.GetCount() > 0; }));
+    QStringList chosen;
+    for (const QString& item : demo.MenuTexts(QStringLiteral("Tables"))) {
+        const QAction* action = demo.MenuAction({QStringLiteral("Tables"), item});
+        if (!action || !action->isEnabled() || action->isChecked())
+            continue;
+        ASSERT_TRUE(demo.Choose({QStringLiteral("Tables"), item})) << item.toStdString();
+        chosen.append(item);
+    }
+    ASSERT_GE(chosen.size(), 10) << chosen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(int(demo.Windows().size()), windowsBefore + chosen.size());
+    // Each shows checked now, and every table the slot has asked the gateway
+    // for has its first block, with trades and securities in it.
+    QStringList unchecked;
+    demo.MenuTexts(QStringLiteral("Tables"));
+    for (const QString& item : chosen)
+        if (!demo.MenuAction({QStringLiteral("Tables"), item})->isChecked())
+            unchecked.append(item);
+    EXPECT_TRUE(unchecked.isEmpty()) << unchecked.join(QLatin1Char(' ')).toStdString();
+    QStringList waiting;
+    ASSERT_TRUE(PumpUntil([&] {
+        waiting.clear();
+        CReadWriteLockGuard guard(s.m_openTablesLock, CReadWriteLockGuard::Read);
+        for (const auto& entry : s.m_openTables)
+            if (entry->active && entry->replica && entry->replica->m_bFirstBlock)
+                waiting.append(entry->tableName);
+        return waiting.isEmpty() && s.m_ALL_TRADES.GetCount() > 0 && s.m_SECURITIES.GetCount() > 0;
+    })) << "no first block: " << waiting.join(QLatin1Char(' ')).toStdString() << ", " << s.m_ALL_TRADES.GetCount()
+        << " trades";
 
     // An automation client binds SECURITIES and ALL_TRADES and follows them.
     AutomationClient securities;
@@ -344,7 +372,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     EXPECT_EQ(trades.Stop(), 0) << trades.Errors().toStdString();
     ASSERT_TRUE(demo.Exit());
 
-    std::cout << "[ figures  ] " << described.size() << " standard tables, " << kGatewayRestarts
+    std::cout << "[ figures  ] " << chosen.size() << " standard tables, " << kGatewayRestarts
               << " gateway restarts in " << restartsMs << " ms, the whole run " << total.elapsed() << " ms\n";
     if (stem.isEmpty())
         return;
