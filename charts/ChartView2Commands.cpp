@@ -378,16 +378,19 @@ void CChartView2::AddCommands()
     pageSwitch(kCmdAutoYScaling, &CChartPage::m_bUseOnPageMinMax, 10);
     pageSwitch(kCmdGrid, &CChartPage::m_bGridLines, 8);
     pageSwitch(kCmdMinorGrid, &CChartPage::m_bMinorGridLines, 9);
-    // The minor lines stand between the price scale's values: a page with
-    // no bars has no scale to draw them on.
-    m_commands.Add(kCmdMinorGrid, {}, [this](CmdState& s) {
-        CChartPage* p = ChartPage();
-        s.Enable(p && FrameVisible());
-        s.SetCheck(p && p->m_bMinorGridLines);
-        const bool bars = p && std::any_of(p->m_graphs.begin(), p->m_graphs.end(),
-                                           [](const auto& g) { return !g->m_bars.empty(); });
-        s.GreyIf(p && !bars, QStringLiteral("The page has no prices to draw a grid on"));
-    });
+    // The grid lines stand at the price scale's values and between the
+    // bars' days: a page with no bars has neither to draw them at.
+    for (const auto& [id, flag] : {std::pair{int(kCmdGrid), &CChartPage::m_bGridLines},
+                                   std::pair{int(kCmdMinorGrid), &CChartPage::m_bMinorGridLines}}) {
+        m_commands.Add(id, {}, [this, flag](CmdState& s) {
+            CChartPage* p = ChartPage();
+            s.Enable(p && FrameVisible());
+            s.SetCheck(p && p->*flag);
+            const bool bars = p && std::any_of(p->m_graphs.begin(), p->m_graphs.end(),
+                                               [](const auto& g) { return !g->m_bars.empty(); });
+            s.GreyIf(p && !bars, QStringLiteral("The page has no prices to draw a grid on"));
+        });
+    }
 
     // The page's period, one step down or up.
     auto period = [this](int id, int step) {

@@ -656,6 +656,41 @@ TEST_F(ChartViewMenus, ChartPropertiesOpenTheChartWindowEditorWithTheFontOfThePa
     EXPECT_EQ(m_editors.chartWindows[1], std::make_pair(&Chart(), true)) << "info pane: the information font";
 }
 
+TEST_F(ChartView, PageSwitchesThatWouldDrawNothingAreGreyedWithTheReason)
+{
+    ChartPane();
+    struct Case {
+        int id;
+        const char* reason;
+    };
+    const Case cases[] = {{kCmdLegend, "The page has no graphs to list"},
+                          {kCmdGrid, "The page has no prices to draw a grid on"},
+                          {kCmdMinorGrid, "The page has no prices to draw a grid on"}};
+    // An empty page: no graph to list, no scale or days to draw lines at.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_FALSE(State(c.id).enabled);
+        EXPECT_EQ(State(c.id).reason, QString::fromLatin1(c.reason));
+    }
+    // A graph makes the legend worth showing; its bars the grid.
+    m_view->AddSecurityToChart(1, *m_sber);
+    EXPECT_TRUE(State(kCmdLegend).enabled);
+    EXPECT_FALSE(State(kCmdGrid).enabled);
+    m_slots.AddTrade(1, m_sber, LocalTime(2026, 12, 11, 10, 0, 5), 25010, 10);
+    m_slots.AddTrade(1, m_sber, LocalTime(2026, 12, 11, 10, 1, 5), 25020, 5);
+    m_frame->NotifyChart(ChartNotice::LiveData, 1);
+    QCoreApplication::sendPostedEvents(m_view);
+    ASSERT_FALSE(Page().m_graphs[0]->m_bars.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_TRUE(State(c.id).enabled);
+        EXPECT_TRUE(State(c.id).reason.isEmpty());
+    }
+    const uint8_t minor = Page().m_bMinorGridLines;
+    Trigger(kCmdMinorGrid);
+    EXPECT_NE(Page().m_bMinorGridLines, minor);
+}
+
 TEST_F(ChartView, PrintedPageCarriesTheFooter)
 {
     TextDevice device;
