@@ -225,7 +225,8 @@ QStringList FilesUnder(const QString& folder, int limit)
 } // namespace
 
 // What a trader can see of the terminal: the windows and dialogs shown,
-// the one in front with the keyboard, the frame's windows with their places and states, the status bar's
+// the one in front with the keyboard, the pointer's shape over the window
+// the command was given to, the frame's windows with their places and states, the status bar's
 // message, the check marks of the commands, the picture of the window the
 // command was given to, the clipboard, the files written, the web pages
 // opened.
@@ -1045,6 +1046,11 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     QWidget* picture = target;
     if (!picture && area->activeSubWindow())
         picture = area->activeSubWindow();
+    // The pointer's shape over the window: a drawing tool shows there first.
+    if (picture)
+        for (QWidget* w : picture->findChildren<QWidget*>())
+            if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor))
+                seen.checks += QStringLiteral("|%1").arg(int(w->cursor().shape()));
     if (picture && picture->isVisible()) {
         const QImage image = picture->grab().toImage();
         seen.picture = qHashBits(image.constBits(), size_t(image.sizeInBytes()));
