@@ -1,5 +1,25 @@
 #include "app/CommandTable.h"
 
+#include <QAction>
+#include <QMenu>
+
+void ApplyCommandState(QAction& action, const CmdState& state, const QString& tip, const QString& statusTip)
+{
+    action.setEnabled(state.enabled);
+    if (state.checkable) {
+        action.setCheckable(true);
+        action.setChecked(state.checked);
+    }
+    const bool why = !state.enabled && !state.reason.isEmpty();
+    action.setToolTip(why ? state.reason : tip);
+    action.setStatusTip(why ? state.reason : statusTip);
+    // A menu shows tooltips only when asked to.
+    if (why)
+        for (QObject* o : action.associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(o))
+                menu->setToolTipsVisible(true);
+}
+
 void CCommandTable::Add(int id, Handler handler, Updater updater)
 {
     Entry& entry = m_commands[id];

@@ -4,6 +4,8 @@
 // frame's update timer, and right before the command runs, so that a greyed
 // command cannot be invoked through an accelerator either. A command without
 // a handler is greyed.
+#include <QString>
+
 #include <functional>
 #include <unordered_map>
 
@@ -11,9 +13,26 @@ struct CmdState {
     bool enabled = true;
     bool checked = false;
     bool checkable = false;   // the rule set a check state
+    // Why the command is greyed, in the trader's words: its menu item's
+    // tooltip and the status bar say it while the pointer rests there.
+    QString reason;
     void Enable(bool on) { enabled = on; }
     void SetCheck(bool on) { checked = on; checkable = true; }
+    // Greys the command when `why` is not empty, saying why.
+    void GreyIf(bool grey, const QString& why)
+    {
+        if (grey) {
+            enabled = false;
+            reason = why;
+        }
+    }
 };
+
+class QAction;
+// The action shows the state: enabled, checked, and while greyed the
+// reason as its tooltip and status tip; `tip` and `statusTip` are what it
+// says otherwise.
+void ApplyCommandState(QAction& action, const CmdState& state, const QString& tip, const QString& statusTip);
 
 class CCommandTable {
 public:

@@ -68,6 +68,8 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QDialog(parent)
     connect(forward, &QAction::triggered, m_pBrowser, &QTextBrowser::forward);
     connect(m_pBrowser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_pBrowser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    m_pContents = contents;
+    connect(m_pBrowser, &QTextBrowser::sourceChanged, this, &CHelpWindow::UpdateContentsButton);
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = m_pBrowser->documentTitle();
         setWindowTitle(title.isEmpty() || title == QLatin1String(kHelpTitle)
@@ -102,7 +104,22 @@ bool CHelpWindow::ShowPage(const QString& page)
                                            "<p><a href=\"qrc:/help/%2\">Contents</a></p></body></html>")
                                 .arg(page.toHtmlEscaped(), HelpPage(HelpFor::Contents)));
     }
+    UpdateContentsButton();
+    // The page saying a page is missing is no contents, whatever source it keeps.
+    if (!m_bFound) {
+        m_pContents->setEnabled(true);
+        m_pContents->setToolTip(QStringLiteral("Contents"));
+    }
     return m_bFound;
+}
+
+void CHelpWindow::UpdateContentsButton()
+{
+    const QUrl shown = m_pBrowser->source();
+    const bool onContents = !shown.isEmpty() && shown.fragment().isEmpty()
+                            && shown.fileName() == HelpPage(HelpFor::Contents);
+    m_pContents->setEnabled(!onContents);
+    m_pContents->setToolTip(onContents ? QStringLiteral("The contents are shown") : QStringLiteral("Contents"));
 }
 
 CHelpWindow* HelpWindow()
@@ -126,6 +143,8 @@ static void ShowHelpWindow(const QString& topic)
     g_helpWindow->ShowPage(HelpTopicPage(topic));
     g_helpWindow->show();
     g_helpWindow->raise();
+    // In front and with the keyboard, as a trader asking for help expects it.
+    g_helpWindow->activateWindow();
 }
 
 void CVormlinkApp::ShowHelpTopic(const QString& page)

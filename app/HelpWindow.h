@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+class QAction;
 class QTextBrowser;
 
 class CHelpWindow : public QDialog {
@@ -23,7 +24,11 @@ public:
     QTextBrowser* Browser() const { return m_pBrowser; }
 
 private:
+    // Contents is greyed while the contents are what the window shows.
+    void UpdateContentsButton();
+
     QTextBrowser* m_pBrowser = nullptr;
+    QAction* m_pContents = nullptr;
     QString m_strPage;
     bool m_bFound = false;
 };

@@ -46,6 +46,9 @@
 namespace {
 
 const QString kInit = QStringLiteral("Initialization");
+// The action properties that keep a command's own tooltip and status tip.
+constexpr char kPlainTip[] = "vlPlainTip";
+constexpr char kPlainStatusTip[] = "vlPlainStatusTip";
 const QString kBarState = QStringLiteral("BS_123-Summary");
 
 constexpr int kConnectionIcons[] = {147, 149, 150, 151, 156, 218, 219, 220, 221, 222, 223, 224, 225, -1};
@@ -222,6 +225,9 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
         action->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
         action->setToolTip(nl < 0 ? QString(text).remove(QLatin1Char('&')) : prompt.mid(nl + 1));
     }
+    // What it says while enabled, back once a greyed command's reason goes.
+    action->setProperty(kPlainTip, action->toolTip());
+    action->setProperty(kPlainStatusTip, action->statusTip());
     connect(action, &QAction::triggered, this, [this, id] {
         UpdateCommandUI();
         m_app.Commands().Execute(id);
@@ -519,11 +525,20 @@ void CMainFrame::AddFrameCommands()
                   CChildFrameBase* active = ActiveChildFrame();
                   s.Enable(active && active->ViewPrintCommand(id, false, &enabled) && enabled);
               });
-    auto unlessScreenLocked = [this](CmdState& s) { s.Enable(!m_app.IsScreenLocked()); };
-    c.Add(cmd::WindowCascade, [this] { CascadeWindows(); }, unlessScreenLocked);
-    c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, unlessScreenLocked);
-    c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, unlessScreenLocked);
-    c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, unlessScreenLocked);
+    // An arrangement that would move nothing is greyed, saying why.
+    auto arranging = [this](int id) {
+        return [this, id](CmdState& s) {
+            s.Enable(!m_app.IsScreenLocked());
+            if (s.enabled) {
+                const QString why = ArrangeGreyedReason(id);
+                s.GreyIf(!why.isEmpty(), why);
+            }
+        };
+    };
+    c.Add(cmd::WindowCascade, [this] { CascadeWindows(); }, arranging(cmd::WindowCascade));
+    c.Add(cmd::WindowTileHorz, [this] { TileWindows(false); }, arranging(cmd::WindowTileHorz));
+    c.Add(cmd::WindowTileVert, [this] { TileWindows(true); }, arranging(cmd::WindowTileVert));
+    c.Add(cmd::WindowArrange, [this] { ArrangeIcons(); }, arranging(cmd::WindowArrange));
     c.Add(cmd::Exit, [this] { close(); }, [this](CmdState& s) { s.Enable(!m_app.IsExitLocked()); });
 }
 
@@ -962,23 +977,31 @@ QRect CMainFrame::ArrangeSpace() const
     return QRect(area.topLeft(), QPoint(area.right(), std::max(area.top(), bottom - 1)));
 }
 
-void CMainFrame::CascadeWindows()
+namespace {
+
+// Where an arrangement puts each window.
+using Arrangement = std::vector<std::pair<QMdiSubWindow*, QRect>>;
+
+// The windows shown and not minimised, bottom first.
+QList<QMdiSubWindow*> OpenWindows(QMdiArea& area)
 {
-    // Bottom first, so that the active window ends in front, furthest in.
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
+    for (QMdiSubWindow* w : area.subWindowList(QMdiArea::StackingOrder))
         if (w->isVisible() && !w->isMinimized())
             windows.append(w);
+    return windows;
+}
+
+Arrangement CascadeOf(const QList<QMdiSubWindow*>& windows, const QRect& space)
+{
+    Arrangement places;
     if (windows.isEmpty())
-        return;
-    const QRect space = ArrangeSpace();
+        return places;
     // Each window one title bar further in than the one behind it.
     const int step = std::max(8, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
                                                                        windows.front()) + 4);
     int place = 0;
     for (QMdiSubWindow* w : windows) {
-        if (w->isMaximized())
-            w->showNormal();
         // A window keeps the size the trader gave it. One that would reach
         // past the area from its step starts the cascade again at the
         // corner, and only one the area cannot hold at all is cut to it.
@@ -989,28 +1012,22 @@ void CMainFrame::CascadeWindows()
             at = space.topLeft();
         }
         size = size.boundedTo(space.size());
-        w->setGeometry(QRect(at, size));
+        places.emplace_back(w, QRect(at, size));
         ++place;
     }
+    return places;
 }
 
-void CMainFrame::TileWindows(bool vertical)
+Arrangement TileOf(QList<QMdiSubWindow*> windows, const QRect& space, bool vertical)
 {
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
-        if (w->isVisible() && !w->isMinimized())
-            windows.prepend(w);   // the active window takes the first tile
+    Arrangement places;
+    std::reverse(windows.begin(), windows.end());   // the active window takes the first tile
     const int total = int(windows.size());
     if (total == 0)
-        return;
-    const QRect space = ArrangeSpace();
-    // Each window's own size, a maximized one's normal size.
+        return places;
     QList<QSize> own;
-    for (QMdiSubWindow* w : windows) {
-        if (w->isMaximized())
-            w->showNormal();
+    for (QMdiSubWindow* w : windows)
         own.append(w->size());
-    }
     // A grid about as square as the count allows: columns of windows side by
     // side (vertical), or rows one above the other; the last column or row
     // takes what does not divide evenly.
@@ -1042,23 +1059,25 @@ void CMainFrame::TileWindows(bool vertical)
         for (int k = 0; k < counts[size_t(line)]; ++k) {
             const int length = sizes[size_t(k)];
             const int width = lineSizes[size_t(line)];
-            windows[firsts[size_t(line)] + k]->setGeometry(vertical ? QRect(lineStart, start, width, length)
-                                                                    : QRect(start, lineStart, length, width));
+            places.emplace_back(windows[firsts[size_t(line)] + k], vertical ? QRect(lineStart, start, width, length)
+                                                                            : QRect(start, lineStart, length, width));
             start += length;
         }
         lineStart += lineSizes[size_t(line)];
     }
+    return places;
 }
 
-void CMainFrame::ArrangeIcons()
+Arrangement IconsOf(QMdiArea& mdi)
 {
     // Left to right from the bottom-left corner; a full row starts the next
     // one above it.
-    const QRect area = m_pMdi->viewport()->rect();
+    Arrangement places;
+    const QRect area = mdi.viewport()->rect();
     int x = area.left();
     int y = area.bottom() + 1;
     int rowHeight = 0;
-    for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* w : mdi.subWindowList(QMdiArea::CreationOrder)) {
         if (!w->isVisible() || !w->isMinimized())
             continue;
         const QSize size = w->size();
@@ -1068,9 +1087,79 @@ void CMainFrame::ArrangeIcons()
             rowHeight = 0;
         }
         rowHeight = std::max(rowHeight, size.height());
-        w->move(x, y - size.height());
+        places.emplace_back(w, QRect(QPoint(x, y - size.height()), size));
         x += size.width();
     }
+    return places;
+}
+
+bool MovesAny(const Arrangement& places)
+{
+    return std::any_of(places.begin(), places.end(),
+                       [](const auto& place) { return place.first->geometry() != place.second; });
+}
+
+// Maximised windows are shown in their normal size before an arrangement.
+bool RestoreMaximized(const QList<QMdiSubWindow*>& windows)
+{
+    bool any = false;
+    for (QMdiSubWindow* w : windows)
+        if (w->isMaximized()) {
+            w->showNormal();
+            any = true;
+        }
+    return any;
+}
+
+} // namespace
+
+QString CMainFrame::ArrangeGreyedReason(int id) const
+{
+    const QList<QMdiSubWindow*> windows = OpenWindows(*m_pMdi);
+    if (id == cmd::WindowArrange) {
+        const Arrangement icons = IconsOf(*m_pMdi);
+        if (icons.empty())
+            return QStringLiteral("No window is minimized");
+        return MovesAny(icons) ? QString() : QStringLiteral("The minimized windows already stand in their row");
+    }
+    if (windows.isEmpty())
+        return QStringLiteral("No window is open that is not minimized");
+    // A maximised window changes as it is arranged; the others only when
+    // one of them is to move.
+    if (std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* w) { return w->isMaximized(); }))
+        return QString();
+    const QRect space = ArrangeSpace();
+    if (id == cmd::WindowCascade)
+        return MovesAny(CascadeOf(windows, space)) ? QString() : QStringLiteral("The windows already stand cascaded");
+    const bool vertical = id == cmd::WindowTileVert;
+    if (MovesAny(TileOf(windows, space, vertical)))
+        return QString();
+    return vertical ? QStringLiteral("The windows already stand tiled vertically")
+                    : QStringLiteral("The windows already stand tiled horizontally");
+}
+
+void CMainFrame::CascadeWindows()
+{
+    // Bottom first, so that the active window ends in front, furthest in.
+    const QList<QMdiSubWindow*> windows = OpenWindows(*m_pMdi);
+    RestoreMaximized(windows);
+    for (const auto& [w, rect] : CascadeOf(windows, ArrangeSpace()))
+        w->setGeometry(rect);
+}
+
+void CMainFrame::TileWindows(bool vertical)
+{
+    // Each window's own size, a maximized one's normal size.
+    const QList<QMdiSubWindow*> windows = OpenWindows(*m_pMdi);
+    RestoreMaximized(windows);
+    for (const auto& [w, rect] : TileOf(windows, ArrangeSpace(), vertical))
+        w->setGeometry(rect);
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    for (const auto& [w, rect] : IconsOf(*m_pMdi))
+        w->move(rect.topLeft());
 }
 
 void CMainFrame::ToggleBar(QWidget* bar)
@@ -1091,12 +1180,9 @@ void CMainFrame::UpdateCommandUI()
 {
     const CCommandTable& commands = m_app.Commands();
     for (auto it = m_actions.constBegin(); it != m_actions.constEnd(); ++it) {
-        const CmdState state = commands.State(it.key());
-        it.value()->setEnabled(state.enabled);
-        if (state.checkable) {
-            it.value()->setCheckable(true);
-            it.value()->setChecked(state.checked);
-        }
+        QAction& action = *it.value();
+        ApplyCommandState(action, commands.State(it.key()), action.property(kPlainTip).toString(),
+                          action.property(kPlainStatusTip).toString());
     }
 }
 

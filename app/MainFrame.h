@@ -261,6 +261,8 @@ private:
     void TileWindows(bool vertical);
     // The minimised children in a row along the bottom of the MDI area.
     void ArrangeIcons();
+    // Why the arrangement command would move nothing now; "" when it would.
+    QString ArrangeGreyedReason(int id) const;
     void ChooseSlot(int slot);
     QString SlotLabel(int slot) const;
     void GreyTableCommands();

@@ -11,6 +11,7 @@
 #include "session/SocketThread.h"
 
 #include <QMdiArea>
+#include <QTime>
 
 namespace {
 
@@ -213,11 +214,25 @@ void CVormlinkApp::AddOtherCommands()
                 hook(m_pMainFrame.get(), CurrentSlot());
         }, [this, id](CmdState& s) { s.Enable(FindCommandHook(id) && !IsLocked()); });
     }
-    m_commands.Add(34001, [] {
+    // The structure windows repainted at once; the status bar says how many,
+    // as a repaint of what did not change shows the trader nothing else.
+    auto structureWindows = [] {
+        int count = 0;
         for (CChildFrameBase* frame : ChildFrames())
-            if (frame->WindowKind() == QLatin1String(kKindMain))
+            count += frame->WindowKind() == QLatin1String(kKindMain);
+        return count;
+    };
+    m_commands.Add(34001, [this] {
+        int count = 0;
+        for (CChildFrameBase* frame : ChildFrames())
+            if (frame->WindowKind() == QLatin1String(kKindMain)) {
                 frame->RepaintView();
-    });
+                ++count;
+            }
+        const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        SetStatusPaneText(0, count == 1 ? QStringLiteral("1 structure window refreshed at %1").arg(at)
+                                        : QStringLiteral("%1 structure windows refreshed at %2").arg(count).arg(at));
+    }, [structureWindows](CmdState& s) { s.GreyIf(structureWindows() == 0, QStringLiteral("No structure window is open")); });
     // The live export of the current slot's quotes to its workbook, on and off.
     m_commands.Add(32875, [this] {
         if (CRequestSocket* slot = CurrentSession()) {

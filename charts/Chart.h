@@ -213,6 +213,9 @@ public:
     int32_t m_nInvalidatedPage = -1;    // id - 1 of the page invalidated last; -1 the whole window
     int32_t m_nPaneMode = 0;            // 0 chart pane, 1 info pane
     std::vector<CLSecurity> m_infoSecurities;
+    // What an empty info list says in its place: how to fill it. Set by the
+    // host under a securities table; a chart of its own leaves it empty.
+    QString m_strEmptyInfo;
     int32_t m_nDisplaySelectedItems = 1;    // "DisplaySelectedItems"
     int32_t m_nDisplayHotItems = 0;         // "DisplayHotItems"
     int32_t m_nTileMode = 0;            // 0 "Full", 1 "Horizontal", 2 "Vertical", 3 "Matrix"

@@ -358,6 +358,16 @@ void CChartView2::SyncWithSecuritiesTable(CMteView& view)
         return;
     std::vector<CLSecurity>& list = m_chart.m_infoSecurities;
     list.clear();
+    // An empty list says what would fill it, as the two switches stand.
+    const bool selectedOn = m_chart.m_nDisplaySelectedItems != 0, hotOn = m_chart.m_nDisplayHotItems != 0;
+    m_chart.m_strEmptyInfo = selectedOn && hotOn
+                                 ? QStringLiteral("Select securities in the table above, or mark them hot, to see their details here.")
+                             : selectedOn ? QStringLiteral("Select securities in the table above to see their details here.")
+                             : hotOn      ? QStringLiteral("No security of the table above is hot: hot securities are listed here.")
+                                          : QStringLiteral("Display Selected Items and Display Hot Items are off: "
+                                                           "this pane lists no securities.");
+    if (!selectedOn && !hotOn)
+        m_chart.update();
     auto filled = [this] {
         m_chart.FirstLine = 0;
         if (m_chart.m_nPaneMode == 1)

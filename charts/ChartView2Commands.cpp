@@ -285,6 +285,13 @@ void CChartView2::AddCommands()
         });
     };
     tool(kCmdLegend, [](CChartPage& p) -> CChartTool& { return p.m_Legend; });
+    // The legend lists the page's graphs: without any it draws nothing.
+    m_commands.Add(kCmdLegend, {}, [page](CmdState& s) {
+        CChartPage* p = page();
+        s.Enable(p != nullptr);
+        s.SetCheck(p && p->m_Legend.IsVisible());
+        s.GreyIf(p && p->m_graphs.empty(), QStringLiteral("The page has no graphs to list"));
+    });
     tool(kCmdNavigator, [](CChartPage& p) -> CChartTool& { return p.m_Navigator; });
     tool(kCmdToolbar, [](CChartPage& p) -> CChartTool& { return p.m_Toolbar; });
 
@@ -310,7 +317,11 @@ void CChartView2::AddCommands()
     c.Add(kCmdInfoPane, [this] {
         m_chart.m_nPaneMode = 1;
         SyncWithSecuritiesTable();
-    }, [](CmdState& s) { s.Enable(true); });
+        m_chart.InvalidateAll();
+    }, [this](CmdState& s) {
+        s.Enable(true);
+        s.GreyIf(m_chart.m_nPaneMode == 1, QStringLiteral("The info pane is shown"));
+    });
     c.Add(kCmdSecurityDetails, [this] {
         if (m_chart.m_nPaneMode == 1) {
             m_chart.m_nPaneMode = 0;
@@ -330,6 +341,12 @@ void CChartView2::AddCommands()
         }, [this, flag](CmdState& s) {
             s.Enable(true);
             s.SetCheck(m_chart.*flag != 0);
+            // Only the info pane under a securities table lists its rows.
+            CMteView* table = FindTableView();
+            s.GreyIf(!table
+                         || (table->TableName() != QLatin1String("SECURITIES")
+                             && table->TableName() != QLatin1String("CROSSRATES")),
+                     QStringLiteral("Only a chart under a securities table lists securities"));
         });
     };
     listSwitch(kCmdDisplaySelected, &CChart::m_nDisplaySelectedItems);
@@ -361,6 +378,19 @@ void CChartView2::AddCommands()
     pageSwitch(kCmdAutoYScaling, &CChartPage::m_bUseOnPageMinMax, 10);
     pageSwitch(kCmdGrid, &CChartPage::m_bGridLines, 8);
     pageSwitch(kCmdMinorGrid, &CChartPage::m_bMinorGridLines, 9);
+    // The grid lines stand at the price scale's values and between the
+    // bars' days: a page with no bars has neither to draw them at.
+    for (const auto& [id, flag] : {std::pair{int(kCmdGrid), &CChartPage::m_bGridLines},
+                                   std::pair{int(kCmdMinorGrid), &CChartPage::m_bMinorGridLines}}) {
+        m_commands.Add(id, {}, [this, flag](CmdState& s) {
+            CChartPage* p = ChartPage();
+            s.Enable(p && FrameVisible());
+            s.SetCheck(p && p->*flag);
+            const bool bars = p && std::any_of(p->m_graphs.begin(), p->m_graphs.end(),
+                                               [](const auto& g) { return !g->m_bars.empty(); });
+            s.GreyIf(p && !bars, QStringLiteral("The page has no prices to draw a grid on"));
+        });
+    }
 
     // The page's period, one step down or up.
     auto period = [this](int id, int step) {
@@ -459,21 +489,14 @@ QAction* CChartView2::Action(int id)
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] { m_commands.Execute(id); });
     m_actions.emplace(id, action);
-    const CmdState state = m_commands.State(id);
-    action->setEnabled(state.enabled);
-    action->setCheckable(state.checkable);
-    action->setChecked(state.checked);
+    ApplyCommandState(*action, m_commands.State(id), DefaultText(id), QString());
     return action;
 }
 
 void CChartView2::UpdateActions()
 {
-    for (auto& [id, action] : m_actions) {
-        const CmdState state = m_commands.State(id);
-        action->setEnabled(state.enabled);
-        action->setCheckable(state.checkable);
-        action->setChecked(state.checked);
-    }
+    for (auto& [id, action] : m_actions)
+        ApplyCommandState(*action, m_commands.State(id), DefaultText(id), QString());
 }
 
 QMenu* CChartView2::CreateMenu(const QString& name, QWidget* parent)
@@ -500,12 +523,8 @@ QMenu* CChartView2::CreateMenu(const QString& name, QWidget* parent)
         items.emplace_back(id, action);
     }
     auto update = [this, items] {
-        for (const auto& [id, action] : items) {
-            const CmdState state = m_commands.State(id);
-            action->setEnabled(state.enabled);
-            action->setCheckable(state.checkable);
-            action->setChecked(state.checked);
-        }
+        for (const auto& [id, action] : items)
+            ApplyCommandState(*action, m_commands.State(id), action->text(), QString());
     };
     update();
     connect(menu, &QMenu::aboutToShow, this, update);

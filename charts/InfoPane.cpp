@@ -378,6 +378,11 @@ void CChart::Draw(QPainter& dc)
         }
         cards.Card(*slot, *row, crossRates, russian, y, maxY);
     }
+    if (drawn == 0 && !m_strEmptyInfo.isEmpty()) {
+        dc.setPen(ColorFromRef(ContrastGrayText(bg)));
+        const QRect room = client.Pixels().adjusted(8, 6, -8, -6);
+        dc.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_strEmptyInfo);
+    }
 
     // The scroll state of what was drawn.
     const double total = std::ceil(double(maxY - client.top - 2) / h) + FirstLine;

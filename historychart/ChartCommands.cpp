@@ -169,6 +169,9 @@ void CChartView::BuildCommandTable()
         t.Add(f.id, [this, flag] { TogglePaneFlag(flag); }, [this, flag](CmdState& s) {
             if (const CPlotPane* pane = m_plot.GetPane(m_nCurrentPane))
                 s.SetCheck(pane->*flag);
+            // The fill and the colours it brings are drawn under prices only.
+            if (flag == &CPlotPane::m_bGradientFill)
+                s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to fill under yet"));
         });
     }
     t.Add(37034, [this] { OnTimeAutoscroll(); }, [this](CmdState& s) { s.SetCheck(m_nAutoScrollX != 0); });
@@ -201,6 +204,8 @@ void CChartView::BuildCommandTable()
             s.Enable(IsPeriodAvailable('I', kIntradaySeconds[m]));
             const char letter = m_plot.GetCompression();
             s.SetCheck((letter == 'I' || letter == 'X') && m_nCompression == m - 2);
+            // Choosing the period shown would only load the same bars again.
+            s.GreyIf(s.enabled && s.checked, QStringLiteral("The chart shows this period"));
         });
     }
     t.Add(37112, [this] { OnDecreaseTimeFrame(); }, [this](CmdState& s) { s.Enable(m_nCompression >= -1); });
@@ -210,6 +215,7 @@ void CChartView::BuildCommandTable()
         t.Add(37116 + k, [this, k] { OnHistoryPeriod(k); }, [this, letter](CmdState& s) {
             s.Enable(IsPeriodAvailable(letter, 0));
             s.SetCheck(m_plot.GetCompression() == letter);
+            s.GreyIf(s.enabled && s.checked, QStringLiteral("The chart shows this period"));
         });
     }
     t.Add(37140, [this] { OnInsertMarker(); }, [this](CmdState& s) { s.SetCheck(m_nToolMode == 1); });
@@ -246,11 +252,13 @@ void CChartView::UpdateActions(const QList<QAction*>& actions) const
         const int id = CommandId(action);
         if (id <= 0)
             continue;
-        const CmdState state = m_commands.State(id);
-        action->setEnabled(state.enabled);
-        if (state.checkable) {
-            action->setCheckable(true);
-            action->setChecked(state.checked);
+        // What the item says while enabled: its text, or the tooltip its
+        // toolbar gave it.
+        if (!action->property("vlPlainTip").isValid()) {
+            action->setProperty("vlPlainTip", action->toolTip());
+            action->setProperty("vlPlainStatusTip", action->statusTip());
         }
+        ApplyCommandState(*action, m_commands.State(id), action->property("vlPlainTip").toString(),
+                          action->property("vlPlainStatusTip").toString());
     }
 }

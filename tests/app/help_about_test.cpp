@@ -41,6 +41,11 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     EXPECT_TRUE(window->PageFound());
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Vormlink Help")));
     SaveScreenshot(window, QStringLiteral("app_help_contents"));
+    // Its Contents button would show what is shown: greyed, saying so.
+    QAction* contents = window->findChild<QAction*>(QStringLiteral("HelpContents"));
+    ASSERT_NE(contents, nullptr);
+    EXPECT_FALSE(contents->isEnabled());
+    EXPECT_EQ(contents->toolTip(), QStringLiteral("The contents are shown"));
 
     // The Help button of the sheet shows the active page's topic, at its anchor.
     {
@@ -76,9 +81,12 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     action("HelpForward")->trigger();
     EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("word.htm"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help - Orders"));
+    EXPECT_TRUE(contents->isEnabled());
+    EXPECT_EQ(contents->toolTip(), QStringLiteral("Contents"));
     action("HelpContents")->trigger();
     EXPECT_EQ(window->CurrentPage(), QStringLiteral("mainL.htm"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help"));
+    EXPECT_FALSE(contents->isEnabled());
 
     App().ShowIndicatorHelpTopic(QStringLiteral("vpi.htm"));
     EXPECT_FALSE(window->PageFound());

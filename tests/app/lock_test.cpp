@@ -167,8 +167,12 @@ TEST_F(Lock, LockScreenGreysArrangingAndTableCommandsAndFreezesHeaders)
     ASSERT_NE(window, nullptr);
 
     const int greyed[] = {57649, 57650, 57651, 57652, 59393, 59632, 59639, 33909, 33953, 32877};
-    for (int id : greyed)
-        EXPECT_TRUE(App().Commands().State(id).enabled) << id << " before locking";
+    // Before locking each is enabled, or greyed by a reason of its own (an
+    // arrangement that would move nothing says so).
+    for (int id : greyed) {
+        const CmdState s = App().Commands().State(id);
+        EXPECT_TRUE(s.enabled || !s.reason.isEmpty()) << id << " before locking";
+    }
     ASSERT_TRUE(Run(32956));
     for (int id : greyed)
         EXPECT_FALSE(App().Commands().State(id).enabled) << id;

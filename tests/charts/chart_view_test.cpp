@@ -476,17 +476,50 @@ TEST_F(ChartView, MenusCarryTheCommandsWithTheirStates)
     EXPECT_EQ(m_view->CreateMenu(QStringLiteral("Other"), m_view), nullptr);
     std::unique_ptr<QMenu> menu(m_view->CreateMenu(QStringLiteral("InfoOnly"), m_view));
     auto* selected = menu->findChild<QAction*>(QStringLiteral("ctl34145"));
+    auto* hot = menu->findChild<QAction*>(QStringLiteral("ctl34146"));
+    auto* info = menu->findChild<QAction*>(QStringLiteral("ctl34113"));
+    auto* chartPane = menu->findChild<QAction*>(QStringLiteral("ctl34114"));
     ASSERT_NE(selected, nullptr);
+    ASSERT_NE(hot, nullptr);
+    ASSERT_NE(info, nullptr);
     EXPECT_EQ(selected->text(), QStringLiteral("Display Selected Items"));
     EXPECT_TRUE(selected->isChecked());
+    // A chart window of its own lists no securities, and its info pane is
+    // what it shows: these items would change nothing, and say why.
+    struct Greyed {
+        QAction* item;
+        const char* reason;
+    };
+    for (const Greyed& g : {Greyed{selected, "Only a chart under a securities table lists securities"},
+                            Greyed{hot, "Only a chart under a securities table lists securities"},
+                            Greyed{info, "The info pane is shown"}}) {
+        SCOPED_TRACE(g.item->text().toStdString());
+        EXPECT_FALSE(g.item->isEnabled());
+        EXPECT_EQ(g.item->toolTip(), QString::fromLatin1(g.reason));
+        EXPECT_EQ(g.item->statusTip(), QString::fromLatin1(g.reason));
+    }
+    EXPECT_TRUE(menu->toolTipsVisible());
     selected->trigger();
-    EXPECT_EQ(Chart().m_nDisplaySelectedItems, 0);
+    EXPECT_EQ(Chart().m_nDisplaySelectedItems, 1);
     menu->popup(m_view->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(testwait::Until([&menu] { return menu->isVisible(); }));
-    emit menu->aboutToShow();
-    EXPECT_FALSE(selected->isChecked());
     SaveChartScreenshot(menu.get(), QStringLiteral("chart_view_menu_info_only"));
     menu->close();
+
+    // In the chart pane Info Pane turns the window back to it and says what
+    // it does again.
+    if (chartPane)
+        chartPane->trigger();
+    else
+        ChartPane();
+    ASSERT_EQ(Chart().m_nPaneMode, 0);
+    std::unique_ptr<QMenu> pane(m_view->CreateMenu(QStringLiteral("Pane"), m_view));
+    auto* infoItem = pane->findChild<QAction*>(QStringLiteral("ctl34113"));
+    ASSERT_NE(infoItem, nullptr);
+    EXPECT_TRUE(infoItem->isEnabled());
+    EXPECT_EQ(infoItem->toolTip(), QStringLiteral("Info Pane"));
+    infoItem->trigger();
+    EXPECT_EQ(Chart().m_nPaneMode, 1);
 }
 
 // A page with a graph of a few minutes' bars and an RSI in a pane of its
@@ -621,6 +654,41 @@ TEST_F(ChartViewMenus, ChartPropertiesOpenTheChartWindowEditorWithTheFontOfThePa
     ASSERT_EQ(m_editors.chartWindows.size(), 2u);
     EXPECT_EQ(m_editors.chartWindows[0], std::make_pair(&Chart(), false)) << "chart pane: the chart font";
     EXPECT_EQ(m_editors.chartWindows[1], std::make_pair(&Chart(), true)) << "info pane: the information font";
+}
+
+TEST_F(ChartView, PageSwitchesThatWouldDrawNothingAreGreyedWithTheReason)
+{
+    ChartPane();
+    struct Case {
+        int id;
+        const char* reason;
+    };
+    const Case cases[] = {{kCmdLegend, "The page has no graphs to list"},
+                          {kCmdGrid, "The page has no prices to draw a grid on"},
+                          {kCmdMinorGrid, "The page has no prices to draw a grid on"}};
+    // An empty page: no graph to list, no scale or days to draw lines at.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_FALSE(State(c.id).enabled);
+        EXPECT_EQ(State(c.id).reason, QString::fromLatin1(c.reason));
+    }
+    // A graph makes the legend worth showing; its bars the grid.
+    m_view->AddSecurityToChart(1, *m_sber);
+    EXPECT_TRUE(State(kCmdLegend).enabled);
+    EXPECT_FALSE(State(kCmdGrid).enabled);
+    m_slots.AddTrade(1, m_sber, LocalTime(2026, 12, 11, 10, 0, 5), 25010, 10);
+    m_slots.AddTrade(1, m_sber, LocalTime(2026, 12, 11, 10, 1, 5), 25020, 5);
+    m_frame->NotifyChart(ChartNotice::LiveData, 1);
+    QCoreApplication::sendPostedEvents(m_view);
+    ASSERT_FALSE(Page().m_graphs[0]->m_bars.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_TRUE(State(c.id).enabled);
+        EXPECT_TRUE(State(c.id).reason.isEmpty());
+    }
+    const uint8_t minor = Page().m_bMinorGridLines;
+    Trigger(kCmdMinorGrid);
+    EXPECT_NE(Page().m_bMinorGridLines, minor);
 }
 
 TEST_F(ChartView, PrintedPageCarriesTheFooter)

@@ -5,6 +5,7 @@
 #include "support/ChartFixture.h"
 
 #include "charts/IndicatorRecords.h"
+#include "controls/CommandIds.h"
 #include "controls/ToolBarEx.h"
 
 #include <QAction>
@@ -114,6 +115,34 @@ TEST_F(ChartCommands, GridWithoutACurrentPaneDoesNothing)
     EXPECT_NE(m_view->m_plot.m_panes[0].m_bGrid, before[0]);
 }
 
+TEST_F(ChartCommands, GradientFillIsGreyedWithoutPricesAndSaysWhy)
+{
+    m_view->m_nCurrentPane = 0;
+    ASSERT_TRUE(m_view->m_plot.m_series[0].HasPoints());
+    CmdState s = State(37039);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_TRUE(s.reason.isEmpty());
+    EXPECT_TRUE(Run(37039));
+
+    // With no prices there is nothing to fill under, nor grid colours of a fill.
+    const bool fill = m_view->m_plot.m_panes[0].m_bGradientFill;
+    m_view->m_plot.m_series[0].Clear();
+    s = State(37039);
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.reason, QStringLiteral("No prices to fill under yet"));
+    EXPECT_TRUE(s.checkable) << "the mark still shows the pane's setting";
+    EXPECT_FALSE(Run(37039));
+    EXPECT_EQ(m_view->m_plot.m_panes[0].m_bGradientFill, fill);
+
+    // The menu item says it as its tooltip and status tip.
+    QAction item(QStringLiteral("Gradient Fill"));
+    SetCommandId(&item, 37039);
+    m_view->UpdateActions({&item});
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(item.toolTip(), QStringLiteral("No prices to fill under yet"));
+    EXPECT_EQ(item.statusTip(), QStringLiteral("No prices to fill under yet"));
+}
+
 TEST_F(ChartCommands, PeriodsOfferedByTheData)
 {
     struct Case {
@@ -130,6 +159,11 @@ TEST_F(ChartCommands, PeriodsOfferedByTheData)
         {"monthly data", 1, 'M', 0, std::vector<bool>(12, false), {0, 0, 1, 1, 1}},
         {"trades", 0, 0, 0, std::vector<bool>(12, true), std::vector<bool>(5, false)},
     };
+    // A period the data offers is enabled, or greyed as the one shown.
+    auto offered = [this](int id) {
+        const CmdState s = State(id);
+        return s.enabled || (s.checked && s.reason == QStringLiteral("The chart shows this period"));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_view->m_nMetaStockMode = c.metaStock;
@@ -138,9 +172,9 @@ TEST_F(ChartCommands, PeriodsOfferedByTheData)
         if (!c.metaStock)
             m_view->m_plot.SetCompression('X', 0);
         for (int m = 0; m < 12; ++m)
-            EXPECT_EQ(State(37098 + m).enabled, c.intraday[size_t(m)]) << "intraday " << m;
+            EXPECT_EQ(offered(37098 + m), c.intraday[size_t(m)]) << "intraday " << m;
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(State(37116 + k).enabled, c.history[size_t(k)]) << "history " << k;
+            EXPECT_EQ(offered(37116 + k), c.history[size_t(k)]) << "history " << k;
     }
 }
 
@@ -153,6 +187,11 @@ TEST_F(ChartCommands, AHistoryPeriodRegroupsTheBarsAndTakesTheMark)
     EXPECT_LT(m_view->m_plot.m_series[0].m_nBarCount, daily);
     EXPECT_TRUE(State(37117).checked);
     EXPECT_FALSE(State(37116).checked);
+    // The period shown again would change nothing: greyed, saying why.
+    EXPECT_FALSE(State(37117).enabled);
+    EXPECT_EQ(State(37117).reason, QStringLiteral("The chart shows this period"));
+    EXPECT_FALSE(Run(37117));
+    EXPECT_TRUE(State(37116).enabled);
 }
 
 TEST_F(ChartCommands, AToolDuringTheTrendLineToolKeepsTheClickState)

@@ -225,7 +225,8 @@ QStringList FilesUnder(const QString& folder, int limit)
 } // namespace
 
 // What a trader can see of the terminal: the windows and dialogs shown,
-// the frame's windows with their places and states, the status bar's
+// the one in front with the keyboard, the pointer's shape over the window
+// the command was given to, the frame's windows with their places and states, the status bar's
 // message, the check marks of the commands, the picture of the window the
 // command was given to, the clipboard, the files written, the web pages
 // opened.
@@ -745,7 +746,10 @@ bool CWalker::DoToolbar(const QString& toolbar, const QString& text)
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
             if (!button)
                 return false;
-            BeginCommand(QStringLiteral("toolbar: ") + toolbar + QStringLiteral(" > ") + text, nullptr);
+            // A window's own bar acts on that window: the trader looks there,
+            // whichever window is active.
+            BeginCommand(QStringLiteral("toolbar: ") + toolbar + QStringLiteral(" > ") + text,
+                         Ancestor<QMdiSubWindow>(bar));
             QTest::mouseClick(button, Qt::LeftButton);
             EndCommand();
             return true;
@@ -1011,6 +1015,9 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !qobject_cast<QMenu*>(w) && w->windowType() != Qt::ToolTip)
             seen.windows << DialogKey(w) + QStringLiteral("@%1,%2,%3,%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height());
+    // The window in front with the keyboard: its title bar is the lit one.
+    if (QWidget* active = QApplication::activeWindow())
+        seen.windows << QStringLiteral("active ") + DialogKey(active);
     QMdiArea* area = frame.MdiArea();
     for (QMdiSubWindow* w : m_demo.Windows()) {
         const QRect g = w->geometry();
@@ -1039,6 +1046,11 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     QWidget* picture = target;
     if (!picture && area->activeSubWindow())
         picture = area->activeSubWindow();
+    // The pointer's shape over the window: a drawing tool shows there first.
+    if (picture)
+        for (QWidget* w : picture->findChildren<QWidget*>())
+            if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor))
+                seen.checks += QStringLiteral("|%1").arg(int(w->cursor().shape()));
     if (picture && picture->isVisible()) {
         const QImage image = picture->grab().toImage();
         seen.picture = qHashBits(image.constBits(), size_t(image.sizeInBytes()));

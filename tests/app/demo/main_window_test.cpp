@@ -510,3 +510,68 @@ INSTANTIATE_TEST_SUITE_P(Offsets, StatusClock,
                          [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A command of the main menu, its state as the menu shows it when it opens.
+QAction* ShownAction(CDemoTerminal& demo, const QStringList& path)
+{
+    QAction* action = demo.MenuAction(path);
+    demo.Frame().UpdateCommandUI();
+    return action;
+}
+
+TEST_F(MainWindow, AnArrangementThatWouldMoveNothingIsGreyedAndSaysWhyWhileItIs)
+{
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(trades, nullptr);
+    const QStringList cascade = {QStringLiteral("Window"), QStringLiteral("Cascade")};
+    const QStringList tile = {QStringLiteral("Window"), QStringLiteral("Tile Horizontally")};
+    const QStringList icons = {QStringLiteral("Window"), QStringLiteral("Arrange Icons")};
+    QAction* cascadeItem = ShownAction(m_demo, cascade);
+    ASSERT_NE(cascadeItem, nullptr);
+    const QString plainTip = cascadeItem->statusTip();
+
+    struct Case {
+        QStringList path;
+        QString reason;
+    };
+    // Nothing is minimised: Arrange Icons has nothing to put in a row.
+    QAction* iconsItem = ShownAction(m_demo, icons);
+    ASSERT_NE(iconsItem, nullptr);
+    EXPECT_FALSE(iconsItem->isEnabled());
+    EXPECT_EQ(iconsItem->toolTip(), QStringLiteral("No window is minimized"));
+    EXPECT_EQ(iconsItem->statusTip(), QStringLiteral("No window is minimized"));
+
+    // Once arranged, the same arrangement again would move nothing; the
+    // other one still would.
+    for (const Case& c : {Case{cascade, QStringLiteral("The windows already stand cascaded")},
+                          Case{tile, QStringLiteral("The windows already stand tiled horizontally")}}) {
+        SCOPED_TRACE(c.path.join(u'>').toStdString());
+        ASSERT_TRUE(m_demo.Choose(c.path));
+        CDemoTerminal::PumpFor(50);
+        QAction* item = ShownAction(m_demo, c.path);
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_EQ(item->toolTip(), c.reason);
+        EXPECT_EQ(item->statusTip(), c.reason);
+        const QStringList other = c.path == cascade ? tile : cascade;
+        EXPECT_TRUE(ShownAction(m_demo, other)->isEnabled()) << other.join(u'>').toStdString();
+    }
+
+    // A window the trader moves makes Cascade move something again, and the
+    // item says what it does once more.
+    ASSERT_TRUE(m_demo.Choose(cascade));
+    CDemoTerminal::PumpFor(50);
+    EXPECT_FALSE(ShownAction(m_demo, cascade)->isEnabled());
+    trades->move(trades->pos() + QPoint(37, 23));
+    EXPECT_TRUE(ShownAction(m_demo, cascade)->isEnabled());
+    EXPECT_EQ(cascadeItem->statusTip(), plainTip);
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/window-menu-arrangements"));
+}
+
+TEST_F(MainWindow, RefreshAllIsGreyedWithoutAStructureWindowToRefresh)
+{
+    QAction* refresh = ShownAction(m_demo, {QStringLiteral("View"), QStringLiteral("Refresh All")});
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("No structure window is open"));
+    EXPECT_EQ(refresh->statusTip(), QStringLiteral("No structure window is open"));
+}

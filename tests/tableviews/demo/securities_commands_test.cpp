@@ -247,6 +247,69 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     EXPECT_TRUE(m_demo.Exit());
 }
 
+// The info list below the Securities window: "Display Selected Items" and
+// "Display Hot Items" change what it shows even when nothing fills it, as
+// the empty list says what would.
+TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
+{
+    CChildFrame* frame = TableWindow(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    frame->showMaximized();
+    CMteView& view = *frame->View();
+    auto* pane = qobject_cast<CChartView2*>(frame->ChartPane());
+    ASSERT_NE(pane, nullptr);
+    CChart& chart = pane->Chart();
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(view, QStringLiteral("BRVK")) >= 0; }));
+    ASSERT_EQ(chart.m_nPaneMode, 1);
+    view.List()->selectionModel()->clearSelection();
+    // The list follows the table as a switch is turned (here off and on).
+    ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
+    ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
+    // Here the switches are live, and Info Pane, being shown, is greyed.
+    EXPECT_TRUE(pane->Commands().State(kCmdDisplaySelected).enabled);
+    EXPECT_TRUE(pane->Commands().State(kCmdDisplayHot).enabled);
+    EXPECT_FALSE(pane->Commands().State(kCmdInfoPane).enabled);
+
+    struct Step {
+        int toggle;       // the switch the step turns, 0 for none
+        const char* says; // what the empty list says then
+    };
+    const Step steps[] = {
+        {0, "Select securities in the table above to see their details here."},
+        {kCmdDisplayHot, "Select securities in the table above, or mark them hot, to see their details here."},
+        {kCmdDisplaySelected, "No security of the table above is hot: hot securities are listed here."},
+        {kCmdDisplayHot, "Display Selected Items and Display Hot Items are off: this pane lists no securities."},
+        {kCmdDisplaySelected, "Select securities in the table above to see their details here."},
+    };
+    QImage before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.says);
+        if (step.toggle) {
+            ASSERT_TRUE(pane->Commands().Execute(step.toggle));
+        }
+        EXPECT_TRUE(chart.m_infoSecurities.empty());
+        EXPECT_EQ(chart.m_strEmptyInfo, QString::fromLatin1(step.says));
+        const QImage picture = chart.grab().toImage();
+        if (step.toggle) {
+            EXPECT_NE(picture, before) << "the switch changed what the pane shows";
+        }
+        before = picture;
+    }
+    Shot(frame, QStringLiteral("info_list_empty"));
+
+    // A selected security takes the hint's place with its card.
+    const int row = RowOf(view, QStringLiteral("BRVK"));
+    view.List()->selectionModel()->select(view.List()->model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pane->Commands().Execute(kCmdDisplaySelected);
+    pane->Commands().Execute(kCmdDisplaySelected);
+    ASSERT_EQ(chart.m_infoSecurities.size(), 1u);
+    EXPECT_EQ(chart.m_infoSecurities[0].SECCODE.trimmed(), QStringLiteral("BRVK"));
+    EXPECT_NE(chart.grab().toImage(), before);
+    Shot(frame, QStringLiteral("info_list_selected"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
 // --- Convert Data of All Trades ------------------------------------------------------------------------------------
 
 TEST_F(TableCommands, ConvertDataOfTheFilteredSecurityWritesItsBars)
