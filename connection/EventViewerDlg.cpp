@@ -157,6 +157,15 @@ int CEventListModel::RowOf(CLEventEx* record) const
     return tail == m_tail.end() ? -1 : int(m_rows->size() + size_t(tail - m_tail.begin()));
 }
 
+std::vector<CLEventEx*> CEventListModel::HeldRecords(const QModelIndexList& held) const
+{
+    std::vector<CLEventEx*> records;
+    records.reserve(size_t(held.size()));
+    for (const QModelIndex& index : held)
+        records.push_back(RecordAt(index.row()));
+    return records;
+}
+
 void CEventListModel::SetSort(int column, bool ascending)
 {
     Order order;
@@ -164,10 +173,7 @@ void CEventListModel::SetSort(int column, bool ascending)
     order.ascending = ascending;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    std::vector<CLEventEx*> held;
-    held.reserve(size_t(from.size()));
-    for (const QModelIndex& index : from)
-        held.push_back(RecordAt(index.row()));
+    const std::vector<CLEventEx*> held = HeldRecords(from);
     auto rows = std::make_unique<Index>(order);
     for (CLEventEx* record : *m_rows)
         rows->insert(record);
@@ -231,10 +237,7 @@ int CEventListModel::InsertBatch(const std::vector<CLEventEx*>& records, size_t 
     std::vector<CLEventEx*> leavers(m_arrival.begin(), m_arrival.begin() + std::ptrdiff_t(gone));
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
-    std::vector<CLEventEx*> held;
-    held.reserve(size_t(from.size()));
-    for (const QModelIndex& index : from)
-        held.push_back(RecordAt(index.row()));
+    const std::vector<CLEventEx*> held = HeldRecords(from);
     for (CLEventEx* record : leavers)
         m_rows->erase(record);
     for (CLEventEx* record : m_tail)

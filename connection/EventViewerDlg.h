@@ -69,6 +69,9 @@ private:
     using Index = __gnu_pbds::tree<CLEventEx*, __gnu_pbds::null_type, Order, __gnu_pbds::rb_tree_tag,
                                    __gnu_pbds::tree_order_statistics_node_update>;
 
+    // The records the views hold indexes to, before a re-layout moves them.
+    std::vector<CLEventEx*> HeldRecords(const QModelIndexList& held) const;
+
     Order m_order;
     std::unique_ptr<Index> m_rows;
     std::deque<CLEventEx*> m_arrival;   // the records shown, oldest first

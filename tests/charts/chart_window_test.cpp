@@ -3,6 +3,7 @@
 // display settings in the "Charts2" tree.
 #include "support/ChartTest.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/EventLogTail.h"
 
 #include "app/ChildFrames.h"
 #include "app/VormlinkApp.h"
@@ -564,19 +565,10 @@ TEST_F(ChartWindow, PagesGraphsAndIndicatorsComeBackWithTheChart)
 
 namespace {
 
-qsizetype ChartLogCount()
-{
-    QMutexLocker lock(&EventListLock);
-    return qsizetype(EventList.size());
-}
-
+// The client log's texts since `from`, one a line.
 QString ChartLogSince(qsizetype from)
 {
-    QMutexLocker lock(&EventListLock);
-    QStringList out;
-    for (size_t i = size_t(from); i < EventList.size(); ++i)
-        out << EventList[i]->EVENT;
-    return out.join(QLatin1Char('\n'));
+    return testlog::EventsSince(from).join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -599,7 +591,7 @@ TEST_F(ChartWindow, StoredPagesAreReadWithinBounds)
     m_profile->WriteProfileInt(page, QStringLiteral("NavigatorX"), -2000000000);
     m_profile->WriteProfileInt(page, QStringLiteral("NavigatorWidth"), 3);
     m_profile->WriteProfileInt(page, QStringLiteral("NavigatorHeight"), 2000000000);
-    const qsizetype logged = ChartLogCount();
+    const qsizetype logged = testlog::EventCount();
     CChart chart;
     chart.m_strName = QStringLiteral("Chart7");
     ASSERT_TRUE(chart.LoadPages());
@@ -672,7 +664,7 @@ TEST_F(ChartWindow, DamagedPagesLoadABoundedNumberOfGraphsAndIndicators)
                 m_profile->WriteProfileInt(graph + QStringLiteral("\\Indicator%1").arg(k), QStringLiteral("Kind"), IK_MA);
         }
     }
-    const qsizetype before = ChartLogCount();
+    const qsizetype before = testlog::EventCount();
     CChart chart;
     chart.m_strName = QStringLiteral("Chart9");
     ASSERT_TRUE(chart.LoadPages());
@@ -714,7 +706,7 @@ TEST_F(ChartWindow, StoredIndicatorParametersOutOfRangeKeepTheKindsOwn)
         m_profile->WriteProfileBinary(section, QStringLiteral("Params"),
                                       QByteArray(reinterpret_cast<const char*>(&params), sizeof params));
     }
-    const qsizetype before = ChartLogCount();
+    const qsizetype before = testlog::EventCount();
     CChart chart;
     chart.m_strName = QStringLiteral("Chart10");
     ASSERT_TRUE(chart.LoadPages());

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Settlement.h"
+#include "tests/support/EventLogTail.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -118,25 +119,6 @@ TEST(OrderLoad, StopOrdersKeepTheirQuantityAndEndTimeAndCcpBoardsTheirTransactio
     EXPECT_EQ(cancelsItsBalance.entry.hidden, 0);
 }
 
-namespace {
-
-qsizetype OrderLogCount()
-{
-    QMutexLocker lock(&EventListLock);
-    return qsizetype(EventList.size());
-}
-
-QStringList OrderLogSince(qsizetype from)
-{
-    QMutexLocker lock(&EventListLock);
-    QStringList out;
-    for (size_t i = size_t(from); i < EventList.size(); ++i)
-        out << EventList[i]->EVENT;
-    return out;
-}
-
-} // namespace
-
 // An ORDERS row with an end time near the top of the 64-bit range, after a
 // login whose zero time lies in the year 9999 (the order window's clock
 // difference then is about -2.5e11 s): the end times are no times, shown
@@ -153,12 +135,12 @@ TEST(OrderLoad, EndTimesOffTheCalendarAreShownAsNoneWithALogLine)
         CLOrder order = PartlyFilledSell();
         order.ORDERENDTIME = end;
         order.Terms().ENDTIME = end;
-        const qsizetype before = OrderLogCount();
+        const qsizetype before = testlog::EventCount();
         const LoadedOrder l = LoadOrderEntry(order, false, false, session, 1267772400);
         EXPECT_FALSE(l.entry.orderEndOn);
         EXPECT_FALSE(l.entry.stopEndOn);
         EXPECT_EQ(l.entry.orderEndDate, QDate(2010, 3, 5)) << "today, as for an order without an end time";
-        const QStringList logged = OrderLogSince(before);
+        const QStringList logged = testlog::EventsSince(before);
         ASSERT_EQ(logged.size(), 2) << logged.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(logged[0].contains(QLatin1String("ORDERENDTIME"))) << logged[0].toStdString();
         EXPECT_TRUE(logged[1].contains(QLatin1String("ENDTIME"))) << logged[1].toStdString();
@@ -198,7 +180,7 @@ TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const int before = session.m_nServerTimeOffset;
-        const qsizetype events = OrderLogCount();
+        const qsizetype events = testlog::EventCount();
         row->TIME = c.server;
         session.UpdateServerTimeOffset();
         if (c.kept) {
@@ -206,7 +188,7 @@ TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCal
         } else {
             EXPECT_NE(session.m_nServerTimeOffset, before);
         }
-        EXPECT_EQ(OrderLogCount() > events, c.logged) << OrderLogSince(events).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(testlog::EventCount() > events, c.logged) << testlog::EventsSince(events).join(QLatin1Char('|')).toStdString();
         session.UpdateServerTime();
         const TableTimeSettings settings = session.TimeSettings();
         for (const TimeValue t : {TimeValue(now), kMax, kMax - 86400, kLastCalendarTime, kFirstCalendarTime}) {

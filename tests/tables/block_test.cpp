@@ -5,6 +5,7 @@
 #include "support/RowTesting.h"
 
 #include "core/EventList.h"
+#include "tests/support/EventLogTail.h"
 #include "core/iface/MicexIface.h"
 #include "tables/TableList.h"
 #include "tables/rows/AccountRows.h"
@@ -441,21 +442,8 @@ TEST_F(Replica, MalformedBlocksNeverReadOutOfBounds)
 
 namespace {
 
-qsizetype EventCount()
-{
-    QMutexLocker lock(&EventListLock);
-    return qsizetype(EventList.size());
-}
-
-// The event texts made since `from`.
-QStringList EventsSince(qsizetype from)
-{
-    QMutexLocker lock(&EventListLock);
-    QStringList out;
-    for (size_t i = size_t(from); i < EventList.size(); ++i)
-        out << EventList[i]->EVENT;
-    return out;
-}
+using testlog::EventCount;
+using testlog::EventsSince;
 
 } // namespace
 
