@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -796,6 +797,22 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // A second close request while the first runs is ignored.
     if (m_bClosing) {
         event->ignore();
+        return;
+    }
+    // A close while a dialog of this window runs (a new session or a
+    // disconnection closes the slot's windows under an order dialog and the
+    // box its OK opened): deleting the window now would delete the dialogs
+    // under their handlers. They are cancelled, innermost first, and the
+    // window closes once their handlers have returned.
+    QList<QDialog*> running;
+    for (QDialog* dialog : findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->isModal())
+            running.append(dialog);
+    if (!running.isEmpty()) {
+        for (auto it = running.rbegin(); it != running.rend(); ++it)
+            (*it)->reject();
+        event->ignore();
+        QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
     m_bClosing = true;
