@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 using namespace MsDialogIds;
@@ -351,8 +352,9 @@ CNewMsSecurityDlg::CNewMsSecurityDlg(int slot, QWidget* parent) : CResizableDial
         UpdateControls();
     });
     connect(m_pSpin, &CStepUpDown::Stepped, this, [this](int delta) {
-        const int value = LeadingNumber(m_pInterval->text()) + delta;
-        m_pInterval->setText(value < 0 ? QStringLiteral("0") : QString::number(value));
+        // A step past either end of the field's range stays at that end.
+        const qint64 value = qint64(LeadingNumber(m_pInterval->text())) + delta;
+        m_pInterval->setText(QString::number(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())));
         UpdateControls();
     });
     connect(m_pBoard, &QComboBox::currentIndexChanged, this, &CNewMsSecurityDlg::OnBoardChange);

@@ -264,6 +264,11 @@ TEST_F(NewSecurity, SpinAndFieldBoxesKeepTheirRules)
     EXPECT_EQ(interval->text(), QStringLiteral("0"));
     spin->Step(-1);
     EXPECT_EQ(interval->text(), QStringLiteral("0")) << "never below 0";
+    interval->setText(QStringLiteral("2147483647"));
+    spin->Step(1);
+    EXPECT_EQ(interval->text(), QStringLiteral("2147483647")) << "a step past the largest interval keeps it";
+    spin->Step(std::numeric_limits<int>::min());
+    EXPECT_EQ(interval->text(), QStringLiteral("0"));
     EXPECT_EQ(Headings(), (QStringList{"Date", "Time", "Close", "Volume"})) << "ticks";
     spin->Step(15);
     EXPECT_EQ(interval->text(), QStringLiteral("15"));
