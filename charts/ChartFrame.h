@@ -37,6 +37,8 @@ public:
     SlotViewKind ViewKind() const override { return SlotViewKind::RealTimeChart; }
     void NotifyChart(ChartNotice notice, int slot) override;
     bool ViewPrintCommand(int id, bool run, bool* enabled) override;
+    // The chart and its pages, unless the window is deleted for good.
+    void SaveWindowState() override;
 
 private:
     CChartView2* m_pView = nullptr;
