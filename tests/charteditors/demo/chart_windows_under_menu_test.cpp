@@ -114,6 +114,18 @@ protected:
         return shown;
     }
 
+    // The chart's row of "Chart Windows" selected alone; its row, or -1.
+    static int SelectChart(COpenChartDlg& d, const QString& name)
+    {
+        for (size_t i = 0; i < d.Entries().size(); ++i)
+            if (d.Entries()[i].name == name) {
+                d.List()->selectionModel()->select(d.List()->model()->index(int(i), 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return int(i);
+            }
+        return -1;
+    }
+
     static QStringList ListTexts(CListCtrlEx* list)
     {
         QStringList texts;
@@ -147,14 +159,9 @@ TEST_P(ChartWindowsUnderMenu, TheWindowEndsAndTheEditorListsWhatIsLeft)
         editorBefore = ListTexts(editor.Controls().list);
         Shot(&editor, QStringLiteral("under_menu_editor_before_") + tag);
         WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-            int row = -1;
-            for (size_t i = 0; i < d.Entries().size(); ++i)
-                if (d.Entries()[i].name == kCaption)
-                    row = int(i);
+            const int row = SelectChart(d, kCaption);
             ASSERT_GE(row, 0);
             EXPECT_TRUE(d.Entries()[size_t(row)].opened);
-            d.List()->selectionModel()->select(d.List()->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             if (path.ending == Ending::CloseWindows) {
                 DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
             } else {
@@ -267,13 +274,7 @@ TEST_P(PreviewUnderChartWindows, TheWindowGoesOnceThePreviewHasReturned)
         if (previewCancelled)
             p.reject();   // hidden; its exec returns on the next turn of the loop
         WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-            int row = -1;
-            for (size_t i = 0; i < d.Entries().size(); ++i)
-                if (d.Entries()[i].name == kCaption)
-                    row = int(i);
-            ASSERT_GE(row, 0);
-            d.List()->selectionModel()->select(d.List()->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ASSERT_GE(SelectChart(d, kCaption), 0);
             DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
             for (const COpenChartDlg::Entry& e : d.Entries())
                 if (e.name == kCaption)
@@ -298,10 +299,7 @@ TEST_P(PreviewUnderChartWindows, TheWindowGoesOnceThePreviewHasReturned)
     // Saved, and opened again from "Chart Windows".
     EXPECT_TRUE(AppProfile()->HasEntry(CVormlinkApp::GetChartKey(kCaption), QStringLiteral("Caption")));
     WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-        for (size_t i = 0; i < d.Entries().size(); ++i)
-            if (d.Entries()[i].name == kCaption)
-                d.List()->selectionModel()->select(d.List()->model()->index(int(i), 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EXPECT_GE(SelectChart(d, kCaption), 0);
         DialogCtl<QPushButton>(d, 1)->click();   // OK opens the selected chart
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
