@@ -122,13 +122,14 @@ void BM_PaintTenThousandBarsWithFiveIndicators(benchmark::State& state)
     CPlot& plot = chart.view->m_plot;
     plot.resize(1600, 900);
     QImage image(plot.size(), QImage::Format_RGB32);
+    // Through the widget's paint handler, as the screen has it: a direct
+    // Draw keeps the insets of the one before and paints a window that
+    // shrinks by eight pixels a side each time (after a hundred paints
+    // next to nothing).
+    plot.render(&image);
     FrameClock clock;
-    for (auto _ : state) {
-        clock.Time([&] {
-            QPainter painter(&image);
-            plot.Draw(&painter);
-        });
-    }
+    for (auto _ : state)
+        clock.Time([&] { plot.render(&image); });
     clock.Report(state);
     state.counters["bars"] = double(plot.m_series[0].m_nBarCount);
 }
