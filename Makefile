@@ -41,11 +41,16 @@ test: deps
 # processes, their memory and their writes; LOAD=both for the two): the
 # outcome of no test may depend on how busy the machine is.
 LOAD ?= cpu
+# Run from the optimised build before the load and under it (BENCH=0 skips them).
+STRESS_BENCHES := vl_bench_trading_day vl_bench_historychart_indicators vl_bench_tablewindow vl_bench_dbus_automation
 test-stress: deps
 	@bash scripts/install-deps.sh stress
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
-	@LOAD=$(LOAD) bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
+	@# The benchmarks the script runs quiet and under the load, optimised.
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF -DVL_BENCH=ON >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target $(STRESS_BENCHES)
+	@LOAD=$(LOAD) BENCH_DIR=$(RUN_DIR) bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
 
 # The terminal against the local gateway's demo market and the local history
 # server, with a demo profile and data folder of its own under build/demo
