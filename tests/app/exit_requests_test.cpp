@@ -6,12 +6,17 @@
 
 #include "app/ExitRequests.h"
 #include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,51 @@ TEST_P(ExitRequests, TheSlotsCloseAndThePlacementIsWrittenEvenWhileTheExitIsLock
 
     App().ExitInstance();
     m_bStopped = true;
+}
+
+// A slot message's receiver, as the relay takes them.
+class MessageReceiver : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (SlotMessageEvent* message = SlotMessageEvent::From(this, e)) {
+            values.push_back(message->Value());
+            return true;
+        }
+        return QObject::event(e);
+    }
+    std::vector<int64_t> values;
+};
+
+class ExitRequestsAndWorkers : public CShellFixture {};
+
+TEST_F(ExitRequestsAndWorkers, MessagesPostedByAWorkerPassTheFilterWhileItGoesOn)
+{
+    // The filter sees every event of the application before its receiver,
+    // also the messages a worker posts while it goes on posting: it must not
+    // read one before it is taken over from the worker that made it.
+    ASSERT_TRUE(Start());
+    CExitRequests requests(App());
+    MessageReceiver receiver;
+    constexpr int kMessages = 200;
+    std::atomic<bool> firstArrived{false};
+    std::thread worker([&] {
+        PostSlotMessage(&receiver, WM_SLOT_ICON, 0, 0);
+        const QDeadlineTimer deadline(testwait::kHangMs);
+        while (!firstArrived.load() && !deadline.hasExpired())
+            std::this_thread::yield();
+        for (int i = 1; i < kMessages; ++i)
+            PostSlotMessage(&receiver, WM_SLOT_ICON, 0, i);
+    });
+    const bool first = PumpUntil([&] { return !receiver.values.empty(); });
+    firstArrived.store(true);
+    const bool all = PumpUntil([&] { return receiver.values.size() == size_t(kMessages); });
+    worker.join();
+    ASSERT_TRUE(first && all) << receiver.values.size() << " messages arrived";
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(receiver.values[size_t(i)], i);
+    // Nothing the filter did ended the terminal.
+    EXPECT_FALSE(Frame().IsClosed());
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitAndSigterm, ExitRequests,
