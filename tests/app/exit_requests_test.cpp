@@ -6,16 +6,13 @@
 
 #include "app/ExitRequests.h"
 #include "session/RequestSocket.h"
-#include "session/SlotMessages.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/WorkerMessages.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 
-#include <atomic>
 #include <csignal>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -74,20 +71,6 @@ TEST_P(ExitRequests, TheSlotsCloseAndThePlacementIsWrittenEvenWhileTheExitIsLock
     m_bStopped = true;
 }
 
-// A slot message's receiver, as the relay takes them.
-class MessageReceiver : public QObject {
-public:
-    bool event(QEvent* e) override
-    {
-        if (SlotMessageEvent* message = SlotMessageEvent::From(this, e)) {
-            values.push_back(message->Value());
-            return true;
-        }
-        return QObject::event(e);
-    }
-    std::vector<int64_t> values;
-};
-
 class ExitRequestsAndWorkers : public CShellFixture {};
 
 TEST_F(ExitRequestsAndWorkers, MessagesPostedByAWorkerPassTheFilterWhileItGoesOn)
@@ -97,24 +80,11 @@ TEST_F(ExitRequestsAndWorkers, MessagesPostedByAWorkerPassTheFilterWhileItGoesOn
     // read one before it is taken over from the worker that made it.
     ASSERT_TRUE(Start());
     CExitRequests requests(App());
-    MessageReceiver receiver;
     constexpr int kMessages = 200;
-    std::atomic<bool> firstArrived{false};
-    std::thread worker([&] {
-        PostSlotMessage(&receiver, WM_SLOT_ICON, 0, 0);
-        const QDeadlineTimer deadline(testwait::kHangMs);
-        while (!firstArrived.load() && !deadline.hasExpired())
-            std::this_thread::yield();
-        for (int i = 1; i < kMessages; ++i)
-            PostSlotMessage(&receiver, WM_SLOT_ICON, 0, i);
-    });
-    const bool first = PumpUntil([&] { return !receiver.values.empty(); });
-    firstArrived.store(true);
-    const bool all = PumpUntil([&] { return receiver.values.size() == size_t(kMessages); });
-    worker.join();
-    ASSERT_TRUE(first && all) << receiver.values.size() << " messages arrived";
+    const std::vector<int64_t> values = testwait::ValuesAWorkerPosted(kMessages);
+    ASSERT_EQ(values.size(), size_t(kMessages));
     for (int i = 0; i < kMessages; ++i)
-        EXPECT_EQ(receiver.values[size_t(i)], i);
+        EXPECT_EQ(values[size_t(i)], i);
     // Nothing the filter did ended the terminal.
     EXPECT_FALSE(Frame().IsClosed());
 }
