@@ -1278,6 +1278,7 @@ void CMteView::ApplyFontOptions(const QByteArray& logFont, bool useSystemFont)
 
 void CMteView::OnSelectionChanged()
 {
+    emit CommandStatesChanged();
     if (!m_pReplica)
         return;
     if (OneOf(m_strTable, {"BCMESSAGES", "NEWS"}) && m_nNewestRow >= 0 && GetSelectedCount() > 0) {
