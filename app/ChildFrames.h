@@ -89,6 +89,10 @@ public:
     // The active view is a real-time chart: a chart window's own, or a chart
     // pane of a table window.
     virtual bool HasActiveChart() const { return ViewKind() == SlotViewKind::RealTimeChart; }
+    // Brings the states of the window's own buttons up to date, as the main
+    // window does with its commands after each of them: a session closed or
+    // a lock changes what they may do.
+    virtual void UpdateCommandStates() {}
     // Renews the title of the view. A table view renews it on the
     // data-loaded notice, which is what the default hands it.
     virtual void UpdateViewTitle();
