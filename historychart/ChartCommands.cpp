@@ -204,6 +204,11 @@ void CChartView::BuildCommandTable()
             if (flag == &CPlotPane::m_bGradientFill) {
                 const QString why = FillShowsNothingReason(m_plot, m_plot.GetPane(m_nCurrentPane));
                 s.GreyIf(!why.isEmpty(), why);
+            } else {
+                // A grid is drawn along the value axis of prices: without
+                // them, or without a pane to turn it in, nothing would change.
+                s.GreyIf(!m_plot.GetPane(m_nCurrentPane), QStringLiteral("Click in a pane first"));
+                s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to draw a grid over yet"));
             }
         });
     }

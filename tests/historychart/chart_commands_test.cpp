@@ -63,7 +63,7 @@ TEST_F(ChartCommands, UpdateRulesFollowTheViewsState)
              v.m_plot.m_panes[0].m_bAutoScaleY = true;
          },
          37010, true, 1},
-        {"grid without a pane", [](CChartView& v) { v.m_nCurrentPane = -1; }, 37032, true, -1},
+        {"grid without a pane", [](CChartView& v) { v.m_nCurrentPane = -1; }, 37032, false, -1},
         {"delete the price pane", [](CChartView& v) { v.m_nCurrentPane = 0; }, 37148, false, -1},
         {"delete another pane", [](CChartView& v) { v.m_nCurrentPane = 1; }, 37148, true, -1},
         {"decrease at the shortest period", [](CChartView& v) { v.m_nCompression = -2; }, 37112, false, -1},
@@ -113,6 +113,55 @@ TEST_F(ChartCommands, GridWithoutACurrentPaneDoesNothing)
     m_view->m_nCurrentPane = 0;
     Run(37032);
     EXPECT_NE(m_view->m_plot.m_panes[0].m_bGrid, before[0]);
+}
+
+// Grid and Minor Grid are enabled exactly where turning them over changes
+// the picture; without a pane to turn them in or prices to draw them along
+// they are greyed and say why.
+TEST_F(ChartCommands, GridsAreEnabledWhereTheyChangeThePictureElseSayWhy)
+{
+    CPlot& plot = m_view->m_plot;
+    CPlotPane& pane = plot.m_panes[0];
+    ASSERT_TRUE(plot.m_series[0].HasPoints());
+    struct Case {
+        const char* what;
+        int id;
+        int currentPane;
+        bool prices;
+        const char* reason;   // "": enabled
+    };
+    // The cases without prices come last: the prices do not come back.
+    const std::vector<Case> cases = {
+        {"grid in the price pane", 37032, 0, true, ""},
+        {"minor grid in the price pane", 37033, 0, true, ""},
+        {"grid without a pane", 37032, -1, true, "Click in a pane first"},
+        {"minor grid without a pane", 37033, -1, true, "Click in a pane first"},
+        {"grid without prices", 37032, 0, false, "No prices to draw a grid over yet"},
+        {"minor grid without prices", 37033, 0, false, "No prices to draw a grid over yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool CPlotPane::*flag = c.id == 37032 ? &CPlotPane::m_bGrid : &CPlotPane::m_bMinorGrid;
+        m_view->m_nCurrentPane = c.currentPane;
+        if (!c.prices)
+            plot.m_series[0].Clear();
+        const CmdState s = State(c.id);
+        const bool enabled = QString::fromLatin1(c.reason).isEmpty();
+        EXPECT_EQ(s.enabled, enabled);
+        EXPECT_EQ(s.reason, QString::fromLatin1(c.reason));
+        // What the trader would see: the price pane's grid turned over by
+        // hand changes the picture exactly where the command is enabled.
+        if (c.currentPane >= 0) {
+            const QImage before = plot.grab().toImage();
+            pane.*flag = !(pane.*flag);
+            const QImage after = plot.grab().toImage();
+            pane.*flag = !(pane.*flag);
+            EXPECT_EQ(before != after, enabled);
+        }
+        const bool was = pane.*flag;
+        EXPECT_EQ(Run(c.id), enabled);
+        EXPECT_EQ(pane.*flag != was, enabled);
+    }
 }
 
 // Gradient Fill is enabled exactly where turning it over changes the picture:
