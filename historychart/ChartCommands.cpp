@@ -232,9 +232,12 @@ void CChartView::BuildCommandTable()
     });
     // Without a slot the rule sets nothing: the command stays enabled.
     t.Add(37048, [this] { OnCurrentDateOnly(); }, [this](CmdState& s) {
-        if (Slot()) {
+        if (const CRequestSocket* slot = Slot()) {
             s.Enable(true);
             s.SetCheck(m_bShowCurrentDateOnly != 0);
+            // Turned over, it would hide or show nothing.
+            s.GreyIf(m_nTradesOfOtherDates == 0, QStringLiteral("No trades outside the current date to hide or show"));
+            s.GreyIf(slot->m_bCurrentDateOnly, QStringLiteral("The session shows trades of the current date only"));
         }
     });
     for (int m = 0; m < 12; ++m) {
