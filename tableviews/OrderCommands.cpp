@@ -768,22 +768,15 @@ const CShellRegistrar registrar([] {
         RegisterViewCommandReason(id, addReason);
     for (int id : {int(kAddStopBuy), int(kAddStopSell)})
         RegisterViewCommandReason(id, sessionReason);
-    RegisterViewCommandReason(kChangeOrder, [sessionReason](CMteView& v) -> QString {
-        if (QString why = sessionReason(v); !why.isEmpty())
-            return why;
-        const CLOrder* o = Is(v.TableName(), "ORDERS") ? SelectedOrder(v) : nullptr;
-        if (!o || o->STATUS != QLatin1String("O"))
-            return QStringLiteral("Select one active order first");
-        return QStringLiteral("The order was placed under another client code");
-    });
-    RegisterViewCommandReason(kRemoveOneOrder, [sessionReason](CMteView& v) -> QString {
-        if (QString why = sessionReason(v); !why.isEmpty())
-            return why;
-        const CLOrder* o = Is(v.TableName(), "ORDERS") ? SelectedOrder(v) : nullptr;
-        if (!o || o->STATUS != QLatin1String("O"))
-            return QStringLiteral("Select one active order first");
-        return QStringLiteral("The order was placed under another client code");
-    });
+    for (int id : {int(kChangeOrder), int(kRemoveOneOrder)})
+        RegisterViewCommandReason(id, [sessionReason](CMteView& v) -> QString {
+            if (QString why = sessionReason(v); !why.isEmpty())
+                return why;
+            const CLOrder* o = Is(v.TableName(), "ORDERS") ? SelectedOrder(v) : nullptr;
+            if (!o || o->STATUS != QLatin1String("O"))
+                return QStringLiteral("Select one active order first");
+            return QStringLiteral("The order was placed under another client code");
+        });
     RegisterViewCommandReason(kChangeStopOrder, [sessionReason](CMteView& v) -> QString {
         if (QString why = sessionReason(v); !why.isEmpty())
             return why;
