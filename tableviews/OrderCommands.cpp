@@ -2,6 +2,7 @@
 
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
+#include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
@@ -327,6 +328,10 @@ void RunOrderWindow(CRequestSocket& s, QWidget* owner, const std::function<void(
     context.sender = &sender;
     COrderDlg1 dialog(context, owner);
     prepare(dialog);
+    // The dialog lives on this stack: a window of its owner ended meanwhile
+    // (a new session closing the slot's windows just as its Cancel hides it)
+    // goes once it has returned.
+    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
@@ -337,6 +342,7 @@ void RunDealWindow(CRequestSocket& s, QWidget* owner, const std::function<void(C
     context.sender = &sender;
     COrderDlg2 dialog(context, owner);
     prepare(dialog);
+    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
