@@ -92,7 +92,7 @@ public:
     // Brings the states of the window's own buttons up to date, as the main
     // window does with its commands after each of them: a session closed or
     // a lock changes what they may do.
-    virtual void UpdateCommandStates() {}
+    virtual void UpdateCommandStates() = 0;
     // Renews the title of the view. A table view renews it on the
     // data-loaded notice, which is what the default hands it.
     virtual void UpdateViewTitle();
