@@ -168,10 +168,15 @@ void CChartView::BuildCommandTable()
         s.Enable(pane != nullptr);
         s.SetCheck(pane && pane->m_bAutoScaleY);
     });
-    t.Add(37011, [this] { OnZoomIn(); },
-          [this](CmdState& s) { s.Enable(m_nScaleX >= -1 && !m_plot.m_bAutoScaleX); });
-    t.Add(37012, [this] { OnZoomOut(); },
-          [this](CmdState& s) { s.Enable(m_nScaleX <= 8 && !m_plot.m_bAutoScaleX); });
+    // Without prices every zoom draws the same empty chart.
+    t.Add(37011, [this] { OnZoomIn(); }, [this](CmdState& s) {
+        s.Enable(m_nScaleX >= -1 && !m_plot.m_bAutoScaleX);
+        s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to zoom yet"));
+    });
+    t.Add(37012, [this] { OnZoomOut(); }, [this](CmdState& s) {
+        s.Enable(m_nScaleX <= 8 && !m_plot.m_bAutoScaleX);
+        s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to zoom yet"));
+    });
     t.Add(37016, [this] { OnDataPoints(); }, [this](CmdState& s) {
         const bool valid = m_nSelectedSeries >= 0 && m_nSelectedSeries < CPlot::kSlots;
         s.Enable(valid);

@@ -164,6 +164,53 @@ TEST_F(ChartCommands, GridsAreEnabledWhereTheyChangeThePictureElseSayWhy)
     }
 }
 
+// Zoom In and Zoom Out horizontally are enabled where a step of the zoom
+// changes the picture; a chart without prices draws the same at every zoom,
+// so there they are greyed and say why.
+TEST_F(ChartCommands, ZoomsAreEnabledWhereTheyChangeThePictureElseSayWhy)
+{
+    CPlot& plot = m_view->m_plot;
+    plot.m_bAutoScaleX = false;
+    m_view->m_nScaleX = 3;
+    struct Case {
+        const char* what;
+        int id;
+        int bars;   // -1: as written
+        const char* reason;
+    };
+    // The cases without prices come last: the prices do not come back.
+    const std::vector<Case> cases = {
+        {"zoom in", 37011, -1, ""},
+        {"zoom out", 37012, -1, ""},
+        {"zoom in on one bar", 37011, 1, ""},
+        {"zoom out on one bar", 37012, 1, ""},
+        {"zoom in without prices", 37011, 0, "No prices to zoom yet"},
+        {"zoom out without prices", 37012, 0, "No prices to zoom yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bars >= 0)
+            plot.m_series[0].m_nBarCount = std::min(plot.m_series[0].m_nBarCount, c.bars);
+        if (c.bars == 0)
+            plot.m_series[0].Clear();
+        plot.update();
+        const CmdState s = State(c.id);
+        const bool enabled = QString::fromLatin1(c.reason).isEmpty();
+        EXPECT_EQ(s.enabled, enabled);
+        EXPECT_EQ(s.reason, QString::fromLatin1(c.reason));
+        // A zoom step taken by hand changes the picture exactly where the
+        // command is enabled.
+        const int scale = m_view->m_nScaleX;
+        const QImage before = plot.grab().toImage();
+        m_view->SetScaleX(c.id == 37011 ? scale - 1 : scale + 1, true);
+        const QImage after = plot.grab().toImage();
+        m_view->SetScaleX(scale, true);
+        EXPECT_EQ(before != after, enabled);
+        EXPECT_EQ(Run(c.id), enabled);
+        m_view->SetScaleX(scale, true);
+    }
+}
+
 // Gradient Fill is enabled exactly where turning it over changes the picture:
 // the band around a base value under prices, or the automatic grid colours a
 // shown grid takes from the fill; elsewhere it is greyed and says why.

@@ -822,6 +822,21 @@ bool CWalker::DoPopup(const QString& item)
     if (!menu || item == QLatin1String("<escape>")) {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        // The context click's command is named by what is chosen, not by
+        // the menus left on the way: an escaped submenu leaves its parent
+        // open under the parent's name; the menu itself escaped ran nothing.
+        if (!m_watches.empty() && m_watches.back().key.startsWith(QLatin1String("ctx: "))) {
+            QString& key = m_watches.back().key;
+            if (!qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                key.prepend(u'?');
+            } else {
+                if (key.endsWith(QLatin1String(" >")))
+                    key.chop(2);
+                if (const qsizetype cut = key.lastIndexOf(QLatin1String(" > ")); cut >= 0)
+                    key.truncate(cut);
+                key += QStringLiteral(" >");
+            }
+        }
         return true;
     }
     QAction* chosen = nullptr;
