@@ -243,10 +243,12 @@ fi
 
 echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log), history server on 127.0.0.1:$history_port."
 echo "Slot 00 connects at start as '$user': type the password '$password' into the connect dialog."
-if [ "$offset" -gt 0 ]; then
-    echo "The exchange's clock is $offset h east of this machine's (VL_CLOCK_OFFSET sets it); the status bar shows it."
-elif [ "$offset" -lt 0 ]; then
-    echo "The exchange's clock is ${offset#-} h west of this machine's (VL_CLOCK_OFFSET sets it); the status bar shows it."
+if [ "$offset" != 0 ] && [ "$offset" != -0 ]; then
+    side="east"
+    [ "$offset" -lt 0 ] && side="west"
+    echo "The exchange's clock is ${offset#-} h $side of this machine's (VL_CLOCK_OFFSET sets it): the status bar shows"
+    echo "its time, the tables and charts this machine's (File > Options..., Monitor, Time Zone \"Local Time\" shows"
+    echo "them on the exchange's clock too)."
 fi
 
 XDG_CONFIG_HOME="$config" VORMLINK_DATA_DIR="$data" "$terminal_bin" &
