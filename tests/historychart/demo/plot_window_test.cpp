@@ -28,6 +28,7 @@
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
+#include "tools/gateway/PastDays.h"
 
 #include <gtest/gtest.h>
 
@@ -562,8 +563,9 @@ TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
 // morning while the machine's clock is in the small hours, when the chart's
 // day (from 06:00 on) is still to begin by the machine's clock.
 INSTANTIATE_TEST_SUITE_P(Clocks, DemoChart,
+                         // At night the exchange's clock is the one `make run` takes then.
                          ::testing::Values(Clocks{6 * 60, 14, "East"}, Clocks{-7 * 60, 14, "West"},
-                                           Clocks{8 * 60, 2, "Night"}),
+                                           Clocks{gateway::SessionClockOffsetHours(2 * 60) * 60, 2, "Night"}),
                          [](const ::testing::TestParamInfo<Clocks>& info) { return std::string(info.param.name); });
 
 } // namespace
