@@ -45,7 +45,10 @@ user's own profile (default: vormlink/demo in \$XDG_DATA_HOME, which is
 
 Environment:
   VL_CLOCK_OFFSET=HOURS  the exchange's clock in whole hours east of this
-                         machine's (negative: west); 0 by default
+                         machine's (negative: west). Unset, the demo takes
+                         the hours that put the exchange inside its trading
+                         session (10:00 to 18:40 of its clock) at the time it
+                         starts: none in the machine's day, more at night
 HELP
     exit 0
     ;;
@@ -161,14 +164,24 @@ start_server() {
     exit 1
 }
 
-# The exchange's clock is this machine's, or VL_CLOCK_OFFSET=<hours> whole
-# hours east of it (negative: west), as exchanges stand from their traders:
-# the status bar's clock and the times of the trades then read alike (or
-# whole hours apart), never minutes.
-offset=${VL_CLOCK_OFFSET:-0}
+# The exchange's clock is VL_CLOCK_OFFSET=<hours> whole hours east of this
+# machine's (negative: west), as exchanges stand from their traders: the
+# status bar's clock and the times of the trades then read whole hours
+# apart, never minutes. Unset, the gateway names the hours that put its
+# exchange inside its trading session now (none in the machine's working
+# day), so that the demo started at night still shows a market trading;
+# both servers take the one answer.
+if [ -n "${VL_CLOCK_OFFSET:-}" ]; then
+    offset=$VL_CLOCK_OFFSET
+else
+    offset=$("$gateway_bin" --session-clock-offset) || {
+        echo "run-demo: $gateway_bin did not name the exchange's clock offset." >&2
+        exit 1
+    }
+fi
 offset=${offset#+}
 if ! [[ "$offset" =~ ^-?[0-9]{1,2}$ ]] || [ "${offset#-}" -gt 24 ]; then
-    echo "run-demo: VL_CLOCK_OFFSET='${VL_CLOCK_OFFSET:-}' is no whole number of hours from -24 to 24." >&2
+    echo "run-demo: ${VL_CLOCK_OFFSET:+VL_CLOCK_OFFSET=}'$offset' is no whole number of hours from -24 to 24." >&2
     exit 2
 fi
 clock=(--clock-offset "$offset")
@@ -230,6 +243,13 @@ fi
 
 echo "Demo gateway on 127.0.0.1:$port (log: $work/gateway.log), history server on 127.0.0.1:$history_port."
 echo "Slot 00 connects at start as '$user': type the password '$password' into the connect dialog."
+if [ "$offset" != 0 ] && [ "$offset" != -0 ]; then
+    side="east"
+    [ "$offset" -lt 0 ] && side="west"
+    echo "The exchange's clock is ${offset#-} h $side of this machine's (VL_CLOCK_OFFSET sets it): the status bar shows"
+    echo "its time, the tables and charts this machine's (File > Options..., Monitor, Time Zone \"Local Time\" shows"
+    echo "them on the exchange's clock too)."
+fi
 
 XDG_CONFIG_HOME="$config" VORMLINK_DATA_DIR="$data" "$terminal_bin" &
 terminal_pid=$!

@@ -4,6 +4,7 @@
 #include "tests/support/EventWait.h"
 
 #include "metastock/MsDatabase.h"
+#include "tools/gateway/PastDays.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTime>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -103,6 +105,22 @@ std::string StillRunning(const QString& pidsFile)
     return text.empty() ? std::string("none of the noted processes runs") : text;
 }
 
+// The clock offset a server was started with ("--clock-offset <hours>"),
+// "" without one.
+QString ClockOffsetOf(qint64 pid)
+{
+    const QStringList args = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split(u'\0');
+    const qsizetype at = args.indexOf(QStringLiteral("--clock-offset"));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// The hours the gateway names for this machine's clock now.
+int SessionOffsetNow()
+{
+    const QTime now = QTime::currentTime();
+    return gateway::SessionClockOffsetHours(now.hour() * 60 + now.minute());
+}
+
 QProcess* Launch(const QString& work, QProcessEnvironment env)
 {
     auto* script = new QProcess;
@@ -124,6 +142,8 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     QProcessEnvironment env = OffscreenEnvironment();
+    env.remove(QStringLiteral("VL_CLOCK_OFFSET"));
+    const int offsetBefore = SessionOffsetNow();
     std::unique_ptr<QProcess> script(Launch(work.path(), env));
     ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
 
@@ -139,11 +159,15 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     // The demo market opens with part of its day traded, for the charts.
     const QString gatewayLine = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(gateway));
     EXPECT_TRUE(gatewayLine.contains(QStringLiteral("--warmup-minutes")));
-    // Its clock is this machine's: the status bar and the trades read alike.
-    const QChar nul(u'\0');
-    EXPECT_TRUE(gatewayLine.contains(QStringLiteral("--clock-offset") + nul + u'0' + nul)) << gatewayLine.toStdString();
-    EXPECT_TRUE(ReadFile(QStringLiteral("/proc/%1/cmdline").arg(history))
-                    .contains(QStringLiteral("--clock-offset") + nul + u'0' + nul));
+    // Without VL_CLOCK_OFFSET the exchange's clock stands the hours the
+    // gateway names for the machine's clock as the launcher started, which
+    // put it inside its trading session (that choice at every hour is the
+    // gateway suite's); both servers keep the one clock.
+    const QString offset = ClockOffsetOf(gateway);
+    const int offsetAfter = SessionOffsetNow();
+    EXPECT_TRUE(offset == QString::number(offsetBefore) || offset == QString::number(offsetAfter))
+        << gatewayLine.toStdString() << " names no offset of " << offsetBefore << " or " << offsetAfter;
+    EXPECT_EQ(ClockOffsetOf(history), offset);
 
     const QString profile = ReadFile(work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini")));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
@@ -195,12 +219,16 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
     const QString profilePath = work.filePath(QStringLiteral("config/Brenvik Software/vormlink 2.0/Vormlink.ini"));
     const QString pidsFile = work.filePath(QStringLiteral("pids"));
     const QRegularExpression portLine(QStringLiteral(R"(00\\RemotePort=(\d+))"));
+    // An offset the trader sets is kept, whatever the machine's clock.
+    env.insert(QStringLiteral("VL_CLOCK_OFFSET"), QStringLiteral("-5"));
     auto runOnce = [&](QString& profile) {
         // The notes of a run before are no sign of this one.
         QFile::remove(pidsFile);
         std::unique_ptr<QProcess> script(Launch(work.path(), env));
         ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
         ASSERT_TRUE(WaitFor([&] { return PidOf(ReadFile(pidsFile), QStringLiteral("terminal")) > 0; }, kLaunchMs));
+        EXPECT_EQ(ClockOffsetOf(PidOf(ReadFile(pidsFile), QStringLiteral("gateway"))), QStringLiteral("-5"));
+        EXPECT_EQ(ClockOffsetOf(PidOf(ReadFile(pidsFile), QStringLiteral("history"))), QStringLiteral("-5"));
         profile = ReadFile(profilePath);
         ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
         ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile) << script->readAllStandardError().toStdString();
@@ -248,6 +276,8 @@ TEST(Launcher, AServerThatIgnoresTheRequestToEndIsKilled)
     ASSERT_TRUE(QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment env = OffscreenEnvironment();
     env.insert(QStringLiteral("VL_GATEWAY_BIN"), stubborn);
+    // The stand-in answers no question: the clock offset is given.
+    env.insert(QStringLiteral("VL_CLOCK_OFFSET"), QStringLiteral("0"));
     std::unique_ptr<QProcess> script(Launch(work.path(), env));
     ASSERT_TRUE(script->waitForStarted(testwait::kHangMs));
     const QString pidsFile = work.filePath(QStringLiteral("pids"));

@@ -55,7 +55,8 @@ int HoursAwayNearMiddayMinutes();
 
 struct DemoTerminalOptions {
     // The exchange's clock in minutes east of this machine's (negative:
-    // west); 0, as scripts/run-demo.sh starts it: the machine's own clock.
+    // west); 0, as scripts/run-demo.sh starts it during the machine's working
+    // day (gateway::SessionClockOffsetHours): the machine's own clock.
     // None: the gateway's own market, which opens at 10:00 whenever it starts.
     std::optional<int> clockOffsetMinutes = 0;
     // The day's trades before the terminal starts (Scenario::warmupMinutes).

@@ -61,6 +61,31 @@ QDate PreviousSession(QDate day)
     return day;
 }
 
+} // namespace
+
+int SessionClockOffsetHours(int machineMinute)
+{
+    constexpr int kDay = 24 * 60;
+    constexpr int kClose = kPastSessionOpenMinute + kPastSessionMinutes;
+    const auto within = [](int minute, int from, int to) {
+        const int m = (minute % kDay + kDay) % kDay;
+        return m >= from && m < to;
+    };
+    if (within(machineMinute, kPastSessionOpenMinute, kClose))
+        return 0;
+    // A clock moved into the session stands an hour or more from both its
+    // ends, so that the newcomer still sees the session go on for a while.
+    for (int hours = 1; hours <= 12; ++hours) {
+        if (within(machineMinute + hours * 60, kPastSessionOpenMinute + kSessionClockMargin, kClose - kSessionClockMargin))
+            return hours;
+        if (within(machineMinute - hours * 60, kPastSessionOpenMinute + kSessionClockMargin, kClose - kSessionClockMargin))
+            return -hours;
+    }
+    return 0;
+}
+
+namespace {
+
 struct Instrument {
     SecuritySetup setup;
     int64_t scale = 1;     // 10^decimals

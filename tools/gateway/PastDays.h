@@ -18,6 +18,15 @@ namespace gateway {
 // A past session runs from 10:00 to 18:40 local time: 520 candles.
 inline constexpr int kPastSessionOpenMinute = 10 * 60;
 inline constexpr int kPastSessionMinutes = 520;
+// The whole hours east of the machine's clock (negative: west) that put
+// the exchange's clock inside that session when the machine's reads
+// `machineMinute` (minutes after its midnight): 0 when it already is; else
+// the fewest hours that put it kSessionClockMargin minutes or more from
+// both the opening and the close, east before west when two are as few.
+// The demo then shows a market in session at whatever hour it is started,
+// as a trader far from the exchange sees it.
+inline constexpr int kSessionClockMargin = 60;
+int SessionClockOffsetHours(int machineMinute);
 // Days further back than this have no candles.
 inline constexpr int kPastDaysKept = 3660;
 

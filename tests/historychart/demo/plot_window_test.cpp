@@ -11,6 +11,7 @@
 #include "controls/ComboBoxAuto.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/ListWindowParts.h"
+#include "controls/StatusBarPanes.h"
 #include "controls/ToolBarEx.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
@@ -27,6 +28,7 @@
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
+#include "tools/gateway/PastDays.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,30 @@ int UtcHour()
     std::tm utc{};
     gmtime_r(&now, &utc);
     return utc.tm_hour;
+}
+
+// The second of the day a "HH:MM:SS" text names; -1 for none.
+int SecondOfDay(const QString& text)
+{
+    const QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
+}
+
+// The exchange's own clock reading of a time it sent: its wall clock, which
+// the gateway sends as a local time of this machine's zone.
+int ExchangeSecondOfDay(int64_t seconds)
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// Seconds from a second of the day to another, across midnight either way.
+int Apart(int from, int to)
+{
+    int d = ((to - from) % 86400 + 86400) % 86400;
+    return d > 43200 ? d - 86400 : d;
 }
 
 // Hours brought into -12 .. 11.
@@ -375,7 +401,25 @@ TEST_P(DemoChart, ATradeShowsOneTimeInAllTradesAndInTheChartInEveryTimeZoneModeA
                                              10000))
             << "trade " << point.tradeNo << " is not listed";
         // The time axis reads the trade's second as the cell does.
-        EXPECT_EQ(plot.FormatTimeLabel(point.time), cell);
+        const QString label = plot.FormatTimeLabel(point.time);
+        EXPECT_EQ(label, cell);
+        // Which clock that is, against the exchange's own reading of the
+        // trade: "Local Time" (mode 1) shows the exchange's clock, which the
+        // status bar's clock shows in both modes; "Automatic" (mode 0), as
+        // the tables, this machine's, the offset's hours behind it (to the
+        // second the slot measured the difference to). So in "Automatic" an
+        // axis hours from the status bar's clock is the tables' clock, and
+        // "Local Time" shows one clock everywhere.
+        if (m.mode != 2) {
+            const int exchange = ExchangeSecondOfDay(point.time);
+            const int behind = m.mode == 0 ? GetParam().offsetMinutes * 60 : 0;
+            EXPECT_LE(std::abs(Apart(exchange - behind, SecondOfDay(label))), 1)
+                << label.toStdString() << " for a trade at " << exchange << " s of the exchange's day";
+            CPaneStatusBar* bar = m_demo.Frame().PaneBar();
+            const QString clock = bar->GetPaneText(bar->CommandToIndex(kPaneServerTime));
+            // The chart's newest trade is moments old.
+            EXPECT_LE(std::abs(Apart(exchange, SecondOfDay(clock))), 300) << "status bar " << clock.toStdString();
+        }
 
         // The tooltip of the trade's bar, the pointer over it.
         BAR bar;
@@ -519,8 +563,9 @@ TEST_P(DemoChart, AChartWindowIsListedArrangedAndKeptAsItWasLeft)
 // morning while the machine's clock is in the small hours, when the chart's
 // day (from 06:00 on) is still to begin by the machine's clock.
 INSTANTIATE_TEST_SUITE_P(Clocks, DemoChart,
+                         // At night the exchange's clock is the one `make run` takes then.
                          ::testing::Values(Clocks{6 * 60, 14, "East"}, Clocks{-7 * 60, 14, "West"},
-                                           Clocks{8 * 60, 2, "Night"}),
+                                           Clocks{gateway::SessionClockOffsetHours(2 * 60) * 60, 2, "Night"}),
                          [](const ::testing::TestParamInfo<Clocks>& info) { return std::string(info.param.name); });
 
 } // namespace

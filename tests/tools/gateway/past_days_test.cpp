@@ -132,3 +132,56 @@ TEST(PastDays, ADayIsTheSameOnEveryCallAndDiffersWithTheSeed)
     }
     EXPECT_TRUE(differs) << "another seed, another past";
 }
+
+// The hours a demo started at any time of the machine's day puts between
+// the two clocks: none while the exchange trades at the machine's own
+// time, else the fewest that bring its clock an hour or more inside the
+// session (10:00 to 18:40), east before west when both are as few.
+TEST(PastDays, TheSessionClockOffsetPutsTheExchangeInsideItsSession)
+{
+    constexpr int kDay = 24 * 60;
+    constexpr int kClose = kPastSessionOpenMinute + kPastSessionMinutes;
+    const auto within = [](int minute, int from, int to) {
+        const int m = (minute % kDay + kDay) % kDay;
+        return m >= from && m < to;
+    };
+    struct Case {
+        const char* name;
+        int hour, minute;
+        int offset;
+    };
+    const Case cases[] = {
+        {"the opening", 10, 0, 0},
+        {"midday", 12, 54, 0},
+        {"the last minute", 18, 39, 0},
+        {"the close", 18, 40, -2},
+        {"evening", 21, 15, -4},
+        {"before midnight", 23, 59, -7},
+        {"midnight", 0, 0, -7},
+        {"after midnight", 0, 41, -8},
+        {"night, as few hours east as west", 2, 0, 9},
+        {"small hours", 3, 30, 8},
+        {"early morning", 6, 30, 5},
+        {"a minute before the opening", 9, 59, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SessionClockOffsetHours(c.hour * 60 + c.minute), c.offset);
+    }
+    // Whatever the minute, the exchange trades, and no fewer hours would do.
+    for (int minute = 0; minute < kDay; ++minute) {
+        const int offset = SessionClockOffsetHours(minute);
+        if (offset == 0) {
+            ASSERT_TRUE(within(minute, kPastSessionOpenMinute, kClose)) << minute;
+            continue;
+        }
+        ASSERT_FALSE(within(minute, kPastSessionOpenMinute, kClose)) << minute;
+        const int from = kPastSessionOpenMinute + kSessionClockMargin;
+        const int to = kClose - kSessionClockMargin;
+        ASSERT_TRUE(within(minute + offset * 60, from, to)) << minute << " with " << offset << " h";
+        for (int fewer = 1; fewer < std::abs(offset); ++fewer)
+            for (int shift : {fewer, -fewer})
+                ASSERT_FALSE(within(minute + shift * 60, from, to)) << minute << " is inside with " << shift << " h already";
+        ASSERT_FALSE(offset < 0 && within(minute - offset * 60, from, to)) << minute << ": east comes first";
+    }
+}

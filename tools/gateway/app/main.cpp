@@ -2,6 +2,7 @@
 // can be tried without an exchange. It listens on loopback by default.
 #include "tools/gateway/GatewayCrypto.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tools/gateway/PastDays.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,6 +74,10 @@ int main(int argc, char* argv[])
                                          QStringLiteral("The exchange's clock in hours east of this machine's (negative: west); "
                                                         "the market opens at that clock's time now."),
                                          QStringLiteral("hours"));
+    const QCommandLineOption sessionClockOption(
+        QStringLiteral("session-clock-offset"),
+        QStringLiteral("Print the whole hours east of this machine's clock (negative: west) that put the exchange's clock "
+                       "inside its trading session now (0 when it already is), as --clock-offset takes them, and exit."));
     const QCommandLineOption warmupOption(QStringLiteral("warmup-minutes"),
                                           QStringLiteral("Minutes of the day's trading done before the gateway opens (default 0: "
                                                          "under a minute), so that charts have the day's bars; at most 480."),
@@ -92,10 +97,15 @@ int main(int argc, char* argv[])
                                           QStringLiteral("key=value"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
     parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
-                       scenarioOption, printScenarioOption, speedOption, clockOption, warmupOption, logOption, plainOption, chainedOption,
-                       newPasswordOption, certOption, headerOption, verboseOption});
+                       scenarioOption, printScenarioOption, speedOption, clockOption, sessionClockOption, warmupOption, logOption,
+                       plainOption, chainedOption, newPasswordOption, certOption, headerOption, verboseOption});
     parser.process(app);
 
+    if (parser.isSet(sessionClockOption)) {
+        const QTime now = QTime::currentTime();
+        std::printf("%d\n", gateway::SessionClockOffsetHours(now.hour() * 60 + now.minute()));
+        return 0;
+    }
     if (parser.isSet(writeKeysOption)) {
         const QString prefix = parser.value(writeKeysOption);
         QString error;
