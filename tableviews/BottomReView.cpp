@@ -50,7 +50,13 @@ void CBottomReView::contextMenuEvent(QContextMenuEvent* event)
     QAction* plain = menu.addAction(QStringLiteral("Plain Text"));
     plain->setCheckable(true);
     plain->setChecked(m_pPartner && m_pPartner->IsCommandChecked(viewcmd::PlainText));
-    plain->setEnabled(m_pPartner != nullptr);
+    plain->setEnabled(m_pPartner && m_pPartner->IsCommandEnabled(viewcmd::PlainText));
+    if (m_pPartner && !plain->isEnabled()) {
+        const QString why = m_pPartner->CommandGreyedReason(viewcmd::PlainText);
+        plain->setToolTip(why);
+        plain->setStatusTip(why);
+        menu.setToolTipsVisible(true);
+    }
     if (menu.exec(event->globalPos()) == plain && m_pPartner)
         m_pPartner->OnCommand(viewcmd::PlainText);
 }

@@ -981,12 +981,22 @@ bool CMteView::IsCommandEnabled(int id) const
     case viewcmd::BestBuyInCenter:
     case viewcmd::BestSellInCenter:
     case viewcmd::ResizeToFit:
-    case viewcmd::PlainText:
     case viewcmd::SetFont:
         return true;
+    case viewcmd::PlainText:
+        return CommandGreyedReason(id).isEmpty();
     default:
         return false;
     }
+}
+
+QString CMteView::CommandGreyedReason(int id) const
+{
+    // The face is that of the text pane's message: with none shown, turning
+    // it over would change nothing the trader sees.
+    if (id == viewcmd::PlainText && (!m_pBottom || m_pBottom->document()->isEmpty()))
+        return QStringLiteral("No message is shown in the text pane yet");
+    return QString();
 }
 
 bool CMteView::IsCommandChecked(int id) const

@@ -122,6 +122,8 @@ public:
     // Whether the command is enabled and checked now.
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
+    // Why a command of the view's own is greyed; empty when it is not.
+    QString CommandGreyedReason(int id) const;
     // Opens what a row leads to (an order book, a dialog); `point` is a
     // viewport point of the list ((0,0) from the keyboard).
     void ActivateRow(int code, const QPoint& point);

@@ -75,5 +75,5 @@ void RegisterViewCommandReason(int id, ViewCommandReason reason)
 QString ViewCommandGreyedReason(CMteView& view, int id)
 {
     const auto it = Reasons().constFind(id);
-    return it != Reasons().constEnd() && *it ? (*it)(view) : QString();
+    return it != Reasons().constEnd() && *it ? (*it)(view) : view.CommandGreyedReason(id);
 }

@@ -14,10 +14,13 @@
 #include "tableviews/MteView.h"
 #include "tableviews/ReplyToAuthorDlg.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/ViewCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -67,8 +70,33 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() >= 1; }));
     const int before = view->List()->model()->rowCount();
+    // No message in the pane yet: Plain Text would change nothing the trader
+    // sees, so it is greyed, in the pane's own menu too, and says why.
+    ASSERT_TRUE(pane->document()->isEmpty());
+    const QString why = QStringLiteral("No message is shown in the text pane yet");
+    bool enabled = true, checked = false;
+    ViewCommandState(*view, viewcmd::PlainText, enabled, checked);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(ViewCommandGreyedReason(*view, viewcmd::PlainText), why);
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        const auto plain = std::find_if(actions.begin(), actions.end(),
+                                        [](QAction* a) { return a->text() == QLatin1String("Plain Text"); });
+        ASSERT_NE(plain, actions.end());
+        EXPECT_FALSE((*plain)->isEnabled());
+        EXPECT_EQ((*plain)->toolTip(), why);
+        menu->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), pane->viewport()->mapToGlobal(QPoint(20, 10)));
+    QCoreApplication::sendEvent(pane->viewport(), &click);
+    EXPECT_FALSE(view->IsCommandChecked(viewcmd::PlainText));
+
     view->Model()->SelectItem(0);
     EXPECT_TRUE(PumpUntil([&] { return pane->toPlainText().startsWith(QStringLiteral("From: ")); }));
+    ViewCommandState(*view, viewcmd::PlainText, enabled, checked);
+    EXPECT_TRUE(enabled);
     EXPECT_FALSE(pane->toPlainText().contains(QStringLiteral(" New")));
 
     ASSERT_TRUE(PostMessage(QStringLiteral("Line one\r\nline two of the new message")));
