@@ -14,7 +14,9 @@
 // the owner alone, their arguments converted by type.
 //
 // Nodes live on the user-interface thread, where the bus connection
-// delivers calls and the automation objects fire their events.
+// delivers calls and the automation objects fire their events; the events
+// leave it as rows queued for the server's sender thread, and every reply
+// waits for the rows queued before it to the same client.
 #include "automation/Transactions.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
@@ -79,9 +81,13 @@ public:
     // False, with AccessDenied sent back, when the caller is not the owner.
     bool Admit();
     // True for a result that succeeded; otherwise the matching bus error is
-    // sent back.
+    // sent back. Either way the events fired so far to the caller go first.
     bool Check(HResult hr);
-    // Sends the event to the owner only.
+    // Waits until the events fired so far to the caller are with the
+    // connection, so that the reply about to go does not overtake them
+    // (DBusEventSender.h).
+    void FlushToCaller();
+    // Sends the event to the owner only, off this thread (DBusEventSender.h).
     void Emit(const char* name, const QVariantList& args);
     // A value an event carries: record objects travel by value.
     QVariant EventValue(const Variant& value);

@@ -1,0 +1,169 @@
+#include "automation/dbus/DBusEventSender.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The bytes the connection holds not yet written. The bus library is the one
+// Qt's bus module loaded; it is looked up rather than linked, as its
+// development files are not part of the build (DBusEventGate.cpp).
+using OutgoingSize = long (*)(void*);
+OutgoingSize OutgoingSizeOf()
+{
+    static const auto size = reinterpret_cast<OutgoingSize>(dlsym(RTLD_DEFAULT, "dbus_connection_get_outgoing_size"));
+    return size;
+}
+
+std::function<int64_t()> Backlog(const QDBusConnection& connection)
+{
+    const OutgoingSize size = OutgoingSizeOf();
+    void* raw = connection.internalPointer();
+    if (!size || !raw)
+        return {};
+    // The copy keeps the connection, and the raw one, alive.
+    return [size, raw, keep = connection] { return keep.isConnected() ? int64_t(size(raw)) : 0; };
+}
+
+// Rows of one client made into messages per turn; a flush waits for at most
+// one such turn of another client beyond its own rows.
+constexpr size_t kTurn = 64;
+
+} // namespace
+
+CDBusEventSender::CDBusEventSender(const QDBusConnection& connection, Admit admit)
+    : CDBusEventSender([connection](const QDBusMessage& message) { connection.send(message); }, Backlog(connection),
+                       std::move(admit))
+{
+}
+
+CDBusEventSender::CDBusEventSender(std::function<void(const QDBusMessage&)> send, std::function<int64_t()> backlog,
+                                   Admit admit)
+    : m_send(std::move(send)), m_backlog(std::move(backlog)), m_admit(std::move(admit)), m_thread([this] { Run(); })
+{
+}
+
+CDBusEventSender::~CDBusEventSender()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_work.notify_one();
+    m_thread.join();
+}
+
+void CDBusEventSender::Post(const QString& client, const QString& path, const QString& interface, const QString& name,
+                            QVariantList args)
+{
+    bool wake = false;
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        Client* c = &m_clients[client];
+        if (int(c->rows.size()) + c->sending >= kMaxQueued) {
+            m_sent.wait(hold, [&] {
+                c = &m_clients[client];
+                return int(c->rows.size()) + c->sending < kMaxQueued;
+            });
+        }
+        c->rows.push_back(Row{path, interface, name, std::move(args)});
+        if (!c->ready) {
+            c->ready = true;
+            m_ready.push_back(client);
+        }
+        // The sender sleeps only when nothing is queued: one wake-up per burst.
+        wake = m_queued++ == 0;
+    }
+    if (wake)
+        m_work.notify_one();
+}
+
+void CDBusEventSender::FlushTo(const QString& client)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    auto it = m_clients.find(client);
+    if (it == m_clients.end() || Idle(*it))
+        return;
+    // Its rows go next.
+    if (it->ready) {
+        const auto at = std::find(m_ready.begin(), m_ready.end(), client);
+        if (at != m_ready.end() && at != m_ready.begin()) {
+            m_ready.erase(at);
+            m_ready.push_front(client);
+        }
+    }
+    m_sent.wait(hold, [&] {
+        const auto c = m_clients.constFind(client);
+        return c == m_clients.constEnd() || Idle(*c);
+    });
+}
+
+void CDBusEventSender::Flush()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_sent.wait(hold, [&] {
+        return std::all_of(m_clients.cbegin(), m_clients.cend(), [&](const Client& c) { return Idle(c); });
+    });
+}
+
+int CDBusEventSender::Queued() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_queued;
+}
+
+void CDBusEventSender::Run()
+{
+    std::vector<Row> turn;
+    turn.reserve(kTurn);
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_work.wait(hold, [&] { return m_stop || !m_ready.empty(); });
+        if (m_ready.empty())
+            return;  // stopped, and every row is out
+        if (m_backlog && !m_stop && m_backlog() > kBacklog) {
+            // The bus has not taken what it was given: wait for it here, where
+            // a reply does not queue behind the rows.
+            hold.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            hold.lock();
+            continue;
+        }
+        const QString client = m_ready.front();
+        m_ready.pop_front();
+        Client& c = m_clients[client];
+        while (!c.rows.empty() && turn.size() < kTurn) {
+            turn.push_back(std::move(c.rows.front()));
+            c.rows.pop_front();
+        }
+        c.sending = int(turn.size());
+        m_queued -= int(turn.size());
+        // A client with more rows waits for its next turn behind the others.
+        c.ready = !c.rows.empty();
+        if (c.ready)
+            m_ready.push_back(client);
+        hold.unlock();
+        for (const Row& row : turn) {
+            if (m_admit && !m_admit(client))
+                continue;
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(client, row.path, row.interface, row.name);
+            signal.setArguments(row.args);
+            m_send(signal);
+        }
+        // The rows die outside the lock: their values may be large.
+        turn.clear();
+        hold.lock();
+        const auto it = m_clients.find(client);
+        if (it != m_clients.end()) {
+            it->sending = 0;
+            if (Idle(*it))
+                m_clients.erase(it);
+        }
+        hold.unlock();
+        m_sent.notify_all();
+        hold.lock();
+    }
+}
