@@ -53,7 +53,11 @@ struct Rig {
     std::unique_ptr<VlFactoryProxy> factory;
     std::unique_ptr<VlSlotFaceProxy> face;
     QString facePath;
-    double windowWorst = 0;  // the longest late tick of the terminal's window thread since reset
+    // The terminal's window thread since the last reset: the latest tick, the
+    // sum of the lateness, and the ticks later than a frame.
+    double windowWorst = 0;
+    double windowLate = 0;
+    int windowOverFrame = 0;
 };
 Rig* g_rig = nullptr;
 
@@ -109,8 +113,12 @@ bool Setup(Rig& rig)
     QObject::connect(&rig.terminal, &QProcess::readyReadStandardError, [&rig] {
         while (rig.terminal.canReadLine()) {
             const QByteArray line = rig.terminal.readLine().trimmed();
-            if (line.startsWith("window gap "))
-                rig.windowWorst = std::max(rig.windowWorst, line.mid(11).split(' ').value(0).toDouble());
+            if (line.startsWith("window gap ")) {
+                const double late = line.mid(11).split(' ').value(0).toDouble();
+                rig.windowWorst = std::max(rig.windowWorst, late);
+                rig.windowLate += late;
+                rig.windowOverFrame += late > 1000.0 / 60 ? 1 : 0;
+            }
         }
     });
     rig.terminal.start(QStringLiteral(VL_TERMINAL_BIN), {});
@@ -162,12 +170,16 @@ struct Trips {
     std::vector<double> terminal;
     std::vector<double> daemon;
     double windowWorst = 0;
+    double windowLate = 0;
+    int windowOverFrame = 0;
 };
 
 Trips MeasureTrips()
 {
     Trips trips;
     g_rig->windowWorst = 0;
+    g_rig->windowLate = 0;
+    g_rig->windowOverFrame = 0;
     QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     QElapsedTimer total;
@@ -184,6 +196,8 @@ Trips MeasureTrips()
     }
     Pump(20);  // the last late tick's line
     trips.windowWorst = g_rig->windowWorst;
+    trips.windowLate = g_rig->windowLate;
+    trips.windowOverFrame = g_rig->windowOverFrame;
     return trips;
 }
 
@@ -207,6 +221,8 @@ void Report(benchmark::State& state, Trips trips)
     // its event loop at worst (nothing under 8 ms is reported).
     state.counters["window_worst_ms"] = trips.windowWorst;
     state.counters["window_worst/frame"] = trips.windowWorst / kFrameMs;
+    state.counters["window_late_ms"] = trips.windowLate;
+    state.counters["window_over_frame"] = trips.windowOverFrame;
 }
 
 // The same trips with no other client: what the machine's load alone costs.
