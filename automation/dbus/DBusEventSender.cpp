@@ -1,32 +1,9 @@
 #include "automation/dbus/DBusEventSender.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
-#include <dlfcn.h>
-
 namespace {
-
-// The bytes the connection holds not yet written. The bus library is the one
-// Qt's bus module loaded; it is looked up rather than linked, as its
-// development files are not part of the build (DBusEventGate.cpp).
-using OutgoingSize = long (*)(void*);
-OutgoingSize OutgoingSizeOf()
-{
-    static const auto size = reinterpret_cast<OutgoingSize>(dlsym(RTLD_DEFAULT, "dbus_connection_get_outgoing_size"));
-    return size;
-}
-
-std::function<int64_t()> Backlog(const QDBusConnection& connection)
-{
-    const OutgoingSize size = OutgoingSizeOf();
-    void* raw = connection.internalPointer();
-    if (!size || !raw)
-        return {};
-    // The copy keeps the connection, and the raw one, alive.
-    return [size, raw, keep = connection] { return keep.isConnected() ? int64_t(size(raw)) : 0; };
-}
 
 // Rows of one client made into messages per turn; a flush waits for at most
 // one such turn of another client beyond its own rows.
@@ -35,14 +12,12 @@ constexpr size_t kTurn = 64;
 } // namespace
 
 CDBusEventSender::CDBusEventSender(const QDBusConnection& connection, Admit admit)
-    : CDBusEventSender([connection](const QDBusMessage& message) { connection.send(message); }, Backlog(connection),
-                       std::move(admit))
+    : CDBusEventSender([connection](const QDBusMessage& message) { connection.send(message); }, std::move(admit))
 {
 }
 
-CDBusEventSender::CDBusEventSender(std::function<void(const QDBusMessage&)> send, std::function<int64_t()> backlog,
-                                   Admit admit)
-    : m_send(std::move(send)), m_backlog(std::move(backlog)), m_admit(std::move(admit)), m_thread([this] { Run(); })
+CDBusEventSender::CDBusEventSender(std::function<void(const QDBusMessage&)> send, Admit admit)
+    : m_send(std::move(send)), m_admit(std::move(admit)), m_thread([this] { Run(); })
 {
 }
 
@@ -124,14 +99,6 @@ void CDBusEventSender::Run()
         m_work.wait(hold, [&] { return m_stop || !m_ready.empty(); });
         if (m_ready.empty())
             return;  // stopped, and every row is out
-        if (m_backlog && !m_stop && m_backlog() > kBacklog) {
-            // The bus has not taken what it was given: wait for it here, where
-            // a reply does not queue behind the rows.
-            hold.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            hold.lock();
-            continue;
-        }
         const QString client = m_ready.front();
         m_ready.pop_front();
         Client& c = m_clients[client];

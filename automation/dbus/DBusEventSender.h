@@ -14,12 +14,10 @@
 // connection; that client goes next, and a client with nothing queued costs
 // the wait nothing.
 //
-// The sender hands the connection no more while the connection holds more
-// than kBacklog bytes not yet written to the bus: the replies the
-// user-interface thread sends queue behind what the connection holds, and a
-// flood of events to a client the bus refuses one by one would hold them
-// there for a long while. Rows to a client the gate holds back
-// (DBusEventGate.h) are dropped rather than sent to be refused.
+// Rows to a client the gate holds back (DBusEventGate.h) are dropped by the
+// sender rather than sent to be refused: the replies the user-interface
+// thread sends queue behind what the connection holds, and a flood of
+// events the bus refuses one by one would hold them there for a long while.
 //
 // Each client may have at most kMaxQueued rows waiting. A client the bus
 // refuses has its rows dropped (above), so its queue empties at once; a
@@ -42,17 +40,14 @@
 class CDBusEventSender {
 public:
     static constexpr int kMaxQueued = 1 << 15;
-    static constexpr int64_t kBacklog = 256 * 1024;
 
     // Whether a row to the client goes out now (any thread).
     using Admit = std::function<bool(const QString& client)>;
     // Sends through the connection (QDBusConnection::send may be called
     // from any thread).
     CDBusEventSender(const QDBusConnection& connection, Admit admit);
-    // Sends through `send`, on the sender's thread; `backlog` says how many
-    // bytes the connection holds unwritten (tests).
-    CDBusEventSender(std::function<void(const QDBusMessage&)> send, std::function<int64_t()> backlog = {},
-                     Admit admit = {});
+    // Sends through `send`, on the sender's thread (tests).
+    explicit CDBusEventSender(std::function<void(const QDBusMessage&)> send, Admit admit = {});
     // Hands every row still queued to the connection, then ends the thread.
     ~CDBusEventSender();
     CDBusEventSender(const CDBusEventSender&) = delete;
@@ -87,7 +82,6 @@ private:
     bool Idle(const Client& c) const { return c.rows.empty() && c.sending == 0; }
 
     std::function<void(const QDBusMessage&)> m_send;
-    std::function<int64_t()> m_backlog;
     Admit m_admit;
     mutable std::mutex m_lock;
     std::condition_variable m_work;  // rows queued, or the end

@@ -1,9 +1,9 @@
 // The thread that sends the server's events: the user-interface thread only
 // hands rows over, whatever the bus does, until one client's rows pile up;
 // each client's rows go out in the order they were posted, none lost; a
-// reply's flush waits for that client's rows only; the connection is given
-// nothing while it holds too much; and on the private bus, a stopped client
-// costs a reading one none of its events.
+// reply's flush waits for that client's rows only; rows to a client the gate
+// holds back are not sent; and on the private bus, a stopped client costs a
+// reading one none of its events.
 #include "BusFixture.h"
 
 #include "automation/dbus/DBusEventGate.h"
@@ -121,32 +121,6 @@ TEST(DBusEventSender, AFlushWaitsForTheClientsRowsAndReturnsAtOnceForAClientWith
     EXPECT_EQ(sender.Queued(), 0);
 }
 
-TEST(DBusEventSender, HandsTheConnectionNothingWhileItHoldsTooMuchUnwritten)
-{
-    std::mutex lock;
-    int backlogAsked = 0;
-    int askedAtFirstSend = -1;
-    std::vector<int> sent;
-    constexpr int kFull = 5;  // asks with the connection full
-    CDBusEventSender sender(
-        [&](const QDBusMessage& m) {
-            std::lock_guard<std::mutex> hold(lock);
-            if (askedAtFirstSend < 0)
-                askedAtFirstSend = backlogAsked;
-            sent.push_back(m.arguments().value(0).toInt());
-        },
-        [&]() -> int64_t {
-            std::lock_guard<std::mutex> hold(lock);
-            return ++backlogAsked <= kFull ? CDBusEventSender::kBacklog + 1 : 0;
-        });
-    for (int i = 0; i < 10; ++i)
-        Post(sender, kA, i);
-    sender.Flush();
-    std::lock_guard<std::mutex> hold(lock);
-    EXPECT_GT(askedAtFirstSend, kFull);
-    EXPECT_EQ(sent, Counting(10));
-}
-
 TEST(DBusEventSender, RowsToAClientTheGateHoldsBackAreNotSent)
 {
     std::mutex lock;
@@ -156,7 +130,7 @@ TEST(DBusEventSender, RowsToAClientTheGateHoldsBackAreNotSent)
             std::lock_guard<std::mutex> hold(lock);
             sent[m.service()].push_back(m.arguments().value(0).toInt());
         },
-        {}, [](const QString& client) { return client != kA; });
+        [](const QString& client) { return client != kA; });
     for (int i = 0; i < 100; ++i) {
         Post(sender, kA, i);
         Post(sender, kB, i);
