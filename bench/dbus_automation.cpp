@@ -135,7 +135,20 @@ bool Setup(Rig& rig)
     QObject::connect(rig.face.get(), &VlSlotFaceProxy::Synchronized, [&](int, int) { synchronized = true; });
     rig.face->Open(0).waitForFinished();
     rig.face->Connect(0, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo")).waitForFinished();
-    return Until([&] { return synchronized; }, 30000);
+    if (!Until([&] { return synchronized; }, 30000))
+        return false;
+    // Synchronized comes before the slot counts as connected and takes a
+    // client's tables: a table no terminal knows is refused as "slot not
+    // connected" (3) until then, and as "table not found" (10) after.
+    return Until(
+        [&] {
+            QDBusMessage call = QDBusMessage::createMethodCall(kService, rig.facePath, QStringLiteral("org.vormlink.Terminal.SlotFace"),
+                                                               QStringLiteral("DeactivateTable"));
+            call << 0 << QStringLiteral("NO_SUCH_TABLE") << QString();
+            const QDBusReply<int> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 30000);
+            return reply.isValid() && reply.value() != 3;
+        },
+        30000);
 }
 
 void BM_AllTradesRowsToSubscriber(benchmark::State& state)
