@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +29,10 @@ namespace {
 
 using bus::Bus;
 using bus::WaitUntil;
+
+// The senders of these tests live on the heap, as the server's does: a
+// sender's mutex on the stack where an earlier test's was looks to
+// ThreadSanitizer like that earlier one, still in use.
 
 const QString kA = QStringLiteral(":1.10");
 const QString kB = QStringLiteral(":1.11");
@@ -81,7 +86,8 @@ TEST(DBusEventSender, PostingNeverWaitsForTheBusUntilAClientsRowsPileUpAndLosesN
     constexpr int kOver = 500;
     constexpr int kOthers = 1000;
     {
-        CDBusEventSender sender([&](const QDBusMessage& m) { bus.Send(m); });
+        auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) { bus.Send(m); });
+        CDBusEventSender& sender = *owned;
         // The bus takes nothing; a client's rows up to its limit, and another
         // client's, are handed over all the same.
         for (int i = 0; i < CDBusEventSender::kMaxQueued; ++i)
@@ -102,7 +108,8 @@ TEST(DBusEventSender, PostingNeverWaitsForTheBusUntilAClientsRowsPileUpAndLosesN
 TEST(DBusEventSender, AFlushWaitsForTheClientsRowsAndReturnsAtOnceForAClientWithNone)
 {
     HeldBus bus;
-    CDBusEventSender sender([&](const QDBusMessage& m) { bus.Send(m); });
+    auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) { bus.Send(m); });
+    CDBusEventSender& sender = *owned;
     for (int i = 0; i < 300; ++i)
         Post(sender, kA, i);
     // The bus is stuck on A's rows: a client with nothing queued does not wait.
@@ -125,12 +132,13 @@ TEST(DBusEventSender, RowsToAClientTheGateHoldsBackAreNotSent)
 {
     std::mutex lock;
     std::map<QString, std::vector<int>> sent;
-    CDBusEventSender sender(
+    auto owned = std::make_unique<CDBusEventSender>(
         [&](const QDBusMessage& m) {
             std::lock_guard<std::mutex> hold(lock);
             sent[m.service()].push_back(m.arguments().value(0).toInt());
         },
         [](const QString& client) { return client != kA; });
+    CDBusEventSender& sender = *owned;
     for (int i = 0; i < 100; ++i) {
         Post(sender, kA, i);
         Post(sender, kB, i);
@@ -187,7 +195,8 @@ TEST(DBusEventSender, OnTheBusAStoppedClientCostsAReadingOneNoneOfItsEvents)
     CDBusEventGate gate(Bus());
     ASSERT_TRUE(gate.Watching());
     {
-        CDBusEventSender sender(Bus(), [&](const QString& client) { return gate.Admit(client); });
+        auto owned = std::make_unique<CDBusEventSender>(Bus(), [&](const QString& client) { return gate.Admit(client); });
+        CDBusEventSender& sender = *owned;
         // Rows big enough to fill the stopped client's queue at the bus many
         // times over; this thread only hands them over.
         const QByteArray payload(2000, 'x');
