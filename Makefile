@@ -5,10 +5,12 @@ RUN_DIR := build/release
 TSAN_DIR := build/tsan
 # The suites whose threads meet: the session's, the event primitives',
 # the log's, the row memory's and shared texts', the charts' history
-# loaders' and the graph editor's merge.
+# loaders', the graph editor's merge, the automation notices a worker
+# raises and the application's event filter the workers' messages pass.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
 	core_log_trace_test tables_row_memory_test tables_shared_text_test \
-	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_dbus_gateway_restarts_test
+	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
+	app_exit_requests_test automation_dbus_gateway_restarts_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.
@@ -41,11 +43,16 @@ test: deps
 # processes, their memory and their writes; LOAD=both for the two): the
 # outcome of no test may depend on how busy the machine is.
 LOAD ?= cpu
+# Run from the optimised build before the load and under it (BENCH=0 skips them).
+STRESS_BENCHES := vl_bench_trading_day vl_bench_historychart_indicators vl_bench_tablewindow vl_bench_dbus_automation
 test-stress: deps
 	@bash scripts/install-deps.sh stress
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
-	@LOAD=$(LOAD) bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
+	@# The benchmarks the script runs quiet and under the load, optimised.
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_TESTS=OFF -DVL_BENCH=ON >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target $(STRESS_BENCHES)
+	@LOAD=$(LOAD) BENCH_DIR=$(RUN_DIR) bash scripts/stress-test.sh $(TEST_DIR) -j $(JOBS)
 
 # The terminal against the local gateway's demo market and the local history
 # server, with a demo profile and data folder of its own under build/demo

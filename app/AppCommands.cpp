@@ -27,6 +27,8 @@ public:
         area->addSubWindow(this);
         resize(420, 300);
     }
+    // A plain view: no buttons of its own to bring up to date.
+    void UpdateCommandStates() override {}
 };
 
 } // namespace

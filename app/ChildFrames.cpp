@@ -7,6 +7,7 @@
 #include "session/SlotMessages.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QShowEvent>
@@ -113,10 +114,62 @@ void CChildFrameBase::keyPressEvent(QKeyEvent* event)
 
 void CChildFrameBase::closeEvent(QCloseEvent* event)
 {
+    if (m_nModalDepth > 0 || m_bEndWanted) {
+        event->ignore();
+        EndWhenFree();
+        return;
+    }
     const CVormlinkApp* app = CVormlinkApp::Instance();
     if (CRequestSocket* s = app && m_nSlot >= 0 ? app->GetSlot(m_nSlot) : nullptr; s && !s->m_bClosing.load())
         s->SaveWindowState(m_strKind, 1, m_strSecurity);
     QMdiSubWindow::closeEvent(event);
+}
+
+CChildFrameBase::ModalScope::ModalScope(const QWidget* inside) : m_frame(FindChildFrame(inside))
+{
+    if (m_frame)
+        ++m_frame->m_nModalDepth;
+}
+
+CChildFrameBase::ModalScope::~ModalScope()
+{
+    if (!m_frame)
+        return;
+    // Deleted later: the caller of the loop is still on the stack, below
+    // this scope, and may use the view once more before it returns.
+    if (--m_frame->m_nModalDepth == 0 && m_frame->m_bEndWanted)
+        m_frame->deleteLater();
+}
+
+void CChildFrameBase::EndWindow()
+{
+    if (m_nModalDepth == 0 && !m_bEndWanted) {
+        delete this;
+        return;
+    }
+    EndWhenFree();
+}
+
+void CChildFrameBase::EndWhenFree()
+{
+    if (m_bEndWanted)
+        return;
+    m_bEndWanted = true;
+    // Saved now: the chart may be opened again before this window goes,
+    // and that one must start from what this one showed.
+    SaveWindowState();
+    QList<QDialog*> running;
+    for (QDialog* dialog : findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->isModal())
+            running.append(dialog);
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        (*it)->reject();
+    hide();
+    // Gone from every list of windows now; the destructor's removal then
+    // finds nothing to remove.
+    Registry().removeAll(this);
+    if (m_nModalDepth == 0)
+        deleteLater();
 }
 
 const QList<CChildFrameBase*>& ChildFrames()

@@ -9,6 +9,7 @@
 #include "session/SessionHost.h"
 
 #include <QList>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QString>
 
@@ -88,6 +89,10 @@ public:
     // The active view is a real-time chart: a chart window's own, or a chart
     // pane of a table window.
     virtual bool HasActiveChart() const { return ViewKind() == SlotViewKind::RealTimeChart; }
+    // Brings the states of the window's own buttons up to date, as the main
+    // window does with its commands after each of them: a session closed or
+    // a lock changes what they may do.
+    virtual void UpdateCommandStates() = 0;
     // Renews the title of the view. A table view renews it on the
     // data-loaded notice, which is what the default hands it.
     virtual void UpdateViewTitle();
@@ -125,6 +130,29 @@ public:
     // than its title bar.
     QSize sizeHint() const override;
 
+    // A modal loop the window's view runs with dialogs of its own (children
+    // of the view, on the stack of the loop's caller). While one runs the
+    // window cannot be deleted: deleting it would delete those dialogs under
+    // their handlers. Anything that would end the window meanwhile ends it
+    // once the last such loop has returned.
+    class ModalScope {
+    public:
+        explicit ModalScope(const QWidget* inside);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        QPointer<CChildFrameBase> m_frame;
+    };
+    // Ends the window for "Close Windows" and "Delete": at once when no modal
+    // loop of its own runs; otherwise its dialogs are cancelled, innermost
+    // first, it is hidden and leaves the window lists at once, and it is
+    // deleted once their loops have returned. Saves what it saves on going.
+    void EndWindow();
+    // True while the window waits for its modal loops to return before it ends.
+    bool IsEnding() const { return m_bEndWanted; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     // F1 anywhere in the window opens its help page.
@@ -145,6 +173,10 @@ private:
     bool m_bShown = true;
     bool m_bNoSave = false;
     QSize m_firstShownSize;
+    int m_nModalDepth = 0;
+    bool m_bEndWanted = false;
+
+    void EndWhenFree();
 };
 
 // Every child frame alive, in the order they were created.

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "core/LogTrace.h"
+#include "platform/HappensBefore.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -25,6 +26,11 @@ CExitRequests::~CExitRequests()
 
 bool CExitRequests::eventFilter(QObject* watched, QEvent* event)
 {
+    // Installed after the main frame's filter, this one sees the
+    // application's events first: what other threads posted (slot messages,
+    // the event list's and the automation's notices) is taken over before
+    // the event's type is read (platform/HappensBefore.h).
+    TakeOver(watched);
     // A quit while the main window is still open comes from outside (the
     // terminal's own ends the loop only after the window has closed): it
     // waits for the ordinary exit, which quits once it is done.

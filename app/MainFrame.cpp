@@ -1184,6 +1184,10 @@ void CMainFrame::UpdateCommandUI()
         ApplyCommandState(action, commands.State(it.key()), action.property(kPlainTip).toString(),
                           action.property(kPlainStatusTip).toString());
     }
+    if (m_pMdi)
+        for (QMdiSubWindow* window : m_pMdi->subWindowList())
+            if (auto* frame = qobject_cast<CChildFrameBase*>(window))
+                frame->UpdateCommandStates();
 }
 
 void CMainFrame::UpdateStartingCursor()

@@ -186,9 +186,22 @@ void CVormlinkApp::AddOtherCommands()
     m_commands.Add(32873, [this, passwordAllowed] {
         if (!passwordAllowed())
             return;
-        if (CSocketThread* worker = CurrentSession()->Worker())
+        if (CSocketThread* worker = CurrentSession()->Worker()) {
             worker->Event(CSocketThread::kChangePassword).Set();
-    }, [passwordAllowed](CmdState& s) { s.Enable(passwordAllowed()); });
+            // The session's thread opens the dialog once it is between two
+            // requests, a moment later while it loads tables: the status bar
+            // says at once that the command was taken.
+            SetStatusPaneText(0, QStringLiteral("Changing the password: the session opens its dialog"));
+        }
+    }, [this](CmdState& s) {
+        const CRequestSocket* slot = CurrentSession();
+        s.Enable(true);
+        if (!slot || slot->GetState() != SS_READY)
+            s.GreyIf(true, QStringLiteral("The session is not connected"));
+        else
+            s.GreyIf(!slot->m_bSecureConnection && !slot->m_bFreePassword,
+                     QStringLiteral("The gateway lets this login change its password only over a secure connection"));
+    });
     m_commands.Add(33960, [this] {
         if (const CRequestSocket* slot = CurrentSession(); slot && !slot->m_strHomePage.isEmpty())
             ShellOpen(slot->m_strHomePage);

@@ -5,8 +5,11 @@
 #include "automation/Slot.h"
 #include "automation/SlotFace.h"
 #include "automation/SlotTable.h"
+#include "platform/HappensBefore.h"
 #include "tablemodel/TableBase.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 CAutomationNotices::CAutomationNotices() = default;
@@ -27,6 +30,27 @@ std::atomic<int>* CAutomationNotices::Pending(int slot)
     return slot >= 0 && slot < kTrackedSlots ? &m_pending[size_t(slot)] : &m_otherPending;
 }
 
+namespace {
+
+// A notice on its way to the user-interface thread: what to deliver there
+// and the slot's count of notices still queued.
+class CQueuedNotice : public QEvent {
+public:
+    CQueuedNotice(std::atomic<int>* pending, std::function<void()> deliver)
+        : QEvent(Type()), pending(pending), deliver(std::move(deliver)) {}
+
+    static QEvent::Type Type()
+    {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+
+    std::atomic<int>* const pending;
+    const std::function<void()> deliver;
+};
+
+} // namespace
+
 void CAutomationNotices::Deliver(int slot, std::function<void()> deliver)
 {
     std::atomic<int>* pending = Pending(slot);
@@ -35,13 +59,24 @@ void CAutomationNotices::Deliver(int slot, std::function<void()> deliver)
         return;
     }
     pending->fetch_add(1);
-    QMetaObject::invokeMethod(
-        this,
-        [pending, deliver = std::move(deliver)] {
-            deliver();
-            pending->fetch_sub(1);
-        },
-        Qt::QueuedConnection);
+    // Posted to this object, the notices of all threads wait in one queue in
+    // the order they were raised. The queue orders them inside Qt, out of
+    // the thread sanitizer's sight: the notice is handed over with this
+    // object once made and taken over in event() (platform/HappensBefore.h).
+    auto* notice = new CQueuedNotice(pending, std::move(deliver));
+    HandOver(this);
+    QCoreApplication::postEvent(this, notice);
+}
+
+bool CAutomationNotices::event(QEvent* e)
+{
+    TakeOver(this);
+    if (e->type() != CQueuedNotice::Type())
+        return QObject::event(e);
+    const auto* notice = static_cast<CQueuedNotice*>(e);
+    notice->deliver();
+    notice->pending->fetch_sub(1);
+    return true;
 }
 
 namespace {

@@ -54,6 +54,9 @@ public:
     void NotifyTableOpened(int slot, CTableBase& replica) override;
     void NotifyTableEmptied(int slot, CTableBase& replica) override;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     // Runs `deliver` on this object's thread, in the slot's order.
     void Deliver(int slot, std::function<void()> deliver);

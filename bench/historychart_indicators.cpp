@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -24,23 +25,37 @@ namespace {
 constexpr double kFrameMs = 1000.0 / 60;
 
 // The mean time of the timed parts of an iteration, in milliseconds and in frames.
+// The thread's processor time also: on a busy machine the wall time
+// includes the slices other processes had meanwhile.
 struct FrameClock {
     double ns = 0;
+    double cpuNs = 0;
     int64_t runs = 0;
+    static double ThreadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    }
     template <class F>
     void Time(F&& f)
     {
+        const double cpu = ThreadCpuNs();
         QElapsedTimer t;
         t.start();
         f();
         ns += double(t.nsecsElapsed());
+        cpuNs += ThreadCpuNs() - cpu;
         ++runs;
     }
     void Report(benchmark::State& state) const
     {
         const double ms = runs > 0 ? ns / 1e6 / double(runs) : 0;
+        const double cpuMs = runs > 0 ? cpuNs / 1e6 / double(runs) : 0;
         state.counters["ms"] = ms;
         state.counters["ms/frame"] = ms / kFrameMs;
+        state.counters["cpu ms"] = cpuMs;
+        state.counters["cpu ms/frame"] = cpuMs / kFrameMs;
     }
 };
 
@@ -122,13 +137,14 @@ void BM_PaintTenThousandBarsWithFiveIndicators(benchmark::State& state)
     CPlot& plot = chart.view->m_plot;
     plot.resize(1600, 900);
     QImage image(plot.size(), QImage::Format_RGB32);
+    // Through the widget's paint handler, as the screen has it: a direct
+    // Draw keeps the insets of the one before and paints a window that
+    // shrinks by eight pixels a side each time (after a hundred paints
+    // next to nothing).
+    plot.render(&image);
     FrameClock clock;
-    for (auto _ : state) {
-        clock.Time([&] {
-            QPainter painter(&image);
-            plot.Draw(&painter);
-        });
-    }
+    for (auto _ : state)
+        clock.Time([&] { plot.render(&image); });
     clock.Report(state);
     state.counters["bars"] = double(plot.m_series[0].m_nBarCount);
 }

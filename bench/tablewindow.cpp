@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,13 @@ struct Window {
 
 constexpr double kFrameMs = 1000.0 / 60;
 
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_RefreshBlockInView(benchmark::State& state)
 {
     Window w;
@@ -159,22 +167,31 @@ void BM_RefreshBlockInView(benchmark::State& state)
         blocks.push_back(TradesBlock(w.next, kBlockRows));
         w.next += kBlockRows;
     }
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto _ : state) {
         ms.clear();
+        cpu.clear();
         for (const QByteArray& block : blocks) {
             QElapsedTimer timer;
+            const double cpuBefore = ThreadCpuMs();
             timer.start();
             const char* c = block.constData();
             w.t.ParseData(c, block.constData() + block.size(), 0);
             w.list->viewport()->repaint();
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(ThreadCpuMs() - cpuBefore);
         }
     }
     std::vector<double> order = ms;
     std::sort(order.begin(), order.end());
     state.counters["median_ms"] = order[order.size() / 2];
     state.counters["worst_ms"] = order.back();
+    // The window thread's own time: on a busy machine the wall time of a
+    // block includes the slices other processes had meanwhile.
+    state.counters["worst_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
+    // Which block it was: the one that crosses 524,288 rows grows the list
+    // view's per-row arrays (its row header's sections) to new pages.
+    state.counters["worst_block"] = double(std::max_element(ms.begin(), ms.end()) - ms.begin());
     // Against one frame of the screen (60 per second): a block over 1 stalls the window.
     state.counters["median/frame"] = order[order.size() / 2] / kFrameMs;
     state.counters["worst/frame"] = order.back() / kFrameMs;

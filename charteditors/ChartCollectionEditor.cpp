@@ -11,6 +11,7 @@
 #include "controls/LogFont.h"
 #include "controls/PropertyGrid.h"
 #include "controls/WindowPlacement.h"
+#include "platform/HappensBefore.h"
 #include "platform/Profile.h"
 
 #include <QApplication>
@@ -161,6 +162,10 @@ void CChartCollectionEditor::hideEvent(QHideEvent* event)
 
 bool CChartCollectionEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // Shown, the editor sees the application's events before their
+    // receivers: what other threads posted is taken over before the event's
+    // type is read (platform/HappensBefore.h).
+    TakeOver(watched);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::KeyPress && widget && (widget == this || isAncestorOf(widget))) {
         auto* key = static_cast<QKeyEvent*>(event);

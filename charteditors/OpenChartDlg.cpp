@@ -383,7 +383,7 @@ void COpenChartDlg::OnCloseWindows()
     const QStringList names = SelectedNames();
     for (const QString& name : names)
         if (CChildFrameBase* frame = FindFrame(name))
-            delete frame;   // saves its chart as it goes
+            frame->EndWindow();   // saves its chart as it goes
     LoadEntries();
     FillList();
     UpdateButtons();
@@ -413,7 +413,7 @@ void COpenChartDlg::OnDelete()
             if (CChildFrameBase* frame = FindFrame(name)) {
                 // Gone for good: the window must not save itself back.
                 frame->SetNoSave(true);
-                delete frame;
+                frame->EndWindow();
             }
             profile->DeleteProfileEntry(CVormlinkApp::GetChartKey(name));
         }

@@ -191,6 +191,12 @@ void CChartFrame::ClearSavedMark()
         m_pView->ClearSavedMark();
 }
 
+void CChartFrame::SaveWindowState()
+{
+    if (!NoSave())
+        SaveChartSettings();
+}
+
 void CChartFrame::SaveChartSettings()
 {
     if (m_pView) {

@@ -37,6 +37,11 @@ public:
     SlotViewKind ViewKind() const override { return SlotViewKind::RealTimeChart; }
     void NotifyChart(ChartNotice notice, int slot) override;
     bool ViewPrintCommand(int id, bool run, bool* enabled) override;
+    // Nothing to bring up to date: the chart draws its tool strip from its
+    // own state at each paint, and the window has no buttons of its own.
+    void UpdateCommandStates() override {}
+    // The chart and its pages, unless the window is deleted for good.
+    void SaveWindowState() override;
 
 private:
     CChartView2* m_pView = nullptr;

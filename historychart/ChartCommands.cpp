@@ -19,6 +19,36 @@ enum : int32_t { kStyleBars = 2, kStyleCandles = 3, kStyleClose = 5, kStyleHidde
 
 constexpr char kHistoryLetters[] = "DWMQY";
 
+// Why turning the pane's fill over would change nothing the chart shows,
+// or "" when it shows: the band around the base value is drawn only under
+// prices and around a base, and the automatic text and grid colours follow
+// the fill only where they differ from the background's own.
+QString FillShowsNothingReason(const CPlot& plot, const CPlotPane* pane)
+{
+    if (!plot.m_series[0].HasPoints())
+        return QStringLiteral("No prices to fill under yet");
+    if (!pane)
+        return QStringLiteral("Click in a pane first");
+    const bool noBase = pane->m_fBase == 0 && pane->m_bAutoMin;
+    const bool flat = std::min(pane->m_fDataMin, pane->m_fBase) == std::max(pane->m_fDataMax, pane->m_fBase);
+    if (!noBase && !flat && pane->m_nGradientIntensity != 0)
+        return QString();
+    CPlotPane flipped = *pane;
+    flipped.m_bGradientFill = !pane->m_bGradientFill;
+    if (flipped.GetTextColor(false) != pane->GetTextColor(false))
+        return QString();
+    COLORREF grid = 0, minor = 0, flippedGrid = 0, flippedMinor = 0;
+    pane->GetGridColors(false, grid, minor);
+    flipped.GetGridColors(false, flippedGrid, flippedMinor);
+    if ((pane->m_bGrid && grid != flippedGrid) || (pane->m_bMinorGrid && minor != flippedMinor))
+        return QString();
+    if (noBase)
+        return QStringLiteral("This pane has no base value to fill around");
+    if (flat)
+        return QStringLiteral("The prices lie at the base value: nothing to fill");
+    return QStringLiteral("The fill's intensity is 0");
+}
+
 } // namespace
 
 bool CChartView::IsPeriodAvailable(char letter, int seconds) const
@@ -169,9 +199,17 @@ void CChartView::BuildCommandTable()
         t.Add(f.id, [this, flag] { TogglePaneFlag(flag); }, [this, flag](CmdState& s) {
             if (const CPlotPane* pane = m_plot.GetPane(m_nCurrentPane))
                 s.SetCheck(pane->*flag);
-            // The fill and the colours it brings are drawn under prices only.
-            if (flag == &CPlotPane::m_bGradientFill)
-                s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to fill under yet"));
+            // The fill and the colours it brings are drawn under prices only,
+            // around a base value.
+            if (flag == &CPlotPane::m_bGradientFill) {
+                const QString why = FillShowsNothingReason(m_plot, m_plot.GetPane(m_nCurrentPane));
+                s.GreyIf(!why.isEmpty(), why);
+            } else {
+                // A grid is drawn along the value axis of prices: without
+                // them, or without a pane to turn it in, nothing would change.
+                s.GreyIf(!m_plot.GetPane(m_nCurrentPane), QStringLiteral("Click in a pane first"));
+                s.GreyIf(!m_plot.m_series[0].HasPoints(), QStringLiteral("No prices to draw a grid over yet"));
+            }
         });
     }
     t.Add(37034, [this] { OnTimeAutoscroll(); }, [this](CmdState& s) { s.SetCheck(m_nAutoScrollX != 0); });
@@ -194,9 +232,12 @@ void CChartView::BuildCommandTable()
     });
     // Without a slot the rule sets nothing: the command stays enabled.
     t.Add(37048, [this] { OnCurrentDateOnly(); }, [this](CmdState& s) {
-        if (Slot()) {
+        if (const CRequestSocket* slot = Slot()) {
             s.Enable(true);
             s.SetCheck(m_bShowCurrentDateOnly != 0);
+            // Turned over, it would hide or show nothing.
+            s.GreyIf(m_nTradesOfOtherDates == 0, QStringLiteral("No trades outside the current date to hide or show"));
+            s.GreyIf(slot->m_bCurrentDateOnly, QStringLiteral("The session shows trades of the current date only"));
         }
     });
     for (int m = 0; m < 12; ++m) {

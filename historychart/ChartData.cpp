@@ -154,6 +154,7 @@ void CChartView::BindTradesTable(CTableBase* replica)
     m_pLastTradeRow = nullptr;
     m_nLastTradeRowNo = 0;
     m_nTotalQuantity = 0;
+    m_nTradesOfOtherDates = 0;
     m_pTradesTable = replica;
     if (!replica)
         return;
@@ -208,7 +209,8 @@ void CChartView::ReadNewTrades()
         m_plot.SetBarPhase(shift);
         bars.RebuildBars(false);
     }
-    const DayWindow today = TodayWindow(*s, s->m_bCurrentDateOnly || m_bShowCurrentDateOnly);
+    const DayWindow today = TodayWindow(*s, true);
+    const bool todayOnly = s->m_bCurrentDateOnly || m_bShowCurrentDateOnly;
     const QString board = security->SECBOARD;
     const QString code = security->SECCODE;
     CPlotSeries& price = m_plot.m_series[0];
@@ -220,13 +222,16 @@ void CChartView::ReadNewTrades()
         m_nLastTradeRow = i;
         m_pLastTradeRow = row;
         m_nLastTradeRowNo = row->TRADENO;
-        if (today.active && (row->TRADETIME < today.from || row->TRADETIME >= today.to))
-            continue;
         const uint8_t kind = row->TRADETYPE;
         if ((kind != 'T' && kind != 't' && kind != 0) || row->TRADENO <= m_nLastTradeNo)
             continue;
         if (CompareTrimmed(row->SECBOARD, board) != 0 || CompareTrimmed(row->SECCODE, code) != 0)
             continue;
+        if (row->TRADETIME < today.from || row->TRADETIME >= today.to) {
+            ++m_nTradesOfOtherDates;
+            if (todayOnly)
+                continue;
+        }
         _VALUE point;
         if (!PlotTimeOfTrade(row->TRADETIME, point.time)) {
             ++unplaced;

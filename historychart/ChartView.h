@@ -496,6 +496,9 @@ public:
     int64_t m_nLastTradeRowNo = 0;
     int64_t m_nTotalQuantity = 0;
     int64_t m_nLastTradeNo = 0;
+    // Trades of the security read since the table was bound that lie
+    // outside the current date: what Current Date Only hides or shows.
+    int64_t m_nTradesOfOtherDates = 0;
     uint8_t m_bShowCurrentDateOnly = 0;
     int32_t m_nDecimals = 0;
     int32_t m_nReferencePrice = 0;

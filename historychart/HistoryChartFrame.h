@@ -56,6 +56,7 @@ public:
     SlotViewKind ViewKind() const override { return SlotViewKind::HistoryChart; }
     void UpdateViewTitle() override;
     bool ViewPrintCommand(int id, bool run, bool* enabled) override;
+    void UpdateCommandStates() override { UpdateCommandUI(); }
     // --- IMetaStockWindow: a "CHART" window of a MetaStock folder ---
     bool MetaStockSource(QString& folder, master_record& record) const override;
     // A trades chart keeps its place beside its settings.

@@ -201,6 +201,14 @@ void CMsDatabase::ReleaseNames()
     m_strSymbol = QString();
 }
 
+bool CMsDatabase::HasFolder()
+{
+    if (!m_strFolder.trimmed().isEmpty())
+        return true;
+    m_strError = QStringLiteral("No folder is named for the MetaStock files.");
+    return false;
+}
+
 void CMsDatabase::SetOpenError(const QString& path)
 {
     m_strError = QStringLiteral("Could not open file '%1'").arg(path);
@@ -217,6 +225,8 @@ bool CMsDatabase::ReadDirectory(const QString& folder)
 {
     m_strFolder = folder;
     m_strError.clear();
+    if (!HasFolder())
+        return false;
     QFile master(MsFolderFile(folder, QStringLiteral("Master")));
     QFile emaster(MsFolderFile(folder, QStringLiteral("EMaster")));
     QFile xmaster(MsFolderFile(folder, QStringLiteral("XMaster")));
@@ -313,6 +323,8 @@ QString CMsDatabase::GetDataFilePath(const master_record& record) const
 bool CMsDatabase::ReadDataHeader(const master_record& record, uint16_t& first, uint16_t& second)
 {
     m_strError.clear();
+    if (!HasFolder())
+        return false;
     QFile file(GetDataFilePath(record));
     if (!file.open(QIODevice::ReadOnly)) {
         SetOpenError(file.fileName());
@@ -333,6 +345,8 @@ bool CMsDatabase::ReadData()
         m_strError = QStringLiteral("The security's directory record names no fields.");
         return false;
     }
+    if (!HasFolder())
+        return false;
     QFile file(GetDataFilePath(m_current));
     if (!file.open(QIODevice::ReadOnly)) {
         SetOpenError(file.fileName());
@@ -352,6 +366,8 @@ bool CMsDatabase::ReadData()
 bool CMsDatabase::WriteData()
 {
     m_strError.clear();
+    if (!HasFolder())
+        return false;
     if (m_rows.size() > size_t(kMaxMsRows)) {
         m_strError = QStringLiteral("A security holds at most %1 rows; it has %2.").arg(kMaxMsRows).arg(m_rows.size());
         return false;
@@ -470,6 +486,8 @@ void CMsDatabase::StampImages()
 bool CMsDatabase::UpdateDirectoryRecords()
 {
     m_strError.clear();
+    if (!HasFolder())
+        return false;
     const QString masterPath = MsFolderFile(m_strFolder, QStringLiteral("Master"));
     const QString emasterPath = MsFolderFile(m_strFolder, QStringLiteral("EMaster"));
     MakeWritable(masterPath);
@@ -532,6 +550,8 @@ bool CMsDatabase::UpdateDirectoryRecords()
 bool CMsDatabase::AddSecurity()
 {
     m_strError.clear();
+    if (!HasFolder())
+        return false;
     const QString masterPath = MsFolderFile(m_strFolder, QStringLiteral("Master"));
     const QString emasterPath = MsFolderFile(m_strFolder, QStringLiteral("EMaster"));
     DirectoryFile master, emaster;

@@ -87,6 +87,7 @@ public:
 
 private:
     void SetOpenError(const QString& path);
+    bool HasFolder();
     // The file number of the current record and the last row's date in both
     // images.
     void StampImages();

@@ -419,10 +419,13 @@ QString MsFolderFile(const QString& folder, const QString& name)
     QString base = folder;
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
+    // No folder named is no file: never one at the root of the file system.
+    if (base.trimmed().isEmpty())
+        return QString();
     const QString spelled = base == QLatin1String("/") ? base + name : base + u'/' + name;
     if (QFileInfo::exists(spelled))
         return spelled;
-    const QDir dir(base.isEmpty() ? QStringLiteral("/") : base);
+    const QDir dir(base);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)

@@ -2,6 +2,7 @@
 // close lines from bars; nodes, selection handles, targets, the first and
 // last value labels and the last-value tags beside the right axis.
 #include "plot/Plot.h"
+#include "plot/PenDots.h"
 
 #include "controls/ColorRef.h"
 #include "controls/GridDrawing.h"
@@ -144,8 +145,7 @@ void CPlot::DrawPointSeries(QPainter* dc, int slot)
     if (s.m_nBarStyle == 0) {
         griddraw::Polyline(dc, points, n);
     } else if (s.m_nBarStyle == 1) {
-        for (int i = 0; i < n; ++i)
-            Line(dc, points[i].x(), points[i].y(), points[i].x() + 1, points[i].y());
+        DrawPenDots(dc, points, n);
     }
     DrawNodesAndHandles(dc, s, points, n, !histogram);
     dc->restore();

@@ -2,6 +2,7 @@
 
 #include "platform/automation/OleDate.h"
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 
@@ -124,13 +125,25 @@ bool LocalOleDates::Convert(int64_t seconds, double& date)
 
 void OleDayParts(double date, int status, int& year, int& month, int& day)
 {
+    // The day PartsFromOleDate rounds to, by arithmetic: the time axis asks
+    // for every bar on screen each paint, and the calendar's conversions
+    // (three per date, one for each part) took a tenth of a 10,000-bar paint.
     year = month = day = -1;
-    DateParts parts;
-    if (status != 0 || !PartsFromOleDate(date, parts))
+    if (status != 0 || !OleDateInRange(date))
         return;
-    year = parts.year;
-    month = parts.month;
-    day = parts.day;
+    const double whole = std::trunc(date);
+    int64_t days = int64_t(whole);
+    // The time of day rounds to the second, up to the next midnight too.
+    if (std::llround(std::fabs(date - whole) * 86400.0) >= 86400)
+        ++days;
+    // 30 December 1899 is 25,569 days before 1 January 1970.
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(days - 25569, y, m, d);
+    if (y < 100 || y > 9999)
+        return;
+    year = y;
+    month = m;
+    day = d;
 }
 
 QString FormatOleDateAs(double date, int status, const char* format)

@@ -17,6 +17,12 @@
 #   both   the two together.
 # STALLS=1 also freezes the running suites now and then for up to 90 ms each,
 # as a loaded virtual machine or a container over its processor quota does.
+# The benchmarks of the screen's budget (a trading day's load and its bytes
+# per row, the history chart's paint and indicators, the table window's
+# blocks, the automation server's stall) run from the optimised build in
+# BENCH_DIR (build/release, where the make target builds them) once before
+# the load starts and once under it, each run after the machine's load
+# average: the figures quiet and loaded side by side. BENCH=0 skips them.
 # The CPU hogs need stress-ng (`scripts/install-deps.sh stress`).
 set -euo pipefail
 
@@ -57,6 +63,34 @@ stop_load() {
 }
 trap stop_load EXIT
 trap 'exit 130' INT TERM
+
+# The benchmarks and the filters of their figures (all when empty).
+bench_dir=${BENCH_DIR:-build/release}
+benches=(
+  "vl_bench_trading_day:BM_DayAllTrades"
+  "vl_bench_historychart_indicators:BM_PaintTenThousandBarsWithFiveIndicators|BM_RecomputeEightIndicatorsAfterOneNewBar|BM_EachIndicatorAlone/.*"
+  "vl_bench_tablewindow:"
+  "vl_bench_dbus_automation:"
+)
+run_benches() {
+  local when=$1 entry name filter
+  [ "${BENCH:-1}" = 1 ] || return 0
+  for entry in "${benches[@]}"; do
+    name=${entry%%:*}
+    filter=${entry#*:}
+    [ -x "$bench_dir/bench/$name" ] || { echo "stress-test: no $bench_dir/bench/$name, its figures are left out"; continue; }
+    echo "== $name, $when: $(uptime)"
+    local args=(--benchmark_counters_tabular=false)
+    [ -n "$filter" ] && args+=("--benchmark_filter=$filter")
+    case "$name" in
+      *dbus*) (cd "$root" && QT_QPA_PLATFORM=offscreen timeout 900 sh tests/automation/dbus/run-under-bus.sh "$bench_dir/bench/$name" "${args[@]}") || echo "stress-test: $name failed" ;;
+      *) (cd "$root" && QT_QPA_PLATFORM=offscreen timeout 900 "$bench_dir/bench/$name" "${args[@]}") || echo "stress-test: $name failed" ;;
+    esac
+  done
+}
+root=$(pwd)
+case "$bench_dir" in /*) ;; *) bench_dir="$root/$bench_dir" ;; esac
+run_benches quiet
 
 if [ "$load" != build ]; then
   setsid stress-ng --cpu "$hogs" --cpu-method matrixprod --quiet --timeout 0 &
@@ -121,6 +155,11 @@ case "$load" in
   build) what="a second build of $build_jobs jobs" ;;
   both) what="$hogs CPU hogs and a second build of $build_jobs jobs" ;;
 esac
+# The load takes a few seconds to reach every core.
+if [ "${BENCH:-1}" = 1 ]; then
+  sleep 15
+  run_benches "under $what"
+fi
 echo "stress-test: $what on $cores cores$([ "$stalls" = 1 ] && echo ', suites frozen at random'); suites of $build"
 start=$(date +%s)
 status=0

@@ -23,6 +23,7 @@
 #include "tableviews/TableListModel.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/ViewCommands.h"
+#include "controls/CommandIds.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -296,7 +297,11 @@ bool CChildFrame::BuildClient()
     } else {
         m_pInner->setCentralWidget(m_pView);
     }
+    // What the bar's buttons may do follows the rows, the selection and
+    // every command run in the window, wherever it was chosen.
+    connect(m_pView, &CMteView::CommandStatesChanged, this, [this] { ScheduleBarUpdate(); });
     connect(m_pView, &CMteView::TitleChanged, this, [this](const QString& title) {
+        ScheduleBarUpdate();
         setWindowTitle(title);
         if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->MainFrame() && isActiveWindow())
             app->MainFrame()->UpdateFrameTitle(this);
@@ -376,12 +381,23 @@ void CChildFrame::CreateFilterBar()
     QTimer::singleShot(0, this, [this] { UpdateBarActions(); });
 }
 
+void CChildFrame::ScheduleBarUpdate()
+{
+    if (m_bBarUpdatePending)
+        return;
+    m_bBarUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bBarUpdatePending = false;
+        UpdateBarActions();
+    });
+}
+
 void CChildFrame::UpdateBarActions()
 {
     if (!m_pBar || !m_pView)
         return;
     for (QAction* action : m_pBar->actions()) {
-        const int id = action->data().toInt();
+        const int id = CommandId(action);
         if (id <= 0 || id == kBoardFilter || id == kSecurityFilter || id == kBrokerRefFilter || id == kCurrencySelector
             || id == kShiftsFilter)
             continue;
@@ -390,6 +406,11 @@ void CChildFrame::UpdateBarActions()
         action->setEnabled(enabled);
         action->setCheckable(checked || action->isCheckable());
         action->setChecked(checked);
+        // The button's own text is its tooltip; a greyed one says why.
+        const QString reason = enabled ? QString() : ViewCommandGreyedReason(*m_pView, id);
+        const QString plain = action->text();
+        action->setToolTip(reason.isEmpty() ? plain : plain + QStringLiteral(": ") + reason);
+        action->setStatusTip(reason);
     }
 }
 
@@ -647,6 +668,9 @@ void CChildFrame::OnSlotNotice(int message, int wparam, int lparam, const CSlotP
     (void)payload;
     (void)wparam;
     (void)lparam;
+    // A notice of the slot may change what the commands may do (rows, the
+    // session's state).
+    ScheduleBarUpdate();
     if (message == WM_VIEW_LISTSCHANGED && m_pView)
         m_pView->OnListsChanged(lparam);
     if (message == WM_SLOT_DATALOADED && m_pView)

@@ -79,6 +79,7 @@ public:
     void RepaintView() override;
     bool GetDisplayOptions(TableDisplayOptions& options) const override;
     bool FrameBarCommand(int id, bool run, bool* checked) override;
+    void UpdateCommandStates() override { UpdateBarActions(); }
     void SetDisplayOptions(TableDisplayOptions& options) override;
     // The chart pane below a securities table takes the chart notices.
     bool HasActiveChart() const override;
@@ -103,7 +104,11 @@ protected:
 
 private:
     void CreateFilterBar();
+    // The bar's buttons take their commands' states now: enabled, pressed,
+    // and while greyed the reason in their tooltips and status tips.
     void UpdateBarActions();
+    // The same once the events in hand are done, however many asked.
+    void ScheduleBarUpdate();
     // "Table Properties..." (and for an order book "Security Properties...")
     // after the system menu's own items.
     void AddSystemMenuItems();
@@ -138,6 +143,7 @@ private:
     // resized since): the first rows may size it anew.
     bool m_bContentSized = false;
     bool m_bPlacing = false;
+    bool m_bBarUpdatePending = false;
     QSize m_openingSize;
     int m_nWidths[4] = {70, 120, 120, 70};
 };

@@ -28,7 +28,7 @@ enum class Run {
 // Who may use a switch.
 enum class Rule {
     Filter,     // bound and No Filter off
-    Always,     // always enabled
+    Always,     // enabled whenever the table is there
     Settlement, // as Filter, and only CROSSRATES or a slot of the currency market
     Bound,      // bound
 };
@@ -267,7 +267,8 @@ void FilterCommandState(CMteView& view, int id, bool& enabled, bool& checked)
         checked = table->*(s->field) != 0;
     switch (s->rule) {
     case Rule::Always:
-        enabled = true;
+        // The switch lives in the table's rows: none, nothing to switch.
+        enabled = table != nullptr;
         break;
     case Rule::Bound:
         enabled = table != nullptr;
@@ -281,6 +282,23 @@ void FilterCommandState(CMteView& view, int id, bool& enabled, bool& checked)
                       || (table->Session() && table->Session()->MarketName() == QLatin1String("MICEX_CUR")));
         break;
     }
+}
+
+QString FilterGreyedReason(CMteView& view, int id)
+{
+    bool enabled = false, checked = false;
+    FilterCommandState(view, id, enabled, checked);
+    const Switch* s = FindSwitch(id);
+    if (enabled || !s)
+        return QString();
+    const CTableBase* table = view.Replica();
+    if (!table)
+        return QStringLiteral("The table has no rows from the session yet");
+    if (table->ShowAll && s->rule != Rule::Bound && s->rule != Rule::Always)
+        return QStringLiteral("No Filter is on: every row shows");
+    if (s->rule == Rule::Settlement)
+        return QStringLiteral("Only cross rates and the currency market settle today or tomorrow");
+    return QString();
 }
 
 void RunFilterCommand(CMteView& view, int id)
@@ -336,10 +354,12 @@ const bool registered = [] {
         RegisterViewPopup(QStringLiteral("Filter") + QLatin1String(popup.table),
                           [p](CMteView& view, QWidget* parent) { return CreateFilterPopup(view, *p, parent); });
     }
-    for (const Switch& s : Switches())
+    for (const Switch& s : Switches()) {
         RegisterViewCommand(
             s.id, [id = s.id](CMteView& view) { RunFilterCommand(view, id); },
             [id = s.id](CMteView& view, bool& enabled, bool& checked) { FilterCommandState(view, id, enabled, checked); });
+        RegisterViewCommandReason(s.id, [id = s.id](CMteView& view) { return FilterGreyedReason(view, id); });
+    }
     return true;
 }();
 

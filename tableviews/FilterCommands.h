@@ -63,5 +63,8 @@ int* FilterSwitch(CTableBase& table, int id);
 void RunFilterCommand(CMteView& view, int id);
 // The command's state: enabled and checked.
 void FilterCommandState(CMteView& view, int id, bool& enabled, bool& checked);
+// Why the switch is greyed in the view now, in the trader's words; "" while
+// it is enabled.
+QString FilterGreyedReason(CMteView& view, int id);
 // Every command id of the switches.
 std::vector<int> FilterCommandIds();

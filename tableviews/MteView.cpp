@@ -1,4 +1,5 @@
 #include "tableviews/MteView.h"
+#include "tableviews/ScrollBarMenu.h"
 
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
@@ -183,6 +184,8 @@ CMteView::CMteView(CChildFrame* frame, int slot, const QString& table, QWidget* 
     });
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
     connect(m_pList->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_pList->viewport()->update(); });
+    InstallScrollBarMenu(m_pList->horizontalScrollBar());
+    InstallScrollBarMenu(m_pList->verticalScrollBar());
 }
 
 CMteView::~CMteView()
@@ -1278,6 +1281,7 @@ void CMteView::ApplyFontOptions(const QByteArray& logFont, bool useSystemFont)
 
 void CMteView::OnSelectionChanged()
 {
+    emit CommandStatesChanged();
     if (!m_pReplica)
         return;
     if (OneOf(m_strTable, {"BCMESSAGES", "NEWS"}) && m_nNewestRow >= 0 && GetSelectedCount() > 0) {

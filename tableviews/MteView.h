@@ -188,6 +188,9 @@ public:
 signals:
     // The title changed.
     void TitleChanged(const QString& title);
+    // Something the commands' states depend on changed: the selection, or a
+    // command ran (from a button, a menu or a key).
+    void CommandStatesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

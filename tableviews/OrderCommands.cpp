@@ -2,6 +2,7 @@
 
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
+#include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
@@ -327,6 +328,10 @@ void RunOrderWindow(CRequestSocket& s, QWidget* owner, const std::function<void(
     context.sender = &sender;
     COrderDlg1 dialog(context, owner);
     prepare(dialog);
+    // The dialog lives on this stack: a window of its owner ended meanwhile
+    // (a new session closing the slot's windows just as its Cancel hides it)
+    // goes once it has returned.
+    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
@@ -337,6 +342,7 @@ void RunDealWindow(CRequestSocket& s, QWidget* owner, const std::function<void(C
     context.sender = &sender;
     COrderDlg2 dialog(context, owner);
     prepare(dialog);
+    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
@@ -743,6 +749,53 @@ const CShellRegistrar registrar([] {
     };
     RegisterViewCommand(kRemoveStopOrder, [](CMteView& v) { RunStopOrders(v, StopOrderCommand::Remove); }, stopRule);
     RegisterViewCommand(kActivateStopOrder, [](CMteView& v) { RunStopOrders(v, StopOrderCommand::Activate); }, stopRule);
+    // A greyed order command says what the trader may do about it.
+    auto sessionReason = [](CMteView& v) -> QString {
+        const CRequestSocket* s = v.Slot();
+        if (!s || s->m_bClosed.load())
+            return QStringLiteral("The session is closed");
+        if (s->m_bRight7)
+            return QStringLiteral("This login may not trade");
+        return QString();
+    };
+    auto addReason = [sessionReason](CMteView& v) -> QString {
+        if (QString why = sessionReason(v); !why.isEmpty())
+            return why;
+        const QString table = v.TableName();
+        if (!Is(table, "SECURITIES") && !Is(table, "FIRM_HOLDING_TOTAL") && !Is(table, "ORDERBOOK")
+            && !Is(table, "ORDERS"))
+            return QStringLiteral("Orders are placed from the securities, order book and orders windows");
+        if (!SingleSelected(v))
+            return Is(table, "SECURITIES") ? QStringLiteral("Select one security first")
+                                           : QStringLiteral("Select one row first");
+        return QStringLiteral("No order of this kind can be placed for the selected security");
+    };
+    for (int id : {int(kAddBuyOrder), int(kAddSellOrder)})
+        RegisterViewCommandReason(id, addReason);
+    for (int id : {int(kAddStopBuy), int(kAddStopSell)})
+        RegisterViewCommandReason(id, sessionReason);
+    for (int id : {int(kChangeOrder), int(kRemoveOneOrder)})
+        RegisterViewCommandReason(id, [sessionReason](CMteView& v) -> QString {
+            if (QString why = sessionReason(v); !why.isEmpty())
+                return why;
+            const CLOrder* o = Is(v.TableName(), "ORDERS") ? SelectedOrder(v) : nullptr;
+            if (!o || o->STATUS != QLatin1String("O"))
+                return QStringLiteral("Select one active order first");
+            return QStringLiteral("The order was placed under another client code");
+        });
+    RegisterViewCommandReason(kChangeStopOrder, [sessionReason](CMteView& v) -> QString {
+        if (QString why = sessionReason(v); !why.isEmpty())
+            return why;
+        if (v.GetSelectedCount() != 1 || CountActiveStopOrders(SelectedStopOrders(v)) != 1)
+            return QStringLiteral("Select one active stop order first");
+        return QStringLiteral("The stop order was placed under another client code");
+    });
+    for (int id : {int(kRemoveStopOrder), int(kActivateStopOrder)})
+        RegisterViewCommandReason(id, [sessionReason](CMteView& v) -> QString {
+            if (QString why = sessionReason(v); !why.isEmpty())
+                return why;
+            return QStringLiteral("Select an active stop order first");
+        });
     // Standing in menus and bars without a function.
     for (int id : {int(kSendMessage), int(kForwardMessage), int(kMoveOrders), int(kDeleteMessage)})
         RegisterViewCommand(id, [](CMteView&) {}, [](CMteView&, bool& e, bool& c) { Enable(e, c, false); });
@@ -780,14 +833,28 @@ const CShellRegistrar registrar([] {
 
     // The shell's commands: the active table window of the slot, or the
     // slot's current security.
-    RegisterCommandHook(kAddOrder, [](QWidget*, int slot) {
-        if (CMteView* view = ActiveViewOf(slot))
+    // A window whose rows give no order (news, trades) leaves the dialog to
+    // the slot's current security, as with no window at all; a window of
+    // securities, books, orders, deals, firms or holdings has its say.
+    auto activeViewFor = [](int slot, int id) -> CMteView* {
+        (void)id;
+        CMteView* view = ActiveViewOf(slot);
+        if (!view)
+            return nullptr;
+        const QString table = view->TableName();
+        for (const char* own : {"SECURITIES", "ORDERBOOK", "ORDERS", "NEGDEALS", "FIRMS", "FIRM_HOLDING_TOTAL"})
+            if (Is(table, own))
+                return view;
+        return nullptr;
+    };
+    RegisterCommandHook(kAddOrder, [activeViewFor](QWidget*, int slot) {
+        if (CMteView* view = activeViewFor(slot, kAddOrder))
             RunViewCommand(*view, kAddOrder);
         else
             OpenOrderDialog(nullptr, slot, kSideBuy, false, false);
     });
-    RegisterCommandHook(kAddAddressOrder, [](QWidget*, int slot) {
-        if (CMteView* view = ActiveViewOf(slot))
+    RegisterCommandHook(kAddAddressOrder, [activeViewFor](QWidget*, int slot) {
+        if (CMteView* view = activeViewFor(slot, kAddAddressOrder))
             RunViewCommand(*view, kAddAddressOrder);
         else
             OpenAddressOrderDialog(nullptr, slot, kSideBuy, false);

@@ -3,6 +3,7 @@
 #include "tableviews/MteView.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace {
 
@@ -32,8 +33,14 @@ void RegisterViewCommand(int id, ViewCommandHook hook, ViewCommandUpdate update)
 
 void RunViewCommand(CMteView& view, int id)
 {
-    if (view.OnCommand(id))
+    // The command may end the view (a window closed by it): the notice is
+    // given only to a view that outlived it.
+    const QPointer<CMteView> alive(&view);
+    if (view.OnCommand(id)) {
+        if (alive)
+            emit alive->CommandStatesChanged();
         return;
+    }
     const auto it = Registry().constFind(id);
     if (it != Registry().constEnd() && it->hook) {
         bool enabled = true, checked = false;
@@ -42,6 +49,8 @@ void RunViewCommand(CMteView& view, int id)
         if (enabled)
             it->hook(view);
     }
+    if (alive)
+        emit alive->CommandStatesChanged();
 }
 
 void ViewCommandState(CMteView& view, int id, bool& enabled, bool& checked)

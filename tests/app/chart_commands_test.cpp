@@ -26,6 +26,7 @@ std::vector<Made> g_made;
 
 class CRecordingFrame : public CChildFrameBase {
 public:
+    void UpdateCommandStates() override {}
     CRecordingFrame(int slot, const PendingWindowParams& params, QMdiArea* area) : CChildFrameBase(slot, params)
     {
         const CVormlinkApp* app = CVormlinkApp::Instance();

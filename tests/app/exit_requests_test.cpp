@@ -7,11 +7,13 @@
 #include "app/ExitRequests.h"
 #include "session/RequestSocket.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/WorkerMessages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,24 @@ TEST_P(ExitRequests, TheSlotsCloseAndThePlacementIsWrittenEvenWhileTheExitIsLock
 
     App().ExitInstance();
     m_bStopped = true;
+}
+
+class ExitRequestsAndWorkers : public CShellFixture {};
+
+TEST_F(ExitRequestsAndWorkers, MessagesPostedByAWorkerPassTheFilterWhileItGoesOn)
+{
+    // The filter sees every event of the application before its receiver,
+    // also the messages a worker posts while it goes on posting: it must not
+    // read one before it is taken over from the worker that made it.
+    ASSERT_TRUE(Start());
+    CExitRequests requests(App());
+    constexpr int kMessages = 200;
+    const std::vector<int64_t> values = testwait::ValuesAWorkerPosted(kMessages);
+    ASSERT_EQ(values.size(), size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(values[size_t(i)], i);
+    // Nothing the filter did ended the terminal.
+    EXPECT_FALSE(Frame().IsClosed());
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitAndSigterm, ExitRequests,

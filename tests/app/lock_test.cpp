@@ -34,6 +34,7 @@ QString Digest(const QString& text)
 // A table window with a list whose header the lock may freeze.
 class CListFrame : public CChildFrameBase {
 public:
+    void UpdateCommandStates() override {}
     CListFrame(int slot, const PendingWindowParams& params, QMdiArea* area) : CChildFrameBase(slot, params)
     {
         list = new QTableView;

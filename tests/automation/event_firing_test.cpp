@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -162,6 +165,47 @@ TEST_F(EventFiringTest, NoticesRaisedOnAWorkerArriveOnTheUserInterfaceThreadInOr
     // Nothing queued any more: the next one is delivered at once.
     s0.FireDisconnected(1);
     EXPECT_EQ(slotSink->Lines().size(), 8);
+}
+
+TEST_F(EventFiringTest, NoticesOfAWorkerStillRaisingArriveWholeAndInOrder)
+{
+    // The user-interface thread delivers the worker's notices while the
+    // worker goes on raising more, before anything joins the two threads:
+    // each notice, made on the worker, is read here with only the queue
+    // between them, so it must carry its stamps over by itself.
+    Open(0);
+    std::atomic<bool> firstArrived{false};
+    constexpr int kRounds = 100;
+    std::thread worker([&] {
+        term.notices.FireConnected(0, 1);
+        const QDeadlineTimer deadline(testwait::kHangMs);
+        while (!firstArrived.load() && !deadline.hasExpired())
+            std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) {
+            term.notices.FireRequested(0, 3.0 * i);
+            term.notices.FireReplied(0, 3.0 * i + 1);
+            term.notices.FireParsed(0, 3.0 * i + 2);
+        }
+        term.notices.FireSynchronized(0);
+    });
+    const bool first = PumpUntil([&] { return !slotSink->Lines().isEmpty(); });
+    firstArrived.store(true);
+    const bool all = PumpUntil([&] { return slotSink->Lines().size() == 2 + 3 * kRounds; });
+    worker.join();
+    ASSERT_TRUE(first && all) << slotSink->Lines().size() << " notices arrived";
+
+    QStringList expected{"Connected"};
+    std::vector<double> stamps;
+    for (int i = 0; i < kRounds; ++i) {
+        expected << "Requested" << "Replied" << "Parsed";
+        for (int k = 0; k < 3; ++k)
+            stamps.push_back(3.0 * i + k);
+    }
+    expected << "Synchronized";
+    EXPECT_EQ(slotSink->Names(), expected);
+    EXPECT_EQ(slotSink->stamps, stamps);
+    EXPECT_EQ(faceSink->Names(), (QStringList{"Connected", "Synchronized"}));
+    EXPECT_TRUE(slotSink->AllOn(QThread::currentThread()));
 }
 
 TEST_F(EventFiringTest, FiringLinesFollowTheirSwitches)

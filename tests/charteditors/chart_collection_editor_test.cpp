@@ -15,6 +15,7 @@
 #include "controls/ControlSettings.h"
 #include "controls/PropertyGrid.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/WorkerMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,19 @@ TEST_F(ChartEditor, TheApplicationsEditorSwallowsKeysWhileLockedAndAddsSavedChar
     view->Commands().Execute(kCmdChartProperties);
     EXPECT_TRUE(shown);
     EXPECT_NE(Frame().FindChartFrame(QStringLiteral("Omega")), nullptr);
+}
+
+TEST_F(ChartEditor, MessagesPostedByAWorkerPassTheShownEditorsFilter)
+{
+    // Shown, the editor watches every event of the application for the
+    // keys it takes, also the messages a worker posts meanwhile: it must not
+    // read one before it is taken over from the worker that made it.
+    constexpr int kMessages = 200;
+    const std::vector<int64_t> values = testwait::ValuesAWorkerPosted(kMessages);
+    ASSERT_EQ(values.size(), size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(values[size_t(i)], i);
+    EXPECT_TRUE(m_editor->isVisible());
 }
 
 TEST_F(ChartEditor, TheChartCountReadsAsTheTerminalWritesIt)

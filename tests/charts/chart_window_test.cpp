@@ -34,6 +34,13 @@
 
 namespace {
 
+// A window frame with nothing of its own: the chart view is all it holds.
+class CBareFrame : public CChildFrameBase {
+public:
+    using CChildFrameBase::CChildFrameBase;
+    void UpdateCommandStates() override {}
+};
+
 // A host view as the chart sees it: counts its data passes and keeps the
 // captions and titles it was given.
 class HostView : public QWidget, public IChartHost {
@@ -96,7 +103,7 @@ protected:
         w->area.resize(640, 440);
         PendingWindowParams params;
         params.kind = QString::fromLatin1(kKindRealTimeChart);
-        w->frame = new CChildFrameBase(-1, params);
+        w->frame = new CBareFrame(-1, params);
         w->host = new HostView;
         if (inSplitter) {
             auto* splitter = new QSplitter(Qt::Vertical);

@@ -63,7 +63,7 @@ TEST_F(ChartCommands, UpdateRulesFollowTheViewsState)
              v.m_plot.m_panes[0].m_bAutoScaleY = true;
          },
          37010, true, 1},
-        {"grid without a pane", [](CChartView& v) { v.m_nCurrentPane = -1; }, 37032, true, -1},
+        {"grid without a pane", [](CChartView& v) { v.m_nCurrentPane = -1; }, 37032, false, -1},
         {"delete the price pane", [](CChartView& v) { v.m_nCurrentPane = 0; }, 37148, false, -1},
         {"delete another pane", [](CChartView& v) { v.m_nCurrentPane = 1; }, 37148, true, -1},
         {"decrease at the shortest period", [](CChartView& v) { v.m_nCompression = -2; }, 37112, false, -1},
@@ -115,24 +115,115 @@ TEST_F(ChartCommands, GridWithoutACurrentPaneDoesNothing)
     EXPECT_NE(m_view->m_plot.m_panes[0].m_bGrid, before[0]);
 }
 
-TEST_F(ChartCommands, GradientFillIsGreyedWithoutPricesAndSaysWhy)
+// Grid and Minor Grid are enabled exactly where turning them over changes
+// the picture; without a pane to turn them in or prices to draw them along
+// they are greyed and say why.
+TEST_F(ChartCommands, GridsAreEnabledWhereTheyChangeThePictureElseSayWhy)
 {
-    m_view->m_nCurrentPane = 0;
-    ASSERT_TRUE(m_view->m_plot.m_series[0].HasPoints());
-    CmdState s = State(37039);
-    EXPECT_TRUE(s.enabled);
-    EXPECT_TRUE(s.reason.isEmpty());
-    EXPECT_TRUE(Run(37039));
+    CPlot& plot = m_view->m_plot;
+    CPlotPane& pane = plot.m_panes[0];
+    ASSERT_TRUE(plot.m_series[0].HasPoints());
+    struct Case {
+        const char* what;
+        int id;
+        int currentPane;
+        bool prices;
+        const char* reason;   // "": enabled
+    };
+    // The cases without prices come last: the prices do not come back.
+    const std::vector<Case> cases = {
+        {"grid in the price pane", 37032, 0, true, ""},
+        {"minor grid in the price pane", 37033, 0, true, ""},
+        {"grid without a pane", 37032, -1, true, "Click in a pane first"},
+        {"minor grid without a pane", 37033, -1, true, "Click in a pane first"},
+        {"grid without prices", 37032, 0, false, "No prices to draw a grid over yet"},
+        {"minor grid without prices", 37033, 0, false, "No prices to draw a grid over yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool CPlotPane::*flag = c.id == 37032 ? &CPlotPane::m_bGrid : &CPlotPane::m_bMinorGrid;
+        m_view->m_nCurrentPane = c.currentPane;
+        if (!c.prices)
+            plot.m_series[0].Clear();
+        const CmdState s = State(c.id);
+        const bool enabled = QString::fromLatin1(c.reason).isEmpty();
+        EXPECT_EQ(s.enabled, enabled);
+        EXPECT_EQ(s.reason, QString::fromLatin1(c.reason));
+        // What the trader would see: the price pane's grid turned over by
+        // hand changes the picture exactly where the command is enabled.
+        if (c.currentPane >= 0) {
+            const QImage before = plot.grab().toImage();
+            pane.*flag = !(pane.*flag);
+            const QImage after = plot.grab().toImage();
+            pane.*flag = !(pane.*flag);
+            EXPECT_EQ(before != after, enabled);
+        }
+        const bool was = pane.*flag;
+        EXPECT_EQ(Run(c.id), enabled);
+        EXPECT_EQ(pane.*flag != was, enabled);
+    }
+}
 
-    // With no prices there is nothing to fill under, nor grid colours of a fill.
-    const bool fill = m_view->m_plot.m_panes[0].m_bGradientFill;
-    m_view->m_plot.m_series[0].Clear();
-    s = State(37039);
-    EXPECT_FALSE(s.enabled);
-    EXPECT_EQ(s.reason, QStringLiteral("No prices to fill under yet"));
-    EXPECT_TRUE(s.checkable) << "the mark still shows the pane's setting";
-    EXPECT_FALSE(Run(37039));
-    EXPECT_EQ(m_view->m_plot.m_panes[0].m_bGradientFill, fill);
+// Gradient Fill is enabled exactly where turning it over changes the picture:
+// the band around a base value under prices, or the automatic grid colours a
+// shown grid takes from the fill; elsewhere it is greyed and says why.
+TEST_F(ChartCommands, GradientFillIsEnabledWhereItChangesThePictureElseSaysWhy)
+{
+    CPlot& plot = m_view->m_plot;
+    CPlotPane& pane = plot.m_panes[0];
+    ASSERT_TRUE(plot.m_series[0].HasPoints());
+    plot.grab();   // the pane's data range, as painting finds it
+    const float middle = (pane.m_fDataMin + pane.m_fDataMax) / 2;
+    ASSERT_LT(pane.m_fDataMin, pane.m_fDataMax);
+    struct Case {
+        const char* what;
+        int currentPane;
+        float base;
+        bool grid;
+        bool prices;
+        const char* reason;   // "": enabled
+    };
+    const std::vector<Case> cases = {
+        {"a base inside the prices", 0, middle, false, true, ""},
+        {"no base and no grid", 0, 0.0f, false, true, "This pane has no base value to fill around"},
+        {"no base, the grid in automatic colours", 0, 0.0f, true, true, ""},
+        {"a base at the lowest price", 0, pane.m_fDataMin, false, true, ""},
+        {"no pane under the click", -1, middle, false, true, "Click in a pane first"},
+        {"no prices", 0, middle, true, false, "No prices to fill under yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view->m_nCurrentPane = c.currentPane;
+        pane.m_fBase = c.base;
+        pane.m_bAutoMin = true;
+        pane.m_bGrid = c.grid;
+        pane.m_bMinorGrid = false;
+        pane.m_crGrid = kAutomaticColour;
+        pane.m_bGradientFill = true;
+        if (!c.prices)
+            plot.m_series[0].Clear();
+        const CmdState s = State(37039);
+        const bool enabled = QString::fromLatin1(c.reason).isEmpty();
+        EXPECT_EQ(s.enabled, enabled);
+        EXPECT_EQ(s.reason, QString::fromLatin1(c.reason));
+        EXPECT_EQ(s.checkable, c.currentPane >= 0) << "the mark still shows the pane's setting";
+        // What the trader would see: the fill turned over by hand changes
+        // the plot's picture exactly where the command is enabled.
+        const QImage before = plot.grab().toImage();
+        pane.m_bGradientFill = false;
+        const QImage after = plot.grab().toImage();
+        if (c.currentPane >= 0) {
+            EXPECT_EQ(before != after, enabled);
+        }
+        pane.m_bGradientFill = true;
+        if (enabled) {
+            EXPECT_TRUE(Run(37039));
+            EXPECT_FALSE(pane.m_bGradientFill);
+        } else {
+            EXPECT_FALSE(Run(37039));
+            EXPECT_TRUE(pane.m_bGradientFill);
+        }
+    }
 
     // The menu item says it as its tooltip and status tip.
     QAction item(QStringLiteral("Gradient Fill"));

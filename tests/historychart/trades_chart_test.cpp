@@ -296,6 +296,44 @@ TEST_F(TradesChart, TheCurrentDateFilterKeepsTodaysTradesFromTheStartTime)
     EXPECT_EQ(Price(frame).PointCount(), 2);
 }
 
+// Current Date Only is greyed, with the reason, while turning it over would
+// hide or show nothing: every trade of the security lies in the current
+// date, or the session keeps to the current date itself.
+TEST_F(TradesChart, CurrentDateOnlyIsGreyedWhileItWouldHideOrShowNothing)
+{
+    const QDate today = QDate::currentDate();
+    AddTrade(*m_s, 1, LocalSeconds(today, 11, 15, 0), kTQBR, kBRVK, 10000, 1);
+    CHistoryChartFrame* onlyToday = Plot();
+    ASSERT_NE(onlyToday, nullptr);
+    CmdState s = onlyToday->View()->Commands().State(37048);
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.reason, QStringLiteral("No trades outside the current date to hide or show"));
+    EXPECT_FALSE(onlyToday->View()->Commands().Execute(37048));
+    EXPECT_EQ(onlyToday->View()->m_bShowCurrentDateOnly, 0);
+    onlyToday->close();
+
+    // A trade of yesterday: the switch hides it, and shows it again.
+    AddTrade(*m_s, 2, LocalSeconds(today.addDays(-1), 11, 15, 0), kTQBR, kBRVK, 10000, 2);
+    CHistoryChartFrame* frame = Plot();
+    ASSERT_NE(frame, nullptr);
+    CChartView* view = frame->View();
+    ASSERT_EQ(Price(frame).PointCount(), 2);
+    s = view->Commands().State(37048);
+    EXPECT_TRUE(s.enabled);
+    EXPECT_TRUE(s.reason.isEmpty());
+    EXPECT_TRUE(view->Commands().Execute(37048));
+    EXPECT_EQ(Price(frame).PointCount(), 1);
+    EXPECT_TRUE(view->Commands().State(37048).enabled) << "turned off again, yesterday's trade comes back";
+    EXPECT_TRUE(view->Commands().Execute(37048));
+    EXPECT_EQ(Price(frame).PointCount(), 2);
+
+    // The session's own setting already keeps to the current date.
+    m_s->m_bCurrentDateOnly = 1;
+    s = view->Commands().State(37048);
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.reason, QStringLiteral("The session shows trades of the current date only"));
+}
+
 TEST_F(TradesChart, APlotWindowOpenedRightAfterAMetaStockWindowShowsTrades)
 {
     AddTrade(*m_s, 1, T(10, 0, 0), kTQBR, kBRVK, 10000, 1);

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 using namespace msfix;
@@ -137,9 +139,9 @@ TEST_F(MsDatabase, DataHeaderWords)
     master_record r;
     r.fileNumber = 7;
     uint16_t first = 99, second = 99;
-    EXPECT_FALSE(db.ReadDataHeader(r, first, second));
-    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '/F7.dat'")) << "no folder read yet";
     db.m_strFolder = folder.Path();
+    EXPECT_FALSE(db.ReadDataHeader(r, first, second));
+    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("F7.dat"))));
     folder.Write(QStringLiteral("F7.dat"), QByteArray("\x00\x00\x05", 3));
     ASSERT_TRUE(db.ReadDataHeader(r, first, second));
     EXPECT_EQ(second, 99) << "a short header leaves the values";
@@ -147,6 +149,35 @@ TEST_F(MsDatabase, DataHeaderWords)
     ASSERT_TRUE(db.ReadDataHeader(r, first, second));
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 0x105);
+}
+
+// An empty folder once meant the root of the file system: a security saved
+// from a dialog whose Folder box was cleared wrote Master, EMaster and F1.dat there.
+TEST_F(MsDatabase, NoFolderNamedIsAnErrorAndNoFileIsTouched)
+{
+    master_record r;
+    r.fileNumber = 1;
+    uint16_t first = 0, second = 0;
+    const struct {
+        const char* what;
+        std::function<bool()> call;
+    } calls[] = {
+        {"ReadDirectory", [&] { return db.ReadDirectory(QStringLiteral("  ")); }},
+        {"ReadDataHeader", [&] { return db.ReadDataHeader(r, first, second); }},
+        {"AddSecurity", [&] { return db.AddSecurity(); }},
+        {"UpdateDirectoryRecords", [&] { return db.UpdateDirectoryRecords(); }},
+        {"WriteData", [&] { return db.WriteData(); }},
+    };
+    ASSERT_TRUE(db.CreateSecurityRecords(QStringLiteral("Sber"), QStringLiteral("SBER"), 1, QString(),
+                                         At(2026, 1, 5), At(2026, 1, 5, 10), At(2026, 1, 5, 18), true, false));
+    for (const auto& c : calls) {
+        db.m_strFolder.clear();
+        db.m_strError.clear();
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_EQ(db.m_strError, QStringLiteral("No folder is named for the MetaStock files.")) << c.what;
+    }
+    EXPECT_TRUE(MsFolderFile(QString(), QStringLiteral("Master")).isEmpty());
+    EXPECT_TRUE(MsDataFilePath(QStringLiteral("/"), r).startsWith(u'/')) << "the root named outright stays the root";
 }
 
 TEST_F(MsDatabase, RecordImagesOfTheSettings)

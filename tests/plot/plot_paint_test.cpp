@@ -5,13 +5,16 @@
 #include "support/PlotTest.h"
 
 #include "tests/controls/support/RecordingPaintDevice.h"
+#include "plot/PenDots.h"
 #include "plot/PlotTime.h"
+#include "controls/GridDrawing.h"
 #include "tables/rows/Security.h"
 #include "tests/core/support/PinnedTimeZone.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -537,6 +540,85 @@ TEST_F(PlotPaintTest, BarsOnOneColumnDrawOnceUnlessTheLaterReachesFurther)
         const Edges column(X(t) - 1, Plot().top, X(t) + 3, Plot().bottom);
         EXPECT_EQ(Count(image, column, kRed) > 0, drawn) << secondHigh;
         EXPECT_GT(Count(image, column, kBlue), 0) << secondHigh;
+    }
+}
+
+// Dots drawn from one stroked stamp have the pixels of dots stroked one by
+// one: for round pens of several widths and a square-ended one, on an image
+// and on a pixmap (the back buffer of a paint), under a painter moved by
+// whole pixels, by a fraction (stroked one by one) and scaled (the same), with
+// a clip that cuts dots, and dots partly or wholly off the picture.
+TEST(PlotPenDots, StampedDotsHaveThePixelsOfDotsStrokedOneByOne)
+{
+    EnsurePlotApplication();
+    std::vector<QPoint> points;
+    uint32_t seed = 7;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = int(seed >> 20) % 150 - 15;
+        seed = seed * 1664525u + 1013904223u;
+        points.emplace_back(x, int(seed >> 20) % 110 - 15);
+    }
+    struct Case {
+        const char* name;
+        QPen pen;
+        QTransform transform;
+        QRect clip;
+        bool pixmap;
+    };
+    std::vector<Case> cases;
+    for (const int width : {2, 3, 4, 5, 8})
+        cases.push_back({"round", griddraw::GdiPen(griddraw::PS_SOLID, width, kRed), QTransform(), QRect(), false});
+    cases.push_back({"square ends", QPen(kBlue, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin), QTransform(), QRect(),
+                     false});
+    cases.push_back({"moved", griddraw::GdiPen(griddraw::PS_SOLID, 3, kGreen), QTransform::fromTranslate(7, -3),
+                     QRect(), false});
+    cases.push_back({"moved by a fraction", griddraw::GdiPen(griddraw::PS_SOLID, 3, kGreen),
+                     QTransform::fromTranslate(2.5, 0.25), QRect(), false});
+    cases.push_back({"scaled", griddraw::GdiPen(griddraw::PS_SOLID, 3, kGreen), QTransform::fromScale(1.5, 1.5),
+                     QRect(), false});
+    cases.push_back({"clipped", griddraw::GdiPen(griddraw::PS_SOLID, 5, kBlack), QTransform(), QRect(20, 15, 63, 41),
+                     false});
+    cases.push_back({"pixmap", griddraw::GdiPen(griddraw::PS_SOLID, 3, kRed), QTransform::fromTranslate(-4, 9),
+                     QRect(5, 5, 100, 60), true});
+    cases.push_back({"thin", griddraw::GdiPen(griddraw::PS_SOLID, 1, kRed), QTransform(), QRect(), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " width " << c.pen.widthF());
+        auto paint = [&](bool oneByOne) {
+            const QSize size(120, 80);
+            QImage image(size, QImage::Format_RGB32);
+            QPixmap pixmap(size);
+            image.fill(kWhite);
+            pixmap.fill(kWhite);
+            {
+                QPainter p;
+                if (c.pixmap)
+                    p.begin(&pixmap);
+                else
+                    p.begin(&image);
+                p.setTransform(c.transform);
+                if (c.clip.isValid())
+                    p.setClipRect(c.clip);
+                p.setPen(c.pen);
+                if (oneByOne) {
+                    for (const QPoint& q : points)
+                        p.drawLine(q.x(), q.y(), q.x() + 1, q.y());
+                } else {
+                    DrawPenDots(&p, points.data(), int(points.size()));
+                }
+            }
+            return c.pixmap ? pixmap.toImage().convertToFormat(QImage::Format_RGB32) : image;
+        };
+        const QImage stamped = paint(false), stroked = paint(true);
+        int differ = 0, drawn = 0;
+        for (int y = 0; y < stroked.height(); ++y) {
+            for (int x = 0; x < stroked.width(); ++x) {
+                differ += stamped.pixel(x, y) != stroked.pixel(x, y);
+                drawn += stroked.pixel(x, y) != kWhite.rgb();
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(drawn, 100);
     }
 }
 

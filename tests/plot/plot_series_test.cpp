@@ -2,12 +2,15 @@
 // ready-made bars, timeframes and the lookups on points and bars.
 #include "plot/PlotSeries.h"
 #include "plot/PlotTime.h"
+#include "platform/automation/OleDate.h"
 
 #include "tests/core/support/PinnedTimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <iomanip>
 #include <cstdint>
 #include <vector>
 
@@ -383,6 +386,44 @@ TEST(PlotBarDates, APassConvertsEverySecondAsTheSingleConversionDoes)
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// The day parts the time axis reads for each bar are those of the full
+// conversion: across the years 100 to 9999 and past both ends, on both
+// sides of 30 December 1899 (where the fraction runs forward from a
+// negative day), half a second before midnight (rounding up into the next
+// day, and the next month and year), for an invalid status and for values
+// that are not dates.
+TEST(PlotBarDates, DayPartsAreThoseOfTheFullConversion)
+{
+    std::vector<double> dates;
+    for (double d = -657436; d <= 2958467; d += 97.25)
+        dates.push_back(d);
+    for (const double base : {-657434.0, -36522.0, -1.0, 0.0, 1.0, 59.0, 60.0, 366.0, 36891.0, 45291.0, 2958465.0}) {
+        for (const double fraction : {0.0, 0.25, 0.5, 0.999994, 0.9999942, 0.99999421, 0.9999943, 0.99999999}) {
+            dates.push_back(base + fraction);
+            dates.push_back(base - fraction);
+        }
+    }
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, -657435.0, 2958466.0, 2958465.9999999})
+        dates.push_back(odd);
+    int mismatches = 0;
+    for (const double date : dates) {
+        for (const int status : {0, 1, 2}) {
+            int year = 0, month = 0, day = 0;
+            OleDayParts(date, status, year, month, day);
+            DateParts parts;
+            const bool ok = status == 0 && PartsFromOleDate(date, parts);
+            const bool same = ok ? year == parts.year && month == parts.month && day == parts.day
+                                 : year == -1 && month == -1 && day == -1;
+            if (!same && ++mismatches <= 5)
+                ADD_FAILURE() << std::setprecision(17) << date << " status " << status << ": " << year << "-" << month
+                              << "-" << day << " against " << (ok ? parts.year : -1) << "-" << (ok ? parts.month : -1)
+                              << "-" << (ok ? parts.day : -1);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(dates.size(), 30000u);
 }
 
 TEST_F(PlotSeriesTest, RebuiltBarsCarryTheDatesOfTheirEnds)

@@ -5,7 +5,9 @@
 // their wildcard rules and market lists.
 #include "support/TableFixture.h"
 
+#include "app/MainFrame.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/CommandIds.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Clearing.h"
@@ -214,6 +216,88 @@ TEST_F(FilterWindows, NoFilterGreysTheSwitchesAndSelectorsAndOffRestoresThem)
         if (a->data().toInt() == filtercmd::Checked || a->data().toInt() == filtercmd::Futures)
             checkedItems += a->isChecked();
     EXPECT_EQ(checkedItems, 2);
+}
+
+// The buttons of a window's filter bar show what their commands may do now,
+// whatever changed it: a command chosen in the context menu, the selection,
+// or the main window's commands; a greyed one says why in its tooltip and
+// status tip. A button left enabled after its command went dead did nothing
+// when clicked.
+TEST_F(FilterWindows, BarButtonsFollowCommandsRunElsewhereAndGreyedOnesSayWhy)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* frame = TableFrame(QStringLiteral("SECURITIES"));
+    ASSERT_NE(frame, nullptr);
+    CMteView& view = *frame->View();
+    CChildFrame* orders = OpenTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    auto button = [](CChildFrame* f, int id) -> QAction* {
+        for (QAction* a : f->FilterBar()->actions())
+            if (CommandId(a) == id)
+                return a;
+        return nullptr;
+    };
+    const int buy = 36007, remove = 36002;
+    struct Case {
+        const char* what;
+        std::function<void()> step;   // never through the bar
+        CChildFrame* window;
+        int id;
+        bool enabled;
+        bool flips;   // the step turns the button's pressed state over
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"No Filter from the context menu greys the switches",
+         [&] { RunViewCommand(view, filtercmd::NoFilter); }, frame, filtercmd::Checked, false, false,
+         "No Filter is on: every row shows"},
+        {"the settlement switch says the same first", [] {}, frame, filtercmd::Today, false, false,
+         "No Filter is on: every row shows"},
+        {"No Filter off again", [&] { RunViewCommand(view, filtercmd::NoFilter); }, frame, filtercmd::Checked, true,
+         false, ""},
+        {"outside the currency market Today says where it works", [] {}, frame, filtercmd::Today, false, false,
+         "Only cross rates and the currency market settle today or tomorrow"},
+        {"a switch from the menu presses its button", [&] { RunViewCommand(view, filtercmd::Futures); }, frame,
+         filtercmd::Futures, true, true, ""},
+        {"and lets it go", [&] { RunViewCommand(view, filtercmd::Futures); }, frame, filtercmd::Futures, true, true,
+         ""},
+        {"Buy without a selected security", [&] { view.List()->clearSelection(); }, frame, buy, false, false,
+         "Select one security first"},
+        {"Buy with one selected", [&] { view.List()->selectRow(0); }, frame, buy, true, false, ""},
+        {"Remove without an order selected", [&] { orders->View()->List()->clearSelection(); }, orders, remove, false,
+         false, "Select one active order first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QAction* a = button(c.window, c.id);
+        ASSERT_NE(a, nullptr);
+        const bool pressed = a->isChecked();
+        c.step();
+        PumpEvents();
+        bool enabled = false, checked = false;
+        ViewCommandState(*c.window->View(), c.id, enabled, checked);
+        EXPECT_EQ(enabled, c.enabled) << "the command itself";
+        EXPECT_EQ(a->isEnabled(), c.enabled);
+        EXPECT_EQ(a->isChecked(), checked);
+        EXPECT_EQ(a->isChecked() != pressed, c.flips);
+        const QString reason = QString::fromLatin1(c.reason);
+        EXPECT_EQ(a->statusTip(), reason);
+        EXPECT_EQ(a->toolTip(), reason.isEmpty() ? a->text() : a->text() + QStringLiteral(": ") + reason);
+    }
+    SaveScreenshot(frame, QStringLiteral("tableviews_filter_bar_follows"));
+
+    // The main window's command update brings the bar up to date at once:
+    // a login without the right to trade greys Buy.
+    view.List()->selectRow(0);
+    PumpEvents();
+    ASSERT_TRUE(button(frame, buy)->isEnabled());
+    Slot0().m_bRight7 = 1;
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(button(frame, buy)->isEnabled());
+    EXPECT_EQ(button(frame, buy)->statusTip(), QStringLiteral("This login may not trade"));
+    Slot0().m_bRight7 = 0;
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(button(frame, buy)->isEnabled());
 }
 
 TEST_F(FilterWindows, CrossRatesKeepTheSwitchedCurrenciesAndSettlements)

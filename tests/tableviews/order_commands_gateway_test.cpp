@@ -5,7 +5,9 @@
 // of a mixed selection, and the chart command reaching its host.
 #include "support/TableFixture.h"
 
+#include "app/MainFrame.h"
 #include "app/Options.h"
+#include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
 #include "controls/NumEdit.h"
 #include "core/ScaledDecimal.h"
@@ -31,6 +33,7 @@
 #include "tableviews/ViewContextMenu.h"
 
 #include <QComboBox>
+#include <QMdiArea>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -287,6 +290,42 @@ TEST_F(OrderCommands, AddOrderOnAnOfferOpensABuyAtItsPriceAndQuantity)
 
     RunViewCommand(*view, 36006);
     EXPECT_EQ(title, QStringLiteral("Demo: Add Order (Sell)")) << "Add Sell Order keeps its own side";
+    EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
+}
+
+// The main menu's Add Order... opens its dialog whichever window is in
+// front: one whose rows give no order (trades) leaves it to the slot's
+// current security, as with no window at all, instead of doing nothing.
+TEST_F(OrderCommands, AddOrderFromTheMainMenuOverATradesWindowOpensTheDialog)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* trades = OpenTable(QStringLiteral("TRADES"));
+    ASSERT_NE(trades, nullptr);
+    Frame().MdiArea()->setActiveSubWindow(trades);
+    trades->View()->List()->setFocus();
+    PumpEvents();
+    bool enabled = true, checked = false;
+    ViewCommandState(*trades->View(), 36000, enabled, checked);
+    ASSERT_FALSE(enabled) << "the trades window gives no order of its own";
+    QString title;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.reject();
+        return dialog.result();
+    });
+    const CommandHook hook = FindCommandHook(36000);
+    ASSERT_TRUE(hook);
+    hook(&Frame(), 0);
+    const QString overTrades = title;
+    EXPECT_FALSE(overTrades.isEmpty()) << "a dialog opened";
+
+    // The same dialog as with no table window in front.
+    title.clear();
+    Frame().MdiArea()->setActiveSubWindow(nullptr);
+    Frame().setFocus();
+    PumpEvents();
+    hook(&Frame(), 0);
+    EXPECT_EQ(title, overTrades);
     EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
 }
 

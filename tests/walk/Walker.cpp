@@ -23,7 +23,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDateTime>
+#include <QBitmap>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDirIterator>
@@ -541,6 +543,10 @@ QStringList CWalker::ChooseTop()
         static const char* const ops[] = {"close", "close", "close", "activate", "activate", "max", "min", "restore"};
         return {QStringLiteral("win"), QString::fromLatin1(ops[Pick(int(std::size(ops)))]), key};
     }
+    // A minimized window shows its title bar only: a trader restores it
+    // before clicking into it.
+    if (!window->widget()->isVisible())
+        return {QStringLiteral("win"), QStringLiteral("restore"), key};
     // A point of the window: on a chart, often a bar of one of its graphs,
     // so that the graph's and its indicators' menus open as well as the
     // pane's.
@@ -1049,8 +1055,14 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     // The pointer's shape over the window: a drawing tool shows there first.
     if (picture)
         for (QWidget* w : picture->findChildren<QWidget*>())
-            if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor))
-                seen.checks += QStringLiteral("|%1").arg(int(w->cursor().shape()));
+            if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor)) {
+                const QCursor cursor = w->cursor();
+                seen.checks += QStringLiteral("|%1").arg(int(cursor.shape()));
+                // The drawing tools' pointers are pictures of their own: one
+                // tool's differs from another's by its picture alone.
+                if (cursor.shape() == Qt::BitmapCursor)
+                    seen.checks += QStringLiteral(":%1:%2").arg(cursor.pixmap().cacheKey()).arg(cursor.bitmap().cacheKey());
+            }
     if (picture && picture->isVisible()) {
         const QImage image = picture->grab().toImage();
         seen.picture = qHashBits(image.constBits(), size_t(image.sizeInBytes()));
@@ -1089,6 +1101,11 @@ void CWalker::EndCommand()
     CommandCount& count = m_commands[watch.key];
     ++count.runs;
     count.seen += seen;
+    // Each run that showed nothing, with its step and window: a command
+    // dead only at some moments is found from these.
+    if (!seen)
+        std::fprintf(stderr, "walk: step %d showed nothing: %s%s\n", m_nDone, qPrintable(watch.key),
+                     watch.target ? qPrintable(QStringLiteral(" in ") + watch.target->windowTitle()) : "");
     // A dialog seen by a nested command was seen by the one around it.
     if (seen && !m_watches.empty())
         m_watches.back().dialog = true;

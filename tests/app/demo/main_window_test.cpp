@@ -519,6 +519,45 @@ QAction* ShownAction(CDemoTerminal& demo, const QStringList& path)
     return action;
 }
 
+// File > Change Password... hands the change to the session's thread, which
+// opens the dialog once it is between two requests: the status bar says at
+// once that the command was taken, and the dialog follows. Without a
+// right to change it here the item is greyed and says why.
+TEST_F(MainWindow, ChangePasswordSaysSoAtOnceAndTheSessionsDialogFollows)
+{
+    const QStringList item = {QStringLiteral("File"), QStringLiteral("Change Password...")};
+    auto* panes = qobject_cast<CPaneStatusBar*>(Frame().statusBar());
+    ASSERT_NE(panes, nullptr);
+    QString title;
+    WhenModalDialog<QDialog>([&title](QDialog& d) {
+        title = d.windowTitle();
+        d.reject();
+    });
+    ASSERT_TRUE(m_demo.Choose(item));
+    EXPECT_EQ(panes->GetPaneText(0), QStringLiteral("Changing the password: the session opens its dialog"));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !title.isEmpty(); }, kOpenMs));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("New Password"))) << title.toStdString();
+
+    // A login the gateway lets change its password only over a secure
+    // connection, on a plain one.
+    CRequestSocket& slot = m_demo.Slot();
+    const auto secure = slot.m_bSecureConnection;
+    const auto free = slot.m_bFreePassword;
+    slot.m_bSecureConnection = 0;
+    slot.m_bFreePassword = 0;
+    QAction* action = m_demo.MenuAction(item);
+    ASSERT_NE(action, nullptr);
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(action->isEnabled());
+    const QString why = QStringLiteral("The gateway lets this login change its password only over a secure connection");
+    EXPECT_EQ(action->statusTip(), why);
+    EXPECT_EQ(action->toolTip(), why);
+    slot.m_bSecureConnection = secure;
+    slot.m_bFreePassword = free;
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(action->isEnabled());
+}
+
 TEST_F(MainWindow, AnArrangementThatWouldMoveNothingIsGreyedAndSaysWhyWhileItIs)
 {
     CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));

@@ -32,6 +32,8 @@ void PumpEvents();
 class CFakeTableFrame : public CChildFrameBase {
 public:
     CFakeTableFrame(int slot, const PendingWindowParams& params, QMdiArea* area);
+    // It has no buttons of its own.
+    void UpdateCommandStates() override {}
     static int s_nOpened;
 };
 // Registers CFakeTableFrame for every table name.

@@ -170,12 +170,18 @@ std::unique_ptr<gateway::CLocalGateway> StartGateway(int64_t ordersOffset)
 
 QString ProfilePath()
 {
-    return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Brenvik Software/vormlink 2.0/Vormlink.ini");
+    // run-under-bus.sh names a folder of its own; run without it, the suite
+    // would have written the profile at the root of the file system.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        return QString();
+    return config + QStringLiteral("/Brenvik Software/vormlink 2.0/Vormlink.ini");
 }
 
 void WriteProfile(int port)
 {
     const QString path = ProfilePath();
+    ASSERT_FALSE(path.isEmpty()) << "XDG_CONFIG_HOME is not set: run the suite through run-under-bus.sh";
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -13,7 +13,9 @@
 #include "charteditors/OpenChartDlg.h"
 #include "charts/Chart.h"
 #include "charts/ChartFrame.h"
+#include "app/VormlinkApp.h"
 #include "charts/ChartView2.h"
+#include "platform/Profile.h"
 #include "controls/CollectionEditor.h"
 #include "controls/ListCtrlEx.h"
 #include "tests/support/ModalDialog.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +114,18 @@ protected:
         return shown;
     }
 
+    // The chart's row of "Chart Windows" selected alone; its row, or -1.
+    static int SelectChart(COpenChartDlg& d, const QString& name)
+    {
+        for (size_t i = 0; i < d.Entries().size(); ++i)
+            if (d.Entries()[i].name == name) {
+                d.List()->selectionModel()->select(d.List()->model()->index(int(i), 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return int(i);
+            }
+        return -1;
+    }
+
     static QStringList ListTexts(CListCtrlEx* list)
     {
         QStringList texts;
@@ -144,14 +159,9 @@ TEST_P(ChartWindowsUnderMenu, TheWindowEndsAndTheEditorListsWhatIsLeft)
         editorBefore = ListTexts(editor.Controls().list);
         Shot(&editor, QStringLiteral("under_menu_editor_before_") + tag);
         WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-            int row = -1;
-            for (size_t i = 0; i < d.Entries().size(); ++i)
-                if (d.Entries()[i].name == kCaption)
-                    row = int(i);
+            const int row = SelectChart(d, kCaption);
             ASSERT_GE(row, 0);
             EXPECT_TRUE(d.Entries()[size_t(row)].opened);
-            d.List()->selectionModel()->select(d.List()->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             if (path.ending == Ending::CloseWindows) {
                 DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
             } else {
@@ -236,5 +246,72 @@ TEST_F(ChartWindowsDemo, DeletedWhileTheMenuIsUp)
     EXPECT_EQ(ChartWindow(kCaption), nullptr);
     EXPECT_TRUE(m_demo.Exit());
 }
+
+// A chart window ended from "Chart Windows" while its own print preview
+// runs: either the trader's Cancel has just hidden the preview and its exec
+// has not yet returned (what a long walk found: the preview, a child of the
+// view on its command's stack, was deleted with the view), or the preview
+// is still up (a new session ending windows under it). The window leaves
+// the lists at once and goes once the preview's loop has returned; its
+// chart stays saved and can be opened again.
+class PreviewUnderChartWindows : public ChartWindowsDemo, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreviewUnderChartWindows, TheWindowGoesOnceThePreviewHasReturned)
+{
+    const bool previewCancelled = GetParam();
+    CChartFrame* frame = NewChart(kCaption);
+    ASSERT_NE(frame, nullptr);
+    QPointer<CChartFrame> window = frame;
+    QPointer<CChartView2> view = frame->View();
+    CChart& chart = view->Chart();
+    chart.grab();
+
+    bool listedOpen = true, previewShown = false;
+    QPointer<QPrintPreviewDialog> preview;
+    WhenModalDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog& p) {
+        preview = &p;
+        previewShown = p.isVisible();
+        if (previewCancelled)
+            p.reject();   // hidden; its exec returns on the next turn of the loop
+        WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
+            ASSERT_GE(SelectChart(d, kCaption), 0);
+            DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
+            for (const COpenChartDlg::Entry& e : d.Entries())
+                if (e.name == kCaption)
+                    listedOpen = e.opened;
+            Shot(&d, QStringLiteral("preview_under_chart_windows_") + (previewCancelled ? "cancelled" : "shown"));
+            DialogCtl<QPushButton>(d, 2)->click();   // Cancel
+        });
+        // The toolbar's "New Chart..." acts on the main window while the
+        // preview's loop is still on the stack.
+        EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
+        EXPECT_TRUE(view) << "the view stays while its preview's loop runs";
+        EXPECT_FALSE(window && window->isVisible()) << "the window is hidden at once";
+        EXPECT_EQ(ChartWindow(kCaption), nullptr) << "and listed nowhere";
+    });
+    EXPECT_EQ(RightClickAndChoose(chart, kCmdPrintPreview), QStringLiteral("menuPane"));
+    EXPECT_TRUE(previewShown);
+    EXPECT_FALSE(listedOpen) << "Chart Windows shows the chart closed at once";
+    QTRY_VERIFY(!window);
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(preview) << "the preview went with its command, not with the window";
+
+    // Saved, and opened again from "Chart Windows".
+    EXPECT_TRUE(AppProfile()->HasEntry(CVormlinkApp::GetChartKey(kCaption), QStringLiteral("Caption")));
+    WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
+        EXPECT_GE(SelectChart(d, kCaption), 0);
+        DialogCtl<QPushButton>(d, 1)->click();   // OK opens the selected chart
+    });
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
+    CChartFrame* again = ChartWindow(kCaption);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, PreviewUnderChartWindows, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Cancelled" : "StillShown");
+                         });
 
 } // namespace

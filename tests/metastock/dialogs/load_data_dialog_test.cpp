@@ -176,6 +176,7 @@ std::vector<Opened> g_opened;
 
 class CSourceFrame : public CChildFrameBase {
 public:
+    void UpdateCommandStates() override {}
     CSourceFrame(int slot, const PendingWindowParams& params, QMdiArea* area) : CChildFrameBase(slot, params)
     {
         const CVormlinkApp* app = CVormlinkApp::Instance();

@@ -334,6 +334,14 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
               QStringLiteral("Could not open file '%1'").arg(m_target.File(QStringLiteral("missing/folder/Master"))));
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Create")) << "still a new security";
 
+    // An empty Folder box once meant the root of the file system.
+    m_boxes.clear();
+    const QString folder = C<QLineEdit>(kFolder)->text();
+    C<QLineEdit>(kFolder)->setText(QStringLiteral(" "));
+    C<QPushButton>(kOk)->click();
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("No folder is named for the MetaStock files.")});
+    C<QLineEdit>(kFolder)->setText(folder);
+
     // Stored settings with open interest but no opening prices build no records: refused, not written.
     m_boxes.clear();
     C<QCheckBox>(kOpeningPrices)->setChecked(false);
