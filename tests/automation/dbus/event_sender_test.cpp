@@ -11,13 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -28,6 +25,7 @@
 namespace {
 
 using bus::Bus;
+using bus::StoppedClient;
 using bus::WaitUntil;
 
 // The senders of these tests live on the heap, as the server's does: a
@@ -149,32 +147,6 @@ TEST(DBusEventSender, RowsToAClientTheGateHoldsBackAreNotSent)
     EXPECT_EQ(sent[kB], Counting(100));
 }
 
-// A client on the bus that is stopped: it reads nothing.
-class StoppedClient {
-public:
-    StoppedClient()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VL_IDLE_BUS_CLIENT"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(env);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-        if (m_process.waitForStarted(10000) && WaitUntil([&] { return m_process.canReadLine(); }))
-            m_name = QString::fromLatin1(m_process.readLine().trimmed());
-        if (!m_name.isEmpty())
-            ::kill(pid_t(m_process.processId()), SIGSTOP);
-    }
-    ~StoppedClient()
-    {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-    const QString& Name() const { return m_name; }
-
-private:
-    QProcess m_process;
-    QString m_name;
-};
-
 class Reader : public QObject {
     Q_OBJECT
 public:
@@ -226,13 +198,8 @@ TEST(DBusEventSender, OnTheBusAStoppedClientCostsAReadingOneNoneOfItsEvents)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsEmpty("VL_IDLE_BUS_CLIENT")) {
-        // The client the suite stops: it says its name and waits.
-        std::printf("%s\n", qPrintable(QDBusConnection::sessionBus().baseService()));
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(60);
-    }
+    if (!qEnvironmentVariableIsEmpty(bus::StoppedClient::kIdleClient))
+        bus::RunIdleClient();
     if (const int code = bus::RunUnderPrivateBus(argc, argv); code >= 0)
         return code;
     testing::InitGoogleTest(&argc, argv);
