@@ -1,5 +1,7 @@
 #include "automation/dbus/DBusEventSender.h"
 
+#include <QDBusVariant>
+
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +12,58 @@ namespace {
 constexpr size_t kTurn = 64;
 
 } // namespace
+
+bool IsPlainDBusValue(const Variant& value)
+{
+    if (value.Type() == VarType::Dispatch)
+        return false;
+    if (const Variant::Array* items = value.Items())
+        return std::all_of(items->begin(), items->end(), [](const Variant& item) { return IsPlainDBusValue(item); });
+    return true;
+}
+
+QVariant PlainDBusValue(const Variant& value)
+{
+    switch (value.Type()) {
+    case VarType::I2:
+        return QVariant::fromValue(short(*value.If<int16_t>()));
+    case VarType::I4:
+        return QVariant::fromValue(int(*value.If<int32_t>()));
+    case VarType::I8:
+        return QVariant::fromValue(qlonglong(*value.If<int64_t>()));
+    case VarType::R8:
+        return QVariant::fromValue(*value.If<double>());
+    case VarType::Date:
+        return QVariant::fromValue(value.If<Variant::DateValue>()->days);
+    case VarType::BStr: {
+        const QString& text = *value.If<QString>();
+        return QVariant::fromValue(text.isNull() ? QString(QLatin1String("")) : text);
+    }
+    case VarType::Bool:
+        return QVariant::fromValue(*value.If<bool>());
+    case VarType::UI1:
+        return QVariant::fromValue(uchar(*value.If<uint8_t>()));
+    case VarType::ArrayOfVariant: {
+        QVariantList items;
+        const Variant::Array& array = *value.Items();
+        items.reserve(qsizetype(array.size()));
+        for (const Variant& item : array)
+            items.push_back(QVariant::fromValue(QDBusVariant(PlainDBusValue(item))));
+        return items;
+    }
+    case VarType::Empty:
+    case VarType::Dispatch:
+    case VarType::Unknown:
+        break;
+    }
+    return QVariantList();
+}
+
+void PutLater(QVariantList& args, const DBusLater& later)
+{
+    for (const auto& [at, value] : later)
+        args[at] = QVariant::fromValue(QDBusVariant(PlainDBusValue(value)));
+}
 
 CDBusEventSender::CDBusEventSender(const QDBusConnection& connection, Admit admit)
     : CDBusEventSender([connection](const QDBusMessage& message) { connection.send(message); }, std::move(admit))
@@ -32,7 +86,7 @@ CDBusEventSender::~CDBusEventSender()
 }
 
 void CDBusEventSender::Post(const QString& client, const QString& path, const QString& interface, const QString& name,
-                            QVariantList args)
+                            QVariantList args, DBusLater later)
 {
     bool wake = false;
     {
@@ -44,7 +98,7 @@ void CDBusEventSender::Post(const QString& client, const QString& path, const QS
                 return int(c->rows.size()) + c->sending < kMaxQueued;
             });
         }
-        c->rows.push_back(Row{path, interface, name, std::move(args)});
+        c->rows.push_back(Row{path, interface, name, std::move(args), std::move(later)});
         if (!c->ready) {
             c->ready = true;
             m_ready.push_back(client);
@@ -113,9 +167,10 @@ void CDBusEventSender::Run()
         if (c.ready)
             m_ready.push_back(client);
         hold.unlock();
-        for (const Row& row : turn) {
+        for (Row& row : turn) {
             if (m_admit && !m_admit(client))
                 continue;
+            PutLater(row.args, row.later);
             QDBusMessage signal = QDBusMessage::createTargetedSignal(client, row.path, row.interface, row.name);
             signal.setArguments(row.args);
             m_send(signal);

@@ -19,6 +19,12 @@
 // thread sends queue behind what the connection holds, and a flood of
 // events the bus refuses one by one would hold them there for a long while.
 //
+// The values of an event that hold no object (the fields of a row as an
+// array, a number, a text) go to the sender as they are and are made into
+// bus values there, on its thread: for a table of many rows that making was
+// most of what each row cost the user-interface thread. A value holding an
+// object is made on the user-interface thread, where its object lives.
+//
 // Each client may have at most kMaxQueued rows waiting. A client the bus
 // refuses has its rows dropped (above), so its queue empties at once; a
 // client that reads gets every row: a post beyond its limit waits until the
@@ -30,12 +36,27 @@
 #include <QString>
 #include <QVariantList>
 
+#include "platform/automation/Variant.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
+
+// Arguments of an event left to the sender: the place of each among the
+// event's arguments, and its value.
+using DBusLater = std::vector<std::pair<int, Variant>>;
+// Whether the value holds no object (may be made into a bus value on any thread).
+bool IsPlainDBusValue(const Variant& value);
+// A value without objects as an event carries it (nothing is an empty array).
+QVariant PlainDBusValue(const Variant& value);
+// Puts each value left for later in its place, as an event's value (wrapped
+// as a variant).
+void PutLater(QVariantList& args, const DBusLater& later);
 
 class CDBusEventSender {
 public:
@@ -54,9 +75,10 @@ public:
     CDBusEventSender& operator=(const CDBusEventSender&) = delete;
 
     // Queues a signal to the client (a unique bus name); returns at once
-    // unless the client already has kMaxQueued rows waiting.
+    // unless the client already has kMaxQueued rows waiting. The values in
+    // `later` take their places among `args` on the sender's thread.
     void Post(const QString& client, const QString& path, const QString& interface, const QString& name,
-              QVariantList args);
+              QVariantList args, DBusLater later = {});
     // Returns once every row queued so far for the client has been handed to
     // the connection; at once when there is none.
     void FlushTo(const QString& client);
@@ -72,6 +94,7 @@ private:
         QString interface;
         QString name;
         QVariantList args;
+        DBusLater later;
     };
     struct Client {
         std::deque<Row> rows;  // not yet taken by the sender

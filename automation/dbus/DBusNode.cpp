@@ -59,12 +59,12 @@ bool CDBusNode::Check(HResult hr)
     return false;
 }
 
-void CDBusNode::Emit(const char* name, const QVariantList& args)
+void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later)
 {
     // A client the bus refuses gets nothing for a while (DBusEventGate.h).
     if (!m_server.AdmitEvent(m_owner))
         return;
-    m_server.PostEvent(m_owner, m_path, Interface(), QString::fromLatin1(name), args);
+    m_server.PostEvent(m_owner, m_path, Interface(), QString::fromLatin1(name), std::move(args), std::move(later));
 }
 
 void CDBusNode::Answer(SfeFuture future, ReplyForm form)

@@ -146,12 +146,13 @@ bool CDBusServer::AdmitEvent(const QString& owner)
 }
 
 void CDBusServer::PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
-                            const QVariantList& args)
+                            QVariantList args, DBusLater later)
 {
     if (m_sender) {
-        m_sender->Post(owner, path, interface, name, args);
+        m_sender->Post(owner, path, interface, name, std::move(args), std::move(later));
         return;
     }
+    PutLater(args, later);
     QDBusMessage signal = QDBusMessage::createTargetedSignal(owner, path, interface, name);
     signal.setArguments(args);
     m_connection.send(signal);
@@ -295,27 +296,9 @@ QVariantMap CDBusServer::RecordValues(AutomationObject& object)
 QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool byValue)
 {
     switch (value.Type()) {
-    case VarType::Empty:
-        return EmptyArray();
-    case VarType::I2:
-        return QVariant::fromValue(short(*value.If<int16_t>()));
-    case VarType::I4:
-        return QVariant::fromValue(int(*value.If<int32_t>()));
-    case VarType::I8:
-        return QVariant::fromValue(qlonglong(*value.If<int64_t>()));
-    case VarType::R8:
-        return QVariant::fromValue(*value.If<double>());
-    case VarType::Date:
-        return QVariant::fromValue(value.If<Variant::DateValue>()->days);
-    case VarType::BStr: {
-        const QString& text = *value.If<QString>();
-        return QVariant::fromValue(text.isNull() ? QString(QLatin1String("")) : text);
-    }
-    case VarType::Bool:
-        return QVariant::fromValue(*value.If<bool>());
-    case VarType::UI1:
-        return QVariant::fromValue(uchar(*value.If<uint8_t>()));
     case VarType::ArrayOfVariant: {
+        if (IsPlainDBusValue(value))
+            return PlainDBusValue(value);
         QVariantList items;
         const Variant::Array& array = *value.Items();
         items.reserve(qsizetype(array.size()));
@@ -332,10 +315,9 @@ QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool by
         const QString path = Export(object, owner);
         return path.isEmpty() ? QVariant(EmptyArray()) : QVariant::fromValue(QDBusObjectPath(path));
     }
-    case VarType::Unknown:
-        return EmptyArray();
+    default:
+        return PlainDBusValue(value);
     }
-    return EmptyArray();
 }
 
 bool CDBusServer::FromDBus(const QVariant& in, const QString& owner, bool date, Variant& out) const

@@ -18,6 +18,7 @@
 // it refuses gets no more events for a while (DBusEventGate.h), so that a
 // client that stopped reading costs the terminal and the other clients
 // nothing.
+#include "automation/dbus/DBusEventSender.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/HResult.h"
 #include "platform/automation/Variant.h"
@@ -34,7 +35,6 @@
 #include <memory>
 
 class CDBusEventGate;
-class CDBusEventSender;
 class CDBusNode;
 class QDBusServiceWatcher;
 class QTimer;
@@ -71,9 +71,10 @@ public:
     bool AdmitEvent(const QString& owner);
     CDBusEventGate* EventGate() const { return m_gate.get(); }
     // Queues a signal to the owner for the sender thread (sent at once when
-    // the server has not started).
+    // the server has not started); the values in `later` are made into bus
+    // values there (DBusEventSender.h).
     void PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
-                   const QVariantList& args);
+                   QVariantList args, DBusLater later);
     // Returns once the events queued so far to the client are with the
     // connection; called before every reply to it.
     void FlushTo(const QString& client);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,48 @@ TEST(DBusEventSender, RowsToAClientTheGateHoldsBackAreNotSent)
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_TRUE(sent[kA].empty());
     EXPECT_EQ(sent[kB], Counting(100));
+}
+
+// The values an event leaves to the sender take their places among its
+// arguments, in the bus's form: each wrapped as a variant, an array's items
+// too, a null text an empty one; the others stay as they were posted.
+TEST(DBusEventSender, ValuesLeftToTheSenderArriveInTheirPlacesInTheBusForm)
+{
+    std::mutex lock;
+    QVariantList got;
+    auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) {
+        std::lock_guard<std::mutex> hold(lock);
+        got = m.arguments();
+    });
+    const Variant fields = Variant::FromArray({Variant::I4(7), Variant::Text(QString()), Variant::R8(2.5),
+                                               Variant::Date(45000.5), Variant(),
+                                               Variant::FromArray({Variant::Bool(true), Variant::Text(QStringLiteral("x"))})});
+    owned->Post(kA, QStringLiteral("/t"), QStringLiteral("org.example.T"), QStringLiteral("AddRow"),
+                {11, QVariant(), QStringLiteral("after")}, {{1, fields}});
+    owned->Flush();
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].toInt(), 11);
+    EXPECT_EQ(got[2].toString(), QStringLiteral("after"));
+    ASSERT_EQ(got[1].metaType(), QMetaType::fromType<QDBusVariant>());
+    const QVariantList items = got[1].value<QDBusVariant>().variant().toList();
+    ASSERT_EQ(items.size(), 6);
+    auto item = [&](int i) { return items[i].value<QDBusVariant>().variant(); };
+    EXPECT_EQ(item(0).metaType(), QMetaType::fromType<int>());
+    EXPECT_EQ(item(0).toInt(), 7);
+    EXPECT_EQ(item(1).metaType(), QMetaType::fromType<QString>());
+    EXPECT_FALSE(item(1).toString().isNull());
+    EXPECT_TRUE(item(1).toString().isEmpty());
+    EXPECT_EQ(item(2).toDouble(), 2.5);
+    EXPECT_EQ(item(3).metaType(), QMetaType::fromType<double>());
+    EXPECT_EQ(item(3).toDouble(), 45000.5);
+    EXPECT_EQ(item(4).metaType(), QMetaType::fromType<QVariantList>());
+    EXPECT_TRUE(item(4).toList().isEmpty());
+    const QVariantList nested = item(5).toList();
+    ASSERT_EQ(nested.size(), 2);
+    EXPECT_EQ(nested[0].value<QDBusVariant>().variant().metaType(), QMetaType::fromType<bool>());
+    EXPECT_TRUE(nested[0].value<QDBusVariant>().variant().toBool());
+    EXPECT_EQ(nested[1].value<QDBusVariant>().variant().toString(), QStringLiteral("x"));
 }
 
 class Reader : public QObject {
