@@ -5,7 +5,10 @@
 //    subscriber) as AddRow signals;
 //  - the stall of the terminal's user-interface thread while another client
 //    subscribes to ALL_TRADES and never reads: worst and 99th-percentile
-//    round trip of a cheap call made every 10 ms.
+//    round trip of a cheap call made every 10 ms (beside the bus daemon's
+//    own round trip, and the same trips with no such client), and the
+//    longest the window thread came late to a tick of its own (the terminal
+//    reports that when VL_WINDOW_GAPS is set).
 // Needs a session bus of its own: `make bench` runs it under
 // tests/automation/dbus/run-under-bus.sh; without a bus it says so and ends.
 #include "tools/gateway/LocalGateway.h"
@@ -25,12 +28,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +53,11 @@ struct Rig {
     std::unique_ptr<VlFactoryProxy> factory;
     std::unique_ptr<VlSlotFaceProxy> face;
     QString facePath;
+    // The terminal's window thread since the last reset: the latest tick, the
+    // sum of the lateness, and the ticks later than a frame.
+    double windowWorst = 0;
+    double windowLate = 0;
+    int windowOverFrame = 0;
 };
 Rig* g_rig = nullptr;
 
@@ -95,7 +105,22 @@ bool Setup(Rig& rig)
                    .arg(rig.gateway->Port()).toUtf8());
     file.close();
     rig.terminal.setStandardOutputFile(QProcess::nullDevice());
-    rig.terminal.setStandardErrorFile(QProcess::nullDevice());
+    rig.terminal.setReadChannel(QProcess::StandardError);
+    // The terminal reports its window thread's late ticks on its error output.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VL_WINDOW_GAPS"), QStringLiteral("1"));
+    rig.terminal.setProcessEnvironment(environment);
+    QObject::connect(&rig.terminal, &QProcess::readyReadStandardError, [&rig] {
+        while (rig.terminal.canReadLine()) {
+            const QByteArray line = rig.terminal.readLine().trimmed();
+            if (line.startsWith("window gap ")) {
+                const double late = line.mid(11).split(' ').value(0).toDouble();
+                rig.windowWorst = std::max(rig.windowWorst, late);
+                rig.windowLate += late;
+                rig.windowOverFrame += late > 1000.0 / 60 ? 1 : 0;
+            }
+        }
+    });
     rig.terminal.start(QStringLiteral(VL_TERMINAL_BIN), {});
     if (!rig.terminal.waitForStarted(10000) || !Until(NameOwned, 40000))
         return false;
@@ -110,7 +135,20 @@ bool Setup(Rig& rig)
     QObject::connect(rig.face.get(), &VlSlotFaceProxy::Synchronized, [&](int, int) { synchronized = true; });
     rig.face->Open(0).waitForFinished();
     rig.face->Connect(0, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo")).waitForFinished();
-    return Until([&] { return synchronized; }, 30000);
+    if (!Until([&] { return synchronized; }, 30000))
+        return false;
+    // Synchronized comes before the slot counts as connected and takes a
+    // client's tables: a table no terminal knows is refused as "slot not
+    // connected" (3) until then, and as "table not found" (10) after.
+    return Until(
+        [&] {
+            QDBusMessage call = QDBusMessage::createMethodCall(kService, rig.facePath, QStringLiteral("org.vormlink.Terminal.SlotFace"),
+                                                               QStringLiteral("DeactivateTable"));
+            call << 0 << QStringLiteral("NO_SUCH_TABLE") << QString();
+            const QDBusReply<int> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 30000);
+            return reply.isValid() && reply.value() != 3;
+        },
+        30000);
 }
 
 void BM_AllTradesRowsToSubscriber(benchmark::State& state)
@@ -137,6 +175,79 @@ void BM_AllTradesRowsToSubscriber(benchmark::State& state)
 }
 BENCHMARK(BM_AllTradesRowsToSubscriber)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Round trips of a cheap call every 10 ms for five seconds: to the terminal
+// (its bus thread and its window thread), and, as the control, to the bus
+// daemon itself, which every message to or from the terminal passes. A
+// terminal trip far above the daemon's is the terminal's own wait.
+struct Trips {
+    std::vector<double> terminal;
+    std::vector<double> daemon;
+    double windowWorst = 0;
+    double windowLate = 0;
+    int windowOverFrame = 0;
+};
+
+Trips MeasureTrips()
+{
+    Trips trips;
+    g_rig->windowWorst = 0;
+    g_rig->windowLate = 0;
+    g_rig->windowOverFrame = 0;
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < 5000) {
+        QElapsedTimer t;
+        t.start();
+        g_rig->face->GetMaxSlotID().waitForFinished();
+        trips.terminal.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        QDBusConnection::sessionBus().call(ping);
+        trips.daemon.push_back(double(t.nsecsElapsed()) / 1e6);
+        Pump(10);
+    }
+    Pump(20);  // the last late tick's line
+    trips.windowWorst = g_rig->windowWorst;
+    trips.windowLate = g_rig->windowLate;
+    trips.windowOverFrame = g_rig->windowOverFrame;
+    return trips;
+}
+
+void Report(benchmark::State& state, Trips trips)
+{
+    // Against one frame of the screen (60 per second).
+    constexpr double kFrameMs = 1000.0 / 60;
+    auto put = [&](std::vector<double>& v, const char* prefix) {
+        std::sort(v.begin(), v.end());
+        const double worst = v.empty() ? 0 : v.back();
+        const double p99 = v.empty() ? 0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+        state.counters[std::string(prefix) + "worst_ms"] = worst;
+        state.counters[std::string(prefix) + "p99_ms"] = p99;
+        state.counters[std::string(prefix) + "worst/frame"] = worst / kFrameMs;
+    };
+    state.counters["calls"] = double(trips.terminal.size());
+    put(trips.terminal, "");
+    put(trips.daemon, "bus_");
+    state.counters["p99/frame"] = state.counters["p99_ms"] / kFrameMs;
+    // The terminal's own measure: how late its window thread came back to
+    // its event loop at worst (nothing under 8 ms is reported).
+    state.counters["window_worst_ms"] = trips.windowWorst;
+    state.counters["window_worst/frame"] = trips.windowWorst / kFrameMs;
+    state.counters["window_late_ms"] = trips.windowLate;
+    state.counters["window_over_frame"] = trips.windowOverFrame;
+}
+
+// The same trips with no other client: what the machine's load alone costs.
+void BM_CallRoundTripAlone(benchmark::State& state)
+{
+    Trips trips;
+    for (auto _ : state)
+        trips = MeasureTrips();
+    Report(state, std::move(trips));
+}
+BENCHMARK(BM_CallRoundTripAlone)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_CallRoundTripWhileAClientNeverReads(benchmark::State& state)
 {
     QProcess sleeper;
@@ -146,26 +257,10 @@ void BM_CallRoundTripWhileAClientNeverReads(benchmark::State& state)
     sleeper.waitForStarted(5000);
     Pump(2000);  // it has subscribed
     ::kill(pid_t(sleeper.processId()), SIGSTOP);
-    std::vector<double> trips;
-    for (auto _ : state) {
-        QElapsedTimer total;
-        total.start();
-        while (total.elapsed() < 5000) {
-            QElapsedTimer t;
-            t.start();
-            g_rig->face->GetMaxSlotID().waitForFinished();
-            trips.push_back(double(t.nsecsElapsed()) / 1e6);
-            Pump(10);
-        }
-    }
-    std::sort(trips.begin(), trips.end());
-    state.counters["worst_ms"] = trips.empty() ? 0 : trips.back();
-    state.counters["p99_ms"] = trips.empty() ? 0 : trips[std::min(trips.size() - 1, size_t(double(trips.size()) * 0.99))];
-    state.counters["calls"] = double(trips.size());
-    // Against one frame of the screen (60 per second).
-    constexpr double kFrameMs = 1000.0 / 60;
-    state.counters["worst/frame"] = state.counters["worst_ms"] / kFrameMs;
-    state.counters["p99/frame"] = state.counters["p99_ms"] / kFrameMs;
+    Trips trips;
+    for (auto _ : state)
+        trips = MeasureTrips();
+    Report(state, std::move(trips));
     sleeper.kill();
     sleeper.waitForFinished(5000);
 }

@@ -1,6 +1,7 @@
 #include "automation/dbus/DBusEventGate.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include <dlfcn.h>
 
@@ -64,9 +65,14 @@ struct CDBusEventGate::Watch {
     const BusLibrary* library = nullptr;
     DBusConnection* connection = nullptr;
     QDBusConnection keep;  // the connection outlives the filter
-    // What the filter holds: the gate's state, which lives on until the
-    // library frees the filter, also when the gate goes first.
-    std::shared_ptr<State>* box = nullptr;
+    // What the filter is given: the gate's key among the watched gates, not
+    // its state. The library frees the filter's data (Free) on the thread
+    // that removes it, while a call of the filter that had already begun on
+    // the connection's thread may still run; and it hands the data over
+    // under a lock of its own, which orders nothing of ours. A call that
+    // finds the key gone counts nothing; one that finds it keeps the state
+    // alive until it returns.
+    uintptr_t key = 0;
 
     explicit Watch(const QDBusConnection& c) : keep(c) {}
 
@@ -85,12 +91,42 @@ struct CDBusEventGate::Watch {
         if (l->iterInit(message, iter) && l->iterArgType(iter) == kTypeString)
             l->iterGetBasic(iter, &text);
         const QString client = RefusedDestination(name, text);
-        if (!client.isEmpty())
-            Count(**static_cast<std::shared_ptr<State>*>(data), client);
+        if (client.isEmpty())
+            return kHandlerNotYetHandled;
+        if (const std::shared_ptr<State> state = Watched(reinterpret_cast<uintptr_t>(data)))
+            Count(*state, client);
         // Nobody waits for the answer to a signal: the library drops it.
         return kHandlerNotYetHandled;
     }
-    static void Free(void* data) { delete static_cast<std::shared_ptr<State>*>(data); }
+    static void Free(void* data)
+    {
+        std::lock_guard<std::mutex> hold(Gates().lock);
+        Gates().states.erase(reinterpret_cast<uintptr_t>(data));
+    }
+
+    struct Registry {
+        std::mutex lock;
+        std::unordered_map<uintptr_t, std::weak_ptr<State>> states;
+        uintptr_t next = 0;
+    };
+    static Registry& Gates()
+    {
+        static Registry* registry = new Registry;  // filters may run while the program ends
+        return *registry;
+    }
+    static uintptr_t Enter(const std::shared_ptr<State>& state)
+    {
+        std::lock_guard<std::mutex> hold(Gates().lock);
+        const uintptr_t key = ++Gates().next;
+        Gates().states.emplace(key, state);
+        return key;
+    }
+    static std::shared_ptr<State> Watched(uintptr_t key)
+    {
+        std::lock_guard<std::mutex> hold(Gates().lock);
+        const auto it = Gates().states.find(key);
+        return it == Gates().states.end() ? nullptr : it->second.lock();
+    }
 };
 
 CDBusEventGate::CDBusEventGate(const QDBusConnection& connection)
@@ -102,9 +138,10 @@ CDBusEventGate::CDBusEventGate(const QDBusConnection& connection)
     auto watch = std::make_unique<Watch>(connection);
     watch->library = library;
     watch->connection = raw;
-    watch->box = new std::shared_ptr<State>(m_state);
-    if (!library->addFilter(raw, &Watch::Filter, watch->box, &Watch::Free)) {
-        delete watch->box;
+    watch->key = Watch::Enter(m_state);
+    void* data = reinterpret_cast<void*>(watch->key);
+    if (!library->addFilter(raw, &Watch::Filter, data, &Watch::Free)) {
+        Watch::Free(data);
         return;
     }
     m_watch = std::move(watch);
@@ -112,10 +149,10 @@ CDBusEventGate::CDBusEventGate(const QDBusConnection& connection)
 
 CDBusEventGate::~CDBusEventGate()
 {
-    // The library frees the box (Watch::Free) once no call of the filter
-    // runs any more.
+    // The library forgets the key (Watch::Free); a call of the filter still
+    // running holds the state until it returns.
     if (m_watch)
-        m_watch->library->removeFilter(m_watch->connection, &Watch::Filter, m_watch->box);
+        m_watch->library->removeFilter(m_watch->connection, &Watch::Filter, reinterpret_cast<void*>(m_watch->key));
 }
 
 QString CDBusEventGate::RefusedDestination(const char* errorName, const char* text)

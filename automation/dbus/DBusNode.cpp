@@ -33,16 +33,25 @@ void CDBusNode::SetCookie(uint32_t cookie, std::function<void(AutomationObject&,
     m_unadvise = std::move(unadvise);
 }
 
+void CDBusNode::FlushToCaller()
+{
+    if (calledFromDBus())
+        m_server.FlushTo(message().service());
+}
+
 bool CDBusNode::Admit()
 {
     if (!calledFromDBus() || message().service() == m_owner)
         return true;
+    FlushToCaller();
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("%1 belongs to another client").arg(m_path));
     return false;
 }
 
 bool CDBusNode::Check(HResult hr)
 {
+    // The member has run: what it fired goes before the reply.
+    FlushToCaller();
     if (Succeeded(hr))
         return true;
     if (calledFromDBus())
@@ -50,14 +59,12 @@ bool CDBusNode::Check(HResult hr)
     return false;
 }
 
-void CDBusNode::Emit(const char* name, const QVariantList& args)
+void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later)
 {
     // A client the bus refuses gets nothing for a while (DBusEventGate.h).
     if (!m_server.AdmitEvent(m_owner))
         return;
-    QDBusMessage signal = QDBusMessage::createTargetedSignal(m_owner, m_path, Interface(), QString::fromLatin1(name));
-    signal.setArguments(args);
-    m_server.Connection().send(signal);
+    m_server.PostEvent(m_owner, m_path, Interface(), QString::fromLatin1(name), std::move(args), std::move(later));
 }
 
 void CDBusNode::Answer(SfeFuture future, ReplyForm form)
@@ -67,7 +74,10 @@ void CDBusNode::Answer(SfeFuture future, ReplyForm form)
     setDelayedReply(true);
     QDBusMessage call = message();
     QDBusConnection bus = connection();
-    future.then(&m_server, [call, bus, form](const SfeReply& reply) {
+    CDBusServer* server = &m_server;
+    future.then(&m_server, [call, bus, form, server](const SfeReply& reply) {
+        // What the transaction fired goes before its reply.
+        server->FlushTo(call.service());
         QDBusMessage answer;
         if (Failed(reply.hr)) {
             answer = call.createErrorReply(DBusErrorName(reply.hr),
@@ -294,6 +304,7 @@ CDBusIntrospectAdaptor::CDBusIntrospectAdaptor(CDBusNode* node) : QDBusAbstractA
 QString CDBusIntrospectAdaptor::Introspect()
 {
     auto* node = static_cast<CDBusNode*>(parent());
+    node->FlushToCaller();
     const QString prefix = QStringLiteral("org.vormlink.Terminal.");
     QString xml = ContractXml(node->Interface().mid(prefix.size()));
     const QString standard = QString::fromUtf8(
@@ -316,6 +327,7 @@ bool CDBusPropertiesAdaptor::Mine(const QString& interfaceName)
     if (!Node()->Admit())
         return false;
     if (!interfaceName.isEmpty() && interfaceName != Node()->Interface()) {
+        Node()->FlushToCaller();
         Node()->sendErrorReply(QDBusError::UnknownInterface, interfaceName);
         return false;
     }
@@ -350,5 +362,6 @@ QVariantMap CDBusPropertiesAdaptor::GetAll(const QString& interfaceName)
         if (Succeeded(Node()->GetProperty(name, value)))
             values.insert(name, value);
     }
+    Node()->FlushToCaller();
     return values;
 }

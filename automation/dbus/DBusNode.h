@@ -14,8 +14,11 @@
 // the owner alone, their arguments converted by type.
 //
 // Nodes live on the user-interface thread, where the bus connection
-// delivers calls and the automation objects fire their events.
+// delivers calls and the automation objects fire their events; the events
+// leave it as rows queued for the server's sender thread, and every reply
+// waits for the rows queued before it to the same client.
 #include "automation/Transactions.h"
+#include "automation/dbus/DBusEventSender.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/Variant.h"
 
@@ -79,10 +82,15 @@ public:
     // False, with AccessDenied sent back, when the caller is not the owner.
     bool Admit();
     // True for a result that succeeded; otherwise the matching bus error is
-    // sent back.
+    // sent back. Either way the events fired so far to the caller go first.
     bool Check(HResult hr);
-    // Sends the event to the owner only.
-    void Emit(const char* name, const QVariantList& args);
+    // Waits until the events fired so far to the caller are with the
+    // connection, so that the reply about to go does not overtake them
+    // (DBusEventSender.h).
+    void FlushToCaller();
+    // Sends the event to the owner only, off this thread; the values in
+    // `later` are made into bus values there (DBusEventSender.h).
+    void Emit(const char* name, QVariantList args, DBusLater later);
     // A value an event carries: record objects travel by value.
     QVariant EventValue(const Variant& value);
     // Values out of a call: objects are exported for the owner.
@@ -379,15 +387,27 @@ protected:
     template <class... T>
     void Send(const char* name, const T&... args)
     {
-        if (m_node)
-            m_node->Emit(name, {Value(args)...});
+        if (!m_node)
+            return;
+        QVariantList values;
+        values.reserve(qsizetype(sizeof...(T)));
+        DBusLater later;
+        (values.push_back(Value(args, later, int(values.size()))), ...);
+        m_node->Emit(name, std::move(values), std::move(later));
     }
 
 private:
-    static QVariant Value(int32_t value) { return QVariant(int(value)); }
-    static QVariant Value(double value) { return QVariant(value); }
-    static QVariant Value(const QString& value) { return QVariant(value); }
-    QVariant Value(const Variant& value) { return m_node->EventValue(value); }
+    static QVariant Value(int32_t value, DBusLater&, int) { return QVariant(int(value)); }
+    static QVariant Value(double value, DBusLater&, int) { return QVariant(value); }
+    static QVariant Value(const QString& value, DBusLater&, int) { return QVariant(value); }
+    // A value without objects is made into a bus value by the sender.
+    QVariant Value(const Variant& value, DBusLater& later, int at)
+    {
+        if (!IsPlainDBusValue(value))
+            return m_node->EventValue(value);
+        later.emplace_back(at, value);
+        return QVariant();
+    }
 
     QPointer<CDBusNode> m_node;
 };

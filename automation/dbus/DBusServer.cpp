@@ -5,6 +5,7 @@
 #include "automation/Slot.h"
 #include "automation/SlotFace.h"
 #include "automation/dbus/DBusEventGate.h"
+#include "automation/dbus/DBusEventSender.h"
 #include "automation/dbus/DBusNodes.h"
 #include "automation/dbus/factoryadaptor.h"
 #include "core/LogTrace.h"
@@ -14,7 +15,10 @@
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +62,8 @@ CDBusServer::CDBusServer(QDBusConnection connection, QObject* parent)
 
 CDBusServer::~CDBusServer()
 {
+    // Every event fired so far goes out before the objects and the name go.
+    m_sender.reset();
     m_nodes.clear();
     m_gate.reset();
     if (m_started) {
@@ -99,6 +105,8 @@ bool CDBusServer::Start(QString* error)
     if (!m_gate->Watching())
         LogTrace(QStringLiteral("Automation: the bus's refusals cannot be watched; a client that does not read "
                                 "is sent every event"));
+    CDBusEventGate* gate = m_gate.get();
+    m_sender = std::make_unique<CDBusEventSender>(m_connection, [gate](const QString& client) { return gate->Admit(client); });
     m_gateLog = new QTimer(this);
     m_gateLog->setInterval(1000);
     connect(m_gateLog, &QTimer::timeout, this, [this] {
@@ -106,12 +114,54 @@ bool CDBusServer::Start(QString* error)
             LogTrace(line);
     });
     m_gateLog->start();
+    if (qEnvironmentVariableIsSet("VL_WINDOW_GAPS"))
+        WatchWindowGaps();
     return true;
+}
+
+// For the benchmarks: a tick every few milliseconds on this thread, and a
+// line on the error output for each tick that came late, saying by how much.
+// A late tick is a time the thread did not get back to its event loop: the
+// windows did not repaint either.
+void CDBusServer::WatchWindowGaps()
+{
+    constexpr int kTickMs = 4;
+    auto* tick = new QTimer(this);
+    tick->setTimerType(Qt::PreciseTimer);
+    tick->setInterval(kTickMs);
+    auto last = std::make_shared<QElapsedTimer>();
+    last->start();
+    connect(tick, &QTimer::timeout, this, [last] {
+        const double late = double(last->nsecsElapsed()) / 1e6 - kTickMs;
+        last->restart();
+        if (late >= 2 * kTickMs)
+            std::fprintf(stderr, "window gap %.1f ms\n", late);
+    });
+    tick->start();
 }
 
 bool CDBusServer::AdmitEvent(const QString& owner)
 {
     return !m_gate || m_gate->Admit(owner);
+}
+
+void CDBusServer::PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
+                            QVariantList args, DBusLater later)
+{
+    if (m_sender) {
+        m_sender->Post(owner, path, interface, name, std::move(args), std::move(later));
+        return;
+    }
+    PutLater(args, later);
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(owner, path, interface, name);
+    signal.setArguments(args);
+    m_connection.send(signal);
+}
+
+void CDBusServer::FlushTo(const QString& client)
+{
+    if (m_sender)
+        m_sender->FlushTo(client);
 }
 
 QString CDBusServer::NewPath(AutomationObject& object)
@@ -193,6 +243,7 @@ QDBusObjectPath CDBusServer::CreateObject(const QString& progId)
     ObjectRef<AutomationObject> object;
     const HResult hr = AutomationFactory().CreateInstance(progId, &object);
     if (Failed(hr) || !object) {
+        FlushTo(owner);
         const QString name = hr == REGDB_E_CLASSNOTREG ? QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")
                                                        : DBusErrorName(Failed(hr) ? hr : E_FAIL);
         if (calledFromDBus())
@@ -202,6 +253,8 @@ QDBusObjectPath CDBusServer::CreateObject(const QString& progId)
         return QDBusObjectPath();
     }
     const QString path = Export(object, owner);
+    // What the making and the advising fired goes before the reply.
+    FlushTo(owner);
     if (path.isEmpty()) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::Failed, QStringLiteral("%1: cannot be exported").arg(progId));
@@ -213,7 +266,9 @@ QDBusObjectPath CDBusServer::CreateObject(const QString& progId)
 void CDBusServer::Release(const QDBusObjectPath& object)
 {
     const QString owner = calledFromDBus() ? message().service() : QString();
-    if (Release(object.path(), owner))
+    const bool released = Release(object.path(), owner);
+    FlushTo(owner);
+    if (released)
         return;
     if (calledFromDBus()) {
         if (m_nodes.count(object.path()))
@@ -241,27 +296,9 @@ QVariantMap CDBusServer::RecordValues(AutomationObject& object)
 QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool byValue)
 {
     switch (value.Type()) {
-    case VarType::Empty:
-        return EmptyArray();
-    case VarType::I2:
-        return QVariant::fromValue(short(*value.If<int16_t>()));
-    case VarType::I4:
-        return QVariant::fromValue(int(*value.If<int32_t>()));
-    case VarType::I8:
-        return QVariant::fromValue(qlonglong(*value.If<int64_t>()));
-    case VarType::R8:
-        return QVariant::fromValue(*value.If<double>());
-    case VarType::Date:
-        return QVariant::fromValue(value.If<Variant::DateValue>()->days);
-    case VarType::BStr: {
-        const QString& text = *value.If<QString>();
-        return QVariant::fromValue(text.isNull() ? QString(QLatin1String("")) : text);
-    }
-    case VarType::Bool:
-        return QVariant::fromValue(*value.If<bool>());
-    case VarType::UI1:
-        return QVariant::fromValue(uchar(*value.If<uint8_t>()));
     case VarType::ArrayOfVariant: {
+        if (IsPlainDBusValue(value))
+            return PlainDBusValue(value);
         QVariantList items;
         const Variant::Array& array = *value.Items();
         items.reserve(qsizetype(array.size()));
@@ -278,10 +315,9 @@ QVariant CDBusServer::ToDBus(const Variant& value, const QString& owner, bool by
         const QString path = Export(object, owner);
         return path.isEmpty() ? QVariant(EmptyArray()) : QVariant::fromValue(QDBusObjectPath(path));
     }
-    case VarType::Unknown:
-        return EmptyArray();
+    default:
+        return PlainDBusValue(value);
     }
-    return EmptyArray();
 }
 
 bool CDBusServer::FromDBus(const QVariant& in, const QString& owner, bool date, Variant& out) const

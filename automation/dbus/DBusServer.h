@@ -9,12 +9,16 @@
 // and answers that name only. It lives until its owner releases it or leaves
 // the bus; then the node goes, and with it the owner's reference.
 //
-// Events are signals addressed to the owner. They are sent while the call
-// that caused them runs, so they precede its reply. Sending never waits for
-// a client: the bus daemon queues for a slow reader and refuses what its
-// limit does not hold; a client it refuses gets no more events for a while
-// (DBusEventGate.h), so that a client that stopped reading costs the
-// terminal and the other clients nothing.
+// Events are signals addressed to the owner. The user-interface thread hands
+// them as rows to the server's sender thread, which makes the messages and
+// sends them in the order they were fired (DBusEventSender.h); a reply to a
+// client waits for the rows queued to it before, so the events a call fired
+// still precede its reply. Sending never waits for a client: the bus daemon
+// queues for a slow reader and refuses what its limit does not hold; a client
+// it refuses gets no more events for a while (DBusEventGate.h), so that a
+// client that stopped reading costs the terminal and the other clients
+// nothing.
+#include "automation/dbus/DBusEventSender.h"
 #include "platform/automation/AutomationObject.h"
 #include "platform/automation/HResult.h"
 #include "platform/automation/Variant.h"
@@ -66,6 +70,14 @@ public:
     // Whether an event to the owner goes out now (DBusEventGate.h).
     bool AdmitEvent(const QString& owner);
     CDBusEventGate* EventGate() const { return m_gate.get(); }
+    // Queues a signal to the owner for the sender thread (sent at once when
+    // the server has not started); the values in `later` are made into bus
+    // values there (DBusEventSender.h).
+    void PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
+                   QVariantList args, DBusLater later);
+    // Returns once the events queued so far to the client are with the
+    // connection; called before every reply to it.
+    void FlushTo(const QString& client);
 
     // Values as the bus carries them. Objects go out as paths (exported for
     // the owner), or by value (a{sv} of their properties and "Class") for a
@@ -84,6 +96,7 @@ public:
 
 private:
     void OwnerGone(const QString& owner);
+    void WatchWindowGaps();
     bool Converted(const QVariant& value, const QString& owner, bool date, int depth, Variant& out) const;
     QString NewPath(AutomationObject& object);
 
@@ -94,5 +107,6 @@ private:
     std::map<QString, std::unique_ptr<CDBusNode>> m_nodes;  // by path
     QHash<QString, int> m_serials;                           // by class
     std::unique_ptr<CDBusEventGate> m_gate;
+    std::unique_ptr<CDBusEventSender> m_sender;
     QTimer* m_gateLog = nullptr;  // sums up what the gate held back, once a second
 };

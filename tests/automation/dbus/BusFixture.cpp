@@ -19,7 +19,13 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace bus {
 
@@ -298,6 +304,67 @@ QString Introspect(const QString& path)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QString();
     return reply.arguments().first().toString();
+}
+
+StoppedClient::StoppedClient()
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+    const QByteArray idle = QByteArray(kIdleClient) + "=1";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(const_cast<char*>(idle.constData()));
+    env.push_back(nullptr);
+    const int spawned = ::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        m_pid = -1;
+        ::close(out[0]);
+        return;
+    }
+    // Its first line is its name; only a hang waits out the bound.
+    QByteArray line;
+    QElapsedTimer waited;
+    waited.start();
+    while (!line.contains('\n') && waited.elapsed() < testwait::kHangMs) {
+        pollfd ready{out[0], POLLIN, 0};
+        if (::poll(&ready, 1, int(testwait::kHangMs - waited.elapsed())) <= 0)
+            continue;
+        char chunk[256];
+        const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        line.append(chunk, got);
+    }
+    ::close(out[0]);
+    if (line.contains('\n'))
+        m_name = QString::fromLatin1(line.left(line.indexOf('\n')).trimmed());
+    if (!m_name.isEmpty())
+        ::kill(m_pid, SIGSTOP);
+}
+
+StoppedClient::~StoppedClient()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+void RunIdleClient()
+{
+    std::printf("%s\n", qPrintable(Bus().baseService()));
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(60);
 }
 
 } // namespace bus

@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/types.h>
 #include <vector>
 
 namespace bus {
@@ -111,6 +113,32 @@ private:
 };
 
 bool NameOwned();
+
+// A client on the bus that is stopped: it reads nothing. It is this program
+// again, whose main, seeing kIdleClient set, calls RunIdleClient.
+//
+// It is started by posix_spawn, not QProcess: QProcess starts a program
+// through clone() sharing this process's memory until the exec, which
+// ThreadSanitizer's clone hook takes for a fork and so books the child's side
+// in this thread's own state. Its locks are invisible to ThreadSanitizer from
+// then on, and everything this thread hands another thread under a lock is
+// reported as a race.
+class StoppedClient {
+public:
+    static constexpr const char* kIdleClient = "VL_IDLE_BUS_CLIENT";
+    StoppedClient();
+    ~StoppedClient();
+    StoppedClient(const StoppedClient&) = delete;
+    StoppedClient& operator=(const StoppedClient&) = delete;
+    // Its unique bus name; empty when it could not be started.
+    const QString& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_name;
+};
+// The stopped client's side: says its bus name on its output and waits.
+[[noreturn]] void RunIdleClient();
 
 // The <interface> element of the name in an introspection text or contract
 // file, normalised (members and arguments with their attributes, sorted

@@ -9,17 +9,16 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 
 namespace {
 
 using bus::Bus;
+using bus::StoppedClient;
 using bus::WaitUntil;
 
 // What the bus daemon answers a signal it refused, as it writes it.
@@ -84,32 +83,6 @@ TEST(DBusEventGate, HoldsARefusedClientBackForAWhileAndSumsItUpOnce)
     EXPECT_TRUE(gate.Admit(QStringLiteral(":1.5")));
     EXPECT_TRUE(gate.TakeSummary().isEmpty());
 }
-
-// A client on the bus that is stopped: it reads nothing.
-class StoppedClient {
-public:
-    StoppedClient()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VL_IDLE_BUS_CLIENT"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(env);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-        if (m_process.waitForStarted(10000) && WaitUntil([&] { return m_process.canReadLine(); }))
-            m_name = QString::fromLatin1(m_process.readLine().trimmed());
-        if (!m_name.isEmpty())
-            ::kill(pid_t(m_process.processId()), SIGSTOP);
-    }
-    ~StoppedClient()
-    {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-    const QString& Name() const { return m_name; }
-
-private:
-    QProcess m_process;
-    QString m_name;
-};
 
 class Reader : public QObject {
     Q_OBJECT
@@ -183,13 +156,8 @@ TEST(DBusEventGate, AStoppedClientIsHeldBackWhileAReadingOneGetsEveryEventInOrde
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsEmpty("VL_IDLE_BUS_CLIENT")) {
-        // The client the suite stops: it says its name and waits.
-        std::printf("%s\n", qPrintable(QDBusConnection::sessionBus().baseService()));
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(60);
-    }
+    if (!qEnvironmentVariableIsEmpty(bus::StoppedClient::kIdleClient))
+        bus::RunIdleClient();
     if (const int code = bus::RunUnderPrivateBus(argc, argv); code >= 0)
         return code;
     testing::InitGoogleTest(&argc, argv);

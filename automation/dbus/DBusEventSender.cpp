@@ -1,0 +1,191 @@
+#include "automation/dbus/DBusEventSender.h"
+
+#include <QDBusVariant>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Rows of one client made into messages per turn; a flush waits for at most
+// one such turn of another client beyond its own rows.
+constexpr size_t kTurn = 64;
+
+} // namespace
+
+bool IsPlainDBusValue(const Variant& value)
+{
+    if (value.Type() == VarType::Dispatch)
+        return false;
+    if (const Variant::Array* items = value.Items())
+        return std::all_of(items->begin(), items->end(), [](const Variant& item) { return IsPlainDBusValue(item); });
+    return true;
+}
+
+QVariant PlainDBusValue(const Variant& value)
+{
+    switch (value.Type()) {
+    case VarType::I2:
+        return QVariant::fromValue(short(*value.If<int16_t>()));
+    case VarType::I4:
+        return QVariant::fromValue(int(*value.If<int32_t>()));
+    case VarType::I8:
+        return QVariant::fromValue(qlonglong(*value.If<int64_t>()));
+    case VarType::R8:
+        return QVariant::fromValue(*value.If<double>());
+    case VarType::Date:
+        return QVariant::fromValue(value.If<Variant::DateValue>()->days);
+    case VarType::BStr: {
+        const QString& text = *value.If<QString>();
+        return QVariant::fromValue(text.isNull() ? QString(QLatin1String("")) : text);
+    }
+    case VarType::Bool:
+        return QVariant::fromValue(*value.If<bool>());
+    case VarType::UI1:
+        return QVariant::fromValue(uchar(*value.If<uint8_t>()));
+    case VarType::ArrayOfVariant: {
+        QVariantList items;
+        const Variant::Array& array = *value.Items();
+        items.reserve(qsizetype(array.size()));
+        for (const Variant& item : array)
+            items.push_back(QVariant::fromValue(QDBusVariant(PlainDBusValue(item))));
+        return items;
+    }
+    case VarType::Empty:
+    case VarType::Dispatch:
+    case VarType::Unknown:
+        break;
+    }
+    return QVariantList();
+}
+
+void PutLater(QVariantList& args, const DBusLater& later)
+{
+    for (const auto& [at, value] : later)
+        args[at] = QVariant::fromValue(QDBusVariant(PlainDBusValue(value)));
+}
+
+CDBusEventSender::CDBusEventSender(const QDBusConnection& connection, Admit admit)
+    : CDBusEventSender([connection](const QDBusMessage& message) { connection.send(message); }, std::move(admit))
+{
+}
+
+CDBusEventSender::CDBusEventSender(std::function<void(const QDBusMessage&)> send, Admit admit)
+    : m_send(std::move(send)), m_admit(std::move(admit)), m_thread([this] { Run(); })
+{
+}
+
+CDBusEventSender::~CDBusEventSender()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_work.notify_one();
+    m_thread.join();
+}
+
+void CDBusEventSender::Post(const QString& client, const QString& path, const QString& interface, const QString& name,
+                            QVariantList args, DBusLater later)
+{
+    bool wake = false;
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        Client* c = &m_clients[client];
+        if (int(c->rows.size()) + c->sending >= kMaxQueued) {
+            m_sent.wait(hold, [&] {
+                c = &m_clients[client];
+                return int(c->rows.size()) + c->sending < kMaxQueued;
+            });
+        }
+        c->rows.push_back(Row{path, interface, name, std::move(args), std::move(later)});
+        if (!c->ready) {
+            c->ready = true;
+            m_ready.push_back(client);
+        }
+        // The sender sleeps only when nothing is queued: one wake-up per burst.
+        wake = m_queued++ == 0;
+    }
+    if (wake)
+        m_work.notify_one();
+}
+
+void CDBusEventSender::FlushTo(const QString& client)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    auto it = m_clients.find(client);
+    if (it == m_clients.end() || Idle(*it))
+        return;
+    // Its rows go next.
+    if (it->ready) {
+        const auto at = std::find(m_ready.begin(), m_ready.end(), client);
+        if (at != m_ready.end() && at != m_ready.begin()) {
+            m_ready.erase(at);
+            m_ready.push_front(client);
+        }
+    }
+    m_sent.wait(hold, [&] {
+        const auto c = m_clients.constFind(client);
+        return c == m_clients.constEnd() || Idle(*c);
+    });
+}
+
+void CDBusEventSender::Flush()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_sent.wait(hold, [&] {
+        return std::all_of(m_clients.cbegin(), m_clients.cend(), [&](const Client& c) { return Idle(c); });
+    });
+}
+
+int CDBusEventSender::Queued() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_queued;
+}
+
+void CDBusEventSender::Run()
+{
+    std::vector<Row> turn;
+    turn.reserve(kTurn);
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_work.wait(hold, [&] { return m_stop || !m_ready.empty(); });
+        if (m_ready.empty())
+            return;  // stopped, and every row is out
+        const QString client = m_ready.front();
+        m_ready.pop_front();
+        Client& c = m_clients[client];
+        while (!c.rows.empty() && turn.size() < kTurn) {
+            turn.push_back(std::move(c.rows.front()));
+            c.rows.pop_front();
+        }
+        c.sending = int(turn.size());
+        m_queued -= int(turn.size());
+        // A client with more rows waits for its next turn behind the others.
+        c.ready = !c.rows.empty();
+        if (c.ready)
+            m_ready.push_back(client);
+        hold.unlock();
+        for (Row& row : turn) {
+            if (m_admit && !m_admit(client))
+                continue;
+            PutLater(row.args, row.later);
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(client, row.path, row.interface, row.name);
+            signal.setArguments(row.args);
+            m_send(signal);
+        }
+        // The rows die outside the lock: their values may be large.
+        turn.clear();
+        hold.lock();
+        const auto it = m_clients.find(client);
+        if (it != m_clients.end()) {
+            it->sending = 0;
+            if (Idle(*it))
+                m_clients.erase(it);
+        }
+        hold.unlock();
+        m_sent.notify_all();
+        hold.lock();
+    }
+}
