@@ -2,26 +2,10 @@
 
 #include "tables/Item.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
-namespace {
-
-std::atomic<uint32_t> g_lastTag{0};
-
-uint32_t NextTag()
-{
-    uint32_t t;
-    do {
-        t = ++g_lastTag;
-    } while (t == 0);
-    return t;
-}
-
-} // namespace
-
-CListItems::CListItems() : m_tag(NextTag()) {}
+CListItems::CListItems() = default;
 
 CListItems::~CListItems()
 {
@@ -105,6 +89,11 @@ CListItems::Leaf* CListItems::NewLeaf()
         m_freeIds.pop_back();
         m_leaves[leaf->id] = leaf;
     } else {
+        // A row names its leaf by id + 1 in 31 bits (see Tag).
+        if (m_leaves.size() >= size_t(INT32_MAX) - 1) {
+            DeleteLeaf(leaf);
+            throw std::bad_alloc();
+        }
         leaf->id = uint32_t(m_leaves.size());
         m_leaves.push_back(leaf);
     }
@@ -148,14 +137,12 @@ void CListItems::Clear()
     m_first = m_last = nullptr;
     m_leaves.clear();
     m_freeIds.clear();
-    // Rows still naming the old leaves name nothing now.
-    m_tag = NextTag();
     Touched();
 }
 
 void CListItems::Tag(CItem* row, const Leaf* leaf) const
 {
-    row->m_nAux = int64_t(uint64_t(m_tag) << 32 | leaf->id);
+    row->m_nAux = int32_t(leaf->id + 1);
 }
 
 std::vector<CItem*> CListItems::Rows() const
@@ -721,10 +708,12 @@ int CListItems::IndexOf(const CItem* row) const
 {
     if (!row)
         return -1;
-    const uint64_t tag = uint64_t(row->m_nAux);
-    if (uint32_t(tag >> 32) != m_tag)
+    // The value names a leaf by its id: one of this list's, or of another
+    // list, or of one emptied since. Only a leaf that holds the row answers.
+    const uint32_t named = uint32_t(row->m_nAux);
+    if (named == 0)
         return -1;
-    const uint32_t id = uint32_t(tag);
+    const uint32_t id = named - 1;
     if (id >= m_leaves.size() || !m_leaves[id])
         return -1;
     const Leaf* leaf = m_leaves[id];

@@ -7,8 +7,9 @@
 // the item of a row, inserting and removing anywhere are O(log n), so a table
 // of ten million rows takes a block of new rows at their sorted places without
 // moving the rest. A row finds its item through the row header's auxiliary
-// value, which names the list and the leaf; a stale value (a list emptied or
-// gone since) names nothing. A sorted list may keep each item's sort key
+// value, which names its leaf (four bytes of every row's header, where the
+// list too would take eight): the leaf is searched for the row, so a stale
+// value (a leaf of another list, or of one emptied since) finds nothing. A sorted list may keep each item's sort key
 // beside it, so that sorted places are found without reading rows.
 //
 // The view is told through an IListSink. Inside a batch (a block parsed with
@@ -204,9 +205,6 @@ private:
     Leaf* m_last = nullptr;
     std::vector<Leaf*> m_leaves;  // by id
     std::vector<uint32_t> m_freeIds;
-    // Names this list in the rows' auxiliary value; a new one when the list
-    // is emptied or rebuilt, so that no row keeps naming a leaf of old.
-    uint32_t m_tag = 0;
     bool m_keepKeys = false;
     // The leaf RowAt found last and its first item's index.
     mutable const Leaf* m_cacheLeaf = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 #include "tables/RowGroup.h"
 #include "tables/RowMemory.h"
+#include "tables/RowRevisions.h"
 
 #include <QHash>
 #include <QList>
@@ -46,13 +47,6 @@ enum : uint8_t {
     kStateTransient = 0x20,
 };
 
-// The revision numbers a broker's server sends with its rows: most tables
-// never send them, so a row keeps them only once one of them arrives.
-struct RevisionIds {
-    int64_t REVID = 0;
-    int64_t REVID2 = 0;
-};
-
 class CItem : public CObject {
 public:
     VL_DECLARE_RUNTIME_CLASS(CItem)
@@ -67,7 +61,7 @@ public:
             CopyHeader(other);
         return *this;
     }
-    ~CItem() override = default;
+    ~CItem() override { rowrevisions::Release(m_revisions); }
 
     // Rows come from the row memory (see RowMemory.h). Every row is deleted
     // through its virtual destructor, which hands back the size it had.
@@ -88,7 +82,12 @@ public:
         m_bDeleted = other.m_bDeleted;
         m_nRowSeq = other.m_nRowSeq;
         m_nFieldSeq = other.m_nFieldSeq;
-        m_revisions = other.m_revisions;
+        if (other.m_revisions) {
+            Revisions() = rowrevisions::At(other.m_revisions);
+        } else if (m_revisions) {
+            rowrevisions::Release(m_revisions);
+            m_revisions = 0;
+        }
     }
 
     // Neither deleted nor hidden.
@@ -110,18 +109,34 @@ public:
     int64_t m_nFieldSeq = 0;
     // Owned by whoever uses it; the engine neither sets nor copies it (the
     // table model's list items find a row's item by it).
-    int64_t m_nAux = 0;
+    int32_t m_nAux = 0;
 
     // REVID and REVID2: 0 until the row's table sends them.
-    int64_t REVID() const { return m_revisions.View().REVID; }
-    int64_t REVID2() const { return m_revisions.View().REVID2; }
+    int64_t REVID() const { return RevisionsView().REVID; }
+    int64_t REVID2() const { return RevisionsView().REVID2; }
     // For writing: made when missing.
-    RevisionIds& Revisions() { return m_revisions.Make(); }
-    const RevisionIds& RevisionsView() const { return m_revisions.View(); }
+    RevisionIds& Revisions()
+    {
+        if (!m_revisions)
+            m_revisions = rowrevisions::Make();
+        return rowrevisions::At(m_revisions);
+    }
+    const RevisionIds& RevisionsView() const
+    {
+        static const RevisionIds none;
+        return m_revisions ? rowrevisions::At(m_revisions) : none;
+    }
 
 private:
-    RowGroup<RevisionIds> m_revisions;
+    // A handle in the revision store (RowRevisions.h), 0 until the table
+    // sends a revision: four bytes where a pointer would take eight fill the
+    // header's last eight with m_nAux.
+    uint32_t m_revisions = 0;
 };
+
+// Every row of every table carries the header: ten million rows of all
+// trades are 80 MB more for each eight bytes it grows.
+static_assert(sizeof(void*) != 8 || sizeof(CItem) == 48, "the row header grew");
 
 // dynamic_cast<T*>(row), with the answer for the row's class remembered by
 // the thread: the rows a replica reads are of one class, and a cast a class

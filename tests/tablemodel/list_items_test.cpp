@@ -220,6 +220,47 @@ TEST(ListItems, DeepListsMatchAPlainListThroughInsertsRemovalsAndSortedMerges)
     EXPECT_EQ(sink.shown, items.Count());
 }
 
+// A row's header names only a leaf, not its list: rows of one list are
+// never found in another whose leaves have the same ids, nor in a list
+// emptied since whose new leaves took the old ids.
+TEST(ListItems, ARowIsFoundOnlyInTheListThatHoldsIt)
+{
+    Rows pool(300);
+    CListItems a;
+    CListItems b;
+    std::vector<CItem*> inA;
+    std::vector<CItem*> inB;
+    for (int i = 0; i < 100; ++i) {
+        a.Append(pool[i]);
+        inA.push_back(pool[i]);
+        b.Append(pool[100 + i]);
+        inB.push_back(pool[100 + i]);
+    }
+    ExpectConsistent(a, inA, pool, 300);
+    ExpectConsistent(b, inB, pool, 300);
+
+    // Emptied and filled with b's rows (in b's order: the same leaf ids),
+    // then a's old rows named by nothing but their stale leaf ids.
+    a.RemoveAll();
+    inA.clear();
+    for (int i = 200; i < 300; ++i) {
+        a.Append(pool[i]);
+        inA.push_back(pool[i]);
+    }
+    ExpectConsistent(a, inA, pool, 300);
+    ExpectConsistent(b, inB, pool, 300);
+
+    // Sorted anew (a rebuild), then a row moved between the lists.
+    a.Sort([](const CItem* x, const CItem* y) { return x->m_nId > y->m_nId; });
+    std::reverse(inA.begin(), inA.end());
+    b.RemoveAt(b.IndexOf(pool[150]));
+    inB.erase(std::find(inB.begin(), inB.end(), pool[150]));
+    a.Insert(10, pool[150]);
+    inA.insert(inA.begin() + 10, pool[150]);
+    ExpectConsistent(a, inA, pool, 300);
+    ExpectConsistent(b, inB, pool, 300);
+}
+
 TEST(ListItems, ABlockOfAppendsAndTopTrimsIsToldOnceEach)
 {
     Rows pool(500);
