@@ -367,4 +367,14 @@ void RunIdleClient()
         QThread::sleep(60);
 }
 
+int RunSuiteWithStoppedClients(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty(StoppedClient::kIdleClient))
+        RunIdleClient();
+    if (const int code = RunUnderPrivateBus(argc, argv); code >= 0)
+        return code;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
 } // namespace bus

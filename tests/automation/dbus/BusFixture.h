@@ -139,6 +139,10 @@ private:
 };
 // The stopped client's side: says its bus name on its output and waits.
 [[noreturn]] void RunIdleClient();
+// The main of a suite that starts StoppedClients, after its application
+// object: the stopped client's side when this program is one, else the
+// suite on a private bus.
+int RunSuiteWithStoppedClients(int argc, char** argv);
 
 // The <interface> element of the name in an introspection text or contract
 // file, normalised (members and arguments with their attributes, sorted

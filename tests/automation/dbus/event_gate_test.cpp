@@ -156,12 +156,7 @@ TEST(DBusEventGate, AStoppedClientIsHeldBackWhileAReadingOneGetsEveryEventInOrde
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsEmpty(bus::StoppedClient::kIdleClient))
-        bus::RunIdleClient();
-    if (const int code = bus::RunUnderPrivateBus(argc, argv); code >= 0)
-        return code;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return bus::RunSuiteWithStoppedClients(argc, argv);
 }
 
 #include "event_gate_test.moc"

@@ -241,12 +241,7 @@ TEST(DBusEventSender, OnTheBusAStoppedClientCostsAReadingOneNoneOfItsEvents)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsEmpty(bus::StoppedClient::kIdleClient))
-        bus::RunIdleClient();
-    if (const int code = bus::RunUnderPrivateBus(argc, argv); code >= 0)
-        return code;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return bus::RunSuiteWithStoppedClients(argc, argv);
 }
 
 #include "event_sender_test.moc"
