@@ -377,4 +377,10 @@ int RunSuiteWithStoppedClients(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
+void ExpectOneSummaryNaming(const QStringList& lines, const QString& client)
+{
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(client)) << lines[0].toStdString();
+}
+
 } // namespace bus

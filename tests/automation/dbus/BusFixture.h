@@ -143,6 +143,8 @@ private:
 // object: the stopped client's side when this program is one, else the
 // suite on a private bus.
 int RunSuiteWithStoppedClients(int argc, char** argv);
+// The gate's summary after a stopped client was held back: one line, naming it.
+void ExpectOneSummaryNaming(const QStringList& lines, const QString& client);
 
 // The <interface> element of the name in an introspection text or contract
 // file, normalised (members and arguments with their attributes, sorted

@@ -145,9 +145,7 @@ TEST(DBusEventGate, AStoppedClientIsHeldBackWhileAReadingOneGetsEveryEventInOrde
     for (int i = 0; i < sentToReader; ++i)
         ASSERT_EQ(got.seen[size_t(i)], i);
 
-    const QStringList lines = gate.TakeSummary();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(stopped.Name())) << lines[0].toStdString();
+    bus::ExpectOneSummaryNaming(gate.TakeSummary(), stopped.Name());
     QDBusConnection::disconnectFromBus(QStringLiteral("gate-reader"));
 }
 

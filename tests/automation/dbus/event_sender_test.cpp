@@ -230,9 +230,7 @@ TEST(DBusEventSender, OnTheBusAStoppedClientCostsAReadingOneNoneOfItsEvents)
         ASSERT_TRUE(WaitUntil([&] { return int(got.seen.size()) >= toReader; }));
         EXPECT_EQ(got.seen, Counting(toReader));
     }
-    const QStringList lines = gate.TakeSummary();
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(stopped.Name())) << lines[0].toStdString();
+    bus::ExpectOneSummaryNaming(gate.TakeSummary(), stopped.Name());
     QDBusConnection::disconnectFromBus(QStringLiteral("sender-reader"));
 }
 
