@@ -247,7 +247,7 @@ if [ "$offset" != 0 ] && [ "$offset" != -0 ]; then
     side="east"
     [ "$offset" -lt 0 ] && side="west"
     echo "The exchange's clock is ${offset#-} h $side of this machine's (VL_CLOCK_OFFSET sets it): the status bar shows"
-    echo "its time, the tables and charts this machine's (File > Options..., Monitor, Time Zone \"Local Time\" shows"
+    echo "its time, the tables and charts this machine's (File > Options..., Time Zone Mode \"Local Time\" shows"
     echo "them on the exchange's clock too)."
 fi
 
