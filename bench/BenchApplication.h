@@ -1,6 +1,8 @@
 #pragma once
 // The one application of a widget benchmark's process, offscreen unless the
-// environment names another platform.
+// environment names another platform, on the heap the terminal sets up.
+#include "platform/HeapSettings.h"
+
 #include <QApplication>
 
 namespace bench {
@@ -10,6 +12,7 @@ inline void EnsureApplication(const char* name)
 {
     if (QApplication::instance())
         return;
+    UseFixedHeapThresholds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;

@@ -6,6 +6,7 @@
 // price.
 #include "bench/BenchSupport.h"
 #include "core/iface/MicexIface.h"
+#include "platform/HeapSettings.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tableviews/ListControl.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr int kRows = 500000;
 constexpr int kBlockRows = 1000;
 constexpr int kBlocks = 100;
+// The row count at which the list view's per-row arrays double to 8 MB.
+constexpr int kCrossing = 1 << 19;
+static_assert(kRows < kCrossing && kCrossing <= kRows + kBlocks * kBlockRows);
 
 using bench::F;
 
@@ -67,6 +71,9 @@ QApplication& App()
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // The heap as the terminal has it: the list's per-row arrays grow
+        // by remapping (the block that crosses 524,288 rows measures that).
+        UseFixedHeapThresholds();
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
@@ -129,6 +136,10 @@ struct Window {
         t.ParseData(c, block.constData() + block.size(), 1);
         t.RefreshView(true, true);
         QCoreApplication::processEvents();
+        // A window on the screen has been painted before refreshes come:
+        // its first paint (the backing store, the painter's threads) is
+        // not a refresh block's.
+        list->viewport()->repaint();
     }
     ~Window()
     {
@@ -189,9 +200,10 @@ void BM_RefreshBlockInView(benchmark::State& state)
     // The window thread's own time: on a busy machine the wall time of a
     // block includes the slices other processes had meanwhile.
     state.counters["worst_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
-    // Which block it was: the one that crosses 524,288 rows grows the list
-    // view's per-row arrays (its row header's sections) to new pages.
+    // Which block it was: the one that crosses 524,288 rows doubles the list
+    // view's per-row arrays (its row header's sections, 4 MB to 8 MB).
     state.counters["worst_block"] = double(std::max_element(ms.begin(), ms.end()) - ms.begin());
+    state.counters["crossing_ms"] = ms[(kCrossing - kRows - 1) / kBlockRows];
     // Against one frame of the screen (60 per second): a block over 1 stalls the window.
     state.counters["median/frame"] = order[order.size() / 2] / kFrameMs;
     state.counters["worst/frame"] = order.back() / kFrameMs;

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "core/Version.h"
+#include "platform/HeapSettings.h"
 
 #include <QApplication>
 
@@ -69,6 +70,7 @@ int main(int argc, char* argv[])
     if (AnswerInformationSwitch(argc, argv, answered))
         return answered;
 
+    UseFixedHeapThresholds();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vormlink"));
     // The desktop entry and the bus name share the application's id, so that
