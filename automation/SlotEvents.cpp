@@ -115,6 +115,34 @@ void CProxy_ISlotFaceEvents::Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int3
     m_sinks.Fire([&](ISlotFaceEvents& s) { s.UpdateRow(OpenID, SlotID, TableID, RowID, Fields); });
 }
 
+void CProxy_ISlotFaceEvents::Fire_AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID,
+                                         Variant&& Fields)
+{
+    if (ComLogFireAddRow())
+        LogTrace("%d: Fire_AddRow (TableID=%d, RowID=%d)", SlotID, TableID, RowID);
+    const auto sinks = m_sinks.Connections();
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        if (i + 1 < sinks.size())
+            sinks[i].sink->AddRow(OpenID, SlotID, TableID, RowID, Fields);
+        else
+            sinks[i].sink->AddRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields));
+    }
+}
+
+void CProxy_ISlotFaceEvents::Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID,
+                                            Variant&& Fields)
+{
+    if (ComLogFireUpdateRow())
+        LogTrace("%d: Fire_UpdateRow (TableID=%d, RowID=%d)", SlotID, TableID, RowID);
+    const auto sinks = m_sinks.Connections();
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        if (i + 1 < sinks.size())
+            sinks[i].sink->UpdateRow(OpenID, SlotID, TableID, RowID, Fields);
+        else
+            sinks[i].sink->UpdateRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields));
+    }
+}
+
 void CProxy_ISlotFaceEvents::Fire_DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID)
 {
     if (ComLogFireOther())
@@ -259,4 +287,31 @@ void CProxy_ISlotTableEvents::Fire_ReplEnd(int32_t OpenID)
 void CProxy_ISlotTableEvents::Fire_Error(int32_t OpenID, int32_t Code, const QString& Description)
 {
     m_sinks.Fire([&](ISlotTableEvents& s) { s.Error(OpenID, Code, Description); });
+}
+
+namespace {
+
+// The sinks up to the first that takes the row are asked: one that says no
+// counts the row as held back, and is asked again by the row it then gets.
+template <class Sinks>
+bool AnyTakes(const Sinks& sinks)
+{
+    bool any = false;
+    sinks.Fire([&](auto& s) {
+        if (!any)
+            any = s.TakesRows();
+    });
+    return any;
+}
+
+} // namespace
+
+bool CProxy_ISlotFaceEvents::AnyTakesRows() const
+{
+    return AnyTakes(m_sinks);
+}
+
+bool CProxy_ISlotTableEvents::AnyTakesRows() const
+{
+    return AnyTakes(m_sinks);
 }

@@ -48,6 +48,17 @@ public:
     { (void)OpenID; (void)SlotID; (void)TableID; (void)RowID; (void)Fields; }
     virtual void DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID)
     { (void)OpenID; (void)SlotID; (void)TableID; (void)RowID; }
+    // Whether a row fired now would reach the client. A sink whose client
+    // gets no events for a while says no (and counts the row it will not get),
+    // so that nobody's row values are made: for a busy table that making is
+    // most of what each row costs the user-interface thread.
+    virtual bool TakesRows() { return true; }
+    // AddRow and UpdateRow with values the sink may keep: the last sink a
+    // row goes to gets them so, and a sink that queues them need not copy them.
+    virtual void AddRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields)
+    { AddRow(OpenID, SlotID, TableID, RowID, Fields); }
+    virtual void UpdateRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields)
+    { UpdateRow(OpenID, SlotID, TableID, RowID, Fields); }
     virtual void ReplBegin(int32_t OpenID, int32_t SlotID, int32_t TableID) { (void)OpenID; (void)SlotID; (void)TableID; }
     virtual void ReplEnd(int32_t OpenID, int32_t SlotID, int32_t TableID) { (void)OpenID; (void)SlotID; (void)TableID; }
     virtual void TableError(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t Code, const QString& Description)
@@ -88,6 +99,8 @@ public:
     virtual void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) { (void)OpenID; (void)RowID; (void)Fields; }
     virtual void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) { (void)OpenID; (void)RowID; (void)Fields; }
     virtual void DeleteRow(int32_t OpenID, int32_t RowID) { (void)OpenID; (void)RowID; }
+    // As ISlotFaceEvents::TakesRows.
+    virtual bool TakesRows() { return true; }
     virtual void ReplBegin(int32_t OpenID) { (void)OpenID; }
     virtual void ReplEnd(int32_t OpenID) { (void)OpenID; }
     virtual void Error(int32_t OpenID, int32_t Code, const QString& Description) { (void)OpenID; (void)Code; (void)Description; }
@@ -117,10 +130,16 @@ public:
     void Fire_ClearTable(int32_t OpenID, int32_t SlotID, int32_t TableID);
     void Fire_AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields);
     void Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields);
+    // The same, the values handed on to the last sink (AddRowTaking).
+    void Fire_AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields);
+    void Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields);
     void Fire_DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID);
     void Fire_ReplBegin(int32_t OpenID, int32_t SlotID, int32_t TableID);
     void Fire_ReplEnd(int32_t OpenID, int32_t SlotID, int32_t TableID);
     void Fire_TableError(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t Code, const QString& Description);
+    // Whether some sink takes a row now (ISlotFaceEvents::TakesRows); false
+    // with no sink.
+    bool AnyTakesRows() const;
 
 private:
     EventSource<ISlotFaceEvents> m_sinks;
@@ -168,6 +187,7 @@ public:
     void Fire_ReplBegin(int32_t OpenID);
     void Fire_ReplEnd(int32_t OpenID);
     void Fire_Error(int32_t OpenID, int32_t Code, const QString& Description);
+    bool AnyTakesRows() const;
 
 private:
     EventSource<ISlotTableEvents> m_sinks;

@@ -755,20 +755,31 @@ void CSlotFace::NotifyAddRow(const CComTable* binding, const CItem& row)
 {
     if (!binding)
         return;
-    const Variant fields = ConvertRow(*binding, row);
+    if (!m_events.AnyTakesRows()) {
+        if (ComLogFireAddRow())
+            LogTrace("%d: Fire_AddRow (TableID=%d, RowID=%d)", binding->m_nSlotIndex, binding->m_nTableID, row.m_nId);
+        return;
+    }
+    Variant fields = ConvertRow(*binding, row);
     if (fields.IsEmpty())
         return;
-    m_events.Fire_AddRow(m_nOpenID, binding->m_nSlotIndex, binding->m_nTableID, row.m_nId, fields);
+    m_events.Fire_AddRow(m_nOpenID, binding->m_nSlotIndex, binding->m_nTableID, row.m_nId, std::move(fields));
 }
 
 void CSlotFace::NotifyUpdateRow(const CComTable* binding, const CItem& row)
 {
     if (!binding)
         return;
-    const Variant fields = ConvertRow(*binding, row);
+    if (!m_events.AnyTakesRows()) {
+        if (ComLogFireUpdateRow())
+            LogTrace("%d: Fire_UpdateRow (TableID=%d, RowID=%d)", binding->m_nSlotIndex, binding->m_nTableID,
+                     row.m_nId);
+        return;
+    }
+    Variant fields = ConvertRow(*binding, row);
     if (fields.IsEmpty())
         return;
-    m_events.Fire_UpdateRow(m_nOpenID, binding->m_nSlotIndex, binding->m_nTableID, row.m_nId, fields);
+    m_events.Fire_UpdateRow(m_nOpenID, binding->m_nSlotIndex, binding->m_nTableID, row.m_nId, std::move(fields));
 }
 
 void CSlotFace::NotifyTableError(int32_t SlotID, int32_t TableID, int32_t code)

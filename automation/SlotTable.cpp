@@ -499,6 +499,8 @@ void CSlotTable::NotifyAddRow(const CItem& row)
 {
     if (ComLogFireAddRow())
         LogTrace("%d: Fire_AddRow (TableID=%d, RowID=%d)", m_table.m_nSlotIndex, m_table.m_nTableID, row.m_nId);
+    if (!m_events.AnyTakesRows())
+        return;
     const Variant fields = ConvertRow(m_table, row);
     if (!fields.IsEmpty())
         m_events.Fire_AddRow(m_table.m_nTableID, row.m_nId, fields);
@@ -508,6 +510,8 @@ void CSlotTable::NotifyUpdateRow(const CItem& row)
 {
     if (ComLogFireUpdateRow())
         LogTrace("%d: Fire_UpdateRow (TableID=%d, RowID=%d)", m_table.m_nSlotIndex, m_table.m_nTableID, row.m_nId);
+    if (!m_events.AnyTakesRows())
+        return;
     const Variant fields = ConvertRow(m_table, row);
     if (!fields.IsEmpty())
         m_events.Fire_UpdateRow(m_table.m_nTableID, row.m_nId, fields);

@@ -2,7 +2,8 @@
 // terminal process: a terminal on a private bus with slot 00 at the local
 // gateway, whose market moves at full speed.
 //  - rows per second of ALL_TRADES reaching this process (an out-of-process
-//    subscriber) as AddRow signals;
+//    subscriber) as AddRow signals, and the window thread's longest stall
+//    while the rows so far were first replicated to it;
 //  - the stall of the terminal's user-interface thread while another client
 //    subscribes to ALL_TRADES and never reads: worst and 99th-percentile
 //    round trip of a cheap call made every 10 ms (beside the bus daemon's
@@ -157,11 +158,20 @@ void BM_AllTradesRowsToSubscriber(benchmark::State& state)
     QObject scope;
     QObject::connect(g_rig->face.get(), &VlSlotFaceProxy::AddRow, &scope,
                      [&](int, int, int, int, const QDBusVariant&) { ++counter.rows; });
-    QObject::connect(g_rig->face.get(), &VlSlotFaceProxy::ReplEnd, &scope,
-                     [&](int, int, int) { counter.replicated = true; });
+    qint64 replicated = 0;
+    QObject::connect(g_rig->face.get(), &VlSlotFaceProxy::ReplEnd, &scope, [&](int, int, int) {
+        counter.replicated = true;
+        replicated = counter.rows;
+    });
+    // The first replication walks every row so far on the window thread:
+    // how long it kept that thread from its loop at worst.
+    g_rig->windowWorst = 0;
     QDBusPendingReply<int> opened = g_rig->face->OpenTable(0, QStringLiteral("ALL_TRADES"), QString(), 0, false);
     opened.waitForFinished();
     Until([&] { return counter.replicated; }, 30000);
+    Pump(20);  // the last late tick's line
+    state.counters["replicated_rows"] = double(replicated);
+    state.counters["replication_window_worst_ms"] = g_rig->windowWorst;
     double perSecond = 0;
     for (auto _ : state) {
         const qint64 start = counter.rows;

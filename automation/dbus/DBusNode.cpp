@@ -10,7 +10,8 @@
 
 CDBusNode::CDBusNode(CDBusServer& server, ObjectRef<AutomationObject> object, const QString& owner,
                      const QString& path)
-    : m_server(server), m_object(std::move(object)), m_owner(owner), m_path(path)
+    : m_server(server), m_object(std::move(object)), m_owner(owner), m_path(path),
+      m_interface(m_object ? QStringLiteral("org.vormlink.Terminal.") + QLatin1String(m_object->ClassName()) : QString())
 {
     new CDBusPropertiesAdaptor(this);
     new CDBusIntrospectAdaptor(this);
@@ -24,7 +25,7 @@ CDBusNode::~CDBusNode()
 
 QString CDBusNode::Interface() const
 {
-    return QStringLiteral("org.vormlink.Terminal.") + QLatin1String(m_object->ClassName());
+    return m_interface;
 }
 
 void CDBusNode::SetCookie(uint32_t cookie, std::function<void(AutomationObject&, uint32_t)> unadvise)
@@ -64,7 +65,15 @@ void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later)
     // A client the bus refuses gets nothing for a while (DBusEventGate.h).
     if (!m_server.AdmitEvent(m_owner))
         return;
-    m_server.PostEvent(m_owner, m_path, Interface(), QString::fromLatin1(name), std::move(args), std::move(later));
+    auto known = m_names.constFind(name);
+    if (known == m_names.constEnd())
+        known = m_names.insert(name, QString::fromLatin1(name));
+    m_server.PostEvent(m_owner, m_path, m_interface, *known, std::move(args), std::move(later));
+}
+
+bool CDBusNode::Admitted()
+{
+    return m_server.AdmitEvent(m_owner);
 }
 
 void CDBusNode::Answer(SfeFuture future, ReplyForm form)

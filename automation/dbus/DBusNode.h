@@ -25,6 +25,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QDBusVariant>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -89,8 +90,12 @@ public:
     // (DBusEventSender.h).
     void FlushToCaller();
     // Sends the event to the owner only, off this thread; the values in
-    // `later` are made into bus values there (DBusEventSender.h).
+    // `later` are made into bus values there (DBusEventSender.h). `name` is
+    // a literal: its text is made once per node.
     void Emit(const char* name, QVariantList args, DBusLater later);
+    // Whether an event to the owner goes out now; one that will not is
+    // counted as held back (DBusEventGate.h).
+    bool Admitted();
     // A value an event carries: record objects travel by value.
     QVariant EventValue(const Variant& value);
     // Values out of a call: objects are exported for the owner.
@@ -147,6 +152,8 @@ private:
     ObjectRef<AutomationObject> m_object;
     QString m_owner;
     QString m_path;
+    QString m_interface;
+    QHash<const char*, QString> m_names;  // of the events sent so far
     uint32_t m_cookie = 0;
     std::function<void(AutomationObject&, uint32_t)> m_unadvise;
 };
@@ -384,6 +391,8 @@ public:
     explicit CDBusSink(CDBusNode* node) : m_node(node) {}
 
 protected:
+    bool Admitted() { return m_node && m_node->Admitted(); }
+
     template <class... T>
     void Send(const char* name, const T&... args)
     {
@@ -393,6 +402,25 @@ protected:
         values.reserve(qsizetype(sizeof...(T)));
         DBusLater later;
         (values.push_back(Value(args, later, int(values.size()))), ...);
+        m_node->Emit(name, std::move(values), std::move(later));
+    }
+
+    // Send with `last` as the event's last value, kept rather than copied.
+    template <class... T>
+    void SendTaking(const char* name, Variant&& last, const T&... args)
+    {
+        if (!m_node)
+            return;
+        QVariantList values;
+        values.reserve(qsizetype(sizeof...(T) + 1));
+        DBusLater later;
+        (values.push_back(Value(args, later, int(values.size()))), ...);
+        if (IsPlainDBusValue(last)) {
+            later.emplace_back(int(values.size()), std::move(last));
+            values.push_back(QVariant());
+        } else {
+            values.push_back(m_node->EventValue(last));
+        }
         m_node->Emit(name, std::move(values), std::move(later));
     }
 

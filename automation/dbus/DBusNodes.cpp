@@ -114,6 +114,15 @@ public:
     {
         Send("UpdateRow", OpenID, SlotID, TableID, RowID, Fields);
     }
+    bool TakesRows() override { return Admitted(); }
+    void AddRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields) override
+    {
+        SendTaking("AddRow", std::move(Fields), OpenID, SlotID, TableID, RowID);
+    }
+    void UpdateRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields) override
+    {
+        SendTaking("UpdateRow", std::move(Fields), OpenID, SlotID, TableID, RowID);
+    }
     void DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID) override
     {
         Send("DeleteRow", OpenID, SlotID, TableID, RowID);
@@ -159,6 +168,7 @@ public:
     void Clear(int32_t OpenID) override { Send("Clear", OpenID); }
     void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { Send("AddRow", OpenID, RowID, Fields); }
     void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { Send("UpdateRow", OpenID, RowID, Fields); }
+    bool TakesRows() override { return Admitted(); }
     void DeleteRow(int32_t OpenID, int32_t RowID) override { Send("DeleteRow", OpenID, RowID); }
     void ReplBegin(int32_t OpenID) override { Send("ReplBegin", OpenID); }
     void ReplEnd(int32_t OpenID) override { Send("ReplEnd", OpenID); }

@@ -506,4 +506,65 @@ TEST(SlotFaceAnnouncementTest, ARowNoticeDuringTheAnnouncementReachesNoTableBefo
     EXPECT_EQ(sink->Names(), (QStringList{"UpdateRow", "UpdateRow"}));
 }
 
+// A sink whose client takes no rows for a while (one the bus refuses) says
+// so; while no sink of the object takes rows, none are made or sent, and the
+// table's own events still come. A row that some sink takes reaches every
+// sink whole: the last one is handed the values, the others keep theirs.
+struct RowGate : fake::FaceSink {
+    bool takes = true;
+    int asked = 0;
+    bool TakesRows() override
+    {
+        ++asked;
+        return takes;
+    }
+};
+
+TEST_F(SlotFaceTablesTest, RowsNoSinkTakesAreNotSentAndTheOnesTakenReachEverySinkWhole)
+{
+    OpenSlot(0);
+    auto second = std::make_shared<RowGate>();
+    uint32_t cookie = 0;
+    ASSERT_EQ(face->Advise(second, &cookie), S_OK);
+    const int32_t tableId = OpenSecurities();
+    EXPECT_EQ(sink->Only({QStringLiteral("AddRow")}).size(), 2);
+    EXPECT_EQ(second->Lines(), sink->Lines());
+    sink->Clear();
+    second->Clear();
+    // One sink declining while another takes: both get the row.
+    second->takes = false;
+    term.Apply(*securities, {fake::Security("TQBR", "SBER", "Sber", 12400)}, false);
+    const QStringList update{F("UpdateRow(%1,0,%2,%3,[\"SBER\",124])").arg(tableId).arg(RowId(0))};
+    EXPECT_EQ(sink->Lines(), update);
+    EXPECT_EQ(second->Lines(), update);
+
+    // An object whose only sink declines.
+    ObjectRef<CSlotFace> quiet;
+    ASSERT_EQ(CreateObject(quiet), S_OK);
+    auto gate = std::make_shared<RowGate>();
+    gate->takes = false;
+    ASSERT_EQ(quiet->Advise(gate, &cookie), S_OK);
+    int32_t code = -1;
+    ASSERT_EQ(quiet->Open(0, &code), S_OK);
+    int32_t quietId = 0;
+    ASSERT_EQ(quiet->OpenTable2(0, QStringLiteral("SECURITIES"), QString(), QStringLiteral("SecCode,Last"), 0, &quietId),
+              S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return gate->Names().contains(QStringLiteral("ReplEnd")); }));
+    EXPECT_EQ(gate->Only({QStringLiteral("TableOpened"), QStringLiteral("ReplBegin"), QStringLiteral("AddRow"),
+                          QStringLiteral("ReplEnd")}),
+              (QStringList{QString::fromLatin1("TableOpened(%1,0,%2)").arg(quiet->OpenID()).arg(quietId),
+                           QString::fromLatin1("ReplBegin(%1,0,%2)").arg(quiet->OpenID()).arg(quietId),
+                           QString::fromLatin1("ReplEnd(%1,0,%2)").arg(quiet->OpenID()).arg(quietId)}));
+    EXPECT_EQ(gate->asked, 2) << "asked once per row";
+    gate->Clear();
+    term.Apply(*securities, {fake::Security("TQBR", "SBER", "Sber", 12500)}, false);
+    EXPECT_TRUE(gate->Lines().isEmpty());
+    gate->takes = true;
+    term.Apply(*securities, {fake::Security("TQBR", "SBER", "Sber", 12600)}, false);
+    EXPECT_EQ(gate->Lines(), QStringList{QString::fromLatin1("UpdateRow(%1,0,%2,%3,[\"SBER\",126])")
+                                             .arg(quiet->OpenID())
+                                             .arg(quietId)
+                                             .arg(RowId(0))});
+}
+
 } // namespace
