@@ -845,8 +845,11 @@ void CMainFrame::SetPaneTextIfChanged(int index, const QString& text)
 {
     if (!m_pStatusBar || index < 0 || index >= m_pStatusBar->GetCount())
         return;
+    // Painted with the next turn of the event loop, not at once: a session's
+    // status changes with every block it applies, and painting the bar inside
+    // that work held the window thread for milliseconds each time.
     if (m_pStatusBar->GetPaneText(index) != text)
-        m_pStatusBar->SetPaneText(index, text);
+        m_pStatusBar->SetPaneText(index, text, false);
 }
 
 void CMainFrame::FitLoginPane(const QString& text)

@@ -397,7 +397,9 @@ void CGatewayClient::Inflate()
 
     // The inflated message grows with what the body gives: a body that
     // announces more than it holds never costs the announced length.
-    m_inflate.clear();
+    // resize, not clear: the buffer keeps its memory from message to message,
+    // where a fresh one of a few megabytes is new pages to fault in each time.
+    m_inflate.resize(0);
     m_inflate.append(m_recv.constData(), 8);
     Wire::StoreUInt32(m_inflate.data(), total);
     QString error;
