@@ -668,6 +668,9 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
                 // before found is on its way already.
                 if (j > 0 && at[j] == at[j - 1])
                     continue;
+                // The insertion counts its item in the child's count: asked
+                // for now, with the node's other lines, not when it is written.
+                __builtin_prefetch(&inner->size[k], 1);
                 if (h > 1)
                     Fetch<kInnerBytes>(at[j]);
                 else
