@@ -1,6 +1,7 @@
 #include "tablemodel/ListItems.h"
 
 #include "tables/Item.h"
+#include "tables/RowMemory.h"
 
 #include <cstring>
 #include <new>
@@ -80,7 +81,12 @@ CListItems::Leaf* CListItems::NewLeaf()
     // of millions each block it meets is a page the processor must look up.
     constexpr size_t kKeysAt = KeysOffset<Leaf, ItemKey>();
     static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= alignof(ItemKey));
-    char* block = static_cast<char*>(::operator new(kKeysAt + (m_keepKeys ? sizeof(ItemKey) * kLeaf : 0)));
+    // Nodes come from a pool of their own (see rowmemory::AllocateNode): a
+    // list of millions grows by a leaf every few rows, and the pool's pages
+    // are made before a leaf needs them, where fresh heap pages would fault
+    // in the middle of a block; huge ones spare a sorted insertion most of
+    // its page look-ups.
+    char* block = static_cast<char*>(rowmemory::AllocateNode(LeafBytes(m_keepKeys)));
     auto* leaf = new (block) Leaf;
     if (m_keepKeys)
         leaf->keys = new (block + kKeysAt) ItemKey[kLeaf]();
@@ -100,6 +106,22 @@ CListItems::Leaf* CListItems::NewLeaf()
     return leaf;
 }
 
+size_t CListItems::LeafBytes(bool keys)
+{
+    return KeysOffset<Leaf, ItemKey>() + (keys ? sizeof(ItemKey) * kLeaf : 0);
+}
+
+CListItems::Inner* CListItems::NewInner()
+{
+    return new (rowmemory::AllocateNode(sizeof(Inner))) Inner;
+}
+
+void CListItems::DeleteInner(Inner* inner)
+{
+    inner->~Inner();
+    rowmemory::ReleaseNode(inner, sizeof(Inner));
+}
+
 void CListItems::FreeLeaf(Leaf* leaf)
 {
     m_leaves[leaf->id] = nullptr;
@@ -110,8 +132,9 @@ void CListItems::FreeLeaf(Leaf* leaf)
 void CListItems::DeleteLeaf(Leaf* leaf)
 {
     // The keys are plain numbers: nothing of theirs to end.
+    const bool keys = leaf->keys != nullptr;
     leaf->~Leaf();
-    ::operator delete(static_cast<void*>(leaf));
+    rowmemory::ReleaseNode(leaf, LeafBytes(keys));
 }
 
 void CListItems::FreeTree(Node* node, int height)
@@ -125,7 +148,7 @@ void CListItems::FreeTree(Node* node, int height)
     auto* inner = static_cast<Inner*>(node);
     for (int i = 0; i < inner->count; ++i)
         FreeTree(inner->child[i], height - 1);
-    delete inner;
+    DeleteInner(inner);
 }
 
 void CListItems::Clear()
@@ -187,7 +210,7 @@ void CListItems::Build(const std::vector<CItem*>& rows, const ItemKey* keys)
         std::vector<Node*> up;
         std::vector<int64_t> upSizes;
         for (size_t i = 0; i < level.size(); i += kFan) {
-            auto* inner = new Inner;
+            auto* inner = NewInner();
             inner->overLeaves = height == 0;
             inner->count = int(std::min<size_t>(kFan, level.size() - i));
             int64_t total = 0;
@@ -295,7 +318,7 @@ CListItems::Inner* CListItems::ParentWithRoom(Node* node, int64_t size)
 {
     if (!node->parent) {
         // The root gets a new root above it, counting its `size` items.
-        auto* root = new Inner;
+        auto* root = NewInner();
         root->overLeaves = m_height == 0;
         root->count = 1;
         root->child[0] = node;
@@ -314,7 +337,7 @@ CListItems::Inner* CListItems::ParentWithRoom(Node* node, int64_t size)
 
 void CListItems::SplitInner(Inner* inner)
 {
-    auto* high = new Inner;
+    auto* high = NewInner();
     high->overLeaves = inner->overLeaves;
     const int keep = inner->count / 2;
     int64_t moved = 0;
@@ -459,7 +482,7 @@ void CListItems::RemoveNode(Node* node)
             m_last = leaf->prev;
         FreeLeaf(leaf);
     } else {
-        delete static_cast<Inner*>(node);
+        DeleteInner(static_cast<Inner*>(node));
     }
     if (parent->count == 0) {
         RemoveNode(parent);
@@ -480,7 +503,7 @@ void CListItems::RemoveNode(Node* node)
         m_root = root->child[0];
         m_root->parent = nullptr;
         m_root->slot = 0;
-        delete root;
+        DeleteInner(root);
         --m_height;
     }
 }
@@ -645,6 +668,9 @@ void CListItems::InsertByKeys(CItem* const* rows, const ItemKey* keys, size_t n)
                 // before found is on its way already.
                 if (j > 0 && at[j] == at[j - 1])
                     continue;
+                // The insertion counts its item in the child's count: asked
+                // for now, with the node's other lines, not when it is written.
+                __builtin_prefetch(&inner->size[k], 1);
                 if (h > 1)
                     Fetch<kInnerBytes>(at[j]);
                 else

@@ -159,7 +159,11 @@ private:
     std::vector<CItem*> Rows() const;
     void Build(const std::vector<CItem*>& rows, const ItemKey* keys);
     void Clear();
+    // The bytes of a leaf's block, with room for its keys or without.
+    static size_t LeafBytes(bool keys);
     Leaf* NewLeaf();
+    static Inner* NewInner();
+    static void DeleteInner(Inner* inner);
     void FreeLeaf(Leaf* leaf);
     static void DeleteLeaf(Leaf* leaf);
     void FreeTree(Node* node, int height);

@@ -323,6 +323,40 @@ int CTableBase::ParseData(const char*& cursor, const char* end, int fullLoad)
     }
 }
 
+namespace {
+// The rows of a block being parsed, in a buffer kept from block to block on
+// the parsing thread: a fresh one for every block of ten thousand rows costs
+// a fault on each of its pages. A block parsed meanwhile (re-entered) gets a
+// buffer of its own.
+class BlockRows {
+public:
+    explicit BlockRows(qsizetype expected)
+    {
+        rows.swap(Kept());
+        rows.clear();
+        rows.reserve(size_t(std::max<qsizetype>(expected, 0)));
+    }
+    ~BlockRows()
+    {
+        rows.clear();
+        if (rows.capacity() <= kKeptRows)
+            Kept().swap(rows);
+    }
+    BlockRows(const BlockRows&) = delete;
+    BlockRows& operator=(const BlockRows&) = delete;
+
+    std::vector<CItem*> rows;
+
+private:
+    static constexpr size_t kKeptRows = size_t(1) << 16;
+    static std::vector<CItem*>& Kept()
+    {
+        thread_local std::vector<CItem*> kept;
+        return kept;
+    }
+};
+} // namespace
+
 int CTableBase::ParseIntoView(const char*& cursor, const char* end, bool fullLoad)
 {
     IListSink* sink = m_items.Sink();
@@ -370,8 +404,8 @@ int CTableBase::ParseIntoView(const char*& cursor, const char* end, bool fullLoa
     const bool fastPaint = sink->IsDoubleBuffered() && FastRedraw;
     int result = 1;
     CItem* lastRow = nullptr;
-    std::vector<CItem*> block;
-    block.reserve(size_t(std::min<qsizetype>(rows, 4096)));
+    BlockRows parsed(std::min<qsizetype>(rows, (end - c) / 5));
+    std::vector<CItem*>& block = parsed.rows;
     for (int32_t i = 0; i < rows; ++i) {
         if (m_bCancel) {
             m_bCancel = 0;
@@ -502,8 +536,8 @@ int CTableBase::_ParseData(const char*& cursor, const char* end, int fullLoad)
         CMteList::CreateTotalRow();
 
     int result = 1;
-    std::vector<CItem*> block;
-    block.reserve(size_t(std::min<qsizetype>(rows, 4096)));
+    BlockRows parsed(std::min<qsizetype>(rows, (end - c) / 5));
+    std::vector<CItem*>& block = parsed.rows;
     for (int32_t i = 0; i < rows; ++i) {
         if (m_bCancel) {
             m_bCancel = 0;

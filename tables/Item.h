@@ -260,8 +260,8 @@ public:
     // fixed-size pieces and never copies what it holds.
     void Reserve(qsizetype) {}
 
-    std::deque<CItem*>::const_iterator begin() const { return m_rows.begin(); }
-    std::deque<CItem*>::const_iterator end() const { return m_rows.end(); }
+    auto begin() const { return m_rows.begin(); }
+    auto end() const { return m_rows.end(); }
 
     // Re-entrant: the session's walkers may call back into code that locks again.
     mutable QRecursiveMutex m_cs;
@@ -283,7 +283,9 @@ private:
         ++m_nClearCount;
     }
 
-    std::deque<CItem*> m_rows;
+    // From the node pool: the ten million rows of a trading day need 20,000
+    // pages of pointers, made ahead by its thread.
+    std::deque<CItem*, rowmemory::NodeAllocator<CItem*>> m_rows;
     ListPosition m_nAppended = 0;
     ListPosition m_nPrepended = 0;
     ListPosition m_nLastStamp = INT32_MAX;

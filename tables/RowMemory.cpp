@@ -24,6 +24,9 @@ namespace {
 // a piece may cost more than its making (see MakerLoop).
 constexpr int kSpares = 4;
 
+// The size of a huge page on the processors the terminal runs on.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 // Ready pieces are chained through their first word, newest first.
 void*& NextSpare(void* piece)
 {
@@ -47,8 +50,8 @@ void ForgetThread(std::thread& handle)
 }
 } // namespace
 
-RowPool::RowPool(std::size_t pieceBytes, bool ahead)
-    : m_pieceBytes(std::max<std::size_t>(pieceBytes, kLargest) / kGrain * kGrain), m_ahead(ahead)
+RowPool::RowPool(std::size_t pieceBytes, bool ahead, bool hugePages)
+    : m_pieceBytes(std::max<std::size_t>(pieceBytes, kLargest) / kGrain * kGrain), m_ahead(ahead), m_huge(hugePages)
 {
 }
 
@@ -86,15 +89,34 @@ RowPool::~RowPool()
         munmap(piece, m_pieceBytes);
 }
 
-void* RowPool::MakePiece() const
+void* RowPool::MakePiece(bool huge) const
 {
-    void* p = mmap(nullptr, m_pieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    // Never a huge page (see RowMemory.h). The piece's pages are made at
-    // once: one call instead of a fault for each page the rows come to.
-    // Without that call (older systems) the pages come as the rows touch them.
-    madvise(p, m_pieceBytes, MADV_NOHUGEPAGE);
+    void* p = nullptr;
+    if (huge) {
+        // A huge page starts at a multiple of its size: the piece is cut
+        // from a mapping one huge page longer.
+        const std::size_t extra = kHugePage;
+        void* m = mmap(nullptr, m_pieceBytes + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            return nullptr;
+        const auto at = reinterpret_cast<std::uintptr_t>(m);
+        const std::uintptr_t aligned = (at + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > at)
+            munmap(m, aligned - at);
+        if (aligned + m_pieceBytes < at + m_pieceBytes + extra)
+            munmap(reinterpret_cast<void*>(aligned + m_pieceBytes), at + extra - aligned);
+        p = reinterpret_cast<void*>(aligned);
+        madvise(p, m_pieceBytes, MADV_HUGEPAGE);
+    } else {
+        p = mmap(nullptr, m_pieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        // Not a huge page (see RowMemory.h).
+        madvise(p, m_pieceBytes, MADV_NOHUGEPAGE);
+    }
+    // The piece's pages are made at once: one call instead of a fault for
+    // each page the rows come to. Without that call (older systems) the
+    // pages come as the rows touch them.
 #ifdef MADV_POPULATE_WRITE
     madvise(p, m_pieceBytes, MADV_POPULATE_WRITE);
 #endif
@@ -111,7 +133,7 @@ void RowPool::MakerLoop()
         if (m_stop)
             return;
         hold.unlock();
-        void* p = MakePiece();
+        void* p = MakePiece(m_huge);
         if (p) {
             // On a virtual machine the first write to each page may cost its
             // host tens of microseconds, which making the pages does not
@@ -181,7 +203,7 @@ bool RowPool::NewPiece()
 {
     void* p = TakeSpare();
     if (!p)
-        p = MakePiece();
+        p = MakePiece(false);
     if (!p)
         return false;
     try {
@@ -267,6 +289,16 @@ std::size_t ReservedBytes()
     return 0;
 }
 
+void* AllocateNode(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void ReleaseNode(void* p, std::size_t) noexcept
+{
+    ::operator delete(p);
+}
+
 #else
 
 namespace {
@@ -291,6 +323,25 @@ void Release(void* p, std::size_t size) noexcept
 std::size_t ReservedBytes()
 {
     return ThePool().ReservedBytes();
+}
+
+namespace {
+RowPool& TheNodePool()
+{
+    // Never destroyed, as the row pool.
+    static RowPool* pool = new RowPool(RowPool::kDefaultPiece, true, true);
+    return *pool;
+}
+} // namespace
+
+void* AllocateNode(std::size_t size)
+{
+    return TheNodePool().Allocate(size);
+}
+
+void ReleaseNode(void* p, std::size_t size) noexcept
+{
+    TheNodePool().Release(p, size);
 }
 
 #endif

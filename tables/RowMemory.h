@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,39 @@ void Release(void* p, std::size_t size) noexcept;
 
 // Bytes of the pieces taken from the system so far (0 under the sanitizer).
 std::size_t ReservedBytes();
+
+// Memory for the nodes of a large list's tree (a sorted list of millions of
+// rows), as Allocate and Release, from a pool of its own: its pieces may be
+// huge pages, which its thread makes. An insertion into a tree of millions
+// reads nodes all over it, and with small pages most of those reads first
+// wait for the processor to look their page up.
+void* AllocateNode(std::size_t size);
+void ReleaseNode(void* p, std::size_t size) noexcept;
+
+// A standard allocator of that node memory, for the containers of a list of
+// millions of rows: their fresh pieces are then made ahead by the pool's
+// thread, not faulted in one page after another while a block is read.
+template <class T>
+struct NodeAllocator {
+    using value_type = T;
+    NodeAllocator() = default;
+    template <class U>
+    NodeAllocator(const NodeAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateNode(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ReleaseNode(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const NodeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 // The pool behind Allocate/Release outside the sanitizer build: blocks of
 // up to kLargest bytes in kGrain steps, carved from pieces of `pieceBytes`.
@@ -45,7 +79,9 @@ public:
     static constexpr std::size_t kDefaultPiece = std::size_t(2) << 20;
 
     // `ahead`: a thread of the pool's own keeps the next piece made.
-    explicit RowPool(std::size_t pieceBytes = kDefaultPiece, bool ahead = true);
+    // `hugePages`: the pieces its thread makes are offered to the system as
+    // huge pages (a piece it did not make never is: see above).
+    explicit RowPool(std::size_t pieceBytes = kDefaultPiece, bool ahead = true, bool hugePages = false);
     ~RowPool();
     RowPool(const RowPool&) = delete;
     RowPool& operator=(const RowPool&) = delete;
@@ -66,7 +102,8 @@ private:
 
     bool NewPiece();
     // A piece with its pages made; null when the system has no memory.
-    void* MakePiece() const;
+    // `huge`: aligned to a huge page and offered as huge pages.
+    void* MakePiece(bool huge) const;
     // The piece the thread made, or null; asks it for the next one.
     void* TakeSpare();
     // In a forked process: forgets the parent's thread and makes the spare
@@ -85,6 +122,7 @@ private:
 
     // The thread that makes pieces ahead, and what it shares with the pool.
     bool m_ahead;
+    bool m_huge;
     std::mutex m_spareLock;
     std::condition_variable m_spareWanted;
     void* m_spare = nullptr;

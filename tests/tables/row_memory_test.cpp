@@ -131,6 +131,37 @@ TEST(RowPool, TheNextPieceIsMadeAheadAndServesRows)
     alone.Release(a, 2048);
 }
 
+// A pool of huge pages (the sorted lists' nodes): a piece its thread made
+// starts on a huge page's boundary, cut from a longer mapping, and every
+// block of it, to the piece's last byte, is memory of its own; a piece the
+// pool must make on the spot is an ordinary one.
+TEST(RowPool, PiecesMadeAheadAsHugePagesStartOnTheirBoundary)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    constexpr std::size_t kBlock = 2048;
+    RowPool pool(kHuge, true, true);
+    std::vector<char*> blocks;
+    blocks.push_back(static_cast<char*>(pool.Allocate(kBlock)));  // made on the spot
+    ASSERT_TRUE(PollUntil([&] { return pool.SpareReady(); }));
+    while (pool.ReservedBytes() < 2 * kHuge)
+        blocks.push_back(static_cast<char*>(pool.Allocate(kBlock)));
+    ASSERT_EQ(pool.PiecesMadeAhead(), 1u);
+    char* const second = blocks.back();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % kHuge, 0u) << "the piece made ahead starts a huge page";
+    // The rest of the second piece, up to its end.
+    while (blocks.size() < 2 * (kHuge / kBlock))
+        blocks.push_back(static_cast<char*>(pool.Allocate(kBlock)));
+    EXPECT_EQ(blocks.back(), second + kHuge - kBlock);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        std::memset(blocks[i], int(i & 0xFF), kBlock);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(uint8_t(blocks[i][0]), uint8_t(i & 0xFF)) << "block " << i;
+        ASSERT_EQ(uint8_t(blocks[i][kBlock - 1]), uint8_t(i & 0xFF)) << "block " << i;
+    }
+    for (char* p : blocks)
+        pool.Release(p, kBlock);
+}
+
 // Worker threads of several slots fill rows at once: no block is handed out
 // twice, whichever thread made the piece it lies in.
 TEST(RowPool, ThreadsTakeDistinctBlocksAcrossPiecesMadeAhead)
