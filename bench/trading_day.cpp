@@ -9,6 +9,7 @@
 // terminal's window.
 #include "bench/Keep.h"
 #include "bench/ModelSupport.h"
+#include "tables/RowMemory.h"
 #include "tools/gateway/Catalog.h"
 
 #include <benchmark/benchmark.h>
@@ -243,6 +244,9 @@ struct DayFigures {
     double rowsShown = 0;
     double blocksSeconds = 0;  // the update blocks after a load
     double inflateSeconds = 0;  // zlib inflating the load's bytes, in this run
+    // The rows' own pieces of the row memory taken during the load: the rest
+    // of the resident growth is the lists, maps and sort keys beside them.
+    double rowPoolBytes = 0;
 };
 
 // One frame of the screen (60 per second): a block longer than that stalls
@@ -339,10 +343,12 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
                 DayFigures d;
                 Model m(table);
                 d.rssBefore = double(bench::ResidentBytes());
+                const double poolBefore = double(rowmemory::ReservedBytes());
                 BlockTimes times;
                 int64_t wire = 0;
                 LoadBlocks(m, table, make, 1, int(rows / kBlockRows), kBlockRows, times, wire, true);
                 d.rssAfter = double(bench::ResidentBytes());
+                d.rowPoolBytes = double(rowmemory::ReservedBytes()) - poolBefore;
                 Fill(d, times);
                 d.wireBytes = double(wire);
                 d.rowsShown = m.t.GetCount() == rows ? m.view.shown : -1;
@@ -363,6 +369,9 @@ void DayOf(benchmark::State& state, const char* table, const RowMaker& make)
         state.counters["RSS before MB"] = f.rssBefore / (1 << 20);
         state.counters["RSS after MB"] = f.rssAfter / (1 << 20);
         state.counters["bytes/row"] = (f.rssAfter - f.rssBefore) / double(rows);
+        // Of which the rows themselves (header and fields) and the rest.
+        state.counters["row pool bytes/row"] = f.rowPoolBytes / double(rows);
+        state.counters["beside bytes/row"] = (f.rssAfter - f.rssBefore - f.rowPoolBytes) / double(rows);
         state.counters["wire bytes/row"] = f.wireBytes / double(rows);
     }
 }

@@ -1207,7 +1207,8 @@ const SortSource kSecuritySort[] = {
     {"ERRORCOUNT", SortBy<&CLSecurity::ERRORCOUNT>(SortKind::Integer)},
     {"DIVIDENDVALUE", SortBy<&CLSecurity::DIVIDENDVALUE>(SortKind::Integer)},
     {"DIVIDENDDATE", SortBy<&CLSecurity::DIVIDENDDATE>(SortKind::Integer)},
-    {"CHECKED", SortBy<&CItem::m_bPersonal>(SortKind::Integer)},
+    // A header bit: no member to point at.
+    {"CHECKED", SortValue([](const CItem& row) -> int64_t { return row.m_bPersonal; })},
     {"EXPORT", SortBy<&CLSecurity::PersonalExport>(SortKind::Integer)},
     {"SECID", SortBy<&CLSecurity::SECID>(SortKind::Integer)},
     {"ISINID", SortBy<&CLSecurity::ISINID>(SortKind::Integer)},

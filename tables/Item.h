@@ -94,22 +94,34 @@ public:
     bool IsVisible() const { return (m_nState & (kStateDeleted | kStateHidden)) == 0; }
 
     int32_t m_nId = 0;
+    // Four bytes: the list stamps its rows again before a stamp would pass
+    // them (CObListEx::SetLastStamp).
+    int32_t m_pos = 0;
+    // The list's change counters (m_nRowSeq, m_nFieldSeq) when the row last
+    // changed, as four bytes: the engine only writes them, and a change map
+    // keeps the list's whole counter.
+    int32_t m_nRowSeq = 0;
+    int32_t m_nFieldSeq = 0;
+    // Owned by whoever uses it; the engine neither sets nor copies it (the
+    // table model's list items find a row's item by it).
+    int32_t m_nAux = 0;
+
+private:
+    // A handle in the revision store (RowRevisions.h), 0 until the table
+    // sends a revision: four bytes where a pointer would take eight.
+    uint32_t m_revisions = 0;
+
+public:
+    // The one-byte members last, the flags as bits: a row class whose first
+    // members are bytes (a trade's) puts them in the header's last three.
     uint8_t m_nKind = 0;
     uint8_t m_nMarks = 0;
     uint8_t m_nMark = 0;
     uint8_t m_nState = 0;
-    uint8_t m_bPersonal = 1;
-    uint8_t m_bHot = 0;
-    uint8_t m_bNew = 0;
-    uint8_t m_bDeleted = 0;
-    // Four bytes fill the header's gap: the list stamps its rows again
-    // before a stamp would pass them (CObListEx::SetLastStamp).
-    int32_t m_pos = 0;
-    int64_t m_nRowSeq = 0;
-    int64_t m_nFieldSeq = 0;
-    // Owned by whoever uses it; the engine neither sets nor copies it (the
-    // table model's list items find a row's item by it).
-    int32_t m_nAux = 0;
+    uint8_t m_bPersonal : 1 = 1;
+    uint8_t m_bHot : 1 = 0;
+    uint8_t m_bNew : 1 = 0;
+    uint8_t m_bDeleted : 1 = 0;
 
     // REVID and REVID2: 0 until the row's table sends them.
     int64_t REVID() const { return RevisionsView().REVID; }
@@ -126,17 +138,19 @@ public:
         static const RevisionIds none;
         return m_revisions ? rowrevisions::At(m_revisions) : none;
     }
-
-private:
-    // A handle in the revision store (RowRevisions.h), 0 until the table
-    // sends a revision: four bytes where a pointer would take eight fill the
-    // header's last eight with m_nAux.
-    uint32_t m_revisions = 0;
 };
 
 // Every row of every table carries the header: ten million rows of all
-// trades are 80 MB more for each eight bytes it grows.
-static_assert(sizeof(void*) != 8 || sizeof(CItem) == 48, "the row header grew");
+// trades are 80 MB more for each eight bytes it grows. A row class's members
+// start where the header's own end, so three bytes still fit in its size.
+namespace item_detail {
+struct ThreeBytes : CItem {
+    uint8_t bytes[3];
+};
+} // namespace item_detail
+static_assert(sizeof(void*) != 8 || sizeof(CItem) == 40, "the row header grew");
+static_assert(sizeof(void*) != 8 || sizeof(item_detail::ThreeBytes) == 40,
+              "a row class's first bytes no longer fill the header's tail");
 
 // dynamic_cast<T*>(row), with the answer for the row's class remembered by
 // the thread: the rows a replica reads are of one class, and a cast a class

@@ -198,6 +198,38 @@ void IntegerRun::Filled(int64_t key, int delta)
     }
 }
 
+void IntegerRun::Set(int64_t key, CItem* row)
+{
+    const uint64_t at = uint64_t(key) - uint64_t(m_base);
+    Piece& piece = at + kPieceCells >= m_capacity ? *m_last : m_pieces[size_t(at / kPieceCells)];
+    const uint32_t i = uint32_t(at % kPieceCells);
+    if (piece.cells[i] == kFar)
+        std::erase_if(piece.far, [i](const std::pair<uint32_t, CItem*>& f) { return f.first == i; });
+    if (!row) {
+        piece.cells[i] = 0;
+        return;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(row);
+    if (piece.base == 0)
+        piece.base = address - 8;
+    const intptr_t distance = intptr_t(address - piece.base);
+    const intptr_t steps = distance / 8;
+    if (distance % 8 == 0 && steps != 0 && steps > intptr_t(kFar) && steps <= INT32_MAX) {
+        piece.cells[i] = int32_t(steps);
+        return;
+    }
+    piece.cells[i] = kFar;
+    piece.far.emplace_back(i, row);
+}
+
+qsizetype IntegerRun::MemoryBytes() const
+{
+    qsizetype bytes = Cells() * qsizetype(sizeof(int32_t));
+    for (const Piece& piece : m_pieces)
+        bytes += qsizetype(piece.far.capacity() * sizeof(piece.far[0]));
+    return bytes;
+}
+
 void IntegerRun::Clear()
 {
     m_pieces.clear();
@@ -414,10 +446,10 @@ void KeyIndex::InsertInteger(int64_t key, CItem* row)
 {
     if (!row)
         return;
-    if (CItem** cell = RunCell(key)) {
-        if (!*cell)
+    if (RunCovers(key)) {
+        if (!m_run.Get(key))
             m_run.Filled(key, 1);
-        *cell = row;
+        m_run.Set(key, row);
         return;
     }
     IntSlot* s = ReserveInteger(key);
@@ -551,8 +583,8 @@ void KeyIndex::KeepKeys(bool integers, bool sides)
 
 CItem* KeyIndex::FindInteger(int64_t key) const
 {
-    if (CItem* const* cell = m_run.Cell(key))
-        return *cell;
+    if (m_run.Covers(key))
+        return m_run.Get(key);
     if (m_ints.Count() == 0)
         return nullptr;
     return m_ints.Probe(HashOfInteger(key), [key](const IntSlot& s) { return s.key == key; })->row;
@@ -565,16 +597,15 @@ IntSlot* KeyIndex::ReserveInteger(int64_t key)
     return m_ints.Probe(hash, [key](const IntSlot& s) { return s.key == key; });
 }
 
-CItem** KeyIndex::RunCell(int64_t key)
+bool KeyIndex::RunCovers(int64_t key)
 {
-    if (CItem** cell = m_run.Cell(key))
-        return cell;
+    if (m_run.Covers(key))
+        return true;
     // Nothing in the hash table for the run to take over on its way.
-    if (m_ints.Count() == 0)
-        if (CItem** cell = m_run.Next(key))
-            return cell;
+    if (m_ints.Count() == 0 && m_run.Next(key))
+        return true;
     if (!m_run.CanReach(key))
-        return nullptr;
+        return false;
     // A key the run comes to leaves the hash table.
     m_run.Reach(key, [this](int64_t k) -> CItem* {
         if (m_ints.Count() == 0)
@@ -585,15 +616,15 @@ CItem** KeyIndex::RunCell(int64_t key)
             m_ints.Erase(s, [](const IntSlot& t) { return HashOfInteger(t.key); });
         return row;
     });
-    return m_run.Cell(key);
+    return true;
 }
 
 bool KeyIndex::EraseInteger(int64_t key)
 {
-    if (CItem** cell = m_run.Cell(key)) {
-        if (!*cell)
+    if (m_run.Covers(key)) {
+        if (!m_run.Get(key))
             return false;
-        *cell = nullptr;
+        m_run.Set(key, nullptr);
         m_run.Filled(key, -1);
         return true;
     }
@@ -618,7 +649,7 @@ qsizetype KeyIndex::Capacity() const
 
 qsizetype KeyIndex::MemoryBytes() const
 {
-    return m_run.Cells() * qsizetype(sizeof(CItem*)) + m_ints.SlotCount() * qsizetype(sizeof(IntSlot))
+    return m_run.MemoryBytes() + m_ints.SlotCount() * qsizetype(sizeof(IntSlot))
            + m_text.SlotCount() * qsizetype(sizeof(TextSlot))
            + m_pieceBytes;
 }

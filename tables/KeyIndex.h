@@ -119,35 +119,50 @@ private:
 };
 
 // Integer keys that come as a rising run (trade and order numbers): the row
-// of key base + i is cell i, in pieces of kPieceCells cells, eight bytes a
+// of key base + i is cell i, in pieces of kPieceCells cells, four bytes a
 // key where a hash table takes twenty and more. The run reaches past its end
 // only while at least a quarter of its cells stay filled (and a piece's
 // worth more), so that numbers with gaps cost no more than a hash table;
 // other keys are not the run's. Pieces emptied at the front (a capped table
 // dropping its oldest rows) go back, and the run starts where the next piece
 // does.
+//
+// A cell holds its row's distance in eight-byte steps from the piece's first
+// row: rows made one after another lie close together. A row too far from
+// it (or not on an eight-byte boundary) is kept in the piece's list of far
+// rows instead, its cell marked so.
 class IntegerRun {
 public:
     static constexpr uint64_t kPieceCells = 8192;
 
-    // The key's cell when the run covers it, else null.
-    CItem* const* Cell(int64_t key) const
+    // Whether the run covers the key.
+    bool Covers(int64_t key) const { return uint64_t(key) - uint64_t(m_base) < m_span; }
+    // The row of a covered key, or null.
+    CItem* Get(int64_t key) const
     {
         const uint64_t at = uint64_t(key) - uint64_t(m_base);
-        return at < m_span ? &m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells] : nullptr;
+        const Piece& piece = m_pieces[size_t(at / kPieceCells)];
+        const uint32_t i = uint32_t(at % kPieceCells);
+        const int32_t cell = piece.cells[i];
+        if (cell == 0)
+            return nullptr;
+        if (cell == kFar)
+            return piece.FarRow(i);
+        return reinterpret_cast<CItem*>(piece.base + uintptr_t(intptr_t(cell) * 8));
     }
-    CItem** Cell(int64_t key) { return const_cast<CItem**>(std::as_const(*this).Cell(key)); }
-    // The cell of a key past the run's end that its last piece has room for
-    // (the usual next trade or order number, or the next of a few apart): the
-    // run then covers it. Null otherwise. Only when no key the run would take
-    // over is held elsewhere (see Reach); the cells past the end are empty.
-    CItem** Next(int64_t key)
+    // Puts the row (null: none) in the cell of a covered key.
+    void Set(int64_t key, CItem* row);
+    // Covers a key past the run's end that its last piece has room for (the
+    // usual next trade or order number, or the next of a few apart); false
+    // otherwise. Only when no key the run would take over is held elsewhere
+    // (see Reach); the cells past the end are empty.
+    bool Next(int64_t key)
     {
         const uint64_t at = uint64_t(key) - uint64_t(m_base);
         if (m_span == 0 || at < m_span || at >= m_capacity)
-            return nullptr;
+            return false;
         m_span = at + 1;
-        return &m_last->cells[at % kPieceCells];
+        return true;
     }
     // Whether the run may cover the key, which it does not yet (any key
     // starts an empty run).
@@ -164,20 +179,35 @@ public:
     void Filled(int64_t key, int delta);
     qsizetype Count() const { return m_count; }
     qsizetype Cells() const { return qsizetype(m_pieces.size() * kPieceCells); }
+    // Bytes the pieces hold.
+    qsizetype MemoryBytes() const;
     void Clear();
 
     template <class F>
     void ForEach(F&& f) const
     {
-        for (uint64_t at = 0; at < m_span; ++at)
-            if (CItem* row = m_pieces[size_t(at / kPieceCells)].cells[at % kPieceCells])
-                f(int64_t(uint64_t(m_base) + at), row);
+        for (uint64_t at = 0; at < m_span; ++at) {
+            const int64_t key = int64_t(uint64_t(m_base) + at);
+            if (CItem* row = Get(key))
+                f(key, row);
+        }
     }
 
 private:
+    // The cell of a row kept in the piece's far rows.
+    static constexpr int32_t kFar = INT32_MIN;
     struct Piece {
-        std::unique_ptr<CItem*[]> cells;
+        std::unique_ptr<int32_t[]> cells;
         uint32_t filled = 0;
+        uintptr_t base = 0;  // eight bytes before the piece's first row
+        std::vector<std::pair<uint32_t, CItem*>> far;
+        CItem* FarRow(uint32_t i) const
+        {
+            for (const auto& [at, row] : far)
+                if (at == i)
+                    return row;
+            return nullptr;
+        }
     };
     std::deque<Piece> m_pieces;
     Piece* m_last = nullptr;  // the newest piece (a deque keeps its place)
@@ -196,7 +226,7 @@ void IntegerRun::Reach(int64_t key, Taken&& taken)
     }
     const uint64_t last = uint64_t(key) - uint64_t(m_base);
     while (m_capacity <= last) {
-        m_pieces.push_back({std::unique_ptr<CItem*[]>(new CItem*[kPieceCells]()), 0});
+        m_pieces.push_back({std::unique_ptr<int32_t[]>(new int32_t[kPieceCells]()), 0, 0, {}});
         m_last = &m_pieces.back();
         m_capacity += kPieceCells;
     }
@@ -204,7 +234,7 @@ void IntegerRun::Reach(int64_t key, Taken&& taken)
         const int64_t k = int64_t(uint64_t(m_base) + at);
         m_span = at + 1;
         if (CItem* row = taken(k)) {
-            *Cell(k) = row;
+            Set(k, row);
             Filled(k, 1);
         }
     }
@@ -282,13 +312,13 @@ public:
     CItem* FindOrAddInteger(int64_t key, Make&& make, bool& added)
     {
         added = false;
-        if (CItem** cell = RunCell(key)) {
-            if (*cell)
-                return *cell;
+        if (RunCovers(key)) {
+            if (CItem* row = m_run.Get(key))
+                return row;
             CItem* row = make();
             if (!row)
                 return nullptr;
-            *cell = row;
+            m_run.Set(key, row);
             m_run.Filled(key, 1);
             added = true;
             return row;
@@ -369,9 +399,9 @@ private:
     keyindex_detail::TextSlot* ReserveText(std::string_view key, uint64_t hash);
     void FillText(std::string_view key, uint64_t hash, CItem* row);
     keyindex_detail::IntSlot* ReserveInteger(int64_t key);
-    // The run's cell for the key, the run reaching it first when it can;
-    // null when the key is the hash table's.
-    CItem** RunCell(int64_t key);
+    // Whether the key is the run's, the run reaching it first when it can;
+    // false when the key is the hash table's.
+    bool RunCovers(int64_t key);
     template <class Make>
     static CItem* Filled(CItem*& place, Make& make, bool& added)
     {

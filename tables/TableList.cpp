@@ -1018,7 +1018,7 @@ namespace {
         if (changed) {
             row.m_nFieldSeq = ++list.m_nFieldSeq;
             if (d.stamp == StampRule::Field && !row.m_bNew && changeMap)
-                changeMap->Set(d.fieldCode, row.m_nFieldSeq);
+                changeMap->Set(d.fieldCode, list.m_nFieldSeq);
         }
         break;
     case StampRule::AlwaysField:

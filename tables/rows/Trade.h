@@ -61,22 +61,30 @@ public:
     // The same rule with the security's facts given (null: no security).
     int64_t GetValue(const TradeSecurityFacts* security) const;
 
-    int64_t TRADENO = 0;
-    TimeValue TRADETIME = 0;
-    int64_t QUANTITY = 0;
-    int64_t VALUE = 0;
-    int32_t PRICE = 0;
-    int32_t SECID = 0;
-    int32_t MICROSECONDS = 0;
+    // The members in the order that packs them tightest: the bytes first
+    // (they fill the header's last three), then the four-byte ones, then the
+    // eight-byte ones.
     // One-character members hold the field's first byte as it arrives.
     uint8_t PERIOD = 0;
     uint8_t TRADETYPE = 'T';
     uint8_t AuxByte = 0;
+    int32_t PRICE = 0;
+    int32_t SECID = 0;
+    int32_t MICROSECONDS = 0;
     // Every trade of a security repeats these: they share one text per value.
     SharedText SECBOARD;
     SharedText SECCODE;
     SharedText BUYSELL;
     SharedText SETTLECODE;
+
+private:
+    RowGroup<TradeDetails> m_details;
+
+public:
+    int64_t TRADENO = 0;
+    TimeValue TRADETIME = 0;
+    int64_t QUANTITY = 0;
+    int64_t VALUE = 0;
     CLSecurity* SecurityRow = nullptr;  // not owned; set when the table model links the row
 
     // The detail fields (TradeDetails) as the row has them: 0 or empty when
@@ -101,10 +109,10 @@ public:
 
 protected:
     explicit CLBaseTrade(uint8_t kind) : CItem(kind) {}
-
-private:
-    RowGroup<TradeDetails> m_details;
 };
+
+// Ten million rows of all trades are 10 MB more for each byte a trade grows.
+static_assert(sizeof(void*) != 8 || sizeof(CLBaseTrade) == 112, "the trade row grew");
 
 // The detail fields as the rule tables name them (a GroupMember each).
 namespace trade_details {

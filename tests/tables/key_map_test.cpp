@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -397,4 +398,72 @@ TEST(IntegerRowMap, ReplacesRemovesAndForgetsAGoneRowUnderEveryKey)
     map.clear();
     EXPECT_TRUE(map.isEmpty());
     EXPECT_EQ(map.value(2 * 700010), nullptr);
+}
+
+// A run of numbers keeps each row as its distance from the first row of its
+// piece of cells: rows next to it, before it, far away, off the eight-byte
+// grid or right before its first row are all found under their numbers, in
+// two pieces of cells whose first rows lie far apart, through replacing and
+// erasing. The index never reads a row, so the rows are addresses only.
+TEST(IntegerRowMap, RowsAnywhereInMemoryAreFoundUnderTheirNumbers)
+{
+    const auto at = [](uintptr_t base, int64_t offset) {
+        return reinterpret_cast<CItem*>(base + uintptr_t(offset));
+    };
+    constexpr int64_t kStep = 8;
+    const int64_t offsets[] = {
+        0,                                    // the piece's first row
+        112, 224, 336,                        // the rows made after it
+        -kStep,                               // right before it: no distance left to mark it
+        -4096,                                // made before it
+        4,                                    // off the grid
+        kStep * (int64_t(INT32_MAX) - 1),     // the farthest that fits
+        kStep * int64_t(INT32_MAX),           // one step further
+        kStep * int64_t(INT32_MIN),           // the farthest back that fits
+        kStep * (int64_t(INT32_MIN) - 1),     // one step further back
+        int64_t(1) << 40,                     // far away
+    };
+    const uintptr_t firsts[] = {uintptr_t(1) << 44, (uintptr_t(1) << 44) + (uintptr_t(1) << 41)};
+    const int64_t pieceKeys = int64_t(keyindex_detail::IntegerRun::kPieceCells);
+    IntegerRowMap map;
+    std::map<int64_t, CItem*> plain;
+    for (int p = 0; p < 2; ++p)
+        for (size_t i = 0; i < std::size(offsets); ++i) {
+            const int64_t key = 5000 + p * pieceKeys + int64_t(i);
+            map.insert(key, at(firsts[p], offsets[i]));
+            plain[key] = at(firsts[p], offsets[i]);
+        }
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(map.size(), qsizetype(plain.size()));
+        for (int64_t key = 4990; key < 5000 + 2 * pieceKeys; ++key) {
+            const auto it = plain.find(key);
+            ASSERT_EQ(map.value(key), it == plain.end() ? nullptr : it->second) << key;
+        }
+        std::map<int64_t, CItem*> walked;
+        map.ForEach([&](int64_t key, CItem* row) { walked[key] = row; });
+        EXPECT_EQ(walked, plain);
+    };
+    check("filled");
+
+    // A far row's number takes a near row and a near row's a far one; a far
+    // and a near row go and come back.
+    const int64_t far = 5000 + 8;
+    const int64_t near = 5000 + pieceKeys + 2;
+    map.insert(far, at(firsts[0], 448));
+    plain[far] = at(firsts[0], 448);
+    map.insert(near, at(firsts[1], 6));
+    plain[near] = at(firsts[1], 6);
+    check("replaced");
+    EXPECT_TRUE(map.remove(5000 + 10));
+    EXPECT_TRUE(map.remove(5000 + 1));
+    EXPECT_FALSE(map.remove(5000 + 1));
+    plain.erase(5000 + 10);
+    plain.erase(5000 + 1);
+    check("erased");
+    EXPECT_EQ(map.RemoveRow(at(firsts[1], 6)), 1);
+    plain.erase(near);
+    map.insert(5000 + 10, at(firsts[0], -kStep));
+    plain[5000 + 10] = at(firsts[0], -kStep);
+    check("given back");
 }
