@@ -9,6 +9,7 @@
 // terminal's window.
 #include "bench/Keep.h"
 #include "bench/ModelSupport.h"
+#include "platform/HeapSettings.h"
 #include "tables/RowMemory.h"
 #include "tools/gateway/Catalog.h"
 
@@ -27,6 +28,10 @@
 using bench::F;
 
 namespace {
+
+// The day loads on the heap the terminal sets up in its main.
+[[maybe_unused]] const bool kTerminalHeap = (UseFixedHeapThresholds(), true);
+
 
 constexpr int kSecurities = 200;
 
