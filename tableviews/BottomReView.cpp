@@ -40,23 +40,33 @@ void CBottomReView::AppendText(const QString& text, const QColor& colour, bool u
     cursor.insertText(shown, format);
 }
 
+QString CBottomReView::NothingShownReason()
+{
+    return QStringLiteral("No message is shown in the text pane yet");
+}
+
 void CBottomReView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
     QAction* copy = menu.addAction(QStringLiteral("&Copy"), this, &QTextEdit::copy);
     copy->setEnabled(textCursor().hasSelection());
-    menu.addAction(QStringLiteral("Select &All"), this, &QTextEdit::selectAll);
+    auto greyed = [&menu](QAction* action, const QString& why) {
+        action->setEnabled(false);
+        action->setToolTip(why);
+        action->setStatusTip(why);
+        menu.setToolTipsVisible(true);
+    };
+    QAction* all = menu.addAction(QStringLiteral("Select &All"), this, &QTextEdit::selectAll);
+    // An empty pane has nothing to select: the command would show nothing.
+    if (document()->isEmpty())
+        greyed(all, NothingShownReason());
     menu.addSeparator();
     QAction* plain = menu.addAction(QStringLiteral("Plain Text"));
     plain->setCheckable(true);
     plain->setChecked(m_pPartner && m_pPartner->IsCommandChecked(viewcmd::PlainText));
     plain->setEnabled(m_pPartner && m_pPartner->IsCommandEnabled(viewcmd::PlainText));
-    if (m_pPartner && !plain->isEnabled()) {
-        const QString why = m_pPartner->CommandGreyedReason(viewcmd::PlainText);
-        plain->setToolTip(why);
-        plain->setStatusTip(why);
-        menu.setToolTipsVisible(true);
-    }
+    if (m_pPartner && !plain->isEnabled())
+        greyed(plain, m_pPartner->CommandGreyedReason(viewcmd::PlainText));
     if (menu.exec(event->globalPos()) == plain && m_pPartner)
         m_pPartner->OnCommand(viewcmd::PlainText);
 }

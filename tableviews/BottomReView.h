@@ -21,6 +21,8 @@ public:
     CMteView* Partner() const { return m_pPartner; }
     // Appends text in a colour and style; fixed pitch draws it in "Courier New".
     void AppendText(const QString& text, const QColor& colour, bool underline, bool bold, bool fixedPitch);
+    // Why a command that works on the shown message is greyed while none is.
+    static QString NothingShownReason();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

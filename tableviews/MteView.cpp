@@ -995,7 +995,7 @@ QString CMteView::CommandGreyedReason(int id) const
     // The face is that of the text pane's message: with none shown, turning
     // it over would change nothing the trader sees.
     if (id == viewcmd::PlainText && (!m_pBottom || m_pBottom->document()->isEmpty()))
-        return QStringLiteral("No message is shown in the text pane yet");
+        return CBottomReView::NothingShownReason();
     return QString();
 }
 

@@ -82,11 +82,15 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         const QList<QAction*> actions = menu->actions();
-        const auto plain = std::find_if(actions.begin(), actions.end(),
-                                        [](QAction* a) { return a->text() == QLatin1String("Plain Text"); });
-        ASSERT_NE(plain, actions.end());
-        EXPECT_FALSE((*plain)->isEnabled());
-        EXPECT_EQ((*plain)->toolTip(), why);
+        // Select All too: an empty pane has nothing to select.
+        for (const char* label : {"Plain Text", "Select &All"}) {
+            SCOPED_TRACE(label);
+            const auto item = std::find_if(actions.begin(), actions.end(),
+                                           [label](QAction* a) { return a->text() == QLatin1String(label); });
+            ASSERT_NE(item, actions.end());
+            EXPECT_FALSE((*item)->isEnabled());
+            EXPECT_EQ((*item)->toolTip(), why);
+        }
         menu->close();
     });
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), pane->viewport()->mapToGlobal(QPoint(20, 10)));
@@ -98,6 +102,17 @@ TEST_F(MessageWindows, ANewMessageShowsMarkedNewUntilARowIsSelected)
     ViewCommandState(*view, viewcmd::PlainText, enabled, checked);
     EXPECT_TRUE(enabled);
     EXPECT_FALSE(pane->toPlainText().contains(QStringLiteral(" New")));
+    bool selectAll = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Select &All"))
+                selectAll = a->isEnabled();
+        menu->close();
+    });
+    QCoreApplication::sendEvent(pane->viewport(), &click);
+    EXPECT_TRUE(selectAll) << "a shown message can be selected";
 
     ASSERT_TRUE(PostMessage(QStringLiteral("Line one\r\nline two of the new message")));
     ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() == before + 1; }));
