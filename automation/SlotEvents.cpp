@@ -115,18 +115,31 @@ void CProxy_ISlotFaceEvents::Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int3
     m_sinks.Fire([&](ISlotFaceEvents& s) { s.UpdateRow(OpenID, SlotID, TableID, RowID, Fields); });
 }
 
+namespace {
+
+// Every sink but the last is given a copy of the row's values; the last
+// takes them, so a row with one client is never copied.
+template <typename Sinks, typename Copy, typename Take>
+void FireLastTaking(const Sinks& sinks, Copy copy, Take take)
+{
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        if (i + 1 < sinks.size())
+            copy(*sinks[i].sink);
+        else
+            take(*sinks[i].sink);
+    }
+}
+
+} // namespace
+
 void CProxy_ISlotFaceEvents::Fire_AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID,
                                          Variant&& Fields)
 {
     if (ComLogFireAddRow())
         LogTrace("%d: Fire_AddRow (TableID=%d, RowID=%d)", SlotID, TableID, RowID);
-    const auto sinks = m_sinks.Connections();
-    for (size_t i = 0; i < sinks.size(); ++i) {
-        if (i + 1 < sinks.size())
-            sinks[i].sink->AddRow(OpenID, SlotID, TableID, RowID, Fields);
-        else
-            sinks[i].sink->AddRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields));
-    }
+    FireLastTaking(
+        m_sinks.Connections(), [&](ISlotFaceEvents& s) { s.AddRow(OpenID, SlotID, TableID, RowID, Fields); },
+        [&](ISlotFaceEvents& s) { s.AddRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields)); });
 }
 
 void CProxy_ISlotFaceEvents::Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID,
@@ -134,13 +147,9 @@ void CProxy_ISlotFaceEvents::Fire_UpdateRow(int32_t OpenID, int32_t SlotID, int3
 {
     if (ComLogFireUpdateRow())
         LogTrace("%d: Fire_UpdateRow (TableID=%d, RowID=%d)", SlotID, TableID, RowID);
-    const auto sinks = m_sinks.Connections();
-    for (size_t i = 0; i < sinks.size(); ++i) {
-        if (i + 1 < sinks.size())
-            sinks[i].sink->UpdateRow(OpenID, SlotID, TableID, RowID, Fields);
-        else
-            sinks[i].sink->UpdateRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields));
-    }
+    FireLastTaking(
+        m_sinks.Connections(), [&](ISlotFaceEvents& s) { s.UpdateRow(OpenID, SlotID, TableID, RowID, Fields); },
+        [&](ISlotFaceEvents& s) { s.UpdateRowTaking(OpenID, SlotID, TableID, RowID, std::move(Fields)); });
 }
 
 void CProxy_ISlotFaceEvents::Fire_DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID)
