@@ -52,7 +52,7 @@ public:
     // gets no events for a while says no (and counts the row it will not get),
     // so that nobody's row values are made: for a busy table that making is
     // most of what each row costs the user-interface thread.
-    virtual bool TakesRows() { return true; }
+    virtual bool TakesRows() = 0;
     // AddRow and UpdateRow with values the sink may keep: the last sink a
     // row goes to gets them so, and a sink that queues them need not copy them.
     virtual void AddRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields)
@@ -100,7 +100,7 @@ public:
     virtual void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) { (void)OpenID; (void)RowID; (void)Fields; }
     virtual void DeleteRow(int32_t OpenID, int32_t RowID) { (void)OpenID; (void)RowID; }
     // As ISlotFaceEvents::TakesRows.
-    virtual bool TakesRows() { return true; }
+    virtual bool TakesRows() = 0;
     virtual void ReplBegin(int32_t OpenID) { (void)OpenID; }
     virtual void ReplEnd(int32_t OpenID) { (void)OpenID; }
     virtual void Error(int32_t OpenID, int32_t Code, const QString& Description) { (void)OpenID; (void)Code; (void)Description; }

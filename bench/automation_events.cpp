@@ -99,6 +99,7 @@ public:
 
 // A client's sink that only counts the rows it is given.
 struct CountingSink : ISlotFaceEvents {
+    bool TakesRows() override { return true; }
     void AddRow(int32_t, int32_t, int32_t, int32_t, const Variant& fields) override
     {
         bench::Keep(fields);

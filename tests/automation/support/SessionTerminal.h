@@ -64,6 +64,8 @@ public:
     void TableFormat(int32_t OpenID, int32_t SlotID, int32_t TableID, const Variant& Names,
                      const Variant& Formats) override;
     void ClearTable(int32_t OpenID, int32_t SlotID, int32_t TableID) override;
+    // Records every row it is given: it has no client that could refuse one.
+    bool TakesRows() override { return true; }
     void AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields) override;
     void UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields) override;
     void DeleteRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID) override;
@@ -100,6 +102,7 @@ public:
     void PropertyChanged(int32_t OpenID, const QString& PropertyName, const Variant& NewValue) override;
     void Format(int32_t OpenID, const Variant& Names, const Variant& Formats) override;
     void Clear(int32_t OpenID) override;
+    bool TakesRows() override { return true; }
     void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override;
     void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override;
     void DeleteRow(int32_t OpenID, int32_t RowID) override;
