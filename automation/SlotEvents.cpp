@@ -300,15 +300,16 @@ void CProxy_ISlotTableEvents::Fire_Error(int32_t OpenID, int32_t Code, const QSt
 
 namespace {
 
-// The sinks up to the first that takes the row are asked: one that says no
-// counts the row as held back, and is asked again by the row it then gets.
+// Every sink is asked, so that one that says no counts the row as held back
+// once, whether or not another sink takes it (its row event then counts
+// nothing again).
 template <class Sinks>
 bool AnyTakes(const Sinks& sinks)
 {
     bool any = false;
     sinks.Fire([&](auto& s) {
-        if (!any)
-            any = s.TakesRows();
+        if (s.TakesRows())
+            any = true;
     });
     return any;
 }

@@ -175,13 +175,14 @@ QString CDBusEventGate::RefusedDestination(const char* errorName, const char* te
     return name.startsWith(QLatin1Char(':')) ? name : QString();
 }
 
-bool CDBusEventGate::Admit(const QString& owner)
+bool CDBusEventGate::Admit(const QString& owner, bool count)
 {
     std::lock_guard<std::mutex> hold(m_state->lock);
     const auto it = m_state->clients.find(owner);
     if (it == m_state->clients.end() || std::chrono::steady_clock::now() >= it->heldUntil)
         return true;
-    ++it->heldBack;
+    if (count)
+        ++it->heldBack;
     return false;
 }
 

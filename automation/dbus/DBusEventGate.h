@@ -38,8 +38,9 @@ public:
     // Whether the bus's refusals reach the gate.
     bool Watching() const { return m_watch != nullptr; }
 
-    // Whether an event to the owner goes out now; one held back is counted.
-    bool Admit(const QString& owner);
+    // Whether an event to the owner goes out now; one held back is counted
+    // unless `count` is false (a row its sink was asked about is counted then).
+    bool Admit(const QString& owner, bool count = true);
     // The bus refused a signal to the owner. Any thread.
     void Refused(const QString& owner);
     // The owner left the bus: its counts go.

@@ -60,10 +60,10 @@ bool CDBusNode::Check(HResult hr)
     return false;
 }
 
-void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later)
+void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later, bool asked)
 {
     // A client the bus refuses gets nothing for a while (DBusEventGate.h).
-    if (!m_server.AdmitEvent(m_owner))
+    if (!m_server.AdmitEvent(m_owner, !asked))
         return;
     auto known = m_names.constFind(name);
     if (known == m_names.constEnd())

@@ -92,7 +92,9 @@ public:
     // Sends the event to the owner only, off this thread; the values in
     // `later` are made into bus values there (DBusEventSender.h). `name` is
     // a literal: its text is made once per node.
-    void Emit(const char* name, QVariantList args, DBusLater later);
+    // A row's event passes `asked`: its sink was asked whether it takes rows
+    // (TakesRows), which counted the row if it did not.
+    void Emit(const char* name, QVariantList args, DBusLater later, bool asked = false);
     // Whether an event to the owner goes out now; one that will not is
     // counted as held back (DBusEventGate.h).
     bool Admitted();
@@ -396,16 +398,16 @@ protected:
     template <class... T>
     void Send(const char* name, const T&... args)
     {
-        if (!m_node)
-            return;
-        QVariantList values;
-        values.reserve(qsizetype(sizeof...(T)));
-        DBusLater later;
-        (values.push_back(Value(args, later, int(values.size()))), ...);
-        m_node->Emit(name, std::move(values), std::move(later));
+        SendAs(false, name, args...);
+    }
+    // A row's event: every sink was asked about the row first (TakesRows).
+    template <class... T>
+    void SendRow(const char* name, const T&... args)
+    {
+        SendAs(true, name, args...);
     }
 
-    // Send with `last` as the event's last value, kept rather than copied.
+    // SendRow with `last` as the event's last value, kept rather than copied.
     template <class... T>
     void SendTaking(const char* name, Variant&& last, const T&... args)
     {
@@ -421,10 +423,22 @@ protected:
         } else {
             values.push_back(m_node->EventValue(last));
         }
-        m_node->Emit(name, std::move(values), std::move(later));
+        m_node->Emit(name, std::move(values), std::move(later), true);
     }
 
 private:
+    template <class... T>
+    void SendAs(bool asked, const char* name, const T&... args)
+    {
+        if (!m_node)
+            return;
+        QVariantList values;
+        values.reserve(qsizetype(sizeof...(T)));
+        DBusLater later;
+        (values.push_back(Value(args, later, int(values.size()))), ...);
+        m_node->Emit(name, std::move(values), std::move(later), asked);
+    }
+
     static QVariant Value(int32_t value, DBusLater&, int) { return QVariant(int(value)); }
     static QVariant Value(double value, DBusLater&, int) { return QVariant(value); }
     static QVariant Value(const QString& value, DBusLater&, int) { return QVariant(value); }

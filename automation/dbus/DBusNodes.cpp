@@ -108,11 +108,11 @@ public:
     void ClearTable(int32_t OpenID, int32_t SlotID, int32_t TableID) override { Send("ClearTable", OpenID, SlotID, TableID); }
     void AddRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields) override
     {
-        Send("AddRow", OpenID, SlotID, TableID, RowID, Fields);
+        SendRow("AddRow", OpenID, SlotID, TableID, RowID, Fields);
     }
     void UpdateRow(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, const Variant& Fields) override
     {
-        Send("UpdateRow", OpenID, SlotID, TableID, RowID, Fields);
+        SendRow("UpdateRow", OpenID, SlotID, TableID, RowID, Fields);
     }
     bool TakesRows() override { return Admitted(); }
     void AddRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields) override
@@ -166,8 +166,8 @@ public:
     }
     void Format(int32_t OpenID, const Variant& Names, const Variant& Formats) override { Send("Format", OpenID, Names, Formats); }
     void Clear(int32_t OpenID) override { Send("Clear", OpenID); }
-    void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { Send("AddRow", OpenID, RowID, Fields); }
-    void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { Send("UpdateRow", OpenID, RowID, Fields); }
+    void AddRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { SendRow("AddRow", OpenID, RowID, Fields); }
+    void UpdateRow(int32_t OpenID, int32_t RowID, const Variant& Fields) override { SendRow("UpdateRow", OpenID, RowID, Fields); }
     bool TakesRows() override { return Admitted(); }
     void DeleteRow(int32_t OpenID, int32_t RowID) override { Send("DeleteRow", OpenID, RowID); }
     void ReplBegin(int32_t OpenID) override { Send("ReplBegin", OpenID); }

@@ -140,9 +140,9 @@ void CDBusServer::WatchWindowGaps()
     tick->start();
 }
 
-bool CDBusServer::AdmitEvent(const QString& owner)
+bool CDBusServer::AdmitEvent(const QString& owner, bool count)
 {
-    return !m_gate || m_gate->Admit(owner);
+    return !m_gate || m_gate->Admit(owner, count);
 }
 
 void CDBusServer::PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,

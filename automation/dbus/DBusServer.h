@@ -68,7 +68,7 @@ public:
     void ReleaseAll(const QString& owner);
     int ObjectCount() const { return int(m_nodes.size()); }
     // Whether an event to the owner goes out now (DBusEventGate.h).
-    bool AdmitEvent(const QString& owner);
+    bool AdmitEvent(const QString& owner, bool count = true);
     CDBusEventGate* EventGate() const { return m_gate.get(); }
     // Queues a signal to the owner for the sender thread (sent at once when
     // the server has not started); the values in `later` are made into bus

@@ -531,12 +531,16 @@ TEST_F(SlotFaceTablesTest, RowsNoSinkTakesAreNotSentAndTheOnesTakenReachEverySin
     EXPECT_EQ(second->Lines(), sink->Lines());
     sink->Clear();
     second->Clear();
-    // One sink declining while another takes: both get the row.
+    // One sink declining while another takes: both get the row, and the one
+    // declining is asked about it once (it counts the row it will not pass
+    // on once, wherever it stands among the sinks).
     second->takes = false;
+    second->asked = 0;
     term.Apply(*securities, {fake::Security("TQBR", "SBER", "Sber", 12400)}, false);
     const QStringList update{F("UpdateRow(%1,0,%2,%3,[\"SBER\",124])").arg(tableId).arg(RowId(0))};
     EXPECT_EQ(sink->Lines(), update);
     EXPECT_EQ(second->Lines(), update);
+    EXPECT_EQ(second->asked, 1);
 
     // An object whose only sink declines.
     ObjectRef<CSlotFace> quiet;
