@@ -398,6 +398,15 @@ void CChildFrame::UpdateBarActions()
         return;
     for (QAction* action : m_pBar->actions()) {
         const int id = CommandId(action);
+        // Risk information keeps the currency selector's place as a plain
+        // button, which no command stands behind: greyed, and saying why.
+        if (id == kCurrencySelector && !m_pCurrencySelector) {
+            action->setEnabled(false);
+            const QString why = QStringLiteral("This window has no currency to choose");
+            action->setToolTip(action->text() + QStringLiteral(": ") + why);
+            action->setStatusTip(why);
+            continue;
+        }
         if (id <= 0 || id == kBoardFilter || id == kSecurityFilter || id == kBrokerRefFilter || id == kCurrencySelector
             || id == kShiftsFilter)
             continue;

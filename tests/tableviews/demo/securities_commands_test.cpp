@@ -14,6 +14,8 @@
 // Pictures land under the screenshot folder's tableviews/.
 #include "tests/support/DemoTerminal.h"
 
+#include <QToolBar>
+
 #include "charteditors/SecurityCollection.h"
 #include "charts/Chart.h"
 #include "charts/ChartLayout.h"
@@ -307,6 +309,28 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
     EXPECT_EQ(chart.m_infoSecurities[0].SECCODE.trimmed(), QStringLiteral("BRVK"));
     EXPECT_NE(chart.grab().toImage(), before);
     Shot(frame, QStringLiteral("info_list_selected"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// Risk information keeps a plain "Currency" button where other money tables
+// have their currency list; no command stands behind it, so it is greyed and
+// says why instead of doing nothing when clicked.
+TEST_F(TableCommands, RiskInformationsCurrencyButtonIsGreyedAndSaysWhy)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Risk Info")}));
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = TableWindow(QStringLiteral("RISK_INFO"))) != nullptr; }));
+    ASSERT_EQ(frame->CurrencySelector(), nullptr);
+    QAction* currency = nullptr;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == QLatin1String("Currency"))
+                currency = a;
+    ASSERT_NE(currency, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !currency->isEnabled(); }));
+    EXPECT_EQ(currency->toolTip(), QStringLiteral("Currency: This window has no currency to choose"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() > 0; }));
+    Shot(frame, QStringLiteral("risk_info_currency_greyed"));
     EXPECT_TRUE(m_demo.Exit());
 }
 
