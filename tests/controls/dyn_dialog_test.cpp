@@ -14,6 +14,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 using namespace DlgStyle;
@@ -42,15 +45,22 @@ protected:
     QStringList boxes;
 };
 
-// First in this suite, so that no other dialog used automatic ids before it
-// when the whole suite runs in one process.
+// Automatic ids are counted for the whole process: watched in a fresh run of
+// this program in which no other dialog took one first.
 TEST_F(DynDialogTest, AutomaticIdsCountUpFrom1024AcrossDialogs)
 {
-    CDynDialogEx first;
-    EXPECT_EQ(first.AddDlgControl(QStringLiteral("STATIC"), QStringLiteral("a"), Visible, 0, std::nullopt, {}), 1024);
-    CDynDialogEx second;
-    EXPECT_EQ(second.AddDlgControl(DlgStatic, QStringLiteral("b"), Visible, 0, std::nullopt, {}), 1025);
-    EXPECT_EQ(second.AddDlgControl(DlgStatic, QStringLiteral("c"), Visible, 0, std::nullopt, {}, 77), 77);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto numbering = [] {
+        CDynDialogEx first;
+        const int a = first.AddDlgControl(QStringLiteral("STATIC"), QStringLiteral("a"), Visible, 0, std::nullopt, {});
+        CDynDialogEx second;
+        const int b = second.AddDlgControl(DlgStatic, QStringLiteral("b"), Visible, 0, std::nullopt, {});
+        const int c = second.AddDlgControl(DlgStatic, QStringLiteral("c"), Visible, 0, std::nullopt, {}, 77);
+        std::fprintf(stderr, "ids %d %d %d\n", a, b, c);
+        std::fflush(stderr);
+        _exit(0);
+    };
+    EXPECT_EXIT(numbering(), ::testing::ExitedWithCode(0), "ids 1024 1025 77\n");
 }
 
 TEST_F(DynDialogTest, DialogEndsFiveUnitsBeyondItsFarthestControl)
