@@ -345,8 +345,18 @@ CMteView* CChartView2::FindTableView() const
 
 void CChartView2::SyncWithSecuritiesTable()
 {
-    if (CMteView* view = FindTableView())
+    CMteView* view = FindTableView();
+    if (view && IsSecuritiesTable(view->TableName())) {
         SyncWithSecuritiesTable(*view);
+        return;
+    }
+    // Nothing can fill the list of a window without a securities table
+    // above it: rather than a blank window, say where the chart is.
+    if (m_chart.m_nPaneMode == 1 && m_chart.m_infoSecurities.empty()) {
+        m_chart.m_strEmptyInfo = QStringLiteral("No securities table lies above this chart to list securities from. "
+                                                "Right-click here and choose Chart Pane to see the chart.");
+        m_chart.update();
+    }
 }
 
 void CChartView2::SyncWithSecuritiesTable(CMteView& view)

@@ -341,8 +341,20 @@ void CChart::Draw(QPainter& dc)
     dc.fillRect(client.Pixels(), ColorFromRef(bg));
     if (m_nBorder)
         DrawEdge3D(dc, client.Pixels(), Edge3D::Sunken, palette());
+    // An empty list says what would fill it.
+    const auto sayWhy = [&] {
+        if (m_strEmptyInfo.isEmpty())
+            return;
+        dc.setPen(ColorFromRef(ContrastGrayText(bg)));
+        const QRect room = client.Pixels().adjusted(8, 6, -8, -6);
+        dc.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_strEmptyInfo);
+    };
     CRequestSocket* slot = GetSlot(m_nSlot);
     if (!slot) {
+        // The hint is for the info pane on the screen: a printed page says
+        // nothing of clicks.
+        if (m_nPaneMode == 1 && !m_bPrinting)
+            sayWhy();
         dc.restore();
         return;
     }
@@ -378,11 +390,8 @@ void CChart::Draw(QPainter& dc)
         }
         cards.Card(*slot, *row, crossRates, russian, y, maxY);
     }
-    if (drawn == 0 && !m_strEmptyInfo.isEmpty()) {
-        dc.setPen(ColorFromRef(ContrastGrayText(bg)));
-        const QRect room = client.Pixels().adjusted(8, 6, -8, -6);
-        dc.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_strEmptyInfo);
-    }
+    if (drawn == 0)
+        sayWhy();
 
     // The scroll state of what was drawn.
     const double total = std::ceil(double(maxY - client.top - 2) / h) + FirstLine;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -228,6 +230,16 @@ TEST_F(ChartView, NewWindowShowsTheInfoPaneWhereThePassAndBookRequestsDoNothing)
     m_frame->NotifyChart(ChartNotice::PostOrderbookRefresh, 1);
     EXPECT_TRUE(Page().m_graphs[0]->m_bars.empty());
     EXPECT_TRUE(m_host.Delivered().empty());
+    // A window of its own has no table above to list securities from: its
+    // pane says so and where the chart is, in the top band, not blank.
+    EXPECT_TRUE(Chart().m_strEmptyInfo.contains(QStringLiteral("choose Chart Pane"))) << Chart().m_strEmptyInfo.toStdString();
+    const QImage pane = Chart().grab().toImage();
+    const QRgb background = pane.pixel(pane.width() / 2, pane.height() - 20);
+    int inked = 0;
+    for (int y = 6; y < std::min(pane.height(), 60); ++y)
+        for (int x = 8; x < pane.width() / 2; ++x)
+            inked += pane.pixel(x, y) != background ? 1 : 0;
+    EXPECT_GT(inked, 100) << "the pane's words are drawn";
     SaveChartScreenshot(m_frame, QStringLiteral("chart_view_info_pane"));
 
     ChartPane();
