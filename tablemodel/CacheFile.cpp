@@ -428,7 +428,9 @@ void CTableBase::AddBlockToFile(const std::vector<CItem*>& block)
         return;
     const int recordSize = RecordSizeOf(m_nTableCode);
     QFile file(CacheFileName() + QStringLiteral(".dat"));
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a block's records go to the file in one write, not
+    // through a copy in the device's buffer first.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         LogError(QStringLiteral("%1: **Error** AddBlockToFile Open File Error (%2): %3")
                      .arg(SlotNumber())
                      .arg(m_strTableName, ErrorText(file)));
