@@ -3,12 +3,15 @@
 // refresh brings 1,000 new trades. One block's time is the parse into the
 // replica, the item model's signals and the repaint of the list (offscreen).
 // Reported: the median and the worst of 100 blocks, unsorted and sorted by
-// price.
+// price. Also the column fitter's look at the visible page after a block
+// (the list following the newest trades), which widens a column whose
+// texts grew.
 #include "bench/BenchSupport.h"
 #include "core/iface/MicexIface.h"
 #include "platform/HeapSettings.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tableviews/ColumnFit.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/TableListModel.h"
 #include "tests/support/StandInTableSession.h"
@@ -211,5 +214,37 @@ void BM_RefreshBlockInView(benchmark::State& state)
     state.counters["shown"] = double(w.model->rowCount());
 }
 BENCHMARK(BM_RefreshBlockInView)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One look of the fitter at the page in view after a block of new trades,
+// as a window's changed rows bring it once the block is through. Every page
+// holds new trade numbers and times among repeated codes, sides and prices.
+void BM_FitVisiblePage(benchmark::State& state)
+{
+    Window w;
+    CColumnFitter fitter(w.list, w.model.get());
+    fitter.Reset(w.t);
+    std::vector<QByteArray> blocks;
+    for (int b = 0; b < kBlocks; ++b) {
+        blocks.push_back(TradesBlock(w.next, kBlockRows));
+        w.next += kBlockRows;
+    }
+    size_t next = 0;
+    int page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray& block = blocks[next++ % blocks.size()];
+        const char* c = block.constData();
+        w.t.ParseData(c, block.constData() + block.size(), 0);
+        w.list->scrollToBottom();
+        const int top = std::max(w.list->rowAt(0), 0);
+        const int bottom = w.list->rowAt(w.list->viewport()->height() - 1);
+        page = (bottom < 0 ? w.model->rowCount() - 1 : bottom) - top + 1;
+        state.ResumeTiming();
+        fitter.RowsArrived(top, page);
+    }
+    state.counters["page_rows"] = page;
+    state.counters["columns"] = w.model->HeaderColumnCount();
+}
+BENCHMARK(BM_FitVisiblePage)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace

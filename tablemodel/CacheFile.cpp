@@ -24,6 +24,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +83,16 @@ int RecordSizeOf(int tableCode)
 void PutText(char* out, int width, const QString& text)
 {
     std::memset(out, 0, size_t(width));
+    // Codes, boards and sides are ASCII, the same bytes in code page 1251:
+    // the characters that fit are copied without a converted copy of the
+    // whole text (a block writes several texts of every row).
+    const qsizetype fits = std::min<qsizetype>(text.size(), width);
+    const QChar* units = text.constData();
+    if (std::all_of(units, units + fits, [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < fits; ++i)
+            out[i] = char(units[i].unicode());
+        return;
+    }
     const QByteArray bytes = WideToCp1251(text);
     std::memcpy(out, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), width)));
 }
@@ -428,7 +439,9 @@ void CTableBase::AddBlockToFile(const std::vector<CItem*>& block)
         return;
     const int recordSize = RecordSizeOf(m_nTableCode);
     QFile file(CacheFileName() + QStringLiteral(".dat"));
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a block's records go to the file in one write, not
+    // through a copy in the device's buffer first.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         LogError(QStringLiteral("%1: **Error** AddBlockToFile Open File Error (%2): %3")
                      .arg(SlotNumber())
                      .arg(m_strTableName, ErrorText(file)));

@@ -24,6 +24,9 @@ constexpr int kMeasuredRows = 1000;
 // Until rows come, a column is no wider than this many characters (or its
 // heading): the widest value a field could hold is rarely the one it holds.
 constexpr int kEmptyCharacters = 12;
+// Distinct texts whose widths are kept: a few pages' worth of a busy table;
+// past it the cache starts over rather than grow all day.
+constexpr int kKeptWidths = 8192;
 
 bool ShowsText(const BASEFIELD& f)
 {
@@ -91,15 +94,41 @@ bool CColumnFitter::IsFitted(int column) const
     return m_fitted.contains(m_model->HeaderColumnKey(column));
 }
 
-int CColumnFitter::NeededWidth(int column, int first, int count) const
+int CColumnFitter::TextWidth(const QFontMetrics& metrics, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (auto it = m_widths.constFind(text); it != m_widths.constEnd())
+        return it.value();
+    if (m_widths.size() >= kKeptWidths)
+        m_widths.clear();
+    const int width = metrics.horizontalAdvance(text);
+    m_widths.insert(text, width);
+    return width;
+}
+
+int CColumnFitter::HeadingWidth(int column)
 {
     const auto* list = qobject_cast<const CListCtrlEx*>(m_list.data());
+    const CFlatHeaderCtrl* header = list ? list->GetFlatHeader() : nullptr;
+    if (!header)
+        return m_list->horizontalHeader()->sectionSizeHint(column);
+    const FlatHeaderItem item = header->GetItem(column);
+    Heading& kept = m_headings[m_model->HeaderColumnKey(column)];
+    const int bitmap = item.bitmap.isNull() ? 0 : item.bitmap.width();
+    if (kept.width <= 0 || kept.text != item.text || kept.format != item.format || kept.image != item.image
+        || kept.bitmap != bitmap || kept.spacing != header->Spacing() || kept.arrow != header->ArrowSize()
+        || kept.images != header->ImageSize() || kept.font != header->font()) {
+        kept = Heading{item.text, item.format, item.image, bitmap, header->Spacing(), header->ArrowSize(),
+                       header->ImageSize(), header->font(), header->GetItemWidth(item, true) + header->Spacing()};
+    }
+    return kept.width;
+}
+
+int CColumnFitter::NeededWidth(int column, int first, int count)
+{
     const QFontMetrics metrics = m_list->fontMetrics();
-    int width = 0;
-    if (const CFlatHeaderCtrl* header = list ? list->GetFlatHeader() : nullptr)
-        width = header->GetItemWidth(header->GetItem(column), true) + header->Spacing();
-    else
-        width = m_list->horizontalHeader()->sectionSizeHint(column);
+    int width = HeadingWidth(column);
     const BASEFIELD* f = m_model->FieldAt(column);
     const bool number = f && (f->format & HDF_JUSTIFYMASK) == HDF_RIGHT;
     const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
@@ -107,7 +136,7 @@ int CColumnFitter::NeededWidth(int column, int first, int count) const
     const int last = std::min(first + std::min(count, kMeasuredRows), m_model->rowCount());
     for (int row = std::max(first, 0); row < last; ++row) {
         const QModelIndex index = m_model->index(row, column);
-        int cell = metrics.horizontalAdvance(m_model->data(index, Qt::DisplayRole).toString().trimmed());
+        int cell = TextWidth(metrics, m_model->data(index, Qt::DisplayRole).toString().trimmed());
         const QVariant picture = m_model->data(index, Qt::DecorationRole);
         if (picture.canConvert<QPixmap>())
             cell += picture.value<QPixmap>().width() + 4;
@@ -126,6 +155,14 @@ void CColumnFitter::Fit(int first, int count)
 {
     if (!m_list)
         return;
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    if (m_widthsFont != m_list->font() || m_nWidthsDigit != digit || m_nWidthsHeight != metrics.height()) {
+        m_widths.clear();
+        m_widthsFont = m_list->font();
+        m_nWidthsDigit = digit;
+        m_nWidthsHeight = metrics.height();
+    }
     QHeaderView* header = m_list->horizontalHeader();
     const bool hasRows = count > 0 && m_model->rowCount() > 0;
     const int emptyWidth = kEmptyCharacters * m_model->CharacterWidth() + m_model->CellPadding();

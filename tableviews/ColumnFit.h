@@ -6,6 +6,7 @@
 // jumps narrower under the trader's eyes. A column the user sizes himself
 // keeps his width. The window asks for the size that shows the columns and
 // a number of rows whole.
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -38,8 +39,14 @@ signals:
 
 private:
     // The width a column's heading and the rows [first, first + count) need.
-    int NeededWidth(int column, int first, int count) const;
+    int NeededWidth(int column, int first, int count);
     void Fit(int first, int count);
+    // A cell text's width in the list's font, shaped once per distinct text:
+    // a busy table's changed rows repeat prices, codes and sides, and a
+    // visible page is looked at again after every block.
+    int TextWidth(const QFontMetrics& metrics, const QString& text);
+    // The heading's width, measured again only when what it shows changed.
+    int HeadingWidth(int column);
 
     QPointer<QTableView> m_list;
     CTableListModel* m_model;
@@ -49,4 +56,23 @@ private:
     // Rows changed since the last look, looked at once the event is through.
     int m_nChangedFirst = -1;
     int m_nChangedLast = -1;
+    // Widths by text, for m_widthsFont as the list measured it (the digit's
+    // width and the line's height tell a screen of another resolution);
+    // forgotten when either changes.
+    QHash<QString, int> m_widths;
+    QFont m_widthsFont;
+    int m_nWidthsDigit = 0;
+    int m_nWidthsHeight = 0;
+    // Heading widths by column key, with what they were measured for.
+    struct Heading {
+        QString text;
+        int format = 0;
+        int image = -1;
+        int bitmap = 0;
+        int spacing = 0;
+        QSize arrow, images;
+        QFont font;
+        int width = 0;
+    };
+    QHash<int, Heading> m_headings;
 };

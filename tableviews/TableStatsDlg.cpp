@@ -228,7 +228,10 @@ void CTableStatsDlg::SortRows(const CRequestSocket& s)
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         m_rows[i] = keyed[i].row;
-    m_list->SetSortColumn(dir == 0 ? -1 : column, dir > 0);
+    // Set only when it changed: the heading repaints for it.
+    const int shownColumn = dir == 0 ? -1 : column;
+    if (m_list->GetSortColumn() != shownColumn || (shownColumn >= 0 && m_list->GetSortState(shownColumn) != dir))
+        m_list->SetSortColumn(shownColumn, dir > 0);
 }
 
 void CTableStatsDlg::OnColumnClick(int column)
@@ -269,6 +272,10 @@ bool CTableStatsDlg::Highlighted(int row, int column) const
 
 void CTableStatsDlg::Redraw()
 {
+    // Refreshes come with every block of every table: the rows the list
+    // already shows are set in place, only the cells whose text or colour
+    // changed, and rows are added or taken away at the end as the count
+    // changed, so a refresh repaints what changed rather than the list.
     const std::vector<int> selected = [this] {
         std::vector<int> rows;
         for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
@@ -277,17 +284,29 @@ void CTableStatsDlg::Redraw()
     }();
     const bool selectionShown = m_bShowSelAlways || m_list->hasFocus();
     QSignalBlocker quiet(m_list->selectionModel());
-    m_list->setUpdatesEnabled(false);
-    m_list->DeleteAllItems();
     CRequestSocket* s = Session();
+    const int shown = s ? int(m_rows.size()) : 0;
+    const int had = m_list->GetItemCount();
+    if (had > shown)
+        m_list->model()->removeRows(shown, had - shown);
+    for (int n = had; n < shown; ++n)
+        m_list->InsertItem(n, QString());
     if (s) {
         CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Read);
         const COLORREF listBack = m_list->GetBkColor();
         int n = 0;
         for (const TABLESTATROW& row : m_rows) {
             const TABLEHANDLE* entry = EntryOf(*s, row.uid);
-            m_list->InsertItem(n, QString());
             if (!entry || !entry->replica) {
+                // A table gone meanwhile: a blank row, as a new one is.
+                if (n < had) {
+                    const bool wasSelected = std::find(selected.begin(), selected.end(), n) != selected.end();
+                    m_list->DeleteItem(n);
+                    m_list->InsertItem(n, QString());
+                    if (wasSelected)
+                        m_list->selectionModel()->select(m_list->model()->index(n, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                }
                 ++n;
                 continue;
             }
@@ -333,7 +352,8 @@ void CTableStatsDlg::Redraw()
             else if (hasWindow)
                 nameText = window.visible ? ContrastBlue(nameBack) : ContrastMagenta(nameBack);
             for (int c = 0; c < ColumnCount; ++c) {
-                m_list->SetItemText(n, c, texts[c]);
+                if (m_list->GetItemText(n, c) != texts[c])
+                    m_list->SetItemText(n, c, texts[c]);
                 LVCellColors colours;
                 if (c == ColTable) {
                     colours.crBack = nameBack;
@@ -342,16 +362,17 @@ void CTableStatsDlg::Redraw()
                     colours.crBack = m_bHighlightChanges && changes[c] != 0 ? TintYellow64(back) : back;
                     colours.crText = entry->opened ? ContrastGrayText(colours.crBack) : ContrastShade64(colours.crBack);
                 }
-                m_list->SetCellColors(n, c, colours);
+                LVCellColors was;
+                if (!m_list->GetCellColors(n, c, was) || was.crBack != colours.crBack || was.crText != colours.crText) {
+                    m_list->SetCellColors(n, c, colours);
+                    // The colours are the list's own record, not the model's:
+                    // the cell is repainted here.
+                    m_list->update(m_list->model()->index(n, c));
+                }
             }
             ++n;
         }
     }
-    for (int r : selected)
-        if (r < m_list->GetItemCount())
-            m_list->selectionModel()->select(m_list->model()->index(r, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_list->setUpdatesEnabled(true);
     UpdateTitle();
 }
 

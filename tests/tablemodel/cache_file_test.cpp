@@ -287,6 +287,14 @@ TEST_F(CacheFile, RecordTextsAreCutToTheirFields)
     const Case cases[] = {
         {QStringLiteral("SBER"), QByteArray("SBER") + QByteArray(21, '\0')},
         {QString(30, QLatin1Char('X')), QByteArray(25, 'X')},
+        // Code page 1251: Cyrillic letters one byte each, a character it
+        // lacks and one outside the 16-bit plane a '?' each.
+        {QStringLiteral("\u0413\u0410\u0417\u041F"), QByteArray("\xC3\xC0\xC7\xCF") + QByteArray(21, '\0')},
+        {QStringLiteral("A\u4E2DB") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("C"),
+         QByteArray("A?B?C") + QByteArray(20, '\0')},
+        // Cut after 25 bytes wherever the characters that do not fit are.
+        {QString(24, QLatin1Char('X')) + QStringLiteral("\u0416\u0416"), QByteArray(24, 'X') + QByteArray("\xC6")},
+        {QString(25, QLatin1Char('X')) + QStringLiteral("\u0416"), QByteArray(25, 'X')},
     };
     for (const Case& c : cases) {
         CLBaseTrade trade;

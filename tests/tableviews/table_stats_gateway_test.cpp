@@ -119,6 +119,83 @@ int RowOf(CTableStatsDlg& dlg, CRequestSocket& s, const QString& table)
     return shown.contains(table) ? shown.value(table).row : -1;
 }
 
+// Every row of the list shows its table as it is now, and the list has one
+// row per table shown: refreshes set the rows the list kept in place, so
+// a cell left from an earlier refresh, or from the table an earlier row
+// showed before a sort moved them, would be stale.
+void ExpectRowsCurrent(CTableStatsDlg& dlg, CRequestSocket& s)
+{
+    const auto digits = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\D"))); };
+    ASSERT_EQ(dlg.List()->GetItemCount(), dlg.RowCount());
+    CReadWriteLockGuard guard(s.m_openTablesLock, CReadWriteLockGuard::Read);
+    for (int r = 0; r < dlg.RowCount(); ++r) {
+        const TABLESTATROW& row = dlg.Row(r);
+        const TABLEHANDLE* entry = nullptr;
+        for (const auto& e : s.m_openTables)
+            if (e && e->uid == row.uid)
+                entry = e.get();
+        ASSERT_TRUE(entry && entry->replica) << r;
+        const CTableBase& t = *entry->replica;
+        SCOPED_TRACE(entry->tableName.toStdString());
+        const QString caption = t.GetTableCaption().isEmpty() ? entry->tableName : t.GetTableCaption();
+        EXPECT_TRUE(dlg.CellText(r, CTableStatsDlg::ColTable).startsWith(caption));
+        EXPECT_EQ(digits(dlg.CellText(r, CTableStatsDlg::ColBytes)), QString::number(t.m_nTotalBytes));
+        EXPECT_EQ(digits(dlg.CellText(r, CTableStatsDlg::ColRows)), QString::number(t.GetCount()));
+        EXPECT_EQ(digits(dlg.CellText(r, CTableStatsDlg::ColChange)), QString::number(row.bytesChange));
+        EXPECT_EQ(digits(dlg.CellText(r, CTableStatsDlg::ColChangedRows)), QString::number(row.receivedRowsChange));
+        EXPECT_EQ(dlg.Highlighted(r, CTableStatsDlg::ColChange), row.bytesChange != 0);
+        EXPECT_EQ(dlg.Highlighted(r, CTableStatsDlg::ColRows), row.rowsChange != 0);
+    }
+}
+
+TEST_F(TableStats, RefreshesKeepEveryRowCurrentAsRowsMoveComeAndGo)
+{
+    ASSERT_TRUE(StartReady());
+    CRequestSocket& s = Slot0();
+    CTableStatsDlg dlg(&Frame());
+    dlg.SetSession(&s);
+    dlg.show();
+    dlg.UpdateStats(true);
+    ExpectRowsCurrent(dlg, s);
+    dlg.UpdateStats(false);
+    ExpectRowsCurrent(dlg, s);
+
+    // Most bytes first: the rows the list kept now show other tables.
+    dlg.OnColumnClick(CTableStatsDlg::ColBytes);
+    dlg.OnColumnClick(CTableStatsDlg::ColBytes);
+    ASSERT_EQ(dlg.SortDirection(), -1);
+    ExpectRowsCurrent(dlg, s);
+    const int64_t mark = s.m_SECURITIES.m_nTotalBytes;
+    ASSERT_TRUE(PumpUntil([&] { return s.m_SECURITIES.m_nTotalBytes > mark; })) << "the demo market moves its prices";
+    dlg.UpdateStats(false);
+    ExpectRowsCurrent(dlg, s);
+    dlg.UpdateStats(false);
+    ExpectRowsCurrent(dlg, s);
+
+    // Empty tables hidden: their rows go, the others stay current; shown
+    // again, they come back as rows of their own.
+    int empty = 0;
+    {
+        CReadWriteLockGuard guard(s.m_openTablesLock, CReadWriteLockGuard::Read);
+        for (int r = 0; r < dlg.RowCount(); ++r)
+            for (const auto& e : s.m_openTables)
+                if (e && e->uid == dlg.Row(r).uid && e->replica && e->replica->GetCount() == 0)
+                    ++empty;
+    }
+    ASSERT_GT(empty, 0) << "the demo slot has tables without rows";
+    const int all = dlg.RowCount();
+    dlg.m_bHideEmptyRows = true;
+    dlg.UpdateStats(false);
+    EXPECT_EQ(dlg.RowCount(), all - empty);
+    ExpectRowsCurrent(dlg, s);
+    dlg.m_bHideEmptyRows = false;
+    dlg.UpdateStats(false);
+    EXPECT_EQ(dlg.RowCount(), all);
+    ExpectRowsCurrent(dlg, s);
+    PumpEvents();
+    EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats_refreshed")).isEmpty());
+}
+
 COLORREF NameColour(CTableStatsDlg& dlg, int row)
 {
     LVCellColors colours;
