@@ -95,6 +95,10 @@ public:
     // A row's event passes `asked`: its sink was asked whether it takes rows
     // (TakesRows), which counted the row if it did not.
     void Emit(const char* name, QVariantList args, DBusLater later, bool asked = false);
+    // A row's event, whose sink was asked (above): its arguments are the
+    // first `count` numbers, then `fields` (no object), all made into bus
+    // values off this thread (DBusEventSender::PostRow).
+    void EmitRow(const char* name, const CDBusEventSender::RowNumbers& numbers, int count, Variant fields);
     // Whether an event to the owner goes out now; one that will not is
     // counted as held back (DBusEventGate.h).
     bool Admitted();
@@ -156,6 +160,7 @@ private:
     QString m_path;
     QString m_interface;
     QHash<const char*, QString> m_names;  // of the events sent so far
+    const QString& Name(const char* name);
     uint32_t m_cookie = 0;
     std::function<void(AutomationObject&, uint32_t)> m_unadvise;
 };
@@ -413,6 +418,14 @@ protected:
     {
         if (!m_node)
             return;
+        // Numbers and values without objects go to the sender as they are.
+        if constexpr (sizeof...(T) <= std::tuple_size_v<CDBusEventSender::RowNumbers> &&
+                      (std::is_same_v<T, int32_t> && ...)) {
+            if (IsPlainDBusValue(last)) {
+                m_node->EmitRow(name, CDBusEventSender::RowNumbers{args...}, int(sizeof...(T)), std::move(last));
+                return;
+            }
+        }
         QVariantList values;
         values.reserve(qsizetype(sizeof...(T) + 1));
         DBusLater later;

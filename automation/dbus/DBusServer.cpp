@@ -158,6 +158,19 @@ void CDBusServer::PostEvent(const QString& owner, const QString& path, const QSt
     m_connection.send(signal);
 }
 
+void CDBusServer::PostRowEvent(const QString& owner, const QString& path, const QString& interface,
+                               const QString& name, const CDBusEventSender::RowNumbers& numbers, int count,
+                               Variant fields)
+{
+    if (m_sender) {
+        m_sender->PostRow(owner, path, interface, name, numbers, count, std::move(fields));
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(owner, path, interface, name);
+    signal.setArguments(CDBusEventSender::RowArguments(numbers, count, fields));
+    m_connection.send(signal);
+}
+
 void CDBusServer::FlushTo(const QString& client)
 {
     if (m_sender)
@@ -235,6 +248,8 @@ void CDBusServer::OwnerGone(const QString& owner)
     ReleaseAll(owner);
     if (m_gate)
         m_gate->Forget(owner);
+    if (m_sender)
+        m_sender->Forget(owner);
 }
 
 QDBusObjectPath CDBusServer::CreateObject(const QString& progId)
