@@ -10,6 +10,7 @@
 #include "tables/TableList.h"
 #include "tables/rows/Reference.h"
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -45,9 +46,17 @@ int64_t WithOffset(int64_t number, int64_t offset)
     return shown;
 }
 
-QString OneCharacterText(uint8_t byte)
+// Made once for every byte: a row's one-character fields cost no text each.
+const QString& OneCharacterText(uint8_t byte)
 {
-    return byte ? QString(Cp1251ToWChar(byte)) : QStringLiteral("");
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        t[0] = QStringLiteral("");
+        for (int b = 1; b < 256; ++b)
+            t[size_t(b)] = QString(Cp1251ToWChar(uint8_t(b)));
+        return t;
+    }();
+    return texts[byte];
 }
 
 // Clients receive a text for every text field, never the null one.
