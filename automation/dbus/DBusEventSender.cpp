@@ -20,7 +20,8 @@ constexpr size_t kKeptRoom = 4096;
 
 bool IsPlainDBusValue(const Variant& value)
 {
-    if (value.Type() == VarType::Dispatch)
+    // Asked of every value of every row: the kind's index, not its type number.
+    if (value.If<ObjectRef<AutomationObject>>())
         return false;
     if (const Variant::Array* items = value.Items())
         return std::all_of(items->begin(), items->end(), [](const Variant& item) { return IsPlainDBusValue(item); });

@@ -70,8 +70,8 @@ void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later, bool 
 
 void CDBusNode::EmitRow(const char* name, const CDBusEventSender::RowNumbers& numbers, int count, Variant fields)
 {
-    if (!m_server.AdmitEvent(m_owner, false))
-        return;
+    // The sink was just asked, and the gate is asked again where the row
+    // goes out (PostRowEvent): no third time here.
     m_server.PostRowEvent(m_owner, m_path, m_interface, Name(name), numbers, count, std::move(fields));
 }
 

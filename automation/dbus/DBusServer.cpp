@@ -162,10 +162,14 @@ void CDBusServer::PostRowEvent(const QString& owner, const QString& path, const 
                                const QString& name, const CDBusEventSender::RowNumbers& numbers, int count,
                                Variant fields)
 {
+    // The sender asks the gate for each row it sends (and counts the one it
+    // drops); sent at once, the row is asked about here.
     if (m_sender) {
         m_sender->PostRow(owner, path, interface, name, numbers, count, std::move(fields));
         return;
     }
+    if (!AdmitEvent(owner, false))
+        return;
     QDBusMessage signal = QDBusMessage::createTargetedSignal(owner, path, interface, name);
     signal.setArguments(CDBusEventSender::RowArguments(numbers, count, fields));
     m_connection.send(signal);
