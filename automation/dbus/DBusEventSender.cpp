@@ -5,7 +5,6 @@
 #include <QDBusVariant>
 
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -95,25 +94,19 @@ void CDBusEventSender::Post(const QString& client, const QString& path, const QS
                             QVariantList args, DBusLater later)
 {
     Row row;
-    row.path = path;
-    row.interface = interface;
-    row.name = name;
     row.args = std::move(args);
     row.later = std::move(later);
-    Queue(client, std::move(row));
+    Queue(client, path, interface, name, std::move(row));
 }
 
 void CDBusEventSender::PostRow(const QString& client, const QString& path, const QString& interface,
                                const QString& name, const RowNumbers& numbers, int count, Variant fields)
 {
     Row row;
-    row.path = path;
-    row.interface = interface;
-    row.name = name;
     row.numbers = numbers;
     row.count = count;
     row.fields = std::move(fields);
-    Queue(client, std::move(row));
+    Queue(client, path, interface, name, std::move(row));
 }
 
 QVariantList CDBusEventSender::RowArguments(const RowNumbers& numbers, int count, const Variant& fields)
@@ -126,7 +119,8 @@ QVariantList CDBusEventSender::RowArguments(const RowNumbers& numbers, int count
     return args;
 }
 
-void CDBusEventSender::Queue(const QString& client, Row&& row)
+void CDBusEventSender::Queue(const QString& client, const QString& path, const QString& interface,
+                             const QString& name, Row&& row)
 {
     bool wake = false;
     {
@@ -139,6 +133,14 @@ void CDBusEventSender::Queue(const QString& client, Row&& row)
             });
         }
         c->gone = false;
+        if (c->queued.Is(path, interface, name)) {
+            row.sameTarget = true;
+        } else {
+            row.path = path;
+            row.interface = interface;
+            row.name = name;
+            c->queued = Target{path, interface, name};
+        }
         c->rows.push_back(std::move(row));
         if (!c->ready) {
             c->ready = true;
@@ -212,8 +214,17 @@ void CDBusEventSender::Run()
         m_ready.pop_front();
         Client& c = m_clients[client];
         const size_t taken = std::min(kTurn, size_t(c.Waiting()));
-        std::move(c.rows.begin() + ptrdiff_t(c.next), c.rows.begin() + ptrdiff_t(c.next + taken),
-                  std::back_inserter(turn));
+        for (size_t i = c.next; i < c.next + taken; ++i) {
+            Row& row = c.rows[i];
+            if (row.sameTarget) {
+                row.path = c.taken.path;
+                row.interface = c.taken.interface;
+                row.name = c.taken.name;
+            } else {
+                c.taken = Target{row.path, row.interface, row.name};
+            }
+            turn.push_back(std::move(row));
+        }
         c.next += taken;
         if (c.Waiting() == 0) {
             // The rows left are moved out and own nothing; the room stays

@@ -122,6 +122,22 @@ private:
         RowNumbers numbers{};
         int count = 0;
         Variant fields;
+        // Sent to the path, interface and name of the row before it in its
+        // client's queue (and left empty here).
+        bool sameTarget = false;
+    };
+    // Where a client's latest row went: rows of a burst all go to the same
+    // object's signal, and a row that names it again copies no text. Both
+    // threads would count references on the node's texts otherwise, taking
+    // the count from each other at every row.
+    struct Target {
+        QString path;
+        QString interface;
+        QString name;
+        bool Is(const QString& p, const QString& i, const QString& n) const
+        {
+            return !path.isNull() && name == n && path == p && interface == i;
+        }
     };
     struct Client {
         // rows[next...] are not yet taken by the sender; the rows before are
@@ -131,9 +147,11 @@ private:
         int sending = 0;     // taken, not yet handed to the connection
         bool ready = false;  // in m_ready
         bool gone = false;   // left the bus (Forget)
+        Target queued;       // of the latest row queued
+        Target taken;        // of the latest row the sender took
         int Waiting() const { return int(rows.size() - next); }
     };
-    void Queue(const QString& client, Row&& row);
+    void Queue(const QString& client, const QString& path, const QString& interface, const QString& name, Row&& row);
     void Run();
     bool Idle(const Client& c) const { return c.Waiting() == 0 && c.sending == 0; }
 

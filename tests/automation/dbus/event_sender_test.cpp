@@ -200,7 +200,7 @@ struct Received {
     std::map<QString, std::vector<QString>> lines;
     void Take(const QDBusMessage& m)
     {
-        QStringList parts{m.member()};
+        QStringList parts{m.path(), m.member()};
         for (const QVariant& a : m.arguments()) {
             if (a.metaType() == QMetaType::fromType<QDBusVariant>()) {
                 for (const QVariant& item : a.value<QDBusVariant>().variant().toList())
@@ -229,10 +229,11 @@ Variant RowValues(int n)
     return Variant::FromArray(std::move(items));
 }
 
-// Rows of two clients posted in turn with other events between them, a flush
-// to one client halfway and the bus slow: each client gets its own rows and
-// events, every one, in the order they were posted, each row with its own
-// values, whatever arrays the sender gave back meanwhile.
+// Rows of two clients posted in turn with other events between them, to two
+// objects and by two names, a flush to one client halfway and the bus slow:
+// each client gets its own rows and events, every one, in the order they
+// were posted, each row with its own values, object and name, whatever
+// arrays the sender gave back meanwhile.
 TEST(DBusEventSender, RowsAndOtherEventsOfTwoClientsKeepTheirOrderAndValuesAcrossAFlush)
 {
     Received got;
@@ -244,14 +245,18 @@ TEST(DBusEventSender, RowsAndOtherEventsOfTwoClientsKeepTheirOrderAndValuesAcros
     });
     CDBusEventSender& sender = *owned;
     std::map<QString, std::vector<QString>> expected;
+    // Runs of rows to one object, then to another: each goes where it was sent.
+    const QString paths[] = {QStringLiteral("/t/1"), QStringLiteral("/t/2")};
     auto row = [&](const QString& client, int n) {
-        sender.PostRow(client, QStringLiteral("/t"), QStringLiteral("org.example.T"), QStringLiteral("AddRow"),
+        const QString& path = paths[(n / 7) % 2];
+        sender.PostRow(client, path, QStringLiteral("org.example.T"), n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow"),
                        {1, 2, 3, n}, 4, RowValues(n));
-        expected[client].push_back(QStringLiteral("AddRow 1 2 3 %1 %1 row %1").arg(n));
+        expected[client].push_back(
+            QStringLiteral("%1 %2 1 2 3 %3 %3 row %3").arg(path, n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow")).arg(n));
     };
     auto other = [&](const QString& client, int n) {
-        sender.Post(client, QStringLiteral("/t"), QStringLiteral("org.example.T"), QStringLiteral("ReplEnd"), {n, 9});
-        expected[client].push_back(QStringLiteral("ReplEnd %1 9").arg(n));
+        sender.Post(client, paths[0], QStringLiteral("org.example.T"), QStringLiteral("ReplEnd"), {n, 9});
+        expected[client].push_back(QStringLiteral("%1 ReplEnd %2 9").arg(paths[0]).arg(n));
     };
     for (int n = 0; n < 1000; ++n) {
         row(kA, n);
