@@ -283,7 +283,8 @@ void BM_AllTradesBurstToSender(benchmark::State& state)
     }
     const int64_t rows = state.iterations() * kBurst;
     state.SetItemsProcessed(rows);
-    state.counters["ns/row"] = benchmark::Counter(double(rows) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto perUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["ns/row"] = benchmark::Counter(double(rows) * 1e-9, perUnit);
     state.counters["sent/row"] = double(sent) / double(rows);
     face->Unadvise(cookie);
     face->Close(0, &code);

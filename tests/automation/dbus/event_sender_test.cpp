@@ -249,10 +249,9 @@ TEST(DBusEventSender, RowsAndOtherEventsOfTwoClientsKeepTheirOrderAndValuesAcros
     const QString paths[] = {QStringLiteral("/t/1"), QStringLiteral("/t/2")};
     auto row = [&](const QString& client, int n) {
         const QString& path = paths[(n / 7) % 2];
-        sender.PostRow(client, path, QStringLiteral("org.example.T"), n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow"),
-                       {1, 2, 3, n}, 4, RowValues(n));
-        expected[client].push_back(
-            QStringLiteral("%1 %2 1 2 3 %3 %3 row %3").arg(path, n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow")).arg(n));
+        const QString name = n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow");
+        sender.PostRow(client, path, QStringLiteral("org.example.T"), name, {1, 2, 3, n}, 4, RowValues(n));
+        expected[client].push_back(QStringLiteral("%1 %2 1 2 3 %3 %3 row %3").arg(path, name).arg(n));
     };
     auto other = [&](const QString& client, int n) {
         sender.Post(client, paths[0], QStringLiteral("org.example.T"), QStringLiteral("ReplEnd"), {n, 9});
