@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/automation/OleDate.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -37,9 +38,22 @@ TimeValue InRange(TimeValue value)
     return value;
 }
 
-} // namespace
+// The local zone the C library converts by: the TZ it was last set from and
+// what setting it made of it. The zone changes only where that is set again.
+struct Zone {
+    const char* tz = nullptr;
+    const char* names[2] = {nullptr, nullptr};
+    long offset = 0;
+    int daylight = 0;
+    bool operator==(const Zone&) const = default;
+};
 
-Variant TimeToVariantDate(TimeValue value)
+Zone CurrentZone()
+{
+    return Zone{std::getenv("TZ"), {::tzname[0], ::tzname[1]}, ::timezone, ::daylight};
+}
+
+Variant ConvertedDate(TimeValue value)
 {
     DateParts parts;
     if (!LocalParts(value, parts))
@@ -51,6 +65,33 @@ Variant TimeToVariantDate(TimeValue value)
     if (value == 0)
         return {};
     return Variant::Date(days);
+}
+
+} // namespace
+
+Variant TimeToVariantDate(TimeValue value)
+{
+    // The rows of a burst carry few distinct times (a trade's time and its
+    // settlement date, to the second): the last few conversions are kept,
+    // for they cost the local-time lookup and a check against the calendar.
+    struct Kept {
+        TimeValue value = 0;
+        Zone zone;
+        Variant date;
+        bool valid = false;
+    };
+    constexpr size_t kKept = 4;
+    thread_local Kept kept[kKept];
+    thread_local size_t next = 0;
+    const Zone zone = CurrentZone();
+    for (const Kept& k : kept) {
+        if (k.valid && k.value == value && k.zone == zone)
+            return k.date;
+    }
+    Kept& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = Kept{value, zone, ConvertedDate(value), true};
+    return slot.date;
 }
 
 TimeValue VariantToTime(const Variant& value)

@@ -10,6 +10,7 @@
 #include "tables/TableList.h"
 #include "tables/rows/Reference.h"
 
+#include <array>
 #include <limits>
 
 namespace {
@@ -45,9 +46,20 @@ int64_t WithOffset(int64_t number, int64_t offset)
     return shown;
 }
 
+// The character of every byte, made once: a row's one-character text points
+// at its character and neither allocates nor counts references (a count
+// every row shares would pass between the window thread and the sender's).
 QString OneCharacterText(uint8_t byte)
 {
-    return byte ? QString(Cp1251ToWChar(byte)) : QStringLiteral("");
+    static const std::array<char16_t, 256> chars = [] {
+        std::array<char16_t, 256> c{};
+        for (int b = 1; b < 256; ++b)
+            c[size_t(b)] = Cp1251ToWChar(uint8_t(b)).unicode();
+        return c;
+    }();
+    if (!byte)
+        return QStringLiteral("");
+    return QString::fromRawData(reinterpret_cast<const QChar*>(&chars[byte]), 1);
 }
 
 // Clients receive a text for every text field, never the null one.
@@ -82,6 +94,17 @@ Variant ValueOf(const FieldRule* rule, const COMFIELD& field, const CItem& row, 
     case ValueRule::RecordDouble:
         return Variant::R8(*static_cast<const double*>(m));
     case ValueRule::Text:
+        if (rule->sharedText) {
+            // Rows share their short texts (one copy each, never freed): the
+            // value points at that copy's characters and counts no reference,
+            // for every row of a burst would count on the same copy from the
+            // window thread while the sender's thread counts off the rows
+            // before, and the two threads would take the count from each
+            // other at every row.
+            const SharedText& text = *rule->sharedText(row);
+            if (text.IsSharedCopy() && !text.isEmpty())
+                return Variant::Text(QString::fromRawData(text.constData(), text.size()));
+        }
         return TextValue(*static_cast<const QString*>(m));
     case ValueRule::OneCharacter:
         return Variant::Text(OneCharacterText(*static_cast<const uint8_t*>(m)));

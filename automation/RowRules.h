@@ -37,6 +37,8 @@ struct FieldRule {
     MemberType type;  // of the member: I32, I64, U8, F64 or Text
     int32_t divisor;  // Divided only
     const void* (*member)(const CItem& row);
+    // A text member that is a SharedText: the member itself (else null).
+    const SharedText* (*sharedText)(const CItem& row);
 };
 
 struct TableRules {
@@ -105,6 +107,12 @@ constexpr MemberType TypeOf()
         return MemberType::None;
 }
 
+template <auto M>
+const SharedText* SharedTextAt(const CItem& row)
+{
+    return &decode_detail::MemberTraits<M>::View(row);
+}
+
 template <class C>
 bool IsRowOf(const CItem& row)
 {
@@ -132,5 +140,8 @@ constexpr FieldRule Rule(int32_t fieldCode, int32_t divisor = 1)
         static_assert(type == MemberType::U8);
     else
         static_assert(type == MemberType::Text);
-    return FieldRule{fieldCode, R, type, divisor, &row_rules_detail::MemberAt<M>};
+    const SharedText* (*sharedText)(const CItem&) = nullptr;
+    if constexpr (std::is_same_v<T, SharedText>)
+        sharedText = &row_rules_detail::SharedTextAt<M>;
+    return FieldRule{fieldCode, R, type, divisor, &row_rules_detail::MemberAt<M>, sharedText};
 }

@@ -5,6 +5,7 @@
 #include "automation/ComEventSwitches.h"
 #include "automation/ObjectLists.h"
 #include "automation/ReplicationPump.h"
+#include "automation/RowArrays.h"
 #include "automation/SessionSlot.h"
 #include "automation/SfeResult.h"
 #include "automation/Slot.h"
@@ -743,7 +744,7 @@ Variant ConvertRow(const CComTable& binding, const CItem& row)
             return Variant();
         return Variant::Object(std::move(record));
     }
-    Variant values;
+    Variant values = Variant::FromArray(row_arrays::Take());
     if (binding.RowToVariants(row, values) <= 0)
         return Variant();
     return values;

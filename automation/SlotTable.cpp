@@ -5,6 +5,7 @@
 #include "automation/ComEventSwitches.h"
 #include "automation/ObjectLists.h"
 #include "automation/ReplicationPump.h"
+#include "automation/RowArrays.h"
 #include "automation/SfeResult.h"
 #include "core/LogTrace.h"
 #include "platform/automation/ObjectFactory.h"
@@ -487,7 +488,7 @@ Variant ConvertRow(const CComTable& binding, const CItem& row)
             return Variant();
         return Variant::Object(std::move(record));
     }
-    Variant values;
+    Variant values = Variant::FromArray(row_arrays::Take());
     if (binding.RowToVariants(row, values) <= 0)
         return Variant();
     return values;

@@ -2,12 +2,16 @@
 // the replication of 10,000 SECURITIES rows (all fields, arrays of values)
 // announced to 1 and 3 client objects, and an ALL_TRADES stream into 10
 // objects with 20 bindings of the table each. Reports rows per second and
-// the notifier's cost per streamed row.
+// the notifier's cost per streamed row. And the user-interface thread's cost
+// per row of a burst of ALL_TRADES rows (every field) to one client object
+// whose sink hands each row to the bus clients' event sender, as the bus
+// server's sink does; the sender's thread makes the messages meanwhile.
 #include "bench/Keep.h"
 #include "automation/AutomationHost.h"
 #include "automation/AutomationNotices.h"
 #include "automation/AutomationSlot.h"
 #include "automation/SlotFace.h"
+#include "automation/dbus/DBusEventSender.h"
 #include "core/iface/MicexCodes.h"
 #include "platform/automation/ObjectFactory.h"
 #include "tablemodel/TableBase.h"
@@ -17,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 
 #include <memory>
 #include <vector>
@@ -207,6 +212,86 @@ void BM_AllTradesStream(benchmark::State& state)
     state.counters["ns/delivery"] = benchmark::Counter(double(RowsReceived(clients) - before) * 1e-9, perUnit);
 }
 BENCHMARK(BM_AllTradesStream)->Args({10, 20})->Unit(benchmark::kMillisecond);
+
+// A client's sink that hands every row to the sender as the bus server's
+// sink does: the row's numbers and its array of values, made into bus values
+// on the sender's thread.
+struct SenderSink : ISlotFaceEvents {
+    explicit SenderSink(CDBusEventSender& s) : sender(s) {}
+    bool TakesRows() override { return true; }
+    void AddRowTaking(int32_t OpenID, int32_t SlotID, int32_t TableID, int32_t RowID, Variant&& Fields) override
+    {
+        sender.PostRow(client, path, interface, name, {OpenID, SlotID, TableID, RowID}, 4, std::move(Fields));
+    }
+    CDBusEventSender& sender;
+    const QString client = QStringLiteral(":1.7");
+    const QString path = QStringLiteral("/org/vormlink/Terminal/SlotFace/1");
+    const QString interface = QStringLiteral("org.vormlink.Terminal.SlotFace");
+    const QString name = QStringLiteral("AddRow");
+};
+
+// About as many trades as the local gateway's market at full speed delivers
+// in one block, once a second.
+constexpr int kBurst = 2240;
+
+// One block of new trades to one client object with one ALL_TRADES binding
+// of every field: the user-interface thread's time per row, from the notice
+// to the row handed to the sender. The sender sends each block before the
+// next (not timed).
+void BM_AllTradesBurstToSender(benchmark::State& state)
+{
+    int64_t sent = 0;
+    auto sender = std::make_unique<CDBusEventSender>([&sent](const QDBusMessage& m) {
+        bench::Keep(m);
+        ++sent;
+    });
+    CAutomationNotices notices;
+    Host();
+    ObjectRef<CSlotFace> face;
+    CreateObject(face);
+    uint32_t cookie = 0;
+    face->Advise(std::make_shared<SenderSink>(*sender), &cookie);
+    int32_t code = 0;
+    face->Open(0, &code);
+    int32_t tableId = 0;
+    face->OpenTable2(0, QStringLiteral("ALL_TRADES"), QString(), QStringLiteral("*"), 0, &tableId);
+    notices.NotifyTableOpened(0, Host().slot.trades);
+
+    std::vector<std::unique_ptr<CLBaseTrade>> trades;
+    trades.reserve(kBurst);
+    for (int i = 0; i < kBurst; ++i) {
+        auto t = std::make_unique<CLBaseTrade>();
+        t->m_nId = i + 1;
+        t->TRADENO = 5000000000LL + i;
+        t->SECBOARD = QStringLiteral("TQBR");
+        t->SECCODE = QStringLiteral("SBER");
+        t->BUYSELL = i % 2 ? QStringLiteral("B") : QStringLiteral("S");
+        t->PRICE = 25000 + i % 100;
+        t->QUANTITY = 10 + i % 7;
+        t->VALUE = t->PRICE * t->QUANTITY;
+        t->PERIOD = 'N';
+        t->TRADETIME = 1710498600 + i / 1000;
+        t->MICROSECONDS = i;
+        trades.push_back(std::move(t));
+    }
+    for (auto _ : state) {
+        for (const auto& t : trades)
+            notices.FireAddRow(0, TableCode::ALL_TRADES, QString(), t.get());
+        state.PauseTiming();
+        sender->Flush();
+        state.ResumeTiming();
+    }
+    const int64_t rows = state.iterations() * kBurst;
+    state.SetItemsProcessed(rows);
+    const auto perUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["ns/row"] = benchmark::Counter(double(rows) * 1e-9, perUnit);
+    state.counters["sent/row"] = double(sent) / double(rows);
+    face->Unadvise(cookie);
+    face->Close(0, &code);
+    face.reset();
+    sender.reset();
+}
+BENCHMARK(BM_AllTradesBurstToSender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -5,7 +5,7 @@
 //    subscriber) as AddRow signals, and the window thread's longest stall
 //    while the rows so far were first replicated to it;
 //  - the stall of the terminal's user-interface thread while another client
-//    subscribes to ALL_TRADES and never reads: worst and 99th-percentile
+//    subscribes to ALL_TRADES and never reads (and one that reads): worst and 99th-percentile
 //    round trip of a cheap call made every 10 ms (beside the bus daemon's
 //    own round trip, and the same trips with no such client), and the
 //    longest the window thread came late to a tick of its own (the terminal
@@ -258,23 +258,39 @@ void BM_CallRoundTripAlone(benchmark::State& state)
 }
 BENCHMARK(BM_CallRoundTripAlone)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_CallRoundTripWhileAClientNeverReads(benchmark::State& state)
+// The trips while another client follows ALL_TRADES through the automation
+// tool; `stopped`: the tool is stopped once it has subscribed and never reads.
+void MeasureWithFollower(benchmark::State& state, bool stopped)
 {
-    QProcess sleeper;
-    sleeper.setStandardOutputFile(QProcess::nullDevice());
-    sleeper.start(QStringLiteral(VL_AUTOMATION_TOOL),
-                  {QStringLiteral("table"), QStringLiteral("0"), QStringLiteral("ALL_TRADES"), QStringLiteral("--follow")});
-    sleeper.waitForStarted(5000);
+    QProcess follower;
+    follower.setStandardOutputFile(QProcess::nullDevice());
+    follower.start(QStringLiteral(VL_AUTOMATION_TOOL),
+                   {QStringLiteral("table"), QStringLiteral("0"), QStringLiteral("ALL_TRADES"), QStringLiteral("--follow")});
+    follower.waitForStarted(5000);
     Pump(2000);  // it has subscribed
-    ::kill(pid_t(sleeper.processId()), SIGSTOP);
+    if (stopped)
+        ::kill(pid_t(follower.processId()), SIGSTOP);
     Trips trips;
     for (auto _ : state)
         trips = MeasureTrips();
     Report(state, std::move(trips));
-    sleeper.kill();
-    sleeper.waitForFinished(5000);
+    follower.kill();
+    follower.waitForFinished(5000);
+}
+
+void BM_CallRoundTripWhileAClientNeverReads(benchmark::State& state)
+{
+    MeasureWithFollower(state, true);
 }
 BENCHMARK(BM_CallRoundTripWhileAClientNeverReads)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same client reading every row: what serving the rows costs the window
+// thread, beside what a client that never reads costs it.
+void BM_CallRoundTripWhileAClientReads(benchmark::State& state)
+{
+    MeasureWithFollower(state, false);
+}
+BENCHMARK(BM_CallRoundTripWhileAClientReads)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -114,6 +114,10 @@ public:
         m_bits = shared.id;
     }
 
+    // Whether the member holds one of the process's copies, which are never
+    // freed nor changed: a reader may point at its characters for good.
+    bool IsSharedCopy() const noexcept { return m_bits != 0 && !IsOwned(); }
+
     const QString& Text() const noexcept
     {
         if (!m_bits)

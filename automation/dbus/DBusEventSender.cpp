@@ -1,5 +1,7 @@
 #include "automation/dbus/DBusEventSender.h"
 
+#include "automation/RowArrays.h"
+
 #include <QDBusVariant>
 
 #include <algorithm>
@@ -10,12 +12,15 @@ namespace {
 // Rows of one client made into messages per turn; a flush waits for at most
 // one such turn of another client beyond its own rows.
 constexpr size_t kTurn = 64;
+// The room a client's queue keeps between bursts, in rows.
+constexpr size_t kKeptRoom = 4096;
 
 } // namespace
 
 bool IsPlainDBusValue(const Variant& value)
 {
-    if (value.Type() == VarType::Dispatch)
+    // Asked of every value of every row: the kind's index, not its type number.
+    if (value.If<ObjectRef<AutomationObject>>())
         return false;
     if (const Variant::Array* items = value.Items())
         return std::all_of(items->begin(), items->end(), [](const Variant& item) { return IsPlainDBusValue(item); });
@@ -88,17 +93,55 @@ CDBusEventSender::~CDBusEventSender()
 void CDBusEventSender::Post(const QString& client, const QString& path, const QString& interface, const QString& name,
                             QVariantList args, DBusLater later)
 {
+    Row row;
+    row.args = std::move(args);
+    row.later = std::move(later);
+    Queue(client, path, interface, name, std::move(row));
+}
+
+void CDBusEventSender::PostRow(const QString& client, const QString& path, const QString& interface,
+                               const QString& name, const RowNumbers& numbers, int count, Variant fields)
+{
+    Row row;
+    row.numbers = numbers;
+    row.count = count;
+    row.fields = std::move(fields);
+    Queue(client, path, interface, name, std::move(row));
+}
+
+QVariantList CDBusEventSender::RowArguments(const RowNumbers& numbers, int count, const Variant& fields)
+{
+    QVariantList args;
+    args.reserve(count + 1);
+    for (int i = 0; i < count; ++i)
+        args.push_back(QVariant(int(numbers[size_t(i)])));
+    args.push_back(QVariant::fromValue(QDBusVariant(PlainDBusValue(fields))));
+    return args;
+}
+
+void CDBusEventSender::Queue(const QString& client, const QString& path, const QString& interface,
+                             const QString& name, Row&& row)
+{
     bool wake = false;
     {
         std::unique_lock<std::mutex> hold(m_lock);
         Client* c = &m_clients[client];
-        if (int(c->rows.size()) + c->sending >= kMaxQueued) {
+        if (c->Waiting() + c->sending >= kMaxQueued) {
             m_sent.wait(hold, [&] {
                 c = &m_clients[client];
-                return int(c->rows.size()) + c->sending < kMaxQueued;
+                return c->Waiting() + c->sending < kMaxQueued;
             });
         }
-        c->rows.push_back(Row{path, interface, name, std::move(args), std::move(later)});
+        c->gone = false;
+        if (c->queued.Is(path, interface, name)) {
+            row.sameTarget = true;
+        } else {
+            row.path = path;
+            row.interface = interface;
+            row.name = name;
+            c->queued = Target{path, interface, name};
+        }
+        c->rows.push_back(std::move(row));
         if (!c->ready) {
             c->ready = true;
             m_ready.push_back(client);
@@ -138,6 +181,18 @@ void CDBusEventSender::Flush()
     });
 }
 
+void CDBusEventSender::Forget(const QString& client)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
+    if (Idle(*it))
+        m_clients.erase(it);
+    else
+        it->gone = true;
+}
+
 int CDBusEventSender::Queued() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -148,6 +203,8 @@ void CDBusEventSender::Run()
 {
     std::vector<Row> turn;
     turn.reserve(kTurn);
+    std::vector<Variant::Array> spent;
+    spent.reserve(kTurn);
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         m_work.wait(hold, [&] { return m_stop || !m_ready.empty(); });
@@ -156,32 +213,58 @@ void CDBusEventSender::Run()
         const QString client = m_ready.front();
         m_ready.pop_front();
         Client& c = m_clients[client];
-        while (!c.rows.empty() && turn.size() < kTurn) {
-            turn.push_back(std::move(c.rows.front()));
-            c.rows.pop_front();
+        const size_t taken = std::min(kTurn, size_t(c.Waiting()));
+        for (size_t i = c.next; i < c.next + taken; ++i) {
+            Row& row = c.rows[i];
+            if (row.sameTarget) {
+                row.path = c.taken.path;
+                row.interface = c.taken.interface;
+                row.name = c.taken.name;
+            } else {
+                c.taken = Target{row.path, row.interface, row.name};
+            }
+            turn.push_back(std::move(row));
+        }
+        c.next += taken;
+        if (c.Waiting() == 0) {
+            // The rows left are moved out and own nothing; the room stays
+            // for the next burst, unless a flood made it large.
+            c.rows.clear();
+            c.next = 0;
+            if (c.rows.capacity() > kKeptRoom)
+                c.rows.shrink_to_fit();
+        } else if (c.next >= kTurn * 16 && c.next * 2 >= c.rows.size()) {
+            c.rows.erase(c.rows.begin(), c.rows.begin() + ptrdiff_t(c.next));
+            c.next = 0;
         }
         c.sending = int(turn.size());
         m_queued -= int(turn.size());
         // A client with more rows waits for its next turn behind the others.
-        c.ready = !c.rows.empty();
+        c.ready = c.Waiting() > 0;
         if (c.ready)
             m_ready.push_back(client);
         hold.unlock();
         for (Row& row : turn) {
-            if (m_admit && !m_admit(client))
-                continue;
-            PutLater(row.args, row.later);
-            QDBusMessage signal = QDBusMessage::createTargetedSignal(client, row.path, row.interface, row.name);
-            signal.setArguments(row.args);
-            m_send(signal);
+            if (!m_admit || m_admit(client)) {
+                if (row.count > 0)
+                    row.args = RowArguments(row.numbers, row.count, row.fields);
+                else
+                    PutLater(row.args, row.later);
+                QDBusMessage signal = QDBusMessage::createTargetedSignal(client, row.path, row.interface, row.name);
+                signal.setArguments(row.args);
+                m_send(signal);
+            }
+            if (Variant::Array* array = row.fields.If<Variant::Array>())
+                spent.push_back(std::move(*array));
         }
         // The rows die outside the lock: their values may be large.
         turn.clear();
+        row_arrays::GiveBack(spent);
         hold.lock();
         const auto it = m_clients.find(client);
         if (it != m_clients.end()) {
             it->sending = 0;
-            if (Idle(*it))
+            if (it->gone && Idle(*it))
                 m_clients.erase(it);
         }
         hold.unlock();

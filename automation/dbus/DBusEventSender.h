@@ -25,6 +25,15 @@
 // most of what each row cost the user-interface thread. A value holding an
 // object is made on the user-interface thread, where its object lives.
 //
+// A row's event (AddRow, UpdateRow: numbers, then the row's values) is the
+// bulk of what goes out, and comes in bursts: its numbers stay plain numbers
+// and its values one array until the sender makes them into bus values, so
+// that handing a row over allocates nothing on the user-interface thread. The
+// array goes back to be filled again (RowArrays.h) rather than being freed
+// on the sender's thread, and a client's queue keeps its room between
+// bursts: freeing on one thread what the other allocated made each free wait
+// for the other thread's allocator lock.
+//
 // Each client may have at most kMaxQueued rows waiting. A client the bus
 // refuses has its rows dropped (above), so its queue empties at once; a
 // client that reads gets every row: a post beyond its limit waits until the
@@ -38,6 +47,7 @@
 
 #include "platform/automation/Variant.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -79,11 +89,24 @@ public:
     // `later` take their places among `args` on the sender's thread.
     void Post(const QString& client, const QString& path, const QString& interface, const QString& name,
               QVariantList args, DBusLater later = {});
+    // The numbers of a row's event; the event's arguments are these (as
+    // ints), then `fields`.
+    using RowNumbers = std::array<int32_t, 4>;
+    // Queues a row's event as Post does: its arguments are the first `count`
+    // numbers, then `fields` as a bus value (made by the sender; it must hold
+    // no object).
+    void PostRow(const QString& client, const QString& path, const QString& interface, const QString& name,
+                 const RowNumbers& numbers, int count, Variant fields);
+    // The arguments of a row's event as PostRow makes them.
+    static QVariantList RowArguments(const RowNumbers& numbers, int count, const Variant& fields);
     // Returns once every row queued so far for the client has been handed to
     // the connection; at once when there is none.
     void FlushTo(const QString& client);
     // Returns once every row queued so far has been handed to the connection.
     void Flush();
+
+    // The client left the bus: its queue goes once its rows are out.
+    void Forget(const QString& client);
 
     // Rows waiting now, for all clients.
     int Queued() const;
@@ -95,14 +118,42 @@ private:
         QString name;
         QVariantList args;
         DBusLater later;
+        // A row's event (count > 0): the arguments are made of these.
+        RowNumbers numbers{};
+        int count = 0;
+        Variant fields;
+        // Sent to the path, interface and name of the row before it in its
+        // client's queue (and left empty here).
+        bool sameTarget = false;
+    };
+    // Where a client's latest row went: rows of a burst all go to the same
+    // object's signal, and a row that names it again copies no text. Both
+    // threads would count references on the node's texts otherwise, taking
+    // the count from each other at every row.
+    struct Target {
+        QString path;
+        QString interface;
+        QString name;
+        bool Is(const QString& p, const QString& i, const QString& n) const
+        {
+            return !path.isNull() && name == n && path == p && interface == i;
+        }
     };
     struct Client {
-        std::deque<Row> rows;  // not yet taken by the sender
-        int sending = 0;       // taken, not yet handed to the connection
-        bool ready = false;    // in m_ready
+        // rows[next...] are not yet taken by the sender; the rows before are
+        // moved out (empty), and go when the sender has taken them all.
+        std::vector<Row> rows;
+        size_t next = 0;
+        int sending = 0;     // taken, not yet handed to the connection
+        bool ready = false;  // in m_ready
+        bool gone = false;   // left the bus (Forget)
+        Target queued;       // of the latest row queued
+        Target taken;        // of the latest row the sender took
+        int Waiting() const { return int(rows.size() - next); }
     };
+    void Queue(const QString& client, const QString& path, const QString& interface, const QString& name, Row&& row);
     void Run();
-    bool Idle(const Client& c) const { return c.rows.empty() && c.sending == 0; }
+    bool Idle(const Client& c) const { return c.Waiting() == 0 && c.sending == 0; }
 
     std::function<void(const QDBusMessage&)> m_send;
     Admit m_admit;

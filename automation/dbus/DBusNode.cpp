@@ -65,10 +65,22 @@ void CDBusNode::Emit(const char* name, QVariantList args, DBusLater later, bool 
     // A client the bus refuses gets nothing for a while (DBusEventGate.h).
     if (!m_server.AdmitEvent(m_owner, !asked))
         return;
+    m_server.PostEvent(m_owner, m_path, m_interface, Name(name), std::move(args), std::move(later));
+}
+
+void CDBusNode::EmitRow(const char* name, const CDBusEventSender::RowNumbers& numbers, int count, Variant fields)
+{
+    // The sink was just asked, and the gate is asked again where the row
+    // goes out (PostRowEvent): no third time here.
+    m_server.PostRowEvent(m_owner, m_path, m_interface, Name(name), numbers, count, std::move(fields));
+}
+
+const QString& CDBusNode::Name(const char* name)
+{
     auto known = m_names.constFind(name);
     if (known == m_names.constEnd())
         known = m_names.insert(name, QString::fromLatin1(name));
-    m_server.PostEvent(m_owner, m_path, m_interface, *known, std::move(args), std::move(later));
+    return *known;
 }
 
 bool CDBusNode::Admitted()

@@ -95,6 +95,10 @@ public:
     // A row's event passes `asked`: its sink was asked whether it takes rows
     // (TakesRows), which counted the row if it did not.
     void Emit(const char* name, QVariantList args, DBusLater later, bool asked = false);
+    // A row's event, whose sink was asked (above): its arguments are the
+    // first `count` numbers, then `fields` (no object), all made into bus
+    // values off this thread (DBusEventSender::PostRow).
+    void EmitRow(const char* name, const CDBusEventSender::RowNumbers& numbers, int count, Variant fields);
     // Whether an event to the owner goes out now; one that will not is
     // counted as held back (DBusEventGate.h).
     bool Admitted();
@@ -156,6 +160,7 @@ private:
     QString m_path;
     QString m_interface;
     QHash<const char*, QString> m_names;  // of the events sent so far
+    const QString& Name(const char* name);
     uint32_t m_cookie = 0;
     std::function<void(AutomationObject&, uint32_t)> m_unadvise;
 };
@@ -401,32 +406,46 @@ protected:
         SendAs(false, name, args...);
     }
     // A row's event: every sink was asked about the row first (TakesRows).
+    // Its numbers and its values go to the sender as they are.
     template <class... T>
     void SendRow(const char* name, const T&... args)
     {
         SendAs(true, name, args...);
     }
+    void SendRow(const char* name, int32_t a, int32_t b, const Variant& fields)
+    {
+        SendRowTaking(name, {a, b}, 2, Variant(fields));
+    }
+    void SendRow(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, const Variant& fields)
+    {
+        SendRowTaking(name, {a, b, c, d}, 4, Variant(fields));
+    }
 
     // SendRow with `last` as the event's last value, kept rather than copied.
-    template <class... T>
-    void SendTaking(const char* name, Variant&& last, const T&... args)
+    void SendTaking(const char* name, Variant&& last, int32_t a, int32_t b, int32_t c, int32_t d)
     {
-        if (!m_node)
-            return;
-        QVariantList values;
-        values.reserve(qsizetype(sizeof...(T) + 1));
-        DBusLater later;
-        (values.push_back(Value(args, later, int(values.size()))), ...);
-        if (IsPlainDBusValue(last)) {
-            later.emplace_back(int(values.size()), std::move(last));
-            values.push_back(QVariant());
-        } else {
-            values.push_back(m_node->EventValue(last));
-        }
-        m_node->Emit(name, std::move(values), std::move(later), true);
+        SendRowTaking(name, {a, b, c, d}, 4, std::move(last));
     }
 
 private:
+    // The first `count` numbers, then the row's values; values holding an
+    // object are made into bus values here, where the object lives.
+    void SendRowTaking(const char* name, const CDBusEventSender::RowNumbers& numbers, int count, Variant&& fields)
+    {
+        if (!m_node)
+            return;
+        if (IsPlainDBusValue(fields)) {
+            m_node->EmitRow(name, numbers, count, std::move(fields));
+            return;
+        }
+        QVariantList values;
+        values.reserve(qsizetype(count + 1));
+        for (int i = 0; i < count; ++i)
+            values.push_back(QVariant(int(numbers[size_t(i)])));
+        values.push_back(m_node->EventValue(fields));
+        m_node->Emit(name, std::move(values), {}, true);
+    }
+
     template <class... T>
     void SendAs(bool asked, const char* name, const T&... args)
     {

@@ -158,6 +158,23 @@ void CDBusServer::PostEvent(const QString& owner, const QString& path, const QSt
     m_connection.send(signal);
 }
 
+void CDBusServer::PostRowEvent(const QString& owner, const QString& path, const QString& interface,
+                               const QString& name, const CDBusEventSender::RowNumbers& numbers, int count,
+                               Variant fields)
+{
+    // The sender asks the gate for each row it sends (and counts the one it
+    // drops); sent at once, the row is asked about here.
+    if (m_sender) {
+        m_sender->PostRow(owner, path, interface, name, numbers, count, std::move(fields));
+        return;
+    }
+    if (!AdmitEvent(owner, false))
+        return;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(owner, path, interface, name);
+    signal.setArguments(CDBusEventSender::RowArguments(numbers, count, fields));
+    m_connection.send(signal);
+}
+
 void CDBusServer::FlushTo(const QString& client)
 {
     if (m_sender)
@@ -235,6 +252,8 @@ void CDBusServer::OwnerGone(const QString& owner)
     ReleaseAll(owner);
     if (m_gate)
         m_gate->Forget(owner);
+    if (m_sender)
+        m_sender->Forget(owner);
 }
 
 QDBusObjectPath CDBusServer::CreateObject(const QString& progId)

@@ -75,6 +75,9 @@ public:
     // values there (DBusEventSender.h).
     void PostEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
                    QVariantList args, DBusLater later);
+    // A row's event the same way (CDBusEventSender::PostRow).
+    void PostRowEvent(const QString& owner, const QString& path, const QString& interface, const QString& name,
+                      const CDBusEventSender::RowNumbers& numbers, int count, Variant fields);
     // Returns once the events queued so far to the client are with the
     // connection; called before every reply to it.
     void FlushTo(const QString& client);

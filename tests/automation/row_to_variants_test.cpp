@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <span>
 
@@ -742,5 +743,37 @@ TEST_P(RowToVariantsOfTable, EveryFieldHasItsKindAndValue)
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, RowToVariantsOfTable, testing::ValuesIn(kTables),
                          [](const testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+// A row's short texts are sent as the process's single copy of each, a long
+// one as the row's own: what a client was sent stays as it was when the row
+// then changes or goes, whichever kind its texts were.
+TEST(RowToVariantsTexts, ValuesSentStayWhenTheRowChangesOrGoes)
+{
+    const QString longCode = QStringLiteral("A SECURITY CODE LONGER THAN ANY SHARED");
+    CComTable binding;
+    binding.m_nTableCode = TableCode::ALL_TRADES;
+    const COMTABLE* entry = FindCatalogTable(QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(entry, nullptr);
+    ParseFieldList(entry->FieldList(), QStringLiteral("SecBoard,SecCode,BuySell"), binding.m_fields);
+    ASSERT_EQ(binding.m_fields.size(), 3u);
+    Variant received;
+    {
+        auto trade = std::make_unique<CLBaseTrade>();
+        trade->SECBOARD = QStringLiteral("TQBR");
+        trade->SECCODE = longCode;
+        trade->BUYSELL = QStringLiteral("B");
+        ASSERT_EQ(binding.RowToVariants(*trade, received), 3);
+        trade->SECBOARD = QStringLiteral("SMAL");
+        trade->SECCODE = QStringLiteral("ANOTHER CODE, ALSO LONGER THAN ANY SHARED");
+        trade->BUYSELL = QStringLiteral("S");
+    }
+    const Variant::Array& items = *received.Items();
+    EXPECT_EQ(items[0], Text("TQBR"));
+    EXPECT_EQ(items[1], Variant::Text(longCode));
+    EXPECT_EQ(items[2], Text("B"));
+    // A copy read elsewhere reads the same.
+    const Variant copy = received;
+    EXPECT_EQ(copy.Items()->at(0).If<QString>()->toUtf8(), QByteArray("TQBR"));
+}
 
 } // namespace

@@ -6,15 +6,18 @@
 // reading one none of its events.
 #include "BusFixture.h"
 
+#include "automation/RowArrays.h"
 #include "automation/dbus/DBusEventGate.h"
 #include "automation/dbus/DBusEventSender.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -188,6 +191,149 @@ TEST(DBusEventSender, ValuesLeftToTheSenderArriveInTheirPlacesInTheBusForm)
     EXPECT_EQ(nested[0].value<QDBusVariant>().variant().metaType(), QMetaType::fromType<bool>());
     EXPECT_TRUE(nested[0].value<QDBusVariant>().variant().toBool());
     EXPECT_EQ(nested[1].value<QDBusVariant>().variant().toString(), QStringLiteral("x"));
+}
+
+// What a client received, one line per event: its name, its numbers and,
+// for a row's event, the values of its row.
+struct Received {
+    std::mutex lock;
+    std::map<QString, std::vector<QString>> lines;
+    void Take(const QDBusMessage& m)
+    {
+        QStringList parts{m.path(), m.member()};
+        for (const QVariant& a : m.arguments()) {
+            if (a.metaType() == QMetaType::fromType<QDBusVariant>()) {
+                for (const QVariant& item : a.value<QDBusVariant>().variant().toList())
+                    parts << item.value<QDBusVariant>().variant().toString();
+            } else {
+                parts << a.toString();
+            }
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        lines[m.service()].push_back(parts.join(u' '));
+    }
+    std::vector<QString> Of(const QString& client)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return lines[client];
+    }
+};
+
+// A row's values in an array taken where rows are made, so that arrays given
+// back by the sender are filled again while it sends.
+Variant RowValues(int n)
+{
+    Variant::Array items = row_arrays::Take();
+    items.push_back(Variant::I4(n));
+    items.push_back(Variant::Text(QStringLiteral("row %1").arg(n)));
+    return Variant::FromArray(std::move(items));
+}
+
+// Rows of two clients posted in turn with other events between them, to two
+// objects and by two names, a flush to one client halfway and the bus slow:
+// each client gets its own rows and events, every one, in the order they
+// were posted, each row with its own values, object and name, whatever
+// arrays the sender gave back meanwhile.
+TEST(DBusEventSender, RowsAndOtherEventsOfTwoClientsKeepTheirOrderAndValuesAcrossAFlush)
+{
+    Received got;
+    std::atomic<int> slow{0};
+    auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) {
+        if (++slow % 97 == 0)
+            std::this_thread::yield();
+        got.Take(m);
+    });
+    CDBusEventSender& sender = *owned;
+    std::map<QString, std::vector<QString>> expected;
+    // Runs of rows to one object, then to another: each goes where it was sent.
+    const QString paths[] = {QStringLiteral("/t/1"), QStringLiteral("/t/2")};
+    auto row = [&](const QString& client, int n) {
+        const QString& path = paths[(n / 7) % 2];
+        const QString name = n % 5 ? QStringLiteral("AddRow") : QStringLiteral("UpdateRow");
+        sender.PostRow(client, path, QStringLiteral("org.example.T"), name, {1, 2, 3, n}, 4, RowValues(n));
+        expected[client].push_back(QStringLiteral("%1 %2 1 2 3 %3 %3 row %3").arg(path, name).arg(n));
+    };
+    auto other = [&](const QString& client, int n) {
+        sender.Post(client, paths[0], QStringLiteral("org.example.T"), QStringLiteral("ReplEnd"), {n, 9});
+        expected[client].push_back(QStringLiteral("%1 ReplEnd %2 9").arg(paths[0]).arg(n));
+    };
+    for (int n = 0; n < 1000; ++n) {
+        row(kA, n);
+        if (n % 3 == 0)
+            row(kB, n);
+        if (n % 50 == 0) {
+            other(kA, n);
+            other(kB, n);
+        }
+        if (n == 500) {
+            // As before a reply to A: A's events so far are out, in order.
+            sender.FlushTo(kA);
+            const std::vector<QString> sofar = got.Of(kA);
+            EXPECT_EQ(sofar, expected[kA]);
+        }
+    }
+    sender.Flush();
+    EXPECT_EQ(got.Of(kA), expected[kA]);
+    EXPECT_EQ(got.Of(kB), expected[kB]);
+}
+
+// A client that left the bus still gets what was queued to it before, and a
+// flush to it afterwards returns at once.
+TEST(DBusEventSender, AClientForgottenWithRowsQueuedLosesNoneOfThem)
+{
+    HeldBus bus;
+    auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) { bus.Send(m); });
+    CDBusEventSender& sender = *owned;
+    for (int i = 0; i < 200; ++i)
+        Post(sender, kA, i);
+    sender.Forget(kA);
+    bus.Open();
+    sender.Flush();
+    EXPECT_EQ(bus.Sent(kA), Counting(200));
+    sender.FlushTo(kA);
+    EXPECT_EQ(sender.Queued(), 0);
+}
+
+// A row's event has the form every event of a row had: four ints, then the
+// row's values as one variant of variants.
+TEST(DBusEventSender, ARowsEventHasTheSameArgumentsAsAnEventWithItsValuesLeftToTheSender)
+{
+    std::mutex lock;
+    std::vector<QVariantList> got;
+    auto owned = std::make_unique<CDBusEventSender>([&](const QDBusMessage& m) {
+        std::lock_guard<std::mutex> hold(lock);
+        got.push_back(m.arguments());
+    });
+    const Variant fields = Variant::FromArray({Variant::I8(5), Variant::Text(QString()), Variant::Date(45000.5)});
+    owned->Post(kA, QStringLiteral("/t"), QStringLiteral("org.example.T"), QStringLiteral("AddRow"),
+                {7, 0, 3, 11, QVariant()}, {{4, fields}});
+    owned->PostRow(kA, QStringLiteral("/t"), QStringLiteral("org.example.T"), QStringLiteral("AddRow"), {7, 0, 3, 11},
+                   4, fields);
+    owned->Flush();
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got[1].size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[1][i].metaType(), QMetaType::fromType<int>()) << i;
+    // The bus writes each out by its type.
+    auto types = [](const QVariantList& args) {
+        QStringList names;
+        for (const QVariant& v : args)
+            names << QString::fromLatin1(v.metaType().name());
+        return names;
+    };
+    EXPECT_EQ(types(got[1]), types(got[0]));
+    EXPECT_EQ(types(got[1]), (QStringList{QStringLiteral("int"), QStringLiteral("int"), QStringLiteral("int"),
+                                          QStringLiteral("int"), QStringLiteral("QDBusVariant")}));
+    const QVariantList a = got[0][4].value<QDBusVariant>().variant().toList();
+    const QVariantList b = got[1][4].value<QDBusVariant>().variant().toList();
+    ASSERT_EQ(b.size(), a.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant x = a[i].value<QDBusVariant>().variant();
+        const QVariant y = b[i].value<QDBusVariant>().variant();
+        EXPECT_EQ(y.metaType(), x.metaType()) << i;
+        EXPECT_EQ(y, x) << i;
+    }
 }
 
 class Reader : public QObject {
