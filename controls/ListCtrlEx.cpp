@@ -952,31 +952,33 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
         const QVariant align = model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
         const int flags = (align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine;
         dc->setPen(text);
-        const int room = textRect.width();
-        if (TextFits(option.fontMetrics, value, room))
-            dc->drawText(textRect, flags, value);
-        else
-            dc->drawText(textRect, flags, option.fontMetrics.elidedText(value, Qt::ElideRight, room));
+        dc->drawText(textRect, flags, FittedText(option.fontMetrics, value, textRect.width()));
     }
 }
 
-bool CListCtrlEx::TextFits(const QFontMetrics& metrics, const QString& text, int room) const
+QString CListCtrlEx::FittedText(const QFontMetrics& metrics, const QString& text, int room) const
 {
     if (m_textWidthsMetrics != metrics) {
         m_textWidths.clear();
         m_textWidthsMetrics = metrics;
     }
-    auto it = m_textWidths.constFind(text);
-    if (it == m_textWidths.constEnd()) {
+    auto it = m_textWidths.find(text);
+    if (it == m_textWidths.end()) {
         if (m_textWidths.size() >= KeptTextWidths)
             m_textWidths.clear();
         // elidedText keeps a text whole when its shaped width, unrounded, is
         // within the room; a text with length variants is always left to it.
         const qreal width = text.contains(QChar(LengthVariantSeparator)) ? std::numeric_limits<qreal>::infinity()
                                                                           : QFontMetricsF(metrics).horizontalAdvance(text);
-        it = m_textWidths.insert(text, width);
+        it = m_textWidths.insert(text, CellText{width, -1, QString()});
     }
-    return it.value() <= room;
+    if (it->width <= room)
+        return text;
+    if (it->cutRoom != room) {
+        it->cut = metrics.elidedText(text, Qt::ElideRight, room);
+        it->cutRoom = room;
+    }
+    return it->cut;
 }
 
 QRect CListCtrlEx::CellImageRect(const QRect& cell, const QModelIndex& index) const

@@ -463,11 +463,14 @@ TEST_F(ListCtrlTest, CellTextsAreCutExactlyAsElidedTextCutsThem)
         const QFontMetrics metrics(large);
         const int advance = int(std::ceil(QFontMetricsF(large).horizontalAdvance(text)));
         // Drawn whole in a wide column first, then in the large font ever
-        // narrower: from room to spare down to a few pixels short of it.
+        // narrower: from room to spare down to a few pixels short of it and
+        // to half of it, then wide again.
         shown.list.setColumnWidth(1, 400);
         shown.TextArea(shown.Room());
         shown.list.setFont(large);
-        for (int room = advance + 2; room >= advance - 3; --room) {
+        const int rooms[] = {advance + 2, advance + 1, advance,     advance - 1,
+                             advance - 2, advance - 3, advance / 2, advance + 2};
+        for (const int room : rooms) {
             shown.list.setColumnWidth(1, room + 2 * CListCtrlEx::CellTextInset);
             ASSERT_EQ(shown.Room(), room);
             const QString cut = metrics.elidedText(text, Qt::ElideRight, room);
