@@ -1,7 +1,9 @@
 // Table model: a full load of a large ALL_TRADES table with and without a
-// view, an update block into it, and reading its cache file back.
+// view, an update block into it, reading its cache file back, and naming the
+// cache file as every appended block does.
 #include "bench/ModelSupport.h"
 #include "core/iface/MicexIface.h"
+#include "platform/DataFolder.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
 #include "tests/support/StandInTableSession.h"
@@ -173,5 +175,18 @@ void BM_ReadCacheFile500k(benchmark::State& state)
     unsetenv("VORMLINK_DATA_DIR");
 }
 BENCHMARK(BM_ReadCacheFile500k)->Unit(benchmark::kMillisecond);
+
+void BM_CacheFilePathInDataFolder(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    setenv("VORMLINK_DATA_DIR", (dir.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    const QString name = QStringLiteral("cache/00_127.0.0.1_15005_1_7");
+    for (auto _ : state) {
+        QString path = AppDataPath(name);
+        benchmark::DoNotOptimize(path.constData());
+    }
+    unsetenv("VORMLINK_DATA_DIR");
+}
+BENCHMARK(BM_CacheFilePathInDataFolder)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -18,12 +18,18 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr int DividerCursorId = 5022;
 constexpr int DividerReach = 4;       // pixels left of a cell's right edge that count as its divider
 constexpr int FitTextMargin = 2 * CListCtrlEx::CellTextInset;   // added to a text's width when fitting a column to it
+// Distinct cell texts whose widths a list keeps: a few pages of a busy
+// table; past it the list starts over rather than grow all day.
+constexpr int KeptTextWidths = 8192;
+// Separates a text's length variants; elidedText picks among them.
+constexpr char16_t LengthVariantSeparator = 0x9c;
 
 Qt::Alignment AlignmentOfFormat(int format)
 {
@@ -946,8 +952,33 @@ void CListCtrlEx::PaintCell(QPainter* dc, const QStyleOptionViewItem& option, co
         const QVariant align = model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
         const int flags = (align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine;
         dc->setPen(text);
-        dc->drawText(textRect, flags, option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width()));
+        dc->drawText(textRect, flags, FittedText(option.fontMetrics, value, textRect.width()));
     }
+}
+
+QString CListCtrlEx::FittedText(const QFontMetrics& metrics, const QString& text, int room) const
+{
+    if (m_textWidthsMetrics != metrics) {
+        m_textWidths.clear();
+        m_textWidthsMetrics = metrics;
+    }
+    auto it = m_textWidths.find(text);
+    if (it == m_textWidths.end()) {
+        if (m_textWidths.size() >= KeptTextWidths)
+            m_textWidths.clear();
+        // elidedText keeps a text whole when its shaped width, unrounded, is
+        // within the room; a text with length variants is always left to it.
+        const qreal width = text.contains(QChar(LengthVariantSeparator)) ? std::numeric_limits<qreal>::infinity()
+                                                                          : QFontMetricsF(metrics).horizontalAdvance(text);
+        it = m_textWidths.insert(text, CellText{width, -1, QString()});
+    }
+    if (it->width <= room)
+        return text;
+    if (it->cutRoom != room) {
+        it->cut = metrics.elidedText(text, Qt::ElideRight, room);
+        it->cutRoom = room;
+    }
+    return it->cut;
 }
 
 QRect CListCtrlEx::CellImageRect(const QRect& cell, const QModelIndex& index) const
@@ -981,6 +1012,13 @@ int CListCtrlEx::VisibleRowCount(int* top) const
 
 void CListCtrlEx::paintEvent(QPaintEvent* event)
 {
+    const QFontMetrics metrics = fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    if (digit != m_nTextWidthsDigit || metrics.height() != m_nTextWidthsHeight) {
+        m_textWidths.clear();
+        m_nTextWidthsDigit = digit;
+        m_nTextWidthsHeight = metrics.height();
+    }
     QTableView::paintEvent(event);
     if (!m_bGridLines || m_nGridLineStyle == GridSystem || !(m_nGridLineStyle & (GridVertical | GridHorizontal)))
         return;

@@ -11,6 +11,8 @@
 #include "controls/FlatHeaderCtrl.h"
 
 #include <QCursor>
+#include <QFontMetrics>
+#include <QHash>
 #include <QTableView>
 
 #include <map>
@@ -190,6 +192,9 @@ private:
     int DividerColumnAt(const QPoint& p) const;
     void SetCurrentCursor(const QCursor& cursor);
     void PaintCell(QPainter* dc, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // `text` as QFontMetrics::elidedText cuts it to `room` with an ellipsis
+    // at the right: whole when its shaped width is within the room.
+    QString FittedText(const QFontMetrics& metrics, const QString& text, int room) const;
     QColor ResolveColor(ColorRef color, const QColor& automatic) const;
     int VisibleRowCount(int* top) const;
 
@@ -214,6 +219,21 @@ private:
     QColor m_crHighlightText, m_crInactiveHighlightText;
     bool m_bOwnerDraw = false;
     int m_nRowHeight = 17;
+    // Cell texts' widths, shaped once per distinct text, with the text last
+    // cut for a room too narrow: a page shows mostly the texts it showed at
+    // its last paint, and shaping a text to elide it was most of a cell's
+    // cost. Kept for the metrics they were measured with (the digit's width
+    // and the line's height also tell a font resolved anew); forgotten when
+    // those change, and started over past a bound.
+    struct CellText {
+        qreal width = 0;
+        int cutRoom = -1;
+        QString cut;
+    };
+    mutable QHash<QString, CellText> m_textWidths;
+    mutable std::optional<QFontMetrics> m_textWidthsMetrics;
+    int m_nTextWidthsDigit = 0;
+    int m_nTextWidthsHeight = 0;
 
     DividerDrag m_drag = DividerDrag::Idle;
     QCursor m_arrowCursor;

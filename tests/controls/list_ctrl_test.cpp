@@ -9,8 +9,11 @@
 #include "tests/support/Screenshot.h"
 
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -55,6 +58,47 @@ public:
         beginRemoveRows(QModelIndex(), row, row);
         --rows;
         endRemoveRows();
+    }
+};
+
+// One row: a short label, then the text under test.
+class TextModel : public QAbstractTableModel {
+public:
+    QString text;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return index.column() == 0 ? QStringLiteral("a") : text;
+    }
+    void Set(const QString& value)
+    {
+        text = value;
+        emit dataChanged(index(0, 1), index(0, 1));
+    }
+};
+
+// A list over a TextModel, its first column 40 pixels wide.
+struct TextList {
+    TextModel model;
+    CListCtrlEx list;
+    explicit TextList(const QFont& font)
+    {
+        list.setFont(font);
+        list.setModel(&model);
+        list.setColumnWidth(0, 40);
+        list.resize(600, 80);
+        list.show();
+    }
+    // The room the second cell gives its text.
+    int Room() const { return list.visualRect(model.index(0, 1)).width() - 2 * CListCtrlEx::CellTextInset; }
+    // The second cell's pixels from its left edge to the end of its text's room.
+    QImage TextArea(int room)
+    {
+        const QRect cell = list.visualRect(model.index(0, 1));
+        return list.viewport()->grab(QRect(cell.x(), cell.y(), CListCtrlEx::CellTextInset + room, cell.height())).toImage();
     }
 };
 
@@ -391,6 +435,52 @@ TEST_F(ListCtrlTest, OwnerDrawnRowsColourTheirTextByOverlayBits)
     list->SetHighlightType(CListCtrlEx::HighlightRow);
     drawn = RecordingPaintDevice::Render(list->viewport());
     EXPECT_EQ(drawn->FindText(QStringLiteral("cell1"))->color, drawn->FindText(QStringLiteral("row1"))->color);
+}
+
+// A text is drawn whole when its shaped width is within the room and cut with
+// an ellipsis exactly as elidedText cuts it otherwise, whatever widths and
+// fonts the list drew the same text with before. The expected pixels come
+// from a second list showing elidedText's result in a wide column.
+TEST_F(ListCtrlTest, CellTextsAreCutExactlyAsElidedTextCutsThem)
+{
+    QFont small = list->font();
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(20);
+    struct Case {
+        const char* text;
+        QFont drawnBefore;   // the font the text was drawn with first
+    };
+    const Case cases[] = {{"L01-00000F00", small}, {"1 234 567.89", small}, {"office fill", small},
+                          {"L01-00000F00", large}, {"Sell", large}};
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        SCOPED_TRACE((text + QStringLiteral(" first at %1 px").arg(c.drawnBefore.pixelSize())).toStdString());
+        TextList shown(c.drawnBefore);
+        TextList expected(large);
+        shown.model.Set(text);
+        expected.list.setColumnWidth(1, 400);
+        const QFontMetrics metrics(large);
+        const int advance = int(std::ceil(QFontMetricsF(large).horizontalAdvance(text)));
+        // Drawn whole in a wide column first, then in the large font ever
+        // narrower: from room to spare down to a few pixels short of it and
+        // to half of it, then wide again.
+        shown.list.setColumnWidth(1, 400);
+        shown.TextArea(shown.Room());
+        shown.list.setFont(large);
+        const int rooms[] = {advance + 2, advance + 1, advance,     advance - 1,
+                             advance - 2, advance - 3, advance / 2, advance + 2};
+        for (const int room : rooms) {
+            shown.list.setColumnWidth(1, room + 2 * CListCtrlEx::CellTextInset);
+            ASSERT_EQ(shown.Room(), room);
+            const QString cut = metrics.elidedText(text, Qt::ElideRight, room);
+            if (room < advance - 1) {
+                EXPECT_NE(cut, text);
+            }
+            expected.model.Set(cut);
+            EXPECT_EQ(shown.TextArea(room), expected.TextArea(room)) << "room " << room << ": " << cut.toStdString();
+        }
+    }
 }
 
 TEST_F(ListCtrlTest, PictureOfAColouredList)

@@ -2,6 +2,7 @@
 #include "platform/Profile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,5 +61,31 @@ TEST(DataFolder, EnvironmentOverrideIsCreatedAndUsed)
     EXPECT_EQ(AppDataFolder(), QDir::cleanPath(target));
     EXPECT_TRUE(QDir(target).exists());
     EXPECT_EQ(AppDataPath("logs/Client_261212.log"), QDir::cleanPath(target + "/logs/Client_261212.log"));
+    qunsetenv(kDataDirEnv);
+}
+
+// The folder is looked for on every call, not only the first: removed while
+// the program runs, or the override moved elsewhere, the next write into it
+// still opens.
+TEST(DataFolder, AFolderRemovedOrMovedIsMadeBeforeTheNextWrite)
+{
+    QTemporaryDir dir;
+    const auto writes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x", 1) == 1;
+    };
+    const QString first = dir.filePath("data");
+    qputenv(kDataDirEnv, first.toUtf8());
+    EXPECT_TRUE(writes(AppDataPath("cache.dat")));
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    EXPECT_TRUE(writes(AppDataPath("cache.dat")));
+    EXPECT_TRUE(QFile::exists(first + "/cache.dat"));
+
+    const QString second = dir.filePath("other/data");
+    qputenv(kDataDirEnv, second.toUtf8());
+    EXPECT_TRUE(writes(AppDataPath("cache.dat")));
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    qputenv(kDataDirEnv, first.toUtf8());
+    EXPECT_TRUE(writes(AppDataPath("cache.dat")));
     qunsetenv(kDataDirEnv);
 }
