@@ -174,6 +174,30 @@ void BM_ReplicateSecurities(benchmark::State& state)
 }
 BENCHMARK(BM_ReplicateSecurities)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// `count` trades of one security, numbered from one, as a busy day's stream
+// brings them.
+std::vector<std::unique_ptr<CLBaseTrade>> SberTrades(int count)
+{
+    std::vector<std::unique_ptr<CLBaseTrade>> trades;
+    trades.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto t = std::make_unique<CLBaseTrade>();
+        t->m_nId = i + 1;
+        t->TRADENO = 5000000000LL + i;
+        t->SECBOARD = QStringLiteral("TQBR");
+        t->SECCODE = QStringLiteral("SBER");
+        t->BUYSELL = i % 2 ? QStringLiteral("B") : QStringLiteral("S");
+        t->PRICE = 25000 + i % 100;
+        t->QUANTITY = 10 + i % 7;
+        t->VALUE = t->PRICE * t->QUANTITY;
+        t->PERIOD = 'N';
+        t->TRADETIME = 1710498600 + i / 1000;
+        t->MICROSECONDS = i;
+        trades.push_back(std::move(t));
+    }
+    return trades;
+}
+
 // A stream of new trades: each row reaches 10 objects with 20 bindings each.
 void BM_AllTradesStream(benchmark::State& state)
 {
@@ -183,19 +207,7 @@ void BM_AllTradesStream(benchmark::State& state)
     std::vector<Client> clients = MakeClients(objects, bindings, "ALL_TRADES", "TradeNo,Price,Quantity,BuySell");
     notices.NotifyTableOpened(0, Host().slot.trades);
 
-    std::vector<std::unique_ptr<CLBaseTrade>> trades;
-    trades.reserve(kTrades);
-    for (int i = 0; i < kTrades; ++i) {
-        auto t = std::make_unique<CLBaseTrade>();
-        t->m_nId = i + 1;
-        t->TRADENO = 5000000000LL + i;
-        t->SECBOARD = QStringLiteral("TQBR");
-        t->SECCODE = QStringLiteral("SBER");
-        t->BUYSELL = i % 2 ? QStringLiteral("B") : QStringLiteral("S");
-        t->PRICE = 25000 + i % 100;
-        t->QUANTITY = 10 + i % 7;
-        trades.push_back(std::move(t));
-    }
+    const std::vector<std::unique_ptr<CLBaseTrade>> trades = SberTrades(kTrades);
     const int64_t before = RowsReceived(clients);
     for (auto _ : state) {
         notices.FireReplBegin(0, TableCode::ALL_TRADES, QString());
@@ -257,23 +269,7 @@ void BM_AllTradesBurstToSender(benchmark::State& state)
     face->OpenTable2(0, QStringLiteral("ALL_TRADES"), QString(), QStringLiteral("*"), 0, &tableId);
     notices.NotifyTableOpened(0, Host().slot.trades);
 
-    std::vector<std::unique_ptr<CLBaseTrade>> trades;
-    trades.reserve(kBurst);
-    for (int i = 0; i < kBurst; ++i) {
-        auto t = std::make_unique<CLBaseTrade>();
-        t->m_nId = i + 1;
-        t->TRADENO = 5000000000LL + i;
-        t->SECBOARD = QStringLiteral("TQBR");
-        t->SECCODE = QStringLiteral("SBER");
-        t->BUYSELL = i % 2 ? QStringLiteral("B") : QStringLiteral("S");
-        t->PRICE = 25000 + i % 100;
-        t->QUANTITY = 10 + i % 7;
-        t->VALUE = t->PRICE * t->QUANTITY;
-        t->PERIOD = 'N';
-        t->TRADETIME = 1710498600 + i / 1000;
-        t->MICROSECONDS = i;
-        trades.push_back(std::move(t));
-    }
+    const std::vector<std::unique_ptr<CLBaseTrade>> trades = SberTrades(kBurst);
     for (auto _ : state) {
         for (const auto& t : trades)
             notices.FireAddRow(0, TableCode::ALL_TRADES, QString(), t.get());
