@@ -145,9 +145,11 @@ int DefaultColumnWidth(const CListCtrlEx* list, int designedWidth, const QString
 {
     if (!list)
         return designedWidth;
-    // The header's spacing on both sides of the text and before the 8-pixel
-    // arrow; a cell's text margins, and the image's margins when it has one.
-    constexpr int kHeadingExtra = 4 + 4 + 4 + 8;
+    // The header's spacing inside both edges, the 8-pixel sort arrow and the
+    // spacing on both sides of it (a right-aligned heading keeps two between
+    // its arrow and its text); a cell's text margins, and the image's
+    // margins when it has one.
+    constexpr int kHeadingExtra = 4 + 4 + 8 + 4 + 4;
     constexpr int kCellExtra = 12;
     constexpr int kImageExtra = 8;
     int width = designedWidth;
@@ -188,9 +190,14 @@ void FitWindowToList(QWidget* window, const QString& section, const CListCtrlEx*
     QSize size = window->size() - list->size() + wanted;
     size = size.expandedTo(minimum);
     if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        // A window that would reach past the screen moves back onto it, and
+        // is made smaller only where the screen itself has not the room.
         const QRect room = screen->availableGeometry();
-        size.setWidth(std::min(size.width(), room.right() + 1 - window->x()));
-        size.setHeight(std::min(size.height(), room.bottom() + 1 - window->y()));
+        size = size.boundedTo(room.size());
+        const int x = std::max(room.left(), std::min(window->x(), room.right() + 1 - size.width()));
+        const int y = std::max(room.top(), std::min(window->y(), room.bottom() + 1 - size.height()));
+        if (x != window->x() || y != window->y())
+            window->move(x, y);
     }
     window->resize(size);
 }

@@ -87,7 +87,8 @@ CTableStatsDlg::CTableStatsDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     });
 
     CProfile* profile = AppProfile();
-    if (!profile || !RestoreWindowPlacement(kSection, this))
+    const bool placed = profile && RestoreWindowPlacement(kSection, this);
+    if (!placed)
         setGeometry(450, 150, 400, 300);
     for (int c = 0; c < ColumnCount; ++c) {
         LCCOLUMNEX column;
@@ -109,6 +110,11 @@ CTableStatsDlg::CTableStatsDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
     }
     SetWindowOpacity(this, m_nOpacity);
     UpdateStats(true);
+    // A first opening shows every column whole.
+    if (!placed) {
+        FitWindowToList(this, kSection, m_list, 16);
+        m_bFitWhenShown = true;
+    }
 }
 
 CTableStatsDlg::~CTableStatsDlg()
@@ -182,6 +188,18 @@ void CTableStatsDlg::UpdateStats(bool rebuild)
         SortRows(*s);
     }
     Redraw();
+    FitOnceShown();
+}
+
+void CTableStatsDlg::FitOnceShown()
+{
+    // The tables' names come with the session, after the window was made:
+    // the first time it is seen with rows, a window without a saved place
+    // fits them too.
+    if (!m_bFitWhenShown || !isVisible() || m_rows.empty())
+        return;
+    m_bFitWhenShown = false;
+    FitWindowToList(this, kSection, m_list, 16);
 }
 
 void CTableStatsDlg::SortRows(const CRequestSocket& s)
@@ -532,6 +550,8 @@ bool CTableStatsDlg::event(QEvent* event)
         Resort();
         return true;
     }
+    if (event->type() == QEvent::Show)
+        FitOnceShown();
     return QDialog::event(event);
 }
 

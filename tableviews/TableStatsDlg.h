@@ -92,6 +92,7 @@ protected:
 private:
     CRequestSocket* Session() const;
     void Redraw();
+    void FitOnceShown();
     void UpdateTitle();
     // The selected row's table: its entry's name and parameters, and its
     // replica; false without a selection.
@@ -119,4 +120,6 @@ private:
     int m_nOpacity = 100;
     int m_nSortColumn = -1;
     int m_nSortDir = 0;   // 1 ascending, -1 descending, 0 unsorted
+    // Fitted again the first time it is seen with rows (no saved place).
+    bool m_bFitWhenShown = false;
 };

@@ -121,10 +121,14 @@ TEST_F(ConnStatsTest, RowsTitleAndHiddenEmptyRows)
     {
         CConnStatsDlg dialog;
         EXPECT_FALSE(dialog.isVisible()) << "hidden unless saved visible";
-        // Opened the first time, in its place and wide enough for every column.
-        EXPECT_EQ(dialog.geometry().topLeft(), QPoint(50, 150));
-        const int room = dialog.screen()->availableGeometry().right() + 1 - 50;
-        EXPECT_GE(dialog.width(), std::min(dialog.List()->horizontalHeader()->length(), room));
+        // Opened the first time, on the screen and wide enough for every
+        // column the screen has room for: moved back from its place rather
+        // than cut where it would reach past the screen's edge.
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(dialog.frameGeometry().topLeft()));
+        EXPECT_LE(dialog.frameGeometry().right(), screen.right());
+        EXPECT_EQ(dialog.geometry().top(), 150);
+        EXPECT_GE(dialog.width(), std::min(dialog.List()->horizontalHeader()->length(), screen.width() - 16));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connections (6)"));
         EXPECT_EQ(RowSlots(dialog), (std::vector<int>{0, 1, 2, 3, 4, 5}));
         dialog.resize(900, 220);

@@ -4,6 +4,7 @@
 #include "support/TableFixture.h"
 
 #include "controls/CommandIds.h"
+#include "controls/FlatHeaderCtrl.h"
 #include "controls/ListCtrlEx.h"
 #include "controls/ListWindowParts.h"
 #include "core/RoundScaled.h"
@@ -193,6 +194,15 @@ TEST_F(TableStats, RefreshesKeepEveryRowCurrentAsRowsMoveComeAndGo)
     EXPECT_EQ(dlg.RowCount(), all);
     ExpectRowsCurrent(dlg, s);
     PumpEvents();
+    // Sorted by a right-aligned column, every heading stays whole beside its
+    // arrow.
+    const auto* list = dlg.findChild<CListCtrlEx*>(QStringLiteral("ctl1441"));
+    ASSERT_NE(list, nullptr);
+    const CFlatHeaderCtrl* header = list->GetFlatHeader();
+    ASSERT_NE(header, nullptr);
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->GetItemWidth(header->GetItem(c), true) + header->Spacing())
+            << "column " << c << " cuts its heading";
     EXPECT_FALSE(SaveScreenshot(&dlg, QStringLiteral("table_stats_refreshed")).isEmpty());
 }
 

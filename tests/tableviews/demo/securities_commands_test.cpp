@@ -23,6 +23,8 @@
 #include "charts/ChartView2.h"
 #include "charts/Graph.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/FlatHeaderCtrl.h"
+#include "controls/ListCtrlEx.h"
 #include "controls/FileDialogEx.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
@@ -31,6 +33,7 @@
 #include "tableviews/ChildFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
+#include "tableviews/TableStatsDlg.h"
 #include "tableviews/export/dialogs/ConvertDataDlg.h"
 #include "tableviews/export/dialogs/DialogIds.h"
 #include "tests/support/ModalDialog.h"
@@ -331,6 +334,50 @@ TEST_F(TableCommands, RiskInformationsCurrencyButtonIsGreyedAndSaysWhy)
     EXPECT_EQ(currency->toolTip(), QStringLiteral("Currency: This window has no currency to choose"));
     ASSERT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() > 0; }));
     Shot(frame, QStringLiteral("risk_info_currency_greyed"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// View > Table Statistics: the tables of the demo slot counted as they
+// come, every column and heading whole on the trader's screen, and a table
+// whose bytes grew marked in yellow.
+TEST_F(TableCommands, TableStatisticsFromTheViewMenuShowEveryColumnWholeAndMarkGrowth)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("View"), QStringLiteral("Table Statistics")}));
+    CTableStatsDlg* dlg = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CTableStatsDlg*>(w); d && d->isVisible())
+                dlg = d;
+        return dlg != nullptr;
+    }));
+    auto* list = dlg->findChild<CListCtrlEx*>(QStringLiteral("ctl1441"));
+    ASSERT_NE(list, nullptr);
+    // Most bytes first, as a trader looks for the busy tables.
+    dlg->OnColumnClick(CTableStatsDlg::ColBytes);
+    dlg->OnColumnClick(CTableStatsDlg::ColBytes);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->RowCount() > 0 && dlg->Highlighted(0, CTableStatsDlg::ColBytes); }))
+        << "the demo market moves its securities every few seconds";
+    const CFlatHeaderCtrl* header = list->GetFlatHeader();
+    ASSERT_NE(header, nullptr);
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->GetItemWidth(header->GetItem(c), true) + header->Spacing())
+            << "column " << c << " cuts its heading";
+    const auto* view = static_cast<const QAbstractItemView*>(list);
+    EXPECT_GE(header->sectionSize(CTableStatsDlg::ColTable), view->sizeHintForColumn(CTableStatsDlg::ColTable))
+        << "a table's name is cut";
+    EXPECT_LE(header->length(), list->viewport()->width()) << "a column lies beyond the window";
+
+    // The busiest table's row is tinted where its bytes grew.
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect cell = list->visualRect(list->model()->index(0, CTableStatsDlg::ColBytes));
+    int yellow = 0;
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+        for (int x = cell.left() + 1; x < cell.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < c.red() - 40 ? 1 : 0;
+        }
+    EXPECT_GT(yellow, cell.width() * cell.height() / 3) << "the grown bytes are marked";
+    Shot(dlg, QStringLiteral("table_stats_from_view_menu"));
     EXPECT_TRUE(m_demo.Exit());
 }
 
