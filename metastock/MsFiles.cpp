@@ -430,13 +430,16 @@ QString MsFolderFile(const QString& folder, const QString& name)
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
-    return spelled;
+    // A new file gets MetaStock's own spelling: a reader on a file system
+    // that tells cases apart looks for "MASTER" and "F1.DAT".
+    const QString upper = name.toUpper();
+    return base == QLatin1String("/") ? base + upper : base + u'/' + upper;
 }
 
 QString MsDataFileName(const master_record& record)
 {
     return u'F' + QString::number(record.fileNumber)
-           + (record.kind == 'X' ? QStringLiteral(".mwd") : QStringLiteral(".dat"));
+           + (record.kind == 'X' ? QStringLiteral(".MWD") : QStringLiteral(".DAT"));
 }
 
 QString MsDataFilePath(const QString& folder, const master_record& record)

@@ -1,9 +1,10 @@
 #pragma once
-// The files of a MetaStock folder: the directory files "Master" (53-byte
-// records), "EMaster" (192-byte records) and "XMaster" (150-byte records,
-// read only), and one data file per security, "F<n>.dat" (or ".mwd" for
+// The files of a MetaStock folder: the directory files "MASTER" (53-byte
+// records), "EMASTER" (192-byte records) and "XMASTER" (150-byte records,
+// read only), and one data file per security, "F<n>.DAT" (or ".MWD" for
 // XMASTER securities): a header row, then rows of 4-byte Microsoft Binary
-// Format singles chosen by a field mask.
+// Format singles chosen by a field mask. Files are found whatever the case
+// of their names; a new one is named in capitals, as MetaStock names them.
 //
 // Every directory record, whatever file it came from, is turned into one
 // `master_record`; every data row into one `UNIDATA`. Integers in the files
@@ -171,9 +172,10 @@ MsReadResult ReadMsDataRows(QIODevice& file, uint8_t mask, const std::function<b
 // --- Files of a folder ----------------------------------------------------------------------
 
 // folder + "/" + name, where a file of that name in any case of its letters
-// is taken when the name as spelled is missing; the name as spelled when
-// neither exists.
+// is taken when the name as spelled is missing; the name in capitals
+// ("MASTER", "F1.DAT") when neither exists, so that a file made new has
+// MetaStock's own name and one already there keeps its own.
 QString MsFolderFile(const QString& folder, const QString& name);
-// The data file of a record: "F" + number + ".mwd" for 'X' records, else ".dat".
+// The data file of a record: "F" + number + ".MWD" for 'X' records, else ".DAT".
 QString MsDataFileName(const master_record& record);
 QString MsDataFilePath(const QString& folder, const master_record& record);

@@ -121,6 +121,20 @@ void CExcelWorksheet::SetCellDouble(int column, int row, double value, int bold,
     font.SetColor(Variant::I4(int32_t(colour)));
 }
 
+void CExcelWorksheet::SetCellNumber(int column, int row, double value, const QString& numberFormat, int bold,
+                                    uint32_t colour)
+{
+    const Variant cell = Variant::Text(CellAddress(column, row));
+    CExcelRange range;
+    range.AttachDispatch(GetRange(cell, cell));
+    range.SetNumberFormat(Variant::Text(numberFormat));
+    range.SetValue(Variant::R8(value));
+    CExcelFont font;
+    font.AttachDispatch(range.GetFont());
+    font.SetBold(Variant::I2(int16_t(bold)));
+    font.SetColor(Variant::I4(int32_t(colour)));
+}
+
 void CExcelWorksheet::SetCellDate(int column, int row, int64_t time, int bold, uint32_t colour)
 {
     const QDate day = QDateTime::fromSecsSinceEpoch(time).date();

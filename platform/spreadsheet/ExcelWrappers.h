@@ -92,6 +92,8 @@ public:
                  const QString& name);
     // A number.
     void SetCellDouble(int column, int row, double value, int bold, uint32_t colour);
+    // A number shown in the number format (the format first, as with text).
+    void SetCellNumber(int column, int row, double value, const QString& numberFormat, int bold, uint32_t colour);
     // A date: the local calendar day of the time value (seconds since 1970
     // UTC), at 00:00:00.
     void SetCellDate(int column, int row, int64_t time, int bold, uint32_t colour);

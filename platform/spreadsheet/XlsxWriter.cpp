@@ -657,7 +657,8 @@ bool IsPlainDecimal(const QString& text, double* value)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
-    if (i < n && text[i] == u'-')
+    // A spreadsheet reads a typed "+0.58" as the number 0.58.
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
         ++i;
     const qsizetype intStart = i;
     while (i < n && text[i] >= u'0' && text[i] <= u'9')

@@ -9,8 +9,8 @@
 // handed to the library as soon as a later row is touched, so memory stays
 // bounded however long the sheet; touching a row that went out already
 // raises COleException. A value put as text becomes a number cell when it
-// is a plain decimal ("-12.5", "0.25"; at most 15 digits, so that no digit
-// is lost) and a string cell otherwise ("007", "10:30:00", "1e5"). A date
+// is a plain decimal ("-12.5", "+0.58", "0.25"; at most 15 digits, so that
+// no digit is lost) and a string cell otherwise ("007", "10:30:00", "1e5"). A date
 // value becomes a date cell shown in the reader's short date format unless
 // the cell has a number format. Font colours are 0x00BBGGRR.
 //

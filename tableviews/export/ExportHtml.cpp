@@ -1,7 +1,8 @@
 // The HTML page of a table window: optionally a whole page that reloads
 // itself, a heading, the time of the export and the rows in a table with
-// the window's own cell colours.
-#include "core/Cp1251.h"
+// the window's own cell colours, headed by a row of column headings. The
+// page says which character set it is written in, a bare table too, since a
+// reader that opens the file alone has nothing else to go by.
 #include "core/iface/MicexCodes.h"
 #include "platform/Exceptions.h"
 #include "resources/strings/StringTable.h"
@@ -61,6 +62,10 @@ bool CTableExport::ExportHtml(const QString& path, int options)
     }
     const HTML_OPTIONS& h = Html;
     CDataArray& b = m_buffer;
+    ExportTextEncoding encoding;
+    auto put = [&](const QString& text) { b.Append(encoding.Encode(text)); };
+    const QString charset = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
+                            + QString::fromLatin1(encoding.Charset()) + QStringLiteral("\">");
     auto flush = [&] {
         if (b.GetSize() > 0 && file.write(b.GetData(), b.GetSize()) != b.GetSize())
             throw CFileException(file.errorString(), path);
@@ -70,39 +75,42 @@ bool CTableExport::ExportHtml(const QString& path, int options)
     try {
         b.RemoveAll();
         if (h.HtmlStandardPage) {
-            b << QStringLiteral("<html>\r\n");
-            b << QStringLiteral("<head></head><body bgcolor=") + ColorToHtml(h.HtmlPageBkg) + QStringLiteral(">\r\n");
+            put(QStringLiteral("<html>\r\n"));
+            put(QStringLiteral("<head>") + charset + QStringLiteral("</head><body bgcolor=") + ColorToHtml(h.HtmlPageBkg)
+                + QStringLiteral(">\r\n"));
             if (h.HtmlAutoRefresh > 0)
-                b << QStringLiteral("<meta http-equiv=\"refresh\" content=") + Number(h.HtmlAutoRefresh)
-                         + QStringLiteral(">\r\n");
+                put(QStringLiteral("<meta http-equiv=\"refresh\" content=") + Number(h.HtmlAutoRefresh)
+                    + QStringLiteral(">\r\n"));
         } else {
-            b << QStringLiteral("\r\n");
+            put(QStringLiteral("\r\n") + charset + QStringLiteral("\r\n"));
         }
-        b << QStringLiteral("<font size=1 face=Arial>");
+        put(QStringLiteral("<font size=1 face=Arial>"));
         if (h.HtmlHeading1)
-            b << QStringLiteral("<h2>") + Escaped(h.HtmlHeading1Text.isEmpty() ? m_view.TableName() : h.HtmlHeading1Text)
-                     + QStringLiteral("</h2>");
-        b << LoadResString(kLastUpdatedText) + QStringLiteral(": ")
-                 + m_host.CurrentTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("<br></font>");
-        b << QStringLiteral("<table border=0 cellpadding=3 cellspacing=") + (h.HtmlBorder ? u'1' : u'0')
-                 + QStringLiteral(" bgcolor=") + ColorToHtml(h.HtmlBorderColor) + QStringLiteral(">\r\n");
+            put(QStringLiteral("<h2>") + Escaped(h.HtmlHeading1Text.isEmpty() ? m_view.TableName() : h.HtmlHeading1Text)
+                + QStringLiteral("</h2>"));
+        put(LoadResString(kLastUpdatedText) + QStringLiteral(": ")
+            + m_host.CurrentTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral("<br></font>"));
+        put(QStringLiteral("<table border=0 cellpadding=3 cellspacing=") + (h.HtmlBorder ? u'1' : u'0')
+            + QStringLiteral(" bgcolor=") + ColorToHtml(h.HtmlBorderColor) + QStringLiteral(">\r\n"));
 
         std::vector<ExportColumn> columns;
         for (const ExportColumn& c : ExportColumns())
             if (!c.checkMark)
                 columns.push_back(c);
 
-        b << QStringLiteral("<tr>");
+        // Heading cells: a reader takes the row for the columns' names. A
+        // heading centres by default, so a left one says so.
+        QString headings = QStringLiteral("<tr>");
         for (const ExportColumn& c : columns) {
             QString align = Alignment(c.field);
-            if (!align.isEmpty())
-                align += u' ';
-            b << QStringLiteral("<td valign=top ") + align + QStringLiteral("bgcolor=") + ColorToHtml(h.HtmlHeaderBkg)
-                     + QStringLiteral("><font color=") + ColorToHtml(h.HtmlHeaderText) + QStringLiteral(" face=Arial size=")
-                     + Number(h.HtmlHeaderSize) + QStringLiteral("><b>") + Escaped(HeaderText(c))
-                     + QStringLiteral("</b></font></td>");
+            if (align.isEmpty())
+                align = QStringLiteral("align=left");
+            headings += QStringLiteral("<th valign=top ") + align + QStringLiteral(" bgcolor=") + ColorToHtml(h.HtmlHeaderBkg)
+                        + QStringLiteral("><font color=") + ColorToHtml(h.HtmlHeaderText) + QStringLiteral(" face=Arial size=")
+                        + Number(h.HtmlHeaderSize) + QStringLiteral("><b>") + Escaped(HeaderText(c))
+                        + QStringLiteral("</b></font></th>");
         }
-        b << QStringLiteral("</tr>\r\n");
+        put(headings + QStringLiteral("</tr>\r\n"));
         flush();
 
         // The data cells are put together from bytes: a page has a cell per
@@ -141,15 +149,15 @@ bool CTableExport::ExportHtml(const QString& path, int options)
             const auto* quote = orderbook && row->m_nKind == CLQuotation::kKind ? static_cast<const CLQuotation*>(row)
                                                                                  : nullptr;
             for (size_t k = 0; k < columns.size(); ++k) {
+                // A column without a descriptor keeps an empty cell, so
+                // that the cells stay under their headings.
                 const ExportColumn& c = columns[k];
-                if (!c.field)
-                    continue;
                 CELLCOLOR colours{system.windowText, system.window};
                 m_view.GetCellColors(i, c.position, colours);
                 const QByteArray* background =
                     &colour(h.HtmlEvenRow && counter % 2 == 0 ? h.HtmlEvenRowBkg : colours.background);
                 const QByteArray* foreground = &colour(colours.text);
-                if (quote) {
+                if (quote && c.field) {
                     const int32_t id = c.field->FieldId();
                     const bool bestBuy = (quote->m_nMarks & 0x01) != 0;
                     const bool bestSell = (quote->m_nMarks & 0x02) != 0;
@@ -168,7 +176,7 @@ bool CTableExport::ExportHtml(const QString& path, int options)
                     }
                 }
                 text.clear();
-                if (!table->GetCellText(row, c.field, text))
+                if (!c.field || !table->GetCellText(row, c.field, text))
                     text.clear();
                 line += cellStart;
                 line += *background;
@@ -176,7 +184,7 @@ bool CTableExport::ExportHtml(const QString& path, int options)
                 line += fontStart;
                 line += *foreground;
                 line += '>';
-                line += WideToCp1251(Escaped(text));
+                line += encoding.Encode(Escaped(text));
                 line += cellEnd;
             }
             line += "</tr>\r\n";
@@ -187,9 +195,9 @@ bool CTableExport::ExportHtml(const QString& path, int options)
                 buffered = 0;
             }
         }
-        b << QStringLiteral("</table>\r\n");
+        put(QStringLiteral("</table>\r\n"));
         if (h.HtmlStandardPage)
-            b << QStringLiteral("</body>\r\n</html>\r\n");
+            put(QStringLiteral("</body>\r\n</html>\r\n"));
         flush();
         if (file.commit())
             return true;

@@ -1,7 +1,71 @@
 // The workbook of a table window: a bold header row, then each exported
-// list item in the sheet row of its list index, cell by cell.
+// list item in the sheet row of its list index, cell by cell, in the
+// columns the text formats have.
 #include "tableviews/export/ExportWorkbook.h"
 #include "tableviews/export/TableExport.h"
+
+#include "tablemodel/Columns.h"
+
+namespace {
+
+// A number keeps at most this many digits in a workbook cell; a longer one
+// (a 19-digit trade number) stays text, so that no digit is lost.
+constexpr int kMaxNumberDigits = 15;
+
+} // namespace
+
+bool ParseShownNumber(const QString& text, ShownNumber& out)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // A currency sign ("$", "HK$", "Fr") stands before the number and its sign.
+    while (i < n && i < 4 && !text[i].isDigit() && text[i] != u'+' && text[i] != u'-') {
+        const QChar c = text[i];
+        if (c.isSpace() || c == u'.' || c == u'"' || c == u'\\' || c == u';')
+            return false;
+        ++i;
+    }
+    if (i > 3)
+        return false;
+    const QString prefix = text.left(i);
+    QChar sign;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        sign = text[i++];
+    const qsizetype intStart = i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 0x80)
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == u'0'))
+        return false;
+    qsizetype decimals = 0;
+    if (i < n && text[i] == u'.') {
+        const qsizetype fracStart = ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 0x80)
+            ++i;
+        decimals = i - fracStart;
+        if (decimals == 0)
+            return false;
+    }
+    if (i != n || intDigits + decimals > kMaxNumberDigits)
+        return false;
+
+    bool ok = false;
+    const double value = text.mid(intStart - (sign.isNull() ? 0 : 1)).toDouble(&ok);
+    if (!ok)
+        return false;
+    out.value = value;
+    // The format shows the value as the window does: its decimals, the
+    // currency sign before the number, and "+" where the window writes one.
+    const QString digits = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+    const QString literal = prefix.isEmpty() ? QString() : u'"' + prefix + u'"';
+    if (sign == u'+')
+        out.format = literal + u'+' + digits + u';' + literal + u'-' + digits + u';' + literal + digits;
+    else if (!literal.isEmpty())
+        out.format = literal + digits + u';' + literal + u'-' + digits;
+    else
+        out.format = digits;
+    return true;
+}
 
 bool CTableExport::ExportSpreadsheet(const QString& path, int options)
 {
@@ -21,12 +85,14 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
     BusyScope busy(*this);
     try {
         wb.Open();
-        // The sheet column of a table column is its display position, so
-        // the check-mark column leaves its sheet column empty.
-        const std::vector<ExportColumn> columns = ExportColumns();
-        for (size_t p = 0; p < columns.size(); ++p)
-            if (!columns[p].checkMark)
-                wb.sheet.SetCellAt(int(p), 0, HeaderText(columns[p]), QString(), 1, 0, QString());
+        // The columns of the text formats, side by side: the check-mark
+        // column is none of them.
+        std::vector<ExportColumn> columns;
+        for (const ExportColumn& c : ExportColumns())
+            if (!c.checkMark)
+                columns.push_back(c);
+        for (size_t k = 0; k < columns.size(); ++k)
+            wb.sheet.SetCellAt(int(k), 0, HeaderText(columns[k]), QString(), 1, 0, QString());
         if (progress)
             progress->StepIt();
 
@@ -34,6 +100,7 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
         // leave their rows empty.
         const bool selectedOnly = (options & kSaveSelection) != 0;
         QString text;
+        ShownNumber number;
         for (int i = 0; i < m_view.ItemCount(); ++i) {
             if (selectedOnly && !m_view.IsItemSelected(i))
                 continue;
@@ -42,12 +109,19 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
                 continue;
             if (i + 1 >= kSheetRows)
                 break;
-            for (size_t p = 0; p < columns.size(); ++p) {
-                if (columns[p].checkMark || !columns[p].field)
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const BASEFIELD* field = columns[k].field;
+                if (!field)
                     continue;
                 text.clear();
-                if (table->GetCellText(row, columns[p].field, text))
-                    wb.sheet.SetCellAt(int(p), i + 1, text, QString(), 0, 0, QString());
+                if (!table->GetCellText(row, field, text))
+                    continue;
+                // A column the window shows right-aligned holds numbers:
+                // a sum over it counts every cell, "+0.58" too.
+                if ((field->format & HDF_JUSTIFYMASK) == HDF_RIGHT && ParseShownNumber(text, number))
+                    wb.sheet.SetCellNumber(int(k), i + 1, number.value, number.format, 0, 0);
+                else
+                    wb.sheet.SetCellAt(int(k), i + 1, text, QString(), 0, 0, QString());
             }
             if (progress)
                 progress->StepIt();

@@ -1,5 +1,6 @@
 #include "tableviews/export/TableExport.h"
 
+#include "core/Cp1251.h"
 #include "core/Separators.h"
 #include "core/TextHelpers.h"
 #include "platform/Exceptions.h"
@@ -8,6 +9,9 @@
 #include "tablemodel/Columns.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
+
+#include <langinfo.h>
 
 namespace {
 
@@ -58,6 +62,49 @@ QString CsvCell(const QString& text, QChar separator)
 }
 
 } // namespace
+
+// --- Encoding ----------------------------------------------------------------------
+
+ExportTextEncoding::ExportTextEncoding() : ExportTextEncoding(QByteArray(nl_langinfo(CODESET))) {}
+
+ExportTextEncoding::ExportTextEncoding(const QByteArray& codeset)
+{
+    QByteArray key = codeset.toUpper();
+    key.replace('-', QByteArray()).replace('_', QByteArray());
+    if (key == "CP1251" || key == "WINDOWS1251") {
+        m_kind = Kind::Cp1251;
+        m_charset = "windows-1251";
+        return;
+    }
+    const bool utf8OrAscii = key.isEmpty() || key == "UTF8" || key == "ANSIX3.41968" || key == "ASCII"
+                             || key == "USASCII" || key == "646";
+    if (!utf8OrAscii) {
+        auto encoder = std::make_unique<QStringEncoder>(codeset.constData());
+        if (encoder->isValid() && encoder->name()) {
+            m_kind = Kind::Other;
+            m_charset = QByteArray(encoder->name()).toLower();
+            m_encoder = std::move(encoder);
+            return;
+        }
+    }
+    m_kind = Kind::Utf8;
+    m_charset = "utf-8";
+}
+
+ExportTextEncoding::~ExportTextEncoding() = default;
+
+QByteArray ExportTextEncoding::Encode(const QString& text)
+{
+    switch (m_kind) {
+    case Kind::Cp1251:
+        return WideToCp1251(text);
+    case Kind::Other:
+        return m_encoder->encode(text);
+    case Kind::Utf8:
+    default:
+        return text.toUtf8();
+    }
+}
 
 QChar ExportListSeparator()
 {
@@ -260,10 +307,13 @@ bool CTableExport::WriteDelimited(const QString& path, int options, bool csv)
             if (!c.checkMark)
                 columns.push_back(c);
         const size_t last = columns.size() - 1;
+        ExportTextEncoding encoding;
+        QString line;
 
         m_buffer.RemoveAll();
         for (size_t k = 0; k < columns.size(); ++k)
-            m_buffer << cell(HeaderText(columns[k])) + (k == last ? QStringLiteral("\r\n") : QString(separator));
+            line += cell(HeaderText(columns[k])) + (k == last ? QStringLiteral("\r\n") : QString(separator));
+        m_buffer.Append(encoding.Encode(line));
         if (progress)
             progress->StepIt();
         flush();
@@ -277,13 +327,15 @@ bool CTableExport::WriteDelimited(const QString& path, int options, bool csv)
             CItem* row = m_view.ItemRow(i);
             if (!row)
                 continue;
+            line.clear();
             for (size_t k = 0; k < columns.size(); ++k) {
                 text.clear();
                 if (!columns[k].field || !table->GetCellText(row, columns[k].field, text))
                     text.clear();
-                m_buffer << cell(text);
-                m_buffer << (k == last ? QStringLiteral("\r\n") : QString(separator));
+                line += cell(text);
+                line += k == last ? QStringLiteral("\r\n") : QString(separator);
             }
+            m_buffer.Append(encoding.Encode(line));
             if (progress)
                 progress->StepIt();
             if (++buffered == kExportFlushRows) {

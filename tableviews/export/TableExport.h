@@ -6,8 +6,8 @@
 // MetaExport bars). The window owns one and hands it its IExportView and
 // IExportHost; its dialogs read and write the settings members.
 //
-// Files hold exactly what was written: text in code page 1251 ("?" for a
-// character it lacks) with CR LF line ends, replaced whole. A manual export
+// Files hold exactly what was written, replaced whole: text files in the
+// system's encoding (ExportTextEncoding) with CR LF line ends. A manual export
 // that cannot write its file says so in a message box; an automatic one
 // shows none, reports the failure to the main window and logs the reason.
 #include "core/DataArray.h"
@@ -16,12 +16,15 @@
 #include "tableviews/export/ExportSettings.h"
 #include "tableviews/export/ExportView.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CExcelWorksheet;
+class QStringEncoder;
 class CLSecurity;
 
 // One column as the writers see it: its header position, its descriptor
@@ -36,6 +39,44 @@ struct ExportColumn {
 // Rows a writer buffers before they go to the file: memory stays bounded
 // however long the table, and the file is replaced only when complete.
 inline constexpr int kExportFlushRows = 10000;
+
+// The encoding of the text exports (tab text, CSV, HTML, the trade report):
+// the system's, the character set of the locale's LC_CTYPE, in which the
+// desktop's programs read plain text. UTF-8 on every current system; the C
+// locale's ASCII counts as UTF-8, as Qt takes it, and so does a set that no
+// converter knows.
+class ExportTextEncoding {
+public:
+    // The locale's.
+    ExportTextEncoding();
+    // A character set by the name the C library gives it ("UTF-8", "CP1251").
+    explicit ExportTextEncoding(const QByteArray& codeset);
+    ~ExportTextEncoding();
+    ExportTextEncoding(const ExportTextEncoding&) = delete;
+    ExportTextEncoding& operator=(const ExportTextEncoding&) = delete;
+
+    // The bytes of the text, without a byte-order mark; a character the set
+    // lacks becomes "?" (in code page 1251) or the converter's substitute.
+    QByteArray Encode(const QString& text);
+    // The name a page declares ("utf-8", "windows-1251").
+    const QByteArray& Charset() const { return m_charset; }
+
+private:
+    enum class Kind { Utf8, Cp1251, Other };
+    Kind m_kind = Kind::Utf8;
+    std::unique_ptr<QStringEncoder> m_encoder;
+    QByteArray m_charset;
+};
+
+// A cell text of a number column as a workbook number: its value and the
+// number format that shows it as the window does ("+0.58" is 0.58 under
+// "+0.00;-0.00;0.00", "$-1.50" is -1.5 under "\"$\"0.00;\"$\"-0.00"). False for a
+// text that is no number, or one of more digits than a cell keeps exactly.
+struct ShownNumber {
+    double value = 0;
+    QString format;
+};
+bool ParseShownNumber(const QString& text, ShownNumber& out);
 
 // The list separator of CSV files: the locale's when it is one character,
 // else ";".
@@ -136,6 +177,6 @@ private:
     int m_nBusy = 0;
     bool m_bAutomatic = false;
     bool m_bFailed = false;
-    // Reused by every export of the window; code page 1251 bytes.
+    // Reused by every export of the window; bytes in the export's encoding.
     CDataArray m_buffer;
 };

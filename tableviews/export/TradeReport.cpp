@@ -2,7 +2,6 @@
 // reference and, within a client, by security in the order of the slot's
 // SECURITIES replica, buys and sells apart with their subtotals, and a net
 // total; as list-separator text or as a workbook.
-#include "core/Cp1251.h"
 #include "core/DateTimeText.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
@@ -267,7 +266,7 @@ bool CTableExport::WriteTradeReportCsv(const QString& path, bool filtered)
             }
             subtotal(totalQuantity, totalAmount);
         }
-        const QByteArray bytes = WideToCp1251(text);
+        const QByteArray bytes = ExportTextEncoding().Encode(text);
         if (file.write(bytes) != bytes.size() || !file.commit())
             throw CFileException(file.errorString(), path);
     } catch (const CException& e) {

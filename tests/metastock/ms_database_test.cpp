@@ -61,7 +61,7 @@ TEST_F(MsDatabase, DirectoryListsMasterElseEMasterThenXMaster)
     folder.Write(QStringLiteral("EMaster"), DirectoryFile(192, {EMasterRecord(Sec(1, "EONE"))}));
     ASSERT_TRUE(db.ReadDirectory(path));
     EXPECT_EQ(Symbols(), QStringList{QStringLiteral("0:EEONE")});
-    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1/Master'").arg(path));
+    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1/MASTER'").arg(path));
 
     // MASTER and EMASTER: MASTER's records only, XMASTER's numbered on.
     folder.Write(QStringLiteral("Master"), DirectoryFile(53, {MasterRecord(Sec(1, "MONE")), MasterRecord(Sec(2, "MTWO")),
@@ -141,7 +141,7 @@ TEST_F(MsDatabase, DataHeaderWords)
     uint16_t first = 99, second = 99;
     db.m_strFolder = folder.Path();
     EXPECT_FALSE(db.ReadDataHeader(r, first, second));
-    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("F7.dat"))));
+    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("F7.DAT"))));
     folder.Write(QStringLiteral("F7.dat"), QByteArray("\x00\x00\x05", 3));
     ASSERT_TRUE(db.ReadDataHeader(r, first, second));
     EXPECT_EQ(second, 99) << "a short header leaves the values";
@@ -251,15 +251,15 @@ TEST_F(MsDatabase, DataFileWrittenFromTheRowsAndCutAfterTheLast)
     db.m_current.interval = 'D';
     db.m_bModified = 1;
     ASSERT_TRUE(db.WriteData());
-    EXPECT_EQ(folder.Read(QStringLiteral("F3.dat")), QByteArray("\0\0\x01\0", 4) + QByteArray(20, '\0'))
+    EXPECT_EQ(folder.Read(QStringLiteral("F3.DAT")), QByteArray("\0\0\x01\0", 4) + QByteArray(20, '\0'))
         << "no rows: the header row alone, counting 1";
     EXPECT_EQ(db.m_bModified, 0);
 
     // A longer file before: nothing of it stays behind the last row.
-    folder.Write(QStringLiteral("F3.dat"), QByteArray(24 * 10, '\x7F'));
+    folder.Write(QStringLiteral("F3.DAT"), QByteArray(24 * 10, '\x7F'));
     db.m_rows = {{1240110, 0, 1, 2, 0.5f, 1.5f, 100, 0}, {1240111, 0, 2, 3, 1, 2, 200, 0}};
     ASSERT_TRUE(db.WriteData());
-    const QByteArray bytes = folder.Read(QStringLiteral("F3.dat"));
+    const QByteArray bytes = folder.Read(QStringLiteral("F3.DAT"));
     ASSERT_EQ(bytes.size(), 24 * 3);
     EXPECT_EQ(Word(bytes, 2), 3);
     EXPECT_EQ(MbfToIeee(Dword(bytes, 24 + 4)), 1.0f) << "open follows the date";
@@ -271,7 +271,7 @@ TEST_F(MsDatabase, DataFileWrittenFromTheRowsAndCutAfterTheLast)
     EXPECT_FALSE(db.WriteData());
     EXPECT_EQ(db.m_bModified, 1);
     EXPECT_TRUE(db.m_strError.contains(QStringLiteral("65534"))) << qPrintable(db.m_strError);
-    EXPECT_EQ(folder.Read(QStringLiteral("F3.dat")), bytes) << "the file as it was";
+    EXPECT_EQ(folder.Read(QStringLiteral("F3.DAT")), bytes) << "the file as it was";
     db.m_rows.resize(1);
     db.m_current.fieldMask = 0x19;
     EXPECT_FALSE(db.WriteData());
@@ -319,7 +319,7 @@ TEST_F(MsDatabase, UpdateRewritesTheSecurityAndRaisesTheChangeCounters)
     EXPECT_EQ(db.m_strError, QStringLiteral("Security not found."));
     QFile::remove(folder.File(QStringLiteral("EMaster")));
     EXPECT_FALSE(db.UpdateDirectoryRecords());
-    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("EMaster"))));
+    EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("EMASTER"))));
 }
 
 TEST_F(MsDatabase, NewSecurityTakesTheNextFileNumber)
@@ -358,8 +358,8 @@ TEST_F(MsDatabase, NewSecurityMakesTheMissingDirectoryFiles)
     ASSERT_TRUE(Create(0, "5", true, false, "NEW"));
     ASSERT_TRUE(db.AddSecurity()) << qPrintable(db.m_strError);
     EXPECT_EQ(db.m_current.fileNumber, 1);
-    EXPECT_EQ(folder.Read(QStringLiteral("Master")).size(), 53 * 2);
-    EXPECT_EQ(folder.Read(QStringLiteral("EMaster")).size(), 192 * 2);
+    EXPECT_EQ(folder.Read(QStringLiteral("MASTER")).size(), 53 * 2);
+    EXPECT_EQ(folder.Read(QStringLiteral("EMASTER")).size(), 192 * 2);
 
     // A folder with EMASTER alone: the MASTER made for it lists its securities too.
     Folder eonly;
@@ -496,3 +496,87 @@ TEST_F(MsDatabase, NextPeriodTimeByInterval)
 }
 
 } // namespace
+
+// A folder made here, as any MetaStock reader finds it: MetaStock's own
+// names in capitals on disk, a Cyrillic name as its code page 1251 bytes,
+// and the rows as they were typed. A folder an earlier run named in mixed
+// case keeps those names.
+class MsFolderNames : public MsDatabase {
+protected:
+    // Enters a daily security with its rows (date, open, high, low, close,
+    // volume) into the folder.
+    void Add(const Folder& into, const QString& name, const char* symbol, std::vector<UNIDATA> rows)
+    {
+        CMsDatabase writer;
+        writer.m_strFolder = into.Path();
+        ASSERT_TRUE(writer.CreateSecurityRecords(name, QString::fromLatin1(symbol), 1, QString(), At(2024, 1, 10),
+                                                 At(2024, 1, 10, 10, 0), At(2024, 1, 10, 18, 45), true, false));
+        writer.m_rows = std::move(rows);
+        ASSERT_TRUE(writer.AddSecurity()) << qPrintable(writer.m_strError);
+        ASSERT_TRUE(writer.WriteData()) << qPrintable(writer.m_strError);
+    }
+    static QStringList OnDisk(const Folder& f) { return QDir(f.Path()).entryList(QDir::Files, QDir::Name); }
+
+    const std::vector<UNIDATA> m_sber{{1240110, 0, 250.5f, 252.25f, 249.75f, 251.5f, 12000, 0},
+                                      {1240111, 0, 251.5f, 253, 250, 252.75f, 8000, 0}};
+    const std::vector<UNIDATA> m_gazp{{1240110, 0, 160, 161.5f, 159.25f, 160.75f, 3000, 0}};
+};
+
+TEST_F(MsFolderNames, ANewFolderGetsMetaStocksOwnNames)
+{
+    Add(folder, QStringLiteral("Сбербанк ао"), "SBER", m_sber);
+    Add(folder, QStringLiteral("Gazprom"), "GAZP", m_gazp);
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMASTER"), QStringLiteral("F1.DAT"), QStringLiteral("F2.DAT"),
+                                           QStringLiteral("MASTER")}));
+
+    // The records' bytes where the file formats put them.
+    const QByteArray sberName("\xD1\xE1\xE5\xF0\xE1\xE0\xED\xEA \xE0\xEE");
+    const QByteArray m = folder.Read(QStringLiteral("MASTER")), e = folder.Read(QStringLiteral("EMASTER"));
+    ASSERT_EQ(m.size(), 53 * 3);
+    ASSERT_EQ(e.size(), 192 * 3);
+    EXPECT_EQ(m.mid(53 + 7, 16), sberName.leftJustified(16, ' ')) << "MASTER: the name, blank-padded";
+    EXPECT_EQ(m.mid(53 + 36, 4), QByteArray("SBER"));
+    EXPECT_EQ(uint8_t(m[53]), 1) << "file number";
+    EXPECT_EQ(e.mid(192 + 32, 11), sberName) << "EMASTER: the name";
+    EXPECT_EQ(e.mid(192 + 11, 5), QByteArray("SBER\0", 5));
+    EXPECT_EQ(uint8_t(e[192 * 2 + 2]), 2) << "GAZP's file number";
+    const QByteArray f1 = folder.Read(QStringLiteral("F1.DAT"));
+    ASSERT_EQ(f1.size(), 24 * 3) << "a header row and two rows of six fields";
+    EXPECT_EQ(Word(f1, 2), 3);
+    EXPECT_EQ(MbfToIeee(Dword(f1, 24 + 16)), 251.5f) << "the first row's close";
+    EXPECT_EQ(MbfToIeee(Dword(f1, 48 + 20)), 8000.0f) << "the second row's volume";
+
+    // And through the terminal's own reader, exactly.
+    CMsDatabase reader;
+    ASSERT_TRUE(reader.ReadDirectory(folder.Path()));
+    ASSERT_EQ(reader.m_directory.size(), 2u);
+    EXPECT_EQ(reader.m_directory[0].NameText(), QStringLiteral("Сбербанк ао"));
+    for (const auto& [symbol, rows] : {std::pair{"SBER", &m_sber}, std::pair{"GAZP", &m_gazp}}) {
+        master_record found;
+        ASSERT_TRUE(reader.FindSecurity(QString::fromLatin1(symbol), 'D', 0, 6, found)) << symbol;
+        reader.m_current = found;
+        ASSERT_TRUE(reader.ReadData());
+        EXPECT_EQ(reader.m_rows, *rows) << symbol;
+    }
+}
+
+TEST_F(MsFolderNames, AFolderOfOtherSpellingsKeepsThem)
+{
+    Add(folder, QStringLiteral("Сбербанк ао"), "SBER", m_sber);
+    for (const auto& [from, to] : {std::pair{"MASTER", "Master"}, std::pair{"EMASTER", "EMaster"},
+                                   std::pair{"F1.DAT", "F1.dat"}})
+        ASSERT_TRUE(QFile::rename(folder.File(QString::fromLatin1(from)), folder.File(QString::fromLatin1(to))));
+    Add(folder, QStringLiteral("Gazprom"), "GAZP", m_gazp);
+    CMsDatabase reader;
+    ASSERT_TRUE(reader.ReadDirectory(folder.Path()));
+    master_record found;
+    ASSERT_TRUE(reader.FindSecurity(QStringLiteral("SBER"), 'D', 0, 6, found));
+    reader.m_current = found;
+    ASSERT_TRUE(reader.ReadData());
+    reader.m_rows.push_back({1240112, 0, 252, 254, 251, 253, 9000, 0});
+    ASSERT_TRUE(reader.WriteData());
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMaster"), QStringLiteral("F1.dat"), QStringLiteral("F2.DAT"),
+                                           QStringLiteral("Master")}))
+        << "the files there keep their names; the new data file gets MetaStock's";
+    EXPECT_EQ(folder.Read(QStringLiteral("F1.dat")).size(), 24 * 4);
+}

@@ -97,7 +97,7 @@ TEST(MsRecords, MasterRecordNormalised)
     EXPECT_EQ(r.firstDate, 19991231);
     EXPECT_EQ(r.lastDate, 20240110);
     EXPECT_EQ(r.firstTime, 0);
-    EXPECT_EQ(MsDataFileName(r), QStringLiteral("F12.dat"));
+    EXPECT_EQ(MsDataFileName(r), QStringLiteral("F12.DAT"));
 
     // A first date after the last one is a century earlier.
     s.firstDate = 1240105;
@@ -167,7 +167,7 @@ TEST(MsRecords, EMasterAndXMasterRecordsNormalised)
     EXPECT_EQ(x.firstDate, 20240102);
     EXPECT_EQ(x.firstTime, 93000);
     EXPECT_EQ(x.lastTime, 183000);
-    EXPECT_EQ(MsDataFileName(x), QStringLiteral("F300.mwd"));
+    EXPECT_EQ(MsDataFileName(x), QStringLiteral("F300.MWD"));
 }
 
 TEST(MsRecords, CodePage1251TextsBothWays)
@@ -286,8 +286,9 @@ TEST(MsFolders, FilesFoundWhateverTheCaseOfTheirNames)
     folder.Write(QStringLiteral("F1.DAT"), "x");
     EXPECT_EQ(MsFolderFile(folder.Path(), QStringLiteral("Master")), folder.File(QStringLiteral("MASTER")));
     EXPECT_EQ(MsFolderFile(folder.Path() + u'/', QStringLiteral("F1.dat")), folder.File(QStringLiteral("F1.DAT")));
-    EXPECT_EQ(MsFolderFile(folder.Path(), QStringLiteral("EMaster")), folder.File(QStringLiteral("EMaster")))
-        << "a missing file as spelled";
+    EXPECT_EQ(MsFolderFile(folder.Path(), QStringLiteral("EMaster")), folder.File(QStringLiteral("EMASTER")))
+        << "a missing file by MetaStock's name, in capitals";
+    EXPECT_EQ(MsFolderFile(QStringLiteral("/"), QStringLiteral("xmaster")), QStringLiteral("/XMASTER"));
 
     master_record r;
     r.fileNumber = 1;
@@ -301,9 +302,9 @@ TEST(MsFolders, FilesFoundWhateverTheCaseOfTheirNames)
     EXPECT_EQ(source.GetFolderIfSet(), folder.Path());
     r.kind = 'X';
     r.fileNumber = 300;
-    EXPECT_EQ(MakeMsDataSource(QStringLiteral("/data"), r).GetDataFilePath(), QStringLiteral("/data/F300.mwd"));
+    EXPECT_EQ(MakeMsDataSource(QStringLiteral("/data"), r).GetDataFilePath(), QStringLiteral("/data/F300.MWD"));
     r.kind = 'E';
-    EXPECT_EQ(MakeMsDataSource(QStringLiteral("/data"), r).GetDataFilePath(), QStringLiteral("/data/F300.dat"));
+    EXPECT_EQ(MakeMsDataSource(QStringLiteral("/data"), r).GetDataFilePath(), QStringLiteral("/data/F300.DAT"));
 }
 
 } // namespace

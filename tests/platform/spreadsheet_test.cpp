@@ -69,6 +69,12 @@ TEST(SpreadsheetWrappers, CellWritersCallInTheirOrder)
     EXPECT_EQ(recorder.Calls(),
               (Calls{"Worksheet.Range(E1,E1)", "Range.Value=1234.56", "Range.Font", "Font.Bold=0", "Font.Color=0"}));
 
+    // A number under its format, the format first as for a text.
+    recorder.log->calls.clear();
+    s.sheet.SetCellNumber(0, 4, 0.58, QStringLiteral("+0.00;-0.00;0.00"), 0, 0);
+    EXPECT_EQ(recorder.Calls(), (Calls{"Worksheet.Range(A5,A5)", "Range.NumberFormat=+0.00;-0.00;0.00", "Range.Value=0.58",
+                                       "Range.Font", "Font.Bold=0", "Font.Color=0"}));
+
     // The local calendar day, whatever the time of day: 5 March 2010 is
     // day 40242 of the spreadsheet's count.
     recorder.log->calls.clear();
@@ -123,7 +129,7 @@ TEST_F(XlsxFile, CellsComeBackAsNumbersStringsDatesWithTheirFonts)
         s.sheet.SetCellAt(0, 0, QStringLiteral("SECCODE"), QString(), 1, 0, QString());
         // Plain decimals become numbers; anything else stays text.
         const char* texts[] = {"12.5", "-3", "0.25", "0", "007", "10:30:00", "1e5", "12,5", " 1", "1.", ".5",
-                               "123456789012345", "1234567890123456", "SBER"};
+                               "123456789012345", "1234567890123456", "SBER", "+0.58", "+-1", "+"};
         int row = 1;
         for (const char* t : texts) {
             s.sheet.SetCellAt(0, row, QString::fromLatin1(t), QString(), 0, 0, QString());
@@ -155,7 +161,9 @@ TEST_F(XlsxFile, CellsComeBackAsNumbersStringsDatesWithTheirFonts)
                     {"A5", true, "0"},         {"A6", false, "007"},      {"A7", false, "10:30:00"},
                     {"A8", false, "1e5"},      {"A9", false, "12,5"},     {"A10", false, " 1"},
                     {"A11", false, "1."},      {"A12", false, ".5"},      {"A13", true, "123456789012345"},
-                    {"A14", false, "1234567890123456"}, {"A15", false, "SBER"}};
+                    {"A14", false, "1234567890123456"}, {"A15", false, "SBER"},
+                    // A typed "+0.58" is the number, as a spreadsheet reads it.
+                    {"A16", true, "0.58"},     {"A17", false, "+-1"},     {"A18", false, "+"}};
     for (const auto& e : expected) {
         const QString ref = QString::fromLatin1(e.ref);
         EXPECT_EQ(wb.IsNumber(ref), e.number) << e.ref;

@@ -50,7 +50,7 @@ void RemoveMetaStockFiles(const QString& folder)
     QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral("Master"), QStringLiteral("EMaster"), QStringLiteral("XMaster"),
                                              QStringLiteral("F*.dat"), QStringLiteral("F*.mwd")},
-                                            QDir::Files | QDir::CaseSensitive);
+                                            QDir::Files);
     for (const QString& name : names)
         dir.remove(name);
     for (const QString& name : dir.entryList(QDir::Files))

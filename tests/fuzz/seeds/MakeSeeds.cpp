@@ -818,7 +818,7 @@ void MetaStockSeeds(Folder& directories, Folder& dataFiles)
     qToLittleEndian<int32_t>(20240110, x + 108);
     qToLittleEndian<int32_t>(20240112, x + 116);
 
-    const QByteArray master = read("Master"), emaster = read("EMaster");
+    const QByteArray master = read("MASTER"), emaster = read("EMASTER");
     directories.Seed(QStringLiteral("master-emaster-xmaster"),
                      InputBuilder().Byte(0x07).Chunk(master).Chunk(emaster).Chunk(xmaster).Result());
     directories.Seed(QStringLiteral("emaster-only-capitals"), InputBuilder().Byte(0x0A).Chunk(emaster).Result());

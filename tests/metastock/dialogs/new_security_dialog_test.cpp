@@ -109,7 +109,7 @@ protected:
         for (const char* value : values)
             EXPECT_TRUE(Grid()->ReplaceCellText(row, col++, QString::fromLatin1(value)));
     }
-    int MasterCount() const { return Word(m_target.Read(QStringLiteral("Master")), 0); }
+    int MasterCount() const { return Word(m_target.Read(QStringLiteral("MASTER")), 0); }
 
     Folder m_target;
     std::unique_ptr<CNewMsSecurityDlg> m_dialog;
@@ -156,7 +156,7 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     C<QPushButton>(kCreate)->click();
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
-    const QByteArray data = m_target.Read(QStringLiteral("F1.dat"));
+    const QByteArray data = m_target.Read(QStringLiteral("F1.DAT"));
     ASSERT_EQ(data.size(), 24 * 3);
     EXPECT_EQ(MbfToIeee(Dword(data, 24 + 4)), 10.5f);
     EXPECT_EQ(MasterCount(), 1);
@@ -165,14 +165,14 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
 
     // A second save updates the same entry; OK saves and closes.
     Grid()->ReplaceCellText(2, 6, QStringLiteral("2500"));
-    const uint32_t counter = Dword(m_target.Read(QStringLiteral("Master")), 49);
+    const uint32_t counter = Dword(m_target.Read(QStringLiteral("MASTER")), 49);
     C<QPushButton>(kOk)->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(MasterCount(), 1) << "never a second entry";
-    EXPECT_EQ(Dword(m_target.Read(QStringLiteral("Master")), 49), counter + 300000);
-    EXPECT_EQ(MbfToIeee(Dword(m_target.Read(QStringLiteral("F1.dat")), 48 + 20)), 2500.0f);
-    const master_record r = NormalizeMasterRecord(0, m_target.Read(QStringLiteral("Master")).mid(53, 53));
+    EXPECT_EQ(Dword(m_target.Read(QStringLiteral("MASTER")), 49), counter + 300000);
+    EXPECT_EQ(MbfToIeee(Dword(m_target.Read(QStringLiteral("F1.DAT")), 48 + 20)), 2500.0f);
+    const master_record r = NormalizeMasterRecord(0, m_target.Read(QStringLiteral("MASTER")).mid(53, 53));
     EXPECT_EQ(r.lastDate, 20240112) << "the last row's date";
     EXPECT_EQ(AppProfile()->GetProfileInt(kSection, QStringLiteral("Periodicity"), -1), 1);
 }
@@ -331,7 +331,7 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
     EXPECT_TRUE(d.isVisible()) << "OK stays open after a failure";
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0],
-              QStringLiteral("Could not open file '%1'").arg(m_target.File(QStringLiteral("missing/folder/Master"))));
+              QStringLiteral("Could not open file '%1'").arg(m_target.File(QStringLiteral("missing/folder/MASTER"))));
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Create")) << "still a new security";
 
     // An empty Folder box once meant the root of the file system.

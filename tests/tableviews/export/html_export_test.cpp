@@ -62,13 +62,14 @@ TEST_F(HtmlExport, WholePageByteForByte)
     view.selected = {0, 2};
     view.cellColours[{0, 1}] = CELLCOLOR{0x0000FF, 0x00FFFF};
     const QString cell = QStringLiteral("<td nowrap bgcolor=%1%2><font face=Arial size=2 color=%3>%4</font></td>");
-    const QString head = QStringLiteral("<td valign=top %1bgcolor=#e0e0e0><font color=#000000 face=Arial size=2><b>%2</b></font></td>");
+    const QString head = QStringLiteral("<th valign=top %1 bgcolor=#e0e0e0><font color=#000000 face=Arial size=2><b>%2</b></font></th>");
     const QString expected =
-        QStringLiteral("<html>\r\n<head></head><body bgcolor=#ffffff>\r\n<meta http-equiv=\"refresh\" content=30>\r\n"
+        QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+                       "<body bgcolor=#ffffff>\r\n<meta http-equiv=\"refresh\" content=30>\r\n"
                        "<font size=1 face=Arial><h2>SECURITIES</h2>Last updated: 31.01.2024 12:34:56<br></font>"
                        "<table border=0 cellpadding=3 cellspacing=0 bgcolor=#c0c0c0>\r\n<tr>")
-        + head.arg(QString(), QStringLiteral("Name")) + head.arg(QString(), QStringLiteral("Code"))
-        + head.arg(QStringLiteral("align=right "), QStringLiteral("Prev. &lt;Price&gt;")) + QStringLiteral("</tr>\r\n<tr>")
+        + head.arg(QStringLiteral("align=left"), QStringLiteral("Name")) + head.arg(QStringLiteral("align=left"), QStringLiteral("Code"))
+        + head.arg(QStringLiteral("align=right"), QStringLiteral("Prev. &lt;Price&gt;")) + QStringLiteral("</tr>\r\n<tr>")
         + cell.arg(QStringLiteral("#ffffff"), QString(), QStringLiteral("#000000"), QStringLiteral("Сбербанк"))
         + cell.arg(QStringLiteral("#ffff00"), QString(), QStringLiteral("#ff0000"), QStringLiteral("SBER"))
         + cell.arg(QStringLiteral("#ffffff"), QStringLiteral(" align=right"), QStringLiteral("#000000"), QStringLiteral("250.50"))
@@ -78,7 +79,7 @@ TEST_F(HtmlExport, WholePageByteForByte)
         + cell.arg(QStringLiteral("#f0f0f0"), QStringLiteral(" align=right"), QStringLiteral("#000000"), QStringLiteral("12345.67"))
         + QStringLiteral("</tr>\r\n</table>\r\n</body>\r\n</html>\r\n");
     const QByteArray page = Export(kSaveSelection);
-    EXPECT_EQ(Cp1251BytesToString(page.constData(), page.size()), expected) << "compared as text";
+    EXPECT_EQ(QString::fromUtf8(page), expected) << "compared as text";
     EXPECT_EQ(page, Bytes(expected));
     EXPECT_FALSE(exporter.IsExportBusy());
 }
@@ -91,9 +92,11 @@ TEST_F(HtmlExport, BareTableEscapedTextAndGridSpacing)
     h.FieldCaption = 0;
     view.selected = {1};
     const QByteArray page = Export(kSaveSelection);
-    EXPECT_TRUE(page.startsWith("\r\n<font size=1 face=Arial><h2>Q&amp;A &lt;1&gt;</h2>")) << page.left(80).constData();
+    EXPECT_TRUE(page.startsWith("\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+                                "<font size=1 face=Arial><h2>Q&amp;A &lt;1&gt;</h2>"))
+        << page.left(160).constData();
     EXPECT_TRUE(page.endsWith("</table>\r\n"));
-    EXPECT_FALSE(page.contains("<meta")) << "no reload without a period";
+    EXPECT_FALSE(page.contains("refresh")) << "no reload without a period";
     EXPECT_TRUE(page.contains("cellspacing=1 bgcolor=#c0c0c0>"));
     EXPECT_TRUE(page.contains("<b>SHORTNAME</b>"));
     EXPECT_TRUE(page.contains(">A&lt;b&gt;&amp;&quot;c&quot;</font>")) << "cell text is escaped";

@@ -18,7 +18,7 @@ protected:
                         {"TQBR", "GAZP", QStringLiteral("Газпром"), 2, 16000},
                         {"TQBR", "LKOH", QStringLiteral("007"), 2, 1234567}});
         Open(slot.m_SECURITIES);
-        // The check marks first: the sheet's column A stays empty.
+        // The check marks first: no format has a column for them.
         AddColumn("CHECKED", OwnColumn::CHECKED, QStringLiteral("Checked Rows"));
         AddColumn("SECCODE", Code("SECURITIES", "SECCODE"), QStringLiteral("Code"));
         AddColumn("SHORTNAME", Code("SECURITIES", "SHORTNAME"), QStringLiteral("Name"));
@@ -46,8 +46,12 @@ TEST_F(SpreadsheetExport, CallsGoInOrderFromStartToQuit)
     ASSERT_TRUE(exporter.ExportTable(path, kSaveSelection));
     Calls expected{"Create Excel.Application", "Application.Visible=false", "Application.Workbooks", "Workbooks.Add",
                    "Workbook.Sheets", "Sheets.Item(1)"};
-    for (const Calls& c : {CellCalls("B1", "SECCODE", 1), CellCalls("C1", "SHORTNAME", 1), CellCalls("D1", "PREVPRICE", 1),
-                           CellCalls("B2", "SBER", 0), CellCalls("C2", "Сбербанк", 0), CellCalls("D2", "250.50", 0)})
+    // A right-aligned column's number goes as a number under the format
+    // that shows its decimals.
+    const Calls number{"Worksheet.Range(C2,C2)", "Range.NumberFormat=0.00", "Range.Value=250.5", "Range.Font",
+                       "Font.Bold=0", "Font.Color=0"};
+    for (const Calls& c : {CellCalls("A1", "SECCODE", 1), CellCalls("B1", "SHORTNAME", 1), CellCalls("C1", "PREVPRICE", 1),
+                           CellCalls("A2", "SBER", 0), CellCalls("B2", "Сбербанк", 0), number})
         expected.insert(expected.end(), c.begin(), c.end());
     expected.insert(expected.end(), {"Workbook.SaveCopyAs(" + path.toStdString() + ")", "Workbook.Saved=true", "Application.Quit"});
     EXPECT_EQ(recorder.Calls(), expected);
@@ -111,18 +115,19 @@ TEST_F(SpreadsheetExport, TheFileHasABoldHeaderAndRowsAtTheirListIndex)
     QString error;
     ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
     EXPECT_EQ(wb.Rows(), (std::set<int>{1, 2, 4})) << "items 0 and 2 in sheet rows 2 and 4";
-    for (const char* ref : {"A1", "A2", "A4"})
-        EXPECT_FALSE(wb.Has(QString::fromLatin1(ref))) << ref;
-    EXPECT_EQ(wb.Text(QStringLiteral("B1")), QStringLiteral("SECCODE"));
-    EXPECT_TRUE(wb.StyleOf(QStringLiteral("B1")).bold);
-    EXPECT_TRUE(wb.StyleOf(QStringLiteral("D1")).bold);
-    EXPECT_FALSE(wb.StyleOf(QStringLiteral("B2")).bold);
-    EXPECT_EQ(wb.Text(QStringLiteral("C2")), QStringLiteral("Сбербанк"));
-    EXPECT_TRUE(wb.IsNumber(QStringLiteral("D2")));
-    EXPECT_EQ(wb.Number(QStringLiteral("D2")), 250.5);
-    EXPECT_EQ(wb.Number(QStringLiteral("D4")), 12345.67);
-    EXPECT_TRUE(wb.IsString(QStringLiteral("C4")));
-    EXPECT_EQ(wb.Text(QStringLiteral("C4")), QStringLiteral("007"));
+    for (const char* ref : {"D1", "D2", "D4"})
+        EXPECT_FALSE(wb.Has(QString::fromLatin1(ref))) << ref << ": no column after the last";
+    EXPECT_EQ(wb.Text(QStringLiteral("A1")), QStringLiteral("SECCODE"));
+    EXPECT_TRUE(wb.StyleOf(QStringLiteral("A1")).bold);
+    EXPECT_TRUE(wb.StyleOf(QStringLiteral("C1")).bold);
+    EXPECT_FALSE(wb.StyleOf(QStringLiteral("A2")).bold);
+    EXPECT_EQ(wb.Text(QStringLiteral("B2")), QStringLiteral("Сбербанк"));
+    EXPECT_TRUE(wb.IsNumber(QStringLiteral("C2")));
+    EXPECT_EQ(wb.Number(QStringLiteral("C2")), 250.5);
+    EXPECT_EQ(wb.StyleOf(QStringLiteral("C2")).numberFormat, QStringLiteral("0.00")) << "shown as 250.50";
+    EXPECT_EQ(wb.Number(QStringLiteral("C4")), 12345.67);
+    EXPECT_TRUE(wb.IsString(QStringLiteral("B4")));
+    EXPECT_EQ(wb.Text(QStringLiteral("B4")), QStringLiteral("007"));
 }
 
 TEST_F(SpreadsheetExport, AnUnwritablePathIsTheUnspecifiedStatus)

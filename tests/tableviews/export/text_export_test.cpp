@@ -1,5 +1,6 @@
 // Tab text and CSV of a table window, byte for byte: the header of names or
-// captions in display order without the check-mark column, code page 1251,
+// captions in display order without the check-mark column, the system's
+// encoding (UTF-8 here, so "✓" stays itself),
 // CR LF after the last column, no grouping, the separator of the locale,
 // cells that would break a line or a column, and the file replaced whole.
 #include "support/ExportFixture.h"
@@ -53,7 +54,7 @@ TEST_F(TextExport, HeaderAndRowsFollowTheDisplayOrderByteForByte)
          u"Tab here; \"q\"\tGAZP\t160.00\r\n"
          u"Лукойл\tLKOH\t12345.67\r\n"},
         {kFileText, 1,
-         u"Name ?\tCode\tPrev. Price\r\n"
+         u"Name ✓\tCode\tPrev. Price\r\n"
          u"Сбербанк\tSBER\t250.50\r\n"
          u"Tab here; \"q\"\tGAZP\t160.00\r\n"
          u"Лукойл\tLKOH\t12345.67\r\n"},

@@ -251,11 +251,10 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    // A file of code page 1251 text.
+    // A text file: UTF-8, the encoding of the suites' locale.
     static QString ReadText(const QString& path)
     {
-        const QByteArray bytes = ReadAll(path);
-        return Cp1251BytesToString(bytes.constData(), bytes.size());
+        return QString::fromUtf8(ReadAll(path));
     }
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
@@ -278,10 +277,10 @@ private:
     int m_nextRowId = 1000;
 };
 
-// The cp1251 bytes of a text written with "\r\n" line ends.
+// The bytes of a text file: UTF-8, the encoding of the suites' locale.
 inline QByteArray Bytes(const QString& text)
 {
-    return WideToCp1251(text);
+    return text.toUtf8();
 }
 
 } // namespace exporttest
