@@ -108,6 +108,36 @@ TEST_F(ReadBack, EveryFormatHasTheSameColumnsAndCells)
     EXPECT_EQ(sheet, shown) << "the workbook from column A on, nothing after the last column";
 }
 
+// A heading whose column the table no longer describes: every format keeps
+// an empty cell under it, so that no row's cells slide to the left.
+TEST_F(ReadBack, AColumnWithoutADescriptorKeepsItsPlaceInEveryFormat)
+{
+    HeaderItem lost;
+    lost.caption = QStringLiteral("Lost");
+    lost.key = 999;
+    lost.format = HDF_STRING;
+    sink.InsertHeaderColumn(2, lost);
+    slot.m_SECURITIES.RefreshView(true, false);
+    Rows expected = kShown;
+    for (QStringList& row : expected)
+        row.insert(1, QString());
+
+    QString text;
+    ASSERT_TRUE(readback::Utf8(Export(kFileText, "out.txt"), text));
+    EXPECT_EQ(readback::Delimited(text, u'\t', false), expected) << "tab text";
+    ASSERT_TRUE(readback::Utf8(Export(kFileCsv, "out.csv"), text));
+    EXPECT_EQ(readback::Delimited(text, ExportListSeparator(), true), expected) << "CSV";
+    ASSERT_TRUE(readback::Utf8(Export(kFileHtml, "out.htm"), text));
+    EXPECT_EQ(readback::HtmlTable(text), expected) << "the page's table";
+    Export(kFileWorkbook, "out.xlsx");
+    xlsx::Workbook book;
+    ASSERT_TRUE(book.Load(Path("out.xlsx")));
+    Rows sheet;
+    for (int row = 1; row <= 4; ++row)
+        sheet << readback::SheetRow(book, row, 6);
+    EXPECT_EQ(sheet, expected) << "the workbook";
+}
+
 TEST_F(ReadBack, TheWorkbookHasNumberCellsWhateverTheirSign)
 {
     Export(kFileWorkbook, "out.xlsx");

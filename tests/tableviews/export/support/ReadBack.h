@@ -156,7 +156,7 @@ inline QStringList SheetRow(const xlsx::Workbook& book, int row, int columns)
     QStringList cells;
     for (int c = 0; c < columns; ++c) {
         const QString ref = ColumnLetters(c) + QString::number(row);
-        if (!book.Has(ref))
+        if (!book.Has(ref) || book.cells.value(ref).value.isEmpty())  // none, or blank
             cells << QString();
         else if (book.IsNumber(ref))
             cells << Shown(book.Number(ref), book.StyleOf(ref).numberFormat);
