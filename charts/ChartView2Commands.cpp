@@ -234,8 +234,14 @@ void CChartView2::AddCommands()
     auto page = [this] { return m_chart.GetCurrentPage(); };
 
     // Pages, graphs and indicators.
-    c.Add(kCmdAddGraph, [this] { OnAddGraph(); }, [](CmdState& s) { s.Enable(true); });
-    c.Add(kCmdEditGraph, [this] { EditGraphs(); }, [](CmdState& s) { s.Enable(true); });
+    // A chart whose last page was removed has nowhere to put a graph and
+    // no page to edit: New Pane gives it one.
+    auto needsPage = [page](CmdState& s) {
+        s.Enable(true);
+        s.GreyIf(!page(), QStringLiteral("The chart has no page: New Pane adds one"));
+    };
+    c.Add(kCmdAddGraph, [this] { OnAddGraph(); }, needsPage);
+    c.Add(kCmdEditGraph, [this] { EditGraphs(); }, needsPage);
     c.Add(kCmdRemoveGraph, [this] { RemoveCurrentGraph(); },
           [page](CmdState& s) { s.Enable(page() && !page()->m_graphs.empty()); });
     c.Add(kCmdAddIndicator, [this] { OnAddIndicator(); }, [page](CmdState& s) { s.Enable(page() != nullptr); });
@@ -306,7 +312,7 @@ void CChartView2::AddCommands()
         if (IChartEditors* editors = GetChartEditors())
             editors->EditChartWindows(this, m_chart, m_chart.m_nPaneMode == 1);
     }, [](CmdState& s) { s.Enable(true); });
-    c.Add(kCmdPageProperties, [this] { OnPageProperties(); }, [](CmdState& s) { s.Enable(true); });
+    c.Add(kCmdPageProperties, [this] { OnPageProperties(); }, needsPage);
 
     // Panes and the info list.
     c.Add(kCmdChartPane, [this] {

@@ -703,6 +703,30 @@ TEST_F(ChartView, PageSwitchesThatWouldDrawNothingAreGreyedWithTheReason)
     EXPECT_NE(Page().m_bMinorGridLines, minor);
 }
 
+TEST_F(ChartView, AChartWithoutPagesGreysWhatNeedsAPageUntilNewPaneAddsOne)
+{
+    ChartPane();
+    ASSERT_TRUE(Chart().RemovePage(Page().m_nId));
+    ASSERT_EQ(Chart().GetCurrentPage(), nullptr);
+    for (int id : {kCmdAddGraph, kCmdEditGraph, kCmdPageProperties}) {
+        SCOPED_TRACE(id);
+        m_view->UpdateActions();
+        EXPECT_FALSE(State(id).enabled);
+        EXPECT_EQ(State(id).reason, QStringLiteral("The chart has no page: New Pane adds one"));
+        EXPECT_EQ(m_view->Action(id)->toolTip(), State(id).reason);
+    }
+    ASSERT_TRUE(State(kCmdNewPane).enabled);
+    Trigger(kCmdNewPane);
+    ASSERT_NE(Chart().GetCurrentPage(), nullptr);
+    for (int id : {kCmdAddGraph, kCmdEditGraph, kCmdPageProperties}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(State(id).enabled);
+    }
+    m_editors.addGraph = {{1, QStringLiteral("TQBR"), QStringLiteral("SBER"), QString(), 0, false}};
+    Trigger(kCmdAddGraph);
+    EXPECT_EQ(Page().m_graphs.size(), 1u);
+}
+
 TEST_F(ChartView, PrintedPageCarriesTheFooter)
 {
     TextDevice device;
