@@ -578,6 +578,11 @@ void COrderDlg1::ApplyEntry(const OrderEntry& e)
 bool COrderDlg1::event(QEvent* event)
 {
     if (SlotMessageEvent* m = SlotMessageEvent::From(this, event)) {
+        // A window its session closed reads none of the session's rows again:
+        // the session frees them right after, while the window's messages
+        // posted before may still come.
+        if (!isVisible())
+            return true;
         if (m->Message() == WM_SLOT_DATALOADED) {
             const auto* table = m->PayloadAs<CTableCodePayload>();
             static const int kCalculatorTables[] = {TableCode::SECURITIES,   TableCode::FIRM_HOLDING_TOTAL,
@@ -588,7 +593,7 @@ bool COrderDlg1::event(QEvent* event)
             if (table && std::find(std::begin(kCalculatorTables), std::end(kCalculatorTables), table->m_nTableCode)
                              != std::end(kCalculatorTables))
                 UpdateCalculator();
-        } else if (m->Message() == WM_SLOT_NEWSESSION && isVisible()) {
+        } else if (m->Message() == WM_SLOT_NEWSESSION) {
             // A window the session already closed has ended.
             OnNewSession();
         }

@@ -14,6 +14,7 @@
 #include "orders/CalcWindow.h"
 #include "orders/OrderWindow.h"
 #include "platform/Profile.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Holding.h"
 #include "tables/rows/Positions.h"
@@ -858,6 +859,25 @@ TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmo
     EXPECT_FALSE(calc->isVisible()) << "OK hides the calculator";
     ASSERT_EQ(m_gateway.Journal().size(), 1);
     EXPECT_EQ(m_gateway.Journal()[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 400);
+}
+
+// A session that ends closes its order windows, then frees its rows: a
+// table's message posted before comes to a closed window, which reads no row.
+TEST_F(OrderWindowFixture, AWindowItsSessionClosedReadsNoRowOfTheSessionAgain)
+{
+    auto w = NewWindow(QStringLiteral("BRVK"), 0, 2500);
+    ASSERT_TRUE(w->isVisible());
+    w->close();
+    ASSERT_FALSE(w->isVisible());
+    for (auto& row : m_securities)
+        if (row->SECCODE == QLatin1String("BRVK"))
+            row.reset();
+    SlotMessageEvent loaded(WM_SLOT_DATALOADED, 0, 0, std::make_unique<CTableCodePayload>(TableCode::SECURITIES));
+    QCoreApplication::sendEvent(w.get(), &loaded);
+    SlotMessageEvent renewed(WM_SLOT_NEWSESSION, 0);
+    QCoreApplication::sendEvent(w.get(), &renewed);
+    EXPECT_FALSE(w->isVisible());
+    m_securities.erase(std::remove(m_securities.begin(), m_securities.end(), nullptr), m_securities.end());
 }
 
 // The window's settings: the security it was left on opens the next window
