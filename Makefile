@@ -110,14 +110,16 @@ fuzz:
 # A restless trader at the demo terminal under ASan and UBSan, one walk per
 # seed (tests/walk/walk_main.cpp), WALK_JOBS walks at once: each prints its
 # seed and trail on a sanitizer report, a crash or a hang; at the end the
-# enabled commands no walk saw do anything. Trails and logs: build/test/walks.
+# enabled commands no walk saw do anything, and the coverage table. Trails and
+# logs: build/test/walks. SEEDS is stripped: SEEDS="$(seq 1 40)" brings one
+# seed a line, and a line break inside the recipe's quotes would end it.
 SEEDS ?= 1 2 3 4
 ACTIONS ?= 1000
 WALK_JOBS ?= 4
 walk: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_walk
-	@bash scripts/walk.sh $(TEST_DIR) "$(SEEDS)" $(ACTIONS) $(WALK_JOBS)
+	@bash scripts/walk.sh $(TEST_DIR) "$(strip $(SEEDS))" $(ACTIONS) $(WALK_JOBS)
 
 # Rewrites the committed seed corpora from the project's writers.
 fuzz-seeds: deps

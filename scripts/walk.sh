@@ -1,7 +1,10 @@
 #!/bin/bash
 # Walks the demo terminal from each seed (see tests/walk/walk_main.cpp), a
 # few walks at once, and sums what they found: the seeds whose walk failed,
-# with their trails, and the enabled commands that no walk saw do anything.
+# with their trails, the enabled commands that no walk saw do anything, and
+# the coverage table: per kind of item how many the walks found enabled and
+# how many they ran, the share of steps with slot 00 ready, and the enabled
+# items no walk ran (never-ran.txt).
 #   scripts/walk.sh <test build folder> "<seeds>" <actions per seed> [parallel walks]
 set -u
 build=$1
@@ -20,7 +23,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 walk_one() {
     local seed=$1
     if (cd "$out" && "$walker" --seed "$seed" --actions "$actions" --trail "$out/seed-$seed.trail" \
-            --stats "$out/seed-$seed.stats" >"$out/seed-$seed.log" 2>&1); then
+            --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" >"$out/seed-$seed.log" 2>&1); then
         echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log")"
     else
         echo "seed $seed: FAILED, log $out/seed-$seed.log, trail $out/seed-$seed.trail"
@@ -29,7 +32,7 @@ walk_one() {
 export -f walk_one
 export walker out actions
 
-for s in $seeds; do rm -f "$out/seed-$s.stats"; done
+for s in $seeds; do rm -f "$out/seed-$s.stats" "$out/seed-$s.cover"; done
 start=$(date +%s)
 printf '%s\n' $seeds | xargs -P "$jobs" -I{} bash -c 'walk_one {}' | tee "$out/summary.txt"
 failed=$(grep -c FAILED "$out/summary.txt")
@@ -47,4 +50,29 @@ for s in $seeds; do cat "$out/seed-$s.stats" 2>/dev/null; done | awk -F'\t' '
     END { for (k in runs) if (seen[k] == 0) printf "  %s (%d runs)\n", k, runs[k] }' | sort > "$out/dead.txt"
 echo "walk: enabled commands that showed nothing in any walk: $(wc -l < "$out/dead.txt")"
 cat "$out/dead.txt"
+
+: > "$out/never-ran.txt"
+# The coverage table: an item counts once per kind, offered when some step
+# found it enabled, run when some step ran it.
+for s in $seeds; do cat "$out/seed-$s.cover" 2>/dev/null; done | awk -F'\t' -v never="$out/never-ran.txt" '
+    $1 == "ready" { ready += $2; steps += $3; next }
+    { key = $1 "\t" $2; offered[key] += $3; ran[key] += $4; kinds[$1] = 1 }
+    END {
+        for (k in offered) {
+            split(k, part, "\t")
+            if (offered[k] > 0 || ran[k] > 0) items[part[1]]++
+            if (ran[k] > 0) used[part[1]]++
+            if (offered[k] > 0 && ran[k] == 0) printf "  %s: %s (offered %d times)\n", part[1], part[2], offered[k] > never
+        }
+        printf "walk: coverage (items offered enabled / run, over all seeds)\n"
+        printf "  %-48s %8s %8s\n", "kind", "offered", "ran"
+        n = 0
+        for (k in kinds) order[++n] = k
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (order[j] < order[i]) { t = order[i]; order[i] = order[j]; order[j] = t }
+        for (i = 1; i <= n; i++) printf "  %-48s %8d %8d\n", order[i], items[order[i]], used[order[i]]
+        printf "walk: slot 00 ready in %d of %d steps (%.1f%%)\n", ready, steps, steps ? 100.0 * ready / steps : 0
+    }'
+sort -o "$out/never-ran.txt" "$out/never-ran.txt" 2>/dev/null || true
+echo "walk: enabled items no walk ran: $(wc -l < "$out/never-ran.txt" 2>/dev/null || echo 0) (list in $out/never-ran.txt)"
+cat "$out/never-ran.txt" 2>/dev/null
 [ "$failed" -eq 0 ]

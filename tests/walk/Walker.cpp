@@ -2,6 +2,8 @@
 
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
+#include "app/OptionsPages.h"
+#include "app/TerminalLock.h"
 #include "app/VormlinkApp.h"
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
@@ -9,8 +11,11 @@
 #include "charts/ChartLayout.h"
 #include "charts/Graph.h"
 #include "controls/CommandIds.h"
+#include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
+#include "resources/strings/StringTable.h"
+#include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
 #include "tests/support/EventWait.h"
 
@@ -21,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -28,11 +34,15 @@
 #include <QBitmap>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -50,6 +60,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -72,6 +83,9 @@ namespace {
 // Exit end the terminal; Help > English and Russian close it and start the
 // program again as a process of its own.
 constexpr int kExcludedCommands[] = {57665, 32869, 39000, 39001};
+// Disconnect is the walk's own interruption (a reconnect), as rare as a
+// gateway restart, not one command among the others.
+constexpr int kDisconnect = 32871;
 
 // Texts a trader types into fields: empty, numbers in and out of range,
 // a security's code, words, a long line.
@@ -107,12 +121,16 @@ QString OneLine(QString text)
 QString Stable(QString text)
 {
     static const QRegularExpression counts(QStringLiteral("\\s*\\(\\d+/\\d+\\)"));
+    // A table still loading says so in its caption until its rows are in.
+    text.remove(QStringLiteral(" - Loading..."));
     return text.remove(counts);
 }
 
 bool Excluded(const QAction* action)
 {
     const int id = CommandId(action);
+    if (id == kDisconnect)
+        return true;
     return std::find(std::begin(kExcludedCommands), std::end(kExcludedCommands), id) != std::end(kExcludedCommands);
 }
 
@@ -340,7 +358,6 @@ QWidget* CWalker::TopDialog(bool* modal) const
 
 void CWalker::Tick()
 {
-    g_heartbeatMs = NowMs();
     if (m_bStop)
         return;
     if (!m_demo.Running() || !m_demo.App().MainFrame() || !m_demo.Frame().isVisible()) {
@@ -358,6 +375,29 @@ void CWalker::Tick()
     // comes between, only the answer to a dialog the command brought up.
     if (m_bSettling && !popup && !dialog)
         return;
+    // A step of the walk's own is still running (a command's handler, a
+    // transaction's wait): the trader's input reaches only a dialog or
+    // menu that opened since, as the handler keeps the rest from input.
+    if (!m_stepContext.empty() && m_stepContext.back().popup.data() == popup
+        && m_stepContext.back().dialog.data() == dialog)
+        return;
+
+    // Slot 00 logging in: the trader waits for the terminal to be ready,
+    // a while at most, before the next top-level step.
+    if (!popup && !dialog && m_options.replay.isEmpty() && !Finished()) {
+        const int state = m_demo.Slot().GetState();
+        const bool connecting = state != SS_READY && state != SS_DISCONNECTED && !m_demo.App().IsLocked();
+        if (!connecting) {
+            m_connectWait.invalidate();
+        } else {
+            if (!m_connectWait.isValid())
+                m_connectWait.start();
+            if (m_connectWait.elapsed() < 20000) {
+                g_heartbeatMs = NowMs();
+                return;
+            }
+        }
+    }
 
     QStringList line;
     if (!m_options.replay.isEmpty()) {
@@ -418,8 +458,10 @@ void CWalker::Tick()
             line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("close")};
         else if (Finished() || steps > 24)
             line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("reject")};
-        else if (Chance(0.03))
+        else if (Chance(0.01))
             line = ChooseInterjection();
+        else if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server")))
+            line = ChooseConnect(dialog, QStringLiteral("dlg"));
         else
             line = ChooseDialog(dialog, true);
     } else if (!Finished()) {
@@ -433,10 +475,15 @@ void CWalker::Tick()
         }
         return;
     }
+    g_heartbeatMs = NowMs();
     Record(line);
     ++m_nDone;
+    ++m_nSteps;
+    m_nReadySteps += SlotReady();
     QPointer<QWidget> answered = dialog;
+    m_stepContext.push_back({popup, dialog});
     const bool stepped = Step(line);
+    m_stepContext.pop_back();
     // A dialog shown again later starts its count afresh.
     if (answered && !answered->isVisible())
         m_dialogSteps.remove(answered);
@@ -446,6 +493,42 @@ void CWalker::Tick()
 }
 
 // --- Choosing a step -------------------------------------------------------------------------------------
+
+bool CWalker::SlotReady() const
+{
+    return m_demo.Slot().GetState() == SS_READY;
+}
+
+QString CWalker::LockPassword() const
+{
+    // The walk types only these into the lock page's password fields, so
+    // that it can unlock as the lock's owner.
+    const QString stored = m_demo.App().m_settings.password;
+    for (const QString& candidate : {QString(), QStringLiteral("walk")}) {
+        QString digest;
+        HashStringHex(candidate, digest);
+        if (stored.isEmpty() || digest == stored)
+            return candidate.isNull() ? QStringLiteral("") : candidate;
+    }
+    return QString();
+}
+
+void CWalker::Offer(const QString& kind, const QString& item)
+{
+    ++m_cover[kind + u'\t' + item].offered;
+}
+
+void CWalker::Ran(const QString& kind, const QString& item)
+{
+    ++m_cover[kind + u'\t' + item].ran;
+}
+
+QString CWalker::WindowKind(QMdiSubWindow* window) const
+{
+    if (auto* child = qobject_cast<CChildFrameBase*>(window); child && !child->WindowKind().isEmpty())
+        return child->WindowKind();
+    return QString::fromLatin1(window->metaObject()->className());
+}
 
 QStringList CWalker::ChooseInterjection()
 {
@@ -461,97 +544,104 @@ QStringList CWalker::ChooseInterjection()
     }
 }
 
-QStringList CWalker::ChooseTop()
+namespace {
+
+// The main menus' enabled leaves as their update handlers leave them when
+// the menus open, each with its action.
+void CollectMenus(QMenuBar* bar, QList<QStringList>* paths, QList<QAction*>* actions)
 {
-    CVormlinkApp& app = m_demo.App();
-    CMainFrame& frame = m_demo.Frame();
-    // A trader whose terminal stays locked or offline for long unlocks or
-    // connects again.
-    m_nLockedFor = app.IsLocked() ? m_nLockedFor + 1 : 0;
-    m_nDisconnectedFor = m_demo.Slot().GetState() == SS_READY ? 0 : m_nDisconnectedFor + 1;
-    if (m_nLockedFor > 30) {
-        m_nLockedFor = 0;
-        return {QStringLiteral("unlock")};
-    }
-    if (m_nDisconnectedFor > 40) {
-        m_nDisconnectedFor = 0;
-        return {QStringLiteral("reconnect")};
-    }
-
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : m_demo.Windows())
-        if (w->isVisible() && w->widget())
-            windows << w;
-    QList<QWidget*> tools;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &frame && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->inherits("QTipLabel")
-            && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
-            tools << w;
-
-    const int roll = Pick(100);
-    if (roll < 30 || (windows.isEmpty() && roll < 75)) {
-        // Any enabled command of the main menus, as their update handlers
-        // leave them when the menu opens.
-        QList<QStringList> paths;
-        std::function<void(QMenu*, QStringList)> collect = [&](QMenu* menu, QStringList path) {
-            emit menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || Excluded(a))
-                    continue;
-                QStringList sub = path;
-                sub << Stable(Plain(a->text()));
-                if (a->menu())
-                    collect(a->menu(), sub);
-                else
-                    paths << sub;
-            }
-            emit menu->aboutToHide();
-        };
-        for (QAction* top : frame.menuBar()->actions())
-            if (top->menu() && top->isVisible())
-                collect(top->menu(), {Plain(top->text())});
-        if (paths.isEmpty())
-            return {};
-        return QStringList{QStringLiteral("menu")} << paths[Pick(int(paths.size()))].join(QStringLiteral(" > "));
-    }
-    if (roll < 40) {
-        frame.UpdateCommandUI();
-        QList<QStringList> buttons;
-        for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
-            if (!bar->isVisible())
+    std::function<void(QMenu*, QStringList)> collect = [&](QMenu* menu, QStringList path) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || Excluded(a))
                 continue;
-            for (QAction* a : bar->actions())
-                if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()
-                    && qobject_cast<QToolButton*>(bar->widgetForAction(a)))
-                    buttons << QStringList{QStringLiteral("tool"), bar->objectName(), Plain(a->text())};
+            QStringList sub = path;
+            sub << Stable(Plain(a->text()));
+            if (a->menu()) {
+                collect(a->menu(), sub);
+            } else {
+                paths->append(sub);
+                if (actions)
+                    actions->append(a);
+            }
         }
-        if (!buttons.isEmpty())
-            return buttons[Pick(int(buttons.size()))];
-    }
-    if (roll < 44 && !tools.isEmpty()) {
-        QStringList line = ChooseDialog(tools[Pick(int(tools.size()))], false);
-        if (!line.isEmpty())
-            return line;
-    }
-    if (roll < 47)
-        return ChooseInterjection();
-    if (windows.isEmpty())
-        return {QStringLiteral("menu"), QStringLiteral("Tables > Securities")};
-    QMdiSubWindow* window = windows[Pick(int(windows.size()))];
-    const QString key = WindowKey(window);
-    if (roll < 57) {
-        static const char* const ops[] = {"close", "close", "close", "activate", "activate", "max", "min", "restore"};
-        return {QStringLiteral("win"), QString::fromLatin1(ops[Pick(int(std::size(ops)))]), key};
-    }
-    // A minimized window shows its title bar only: a trader restores it
-    // before clicking into it.
-    if (!window->widget()->isVisible())
-        return {QStringLiteral("win"), QStringLiteral("restore"), key};
-    // A point of the window: on a chart, often a bar of one of its graphs,
-    // so that the graph's and its indicators' menus open as well as the
-    // pane's.
-    QWidget* root = window->widget();
+        emit menu->aboutToHide();
+    };
+    for (QAction* top : bar->actions())
+        if (top->menu() && top->isVisible())
+            collect(top->menu(), {Plain(top->text())});
+}
+
+const QStringList kKeys = {QStringLiteral("Up"),     QStringLiteral("Down"),   QStringLiteral("Left"),
+                           QStringLiteral("Right"),  QStringLiteral("PgUp"),   QStringLiteral("PgDown"),
+                           QStringLiteral("Home"),   QStringLiteral("End"),    QStringLiteral("Delete"),
+                           QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("Space"),
+                           QStringLiteral("Tab")};
+
+Qt::Key KeyOf(const QString& name)
+{
+    static const QHash<QString, Qt::Key> keys = {
+        {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("PgUp"), Qt::Key_PageUp},   {QStringLiteral("PgDown"), Qt::Key_PageDown},
+        {QStringLiteral("Home"), Qt::Key_Home},     {QStringLiteral("End"), Qt::Key_End},
+        {QStringLiteral("Delete"), Qt::Key_Delete}, {QStringLiteral("Escape"), Qt::Key_Escape},
+        {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Space"), Qt::Key_Space},
+        {QStringLiteral("Tab"), Qt::Key_Tab}};
+    return keys.value(name, Qt::Key_unknown);
+}
+
+} // namespace
+
+// A property grid row's kind as the coverage table names it.
+QString RowKind(PropertyItemType type)
+{
+    static const char* const names[] = {"custom (collection, dialog)", "text", "long text", "number", "number or auto",
+                                        "real number", "choice", "yes/no", "date", "date and time", "file", "folder",
+                                        "colour", "font", "pair"};
+    const int i = int(type);
+    return QStringLiteral("property-grid row: ")
+           + (i >= 0 && i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString::number(i));
+}
+
+QPoint CWalker::ChoosePoint(QWidget* root)
+{
     QPoint at(Pick(std::max(1, root->width())), Pick(std::max(1, root->height())));
+    // Table windows: a row or a heading, where their menus are.
+    QList<QAbstractItemView*> views;
+    for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
+        if (v->isVisible() && v->model() && v->viewport()->width() > 4)
+            views << v;
+    if (!views.isEmpty() && Chance(0.7)) {
+        QAbstractItemView* view = views[Pick(int(views.size()))];
+        auto* table = qobject_cast<QTableView*>(view);
+        if (table && table->horizontalHeader()->isVisible() && Chance(0.3)) {
+            QHeaderView* head = table->horizontalHeader();
+            const int shown = std::max(1, head->count());
+            const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
+            if (section >= 0 && shown > 0) {
+                const int x = head->sectionViewportPosition(section) + head->sectionSize(section) / 2;
+                const QPoint p = head->viewport()->mapTo(root, QPoint(std::max(1, x), head->height() / 2));
+                if (root->rect().contains(p))
+                    return p;
+            }
+        }
+        const int rows = view->model()->rowCount(view->rootIndex());
+        if (rows > 0) {
+            const QModelIndex top = view->indexAt(QPoint(2, 2));
+            const int first = top.isValid() ? top.row() : 0;
+            const int row = std::min(rows - 1, first + Pick(std::min(rows - first, 15)));
+            const int cols = std::max(1, view->model()->columnCount(view->rootIndex()));
+            const QRect r = view->visualRect(view->model()->index(row, Pick(std::min(cols, 6)), view->rootIndex()));
+            if (r.isValid() && view->viewport()->rect().intersects(r)) {
+                const QPoint p = view->viewport()->mapTo(root, r.intersected(view->viewport()->rect()).center());
+                if (root->rect().contains(p))
+                    return p;
+            }
+        }
+    }
+    // A chart: often a bar of one of its graphs, so that the graph's and its
+    // indicators' menus open as well as the pane's.
     QPoint local;
     QWidget* under = DeepestAt(root, at, &local);
     if (auto* view = Ancestor<CChartView2>(under); view && Chance(0.6)) {
@@ -568,28 +658,352 @@ QStringList CWalker::ChooseTop()
             }
         }
     }
-    const QString x = QString::number(at.x()), y = QString::number(at.y());
-    if (roll < 88)
-        return {QStringLiteral("ctx"), key, x, y};
-    return {Chance(0.5) ? QStringLiteral("dclick") : QStringLiteral("click"), key, x, y};
+    return at;
+}
+
+QToolBar* CWalker::FindToolbar(const QString& window, const QString& toolbar) const
+{
+    for (QToolBar* bar : m_demo.Frame().findChildren<QToolBar*>()) {
+        if (bar->objectName() != toolbar || !bar->isVisible())
+            continue;
+        QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
+        if ((owner ? WindowKey(owner) : QStringLiteral("frame")) == window)
+            return bar;
+    }
+    return nullptr;
+}
+
+QStringList CWalker::ChooseTop()
+{
+    CVormlinkApp& app = m_demo.App();
+    CMainFrame& frame = m_demo.Frame();
+    // The trader keeps the terminal logged in: a lock is lifted soon, a
+    // slot that went down is connected again, on slot 00, the demo's.
+    m_nLockedFor = app.IsLocked() ? m_nLockedFor + 1 : 0;
+    m_nDisconnectedFor = SlotReady() ? 0 : m_nDisconnectedFor + 1;
+    QList<QStringList> menuPaths;
+    QList<QAction*> menuActions;
+    CollectMenus(frame.menuBar(), &menuPaths, &menuActions);
+    for (const QStringList& path : menuPaths)
+        Offer(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > ")));
+    auto menuOffered = [&menuPaths](const QString& path) {
+        for (const QStringList& p : menuPaths)
+            if (p.join(QStringLiteral(" > ")) == path)
+                return true;
+        return false;
+    };
+    if (m_nLockedFor > 1 + Pick(3)) {
+        // File > Lock again asks for the lock's password; one the walk does
+        // not know leaves it to the lock's owner.
+        if (!LockPassword().isNull() && menuOffered(QStringLiteral("File > Lock")))
+            return {QStringLiteral("menu"), QStringLiteral("File > Lock")};
+        return {QStringLiteral("unlock")};
+    }
+    // Another slot chosen in the selector a while ago: back to the demo's.
+    m_nOtherSlotFor = app.CurrentSlot() != 0 ? m_nOtherSlotFor + 1 : 0;
+    if (!app.IsLocked() && (m_nDisconnectedFor > 0 || m_nOtherSlotFor > 4)) {
+        if (app.CurrentSlot() != 0) {
+            for (QToolBar* bar : frame.findChildren<QToolBar*>())
+                for (QComboBox* combo : bar->findChildren<QComboBox*>())
+                    if (combo->objectName() == QLatin1String("ctl34062") && Shown(combo) && combo->count() > 0)
+                        return {QStringLiteral("combo"), QStringLiteral("frame"), bar->objectName(),
+                                combo->objectName(), QStringLiteral("0")};
+        }
+        if (menuOffered(QStringLiteral("File > Connect...")))
+            return {QStringLiteral("menu"), QStringLiteral("File > Connect...")};
+        // Stuck half-way: the line is closed and opened again.
+        if (m_nDisconnectedFor > 25) {
+            m_nDisconnectedFor = 0;
+            return {QStringLiteral("reconnect")};
+        }
+    }
+
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (w->isVisible() && w->widget())
+            windows << w;
+    QList<QWidget*> tools;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &frame && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->inherits("QTipLabel")
+            && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            tools << w;
+
+    // The toolbars' buttons and combo boxes, each named by its window.
+    frame.UpdateCommandUI();
+    QList<QStringList> buttons, combos;
+    for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
+        if (!bar->isVisible() || !bar->isVisibleTo(bar->window()))
+            continue;
+        QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
+        if (owner && !owner->isVisible())
+            continue;
+        const QString window = owner ? WindowKey(owner) : QStringLiteral("frame");
+        const QString kind = owner ? WindowKind(owner) : QStringLiteral("main window");
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || Excluded(a) || Plain(a->text()).isEmpty()
+                || !qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+                continue;
+            buttons << QStringList{QStringLiteral("tool"), window, bar->objectName(), Plain(a->text())};
+            Offer(QStringLiteral("toolbar button"), kind + QStringLiteral(": ") + Plain(a->text()));
+        }
+        for (QComboBox* combo : bar->findChildren<QComboBox*>()) {
+            if (!Shown(combo) || combo->count() == 0 || combo->objectName().isEmpty())
+                continue;
+            combos << QStringList{QStringLiteral("combo"), window, bar->objectName(), combo->objectName(),
+                                  QString::number(Pick(combo->count()))};
+            Offer(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + combo->objectName());
+        }
+    }
+
+    // Each kind of step by its weight; a kind with nothing to act on now
+    // gives its turn to another, never to a greyed command.
+    enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, KindCount };
+    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2};
+    // Without a window a trader opens one.
+    if (windows.isEmpty())
+        weights[Menu] = 60;
+    for (int tries = 0; tries < KindCount; ++tries) {
+        int sum = 0;
+        for (int w : weights)
+            sum += w;
+        if (sum <= 0)
+            break;
+        int roll = Pick(sum);
+        int kind = 0;
+        while (roll >= weights[kind])
+            roll -= weights[kind++];
+        weights[kind] = 0;
+        switch (kind) {
+        case Menu:
+            if (!menuPaths.isEmpty())
+                return QStringList{QStringLiteral("menu")}
+                       << menuPaths[Pick(int(menuPaths.size()))].join(QStringLiteral(" > "));
+            break;
+        case Tool:
+            if (!buttons.isEmpty())
+                return buttons[Pick(int(buttons.size()))];
+            break;
+        case Combo:
+            if (!combos.isEmpty())
+                return combos[Pick(int(combos.size()))];
+            break;
+        case Tools:
+            if (!tools.isEmpty())
+                if (QStringList line = ChooseDialog(tools[Pick(int(tools.size()))], false); !line.isEmpty())
+                    return line;
+            break;
+        case Interject:
+            return ChooseInterjection();
+        case Shortcut: {
+            QList<QAction*> keyed;
+            for (QAction* a : menuActions)
+                if (!a->shortcut().isEmpty())
+                    keyed << a;
+            if (!keyed.isEmpty())
+                return {QStringLiteral("shortcut"), keyed[Pick(int(keyed.size()))]->shortcut().toString()};
+            break;
+        }
+        default: {
+            if (windows.isEmpty())
+                break;
+            QMdiSubWindow* window = windows[Pick(int(windows.size()))];
+            const QString key = WindowKey(window);
+            if (kind == Win) {
+                static const char* const ops[] = {"close", "close", "activate", "activate", "max", "min", "restore",
+                                                  "move"};
+                return {QStringLiteral("win"), QString::fromLatin1(ops[Pick(int(std::size(ops)))]), key};
+            }
+            // A minimized window shows its title bar only: a trader restores it
+            // before clicking into it.
+            if (!window->widget()->isVisible())
+                return {QStringLiteral("win"), QStringLiteral("restore"), key};
+            QWidget* root = window->widget();
+            const QPoint at = ChoosePoint(root);
+            const QString x = QString::number(at.x()), y = QString::number(at.y());
+            if (kind == Ctx)
+                return {QStringLiteral("ctx"), key, x, y};
+            if (kind == Click)
+                return {Chance(0.5) ? QStringLiteral("dclick") : QStringLiteral("click"), key, x, y};
+            if (kind == Key)
+                return {QStringLiteral("key"), key, kKeys[Pick(int(kKeys.size()))]};
+            if (kind == Drag) {
+                const QPoint to = at + QPoint(Pick(161) - 80, Pick(81) - 40);
+                return {QStringLiteral("drag"), key, x, y, QString::number(to.x()), QString::number(to.y())};
+            }
+            break;
+        }
+        }
+    }
+    return {};
 }
 
 QStringList CWalker::ChoosePopup(QMenu* menu)
 {
     emit menu->aboutToShow();
     QStringList items;
+    const QString kind = m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind;
+    const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     for (QAction* a : menu->actions())
-        if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty())
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
             items << Plain(a->text());
-    if (items.isEmpty() || Chance(0.04))
+            if (!a->menu())
+                Offer(kind, name + QStringLiteral(" > ") + Stable(Plain(a->text())));
+        }
+    if (items.isEmpty() || Chance(0.03))
         return {QStringLiteral("popup"), QStringLiteral("<escape>")};
     return {QStringLiteral("popup"), items[Pick(int(items.size()))]};
+}
+
+QString CWalker::GuardedRow(const QString& name) const
+{
+    // The slot's connection in the slot editor's grid: the demo's own.
+    static const QHash<int, int> rows = {{4199, 0}, {4200, 1}, {4201, 2}};
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (LoadResString(it.key()) != name)
+            continue;
+        switch (it.value()) {
+        case 0: return QStringLiteral("127.0.0.1");
+        case 1: return QString::number(m_demo.Gateway().Port());
+        default: return QStringLiteral("demo");
+        }
+    }
+    return QString();
+}
+
+QString CWalker::GuardedValue(QWidget* dialog, QWidget* control) const
+{
+    const QString name = control->objectName();
+    const QString cls = QString::fromLatin1(dialog->metaObject()->className());
+    if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server"))) {
+        if (name == QLatin1String("ctl1044") || name == QLatin1String("ctl1045"))
+            return QStringLiteral("demo");
+        if (name == QLatin1String("ctl1049"))
+            return QStringLiteral("127.0.0.1");
+        if (name == QLatin1String("ctl1056"))
+            return QString::number(m_demo.Gateway().Port());
+        if (name == QLatin1String("ctl1543"))
+            return QStringLiteral("");
+    }
+    // The gateway's password stays the demo's: a new one is the old one.
+    if (dialog->windowTitle().endsWith(QLatin1String("New Password")) && qobject_cast<QLineEdit*>(control))
+        return QStringLiteral("demo");
+    if (cls == QLatin1String("CUnlockDlg") && name == QLatin1String("ctl1045")) {
+        const QString password = LockPassword();
+        return password.isNull() ? QStringLiteral("walk") : password;
+    }
+    // The lock page's password and its confirmation: one the walk knows.
+    if (Ancestor<COptionsPageSecurity>(control) && qobject_cast<QLineEdit*>(control))
+        return QStringLiteral("walk");
+    // The connection page of the options: the demo's server and port.
+    if (auto* page = Ancestor<COptionsPage1>(control)) {
+        (void)page;
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control)) {
+            const QString text = qobject_cast<QLineEdit*>(control) ? qobject_cast<QLineEdit*>(control)->text()
+                                                                   : qobject_cast<QComboBox*>(control)->currentText();
+            if (text.contains(u'.'))
+                return QStringLiteral("127.0.0.1");
+            if (text == QString::number(m_demo.Gateway().Port()))
+                return text;
+        }
+    }
+    return QString();
+}
+
+QStringList CWalker::ChooseConnect(QWidget* dialog, const QString& kind)
+{
+    const QString key = DialogKey(dialog);
+    auto* login = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1044"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1045"));
+    auto* server = dialog->findChild<QComboBox*>(QStringLiteral("ctl1049"));
+    auto* port = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1056"));
+    auto* secure = dialog->findChild<QCheckBox*>(QStringLiteral("ctl1158"));
+    auto* slotList = dialog->findChild<QComboBox*>(QStringLiteral("ctl1514"));
+    const QString edit = QStringLiteral("edit");
+    if (slotList && Shown(slotList) && slotList->currentIndex() > 0)
+        return {kind, key, edit, QStringLiteral("ctl1514"), QStringLiteral("0")};
+    if (login && Shown(login) && login->text() != QLatin1String("demo"))
+        return {kind, key, edit, QStringLiteral("ctl1044"), QStringLiteral("demo")};
+    if (password && Shown(password) && password->text() != QLatin1String("demo"))
+        return {kind, key, edit, QStringLiteral("ctl1045"), QStringLiteral("demo")};
+    if (server && Shown(server) && server->currentText() != QLatin1String("127.0.0.1"))
+        return {kind, key, QStringLiteral("type"), QStringLiteral("ctl1049"), QStringLiteral("127.0.0.1")};
+    const QString gatewayPort = QString::number(m_demo.Gateway().Port());
+    if (port && Shown(port) && port->text() != gatewayPort)
+        return {kind, key, edit, QStringLiteral("ctl1056"), gatewayPort};
+    if (secure && Shown(secure) && secure->isChecked())
+        return {kind, key, edit, QStringLiteral("ctl1158"), QStringLiteral("click")};
+    if (Chance(0.1))
+        return ChooseDialog(dialog, kind == QLatin1String("dlg"));
+    return {kind, key, QStringLiteral("press"), QStringLiteral("ctl1")};
+}
+
+QStringList CWalker::ChooseGridRow(QWidget* dialog, const QString& kind)
+{
+    QList<CPropertyGrid*> grids;
+    for (CPropertyGrid* g : dialog->findChildren<CPropertyGrid*>())
+        if (Shown(g) && g->isVisibleTo(dialog) && g->IsEditable())
+            grids << g;
+    if (grids.isEmpty())
+        return {};
+    CPropertyGrid* grid = grids[Pick(int(grids.size()))];
+    grid->PlaceRows();
+    QList<CPropertyGridItem*> rows;
+    const QString title = Stable(OneLine(dialog->windowTitle()));
+    for (int id = 0, misses = 0; misses < 400; ++id) {
+        CPropertyGridItem* item = grid->FindItem(id);
+        if (!item) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        if (!item->m_bEditable)
+            continue;
+        rows << item;
+        Offer(RowKind(item->m_nType),
+              title + QStringLiteral(" > ") + item->m_strName);
+    }
+    if (rows.isEmpty())
+        return {};
+    CPropertyGridItem* row = rows[Pick(int(rows.size()))];
+    QString value = GuardedRow(row->m_strName);
+    if (value.isEmpty()) {
+        switch (row->m_nType) {
+        case PropertyItemType::Int:
+        case PropertyItemType::IntAuto: {
+            static const char* const ints[] = {"0", "1", "5", "-1", "100", "99999"};
+            value = QString::fromLatin1(ints[Pick(int(std::size(ints)))]);
+            break;
+        }
+        case PropertyItemType::Double: {
+            static const char* const reals[] = {"0", "0.5", "1.25", "-3", "1000"};
+            value = QString::fromLatin1(reals[Pick(int(std::size(reals)))]);
+            break;
+        }
+        case PropertyItemType::Combo:
+            value = QString::number(Pick(std::max<int>(1, int(row->m_options.size()))));
+            break;
+        case PropertyItemType::Bool:
+            value = QStringLiteral("toggle");
+            break;
+        case PropertyItemType::String:
+        case PropertyItemType::Text:
+        case PropertyItemType::Pair:
+            value = kTexts[Pick(int(kTexts.size()) - 2)];
+            break;
+        default:
+            value = QStringLiteral("open");
+            break;
+        }
+    }
+    return {kind, DialogKey(dialog), QStringLiteral("grid"), ControlKey(dialog, grid), row->m_strName, OneLine(value)};
 }
 
 QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
 {
     const QString kind = modal ? QStringLiteral("dlg") : QStringLiteral("top");
     const QString key = DialogKey(dialog);
+    const QString title = Stable(OneLine(dialog->windowTitle()));
+    Offer(QStringLiteral("dialog"), title);
     // Printing reaches a real printer: print dialogs are always cancelled.
     if (qobject_cast<QPrintDialog*>(dialog) || qobject_cast<QPageSetupDialog*>(dialog)
         || qobject_cast<QPrintPreviewDialog*>(dialog))
@@ -613,17 +1027,48 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
         }
         return {kind, key, QStringLiteral("file"), name};
     }
+    // A colour or a font is chosen, then OK: the value is what the trader wanted.
+    if (auto* colours = qobject_cast<QColorDialog*>(dialog)) {
+        if (Chance(0.6)) {
+            static const char* const picks[] = {"#c00000", "#008000", "#0000ff", "#ffffff", "#000000", "#808080"};
+            return {kind, key, QStringLiteral("colour"), QString::fromLatin1(picks[Pick(int(std::size(picks)))])};
+        }
+        (void)colours;
+    }
+    if (qobject_cast<QFontDialog*>(dialog) && Chance(0.6)) {
+        static const char* const picks[] = {"DejaVu Sans,9", "DejaVu Serif,12", "DejaVu Sans Mono,8", "DejaVu Sans,14"};
+        return {kind, key, QStringLiteral("font"), QString::fromLatin1(picks[Pick(int(std::size(picks)))])};
+    }
+    if (dialog->findChild<CPropertyGrid*>() && Chance(0.45))
+        if (QStringList line = ChooseGridRow(dialog, kind); !line.isEmpty())
+            return line;
     QList<QWidget*> edits, buttons;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (Editable(w))
+        if (Editable(w)) {
             edits << w;
-        else if (Pressable(w))
+            Offer(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
+                  title + QStringLiteral(" > ") + ControlKey(dialog, w));
+        } else if (Pressable(w)) {
             buttons << w;
+            Offer(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
+                  title + QStringLiteral(" > ") + ControlKey(dialog, w));
+        }
     }
     if (!edits.isEmpty() && (buttons.isEmpty() || Chance(0.55))) {
         QWidget* w = edits[Pick(int(edits.size()))];
-        QString value;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
+        QString value = GuardedValue(dialog, w);
+        if (!value.isNull()) {
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabBar*>(w)
+                || qobject_cast<QRadioButton*>(w) || qobject_cast<QSlider*>(w))
+                value = QString();
+        }
+        if (!value.isNull()) {
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                if (combo->isEditable())
+                    return {kind, key, QStringLiteral("type"), ControlKey(dialog, w), value};
+                value = QString::number(std::max(0, combo->findText(value)));
+            }
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
             value = kTexts[Pick(int(kTexts.size()))];
         } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
             const int choices[] = {spin->minimum(), spin->maximum(), spin->value() + 1, spin->value() - 1,
@@ -634,7 +1079,7 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
                                       real->value() * 2, 0.5};
             value = QString::number(choices[Pick(int(std::size(choices)))], 'g', 12);
         } else if (qobject_cast<QAbstractSpinBox*>(w)) {
-            value = QStringLiteral("up");
+            value = Chance(0.5) ? QStringLiteral("Up") : QStringLiteral("Down");
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             value = QString::number(Pick(combo->count()));
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
@@ -643,8 +1088,9 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
             value = QString::fromLatin1(how[Pick(4)]) + u':' + QString::number(row);
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             value = QString::number(Pick(tabs->count()));
-        } else if (auto* slider = qobject_cast<QSlider*>(w)) {
-            value = QString::number(slider->minimum() + Pick(std::max(1, slider->maximum() - slider->minimum() + 1)));
+        } else if (qobject_cast<QSlider*>(w)) {
+            static const char* const keys[] = {"Home", "End", "PgUp", "PgDown", "Left", "Right"};
+            value = QString::fromLatin1(keys[Pick(int(std::size(keys)))]);
         } else {
             value = QStringLiteral("click");
         }
@@ -664,11 +1110,35 @@ bool CWalker::Step(const QStringList& line)
     if (kind == QLatin1String("menu"))
         return DoMenu(arg(1).split(QStringLiteral(" > ")));
     if (kind == QLatin1String("tool"))
-        return DoToolbar(arg(1), arg(2));
+        return DoToolbar(arg(1), arg(2), arg(3));
+    if (kind == QLatin1String("combo"))
+        return DoCombo(arg(1), arg(2), arg(3), arg(4).toInt());
     if (kind == QLatin1String("ctx"))
         return DoContext(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()));
     if (kind == QLatin1String("click") || kind == QLatin1String("dclick"))
         return DoClick(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()), kind == QLatin1String("dclick"));
+    if (kind == QLatin1String("key"))
+        return DoKey(arg(1), arg(2));
+    if (kind == QLatin1String("drag"))
+        return DoDrag(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()), QPoint(arg(4).toInt(), arg(5).toInt()));
+    if (kind == QLatin1String("shortcut")) {
+        const QKeySequence sequence(arg(1));
+        if (sequence.isEmpty())
+            return false;
+        QAction* action = nullptr;
+        for (QAction* a : m_demo.Frame().findChildren<QAction*>())
+            if (a->shortcut() == sequence && !Excluded(a))
+                action = a;
+        if (!action)
+            return false;
+        m_demo.Frame().activateWindow();
+        QApplication::setActiveWindow(&m_demo.Frame());
+        BeginCommand(QStringLiteral("shortcut: ") + arg(1) + QStringLiteral(" ") + Plain(action->text()), nullptr);
+        Ran(QStringLiteral("main-menu shortcut"), arg(1));
+        QTest::keySequence(&m_demo.Frame(), sequence);
+        EndCommand();
+        return true;
+    }
     if (kind == QLatin1String("win"))
         return DoWindow(arg(1), arg(2));
     if (kind == QLatin1String("popup"))
@@ -682,8 +1152,8 @@ bool CWalker::Step(const QStringList& line)
     if (kind == QLatin1String("lock"))
         return DoLock();
     if (kind == QLatin1String("unlock")) {
-        // The walk cannot know a password a dialog's random field set: it
-        // unlocks as the lock's owner would.
+        // The walk cannot know a password it did not type: it unlocks as
+        // the lock's owner would.
         m_demo.App().SetLocked(false);
         m_demo.App().ApplyLockState();
         return true;
@@ -734,34 +1204,119 @@ bool CWalker::DoMenu(const QStringList& path)
     if (!action || action->menu() || !action->isEnabled())
         return false;
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
+    Ran(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > ")));
     action->trigger();
     EndCommand();
     return true;
 }
 
-bool CWalker::DoToolbar(const QString& toolbar, const QString& text)
+bool CWalker::DoToolbar(const QString& window, const QString& toolbar, const QString& text)
 {
     CMainFrame& frame = m_demo.Frame();
     frame.UpdateCommandUI();
-    for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
-        if (bar->objectName() != toolbar || !bar->isVisible())
+    QToolBar* bar = FindToolbar(window, toolbar);
+    if (!bar)
+        return false;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || Plain(a->text()) != text || !a->isEnabled())
             continue;
-        for (QAction* a : bar->actions()) {
-            if (a->isSeparator() || Plain(a->text()) != text || !a->isEnabled())
-                continue;
-            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-            if (!button)
-                return false;
-            // A window's own bar acts on that window: the trader looks there,
-            // whichever window is active.
-            BeginCommand(QStringLiteral("toolbar: ") + toolbar + QStringLiteral(" > ") + text,
-                         Ancestor<QMdiSubWindow>(bar));
-            QTest::mouseClick(button, Qt::LeftButton);
-            EndCommand();
-            return true;
-        }
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!button)
+            return false;
+        QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
+        // A window's own bar acts on that window: the trader looks there,
+        // whichever window is active.
+        BeginCommand(QStringLiteral("toolbar: ") + (owner ? WindowKind(owner) : QStringLiteral("main window"))
+                         + QStringLiteral(" > ") + toolbar + QStringLiteral(" > ") + text,
+                     owner);
+        Ran(QStringLiteral("toolbar button"), (owner ? WindowKind(owner) : QStringLiteral("main window")) + QStringLiteral(": ") + text);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EndCommand();
+        return true;
     }
     return false;
+}
+
+bool CWalker::DoCombo(const QString& window, const QString& toolbar, const QString& name, int index)
+{
+    QToolBar* bar = FindToolbar(window, toolbar);
+    QComboBox* combo = nullptr;
+    if (bar)
+        for (QComboBox* c : bar->findChildren<QComboBox*>())
+            if (c->objectName() == name && Shown(c))
+                combo = c;
+    if (!combo || index < 0 || index >= combo->count())
+        return false;
+    QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
+    const QString kind = owner ? WindowKind(owner) : QStringLiteral("main window");
+    BeginCommand(QStringLiteral("combo: ") + kind + QStringLiteral(" > ") + name, owner);
+    Ran(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + name);
+    // Through the open list, as a trader picks: the list opened by a click,
+    // the row reached by keys, Return.
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 6, combo->height() / 2));
+    QAbstractItemView* list = combo->view();
+    if (list && list->isVisible()) {
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index && i < 200; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        combo->setFocus(Qt::MouseFocusReason);
+        const int from = combo->currentIndex();
+        for (int i = from; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        for (int i = from; i > index; --i)
+            QTest::keyClick(combo, Qt::Key_Up);
+    }
+    EndCommand();
+    return true;
+}
+
+bool CWalker::DoKey(const QString& windowKey, const QString& keyName)
+{
+    QMdiSubWindow* window = FindWindow(windowKey);
+    const Qt::Key key = KeyOf(keyName);
+    if (!window || !window->widget() || key == Qt::Key_unknown)
+        return false;
+    m_demo.Frame().MdiArea()->setActiveSubWindow(window);
+    QWidget* target = window->widget()->focusWidget();
+    if (!target || !target->isVisible()) {
+        target = window->widget();
+        for (QAbstractItemView* v : window->widget()->findChildren<QAbstractItemView*>())
+            if (v->isVisible())
+                target = v;
+        for (CChartView2* v : window->widget()->findChildren<CChartView2*>())
+            if (v->isVisible())
+                target = &v->Chart();
+    }
+    // Keys move the cursor more often than they run a command: not counted
+    // as a command that must show something.
+    BeginCommand(QStringLiteral("?key"), window);
+    Ran(QStringLiteral("key"), WindowKind(window) + u' ' + keyName);
+    QTest::keyClick(target, key);
+    EndCommand();
+    return true;
+}
+
+bool CWalker::DoDrag(const QString& windowKey, const QPoint& from, const QPoint& to)
+{
+    QMdiSubWindow* window = FindWindow(windowKey);
+    if (!window || !window->widget())
+        return false;
+    QPoint local;
+    QPointer<QWidget> under = DeepestAt(window->widget(), from, &local);
+    const QPoint end = local + (to - from);
+    BeginCommand(QStringLiteral("?drag"), window);
+    Ran(QStringLiteral("drag"), WindowKind(window) + u' ' + QString::fromLatin1(under->metaObject()->className()));
+    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, local);
+    if (under)
+        QTest::mouseMove(under, (local + end) / 2);
+    if (under)
+        QTest::mouseMove(under, end);
+    if (under)
+        QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, end);
+    EndCommand();
+    return true;
 }
 
 bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
@@ -772,12 +1327,26 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     QPointer<QWidget> root = window->widget();
     QPoint local;
     QPointer<QWidget> under = DeepestAt(root, at, &local);
+    m_ctxKind = WindowKind(window);
     // The item the menu's step chooses names the command.
-    BeginCommand(QStringLiteral("?ctx ") + QString::fromLatin1(root->metaObject()->className()) + u':'
-                     + QString::fromLatin1(under->metaObject()->className()),
-                 root);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, local, under->mapToGlobal(local));
-    QCoreApplication::sendEvent(under, &event);
+    BeginCommand(QStringLiteral("?ctx ") + m_ctxKind + u':' + QString::fromLatin1(under->metaObject()->className()), root);
+    // A right-button press where the window shows the point: the window
+    // system's way to the widget's menu, which runs inside the press.
+    CMainFrame& frame = m_demo.Frame();
+    frame.MdiArea()->setActiveSubWindow(window);
+    const QPoint inFrame = root->mapTo(&frame, at);
+    // A point the window shows: not under another window, not scrolled
+    // out of the frame.
+    QWidget* hit = frame.childAt(inFrame);
+    if (!hit || (hit != root && !root->isAncestorOf(hit))) {
+        m_ctxKind.clear();
+        m_watches.back().key = QStringLiteral("?hidden");
+        EndCommand();
+        return false;
+    }
+    QTest::mousePress(frame.windowHandle(), Qt::RightButton, Qt::NoModifier, inFrame);
+    QTest::mouseRelease(frame.windowHandle(), Qt::RightButton, Qt::NoModifier, inFrame);
+    m_ctxKind.clear();
     EndCommand();
     return true;
 }
@@ -804,14 +1373,21 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
     if (op == QLatin1String("close"))
         window->close();
     else if (op == QLatin1String("activate"))
-        m_demo.Frame().MdiArea()->setActiveSubWindow(window);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
     else if (op == QLatin1String("max"))
         window->showMaximized();
     else if (op == QLatin1String("min"))
         window->showMinimized();
     else if (op == QLatin1String("restore"))
         window->showNormal();
-    else
+    else if (op == QLatin1String("move")) {
+        // The title bar dragged a little down and right.
+        const QPoint grip(window->width() / 2, 8);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(window, grip + QPoint(20, 12));
+        QTest::mouseMove(window, grip + QPoint(40, 24));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 24));
+    } else
         return false;
     return true;
 }
@@ -820,8 +1396,12 @@ bool CWalker::DoPopup(const QString& item)
 {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu || item == QLatin1String("<escape>")) {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            if (qobject_cast<QMenu*>(popup))
+                QTest::keyClick(popup, Qt::Key_Escape);
+            else
+                popup->close();
+        }
         // The context click's command is named by what is chosen, not by
         // the menus left on the way: an escaped submenu leaves its parent
         // open under the parent's name; the menu itself escaped ran nothing.
@@ -845,7 +1425,7 @@ bool CWalker::DoPopup(const QString& item)
             chosen = a;
     if (!chosen || !chosen->isEnabled())
         return false;
-    const QString name = menu->objectName().isEmpty() ? OneLine(menu->title()) : menu->objectName();
+    const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     // A menu of a context click names the command the click's step
     // watches; any other (a submenu, a button's menu) is watched here.
     bool own = false;
@@ -858,19 +1438,115 @@ bool CWalker::DoPopup(const QString& item)
         own = true;
     if (chosen->menu() && top && top->key.startsWith(QLatin1String("ctx: ")))
         top->key += QStringLiteral(" >");
+    if (!chosen->menu())
+        Ran(m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind,
+            name + QStringLiteral(" > ") + Stable(item));
     if (own)
         BeginCommand(QStringLiteral("popup: ") + name + QStringLiteral(" > ") + item, nullptr);
-    // As a trader does it with the keyboard: the item made current, then
-    // Return, which either triggers it or opens its submenu.
-    menu->setActiveAction(chosen);
-    QTest::keyClick(menu, Qt::Key_Return);
+    // As a trader does it with the keyboard: Down until the item is lit,
+    // then Return, which either triggers it or opens its submenu.
+    QPointer<QMenu> open = menu;
+    for (int i = 0; open && open->activeAction() != chosen && i < 2 * int(open->actions().size()) + 2; ++i)
+        QTest::keyClick(open, Qt::Key_Down);
+    if (open && open->activeAction() != chosen)
+        open->setActiveAction(chosen);
+    if (open)
+        QTest::keyClick(open, Qt::Key_Return);
     if (own)
         EndCommand();
     return true;
 }
 
+bool CWalker::DoGridRow(const QStringList& line)
+{
+    bool modal = false;
+    QPointer<QWidget> dialog = line[0] == QLatin1String("dlg") ? TopDialog(&modal) : nullptr;
+    if (!dialog)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && DialogKey(w) == line.value(1))
+                dialog = w;
+    if (!dialog || DialogKey(dialog) != line.value(1))
+        return false;
+    QPointer<CPropertyGrid> grid = qobject_cast<CPropertyGrid*>(FindControl(dialog, line.value(3)));
+    if (!grid || !Shown(grid))
+        return false;
+    const QString name = line.value(4);
+    const QString value = line.value(5);
+    grid->PlaceRows();
+    int wanted = -1;
+    for (int id = 0, misses = 0; misses < 400 && wanted < 0; ++id) {
+        CPropertyGridItem* item = grid->FindItem(id);
+        misses = item ? 0 : misses + 1;
+        if (item && item->m_strName == name && item->m_bEditable)
+            wanted = id;
+    }
+    if (wanted < 0)
+        return false;
+    CPropertyGridItem* item = grid->FindItem(wanted);
+    const int type = int(item->m_nType);
+    const QString title = Stable(OneLine(dialog->windowTitle()));
+    Ran(RowKind(item->m_nType), title + QStringLiteral(" > ") + name);
+    for (Watch& watch : m_watches)
+        watch.dialog = true;
+    QWidget* viewport = grid->viewport();
+    // The row is reached as a trader reaches it: a click on a row shown,
+    // then Down or Up until it is lit (the grid scrolls along).
+    QRect shown = viewport->rect();
+    QRect rowRect;
+    for (int id = 0, misses = 0; misses < 400; ++id) {
+        CPropertyGridItem* it = grid->FindItem(id);
+        misses = it ? 0 : misses + 1;
+        if (it && it->m_rcName.isValid() && shown.contains(it->m_rcName.center())) {
+            rowRect = it->m_rcName;
+            if (id == wanted)
+                break;
+        }
+    }
+    if (!rowRect.isValid())
+        return false;
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowRect.center());
+    for (int i = 0; grid && grid->GetFocusedItem() != wanted && i < 300; ++i)
+        QTest::keyClick(grid, grid->GetFocusedItem() > wanted ? Qt::Key_Up : Qt::Key_Down);
+    if (!grid || grid->GetFocusedItem() != wanted)
+        return true;
+    const auto t = PropertyItemType(type);
+    if (t == PropertyItemType::Bool) {
+        QTest::keyClick(grid, Qt::Key_Space);
+        return true;
+    }
+    // Right opens the row's editor: a field, a list or a dialog.
+    QTest::keyClick(grid, Qt::Key_Right);
+    if (!grid)
+        return true;
+    QWidget* editor = grid->ActiveEditor();
+    if (!editor || !editor->isVisible())
+        return true;
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        if (!value.isEmpty())
+            QTest::keyClicks(edit, value);
+        if (edit)
+            QTest::keyClick(edit, Qt::Key_Return);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        QWidget* list = combo->view() && combo->view()->isVisible() ? static_cast<QWidget*>(combo->view()) : combo;
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < value.toInt() && i < 200; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        if (list)
+            QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Down);
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Return);
+    }
+    return true;
+}
+
 bool CWalker::DoDialog(const QStringList& line)
 {
+    if (line.value(2) == QLatin1String("grid"))
+        return DoGridRow(line);
     const bool modal = line[0] == QLatin1String("dlg");
     QPointer<QWidget> dialog;
     if (modal) {
@@ -885,6 +1561,7 @@ bool CWalker::DoDialog(const QStringList& line)
         return false;
     for (Watch& watch : m_watches)
         watch.dialog = true;
+    const QString title = Stable(OneLine(dialog->windowTitle()));
     const QString op = line.value(2);
     if (op == QLatin1String("close")) {
         // The window's close button.
@@ -892,10 +1569,14 @@ bool CWalker::DoDialog(const QStringList& line)
         return true;
     }
     if (op == QLatin1String("reject")) {
-        if (auto* d = qobject_cast<QDialog*>(dialog))
-            d->reject();
-        else
-            dialog->close();
+        // Escape, as a trader leaves a dialog; one that takes no Escape is closed.
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
+        if (dialog && dialog->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+            else
+                dialog->close();
+        }
         return true;
     }
     if (op == QLatin1String("file")) {
@@ -913,70 +1594,132 @@ bool CWalker::DoDialog(const QStringList& line)
             files->reject();
         return true;
     }
+    if (op == QLatin1String("colour")) {
+        auto* colours = qobject_cast<QColorDialog*>(dialog);
+        if (!colours)
+            return false;
+        Ran(QStringLiteral("dialog"), title);
+        colours->setCurrentColor(QColor(line.value(3)));
+        QPushButton* ok = nullptr;
+        for (QDialogButtonBox* box : colours->findChildren<QDialogButtonBox*>())
+            if (QPushButton* b = box->button(QDialogButtonBox::Ok))
+                ok = b;
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            colours->accept();
+        return true;
+    }
+    if (op == QLatin1String("font")) {
+        auto* fonts = qobject_cast<QFontDialog*>(dialog);
+        if (!fonts)
+            return false;
+        Ran(QStringLiteral("dialog"), title);
+        QFont font;
+        font.fromString(line.value(3));
+        fonts->setCurrentFont(font);
+        QPushButton* ok = nullptr;
+        for (QDialogButtonBox* box : fonts->findChildren<QDialogButtonBox*>())
+            if (QPushButton* b = box->button(QDialogButtonBox::Ok))
+                ok = b;
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            fonts->accept();
+        return true;
+    }
     QWidget* w = FindControl(dialog, line.value(3));
     if (!w || !w->isEnabled())
         return false;
+    Ran(QStringLiteral("dialog"), title);
+    Ran(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
+        title + QStringLiteral(" > ") + line.value(3));
     if (op == QLatin1String("press")) {
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            button->click();
+        if (qobject_cast<QAbstractButton*>(w)) {
+            QTest::mouseClick(w, Qt::LeftButton);
             return true;
         }
         return false;
     }
     const QString value = line.value(4);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setFocus();
-        edit->selectAll();
+    if (op == QLatin1String("type")) {
+        // The text field of an editable list: typed over.
+        auto* combo = qobject_cast<QComboBox*>(w);
+        if (!combo || !combo->lineEdit())
+            return false;
+        QLineEdit* edit = combo->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
-        if (!value.isEmpty())
+        QTest::keyClicks(edit, value);
+        return true;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        if (!value.isEmpty() && edit)
             QTest::keyClicks(edit, value);
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
-        text->setPlainText(value);
-    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
-        rich->setPlainText(value);
-    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        spin->setValue(value.toInt());
-        emit spin->editingFinished();
-    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(w)) {
-        real->setValue(value.toDouble());
-        emit real->editingFinished();
-    } else if (auto* other = qobject_cast<QAbstractSpinBox*>(w)) {
-        other->stepUp();
+    } else if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
+        QWidget* area = qobject_cast<QAbstractScrollArea*>(w)->viewport();
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        QTest::keyClicks(w, value.left(120));
+    } else if (qobject_cast<QSpinBox*>(w) || qobject_cast<QDoubleSpinBox*>(w)) {
+        // The number typed over the old one; Tab leaves the field.
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, value);
+        if (w)
+            QTest::keyClick(w, Qt::Key_Tab);
+    } else if (qobject_cast<QAbstractSpinBox*>(w)) {
+        QTest::keyClick(w, value == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Up);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const int index = std::min(value.toInt(), combo->count() - 1);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-        emit combo->textActivated(combo->itemText(index));
+        // Through the open list when it opens, else by keys on the box.
+        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 6, combo->height() / 2));
+        QAbstractItemView* list = combo->view();
+        if (list && list->isVisible()) {
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (combo) {
+            const int from = combo->currentIndex();
+            for (int i = from; combo && i < index; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            for (int i = from; combo && i > index; --i)
+                QTest::keyClick(combo, Qt::Key_Up);
+        }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
         const qsizetype colon = value.indexOf(u':');
         const int row = value.mid(colon + 1).toInt();
         QAbstractItemModel* model = view->model();
-        if (!model || row >= model->rowCount())
+        if (!model || row >= model->rowCount(view->rootIndex()))
             return false;
         const QModelIndex index = model->index(row, 0, view->rootIndex());
         const QString how = value.left(colon);
-        if (how == QLatin1String("check")) {
-            if (!(model->flags(index) & Qt::ItemIsUserCheckable))
-                return false;
-            const bool on = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
-            model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        } else {
-            view->setCurrentIndex(index);
-            if (view->selectionModel())
-                view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            emit view->clicked(index);
-            if (how == QLatin1String("dclick")) {
-                view->scrollTo(index);
-                const QPoint center = view->visualRect(index).center();
-                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, center);
-            }
-        }
+        view->scrollTo(index);
+        const QPoint center = view->visualRect(index).center();
+        if (!view->viewport()->rect().contains(center))
+            return false;
+        QPointer<QAbstractItemView> alive = view;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+        if (alive && how == QLatin1String("check"))
+            QTest::keyClick(alive, Qt::Key_Space);
+        else if (alive && how == QLatin1String("dclick"))
+            QTest::mouseDClick(alive->viewport(), Qt::LeftButton, Qt::NoModifier, center);
     } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
-        tabs->setCurrentIndex(value.toInt());
-    } else if (auto* slider = qobject_cast<QSlider*>(w)) {
-        slider->setValue(value.toInt());
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        button->click();
+        const int index = value.toInt();
+        if (index < 0 || index >= tabs->count())
+            return false;
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+    } else if (qobject_cast<QSlider*>(w)) {
+        const Qt::Key key = KeyOf(value);
+        QTest::keyClick(w, key == Qt::Key_unknown ? Qt::Key_PageUp : key);
+    } else if (qobject_cast<QAbstractButton*>(w)) {
+        QTest::mouseClick(w, Qt::LeftButton);
     } else {
         return false;
     }
@@ -1006,25 +1749,18 @@ bool CWalker::DoGateway(const QString& op)
 
 bool CWalker::DoReconnect()
 {
-    CMainFrame& frame = m_demo.Frame();
-    frame.OnDisconnect();
-    frame.OnConnect();
-    return true;
+    // File > Disconnect, then File > Connect..., as the trader does it.
+    const bool down = DoMenu({QStringLiteral("File"), QStringLiteral("Disconnect")});
+    const bool up = DoMenu({QStringLiteral("File"), QStringLiteral("Connect...")});
+    return down || up;
 }
 
 bool CWalker::DoLock()
 {
-    QAction* lock = nullptr;
-    for (QAction* a : m_demo.Frame().findChildren<QAction*>())
-        if (CommandId(a) == 32956)
-            lock = a;
-    if (!lock)
-        return false;
     m_demo.Frame().UpdateCommandUI();
-    if (!lock->isEnabled())
+    if (m_demo.App().IsLocked())
         return false;
-    lock->trigger();
-    return true;
+    return DoMenu({QStringLiteral("File"), QStringLiteral("Lock")});
 }
 
 // --- What the trader saw ---------------------------------------------------------------------------------

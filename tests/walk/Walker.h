@@ -11,6 +11,7 @@
 // answer the dialog the step before opened, as a trader's next click does.
 #include "tests/support/DemoTerminal.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
@@ -28,6 +29,7 @@ class QAbstractButton;
 class QDialog;
 class QMenu;
 class QMdiSubWindow;
+class QToolBar;
 class QWidget;
 
 namespace walk {
@@ -62,6 +64,14 @@ struct CommandCount {
     int seen = 0;
 };
 
+// What the walk was offered and what it used, by kind ("menu", "toolbar",
+// "context <window kind>", "dialog", "control <class>", "grid row
+// <type>"): how many steps found the item enabled, how many ran it.
+struct Coverage {
+    int offered = 0;
+    int ran = 0;
+};
+
 class CWalker {
 public:
     CWalker(demo::CDemoTerminal& demo, WalkOptions options);
@@ -76,6 +86,11 @@ public:
     // The enabled commands that never showed anything, with their runs.
     QStringList DeadCommands() const;
     QString Failure() const { return m_failure; }
+    // Each item offered or run, keyed "<kind>\t<item>".
+    const QHash<QString, Coverage>& Covered() const { return m_cover; }
+    // The steps taken and those at which slot 00 was ready.
+    int Steps() const { return m_nSteps; }
+    int ReadySteps() const { return m_nReadySteps; }
 
     // The last lines of the trail, for a report.
     static QStringList LastLines(int count);
@@ -94,9 +109,32 @@ private:
     QStringList ChoosePopup(QMenu* menu);
     QStringList ChooseDialog(QWidget* dialog, bool modal);
     QStringList ChooseInterjection();
+    // The connect dialog answered as the demo's trader answers it: the
+    // demo's login, password, server and port put back, then OK.
+    QStringList ChooseConnect(QWidget* dialog, const QString& kind);
+    // A row of a property grid of the dialog, edited with a value of its type.
+    QStringList ChooseGridRow(QWidget* dialog, const QString& kind);
+    // A value a guarded field must keep (login, password, server, port,
+    // lock password): empty when the field is free.
+    QString GuardedValue(QWidget* dialog, QWidget* control) const;
+    QString GuardedRow(const QString& name) const;
+    // The point of a window a right click or a click goes to: table rows
+    // and headings, the graphs of a chart, anywhere.
+    QPoint ChoosePoint(QWidget* root);
+    // The lock's password as the walk set it ("" for none), or a null
+    // string when the walk does not know it.
+    QString LockPassword() const;
+    bool SlotReady() const;
 
     bool DoMenu(const QStringList& path);
-    bool DoToolbar(const QString& toolbar, const QString& text);
+    bool DoToolbar(const QString& window, const QString& toolbar, const QString& text);
+    bool DoCombo(const QString& window, const QString& toolbar, const QString& combo, int index);
+    bool DoKey(const QString& window, const QString& key);
+    bool DoDrag(const QString& window, const QPoint& from, const QPoint& to);
+    bool DoGridRow(const QStringList& line);
+    void Offer(const QString& kind, const QString& item);
+    void Ran(const QString& kind, const QString& item);
+    QToolBar* FindToolbar(const QString& window, const QString& toolbar) const;
     bool DoContext(const QString& window, const QPoint& at);
     bool DoClick(const QString& window, const QPoint& at, bool twice);
     bool DoWindow(const QString& op, const QString& window);
@@ -112,6 +150,7 @@ private:
     QString WindowKey(QMdiSubWindow* window) const;
     QMdiSubWindow* FindWindow(const QString& key) const;
     QWidget* TopDialog(bool* modal) const;
+    QString WindowKind(QMdiSubWindow* window) const;
 
     int Pick(int count);
     bool Chance(double p);
@@ -126,7 +165,15 @@ private:
     int m_nStalled = 0;          // ticks a replayed line waited for its window or dialog
     int m_nLockedFor = 0;        // top-level steps taken while locked
     int m_nDisconnectedFor = 0;  // top-level steps taken while slot 00 is not ready
+    int m_nOtherSlotFor = 0;     // top-level steps taken with another slot current
+    QElapsedTimer m_connectWait; // how long slot 00 has been logging in
     QHash<QWidget*, int> m_dialogSteps;  // steps spent in each dialog
+    // The menu and dialog in front when each running step began, innermost last.
+    struct StepContext {
+        QPointer<QWidget> popup;
+        QPointer<QWidget> dialog;
+    };
+    std::vector<StepContext> m_stepContext;
     bool m_bStop = false;
     bool m_bSettling = false;
     std::function<void()> m_stopLoop;
@@ -138,6 +185,10 @@ private:
     std::vector<Watch> m_watches;
     QString m_pendingPopupKey;   // the context menu item chosen inside a context menu's loop
     QHash<QString, CommandCount> m_commands;
+    QHash<QString, Coverage> m_cover;
+    int m_nSteps = 0;
+    int m_nReadySteps = 0;
+    QString m_ctxKind;           // the window kind of the context menu open
     CUrlSink m_urls;
 };
 

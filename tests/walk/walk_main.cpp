@@ -3,7 +3,7 @@
 // a restless trader at it for a number of steps from a seed, or along a
 // trail an earlier walk wrote.
 //
-//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--hang SECONDS]
+//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--hang SECONDS]
 //   vl_walk --replay FILE [--trail FILE]
 //
 // A sanitizer report, a crash or a hang (no step for --hang seconds) prints
@@ -11,7 +11,9 @@
 // default walk-<seed>.trail in the working folder). At the end it lists
 // every enabled command that showed the trader nothing, and --stats writes
 // each command's runs and the runs a trader saw anything of, so that the
-// walks of several seeds can be summed (scripts/walk.sh).
+// walks of several seeds can be summed (scripts/walk.sh); --cover writes
+// what the walk was offered and what it ran, by kind, and the steps at
+// which slot 00 was ready.
 #include "Walker.h"
 
 #include "tools/historyserver/MetaStockFolder.h"
@@ -107,7 +109,7 @@ void Watchdog(int hangSeconds)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--hang SECONDS]\n"
+    std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--hang SECONDS]\n"
                          "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS]\n");
     return 2;
 }
@@ -117,7 +119,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     walk::WalkOptions options;
-    QString statsPath, replayPath;
+    QString statsPath, coverPath, replayPath;
     int hangSeconds = 180;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -132,6 +134,8 @@ int main(int argc, char** argv)
             options.trailPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--stats"))
             statsPath = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--cover"))
+            coverPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--replay"))
             replayPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--hang"))
@@ -208,6 +212,7 @@ int main(int argc, char** argv)
         g_watching = true;
         const bool walked = walker.Run();
         std::printf("walk: %d actions %s %llu\n", walker.ActionsDone(), g_replay ? "replayed, seed" : "from seed", g_seed);
+        std::printf("walk: slot 00 ready in %d of %d steps\n", walker.ReadySteps(), walker.Steps());
         if (!walked) {
             PrintTrail(qPrintable(walker.Failure()));
             result = 1;
@@ -230,6 +235,15 @@ int main(int argc, char** argv)
         std::printf("walk: %d enabled commands showed nothing:\n", int(dead.size()));
         for (const QString& d : dead)
             std::printf("  %s\n", qPrintable(d));
+        if (!coverPath.isEmpty()) {
+            QFile cover(coverPath);
+            if (cover.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+                QTextStream out(&cover);
+                out << "ready\t" << walker.ReadySteps() << '\t' << walker.Steps() << '\n';
+                for (auto it = walker.Covered().begin(); it != walker.Covered().end(); ++it)
+                    out << it.key() << '\t' << it->offered << '\t' << it->ran << '\n';
+            }
+        }
         if (!statsPath.isEmpty()) {
             QFile stats(statsPath);
             if (stats.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
