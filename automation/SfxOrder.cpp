@@ -419,6 +419,9 @@ SfeFuture CSfxOrder::Add()
                                    static_cast<long long>(m_record.HIDDEN), m_record.BROKERREF.toUtf8().constData()));
     }
 
+    // The order stays alive until its reply is in, even when the client
+    // releases it first; the continuation, and with it this reference, ends
+    // on the user-interface thread, where the object's last release may run.
     ObjectRef<CSfxOrder> self(this);
     auto finish = [self, stopWord](SfeReply& reply) {
         if (reply.sent && reply.result >= 0)

@@ -6,19 +6,23 @@
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
 #include "platform/Exceptions.h"
+#include "platform/HappensBefore.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Pair.h"
 #include "tables/rows/TransactionParams.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPromise>
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <array>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace TC = TableCode;
 
@@ -39,17 +43,6 @@ QThreadPool& TransactionPool()
     return *pool;
 }
 
-// Runs the function on the user-interface thread (the application's), later.
-void OnUiThread(std::function<void()> function)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        function();
-        return;
-    }
-    QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
-}
-
 // The gateway's answer as ExecuteTransaction gives it.
 struct Executed {
     int64_t result = 0;
@@ -68,7 +61,6 @@ SfeFuture Finished(SfeReply reply, const SfeContinuation& then)
     return ReadySfeReply(reply);
 }
 
-// The transaction on the pool; finish and then on the user-interface thread.
 // Transactions of each slot handed to the pool and not yet finished; read
 // and written on the user-interface thread only.
 std::array<int, 100> g_outstanding{};
@@ -78,6 +70,132 @@ int* OutstandingOf(int32_t slotIndex)
     return slotIndex >= 0 && size_t(slotIndex) < g_outstanding.size() ? &g_outstanding[size_t(slotIndex)] : nullptr;
 }
 
+// One transaction on its way from the user-interface thread to the pool and
+// back. It is made and destroyed on the user-interface thread: what it holds
+// (the continuations with the records and objects they captured, the
+// promise) is taken and dropped there, never on the pool.
+struct Transaction {
+    Transaction() = default;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // One dropped unfinished (its event still queued when the application
+    // ended) leaves its slot free for the next application's transactions.
+    ~Transaction() { Done(); }
+    // The slot takes the next transaction.
+    void Done()
+    {
+        if (std::exchange(done, true))
+            return;
+        if (int* count = OutstandingOf(slotIndex); count && *count > 0)
+            --*count;
+    }
+
+    int32_t slotIndex = -1;
+    // Looked up on the user-interface thread: a slot's adapter stays valid
+    // as long as the slot array, which outlives every transaction.
+    IAutomationSlot* target = nullptr;
+    QString name;
+    QString params;
+    Finish finish;
+    SfeContinuation then;
+    QPromise<SfeReply> promise;
+    // Written on the pool, read back on the user-interface thread.
+    Executed executed;
+    bool done = false;
+};
+
+// The end of a transaction, on the user-interface thread.
+void FinishTransaction(std::unique_ptr<Transaction> transaction)
+{
+    Transaction& t = *transaction;
+    t.Done();
+    SfeReply reply;
+    reply.sent = true;
+    reply.result = t.executed.result;
+    // The slot it ran on, unless the slot array changed meanwhile.
+    IAutomationSlot* now = AutomationSlotAt(t.slotIndex);
+    t.finish(now == t.target ? now : nullptr, t.executed, reply);
+    if (t.then)
+        t.then(reply);
+    t.promise.addResult(reply);
+    t.promise.finish();
+}
+
+// The way back: an event posted to an object of the user-interface thread.
+// Qt's queue orders the post before the delivery with its own locks, out of
+// ThreadSanitizer's sight, so the pool hands the receiver over once the
+// event is made and the receiver takes it over first (platform/HappensBefore.h).
+class CFinishedEvent : public QEvent {
+public:
+    explicit CFinishedEvent(std::unique_ptr<Transaction> transaction)
+        : QEvent(Type()), m_transaction(std::move(transaction))
+    {}
+    static QEvent::Type Type()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    std::unique_ptr<Transaction> Take() { return std::move(m_transaction); }
+
+private:
+    std::unique_ptr<Transaction> m_transaction;
+};
+
+class CFinishReceiver : public QObject {
+protected:
+    bool event(QEvent* e) override
+    {
+        TakeOver(this);
+        if (e->type() != CFinishedEvent::Type())
+            return QObject::event(e);
+        FinishTransaction(static_cast<CFinishedEvent*>(e)->Take());
+        return true;
+    }
+};
+
+// Made on the user-interface thread by the first transaction and never
+// destroyed, so that the pool may always post to it.
+QObject* FinishReceiver()
+{
+    static QObject* const receiver = new CFinishReceiver;
+    return receiver;
+}
+
+// The transaction on a pool thread. The pool takes the task over with
+// locks inside Qt: the user-interface thread hands it over once it is made,
+// and run() takes it over before it reads anything of it.
+class CTransactionRun : public QRunnable {
+public:
+    CTransactionRun(std::unique_ptr<Transaction> transaction, QObject* receiver)
+        : m_transaction(std::move(transaction)), m_receiver(receiver)
+    {}
+
+    void run() override
+    {
+        TakeOver(this);
+        Transaction& t = *m_transaction;
+        if (t.target) {
+            t.executed.result = t.target->ExecuteTransaction(t.name, t.params, t.executed.text, t.executed.numbers);
+        } else {
+            t.executed.result = -99;
+            t.executed.text = QStringLiteral("Thread Error");
+        }
+        if (!QCoreApplication::instance()) {
+            // No event loop to go back to: this is the only thread there is.
+            FinishTransaction(std::move(m_transaction));
+            return;
+        }
+        auto* event = new CFinishedEvent(std::move(m_transaction));
+        HandOver(m_receiver);  // after the event is made: it is part of what is handed over
+        QCoreApplication::postEvent(m_receiver, event);
+    }
+
+private:
+    std::unique_ptr<Transaction> m_transaction;
+    QObject* m_receiver;
+};
+
+// The transaction on the pool; finish and then on the user-interface thread.
 SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params, Finish finish,
                   SfeContinuation then)
 {
@@ -97,38 +215,18 @@ SfeFuture Execute(int32_t slotIndex, const QString& name, const QString& params,
     }
     if (outstanding)
         ++*outstanding;
-    auto promise = std::make_shared<QPromise<SfeReply>>();
-    SfeFuture future = promise->future();
-    promise->start();
-    // Looked up here, on the user-interface thread: a slot's adapter stays
-    // valid as long as the slot array, which outlives every transaction.
-    IAutomationSlot* target = AutomationSlotAt(slotIndex);
-    TransactionPool().start([target, slotIndex, name, params, finish = std::move(finish), then = std::move(then),
-                             promise]() mutable {
-        auto executed = std::make_shared<Executed>();
-        if (target) {
-            executed->result = target->ExecuteTransaction(name, params, executed->text, executed->numbers);
-        } else {
-            executed->result = -99;
-            executed->text = QStringLiteral("Thread Error");
-        }
-        // The references the continuations hold are dropped on the
-        // user-interface thread, where they were taken.
-        OnUiThread([target, slotIndex, executed, finish = std::move(finish), then = std::move(then), promise] {
-            if (int* count = OutstandingOf(slotIndex); count && *count > 0)
-                --*count;
-            SfeReply reply;
-            reply.sent = true;
-            reply.result = executed->result;
-            // The slot it ran on, unless the slot array changed meanwhile.
-            IAutomationSlot* now = AutomationSlotAt(slotIndex);
-            finish(now == target ? now : nullptr, *executed, reply);
-            if (then)
-                then(reply);
-            promise->addResult(reply);
-            promise->finish();
-        });
-    });
+    auto transaction = std::make_unique<Transaction>();
+    transaction->slotIndex = slotIndex;
+    transaction->target = AutomationSlotAt(slotIndex);
+    transaction->name = name;
+    transaction->params = params;
+    transaction->finish = std::move(finish);
+    transaction->then = std::move(then);
+    SfeFuture future = transaction->promise.future();
+    transaction->promise.start();
+    auto* task = new CTransactionRun(std::move(transaction), FinishReceiver());
+    HandOver(task);
+    TransactionPool().start(task);
     return future;
 }
 

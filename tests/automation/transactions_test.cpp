@@ -14,7 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -170,6 +178,49 @@ TEST_F(TransactionsTest, ANewOrderRunsOffTheUiThreadAndComesBackWithItsNumberPlu
     EXPECT_EQ(zero.retCode, 0);
     EXPECT_EQ(zero.orderNo, 0);
     EXPECT_EQ(t.slot->ownOrders.last(), QStringLiteral("add N 0 |5,6|"));
+}
+
+// What a continuation holds (here a client's object; in the terminal the
+// order object that sent it) is released on the user-interface thread,
+// where it was taken, even when this thread takes the reply the moment the
+// pool posts it: never on the pool thread.
+TEST_F(TransactionsTest, WhatAContinuationHoldsIsReleasedOnTheUserInterfaceThread)
+{
+    struct Threads {
+        std::mutex lock;
+        std::vector<QThread*> list;
+    };
+    struct Held {
+        explicit Held(Threads& releasedOn) : on(releasedOn) {}
+        ~Held()
+        {
+            std::lock_guard guard(on.lock);
+            on.list.push_back(QThread::currentThread());
+        }
+        Threads& on;
+    };
+    Threads releasedOn;
+    constexpr int kOrders = 300;
+    for (int i = 0; i < kOrders; ++i) {
+        t.slot->Script({1000 + i, QStringLiteral("Order accepted"), QString()});
+        auto held = std::make_shared<Held>(releasedOn);
+        const SfeFuture future = SendOrderTransaction(0, GoodOrder(), [held](SfeReply&) {});
+        held.reset();
+        // No wait between rounds of events: the reply is taken as soon as
+        // it is posted, while the pool thread may still be returning.
+        QElapsedTimer limit;
+        limit.start();
+        while (!future.isFinished() && limit.elapsed() < testwait::kHangMs)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(future.isFinished()) << i;
+        EXPECT_EQ(future.result().orderNo, 1000 + i);
+    }
+    ASSERT_TRUE(WaitForAutomationTransactions(testwait::kHangMs));
+    std::lock_guard guard(releasedOn.lock);
+    ASSERT_EQ(releasedOn.list.size(), size_t(kOrders));
+    const auto off = std::count_if(releasedOn.list.begin(), releasedOn.list.end(),
+                                   [](QThread* thread) { return thread != QThread::currentThread(); });
+    EXPECT_EQ(off, 0) << "released on a pool thread";
 }
 
 TEST_F(TransactionsTest, ASecondTransactionOnASlotWhileOneIsOutstandingIsRefusedUnsent)
