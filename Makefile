@@ -82,7 +82,7 @@ bench: deps
 # with it too.
 TSAN_WHOLE := app_whole_program_test
 tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_TESTS=ON -DVL_BENCH=OFF >/dev/null
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES) $(TSAN_WHOLE); do \
 		grep -q "^$$t " test_suites.txt || { echo "tsan: no suite $$t" >&2; exit 1; }; done
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-history vormlink-automation \

@@ -3,10 +3,12 @@
 // process) logs in, opens the event viewer and every standard table from
 // the Tables menu, a D-Bus client in a process of its own binds tables and
 // follows them, a real-time chart loads a past session from the history
-// server, an order is sent from another thread as automation sends it, the
-// gateway is killed and started again twenty times with the client still
-// bound, the slot is disconnected and connected again, the terminal locked
-// and unlocked, and File > Exit ends it.
+// server, a second client on the bus sends orders and withdrawals through
+// the terminal's automation objects (also while the gateway holds its
+// answers and while it is killed and started again) and releases its
+// objects, the gateway is killed and started again twenty times with the
+// client still bound, the slot is disconnected and connected again, the
+// terminal locked and unlocked, and File > Exit ends it.
 //
 // `make tsan` runs it under ThreadSanitizer with the reports going to files
 // (log_path in TSAN_OPTIONS): the run goes on past a report, and at its end
@@ -25,7 +27,7 @@
 #include "charts/Graph.h"
 #include "controls/CommandIds.h"
 #include "core/ReadWriteLock.h"
-#include "core/iface/MicexIface.h"
+#include "platform/automation/AutomationObject.h"
 #include "session/OpenTables.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
@@ -36,6 +38,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,15 +50,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
+#include <cmath>
+#include <csignal>
 #include <iostream>
 #include <map>
-#include <thread>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -148,40 +161,122 @@ ReportCount ReadReports(const QString& stem)
 
 // A client of the automation server in a process of its own, following a
 // table's rows until it is told to stop.
+//
+// It is started by posix_spawn, not QProcess: QProcess starts a program
+// through clone() sharing this process's memory until the exec, which
+// ThreadSanitizer's clone hook takes for a fork and books in this thread's
+// own state; from then on the sanitizer would watch nothing this thread does.
 class AutomationClient {
 public:
+    AutomationClient() = default;
+    AutomationClient(const AutomationClient&) = delete;
+    AutomationClient& operator=(const AutomationClient&) = delete;
+    ~AutomationClient()
+    {
+        m_outReady.reset();
+        m_errReady.reset();
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_out, m_err})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
     bool Start(const QString& table)
     {
-        m_process.setProgram(QStringLiteral(VL_AUTOMATION_TOOL));
-        m_process.setArguments({QStringLiteral("table"), QStringLiteral("0"), table, QStringLiteral("--follow")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        return m_process.waitForStarted(30000);
+        int out[2];
+        int err[2];
+        if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        if (::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        const QByteArray name = table.toLocal8Bit();
+        const char* argv[] = {VL_AUTOMATION_TOOL, "table", "0", name.constData(), "--follow", nullptr};
+        const int spawned = ::posix_spawn(&m_pid, VL_AUTOMATION_TOOL, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_out = out[0];
+        m_err = err[0];
+        if (spawned != 0) {
+            m_pid = -1;
+            return false;
+        }
+        // Read as it comes, so that a client printing many rows never
+        // waits on a full pipe.
+        m_outReady = std::make_unique<QSocketNotifier>(m_out, QSocketNotifier::Read);
+        m_errReady = std::make_unique<QSocketNotifier>(m_err, QSocketNotifier::Read);
+        QObject::connect(m_outReady.get(), &QSocketNotifier::activated, [this] {
+            m_outReady->setEnabled(Drain(m_out, m_output));
+        });
+        QObject::connect(m_errReady.get(), &QSocketNotifier::activated, [this] {
+            m_errReady->setEnabled(Drain(m_err, m_errors));
+        });
+        return true;
     }
     // Rows and changes printed so far (the field names' line excluded).
     int Lines()
     {
-        m_output += m_process.readAllStandardOutput();
+        Drain(m_out, m_output);
         return std::max(0, int(m_output.count('\n')) - 1);
     }
-    // Ctrl+C as a user ends it: it closes its table and releases its
+    // SIGTERM, as a user's Ctrl+C: it closes its table and releases its
     // object; its exit code.
     int Stop()
     {
-        m_process.terminate();
-        PumpUntil([&] { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10); }, 60000);
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
+        if (m_pid <= 0)
             return -1;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        PumpUntil([&] {
+            Lines();
+            Drain(m_err, m_errors);
+            ended = ::waitpid(m_pid, &status, WNOHANG);
+            return ended != 0;
+        }, 60000);
+        if (ended == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        m_pid = -1;
+        m_outReady.reset();
+        m_errReady.reset();
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    QString Errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QString Errors()
+    {
+        Drain(m_err, m_errors);
+        return QString::fromLocal8Bit(m_errors);
+    }
 
 private:
-    QProcess m_process;
+    // False once the client has closed it.
+    static bool Drain(int fd, QByteArray& into)
+    {
+        char chunk[4096];
+        ssize_t got = 0;
+        while (fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0)
+            into.append(chunk, got);
+        return got < 0;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::unique_ptr<QSocketNotifier> m_outReady;
+    std::unique_ptr<QSocketNotifier> m_errReady;
     QByteArray m_output;
+    QByteArray m_errors;
 };
 
 // Opens the chart menu at the point and chooses the command's item.
@@ -203,24 +298,133 @@ void ChooseFromChartMenu(CChart& chart, const QPoint& at, int command)
     QCoreApplication::sendEvent(&chart, &click);
 }
 
-// The ORDER transaction's parameters: a market buy of one lot.
-QString MarketBuy(const CRequestSocket& s, const QString& code)
-{
-    const CMicexMessage* t = s.m_exchangeIface.FindTransaction(QStringLiteral("ORDER"));
-    if (!t)
-        return QString();
-    const std::map<QString, QString> values{{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "M"},
-                                            {"IMMCANCEL", "W"}, {"SECBOARD", "TQBR"}, {"SECCODE", code},
-                                            {"PRICE", "0"}, {"QUANTITY", "1"}, {"BROKERREF", "demo"}};
-    QString params;
-    for (qsizetype i = 0; i < t->GetInFields().GetCount(); ++i) {
-        const CMicexField* f = t->GetInFields().GetAt(i);
-        const auto it = values.find(f->m_strName);
-        const QString v = it == values.end() ? QString() : it->second;
-        params += f->m_nType == 0 ? v.leftJustified(f->m_nSize, QLatin1Char(' '), true)
-                                  : v.rightJustified(f->m_nSize, QLatin1Char(' '), true);
+// --- An automation client on the bus, in this process ---------------------------------------
+
+const QString kService = QStringLiteral("org.vormlink.Terminal");
+const QString kFactoryPath = QStringLiteral("/org/vormlink/Terminal");
+const QString kFactory = QStringLiteral("org.vormlink.Terminal.Factory");
+const QString kFace = QStringLiteral("org.vormlink.Terminal.SlotFace");
+const QString kOrder = QStringLiteral("org.vormlink.Terminal.SfxOrder");
+const QString kAccount = QStringLiteral("L01-00000F00");
+const QString kBoard = QStringLiteral("TQBR");
+const QString kCode = QStringLiteral("BRVK");
+
+// A client with a connection of its own to the bus: its calls reach the
+// terminal's objects through the bus daemon as another program's do, and
+// the terminal's answers come back the same way. The terminal serves them
+// on this thread, so the client never blocks on a call: it runs the
+// terminal's events until the reply is in.
+class BusClient {
+public:
+    BusClient() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, Name())) {}
+    ~BusClient() { QDBusConnection::disconnectFromBus(Name()); }
+    bool Connected() const { return m_bus.isConnected(); }
+
+    QDBusPendingCall Send(const QString& path, const QString& iface, const QString& method,
+                          const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, path, iface, method);
+        call.setArguments(arguments);
+        return m_bus.asyncCall(call, 120000);
     }
-    return params;
+    // The reply, or an error when none came.
+    static QDBusMessage Wait(QDBusPendingCall call)
+    {
+        PumpUntil([&] { return call.isFinished(); });
+        return call.isFinished() ? call.reply() : QDBusMessage::createError(QStringLiteral("vl.NoReply"), {});
+    }
+    QDBusMessage Call(const QString& path, const QString& iface, const QString& method,
+                      const QVariantList& arguments = {})
+    {
+        return Wait(Send(path, iface, method, arguments));
+    }
+    // A new object's path; empty, with a failed test, when it was refused.
+    QString Create(const QString& progId)
+    {
+        const QDBusMessage reply = Call(kFactoryPath, kFactory, QStringLiteral("CreateObject"), {progId});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << progId.toStdString() << ": " << Error(reply);
+        return reply.arguments().isEmpty() ? QString() : qvariant_cast<QDBusObjectPath>(reply.arguments()[0]).path();
+    }
+    bool Release(const QString& path)
+    {
+        const QDBusMessage reply = Call(kFactoryPath, kFactory, QStringLiteral("Release"),
+                                        {QVariant::fromValue(QDBusObjectPath(path))});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << path.toStdString() << ": " << Error(reply);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    bool Set(const QString& path, const QString& iface, const QString& name, const QVariant& value)
+    {
+        const QDBusMessage reply = Call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                                        {iface, name, QVariant::fromValue(QDBusVariant(value))});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << ": " << Error(reply);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    static std::string Error(const QDBusMessage& reply)
+    {
+        return (reply.errorName() + QStringLiteral(" ") + reply.errorMessage()).toStdString();
+    }
+
+private:
+    static QString Name() { return QStringLiteral("whole-program-client"); }
+    QDBusConnection m_bus;
+};
+
+// What a sending call answered: ResultMsg and RetCode, and OrderNo for an
+// order object's Add.
+struct Answer {
+    bool replied = false;
+    qlonglong orderNo = 0;
+    QString text;
+    int code = -1;
+};
+
+Answer AnswerOf(const QDBusMessage& reply, bool withNumber)
+{
+    Answer answer;
+    const QVariantList a = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || a.size() != (withNumber ? 3 : 2)) {
+        ADD_FAILURE() << "no answer: " << BusClient::Error(reply);
+        return answer;
+    }
+    answer.replied = true;
+    const int at = withNumber ? 1 : 0;
+    if (withNumber)
+        answer.orderNo = a[0].toLongLong();
+    answer.text = a[at].toString();
+    answer.code = a[at + 1].toInt();
+    return answer;
+}
+
+// A buy of one lot at half the last price, on the price step, so that it
+// stays in the book until it is withdrawn.
+double RestingBuyPrice(gateway::CLocalGateway& gate)
+{
+    for (const auto& row : gate.Market().Rows(QStringLiteral("SECURITIES"))) {
+        if (row.value(QStringLiteral("SECBOARD")) != kBoard || row.value(QStringLiteral("SECCODE")) != kCode)
+            continue;
+        const int64_t last = row.value(QStringLiteral("LAST")).toLongLong();
+        const int64_t step = qMax<int64_t>(1, row.value(QStringLiteral("MINSTEP")).toLongLong());
+        return double(last / 2 / step * step) / std::pow(10.0, row.value(QStringLiteral("DECIMALS")).toInt());
+    }
+    return 0;
+}
+
+// An order object filled in with a resting buy of one lot on slot 00.
+QString NewRestingOrder(BusClient& client, double price)
+{
+    const QString order = client.Create(QStringLiteral("Vormlink.SfxOrder.1"));
+    if (order.isEmpty())
+        return order;
+    const std::pair<const char*, QVariant> fields[] = {
+        {"SlotID", 0},          {"OrderMode", QStringLiteral("N")}, {"Account", kAccount},
+        {"BuySell", QStringLiteral("B")}, {"MktLimit", QStringLiteral("L")}, {"SplitFlag", QStringLiteral("S")},
+        {"ImmCancel", QStringLiteral(" ")}, {"EnterType", QStringLiteral("P")}, {"SecBoard", kBoard},
+        {"SecCode", kCode},     {"Price", price},                   {"Quantity", qlonglong(1)},
+        {"BrokerRef", QStringLiteral("whole")}};
+    for (const auto& [name, value] : fields)
+        if (!client.Set(order, kOrder, QString::fromLatin1(name), value))
+            return QString();
+    return order;
 }
 
 TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
@@ -323,21 +527,122 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     }));
     EXPECT_GE(demo.History().Requests().size(), 1);
 
-    // An order, sent from a thread of its own as an automation client's is.
-    const QString order = MarketBuy(s, QStringLiteral("BRVK"));
-    ASSERT_FALSE(order.isEmpty());
-    std::atomic<bool> sent{false};
-    int64_t result = -1;
-    QString resultText;
-    std::thread sender([&] {
-        QString numbers;
-        result = s.ExecuteTransaction(QStringLiteral("ORDER"), order, resultText, numbers);
-        sent = true;
-    });
-    const bool orderDone = PumpUntil([&] { return sent.load(); });
-    sender.join();
-    ASSERT_TRUE(orderDone);
-    EXPECT_GE(result, 0) << resultText.toStdString();
+    // A second automation client on the bus, as a trading program uses the
+    // terminal: its own entry object on slot 00, then orders and withdrawals.
+    BusClient client;
+    ASSERT_TRUE(client.Connected());
+    const QString face = client.Create(QStringLiteral("Vormlink.SlotFace.1"));
+    ASSERT_FALSE(face.isEmpty());
+    ASSERT_EQ(client.Call(face, kFace, QStringLiteral("Open"), {0}).arguments().value(0).toInt(), 0);
+    const double price = RestingBuyPrice(demo.Gateway());
+    ASSERT_GT(price, 0);
+    int ordersSent = 0;
+    int withdrawalsSent = 0;
+    auto addOrder = [&](const QString& mktLimit, const QString& immCancel, double at) {
+        ++ordersSent;
+        return client.Send(face, kFace, QStringLiteral("AddOrder"),
+                           {0, kAccount, QStringLiteral("B"), mktLimit, QStringLiteral("S"), immCancel,
+                            QStringLiteral("P"), kBoard, kCode, QString(), at, 1, QStringLiteral("whole"), QString()});
+    };
+    // A resting order by an order object, withdrawn by the same object.
+    auto placeAndWithdraw = [&] {
+        const QString order = NewRestingOrder(client, price);
+        ASSERT_FALSE(order.isEmpty());
+        ++ordersSent;
+        const Answer added = AnswerOf(client.Call(order, kOrder, QStringLiteral("Add")), true);
+        EXPECT_EQ(added.code, 0) << added.text.toStdString();
+        EXPECT_GT(added.orderNo, 0);
+        ++withdrawalsSent;
+        const Answer withdrawn = AnswerOf(client.Call(order, kOrder, QStringLiteral("Delete")), false);
+        EXPECT_EQ(withdrawn.code, 0) << withdrawn.text.toStdString();
+        EXPECT_TRUE(client.Release(order));
+    };
+
+    // A market buy through the entry object, and a resting order placed and
+    // withdrawn through an order object.
+    {
+        const Answer bought = AnswerOf(BusClient::Wait(addOrder(QStringLiteral("M"), QStringLiteral("W"), 0)), false);
+        EXPECT_EQ(bought.code, 0) << bought.text.toStdString();
+        placeAndWithdraw();
+    }
+
+    // The gateway holds its answer: the order object's Add waits for it
+    // while the terminal answers the client's other calls, refuses a second
+    // order on the slot as busy, and keeps the object the client released
+    // meanwhile until the answer is in; then the order is withdrawn by its
+    // number through the entry object.
+    {
+        const int64_t liveBefore = AutomationObject::LiveCount();
+        const QString order = NewRestingOrder(client, price);
+        ASSERT_FALSE(order.isEmpty());
+        const int journalled = int(demo.Gateway().Journal().size());
+        demo.Gateway().GetFaults().holdTransactions = true;
+        ++ordersSent;
+        const QDBusPendingCall add = client.Send(order, kOrder, QStringLiteral("Add"));
+        ASSERT_TRUE(PumpUntil([&] { return int(demo.Gateway().Journal().size()) > journalled; }));
+        const QDBusMessage state = client.Call(face, kFace, QStringLiteral("GetState"), {0});
+        EXPECT_EQ(state.type(), QDBusMessage::ReplyMessage) << BusClient::Error(state);
+        const Answer busy = AnswerOf(BusClient::Wait(addOrder(QStringLiteral("L"), QStringLiteral(" "), price)), false);
+        EXPECT_EQ(busy.code, -100) << busy.text.toStdString();
+        EXPECT_TRUE(client.Release(order));
+        EXPECT_FALSE(add.isFinished());
+        demo.Gateway().ReleaseTransactions();
+        const Answer added = AnswerOf(BusClient::Wait(add), true);
+        EXPECT_EQ(added.code, 0) << added.text.toStdString();
+        ASSERT_GT(added.orderNo, 0);
+        // The answer dropped the terminal's last reference to the object.
+        EXPECT_TRUE(PumpUntil([&] { return AutomationObject::LiveCount() <= liveBefore; }, 30000))
+            << AutomationObject::LiveCount() << " objects, " << liveBefore << " before";
+        ++withdrawalsSent;
+        const Answer withdrawn = AnswerOf(
+            client.Call(face, kFace, QStringLiteral("DeleteOrder"), {0, added.orderNo}), false);
+        EXPECT_EQ(withdrawn.code, 0) << withdrawn.text.toStdString();
+    }
+
+    // The gateway killed while it holds the answer to an order and started
+    // again: the client is answered, the slot comes back, and the next order
+    // and withdrawal go through.
+    {
+        const int journalled = int(demo.Gateway().Journal().size());
+        const int securitiesLines = securities.Lines();
+        demo.Gateway().GetFaults().holdTransactions = true;
+        const QDBusPendingCall add = addOrder(QStringLiteral("L"), QStringLiteral(" "), price);
+        ASSERT_TRUE(PumpUntil([&] { return int(demo.Gateway().Journal().size()) > journalled; }));
+        ASSERT_TRUE(demo.RestartGateway(&error)) << error.toStdString();
+        const Answer lost = AnswerOf(BusClient::Wait(add), false);
+        EXPECT_TRUE(lost.replied);
+        std::cout << "[ figures  ] the order the gateway's end cut off: " << lost.code << " "
+                  << lost.text.toStdString() << "\n";
+        ASSERT_TRUE(PumpUntil([&] {
+            return demo.Gateway().RequestCount() > 10 && s.GetState() == SS_READY && securities.Lines() > securitiesLines;
+        })) << "state " << s.GetState();
+        placeAndWithdraw();
+    }
+
+    // A client that does not wait for each answer: order objects made in
+    // one burst, then released in another among calls on its entry object;
+    // every call is answered and no object stays behind.
+    {
+        const int64_t liveBefore = AutomationObject::LiveCount();
+        constexpr int kBurst = 40;
+        std::vector<QDBusPendingCall> made;
+        for (int i = 0; i < kBurst; ++i)
+            made.push_back(client.Send(kFactoryPath, kFactory, QStringLiteral("CreateObject"),
+                                       {QStringLiteral("Vormlink.SfxOrder.1")}));
+        std::vector<QDBusPendingCall> calls;
+        for (const QDBusPendingCall& call : made) {
+            const QDBusMessage reply = BusClient::Wait(call);
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << BusClient::Error(reply);
+            calls.push_back(client.Send(kFactoryPath, kFactory, QStringLiteral("Release"), {reply.arguments().value(0)}));
+            calls.push_back(client.Send(face, kFace, QStringLiteral("GetState"), {0}));
+        }
+        for (const QDBusPendingCall& call : calls) {
+            const QDBusMessage reply = BusClient::Wait(call);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << BusClient::Error(reply);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return AutomationObject::LiveCount() <= liveBefore; }, 30000))
+            << AutomationObject::LiveCount() << " objects, " << liveBefore << " before";
+    }
 
     // The gateway killed and started again, twenty times: each time the
     // slot starts a new session and the client's tables come back.
@@ -367,11 +672,14 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     ASSERT_TRUE(demo.Choose({QStringLiteral("File"), QStringLiteral("Lock")}));
     EXPECT_FALSE(demo.App().IsLocked());
 
-    // The client lets go of its tables; then File > Exit.
+    // The clients let go of their objects and tables; then File > Exit.
+    EXPECT_TRUE(client.Release(face));
     EXPECT_EQ(securities.Stop(), 0) << securities.Errors().toStdString();
     EXPECT_EQ(trades.Stop(), 0) << trades.Errors().toStdString();
     ASSERT_TRUE(demo.Exit());
 
+    std::cout << "[ figures  ] " << ordersSent << " orders and " << withdrawalsSent
+              << " withdrawals sent over the bus\n";
     std::cout << "[ figures  ] " << chosen.size() << " standard tables, " << kGatewayRestarts
               << " gateway restarts in " << restartsMs << " ms, the whole run " << total.elapsed() << " ms\n";
     if (stem.isEmpty())
