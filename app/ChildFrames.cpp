@@ -125,16 +125,22 @@ void CChildFrameBase::closeEvent(QCloseEvent* event)
     QMdiSubWindow::closeEvent(event);
 }
 
-CChildFrameBase::ModalScope::ModalScope(const QWidget* inside) : m_frame(FindChildFrame(inside))
+CChildFrameBase::ModalScope::ModalScope(const QWidget* inside, QWidget* running)
+    : m_frame(FindChildFrame(inside)), m_running(running)
 {
-    if (m_frame)
-        ++m_frame->m_nModalDepth;
+    if (!m_frame)
+        return;
+    ++m_frame->m_nModalDepth;
+    if (running)
+        m_frame->m_running.append(m_running);
 }
 
 CChildFrameBase::ModalScope::~ModalScope()
 {
     if (!m_frame)
         return;
+    m_frame->m_running.removeAll(m_running);
+    m_frame->m_running.removeAll(QPointer<QWidget>());
     // Deleted later: the caller of the loop is still on the stack, below
     // this scope, and may use the view once more before it returns.
     if (--m_frame->m_nModalDepth == 0 && m_frame->m_bEndWanted)
@@ -158,12 +164,22 @@ void CChildFrameBase::EndWhenFree()
     // Saved now: the chart may be opened again before this window goes,
     // and that one must start from what this one showed.
     SaveWindowState();
-    QList<QDialog*> running;
+    QList<QPointer<QWidget>> running;
     for (QDialog* dialog : findChildren<QDialog*>())
         if (dialog->isVisible() && dialog->isModal())
             running.append(dialog);
-    for (auto it = running.rbegin(); it != running.rend(); ++it)
-        (*it)->reject();
+    // Menus and dialogs of the window's loops that are not its children.
+    for (const QPointer<QWidget>& widget : m_running)
+        if (widget && !running.contains(widget))
+            running.append(widget);
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        if (!*it || !(*it)->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(it->data()))
+            dialog->reject();
+        else
+            (*it)->close();
+    }
     hide();
     // Gone from every list of windows now; the destructor's removal then
     // finds nothing to remove.

@@ -131,19 +131,23 @@ public:
     QSize sizeHint() const override;
 
     // A modal loop the window's view runs with dialogs of its own (children
-    // of the view, on the stack of the loop's caller). While one runs the
-    // window cannot be deleted: deleting it would delete those dialogs under
-    // their handlers. Anything that would end the window meanwhile ends it
-    // once the last such loop has returned.
+    // of the view, on the stack of the loop's caller), or a menu of its own
+    // (whose command runs inside the menu's handlers). While one runs the
+    // window cannot be deleted: deleting it would delete those dialogs and
+    // menus under their handlers. Anything that would end the window
+    // meanwhile hides it and takes it out of the window lists at once, closes
+    // the loop's `running` widget (a dialog is rejected), and ends it once
+    // the last such loop has returned.
     class ModalScope {
     public:
-        explicit ModalScope(const QWidget* inside);
+        explicit ModalScope(const QWidget* inside, QWidget* running = nullptr);
         ~ModalScope();
         ModalScope(const ModalScope&) = delete;
         ModalScope& operator=(const ModalScope&) = delete;
 
     private:
         QPointer<CChildFrameBase> m_frame;
+        QPointer<QWidget> m_running;
     };
     // Ends the window for "Close Windows" and "Delete": at once when no modal
     // loop of its own runs; otherwise its dialogs are cancelled, innermost
@@ -175,6 +179,7 @@ private:
     QSize m_firstShownSize;
     int m_nModalDepth = 0;
     bool m_bEndWanted = false;
+    QList<QPointer<QWidget>> m_running;   // what the running loops show, outermost first
 
     void EndWhenFree();
 };

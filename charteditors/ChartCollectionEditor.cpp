@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -110,6 +111,12 @@ CChartCollectionEditor::CChartCollectionEditor()
     connect(m_c.remove, &QPushButton::clicked, this, &CChartCollectionEditor::OnRemove);
     connect(m_c.ok, &QPushButton::clicked, this, &CChartCollectionEditor::accept);
     connect(m_c.cancel, &QPushButton::clicked, this, &CChartCollectionEditor::reject);
+    m_pClosedNote = new QLabel(m_c.list->viewport());
+    m_pClosedNote->setObjectName(QStringLiteral("chartClosedNote"));
+    m_pClosedNote->setAlignment(Qt::AlignCenter);
+    m_pClosedNote->setWordWrap(true);
+    m_pClosedNote->setMargin(8);
+    m_pClosedNote->hide();
     connect(m_c.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_bOpen)
             m_pTimer->start();   // one rebuild after a burst of changes
@@ -127,6 +134,9 @@ int CChartCollectionEditor::DoModal()
 bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPane)
 {
     m_pOwnChart = &chart;
+    m_pOwnAddress = &chart;
+    m_strOwnCaption = chart.GetDisplayName();
+    m_bOwnChartClosed = false;
     RefillFromOpenWindows();
     for (CChart* c : m_items)
         c->m_bSelectedInEditor = c == &chart ? 1 : 0;
@@ -145,6 +155,9 @@ bool CChartCollectionEditor::EditFrom(QWidget* owner, CChart& chart, bool infoPa
     m_known.clear();
     m_pageItem.m_pChart = nullptr;
     m_pOwnChart = nullptr;
+    m_pOwnAddress = nullptr;
+    m_bOwnChartClosed = false;
+    m_pClosedNote->hide();
     return result == QDialog::Accepted;
 }
 
@@ -166,6 +179,8 @@ bool CChartCollectionEditor::eventFilter(QObject* watched, QEvent* event)
     // receivers: what other threads posted is taken over before the event's
     // type is read (platform/HappensBefore.h).
     TakeOver(watched);
+    if (event->type() == QEvent::Resize && watched == m_c.list->viewport() && m_pClosedNote->isVisible())
+        m_pClosedNote->setGeometry(m_c.list->viewport()->rect());
     auto* widget = qobject_cast<QWidget*>(watched);
     if (event->type() == QEvent::KeyPress && widget && (widget == this || isAncestorOf(widget))) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -285,6 +300,23 @@ void CChartCollectionEditor::FillList(bool select)
         }
     }
     m_c.list->FitColumnsToContents();
+    ShowClosedNote();
+}
+
+void CChartCollectionEditor::ShowClosedNote()
+{
+    // The chart the trader opened the editor from was closed or deleted
+    // under it (from "Chart Windows", or by its slot's session ending) and
+    // nothing else is left to list: the list says what happened instead of
+    // standing empty beside a grid of names without values.
+    if (!m_bOwnChartClosed || !m_items.empty()) {
+        m_pClosedNote->hide();
+        return;
+    }
+    m_pClosedNote->setText(QStringLiteral("The chart \"%1\" was closed.\nThere is nothing left to edit.").arg(m_strOwnCaption));
+    m_pClosedNote->setGeometry(m_c.list->viewport()->rect());
+    m_pClosedNote->show();
+    m_pClosedNote->raise();
 }
 
 std::vector<CChart*> CChartCollectionEditor::SelectedCharts() const
@@ -316,7 +348,8 @@ void CChartCollectionEditor::FillProperties()
     m_rows.clear();
     m_nSection = grid->AddSection(QStringLiteral("Basic"));
     const std::vector<CChart*> selected = SelectedCharts();
-    for (int row = kName; row <= kRefresh; ++row) {
+    // With no chart left the grid shows no names without values.
+    for (int row = kName; row <= kRefresh && !m_items.empty(); ++row) {
         QVariant value;
         bool undefined = selected.empty();
         if (!selected.empty()) {
@@ -354,6 +387,7 @@ void CChartCollectionEditor::FillProperties()
         }
         m_rows.emplace_back(caption, id);
     }
+    m_pageItem.m_pChart = nullptr;
     if (selected.size() == 1) {
         m_pageItem.m_pChart = selected.front();
         m_rows.emplace_back(QStringLiteral("Pages"),
@@ -537,8 +571,16 @@ void CChartCollectionEditor::RefillFromOpenWindows()
         m_known.push_back(&view->Chart());
     }
     // The chart the editor was opened from stays listed while it lives,
-    // though no saved window shows it.
-    if (CChart* own = m_pOwnChart.data(); own && std::find(m_items.begin(), m_items.end(), own) == m_items.end()) {
+    // though no saved window shows it; a chart whose window is ending
+    // (hidden, out of every list, waiting for its menus and dialogs to
+    // return) is gone for the trader, and nothing is written into it.
+    CChart* own = m_pOwnChart.data();
+    CChildFrameBase* ownFrame = own ? own->HostFrame() : nullptr;
+    if (m_pOwnAddress && (!own || (ownFrame && ownFrame->IsEnding()))) {
+        m_bOwnChartClosed = true;
+        own = nullptr;
+    }
+    if (own && std::find(m_items.begin(), m_items.end(), own) == m_items.end()) {
         m_items.push_back(own);
         m_known.push_back(own);
     }
@@ -552,6 +594,8 @@ void CChartCollectionEditor::OnChartDestroyed(QObject* object)
     auto gone = [object](const CChart* chart) { return static_cast<const QObject*>(chart) == object; };
     const bool listed = std::any_of(m_items.begin(), m_items.end(), gone)
                         || std::any_of(m_known.begin(), m_known.end(), gone);
+    if (m_pOwnAddress && object == m_pOwnAddress)
+        m_bOwnChartClosed = true;
     std::erase_if(m_items, gone);
     std::erase_if(m_known, gone);
     if (m_pageItem.m_pChart && gone(m_pageItem.m_pChart))

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CChart;
+class QLabel;
 class QTimer;
 
 class CChartCollectionEditor : public CResizableDialog {
@@ -43,6 +44,10 @@ public:
     void RefillFromOpenWindows();
     // The grid item of a row by its caption; -1 when it is not in the grid.
     int RowItemId(const QString& caption) const;
+    // True once the chart the editor was opened from has been closed or
+    // deleted under it; the note over the list says so.
+    bool OwnChartClosed() const { return m_bOwnChartClosed; }
+    QLabel* ClosedNote() const { return m_pClosedNote; }
 
     QString m_strName = QStringLiteral("ChartCollectionEditor");
     QString m_strTitle = QStringLiteral("Info Pane Properties");
@@ -85,6 +90,11 @@ private:
     CPageCollectionItem m_pageItem;
     bool m_bOpen = false;
     QPointer<CChart> m_pOwnChart;   // the chart the editor was opened from
+    const QObject* m_pOwnAddress = nullptr;   // compared only, once it is destroyed
+    QString m_strOwnCaption;
+    bool m_bOwnChartClosed = false;
+    QLabel* m_pClosedNote = nullptr;   // over the list's viewport
+    void ShowClosedNote();
 };
 
 // The count of open chart windows, for a properties grid.

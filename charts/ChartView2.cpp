@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <set>
 
 namespace {
@@ -213,19 +214,25 @@ void CChartView2::contextMenuEvent(QContextMenuEvent* event)
     if (app && app->IsScreenLocked())
         return;
     const QString name = MenuNameAt(m_chart.mapFromGlobal(event->globalPos()));
-    // A command of the menu runs inside exec and may end this window (a
-    // chart closed or deleted from "Chart Windows", a new session closing
-    // the slot's windows); the menu, a child of the view, then goes with it.
-    const QPointer<CChartView2> alive(this);
-    const QPointer<QMenu> menu(CreateMenu(name, this));
+    // A command of the menu runs inside the menu's own handler (its mouse
+    // release or key press), which is still on the stack when the command
+    // returns, and may end this window ("Chart Windows" closing or deleting
+    // it, a new session closing the slot's windows). The scope keeps the
+    // window, hidden and out of every list, until exec has returned; the
+    // menu belongs to this call, not to the view, so nothing a command does
+    // can delete it under its handler.
+    const std::unique_ptr<QMenu> menu(CreateMenu(name, nullptr));
     if (!menu)
         return;
+    // The window ended while the menu is up closes it; one deleted outright
+    // (not through closing) takes it down too, as it would a child.
+    const CChildFrameBase::ModalScope scope(this, menu.get());
+    connect(this, &QObject::destroyed, menu.get(), &QWidget::close);
+    const QPointer<CChartView2> alive(this);
     m_chart.m_bMenuOpen = 1;
     menu->exec(event->globalPos());
-    if (!alive)
-        return;
-    delete menu.data();
-    m_chart.m_bMenuOpen = 0;
+    if (alive)
+        m_chart.m_bMenuOpen = 0;
 }
 
 bool CChartView2::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)

@@ -4,6 +4,7 @@
 // fit the item, and the indicators dialog adds the chosen indicators.
 #include "historychart/ChartView.h"
 
+#include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "controls/CommandIds.h"
@@ -307,6 +308,9 @@ void CChartView::OnContextMenu(QWidget* window, QPoint screenPoint)
         if (self && self->MenuCommandState(id, nullptr))
             self->RunMenuCommand(id);
     });
+    // A command run under the menu may end the window (a new session, the
+    // slot's windows closed): it waits, hidden, until the menu has returned.
+    const CChildFrameBase::ModalScope scope(this, &menu);
     RunContextMenu(&menu, screenPoint);
 }
 

@@ -1,6 +1,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/ScrollBarMenu.h"
 
+#include "app/ChildFrames.h"
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
 #include "controls/ToolBarEx.h"
@@ -1160,6 +1161,7 @@ bool CMteView::RunCommand(int id)
             dialog.m_strOriginal = message->MSGTEXT;
             dialog.m_bUrgent = message->URGENCY == QLatin1String("U");
         }
+        const CChildFrameBase::ModalScope scope(this, &dialog);
         dialog.exec();
         return true;
     }
@@ -1189,11 +1191,13 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
                 m_nContextField = field->id;
     }
     // The window may end while its menu is up (a new session closes the
-    // slot's windows), and the menu, its child, with it; the command runs
-    // after the menu has gone, on a window still there.
+    // slot's windows) or under the command it runs: it is then hidden and
+    // listed nowhere at once, its menu closed, and it goes once both have
+    // returned. The command runs after the menu has gone.
     const QPointer<CMteView> alive(this);
     const QPointer<QMenu> menu(new QMenu(this));
     BuildViewContextMenu(*this, *menu, headerColumn);
+    const CChildFrameBase::ModalScope scope(this, menu);
     QAction* chosen = menu->exec(globalPoint);
     if (!alive || !menu)
         return;

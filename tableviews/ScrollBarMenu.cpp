@@ -1,5 +1,7 @@
 #include "tableviews/ScrollBarMenu.h"
 
+#include "app/ChildFrames.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -75,9 +77,14 @@ void InstallScrollBarMenu(QScrollBar* bar)
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(bar, &QWidget::customContextMenuRequested, bar, [bar](const QPoint& pos) {
         // A move may end the window under the menu (a closed slot): the
-        // menu, a child of the bar, then goes with it.
+        // window then waits, hidden, with the menu closed, until exec has
+        // returned; a window deleted outright takes the menu, a child of
+        // the bar, with it.
         const QPointer<QMenu> menu(CreateScrollBarMenu(*bar, pos, bar));
-        menu->exec(bar->mapToGlobal(pos));
+        {
+            const CChildFrameBase::ModalScope scope(bar, menu);
+            menu->exec(bar->mapToGlobal(pos));
+        }
         delete menu.data();
     });
 }

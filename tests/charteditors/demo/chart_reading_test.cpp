@@ -26,6 +26,7 @@
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 #include "tools/historyserver/MetaStockFolder.h"
 
 #include <gtest/gtest.h>
@@ -141,27 +142,13 @@ protected:
     CMainFrame& Frame() { return m_demo.Frame(); }
     CChartFrame* ChartWindow() { return dynamic_cast<CChartFrame*>(Frame().FindChartFrame(kCaption)); }
 
-    // A right click at the chart's point choosing the command's item from
-    // the menu that opens; the menu's name.
-    QString RightClick(CChart& chart, const QPoint& at, int choose)
+    // A right-button press at the chart's point and the command's item
+    // clicked in the menu that opens; the menu's name.
+    static QString RightClick(CChart& chart, const QPoint& at, int choose)
     {
-        QString shown;
-        QTimer::singleShot(0, [&shown, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            shown = menu->objectName();
-            QAction* item = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->objectName() == QStringLiteral("ctl%1").arg(choose))
-                    item = a;
-            menu->close();
-            if (item)
-                item->trigger();
-        });
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
-        QCoreApplication::sendEvent(&chart, &click);
-        return shown;
+        const realinput::MenuResult result = realinput::RightClickAndChoose(&chart, at, {choose});
+        EXPECT_TRUE(result.chosen) << result.why.toStdString();
+        return result.menu;
     }
 
     // "New Chart..." with a graph of Brenvik with a day of history and an

@@ -1,12 +1,16 @@
 // A chart window ended while its own context menu still runs, as a trader
-// does it from the main window of the demo terminal: a chart made through
-// "New Chart...", a right click on it, "Chart Properties...", "Add...",
-// the chart selected in "Chart Windows" and closed or deleted there, the
-// dialog cancelled and the editor answered. The editor lists only the
-// windows still open, the menu's view is gone when the menu returns, and
-// the terminal goes on and ends normally (the suite runs under the address
-// sanitizer, which reports any use of the ended window). Pictures land
-// under the screenshot folder's charteditors/.
+// does it from the main window of the demo terminal, every step a real
+// click or key: a chart made through "New Chart...", a right-button press
+// on it, "Chart Properties..." clicked in the open menu (or reached by its
+// keys), "Add...", the chart's own row clicked in "Chart Windows" and
+// closed or deleted there, the dialog cancelled and the editor answered.
+// The chosen command runs inside the menu's own handler, as a click runs
+// it, so a window deleted under its menu is found by the address
+// sanitizer the suite runs under. The window is hidden and listed nowhere
+// at once and goes once the menu has returned; the editor says its chart
+// was closed where its list was, and its answer changes nothing that is
+// gone; the terminal goes on and ends by File > Exit. Pictures land under
+// the screenshot folder's charteditors/.
 #include "tests/support/DemoTerminal.h"
 
 #include "charteditors/ChartCollectionEditor.h"
@@ -19,22 +23,25 @@
 #include "controls/CollectionEditor.h"
 #include "controls/ListCtrlEx.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace {
+
+using realinput::By;
 
 const QString kCaption = QStringLiteral("Brenvik minutes");
 const QString kOther = QStringLiteral("Brenvik hours");
@@ -46,6 +53,22 @@ QString Shot(QWidget* widget, const QString& name)
     return path;
 }
 
+// A click on a control of a dialog, found by its id.
+void ClickCtl(QWidget& dialog, int id)
+{
+    QString why;
+    auto* control = DialogCtl<QWidget>(dialog, id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(realinput::Click(control, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+}
+
+void ClickButton(QAbstractButton* button)
+{
+    QString why;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(realinput::Click(button, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+}
+
 // How the chart window ends under its menu.
 enum class Ending { CloseWindows, Delete };
 
@@ -53,6 +76,8 @@ struct Path {
     const char* name;
     Ending ending;
     bool editorOk;   // the editor answered with OK, else Cancel
+    By by;           // how "Chart Properties..." is chosen in the open menu
+    bool other;      // another chart window is open beside it
 };
 
 class ChartWindowsDemo : public ::testing::Test {
@@ -69,58 +94,43 @@ protected:
         return dynamic_cast<CChartFrame*>(Frame().FindChartFrame(name));
     }
 
-    // "New Chart..." with a caption: a chart window on a page of its own.
+    // "New Chart..." with a caption typed and Create clicked: a chart
+    // window on a page of its own.
     CChartFrame* NewChart(const QString& caption)
     {
         WhenModalDialog<COpenChartDlg>([caption](COpenChartDlg& d) {
-            QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), caption);
-            DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+            auto* edit = DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(realinput::Click(edit));
+            QTest::keyClicks(edit, caption);
+            ClickCtl(d, COpenChartDlg::IDC_CREATE);
         });
         EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
         CChartFrame* frame = ChartWindow(caption);
         if (frame) {
             frame->showNormal();
             frame->resize(900, 560);
+            Frame().MdiArea()->setActiveSubWindow(frame);
         }
         return frame;
     }
 
-    // A right click in the middle of the chart, and the menu's item of that
-    // command chosen; the menu's name. The item's command runs inside the
-    // menu, as a click on it does.
-    static QString RightClickAndChoose(CChart& chart, int command)
+    // A right-button press in the middle of the chart and the item of the
+    // command chosen in the menu that opens; the menu's name.
+    static QString RightClickAndChoose(CChart& chart, int command, By by = By::Mouse)
     {
-        QString shown;
-        QTimer::singleShot(0, [&shown, command] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            shown = menu->objectName();
-            for (QAction* a : menu->actions())
-                if (a->objectName() == QStringLiteral("ctl%1").arg(command)) {
-                    EXPECT_TRUE(a->isEnabled());
-                    // As a click on the item: the menu closes, and the
-                    // command runs before exec returns.
-                    menu->close();
-                    a->trigger();
-                    return;
-                }
-            ADD_FAILURE() << "no item " << command;
-            menu->close();
-        });
-        const QPoint at = chart.rect().center();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
-        QCoreApplication::sendEvent(&chart, &click);
-        return shown;
+        const realinput::MenuResult result = realinput::RightClickAndChoose(&chart, chart.rect().center(), {command}, by);
+        EXPECT_TRUE(result.chosen) << result.why.toStdString();
+        return result.menu;
     }
 
-    // The chart's row of "Chart Windows" selected alone; its row, or -1.
-    static int SelectChart(COpenChartDlg& d, const QString& name)
+    // The chart's row of "Chart Windows" clicked; its row, or -1.
+    static int ClickChart(COpenChartDlg& d, const QString& name)
     {
         for (size_t i = 0; i < d.Entries().size(); ++i)
             if (d.Entries()[i].name == name) {
-                d.List()->selectionModel()->select(d.List()->model()->index(int(i), 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                QString why;
+                EXPECT_TRUE(realinput::ClickRow(d.List(), int(i), 0, Qt::NoModifier, &why)) << why.toStdString();
                 return int(i);
             }
         return -1;
@@ -134,126 +144,184 @@ protected:
         return texts;
     }
 
+    // Whether "Chart Windows" lists the chart, and as open.
+    std::pair<bool, bool> ListedInChartWindows(const QString& name, const QString& shot)
+    {
+        bool listed = false, opened = false;
+        WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
+            for (const COpenChartDlg::Entry& e : d.Entries())
+                if (e.name == name) {
+                    listed = true;
+                    opened = e.opened;
+                }
+            Shot(&d, shot);
+            ClickCtl(d, 2);   // Cancel
+        });
+        EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
+        return {listed, opened};
+    }
+
     demo::CDemoTerminal m_demo;
 };
 
 class ChartWindowsUnderMenu : public ChartWindowsDemo, public ::testing::WithParamInterface<Path> {};
 
-TEST_P(ChartWindowsUnderMenu, TheWindowEndsAndTheEditorListsWhatIsLeft)
+TEST_P(ChartWindowsUnderMenu, TheWindowGoesAfterItsMenuAndTheEditorSaysSo)
 {
     const Path path = GetParam();
     const QString tag = QString::fromLatin1(path.name);
-    ASSERT_NE(NewChart(kOther), nullptr);
+    if (path.other) {
+        ASSERT_NE(NewChart(kOther), nullptr);
+    }
     CChartFrame* frame = NewChart(kCaption);
     ASSERT_NE(frame, nullptr);
+    QPointer<CChartFrame> window = frame;
     QPointer<CChartView2> view = frame->View();
     ASSERT_TRUE(view);
     CChart& chart = view->Chart();
-    chart.grab();
+    Shot(&Frame(), QStringLiteral("under_menu_before_") + tag);
 
     QStringList editorBefore, editorAfter;
-    bool windowGoneInDialog = false;
+    bool hiddenAndUnlisted = false, noteShown = false, gridEmpty = false;
+    QString note;
     // The editor: "Add..." opens "Chart Windows", where the chart's own
     // window ends; then the editor is answered.
     WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& editor) {
         editorBefore = ListTexts(editor.Controls().list);
         Shot(&editor, QStringLiteral("under_menu_editor_before_") + tag);
         WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-            const int row = SelectChart(d, kCaption);
+            const int row = ClickChart(d, kCaption);
             ASSERT_GE(row, 0);
             EXPECT_TRUE(d.Entries()[size_t(row)].opened);
+            ASSERT_EQ(d.List()->selectionModel()->selectedRows().size(), 1);
             if (path.ending == Ending::CloseWindows) {
-                DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
+                ClickCtl(d, COpenChartDlg::IDC_CLOSE_WINDOWS);
             } else {
-                WhenModalDialog<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
-                DialogCtl<QPushButton>(d, COpenChartDlg::IDC_DELETE)->click();
+                WhenModalDialog<QMessageBox>([](QMessageBox& box) { ClickButton(box.button(QMessageBox::Yes)); });
+                ClickCtl(d, COpenChartDlg::IDC_DELETE);
             }
-            windowGoneInDialog = !view;
+            // The menu is still on the stack: the window waits for it,
+            // hidden and out of every list.
+            hiddenAndUnlisted = view && window && !window->isVisible() && ChartWindow(kCaption) == nullptr;
             Shot(&d, QStringLiteral("under_menu_chart_windows_") + tag);
-            DialogCtl<QPushButton>(d, 2)->click();   // Cancel
+            ClickCtl(d, 2);   // Cancel
         });
-        editor.Controls().addNew->click();
+        ClickButton(editor.Controls().addNew);
         editorAfter = ListTexts(editor.Controls().list);
+        noteShown = editor.ClosedNote()->isVisible();
+        note = editor.ClosedNote()->text();
+        gridEmpty = editor.RowItemId(QStringLiteral("Name")) < 0;
         Shot(&editor, QStringLiteral("under_menu_editor_after_") + tag);
-        (path.editorOk ? editor.Controls().ok : editor.Controls().cancel)->click();
+        ClickButton(path.editorOk ? editor.Controls().ok : editor.Controls().cancel);
     });
-    EXPECT_EQ(RightClickAndChoose(chart, kCmdChartProperties), QStringLiteral("menuPane"));
+    EXPECT_EQ(RightClickAndChoose(chart, kCmdChartProperties, path.by), QStringLiteral("menuPane"));
 
-    EXPECT_TRUE(windowGoneInDialog) << "the window ends while its menu runs";
-    EXPECT_FALSE(view) << "its view is gone";
+    EXPECT_TRUE(hiddenAndUnlisted) << "the window is hidden and listed nowhere while its menu runs";
+    EXPECT_TRUE(demo::CDemoTerminal::PumpUntil([&] { return !view && !window; }, 10000))
+        << "the window goes once its menu has returned";
     EXPECT_EQ(ChartWindow(kCaption), nullptr);
     EXPECT_TRUE(editorBefore.contains(kCaption));
-    EXPECT_TRUE(editorBefore.contains(kOther));
-    EXPECT_EQ(editorAfter, QStringList{kOther}) << "the editor lists the windows still open";
-    ASSERT_NE(ChartWindow(kOther), nullptr) << "the other chart's window stays";
+    if (path.other) {
+        EXPECT_TRUE(editorBefore.contains(kOther));
+        EXPECT_EQ(editorAfter, QStringList{kOther}) << "the editor lists the windows still open";
+        EXPECT_FALSE(noteShown);
+        ASSERT_NE(ChartWindow(kOther), nullptr) << "the other chart's window stays";
+    } else {
+        EXPECT_TRUE(editorAfter.isEmpty());
+        EXPECT_TRUE(noteShown) << "where its list was, the editor says its chart was closed";
+        EXPECT_TRUE(note.contains(kCaption)) << note.toStdString();
+        EXPECT_TRUE(gridEmpty) << "no property names without values";
+    }
 
-    // "Chart Windows" from the main menu: the chart saved but closed, or
-    // gone for good.
-    bool listed = false, opened = true;
-    WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-        for (const COpenChartDlg::Entry& e : d.Entries())
-            if (e.name == kCaption) {
-                listed = true;
-                opened = e.opened;
-            }
-        Shot(&d, QStringLiteral("under_menu_chart_windows_later_") + tag);
-        DialogCtl<QPushButton>(d, 2)->click();
-    });
-    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
+    // The editor's answer brought nothing back: "Chart Windows" shows the
+    // chart saved but closed, or gone for good, and no window of it opens.
+    demo::CDemoTerminal::PumpFor(50);
+    EXPECT_EQ(ChartWindow(kCaption), nullptr);
+    const auto [listed, opened] = ListedInChartWindows(kCaption, QStringLiteral("under_menu_chart_windows_later_") + tag);
     EXPECT_EQ(listed, path.ending == Ending::CloseWindows);
-    EXPECT_FALSE(opened && listed);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(AppProfile()->HasEntry(CVormlinkApp::GetChartKey(kCaption), QStringLiteral("Caption")),
+              path.ending == Ending::CloseWindows);
 
-    // The other chart's menu still works, and the terminal ends normally.
-    CChart& other = ChartWindow(kOther)->View()->Chart();
-    WhenModalDialog<CChartCollectionEditor>([](CChartCollectionEditor& editor) {
-        EXPECT_EQ(ListTexts(editor.Controls().list), QStringList{kOther});
-        editor.Controls().cancel->click();
-    });
-    EXPECT_EQ(RightClickAndChoose(other, kCmdChartProperties), QStringLiteral("menuPane"));
+    if (path.other) {
+        // The other chart's menu still works, its window brought to the front.
+        Frame().MdiArea()->setActiveSubWindow(ChartWindow(kOther));
+        CChart& other = ChartWindow(kOther)->View()->Chart();
+        QStringList listedThen;
+        WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& editor) {
+            listedThen = ListTexts(editor.Controls().list);
+            ClickButton(editor.Controls().cancel);
+        });
+        EXPECT_EQ(RightClickAndChoose(other, kCmdChartProperties), QStringLiteral("menuPane"));
+        EXPECT_EQ(listedThen, QStringList{kOther});
+    }
     Shot(&Frame(), QStringLiteral("under_menu_main_") + tag);
+    // File > Exit, clicked, ends the terminal.
     EXPECT_TRUE(m_demo.Exit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ChartWindowsUnderMenu,
-                         ::testing::Values(Path{"close_ok", Ending::CloseWindows, true},
-                                           Path{"close_cancel", Ending::CloseWindows, false},
-                                           Path{"delete_ok", Ending::Delete, true}),
-                         [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ChartWindowsUnderMenu,
+    ::testing::Values(Path{"close_ok", Ending::CloseWindows, true, By::Mouse, false},
+                      Path{"close_cancel", Ending::CloseWindows, false, By::Keys, false},
+                      Path{"delete_ok", Ending::Delete, true, By::Keys, false},
+                      Path{"delete_cancel", Ending::Delete, false, By::Mouse, false},
+                      Path{"close_ok_beside_other", Ending::CloseWindows, true, By::Mouse, true}),
+    [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
-// The window deleted from elsewhere while its menu is up and no command of
-// the menu runs (the automation interface and a new session end windows
-// so): the menu goes with the view, and the view's handler touches neither
-// after it returns.
+// The window deleted outright while its menu is up and no command of the
+// menu runs: the menu closes with the view, and the view's handler
+// touches neither after it returns.
 TEST_F(ChartWindowsDemo, DeletedWhileTheMenuIsUp)
 {
     CChartFrame* frame = NewChart(kCaption);
     ASSERT_NE(frame, nullptr);
     QPointer<CChartView2> view = frame->View();
     CChart& chart = view->Chart();
-    chart.grab();
     QPointer<QMenu> menu;
-    QTimer::singleShot(0, [&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        Shot(menu, QStringLiteral("under_menu_popup"));
+    const bool opened = realinput::PressRight(&chart, chart.rect().center(), [&](QMenu& open) {
+        menu = &open;
+        Shot(&open, QStringLiteral("under_menu_popup"));
         delete ChartWindow(kCaption);
     });
-    const QPoint at = chart.rect().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
-    QCoreApplication::sendEvent(&chart, &click);
+    EXPECT_TRUE(opened);
     EXPECT_FALSE(view);
     EXPECT_FALSE(menu) << "the menu ended with its view";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(ChartWindow(kCaption), nullptr);
     EXPECT_TRUE(m_demo.Exit());
 }
 
-// A chart window ended from "Chart Windows" while its own print preview
-// runs: either the trader's Cancel has just hidden the preview and its exec
-// has not yet returned (what a long walk found: the preview, a child of the
-// view on its command's stack, was deleted with the view), or the preview
-// is still up (a new session ending windows under it). The window leaves
-// the lists at once and goes once the preview's loop has returned; its
-// chart stays saved and can be opened again.
+// The window closed (as a new session or the automation interface closes
+// a slot's windows) while its menu is up: the menu closes, the window is
+// hidden at once and goes once the menu has returned.
+TEST_F(ChartWindowsDemo, ClosedWhileTheMenuIsUp)
+{
+    CChartFrame* frame = NewChart(kCaption);
+    ASSERT_NE(frame, nullptr);
+    QPointer<CChartFrame> window = frame;
+    QPointer<CChartView2> view = frame->View();
+    CChart& chart = view->Chart();
+    bool waited = false;
+    const bool opened = realinput::PressRight(&chart, chart.rect().center(), [&](QMenu&) {
+        window->close();
+        waited = view && !window->isVisible() && ChartWindow(kCaption) == nullptr;
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(waited) << "hidden and unlisted while the menu's loop runs";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed with its window";
+    EXPECT_TRUE(demo::CDemoTerminal::PumpUntil([&] { return !window; }, 10000));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// A chart window ended while its own print preview runs: either the
+// trader's Escape has just hidden the preview and its exec has not yet
+// returned, and "Chart Windows" closes the chart (what a long walk found:
+// the preview, a child of the view on its command's stack, was deleted
+// with the view), or the preview is still up when the window is closed
+// from outside (a new session, the automation interface). The window
+// leaves the lists at once and goes once the preview's loop has returned;
+// its chart stays saved and can be opened again.
 class PreviewUnderChartWindows : public ChartWindowsDemo, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PreviewUnderChartWindows, TheWindowGoesOnceThePreviewHasReturned)
@@ -264,43 +332,51 @@ TEST_P(PreviewUnderChartWindows, TheWindowGoesOnceThePreviewHasReturned)
     QPointer<CChartFrame> window = frame;
     QPointer<CChartView2> view = frame->View();
     CChart& chart = view->Chart();
-    chart.grab();
 
-    bool listedOpen = true, previewShown = false;
+    bool listedOpen = true, previewShown = false, viewStayed = false, hidden = false, unlisted = false;
     QPointer<QPrintPreviewDialog> preview;
     WhenModalDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog& p) {
         preview = &p;
         previewShown = p.isVisible();
-        if (previewCancelled)
-            p.reject();   // hidden; its exec returns on the next turn of the loop
-        WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-            ASSERT_GE(SelectChart(d, kCaption), 0);
-            DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
-            for (const COpenChartDlg::Entry& e : d.Entries())
-                if (e.name == kCaption)
-                    listedOpen = e.opened;
-            Shot(&d, QStringLiteral("preview_under_chart_windows_") + (previewCancelled ? "cancelled" : "shown"));
-            DialogCtl<QPushButton>(d, 2)->click();   // Cancel
-        });
-        // The toolbar's "New Chart..." acts on the main window while the
-        // preview's loop is still on the stack.
-        EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
-        EXPECT_TRUE(view) << "the view stays while its preview's loop runs";
-        EXPECT_FALSE(window && window->isVisible()) << "the window is hidden at once";
-        EXPECT_EQ(ChartWindow(kCaption), nullptr) << "and listed nowhere";
+        Shot(&p, QStringLiteral("preview_under_chart_windows_preview"));
+        if (previewCancelled) {
+            // Hidden; its exec returns on the next turn of the loop.
+            realinput::Key(&p, Qt::Key_Escape);
+            WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
+                ASSERT_GE(ClickChart(d, kCaption), 0);
+                ClickCtl(d, COpenChartDlg::IDC_CLOSE_WINDOWS);
+                for (const COpenChartDlg::Entry& e : d.Entries())
+                    if (e.name == kCaption)
+                        listedOpen = e.opened;
+                Shot(&d, QStringLiteral("preview_under_chart_windows_cancelled"));
+                ClickCtl(d, 2);   // Cancel
+            });
+            EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
+        } else {
+            window->close();
+            listedOpen = false;
+        }
+        viewStayed = view;
+        hidden = !(window && window->isVisible());
+        unlisted = ChartWindow(kCaption) == nullptr;
+        if (!previewCancelled && preview)
+            realinput::Key(preview, Qt::Key_Escape);
     });
     EXPECT_EQ(RightClickAndChoose(chart, kCmdPrintPreview), QStringLiteral("menuPane"));
     EXPECT_TRUE(previewShown);
+    EXPECT_TRUE(viewStayed) << "the view stays while its preview's loop runs";
+    EXPECT_TRUE(hidden) << "the window is hidden at once";
+    EXPECT_TRUE(unlisted) << "and listed nowhere";
     EXPECT_FALSE(listedOpen) << "Chart Windows shows the chart closed at once";
-    QTRY_VERIFY(!window);
+    EXPECT_TRUE(demo::CDemoTerminal::PumpUntil([&] { return !window; }, 10000));
     EXPECT_FALSE(view);
     EXPECT_FALSE(preview) << "the preview went with its command, not with the window";
 
-    // Saved, and opened again from "Chart Windows".
+    // Saved, and opened again from "Chart Windows" by a click on its row and OK.
     EXPECT_TRUE(AppProfile()->HasEntry(CVormlinkApp::GetChartKey(kCaption), QStringLiteral("Caption")));
     WhenModalDialog<COpenChartDlg>([&](COpenChartDlg& d) {
-        EXPECT_GE(SelectChart(d, kCaption), 0);
-        DialogCtl<QPushButton>(d, 1)->click();   // OK opens the selected chart
+        EXPECT_GE(ClickChart(d, kCaption), 0);
+        ClickCtl(d, 1);   // OK opens the selected chart
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
     CChartFrame* again = ChartWindow(kCaption);

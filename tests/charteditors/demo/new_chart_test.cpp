@@ -26,6 +26,7 @@
 #include "controls/ListCtrlEx.h"
 #include "session/RequestSocket.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 #include "tools/historyserver/MetaStockFolder.h"
 
 #include <gtest/gtest.h>
@@ -89,29 +90,25 @@ protected:
     CMainFrame& Frame() { return m_demo.Frame(); }
     CChartFrame* ChartWindow() { return dynamic_cast<CChartFrame*>(Frame().FindChartFrame(kCaption)); }
 
-    // A right click at the chart's point: the name of the menu that opens,
-    // and, when given, the item of that command chosen from it.
+    // A right-button press at the chart's point: the name of the menu that
+    // opens, and, when given, the item of that command clicked in it.
     QString RightClick(CChart& chart, const QPoint& at, int choose = 0)
     {
+        QList<realinput::Item> path;
+        if (choose)
+            path << choose;
         QString shown;
-        QTimer::singleShot(0, [&shown, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
+        const bool opened = realinput::PressRight(&chart, at, [&](QMenu& menu) {
+            shown = menu.objectName();
+            Shot(&menu, QStringLiteral("demo_chart_") + shown);
+            if (path.isEmpty()) {
+                realinput::CloseOpenMenus();
                 return;
-            shown = menu->objectName();
-            QAction* item = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->objectName() == QStringLiteral("ctl%1").arg(choose))
-                    item = a;
-            Shot(menu, QStringLiteral("demo_chart_") + shown);
-            menu->close();
-            if (item) {
-                EXPECT_TRUE(item->isEnabled()) << choose;
-                item->trigger();
             }
+            QString why;
+            EXPECT_TRUE(realinput::ChooseInOpenMenu(&menu, path, realinput::By::Mouse, &why)) << why.toStdString();
         });
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
-        QCoreApplication::sendEvent(&chart, &click);
+        EXPECT_TRUE(opened) << "no menu";
         return shown;
     }
 
