@@ -431,7 +431,18 @@ bool CMainFrame::Create()
     }
     setCentralWidget(m_pMdi);
     EnsureIconTheme();
-    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateFrameTitle(); });
+    // The title names the active window, and follows that window's own
+    // title as it changes (a table's row count, a chart's caption).
+    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (active && !active->property("vlTitleWatched").toBool()) {
+            active->setProperty("vlTitleWatched", true);
+            connect(active, &QWidget::windowTitleChanged, this, [this, active] {
+                if (m_pMdi->activeSubWindow() == active)
+                    UpdateFrameTitle();
+            });
+        }
+        UpdateFrameTitle();
+    });
     // Every window of the terminal, the MDI children included, shows its icon.
     QApplication::setWindowIcon(QIcon(LoadResIcon(128)));
     setWindowIcon(QIcon(LoadResIcon(128)));
@@ -1000,22 +1011,28 @@ Arrangement CascadeOf(const QList<QMdiSubWindow*>& windows, const QRect& space)
     Arrangement places;
     if (windows.isEmpty())
         return places;
-    // Each window one title bar further in than the one behind it.
+    // Each window one title bar further in than the one behind it: every
+    // title bar shows above the windows in front of it.
     const int step = std::max(8, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
                                                                        windows.front()) + 4);
     int place = 0;
     for (QMdiSubWindow* w : windows) {
-        // A window keeps the size the trader gave it. One that would reach
-        // past the area from its step starts the cascade again at the
-        // corner, and only one the area cannot hold at all is cut to it.
-        QSize size = w->size();
+        // A window keeps the size the trader gave it where its step leaves
+        // room for it. A larger one is shrunk to the room left: put back in
+        // the first place, on top, it would cover every title bar behind it.
+        // Only when so many windows stand before it that the room left is too
+        // small to work in does the cascade start again at the corner.
+        const QSize own = w->size();
+        const QSize least = w->minimumSizeHint().expandedTo(QSize(10 * step, 5 * step)).boundedTo(own);
         QPoint at(space.left() + place * step, space.top() + place * step);
-        if (place > 0 && (at.x() + size.width() > space.right() + 1 || at.y() + size.height() > space.bottom() + 1)) {
+        QSize room(space.right() + 1 - at.x(), space.bottom() + 1 - at.y());
+        if (place > 0 && (room.width() < least.width() || room.height() < least.height())) {
             place = 0;
             at = space.topLeft();
+            room = space.size();
         }
-        size = size.boundedTo(space.size());
-        places.emplace_back(w, QRect(at, size));
+        // Never below the window's least size, which it would take anyway.
+        places.emplace_back(w, QRect(at, own.boundedTo(room).expandedTo(w->minimumSize())));
         ++place;
     }
     return places;

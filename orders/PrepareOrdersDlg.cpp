@@ -291,9 +291,23 @@ void CPrepareOrdersDlg::OnInitDialog()
     ApplyModalDialogOpacity(this);
     LoadSettings();
     const LSTCOL* columns = PreparedColumns();
-    for (int n = 0; n < kPreparedColumnCount; ++n)
-        m_list->InsertColumn(n, PreparedColumnHeading(n), PreparedColumnTooltip(n), columns[n].align,
-                             columns[n].width, n);
+    // A column still at its first width shows its heading whole ("Market/
+    // Limit", not "Ma..."); the B/S column, whose "Buy" and "Sell" fill half
+    // of its first width, takes only what its heading and values need.
+    const QFontMetrics headings(m_list->horizontalHeader()->font());
+    const QFontMetrics cells(m_list->font());
+    const int pad = headings.horizontalAdvance(QStringLiteral("0000"));
+    for (int n = 0; n < kPreparedColumnCount; ++n) {
+        int width = columns[n].width;
+        if (width == m_defaultColumns[size_t(n)].width) {
+            const int heading = headings.horizontalAdvance(PreparedColumnHeading(n)) + pad;
+            if (n == FindPreparedColumn(QStringLiteral("BUYSELL")))
+                width = std::max(heading, cells.horizontalAdvance(QStringLiteral("Sell")) + pad);
+            else
+                width = std::max(width, heading);
+        }
+        m_list->InsertColumn(n, PreparedColumnHeading(n), PreparedColumnTooltip(n), columns[n].align, width, n);
+    }
     for (int n = 0; n < kPreparedColumnCount; ++n)
         if (columns[n].position >= 0 && columns[n].position < kPreparedColumnCount)
             m_list->SetColumnOrder(n, columns[n].position);

@@ -303,7 +303,9 @@ bool CChildFrame::BuildClient()
     connect(m_pView, &CMteView::TitleChanged, this, [this](const QString& title) {
         ScheduleBarUpdate();
         setWindowTitle(title);
-        if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->MainFrame() && isActiveWindow())
+        // Any MDI child counts as an active window while the main window is:
+        // only the one the MDI area has active names itself in the title.
+        if (CVormlinkApp* app = CVormlinkApp::Instance(); app && app->MainFrame() && app->MainFrame()->ActiveChildFrame() == this)
             app->MainFrame()->UpdateFrameTitle(this);
     });
     if (!m_pView->OnInitialUpdate())

@@ -997,6 +997,14 @@ QString CMteView::CommandGreyedReason(int id) const
     // it over would change nothing the trader sees.
     if (id == viewcmd::PlainText && (!m_pBottom || m_pBottom->document()->isEmpty()))
         return CBottomReView::NothingShownReason();
+    // The alternate layout is the option board's: calls beside their puts.
+    if (id == viewcmd::AlternateView && !IsCommandEnabled(id)) {
+        if (Terminated())
+            return QStringLiteral("The session of this window has ended");
+        if (!Slot())
+            return QStringLiteral("The window's connection is closed");
+        return QStringLiteral("Only a connection to the options market shows calls and puts side by side");
+    }
     return QString();
 }
 

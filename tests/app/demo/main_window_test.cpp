@@ -238,12 +238,14 @@ TEST_F(MainWindow, CascadeKeepsTheSizesTheTraderGaveTheWindowsAndCutsOnlyOneTheA
     ExpectAllInside(m_demo);
     CDemoTerminal::Shot(&Frame(), QStringLiteral("app/cascade-after-enlarging"));
 
-    // A window larger than the whole area is the only one cut, to the area.
+    // A window larger than the whole area is the only one cut: to the room
+    // its step leaves, so that it covers no title bar behind it.
     const QRect area = Area(m_demo);
     orders->resize(area.size() + QSize(400, 300));
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Window"), QStringLiteral("Cascade")}));
     CDemoTerminal::PumpFor(100);
-    EXPECT_EQ(orders->size(), area.size());
+    EXPECT_EQ(orders->geometry().bottomRight(), area.bottomRight());
+    EXPECT_GT(orders->x(), area.left()) << "not in the first place, over the others";
     EXPECT_EQ(trades->size(), sizes[trades]);
     EXPECT_EQ(securities->size(), sizes[securities]);
     ExpectAllInside(m_demo);

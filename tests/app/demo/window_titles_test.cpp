@@ -1,0 +1,258 @@
+// What the trader reads of the windows on the demo: the main window's title
+// names the window he made active (whatever the others' titles do meanwhile),
+// and Window > Cascade leaves every title bar in sight, also after he
+// enlarged a window. Menus are opened and their items chosen by clicks, a
+// window brought to the front by its item in the Window menu.
+#include "app/MainFrame.h"
+#include "historychart/HistoryChartFrame.h"
+#include "tableviews/ChildFrame.h"
+#include "tests/support/DemoTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTest>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+constexpr int kOpenMs = 30000;
+
+// A menu item's text without its accelerator mark and its keys.
+QString Plain(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.left(text.indexOf(QLatin1Char('\t'))).trimmed();
+}
+
+// The menu of the menu bar's item, opened by a click on the item.
+QMenu* OpenMenu(CMainFrame& frame, const QString& text)
+{
+    frame.activateWindow();
+    QMenuBar* bar = frame.menuBar();
+    for (QAction* top : bar->actions()) {
+        if (!top->menu() || Plain(top->text()) != text)
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu* menu = top->menu();
+        return CDemoTerminal::PumpUntil([menu] { return menu->isVisible(); }, 5000) ? menu : nullptr;
+    }
+    return nullptr;
+}
+
+QAction* ItemOf(QMenu* menu, const QString& text)
+{
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && Plain(item->text()) == text)
+            return item;
+    return nullptr;
+}
+
+// Opens the menu and clicks the item where the open menu shows it; false
+// (the menu closed by Escape) when it is missing or greyed.
+bool ClickMenu(CMainFrame& frame, const QString& menuText, const QString& itemText)
+{
+    QMenu* menu = OpenMenu(frame, menuText);
+    if (!menu)
+        return false;
+    QAction* item = ItemOf(menu, itemText);
+    if (!item || !item->isEnabled()) {
+        ADD_FAILURE() << itemText.toStdString() << (item ? " greyed: " + item->toolTip().toStdString() : " missing");
+        QTest::keyClick(menu, Qt::Key_Escape);
+        CDemoTerminal::PumpFor(50);
+        return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    CDemoTerminal::PumpFor(50);
+    return true;
+}
+
+// The state of a menu item as the open menu shows it: enabled, and its tip.
+std::pair<bool, QString> ShownState(CMainFrame& frame, const QString& menuText, const QString& itemText)
+{
+    QMenu* menu = OpenMenu(frame, menuText);
+    if (!menu)
+        return {false, QStringLiteral("no menu")};
+    QAction* item = ItemOf(menu, itemText);
+    const std::pair<bool, QString> state = item ? std::pair{item->isEnabled(), item->toolTip()}
+                                                : std::pair{false, QStringLiteral("no item")};
+    QTest::keyClick(menu, Qt::Key_Escape);
+    CDemoTerminal::PumpFor(50);
+    return state;
+}
+
+template <class T>
+T* WindowOfKind(const CDemoTerminal& demo, const QString& kind)
+{
+    for (QMdiSubWindow* w : demo.Windows())
+        if (auto* frame = qobject_cast<T*>(w); frame && frame->WindowKind() == kind && frame->isVisible())
+            return frame;
+    return nullptr;
+}
+
+CChildFrame* OpenTable(CDemoTerminal& demo, const QString& item, const QString& table)
+{
+    if (!ClickMenu(demo.Frame(), QStringLiteral("Tables"), item))
+        return nullptr;
+    CChildFrame* frame = nullptr;
+    CDemoTerminal::PumpUntil([&] { return (frame = WindowOfKind<CChildFrame>(demo, table)) != nullptr; }, kOpenMs);
+    return frame;
+}
+
+int TitleBarHeight(QMdiSubWindow* w)
+{
+    return w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+}
+
+// The window brought to the front as the trader picks it in the Window
+// menu's list of the open windows; false when it is not listed.
+bool PickInWindowMenu(CMainFrame& frame, QMdiSubWindow* w)
+{
+    QMenu* menu = OpenMenu(frame, QStringLiteral("Window"));
+    if (!menu)
+        return false;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator() && item->isCheckable() && Plain(item->text()).endsWith(w->windowTitle())) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            CDemoTerminal::PumpFor(50);
+            return true;
+        }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    return false;
+}
+
+// The part of the main window's title that names a window.
+QString Named(const QString& document)
+{
+    return QStringLiteral("->[%1]").arg(document);
+}
+
+class WindowTitles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+        Frame().showMaximized();
+        CDemoTerminal::PumpFor(100);
+    }
+
+    CMainFrame& Frame() { return m_demo.Frame(); }
+    QString Title() { return Frame().windowTitle(); }
+
+    CDemoTerminal m_demo;
+};
+
+TEST_F(WindowTitles, TheMainWindowsTitleNamesTheActiveWindowWhileTheOthersTitlesChange)
+{
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    ASSERT_NE(trades, nullptr);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return Title().endsWith(Named(trades->DocumentTitle())); }, 5000))
+        << Title().toStdString();
+
+    // Orders in front; All Trades behind it keeps counting its trades (its
+    // own title changes with each): the main window's title stays with Orders.
+    CChildFrame* orders = OpenTable(m_demo, QStringLiteral("Orders"), QStringLiteral("ORDERS"));
+    ASSERT_NE(orders, nullptr);
+    const QString tradesBefore = trades->windowTitle();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return trades->windowTitle() != tradesBefore; }, 60000))
+        << "no new trade reached All Trades: " << tradesBefore.toStdString();
+    CDemoTerminal::PumpFor(200);
+    EXPECT_TRUE(Title().endsWith(Named(orders->DocumentTitle()))) << Title().toStdString();
+    EXPECT_FALSE(Title().contains(QStringLiteral("All Trades"))) << Title().toStdString();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-orders"));
+
+    // A chart window made the same way.
+    ASSERT_TRUE(ClickMenu(Frame(), QStringLiteral("Charts"), QStringLiteral("Plot")));
+    CHistoryChartFrame* chart = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (chart = m_demo.Newest<CHistoryChartFrame>()) && chart->isVisible(); },
+                                         kOpenMs));
+    const QString tradesNow = trades->windowTitle();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return trades->windowTitle() != tradesNow; }, 60000));
+    CDemoTerminal::PumpFor(200);
+    EXPECT_TRUE(Title().endsWith(Named(chart->DocumentTitle()))) << Title().toStdString();
+    EXPECT_FALSE(Title().contains(QStringLiteral("All Trades"))) << Title().toStdString();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-chart"));
+
+    // A click on a title bar behind brings its window and its name forward,
+    // and its name follows its own title as it changes.
+    ASSERT_TRUE(PickInWindowMenu(Frame(), orders));
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), orders);
+    EXPECT_TRUE(Title().endsWith(Named(orders->DocumentTitle()))) << Title().toStdString();
+    ASSERT_TRUE(PickInWindowMenu(Frame(), trades));
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), trades);
+    const QString named = trades->windowTitle();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return trades->windowTitle() != named; }, 60000));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_TRUE(Title().endsWith(Named(trades->DocumentTitle()))) << Title().toStdString();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-all-trades"));
+}
+
+// Every shown window's title bar is in sight: inside the area and under no
+// window in front of it.
+void ExpectEveryTitleBarInSight(CDemoTerminal& demo)
+{
+    const QRect area = demo.Frame().MdiArea()->viewport()->rect();
+    const QList<QMdiSubWindow*> order = demo.Frame().MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        QMdiSubWindow* w = order[i];
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        const QRect bar(w->geometry().topLeft(), QSize(w->width(), TitleBarHeight(w)));
+        EXPECT_TRUE(area.contains(w->geometry())) << w->windowTitle().toStdString();
+        for (qsizetype j = i + 1; j < order.size(); ++j) {
+            if (!order[j]->isVisible() || order[j]->isMinimized())
+                continue;
+            EXPECT_FALSE(order[j]->geometry().intersects(bar))
+                << order[j]->windowTitle().toStdString() << " covers the title bar of " << w->windowTitle().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowTitles, CascadeLeavesEveryTitleBarInSightAfterAWindowWasEnlarged)
+{
+    CChildFrame* orders = OpenTable(m_demo, QStringLiteral("Orders"), QStringLiteral("ORDERS"));
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    CChildFrame* securities = WindowOfKind<CChildFrame>(m_demo, QStringLiteral("SECURITIES"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(trades, nullptr);
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(ClickMenu(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")));
+    ExpectEveryTitleBarInSight(m_demo);
+    EXPECT_EQ(ShownState(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")),
+              std::pair(false, QStringLiteral("The windows already stand cascaded")));
+
+    // The front window enlarged up and left, over the title bars behind it:
+    // no cascade to the eye, and Cascade is offered to put it back.
+    const QRect area = Frame().MdiArea()->viewport()->rect();
+    trades->setGeometry(QRect(area.topLeft(), trades->geometry().bottomRight()));
+    EXPECT_TRUE(ShownState(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")).first);
+    ASSERT_TRUE(ClickMenu(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")));
+    ExpectEveryTitleBarInSight(m_demo);
+    EXPECT_GT(trades->x(), orders->x()) << "in front, furthest in";
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), trades);
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/cascade-front-window-enlarged"));
+
+    // The window at the back enlarged to nearly the whole area, then brought
+    // to the front: Cascade puts it in the last place, not over the others
+    // in the first one.
+    securities->resize(area.size() - QSize(4, 4));
+    ASSERT_TRUE(PickInWindowMenu(Frame(), securities));
+    ASSERT_EQ(Frame().MdiArea()->activeSubWindow(), securities);
+    EXPECT_TRUE(ShownState(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")).first);
+    ASSERT_TRUE(ClickMenu(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")));
+    ExpectEveryTitleBarInSight(m_demo);
+    EXPECT_GT(securities->x(), orders->x());
+    EXPECT_GT(securities->x(), trades->x());
+    EXPECT_EQ(securities->geometry().bottomRight(), area.bottomRight()) << "shrunk to the room its place leaves";
+    EXPECT_EQ(ShownState(Frame(), QStringLiteral("Window"), QStringLiteral("Cascade")),
+              std::pair(false, QStringLiteral("The windows already stand cascaded")));
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/cascade-back-window-enlarged"));
+}
+
+} // namespace
