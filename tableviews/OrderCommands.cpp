@@ -847,14 +847,24 @@ const CShellRegistrar registrar([] {
                 return view;
         return nullptr;
     };
-    RegisterCommandHook(kAddOrder, [activeViewFor](QWidget*, int slot) {
-        if (CMteView* view = activeViewFor(slot, kAddOrder))
+    // A window that has its say but gives no order now (no row chosen, a
+    // holding of no security) leaves the dialog to the slot's current
+    // security too, rather than the main menu's command doing nothing.
+    auto givingView = [activeViewFor](int slot, int id) -> CMteView* {
+        CMteView* view = activeViewFor(slot, id);
+        bool enabled = false, checked = false;
+        if (view)
+            ViewCommandState(*view, id, enabled, checked);
+        return enabled ? view : nullptr;
+    };
+    RegisterCommandHook(kAddOrder, [givingView](QWidget*, int slot) {
+        if (CMteView* view = givingView(slot, kAddOrder))
             RunViewCommand(*view, kAddOrder);
         else
             OpenOrderDialog(nullptr, slot, kSideBuy, false, false);
     });
-    RegisterCommandHook(kAddAddressOrder, [activeViewFor](QWidget*, int slot) {
-        if (CMteView* view = activeViewFor(slot, kAddAddressOrder))
+    RegisterCommandHook(kAddAddressOrder, [givingView](QWidget*, int slot) {
+        if (CMteView* view = givingView(slot, kAddAddressOrder))
             RunViewCommand(*view, kAddAddressOrder);
         else
             OpenAddressOrderDialog(nullptr, slot, kSideBuy, false);

@@ -329,19 +329,54 @@ TEST_F(OrderCommands, AddOrderFromTheMainMenuOverATradesWindowOpensTheDialog)
     EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
 }
 
+// Over a window that has its say but gives no order now (a holdings window
+// with no row chosen), the main menu's Add Order... and Add Address Order...
+// open their dialogs as with no window in front, instead of doing nothing.
+TEST_F(OrderCommands, MainMenuOrdersOverAWindowThatGivesNoOrderNowOpenTheirDialogs)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* holdings = OpenTable(QStringLiteral("FIRM_HOLDING_TOTAL"));
+    ASSERT_NE(holdings, nullptr);
+    Frame().MdiArea()->setActiveSubWindow(holdings);
+    holdings->View()->List()->setFocus();
+    PumpEvents();
+    QString title;
+    SetOrderDialogRunner([&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.reject();
+        return dialog.result();
+    });
+    int withoutOrder = 0;
+    for (int id : {36000, 36003}) {
+        SCOPED_TRACE(id);
+        bool enabled = true, checked = false;
+        ViewCommandState(*holdings->View(), id, enabled, checked);
+        if (enabled)
+            continue;   // this window gives an order: its own command runs
+        ++withoutOrder;
+        title.clear();
+        const CommandHook hook = FindCommandHook(id);
+        ASSERT_TRUE(hook);
+        hook(&Frame(), 0);
+        EXPECT_FALSE(title.isEmpty()) << "a dialog opened";
+    }
+    EXPECT_GE(withoutOrder, 1) << "Add Address Order gives no order over holdings without a chosen row";
+    EXPECT_TRUE(m_gate.Journal().isEmpty()) << "nothing was sent";
+}
+
 // A number cell read back: its digits as one scaled integer and the number
 // of its decimals (-1 when the text is no number).
-struct ShownNumber {
+struct CellNumber {
     int64_t scaled = 0;
     int decimals = -1;
 };
 
-ShownNumber ReadNumber(QString text)
+CellNumber ReadNumber(QString text)
 {
     text.remove(ThousandsSeparator());
     text.remove(QChar(0xA0));
     text.remove(QLatin1Char(' '));
-    ShownNumber n;
+    CellNumber n;
     const QString point = DecimalSeparator();
     const qsizetype at = text.indexOf(point);
     const int decimals = at < 0 ? 0 : int(text.size() - at - point.size());
@@ -399,7 +434,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
         const CLSecurity* security = Security(board, code);
         ASSERT_NE(security, nullptr);
         const QString text = CellOf(view, row, FieldCode::VALUE);
-        const ShownNumber shown = ReadNumber(text);
+        const CellNumber shown = ReadNumber(text);
         EXPECT_EQ(shown.decimals, security->DECIMALS) << view->TableName().toStdString() << ' ' << text.toStdString();
         EXPECT_EQ(shown.scaled, price * quantity * security->LOTSIZE)
             << view->TableName().toStdString() << ' ' << text.toStdString();
@@ -423,7 +458,7 @@ TEST_F(OrderCommands, ValuesArePriceTimesQuantityTimesLotAtThePricePrecision)
             continue;
         ++traded;
         expectValue(securities, i, row->SECBOARD, row->SECCODE, row->LAST, row->QTY);
-        const ShownNumber day = ReadNumber(CellOf(securities, i, FieldCode::VALTODAY));
+        const CellNumber day = ReadNumber(CellOf(securities, i, FieldCode::VALTODAY));
         EXPECT_EQ(day.decimals, 0);
         int64_t scale = 1;
         for (int d = 0; d < row->DECIMALS; ++d)
