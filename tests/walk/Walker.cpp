@@ -18,6 +18,7 @@
 #include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/RealInput.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -378,8 +379,16 @@ void CWalker::Tick()
     // A step of the walk's own is still running (a command's handler, a
     // transaction's wait): the trader's input reaches only a dialog or
     // menu that opened since, as the handler keeps the rest from input.
-    if (!m_stepContext.empty() && m_stepContext.back().popup.data() == popup
-        && m_stepContext.back().dialog.data() == dialog)
+    if (!m_stepContext.empty()) {
+        const StepContext& running = m_stepContext.back();
+        // Menus a step drives itself take no step of the walk's; a dialog
+        // its command opened does.
+        if (running.ownsMenus ? running.dialog.data() == dialog
+                              : running.popup.data() == popup && running.dialog.data() == dialog)
+            return;
+    }
+    // A right press whose menu is up until the button is let go.
+    if (m_bRightHeld)
         return;
 
     // Slot 00 logging in: the trader waits for the terminal to be ready,
@@ -459,9 +468,12 @@ void CWalker::Tick()
         else if (Finished() || steps > 24)
             line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("reject")};
         else if (Chance(0.01))
-            line = ChooseInterjection();
+            // From outside while a dialog is up: the gateway, not the trader.
+            line = {QStringLiteral("gw"), Chance(0.5) ? QStringLiteral("restart") : QStringLiteral("session")};
         else if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server")))
             line = ChooseConnect(dialog, QStringLiteral("dlg"));
+        else if (QStringList order = ChooseOrder(dialog); !order.isEmpty())
+            line = order;
         else
             line = ChooseDialog(dialog, true);
     } else if (!Finished()) {
@@ -481,7 +493,7 @@ void CWalker::Tick()
     ++m_nSteps;
     m_nReadySteps += SlotReady();
     QPointer<QWidget> answered = dialog;
-    m_stepContext.push_back({popup, dialog});
+    m_stepContext.push_back({popup, dialog, false});
     const bool stepped = Step(line);
     m_stepContext.pop_back();
     // A dialog shown again later starts its count afresh.
@@ -521,6 +533,12 @@ void CWalker::Offer(const QString& kind, const QString& item)
 void CWalker::Ran(const QString& kind, const QString& item)
 {
     ++m_cover[kind + u'\t' + item].ran;
+}
+
+QWidget* CWalker::TopDialogNow() const
+{
+    bool modal = false;
+    return TopDialog(&modal);
 }
 
 QString CWalker::WindowKind(QMdiSubWindow* window) const
@@ -591,6 +609,26 @@ Qt::Key KeyOf(const QString& name)
     return keys.value(name, Qt::Key_unknown);
 }
 
+// A drag with the left button through the window, as the pointer moves:
+// pressed at one point of the widget, moved in two steps, let go.
+void Drag(QWidget* widget, const QPoint& from, const QPoint& to)
+{
+    QWidget* top = widget->window();
+    QPointer<QWindow> window = top->windowHandle();
+    if (!window)
+        return;
+    const QPoint a = widget->mapTo(top, from), b = widget->mapTo(top, to);
+    QTest::mouseMove(window, a);
+    if (window)
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, a);
+    if (window)
+        QTest::mouseMove(window, (a + b) / 2);
+    if (window)
+        QTest::mouseMove(window, b);
+    if (window)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, b);
+}
+
 } // namespace
 
 // A property grid row's kind as the coverage table names it.
@@ -606,7 +644,14 @@ QString RowKind(PropertyItemType type)
 
 QPoint CWalker::ChoosePoint(QWidget* root)
 {
-    QPoint at(Pick(std::max(1, root->width())), Pick(std::max(1, root->height())));
+    // Inside the part of the window the frame shows: a window reaching past
+    // the frame's edge takes no click out there.
+    QRect shown = root->rect();
+    if (QMdiArea* area = m_demo.Frame().MdiArea())
+        shown &= QRect(root->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    if (shown.isEmpty())
+        shown = root->rect();
+    QPoint at(shown.x() + Pick(std::max(1, shown.width())), shown.y() + Pick(std::max(1, shown.height())));
     // Table windows: a row or a heading, where their menus are.
     QList<QAbstractItemView*> views;
     for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
@@ -617,12 +662,11 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         auto* table = qobject_cast<QTableView*>(view);
         if (table && table->horizontalHeader()->isVisible() && Chance(0.3)) {
             QHeaderView* head = table->horizontalHeader();
-            const int shown = std::max(1, head->count());
             const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
-            if (section >= 0 && shown > 0) {
+            if (section >= 0) {
                 const int x = head->sectionViewportPosition(section) + head->sectionSize(section) / 2;
                 const QPoint p = head->viewport()->mapTo(root, QPoint(std::max(1, x), head->height() / 2));
-                if (root->rect().contains(p))
+                if (shown.contains(p))
                     return p;
             }
         }
@@ -635,7 +679,7 @@ QPoint CWalker::ChoosePoint(QWidget* root)
             const QRect r = view->visualRect(view->model()->index(row, Pick(std::min(cols, 6)), view->rootIndex()));
             if (r.isValid() && view->viewport()->rect().intersects(r)) {
                 const QPoint p = view->viewport()->mapTo(root, r.intersected(view->viewport()->rect()).center());
-                if (root->rect().contains(p))
+                if (shown.contains(p))
                     return p;
             }
         }
@@ -649,11 +693,11 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         if (CChartPage* page = chart.GetCurrentPage(); page && !page->m_graphs.empty()) {
             const CGraph& graph = *page->m_graphs[size_t(Pick(int(page->m_graphs.size())))];
             if (const CPaneScale* scale = page->m_layout.ScaleOf(&graph); scale && !graph.m_bars.empty()) {
-                const int shown = std::min<int>(60, int(graph.m_bars.size()));
-                const CBar& bar = graph.m_bars[graph.m_bars.size() - 1 - size_t(Pick(shown))];
+                const int recent = std::min<int>(60, int(graph.m_bars.size()));
+                const CBar& bar = graph.m_bars[graph.m_bars.size() - 1 - size_t(Pick(recent))];
                 const QPoint onBar(page->m_layout.BarX(bar.m_nPageBar), scale->ValueToY((bar.m_dHigh + bar.m_dLow) / 2));
                 const QPoint inRoot = chart.mapTo(root, onBar);
-                if (root->rect().contains(inRoot))
+                if (shown.contains(inRoot))
                     at = inRoot;
             }
         }
@@ -937,6 +981,25 @@ QStringList CWalker::ChooseConnect(QWidget* dialog, const QString& kind)
     return {kind, key, QStringLiteral("press"), QStringLiteral("ctl1")};
 }
 
+QStringList CWalker::ChooseOrder(QWidget* dialog)
+{
+    // An order window: often an order a trader means, one lot at the price
+    // the window opened with, sent to the demo gateway; else any edit.
+    const QString title = dialog->windowTitle();
+    if (!title.contains(QLatin1String("Add Order")) && !title.contains(QLatin1String("Change Order")))
+        return {};
+    if (!Chance(0.5))
+        return {};
+    auto* amount = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1113"));
+    auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1"));
+    if (!ok || !Shown(ok))
+        return {};
+    const QString key = DialogKey(dialog);
+    if (amount && Shown(amount) && !amount->isReadOnly() && amount->text().trimmed().toDouble() <= 0)
+        return {QStringLiteral("dlg"), key, QStringLiteral("edit"), QStringLiteral("ctl1113"), QStringLiteral("1")};
+    return {QStringLiteral("dlg"), key, QStringLiteral("press"), QStringLiteral("ctl1")};
+}
+
 QStringList CWalker::ChooseGridRow(QWidget* dialog, const QString& kind)
 {
     QList<CPropertyGrid*> grids;
@@ -1183,8 +1246,11 @@ QMdiSubWindow* CWalker::FindWindow(const QString& key) const
 
 bool CWalker::DoMenu(const QStringList& path)
 {
+    // The item as the menus show it now (a window's entry changes its
+    // counts), found by its stable text.
     QList<QAction*> items = m_demo.Frame().menuBar()->actions();
     QAction* action = nullptr;
+    QStringList shown;
     QList<QMenu*> opened;
     for (const QString& text : path) {
         action = nullptr;
@@ -1193,6 +1259,7 @@ bool CWalker::DoMenu(const QStringList& path)
                 action = a;
         if (!action)
             break;
+        shown << realinput::Plain(action->text());
         if (QMenu* menu = action->menu()) {
             emit menu->aboutToShow();
             opened << menu;
@@ -1205,9 +1272,21 @@ bool CWalker::DoMenu(const QStringList& path)
         return false;
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
     Ran(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > ")));
-    action->trigger();
+    // Through the open menus: a click on the menu bar's title, then the
+    // items clicked at their places or reached by keys. The walk takes no
+    // step of its own in them; a dialog the command opens it answers.
+    m_stepContext.push_back({nullptr, TopDialogNow(), true});
+    QString why;
+    const bool chosen = realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), shown,
+                                                     Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why);
+    m_stepContext.pop_back();
+    if (!chosen) {
+        m_watches.back().key.prepend(u'?');
+        std::fprintf(stderr, "walk: step %d: the menu did not run %s: %s\n", m_nDone, qPrintable(path.join(QStringLiteral(" > "))),
+                     qPrintable(why));
+    }
     EndCommand();
-    return true;
+    return chosen;
 }
 
 bool CWalker::DoToolbar(const QString& window, const QString& toolbar, const QString& text)
@@ -1230,7 +1309,7 @@ bool CWalker::DoToolbar(const QString& window, const QString& toolbar, const QSt
                          + QStringLiteral(" > ") + toolbar + QStringLiteral(" > ") + text,
                      owner);
         Ran(QStringLiteral("toolbar button"), (owner ? WindowKind(owner) : QStringLiteral("main window")) + QStringLiteral(": ") + text);
-        QTest::mouseClick(button, Qt::LeftButton);
+        realinput::Click(button);
         EndCommand();
         return true;
     }
@@ -1251,23 +1330,12 @@ bool CWalker::DoCombo(const QString& window, const QString& toolbar, const QStri
     const QString kind = owner ? WindowKind(owner) : QStringLiteral("main window");
     BeginCommand(QStringLiteral("combo: ") + kind + QStringLiteral(" > ") + name, owner);
     Ran(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + name);
-    // Through the open list, as a trader picks: the list opened by a click,
-    // the row reached by keys, Return.
-    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 6, combo->height() / 2));
-    QAbstractItemView* list = combo->view();
-    if (list && list->isVisible()) {
-        QTest::keyClick(list, Qt::Key_Home);
-        for (int i = 0; i < index && i < 200; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-    } else {
-        combo->setFocus(Qt::MouseFocusReason);
-        const int from = combo->currentIndex();
-        for (int i = from; i < index; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-        for (int i = from; i > index; --i)
-            QTest::keyClick(combo, Qt::Key_Up);
-    }
+    // Through the open list, as a trader picks: the list opened by a click
+    // on the box, the row clicked.
+    m_stepContext.push_back({nullptr, TopDialogNow(), true});
+    realinput::Pick(combo, combo->itemText(index));
+    m_stepContext.pop_back();
+    realinput::CloseOpenMenus();
     EndCommand();
     return true;
 }
@@ -1308,13 +1376,7 @@ bool CWalker::DoDrag(const QString& windowKey, const QPoint& from, const QPoint&
     const QPoint end = local + (to - from);
     BeginCommand(QStringLiteral("?drag"), window);
     Ran(QStringLiteral("drag"), WindowKind(window) + u' ' + QString::fromLatin1(under->metaObject()->className()));
-    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, local);
-    if (under)
-        QTest::mouseMove(under, (local + end) / 2);
-    if (under)
-        QTest::mouseMove(under, end);
-    if (under)
-        QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, end);
+    Drag(under, local, end);
     EndCommand();
     return true;
 }
@@ -1344,8 +1406,14 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
         EndCommand();
         return false;
     }
-    QTest::mousePress(frame.windowHandle(), Qt::RightButton, Qt::NoModifier, inFrame);
-    QTest::mouseRelease(frame.windowHandle(), Qt::RightButton, Qt::NoModifier, inFrame);
+    (void)inFrame;
+    // The menu's item is the walk's next step, once the button is let go.
+    m_bRightHeld = true;
+    QString why;
+    const bool opened = realinput::PressRight(under, local, [this](QMenu&) { m_bRightHeld = false; }, &why);
+    m_bRightHeld = false;
+    if (!opened && !m_watches.empty())
+        m_watches.back().key = QStringLiteral("?nomenu");
     m_ctxKind.clear();
     EndCommand();
     return true;
@@ -1359,9 +1427,9 @@ bool CWalker::DoClick(const QString& windowKey, const QPoint& at, bool twice)
     QPoint local;
     QWidget* under = DeepestAt(window->widget(), at, &local);
     if (twice)
-        QTest::mouseDClick(under, Qt::LeftButton, Qt::NoModifier, local);
+        realinput::DoubleClick(under, local);
     else
-        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, local);
+        realinput::Click(under, local);
     return true;
 }
 
@@ -1373,7 +1441,7 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
     if (op == QLatin1String("close"))
         window->close();
     else if (op == QLatin1String("activate"))
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 8));
+        realinput::Click(window, QPoint(window->width() / 2, 8));
     else if (op == QLatin1String("max"))
         window->showMaximized();
     else if (op == QLatin1String("min"))
@@ -1383,10 +1451,7 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
     else if (op == QLatin1String("move")) {
         // The title bar dragged a little down and right.
         const QPoint grip(window->width() / 2, 8);
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
-        QTest::mouseMove(window, grip + QPoint(20, 12));
-        QTest::mouseMove(window, grip + QPoint(40, 24));
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 24));
+        Drag(window, grip, grip + QPoint(40, 24));
     } else
         return false;
     return true;
@@ -1443,15 +1508,25 @@ bool CWalker::DoPopup(const QString& item)
             name + QStringLiteral(" > ") + Stable(item));
     if (own)
         BeginCommand(QStringLiteral("popup: ") + name + QStringLiteral(" > ") + item, nullptr);
-    // As a trader does it with the keyboard: Down until the item is lit,
-    // then Return, which either triggers it or opens its submenu.
+    // A command's item clicked at its place or reached by keys; its command
+    // runs inside the menu's handler.
+    if (!chosen->menu()) {
+        QString why;
+        if (!realinput::ChooseInOpenMenu(menu, {realinput::Item(realinput::Plain(chosen->text()))},
+                                         Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why))
+            std::fprintf(stderr, "walk: step %d: %s\n", m_nDone, qPrintable(why));
+        if (own)
+            EndCommand();
+        return true;
+    }
+    // A submenu: Down until its item is lit, then Right.
     QPointer<QMenu> open = menu;
     for (int i = 0; open && open->activeAction() != chosen && i < 2 * int(open->actions().size()) + 2; ++i)
         QTest::keyClick(open, Qt::Key_Down);
     if (open && open->activeAction() != chosen)
         open->setActiveAction(chosen);
     if (open)
-        QTest::keyClick(open, Qt::Key_Return);
+        QTest::keyClick(open, Qt::Key_Right);
     if (own)
         EndCommand();
     return true;
@@ -1485,6 +1560,7 @@ bool CWalker::DoGridRow(const QStringList& line)
     CPropertyGridItem* item = grid->FindItem(wanted);
     const int type = int(item->m_nType);
     const QString title = Stable(OneLine(dialog->windowTitle()));
+    Ran(QStringLiteral("dialog"), title);
     Ran(RowKind(item->m_nType), title + QStringLiteral(" > ") + name);
     for (Watch& watch : m_watches)
         watch.dialog = true;
@@ -1504,7 +1580,7 @@ bool CWalker::DoGridRow(const QStringList& line)
     }
     if (!rowRect.isValid())
         return false;
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowRect.center());
+    realinput::Click(viewport, rowRect.center());
     for (int i = 0; grid && grid->GetFocusedItem() != wanted && i < 300; ++i)
         QTest::keyClick(grid, grid->GetFocusedItem() > wanted ? Qt::Key_Up : Qt::Key_Down);
     if (!grid || grid->GetFocusedItem() != wanted)
@@ -1563,6 +1639,7 @@ bool CWalker::DoDialog(const QStringList& line)
         watch.dialog = true;
     const QString title = Stable(OneLine(dialog->windowTitle()));
     const QString op = line.value(2);
+    Ran(QStringLiteral("dialog"), title);
     if (op == QLatin1String("close")) {
         // The window's close button.
         dialog->close();
@@ -1598,14 +1675,13 @@ bool CWalker::DoDialog(const QStringList& line)
         auto* colours = qobject_cast<QColorDialog*>(dialog);
         if (!colours)
             return false;
-        Ran(QStringLiteral("dialog"), title);
         colours->setCurrentColor(QColor(line.value(3)));
         QPushButton* ok = nullptr;
         for (QDialogButtonBox* box : colours->findChildren<QDialogButtonBox*>())
             if (QPushButton* b = box->button(QDialogButtonBox::Ok))
                 ok = b;
         if (ok)
-            QTest::mouseClick(ok, Qt::LeftButton);
+            realinput::Click(ok);
         else
             colours->accept();
         return true;
@@ -1614,7 +1690,6 @@ bool CWalker::DoDialog(const QStringList& line)
         auto* fonts = qobject_cast<QFontDialog*>(dialog);
         if (!fonts)
             return false;
-        Ran(QStringLiteral("dialog"), title);
         QFont font;
         font.fromString(line.value(3));
         fonts->setCurrentFont(font);
@@ -1623,7 +1698,7 @@ bool CWalker::DoDialog(const QStringList& line)
             if (QPushButton* b = box->button(QDialogButtonBox::Ok))
                 ok = b;
         if (ok)
-            QTest::mouseClick(ok, Qt::LeftButton);
+            realinput::Click(ok);
         else
             fonts->accept();
         return true;
@@ -1631,12 +1706,11 @@ bool CWalker::DoDialog(const QStringList& line)
     QWidget* w = FindControl(dialog, line.value(3));
     if (!w || !w->isEnabled())
         return false;
-    Ran(QStringLiteral("dialog"), title);
     Ran(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
         title + QStringLiteral(" > ") + line.value(3));
     if (op == QLatin1String("press")) {
         if (qobject_cast<QAbstractButton*>(w)) {
-            QTest::mouseClick(w, Qt::LeftButton);
+            realinput::Click(w);
             return true;
         }
         return false;
@@ -1648,27 +1722,27 @@ bool CWalker::DoDialog(const QStringList& line)
         if (!combo || !combo->lineEdit())
             return false;
         QLineEdit* edit = combo->lineEdit();
-        QTest::mouseClick(edit, Qt::LeftButton);
+        realinput::Click(edit);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, value);
         return true;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        QTest::mouseClick(edit, Qt::LeftButton);
+        realinput::Click(edit);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
         if (!value.isEmpty() && edit)
             QTest::keyClicks(edit, value);
     } else if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) {
         QWidget* area = qobject_cast<QAbstractScrollArea*>(w)->viewport();
-        QTest::mouseClick(area, Qt::LeftButton);
+        realinput::Click(area);
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(w, Qt::Key_Delete);
         QTest::keyClicks(w, value.left(120));
     } else if (qobject_cast<QSpinBox*>(w) || qobject_cast<QDoubleSpinBox*>(w)) {
         // The number typed over the old one; Tab leaves the field.
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        realinput::Click(w, QPoint(6, w->height() / 2));
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w, value);
         if (w)
@@ -1677,20 +1751,12 @@ bool CWalker::DoDialog(const QStringList& line)
         QTest::keyClick(w, value == QLatin1String("Down") ? Qt::Key_Down : Qt::Key_Up);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         const int index = std::min(value.toInt(), combo->count() - 1);
-        // Through the open list when it opens, else by keys on the box.
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, QPoint(combo->width() - 6, combo->height() / 2));
-        QAbstractItemView* list = combo->view();
-        if (list && list->isVisible()) {
-            QTest::keyClick(list, Qt::Key_Home);
-            for (int i = 0; i < index; ++i)
-                QTest::keyClick(list, Qt::Key_Down);
-            QTest::keyClick(list, Qt::Key_Return);
-        } else if (combo) {
-            const int from = combo->currentIndex();
-            for (int i = from; combo && i < index; ++i)
-                QTest::keyClick(combo, Qt::Key_Down);
-            for (int i = from; combo && i > index; --i)
-                QTest::keyClick(combo, Qt::Key_Up);
+        // Through the open list, the row clicked.
+        if (index >= 0) {
+            m_stepContext.push_back({nullptr, dialog.data(), true});
+            realinput::Pick(combo, combo->itemText(index));
+            m_stepContext.pop_back();
+            realinput::CloseOpenMenus();
         }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
         const qsizetype colon = value.indexOf(u':');
@@ -1705,21 +1771,21 @@ bool CWalker::DoDialog(const QStringList& line)
         if (!view->viewport()->rect().contains(center))
             return false;
         QPointer<QAbstractItemView> alive = view;
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+        realinput::Click(view->viewport(), center);
         if (alive && how == QLatin1String("check"))
             QTest::keyClick(alive, Qt::Key_Space);
         else if (alive && how == QLatin1String("dclick"))
-            QTest::mouseDClick(alive->viewport(), Qt::LeftButton, Qt::NoModifier, center);
+            realinput::DoubleClick(alive->viewport(), center);
     } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         const int index = value.toInt();
         if (index < 0 || index >= tabs->count())
             return false;
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        realinput::Click(tabs, tabs->tabRect(index).center());
     } else if (qobject_cast<QSlider*>(w)) {
         const Qt::Key key = KeyOf(value);
         QTest::keyClick(w, key == Qt::Key_unknown ? Qt::Key_PageUp : key);
     } else if (qobject_cast<QAbstractButton*>(w)) {
-        QTest::mouseClick(w, Qt::LeftButton);
+        realinput::Click(w);
     } else {
         return false;
     }

@@ -112,6 +112,8 @@ private:
     // The connect dialog answered as the demo's trader answers it: the
     // demo's login, password, server and port put back, then OK.
     QStringList ChooseConnect(QWidget* dialog, const QString& kind);
+    // An order window answered with an order the demo gateway takes.
+    QStringList ChooseOrder(QWidget* dialog);
     // A row of a property grid of the dialog, edited with a value of its type.
     QStringList ChooseGridRow(QWidget* dialog, const QString& kind);
     // A value a guarded field must keep (login, password, server, port,
@@ -150,6 +152,7 @@ private:
     QString WindowKey(QMdiSubWindow* window) const;
     QMdiSubWindow* FindWindow(const QString& key) const;
     QWidget* TopDialog(bool* modal) const;
+    QWidget* TopDialogNow() const;
     QString WindowKind(QMdiSubWindow* window) const;
 
     int Pick(int count);
@@ -172,7 +175,9 @@ private:
     struct StepContext {
         QPointer<QWidget> popup;
         QPointer<QWidget> dialog;
+        bool ownsMenus = false;   // the step drives the menus it opens itself
     };
+    bool m_bRightHeld = false;    // a right press whose menu is not yet let go
     std::vector<StepContext> m_stepContext;
     bool m_bStop = false;
     bool m_bSettling = false;
