@@ -396,9 +396,11 @@ void CWalker::Tick()
     if (!popup && !dialog && m_options.replay.isEmpty() && !Finished()) {
         const int state = m_demo.Slot().GetState();
         const bool connecting = state != SS_READY && state != SS_DISCONNECTED && !m_demo.App().IsLocked();
-        if (!connecting) {
+        // The wait ends with the login, not with a retry that drops the
+        // line for a moment: a slot that keeps retrying is waited for once.
+        if (state == SS_READY) {
             m_connectWait.invalidate();
-        } else {
+        } else if (connecting) {
             if (!m_connectWait.isValid())
                 m_connectWait.start();
             if (m_connectWait.elapsed() < 20000) {
