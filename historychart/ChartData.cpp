@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 
 #include <ctime>
 
@@ -33,6 +34,26 @@ struct WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The decimals a MetaStock file's prices are written with (the file does
+// not say): the fewest, up to four, that every open, high, low and close
+// needs. A float holds about seven digits, so what lies below that is its
+// rounding, not a decimal.
+int PriceDecimalsOf(const std::vector<BAR>& bars)
+{
+    constexpr int kMost = 4;
+    int decimals = 0;
+    for (const BAR& bar : bars)
+        for (const float price : {bar.open, bar.high, bar.low, bar.close}) {
+            while (decimals < kMost) {
+                const double scaled = double(price) * std::pow(10.0, decimals);
+                if (std::abs(scaled - std::round(scaled)) <= std::max(std::abs(scaled) * 4e-7, 1e-9))
+                    break;
+                ++decimals;
+            }
+        }
+    return decimals;
+}
 
 // The trades a chart of today's date keeps: [from, to) in seconds since 1970.
 struct DayWindow {
@@ -303,12 +324,14 @@ bool CChartView::LoadSecurityData(const QString& folder, const master_record& re
     const bool ok = ReadMetaStockFile(folder, record);
     if (!ok)
         return false;
-    CPlotPane& pane = m_plot.m_panes[0];
-    pane.m_nDecimals = 4;
-    pane.m_nPrecision = -3;
-    pane.m_nAxisDecimals = -1;   // a MetaStock file does not say its prices' decimals
     CPlotSeries& price = m_plot.m_series[0];
     m_sourceBars.assign(price.m_bars.Data(), price.m_bars.Data() + price.m_nBarCount);
+    // The price boxes and the scale write prices as the file has them.
+    CPlotPane& pane = m_plot.m_panes[0];
+    const int decimals = PriceDecimalsOf(m_sourceBars);
+    pane.m_nDecimals = decimals;
+    pane.m_nPrecision = -decimals;
+    pane.m_nAxisDecimals = decimals;
     if (!m_sourceBars.empty())
         price.m_fReference = m_sourceBars.front().open;
     m_nCompression = PeriodIndexOf(m_plot.GetCompression(), m_plot.m_nCompressionParam);

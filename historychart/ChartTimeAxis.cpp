@@ -63,13 +63,18 @@ void CChartView::UpdateScrollBar()
     m_plot.GetDataTimeBounds(first, last);
     m_plot.GetTimeRange(start, end);
     SCROLLINFO info;
+    // A position is the window's start after the data's first time, and the
+    // bar stops one page before nMax + 1: the furthest start, with the window
+    // ending at the data's last time, is last - first - page. A range up to
+    // last - first would let the window end one past the data and its start
+    // one past the first bar, which the whole history then did not draw.
     info.nMin = 0;
-    info.nMax = Clamp32(int64_t(last) - first);
+    info.nMax = Clamp32(std::max<int64_t>(int64_t(last) - first - 1, 0));
     info.nPage = unsigned(std::clamp<int64_t>(int64_t(end) - start, 0, INT32_MAX));
     info.nPos = Clamp32(int64_t(start) - first + (m_plot.m_bAutoScrollX ? m_nRightBarrier : 0));
     // The strip shows the bar: it repaints once, after the change.
     m_pScroll->SetScrollInfo(info, m_nStatusBar == 0);
-    m_pScroll->EnableArrows(int64_t(info.nPage) < info.nMax);
+    m_pScroll->EnableArrows(CScrollBarMapping::MaxPosition(info) > info.nMin);
     if (m_plot.m_bAutoScrollX)
         ApplyScrollPosition();
 }
@@ -81,8 +86,8 @@ void CChartView::ApplyScrollPosition()
     const SCROLLINFO info = m_pScroll->GetScrollInfo();
     int32_t first = 0, last = 0;
     m_plot.GetDataTimeBounds(first, last);
-    const int64_t end = int64_t(first) + info.nPos + info.nPage;
-    m_plot.SetTimeRange(Clamp32(end - SpanOf(m_plot)), Clamp32(end), true);
+    const int64_t start = int64_t(first) + info.nPos;
+    m_plot.SetTimeRange(Clamp32(start), Clamp32(start + SpanOf(m_plot)), true);
     m_plot.update();
 }
 
@@ -107,7 +112,7 @@ void CChartView::OnHScroll(int code, int pos)
     if (set)
         m_pScroll->SetScrollPos(Clamp32(next), true);
     const SCROLLINFO now = m_pScroll->GetScrollInfo();
-    const bool atEnd = int64_t(now.nPage) + now.nPos >= now.nMax;
+    const bool atEnd = now.nPos >= CScrollBarMapping::MaxPosition(now);
     m_nAutoScrollX = atEnd ? 1 : 0;
     m_plot.m_bAutoScrollX = atEnd;
     ApplyScrollPosition();

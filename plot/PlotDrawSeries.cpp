@@ -437,9 +437,16 @@ bool CPlot::LastValueTag(QPainter* dc, int slot, Edges& box, float& value, QStri
             return false;
         value = s.m_bars[s.m_nBarCount - 1].close;
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), " %.6g ", double(value));
-    text = QString::fromLatin1(buffer).left(30);
+    // With the decimals of the pane's prices where it knows them: "318.20"
+    // beside a scale of such prices, not "318.2".
+    const int decimals = s.m_nPane >= 0 && s.m_nPane < kPanes ? m_panes[s.m_nPane].m_nAxisDecimals : -1;
+    if (decimals >= 0 && decimals <= 10) {
+        text = QLatin1Char(' ') + FormatFloatScaled(value, decimals, true, true) + QLatin1Char(' ');
+    } else {
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), " %.6g ", double(value));
+        text = QString::fromLatin1(buffer).left(30);
+    }
     const int y = PixelY(value);
     const QSize e = Extent(dc, text);
     box = Edges(m_rcPlot.right + 4, y - e.height() / 2, m_rcPlot.right + 4 + e.width(), y + e.height() / 2);

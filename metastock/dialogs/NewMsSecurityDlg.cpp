@@ -29,6 +29,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,7 +388,10 @@ bool CNewMsSecurityDlg::OnInitDialog()
     m_pGrid->SetListMode(false);
     m_pGrid->SetFixedRowCount(1);
     m_pGrid->SetFixedColumnCount(1);
-    m_pGrid->GetDefaultCell(false, false)->SetFormat(GridDT::RIGHT | GridDT::VCENTER | GridDT::SINGLELINE);
+    // A number wider than its column keeps its leading digits and ends in
+    // "...": cut on the left it would read as a smaller number.
+    m_pGrid->GetDefaultCell(false, false)->SetFormat(GridDT::RIGHT | GridDT::VCENTER | GridDT::SINGLELINE
+                                                     | GridDT::END_ELLIPSIS);
     m_pGrid->SetGridBkColor(RefFromColor(palette().color(QPalette::Base)));
     LoadSettings();
     if (m_bExisting) {
@@ -514,6 +518,29 @@ void CNewMsSecurityDlg::LoadColumnWidths()
                                                            QStringLiteral("Width%1").arg(c), initial)
                                   : initial;
         m_pGrid->SetColumnWidth(c, std::clamp(width, 8, 600));
+    }
+    FitColumnsToRows();
+}
+
+void CNewMsSecurityDlg::FitColumnsToRows()
+{
+    // A column narrower than its widest value (a volume of six digits in a
+    // width saved for prices) grows to show it whole; a wider one keeps the
+    // trader's width.
+    const CGridDefaultCell* cell = m_pGrid->GetDefaultCell(false, false);
+    const QFontMetrics metrics(m_pGrid->font());
+    const int margins = 2 * (cell ? cell->GetMargin() : 0) + metrics.horizontalAdvance(QLatin1Char('0'));
+    const int rows = RowCount();
+    for (int c = 1; c < m_pGrid->GetColumnCount(); ++c) {
+        const int field = GetColumnField(c);
+        if (field < 0)
+            continue;
+        int widest = metrics.horizontalAdvance(QString::fromLatin1(kFieldCaptions[field]));
+        for (int r = 0; r < rows; ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(GetCellText(r, field)));
+        const int wanted = std::min(widest + margins, 600);
+        if (m_pGrid->GetColumnWidth(c) < wanted)
+            m_pGrid->SetColumnWidth(c, wanted);
     }
 }
 
@@ -832,6 +859,7 @@ int CNewMsSecurityDlg::OnGridNotify(GridNotifyHeader* record)
     case GN_ENDEDIT: {
         const auto* cell = static_cast<NMGRIDCELL*>(record);
         StoreCellText(cell->iRow - 1, GetColumnField(cell->iColumn), m_pGrid->m_strVirtualEditText);
+        FitColumnsToRows();
         m_pGrid->viewport()->update();
         return 0;
     }

@@ -104,6 +104,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void LoadColumnWidths();
+    // Widens the columns their values do not fit.
+    void FitColumnsToRows();
     void FillBoards();
     void FillSecurities();
     void OnBoardChange();

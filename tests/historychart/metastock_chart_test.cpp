@@ -164,9 +164,11 @@ TEST_F(MetaStockChart, EachRowOfTheDataFileIsABarAndTheCaptionNamesTheFilesPerio
     EXPECT_EQ(view.m_nCompression, -2);
     EXPECT_EQ(view.Caption(), QStringLiteral("Brenvik Shipyards (Daily)"));
     EXPECT_EQ(frame->windowTitle(), view.Caption());
+    // The file does not say its prices' decimals: these have more than
+    // four, and four is as many as the chart writes.
     EXPECT_EQ(view.m_plot.m_panes[0].m_nDecimals, 4);
-    EXPECT_EQ(view.m_plot.m_panes[0].m_nPrecision, -3);
-    EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, -1) << "a MetaStock file does not say its prices' decimals";
+    EXPECT_EQ(view.m_plot.m_panes[0].m_nPrecision, -4);
+    EXPECT_EQ(view.m_plot.m_panes[0].m_nAxisDecimals, 4);
 
     // A folder's security gains no bars: the room right of the last bar is
     // a bar's, not the 60 bars a trades chart's minute would make of it.
