@@ -388,7 +388,9 @@ void CChartView2::AddCommands()
     // bars' days: a page with no bars has neither to draw them at.
     for (const auto& [id, flag] : {std::pair{int(kCmdGrid), &CChartPage::m_bGridLines},
                                    std::pair{int(kCmdMinorGrid), &CChartPage::m_bMinorGridLines}}) {
-        m_commands.Add(id, {}, [this, flag](CmdState& s) {
+        // A structured binding is copied into a variable of the lambda's
+        // own: clang 14, which builds the fuzz targets, captures no binding.
+        m_commands.Add(id, {}, [this, flag = flag](CmdState& s) {
             CChartPage* p = ChartPage();
             s.Enable(p && FrameVisible());
             s.SetCheck(p && p->*flag);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # Idempotent and quiet; runs apt-get as root, or through sudo otherwise.
-# `install-deps.sh fuzz` adds clang and its libFuzzer runtime for `make fuzz`,
-# `install-deps.sh stress` the CPU hog of scripts/stress-test.sh (the ordinary
-# build and `make test` need neither).
+# clang is one of them: `make test` has it read every unit the fuzz build
+# compiles (scripts/clang-syntax.py). `install-deps.sh fuzz` adds its
+# libFuzzer runtime for `make fuzz`, `install-deps.sh stress` the CPU hog of
+# scripts/stress-test.sh (the ordinary build and `make test` need neither).
 set -euo pipefail
 
 packages=(
@@ -14,9 +15,10 @@ packages=(
   libcurl4-openssl-dev libxlsxwriter-dev
   qt6-multimedia-dev qt6-svg-dev breeze-icon-theme fonts-dejavu-core
   help2man librsvg2-bin desktop-file-utils appstream dpkg-dev
+  clang python3
 )
 case "${1:-}" in
-  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  fuzz) packages+=(libclang-rt-14-dev) ;;
   stress) packages+=(stress-ng) ;;
 esac
 
