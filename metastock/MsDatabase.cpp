@@ -363,20 +363,38 @@ bool CMsDatabase::ReadData()
 
 // --- Writing --------------------------------------------------------------------------------------------
 
+bool CMsDatabase::CanWriteData(const master_record& record, bool probe)
+{
+    if (m_rows.size() > size_t(kMaxMsRows)) {
+        m_strError = QStringLiteral("A security holds at most %1 rows; it has %2.").arg(kMaxMsRows).arg(m_rows.size());
+        return false;
+    }
+    if (MsLayoutFromFields(record) < 3) {
+        m_strError = QStringLiteral("Rows of the field set '%1' cannot be written.").arg(MsFieldSetText(record.fieldMask));
+        return false;
+    }
+    if (!probe)
+        return true;
+    // Opened, not changed: the file is made or cut only by WriteData.
+    const QString path = GetDataFilePath(record);
+    MakeWritable(path);
+    QFile file(path);
+    const bool opens = file.exists() ? file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+                                     : QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    if (!opens) {
+        SetOpenError(path);
+        return false;
+    }
+    return true;
+}
+
 bool CMsDatabase::WriteData()
 {
     m_strError.clear();
     if (!HasFolder())
         return false;
-    if (m_rows.size() > size_t(kMaxMsRows)) {
-        m_strError = QStringLiteral("A security holds at most %1 rows; it has %2.").arg(kMaxMsRows).arg(m_rows.size());
+    if (!CanWriteData(m_current, false))
         return false;
-    }
-    const int layout = MsLayoutFromFields(m_current);
-    if (layout < 3) {
-        m_strError = QStringLiteral("Rows of the field set '%1' cannot be written.").arg(MsFieldSetText(m_current.fieldMask));
-        return false;
-    }
     const uint8_t mask = m_current.fieldMask;
     const int length = MsRowLength(mask);
     QByteArray bytes(qsizetype(length) * qsizetype(m_rows.size() + 1), '\0');
@@ -526,6 +544,17 @@ bool CMsDatabase::UpdateDirectoryRecords()
         m_strError = kNotFound;
         return false;
     }
+    // The records may name other fields than the data file is written in:
+    // the rows follow in the new layout (WriteData after this), so a data
+    // file that could not take them refuses the change before the directory
+    // names it.
+    master_record updated = NormalizeMasterRecord(m_current.index, QByteArrayView(m_master.data(), kMasterRecordSize));
+    updated.kind = m_current.kind;
+    std::memcpy(updated.name,
+                NormalizeEMasterRecord(0, QByteArrayView(m_emaster.data(), kEMasterRecordSize)).name,
+                sizeof updated.name);
+    if (!CanWriteData(updated, true))
+        return false;
 
     // The change counter wraps as the 32-bit value it is.
     const uint32_t counter = qFromLittleEndian<uint32_t>(masterHeader.constData() + 49) + 300000u;
@@ -542,6 +571,7 @@ bool CMsDatabase::UpdateDirectoryRecords()
                                                                                                               : emasterPath);
         return false;
     }
+    m_current = updated;
     if (!m_rows.empty())
         m_current.lastDate = RecordDate(m_rows.back().date);
     return true;

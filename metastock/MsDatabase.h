@@ -51,7 +51,10 @@ public:
                                const QDateTime& firstDate, const QDateTime& startTime, const QDateTime& endTime,
                                bool openingPrices, bool openInterest);
     // Writes both images over the security's records in MASTER and EMASTER
-    // and raises the change counters.
+    // and raises the change counters. The current record takes the images'
+    // fields, so that WriteData writes the rows in the layout the directory
+    // now names; when the rows could not be written (too many, a data file
+    // that does not open) nothing is written and the error text says why.
     bool UpdateDirectoryRecords();
     // Enters the security of the images into the folder: the next free file
     // number, both images appended (missing directory files created), the
@@ -87,6 +90,10 @@ public:
 
 private:
     void SetOpenError(const QString& path);
+    // The rows can be written in the record's layout (and, with `probe`,
+    // its data file opened for writing); false with the error text
+    // otherwise. Writes nothing.
+    bool CanWriteData(const master_record& record, bool probe);
     bool HasFolder();
     // The file number of the current record and the last row's date in both
     // images.

@@ -255,12 +255,16 @@ void CRequestSocket::UpdateServerTimeOffset()
     const uint32_t passTick = m_appliedPassTick.value_or(m_nLastPassTick.load());
     const uint32_t elapsed = static_cast<uint32_t>(Clock().NowMs()) - passTick;
     // Both clocks lie in the calendar, so the difference is far from the
-    // 64-bit ends; the kept one is a 32-bit number of seconds, so it is
-    // bounded by that (about 68 years either way).
-    const int64_t measured = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
-    const int64_t offset = std::clamp<int64_t>(measured, -std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-    if (offset != measured)
-        LogTrace("Server clock %lld s off the terminal's is taken as %lld s off", (long long)measured, (long long)offset);
+    // 64-bit ends. The kept one is a 32-bit number of seconds (about 68
+    // years either way): a difference beyond that is no reading the
+    // terminal can keep, and one cut to fit would be a wrong clock shown
+    // as right. The kept difference stays.
+    const int64_t offset = int64_t(elapsed / 1000) + serverTime - QDateTime::currentSecsSinceEpoch();
+    if (offset < -std::numeric_limits<int>::max() || offset > std::numeric_limits<int>::max()) {
+        LogTrace("Server clock %lld s off the terminal's is beyond the %d s the terminal keeps and is ignored",
+                 (long long)offset, std::numeric_limits<int>::max());
+        return;
+    }
     // Both clocks are read in whole seconds, so the same difference measures
     // a second more or less from pass to pass. A measure within a second of
     // the kept one keeps it: every time shown through it (a trade's time in

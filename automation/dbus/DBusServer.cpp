@@ -365,17 +365,27 @@ bool CDBusServer::Converted(const QVariant& in, const QString& owner, bool date,
         const QDBusArgument argument = qvariant_cast<QDBusArgument>(value);
         if (argument.currentType() != QDBusArgument::ArrayType || argument.currentSignature() != QLatin1String("av"))
             return false;
+        // The array is closed on every way out: an array left open keeps
+        // the reader of the whole message, and with it the message, for
+        // ever (Qt frees only the innermost reader), and the bus stops
+        // reading from a connection whose unfreed messages reach its limit.
+        struct OpenArray {
+            const QDBusArgument& argument;
+            explicit OpenArray(const QDBusArgument& a) : argument(a) { argument.beginArray(); }
+            ~OpenArray() { argument.endArray(); }
+        };
         Variant::Array items;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QDBusVariant item;
-            argument >> item;
-            Variant converted;
-            if (!Converted(item.variant(), owner, date, depth + 1, converted))
-                return false;
-            items.push_back(std::move(converted));
+        {
+            const OpenArray open(argument);
+            while (!argument.atEnd()) {
+                QDBusVariant item;
+                argument >> item;
+                Variant converted;
+                if (!Converted(item.variant(), owner, date, depth + 1, converted))
+                    return false;
+                items.push_back(std::move(converted));
+            }
         }
-        argument.endArray();
         out = items.empty() ? Variant() : Variant::FromArray(std::move(items));
         return true;
     }

@@ -11,7 +11,11 @@
 // Input: calls until the input ends, each an object byte, a call byte and
 // its values (a kind byte and its payload, nested up to four deep). Beyond
 // the sanitizers: every call is answered, with its reply or a bus error,
-// and after each call the server still answers the next one.
+// and after each call the server still answers the next one. The server's
+// end reads nothing more while the messages it holds pass 16 KiB (the bus
+// library's limit, 63 MiB by default, made small): a message the server
+// keeps after its call (a value refused halfway through once was) stops it
+// after a few such calls, and the next call is not answered.
 #include "support/FuzzInput.h"
 #include "support/Scratch.h"
 
@@ -34,6 +38,7 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -268,12 +273,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     qDBusRegisterMetaType<QList<QVariantMap>>();
+    // Without it the client's library writes no array of variants at all:
+    // the call fails on this side and the server never sees the array.
+    qDBusRegisterMetaType<QList<QDBusVariant>>();
     Peer& peer = ThePeer();
     peer.listener = new QDBusServer(QStringLiteral("unix:tmpdir=") + fuzz::ScratchFolder().path());
     peer.listener->setAnonymousAuthenticationAllowed(true);
     QObject::connect(peer.listener, &QDBusServer::newConnection, [](const QDBusConnection& connection) {
         Peer& p = ThePeer();
         p.serverSide.emplace(connection);
+        using SetMaxReceived = void (*)(void*, long);
+        auto set = reinterpret_cast<SetMaxReceived>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+        FUZZ_CHECK(set);
+        set(connection.internalPointer(), 16 * 1024);
         p.server = std::make_unique<CDBusServer>(connection);
         p.serverSide->registerObject(QString::fromLatin1(kRootPath), p.server.get(), QDBusConnection::ExportAdaptors);
     });

@@ -3,11 +3,14 @@
 // security picker lists a folder, then a new security entered into it.
 //
 // Input: a byte of switches (bits 0 to 2: MASTER, EMASTER and XMASTER
-// exist; bit 3: their names in capitals; bit 4: enter a new security), then
-// each existing file's bytes as a chunk. Beyond the sanitizers: the list is
+// exist; bit 3: their names in capitals; bit 4: enter a new security; bit
+// 5: then save it again with other fields), then each existing file's bytes
+// as a chunk, then for bit 5 a byte of the new fields (bit 0 opening
+// prices, bits 0 and 1 open interest). Beyond the sanitizers: the list is
 // numbered in order, its texts end inside their fields, every record finds
-// itself by its key, and an entered security is listed afterwards under its
-// key and file number.
+// itself by its key, an entered security is listed afterwards under its
+// key and file number, and one saved again with other fields has a data
+// file of rows in the layout its directory record names.
 #include "support/FuzzInput.h"
 
 #include "metastock/MsDatabase.h"
@@ -90,5 +93,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(after.FindSecurity(QStringLiteral("FUZZ"), 'I', 5, 7, found));
     FUZZ_CHECK(found.fileNumber == add.m_current.fileNumber);
     FUZZ_CHECK(found.fieldMask == 0xBF);
+
+    if (!(switches & 32))
+        return 0;
+    // Saved again as the dialog saves a security it entered before.
+    const uint8_t fields = in.Byte();
+    const bool opening = fields & 1;
+    const bool interest = (fields & 3) == 3;
+    FUZZ_CHECK(add.CreateSecurityRecords(QStringLiteral("Fuzzed security name longer than sixteen"),
+                                         QStringLiteral("FUZZ"), 0, QStringLiteral("5"), Day(), Day(), Day(), opening,
+                                         interest));
+    add.m_rows.push_back({1240110, 100500, 2, 3, 1.5f, 2.5f, 20, 7});
+    FUZZ_CHECK(add.UpdateDirectoryRecords());
+    FUZZ_CHECK(add.WriteData());
+    CMsDatabase again;
+    FUZZ_CHECK(again.ReadDirectory(dir.path()));
+    const int count = interest ? 8 : opening ? 7 : 6;
+    FUZZ_CHECK(again.FindSecurity(QStringLiteral("FUZZ"), 'I', 5, count, found));
+    QFile file(again.GetDataFilePath(found));
+    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    FUZZ_CHECK(bytes.size() == qsizetype(4 * count * 3));
+    FUZZ_CHECK(uint8_t(bytes[2]) == 3 && bytes[3] == 0);
     return 0;
 }

@@ -148,9 +148,11 @@ TEST(OrderLoad, EndTimesOffTheCalendarAreShownAsNoneWithALogLine)
 }
 
 // Absurd system times from the gateway through the slot's clock, then
-// through the order window's conversions: a time off the calendar is logged
-// and ignored (the kept difference stays), a difference is bounded, and no
-// time converted through it overflows.
+// through the order window's conversions: a time off the calendar, or one
+// further from the terminal's clock than the kept 32-bit difference holds
+// (71 years ahead), is logged and ignored (the kept difference
+// stays, never one cut to fit); any other is kept as measured, and no time
+// converted through it overflows.
 TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCalendar)
 {
     PinnedEnvironment env;
@@ -169,11 +171,14 @@ TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCal
         bool kept;         // the earlier difference stays
         bool logged;
     };
+    constexpr int64_t kYear = 31556952;  // seconds in a mean Gregorian year
     const Case cases[] = {
         {kMax, true, true},
         {kMax - 1000, true, true},
         {kLastCalendarTime + 1, true, true},
-        {kLastCalendarTime, false, true},           // bounded to the 32-bit difference
+        {kLastCalendarTime, true, true},            // beyond the 32-bit difference
+        {now + 71 * kYear, true, true},
+        {now + 60 * kYear, false, false},           // far, but kept as it is
         {now - 3 * 3600, false, false},             // an ordinary clock moves it
         {-5, true, false},                          // no time at all
     };
@@ -186,7 +191,7 @@ TEST(ServerClock, AbsurdServerTimesAreIgnoredOrBoundedAndConversionsStayInTheCal
         if (c.kept) {
             EXPECT_EQ(session.m_nServerTimeOffset, before);
         } else {
-            EXPECT_NE(session.m_nServerTimeOffset, before);
+            EXPECT_NEAR(double(session.m_nServerTimeOffset), double(c.server - now), 2.0) << "as measured";
         }
         EXPECT_EQ(testlog::EventCount() > events, c.logged) << testlog::EventsSince(events).join(QLatin1Char('|')).toStdString();
         session.UpdateServerTime();

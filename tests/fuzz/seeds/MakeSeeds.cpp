@@ -824,6 +824,17 @@ void MetaStockSeeds(Folder& directories, Folder& dataFiles)
     directories.Seed(QStringLiteral("emaster-only-capitals"), InputBuilder().Byte(0x0A).Chunk(emaster).Result());
     directories.Seed(QStringLiteral("master-add"), InputBuilder().Byte(0x11).Chunk(master).Result());
     directories.Seed(QStringLiteral("empty-folder-add"), InputBuilder().Byte(0x10).Result());
+    directories.Seed(QStringLiteral("master-add-then-fewer-fields"),
+                     InputBuilder().Byte(0x31).Chunk(master).Byte(0).Result());
+}
+
+// Readings of the gateway's clock: the server's time and the age of the
+// pass that fetched it, as serverclock_fuzz.cpp reads them.
+void ServerClockSeeds(Folder& out)
+{
+    out.Seed(QStringLiteral("an-hour-ahead-then-behind"),
+             InputBuilder().Word64(1797000000 + 3600).Word16(250).Word64(1797000000 - 3600).Word16(3000).Result());
+    out.Seed(QStringLiteral("no-time-then-a-time"), InputBuilder().Word64(0).Word16(0).Word64(1797000000).Word16(0).Result());
 }
 
 // --- History replies ------------------------------------------------------
@@ -1069,6 +1080,59 @@ void ThirdRoundRegressions(const QString& root)
         charts.Write(QStringLiteral("frame-from-int-min-to-int-max"), in.Result());
     }
 }
+void FourthRoundRegressions(const QString& root)
+{
+    Folder dbus(root, "dbus");
+    // An array of variants whose last element is refused, after a large
+    // text, a map or a nested array, eight times: the array was left open
+    // and each whole message stayed in memory for ever, until the server
+    // read nothing more.
+    const auto text = [](InputBuilder& in) { in.Byte(9).Chunk(QByteArray(4000, 'x')); };
+    const auto typedArray = [](InputBuilder& in) { in.Byte(12).Byte(1).Byte(0).Word32(7); };
+    const auto map = [&](InputBuilder& in) { in.Byte(15).Byte(1).Chunk("a").Byte(0).Word32(1); };
+    {
+        InputBuilder in;
+        for (int i = 0; i < 8; ++i) {
+            in.Byte(0).Byte(2).Word16(29).Byte(0).Byte(1);  // SfxOrder.Price2 put
+            in.Byte(14).Byte(2);                             // av of two
+            text(in);
+            typedArray(in);
+        }
+        dbus.Write(QStringLiteral("refused-element-after-a-text-put-into-a-record"), in.Result());
+    }
+    {
+        InputBuilder in;
+        for (int i = 0; i < 8; ++i) {
+            in.Byte(6).Byte(2).Word16(12).Byte(1);  // Slot.AddFirm(v)
+            in.Byte(14).Byte(2);
+            text(in);
+            map(in);
+        }
+        dbus.Write(QStringLiteral("map-after-a-text-as-a-record-argument"), in.Result());
+    }
+    {
+        InputBuilder in;
+        for (int i = 0; i < 8; ++i) {
+            in.Byte(5).Byte(2).Word16(17).Byte(0).Byte(1);  // SlotTable.StartTime put
+            in.Byte(14).Byte(2).Byte(6).Word64(0x40E5F90000000000ULL);  // av of a time and
+            in.Byte(14).Byte(2);                                         // an av of two
+            text(in);
+            typedArray(in);
+        }
+        dbus.Write(QStringLiteral("refused-element-in-a-nested-array-put-into-a-table-time"), in.Result());
+    }
+
+    // A new security saved again with open interest ticked: the directory
+    // named eight fields over rows of seven.
+    Folder ms(root, "msdirectory");
+    ms.Write(QStringLiteral("new-security-saved-again-with-open-interest"),
+             InputBuilder().Byte(0x33).Chunk({}).Chunk({}).Byte(3).Result());
+
+    // A gateway clock 71 years ahead was kept as 68 years ahead.
+    Folder clock(root, "serverclock");
+    clock.Write(QStringLiteral("clock-71-years-ahead"),
+                InputBuilder().Word64(1797000000).Word16(0).Word64(4200000000ULL).Word16(0).Result());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1102,6 +1166,7 @@ int main(int argc, char** argv)
         {"chartpages", ChartPageSeeds},
         {"orderload", OrderLoadSeeds},
         {"dbus", DBusSeeds},
+        {"serverclock", ServerClockSeeds},
     };
     QStringList counts;
     for (const auto& [name, write] : targets) {
@@ -1118,6 +1183,7 @@ int main(int argc, char** argv)
     Regressions(QString::fromLocal8Bit(argv[2]));
     SecondRoundRegressions(QString::fromLocal8Bit(argv[2]));
     ThirdRoundRegressions(QString::fromLocal8Bit(argv[2]));
+    FourthRoundRegressions(QString::fromLocal8Bit(argv[2]));
     std::printf("seeds: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -397,6 +400,176 @@ TEST_F(NewSecurity, AnExistingSecurityAsksBeforeItsChangesGo)
         m_dialog.reset();
     }
     EXPECT_EQ(Word(m_folder.Read(QStringLiteral("Master")), 0), 2) << "updated in place";
+}
+
+// The folder as bytes on disk, read here from the file formats alone (not
+// through the program's reader): a security's directory records and its
+// data file.
+struct OnDisk {
+    int masterFields = -1;    // MASTER record: byte 4
+    int emasterFields = -1;   // EMASTER record: byte 6
+    int emasterMask = -1;     // EMASTER record: byte 7
+    qsizetype dataSize = -1;
+    int rowsPlusOne = -1;     // data file: the word at byte 2
+    std::vector<std::vector<double>> rows;  // each row's fields in file order
+
+    // The MBF single at `at`: exponent byte 3 (0: zero), sign bit 7 of
+    // byte 2, mantissa the rest with its leading 1 implied, bias 129.
+    static double Mbf(const QByteArray& b, qsizetype at)
+    {
+        const int exponent = uint8_t(b[at + 3]);
+        if (exponent == 0)
+            return 0;
+        const uint32_t mantissa = uint32_t(uint8_t(b[at + 2]) & 0x7F) << 16 | uint32_t(uint8_t(b[at + 1])) << 8
+                                  | uint8_t(b[at]);
+        const double value = std::ldexp(1.0 + mantissa / 8388608.0, exponent - 129);
+        return (uint8_t(b[at + 2]) & 0x80) ? -value : value;
+    }
+    // A file of the folder by its name in any case of its letters.
+    static QByteArray File(const Folder& folder, const QString& name)
+    {
+        for (const QString& entry : QDir(folder.Path()).entryList(QDir::Files))
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return folder.Read(entry);
+        return QByteArray();
+    }
+    static OnDisk Read(const Folder& folder, int record, const QString& dataFile)
+    {
+        OnDisk d;
+        const QByteArray master = File(folder, QStringLiteral("Master"));
+        const QByteArray emaster = File(folder, QStringLiteral("EMaster"));
+        const QByteArray data = File(folder, dataFile);
+        if (master.size() >= 53 * (record + 2))
+            d.masterFields = uint8_t(master[53 * (record + 1) + 4]);
+        if (emaster.size() >= 192 * (record + 2)) {
+            d.emasterFields = uint8_t(emaster[192 * (record + 1) + 6]);
+            d.emasterMask = uint8_t(emaster[192 * (record + 1) + 7]);
+        }
+        d.dataSize = data.size();
+        if (data.size() >= 4)
+            d.rowsPlusOne = uint8_t(data[2]) | uint8_t(data[3]) << 8;
+        // Rows as long as the directory's field count says.
+        const int length = 4 * d.masterFields;
+        for (qsizetype at = length; length > 0 && at + length <= data.size(); at += length) {
+            std::vector<double> row;
+            for (int f = 0; f < d.masterFields; ++f)
+                row.push_back(Mbf(data, at + 4 * f));
+            d.rows.push_back(row);
+        }
+        return d;
+    }
+    std::string Bytes() const
+    {
+        return QStringLiteral("MASTER fields %1, EMASTER fields %2 mask 0x%3, data %4 bytes, row count word %5")
+            .arg(masterFields)
+            .arg(emasterFields)
+            .arg(emasterMask, 2, 16, QLatin1Char('0'))
+            .arg(dataSize)
+            .arg(rowsPlusOne)
+            .toStdString();
+    }
+};
+
+// A change of a security's fields rewrites its rows in the layout its
+// directory records then name: a new security saved, then saved again with
+// opening prices ticked, and an existing one opened through its folder with
+// open interest ticked or opening prices unticked. Each time the bytes on
+// disk agree: the field count in MASTER and EMASTER, the row length of the
+// data file and the rows' values where the fields now stand.
+TEST_F(NewSecurity, AChangeOfFieldsRewritesTheRowsInTheLayoutTheDirectoryNames)
+{
+    auto click = [this](int id) { QTest::mouseClick(C(id), Qt::LeftButton); };
+    auto clickButton = click;
+
+    // New, daily, without opening prices: five fields, then six.
+    Settings(1, 1, false, false);
+    Open();
+    for (int row = 1; row <= 2; ++row) {
+        EditAppendRow();
+        TypeValues(row, {"12", "9.5", "11", "1500"});
+    }
+    clickButton(kCreate);
+    ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    OnDisk first = OnDisk::Read(m_target, 0, QStringLiteral("F1.dat"));
+    std::printf("new, saved once: %s\n", first.Bytes().c_str());
+    EXPECT_EQ(first.masterFields, 5);
+    EXPECT_EQ(first.dataSize, 20 * 3);
+    click(kOpeningPrices);
+    ASSERT_TRUE(C<QCheckBox>(kOpeningPrices)->isChecked());
+    EXPECT_EQ(Headings(), (QStringList{"Date", "Open", "High", "Low", "Close", "Volume"}));
+    clickButton(kCreate);
+    ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    OnDisk again = OnDisk::Read(m_target, 0, QStringLiteral("F1.dat"));
+    std::printf("new, saved again with opening prices: %s\n", again.Bytes().c_str());
+    EXPECT_EQ(again.masterFields, 6);
+    EXPECT_EQ(again.emasterFields, 6);
+    EXPECT_EQ(again.emasterMask, 0x3F);
+    EXPECT_EQ(again.dataSize, 24 * 3) << "rows of six fields";
+    EXPECT_EQ(again.rowsPlusOne, 3);
+    ASSERT_EQ(again.rows.size(), 2u);
+    for (const auto& row : again.rows) {
+        // date, open, high, low, close, volume
+        EXPECT_EQ(row[1], 0.0) << "no opening price typed";
+        EXPECT_EQ(row[2], 12.0);
+        EXPECT_EQ(row[3], 9.5);
+        EXPECT_EQ(row[4], 11.0);
+        EXPECT_EQ(row[5], 1500.0);
+    }
+    EXPECT_EQ(again.rows[0][0], 1240111.0) << "11 January 2024";
+    m_dialog.reset();
+
+    // ABCD of the fixture's folder: daily, six fields, three rows.
+    struct Case {
+        int box;            // the box clicked
+        int fields;
+        int mask;
+        std::vector<int> keptAt;  // where high, low, close and volume stand in a row
+    };
+    const Case cases[] = {{kOpenInterest, 7, 0x7F, {2, 3, 4, 5}}, {kOpeningPrices, 5, 0x1F, {1, 2, 3, 4}}};
+    const QByteArray fixture = m_folder.Read(QStringLiteral("F1.dat"));
+    const QByteArray master = m_folder.Read(QStringLiteral("Master"));
+    const QByteArray emaster = m_folder.Read(QStringLiteral("EMaster"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        m_folder.Write(QStringLiteral("F1.dat"), fixture);
+        m_folder.Write(QStringLiteral("Master"), master);
+        m_folder.Write(QStringLiteral("EMaster"), emaster);
+        CMsDatabase folder;
+        ASSERT_TRUE(folder.ReadDirectory(m_folder.Path()));
+        m_dialog = std::make_unique<CNewMsSecurityDlg>(0, &Frame());
+        m_dialog->SetExistingSecurity(m_folder.Path(), folder.m_directory[0]);
+        m_dialog->OnInitDialog();
+        m_dialog->show();
+        ASSERT_EQ(m_dialog->m_database.GetRowCount(), 3);
+        click(c.box);
+        m_boxes.clear();
+        clickButton(kCreate);
+        ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+        const OnDisk d = OnDisk::Read(m_folder, 0, QStringLiteral("F1.dat"));
+        std::printf("existing ABCD, %d fields: %s\n", c.fields, d.Bytes().c_str());
+        EXPECT_EQ(d.masterFields, c.fields);
+        EXPECT_EQ(d.emasterFields, c.fields);
+        EXPECT_EQ(d.emasterMask, c.mask);
+        EXPECT_EQ(d.dataSize, 4 * c.fields * 4) << "a header row and three rows of the new length";
+        EXPECT_EQ(d.rowsPlusOne, 4);
+        ASSERT_EQ(d.rows.size(), 3u);
+        // The fixture's rows: high, low, close, volume as they were.
+        const double kept[3][4] = {{11, 9, 10.5, 100}, {12, 10, 11, 200}, {11.5, 10.5, 11.25, 300}};
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(d.rows[size_t(r)][0], 1240102.0 + (r == 2 ? 8 : r));
+            for (int f = 0; f < 4; ++f)
+                EXPECT_EQ(d.rows[size_t(r)][size_t(c.keptAt[size_t(f)])], kept[r][f]) << r << " " << f;
+        }
+        // The program's own reader reads the same rows back.
+        CMsDatabase after;
+        ASSERT_TRUE(after.ReadDirectory(m_folder.Path()));
+        after.m_current = after.m_directory[0];
+        ASSERT_TRUE(after.ReadData());
+        EXPECT_EQ(after.m_rows[2].close, 11.25f);
+        if (c.box == kOpenInterest)
+            msdialogs::Shot(m_dialog.get(), QStringLiteral("new_security_existing_open_interest"));
+        m_dialog.reset();
+    }
 }
 
 // A window that records the notices its view gets.
