@@ -249,6 +249,13 @@ void CVormlinkApp::OpenSavedChart(const QString& name)
     m_pending.caption = m_profile ? m_profile->GetProfileString(GetChartKey(name), QStringLiteral("Caption"), QString())
                                   : QString();
     OpenChartWindow(true);
+    // The workspace it was saved in: shown there only, as it was left.
+    CChildFrameBase* frame = m_profile && m_pMainFrame ? m_pMainFrame->FindChartFrame(name) : nullptr;
+    if (frame && m_profile->HasEntry(GetChartKey(name), QStringLiteral("SpaceID"))) {
+        frame->SetSpace(std::max(m_profile->GetProfileInt(GetChartKey(name), QStringLiteral("SpaceID"), 0), 0));
+        if (!IsSpaceShown(frame->Space()))
+            frame->hide();
+    }
 }
 
 void CVormlinkApp::SaveChartWindows()
@@ -272,8 +279,10 @@ void CVormlinkApp::SaveChartWindows()
         p->WriteProfileBinary(key, QStringLiteral("WP"), EncodeWindowPlacement(CurrentWindowPlacement(frame)));
         open << name;
     }
+    // Every saved chart not open now is marked closed, the ones never open
+    // at an exit too: the next start reopens only what stood open.
     for (const QString& name : SubSections(*p, kChartsSection))
-        if (!open.contains(name) && p->HasEntry(GetChartKey(name), QStringLiteral("ZOrder")))
+        if (!open.contains(name) && p->HasEntry(GetChartKey(name), QStringLiteral("Caption")))
             p->WriteProfileInt(GetChartKey(name), QStringLiteral("ZOrder"), -1);
     p->WriteProfileInt(kChartsSection, QStringLiteral("Charts"), int(open.size()));
     SaveMetaStockWindows(*p);
@@ -345,8 +354,9 @@ void CVormlinkApp::RestoreChartWindows()
     RestoreMetaStockWindows(*p);
     const int count = p->GetProfileInt(kChartsSection, QStringLiteral("Charts"), 0);
     // The saved windows with a place below the count reopen in the order of
-    // their places; an entry without a caption is no saved window. The work
-    // is bounded by the windows saved, whatever the count says.
+    // their places; an entry without a caption is no saved window, and one
+    // without a place was not open at the last exit. The work is bounded by
+    // the windows saved, whatever the count says.
     const QStringList names = SubSections(*p, kChartsSection);
     if (count < 0 || count > names.size())
         LogTrace("Chart windows: %s\\Charts %d is not a count of the %d saved, the saved ones are opened", kChartsSection,
@@ -356,7 +366,7 @@ void CVormlinkApp::RestoreChartWindows()
         const QString key = GetChartKey(name);
         if (!p->HasEntry(key, QStringLiteral("Caption")))
             continue;
-        const int place = p->GetProfileInt(key, QStringLiteral("ZOrder"), 0);
+        const int place = p->GetProfileInt(key, QStringLiteral("ZOrder"), -1);
         if (place >= 0 && place < count)
             places.emplace_back(place, name);
     }

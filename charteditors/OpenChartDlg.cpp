@@ -289,6 +289,8 @@ void COpenChartDlg::OnCaptionChanged()
     const bool known = found != m_entries.end();
     m_pCreate->setEnabled(!known && !text.isEmpty());
     m_pOk->setEnabled(known && !found->opened && !text.isEmpty());
+    // Return does what the typed caption asks: a new name creates its chart.
+    (m_pCreate->isEnabled() ? m_pCreate : m_pOk)->setDefault(true);
 }
 
 // --- actions ------------------------------------------------------------------------------------------

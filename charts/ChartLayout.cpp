@@ -676,6 +676,13 @@ void PlaceLegend(PageContext& c, CLegend& legend, const std::vector<QString>& te
     }
 }
 
+// A page without graphs has no history to navigate: an empty box would
+// only stand for a tool that does nothing.
+bool NavigatorShows(const CChartPage& page)
+{
+    return page.m_Navigator.IsVisible() && !page.m_graphs.empty();
+}
+
 void PlaceNavigator(PageContext& c)
 {
     CNavigator& nav = c.page.m_Navigator;
@@ -759,7 +766,7 @@ void LayoutTools(PageContext& c)
     }
 
     PlaceNavigator(c);
-    if (!page.m_Navigator.IsVisible())
+    if (!NavigatorShows(page))
         Place(page.m_Navigator, Edges());
 }
 
@@ -1060,7 +1067,7 @@ void LayoutPage(CChartPage& page, const ChartMetrics& metrics, QSize reserve)
     // The navigator's strip at the page's foot: its height and a little air,
     // never more than a third of the page.
     const int navigatorHeight =
-        page.m_Navigator.IsVisible() ? std::clamp(page.m_Navigator.Size.height() + kNavigatorAir, 0, p.Height() / 3) : 0;
+        NavigatorShows(page) ? std::clamp(page.m_Navigator.Size.height() + kNavigatorAir, 0, p.Height() / 3) : 0;
 
     Edges plot(p.left + page.m_nMarginX, p.top + page.m_nMarginY, p.right - book.m_nRightWidth - scaleWidth,
                p.bottom - timeHeight - scrollHeight - navigatorHeight);

@@ -214,13 +214,20 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
     int position = int(std::llround(start / minor)) % 5;
     if (position < 0)
         position += 5;
+    // The ticks inside the pane: value, row, major or not.
+    struct Tick {
+        double value;
+        int y;
+        bool major;
+    };
+    std::vector<Tick> ticks;
     int count = 0;
-    int lastLabel = INT_MIN / 2;
     for (double v = start; v <= scale.maximum && count < 2000; v = start + (++count) * minor) {
         const int y = scale.ValueToY(v);
         const bool isMajor = (position + count) % 5 == 0;
         if (y <= pane.top || y >= pane.bottom - 1)
             continue;
+        ticks.push_back({v, y, isMajor});
         if (isMajor ? page.m_bGridLines : page.m_bMinorGridLines) {
             dc.setPen(isMajor ? gridPen : minorPen);
             dc.drawLine(pane.left + 1, y, pane.right - 2, y);
@@ -229,16 +236,38 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
             continue;
         dc.setPen(tickPen);
         dc.drawLine(pane.right, y, pane.right + (isMajor ? 4 : 2) * ink.unit, y);
-        // Labels keep a line apart, however fine the steps.
+    }
+    if (!labels || l.priceScale.IsEmpty())
+        return;
+    // Labels keep a line apart, however fine the steps, whole inside the
+    // pane and off the last-value boxes.
+    std::vector<int> labelled;
+    auto label = [&](const Tick& tick) {
+        const int y = tick.y;
         const Edges box(pane.right + 1, y - fh / 2, l.priceScale.right, y - fh / 2 + fh);
         const bool clear = std::none_of(keepClear.begin(), keepClear.end(), [&box](const Edges& other) {
             return box.left < other.right && other.left < box.right && box.top < other.bottom && other.top < box.bottom;
         });
-        if (isMajor && clear && y - fh / 2 >= pane.top && y + fh / 2 <= pane.bottom && std::abs(lastLabel - y) >= fh) {
-            lastLabel = y;
-            CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(v, decimals), ink.text,
-                                 nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit, CChart::kTextLeft);
-        }
+        const bool apart = std::all_of(labelled.begin(), labelled.end(), [&](int other) { return std::abs(other - y) >= fh; });
+        if (!clear || !apart || y - fh / 2 < pane.top || y + fh / 2 > pane.bottom)
+            return;
+        labelled.push_back(y);
+        CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(tick.value, decimals),
+                             ink.text, nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit,
+                             CChart::kTextLeft);
+    };
+    for (const Tick& tick : ticks)
+        if (tick.major)
+            label(tick);
+    // A low pane has room for one major step or none, and a last value may
+    // stand on it: the minor ticks that keep apart are labelled too, every
+    // second one first, so that the pane reads at least two values.
+    for (const int every : {2, 1}) {
+        if (labelled.size() >= 2)
+            break;
+        for (const Tick& tick : ticks)
+            if (!tick.major && std::llround(tick.value / minor) % every == 0)
+                label(tick);
     }
 }
 
@@ -752,6 +781,11 @@ void DrawFrame(QPainter& dc, const Edges& r, COLORREF colour, int unit)
 
 } // namespace
 
+QString EmptyPageHint()
+{
+    return QStringLiteral("This page has no graph yet. Right-click here and choose Add Graph... to draw a security.");
+}
+
 void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
 {
     const CPageLayout& l = page.m_layout;
@@ -873,6 +907,20 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
     for (const Edges& head : l.indicatorHeads)
         if (!head.IsEmpty())
             dc.drawLine(head.left + 1, head.bottom - 1, head.right - 2, head.bottom - 1);
+
+    // A page without graphs says how one is added, as the info pane says
+    // what fills it; a printed page says nothing of clicks.
+    if (page.m_graphs.empty() && !chart.m_bPrinting && !l.pricePane.IsEmpty()) {
+        dc.save();
+        dc.setPen(Colour(ChartBlendColor(ink.back, ink.text, 60, 100)));
+        // Below the caption strip, where the page's tools stand.
+        Edges below = l.pricePane;
+        if (!l.priceHead.IsEmpty())
+            below.top = std::max(below.top, l.priceHead.bottom);
+        const QRect room = below.Pixels().adjusted(8, 6, -8, -6);
+        dc.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, EmptyPageHint());
+        dc.restore();
+    }
 
     // Marks and tools above the graphs, the pointer's cross hair and rulers above all.
     DrawPageTools(dc, page, ToolsOf(chart));

@@ -22,6 +22,9 @@ void DrawChartPane(CChart& chart, QPainter& dc);
 // One page, as the last layout left it.
 void DrawPage(CChart& chart, CChartPage& page, QPainter& dc);
 
+// What a page without graphs says in its price pane.
+QString EmptyPageHint();
+
 // The tip of the current graph's bar under a point of the page, as its
 // last layout placed it: its date and time on the slot's clock, open,
 // high, low, close and volume, one "Name: value" a line. Empty where no

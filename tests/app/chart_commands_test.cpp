@@ -104,6 +104,9 @@ TEST_F(ChartCommands, SavedChartsReopenInTheirOrderUpToTheCountAndNeedACaption)
             SaveChart(p, QStringLiteral("First"), "Shares", 1);
             SaveChart(p, QStringLiteral("Second"), "Bonds", 0);
             SaveChart(p, QStringLiteral("Nameless"), nullptr, 0);   // no caption: never reopened
+            // Saved when it was made, closed before any exit: it has no place.
+            p.WriteProfileString(QStringLiteral("Charts2\\Global\\Made"), QStringLiteral("Caption"),
+                                 QStringLiteral("Metals"));
         });
         ASSERT_TRUE(Start());
         App().RestoreChartWindows();
