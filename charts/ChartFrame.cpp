@@ -91,14 +91,33 @@ public:
         page->ResetData();
         page->m_bDataChanged = 1;
         // The trader sees what the command did: a pane showing its info
-        // list turns to the chart page, as "Show Chart Pane" turns it.
-        if (pane->Chart().m_nPaneMode != 0)
-            pane->Commands().Execute(kCmdChartPane);
+        // list turns to the chart page, as "Show Chart Pane" turns it, high
+        // enough to read. A page left without graphs gives the pane back to
+        // the securities' details, at the height they had.
+        CChildFrame* frame = view.ChildFrame();
+        const bool graphs = !page->m_graphs.empty();
+        if (graphs) {
+            if (pane->Chart().m_nPaneMode != 0)
+                pane->Commands().Execute(kCmdChartPane);
+            if (frame)
+                frame->GiveLowerPaneRoom();
+        } else {
+            if (pane->Chart().m_nPaneMode == 0)
+                pane->Commands().Execute(kCmdInfoPane);
+            if (frame)
+                frame->RestoreLowerPane();
+        }
         pane->Chart().InvalidateAll();
-        return !page->m_graphs.empty();
+        return graphs;
     }
 
     bool HasChartPane(CMteView& view) override { return PaneOf(view) != nullptr; }
+
+    bool IsOnChartPane(CMteView& view, const CLSecurity& security) override
+    {
+        CChartView2* pane = PaneOf(view);
+        return pane && pane->HasSecurityOnChart(security);
+    }
 
     bool EditSecurities(QWidget* owner, int slot, std::vector<CLSecurity*>& copies) override
     {

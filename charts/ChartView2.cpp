@@ -340,6 +340,14 @@ void CChartView2::RemoveSecurityFromChart(const CLSecurity& row)
         page->RemoveGraphsByKey(GraphKey(row));
 }
 
+bool CChartView2::HasSecurityOnChart(const CLSecurity& row)
+{
+    const CChartPage* page = m_chart.GetCurrentPage();
+    const QString key = GraphKey(row);
+    return page && std::any_of(page->m_graphs.begin(), page->m_graphs.end(),
+                               [&key](const auto& graph) { return graph->m_strKey == key; });
+}
+
 // --- The table above --------------------------------------------------------------------------------------
 
 CMteView* CChartView2::FindTableView() const

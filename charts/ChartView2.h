@@ -93,6 +93,8 @@ public:
     CGraph* AddSecurityToChart(int slot, const CLSecurity& row);
     // The current page's graphs of the security go.
     void RemoveSecurityFromChart(const CLSecurity& row);
+    // The current page holds a graph of the security.
+    bool HasSecurityOnChart(const CLSecurity& row);
     // The info pane lists the hot and the selected rows of the table above
     // (a view under a SECURITIES or CROSSRATES table only, in the info pane).
     void SyncWithSecuritiesTable();

@@ -761,9 +761,38 @@ void CChildFrame::OnSplitterMoved(int secondRowHeight)
     if (!m_pSplitter || m_pSplitter->count() < 2)
         return;
     m_nBottomHeight = secondRowHeight;
+    m_bSplitChosen = true;
+    m_dShareBeforeRoom = -1.0;
     const QList<int> sizes = m_pSplitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     m_dBottomShare = total > 0 ? double(sizes.value(1)) * 100.0 / total : 50.0;
+}
+
+void CChildFrame::GiveLowerPaneRoom()
+{
+    if (!m_pSplitter || m_pSplitter->count() < 2)
+        return;
+    const int total = std::max(m_pSplitter->height() - m_pSplitter->handleWidth(), 0);
+    const int now = m_pSplitter->sizes().value(1);
+    // A chart reads with its caption, a price pane and its time axis: half
+    // the window, at least 240 pixels where the window has them, and the
+    // table keeps a third. A pane the trader collapsed shows again.
+    const int wanted = std::min(std::max(total / 2, 240), total * 2 / 3);
+    if (total <= 0 || now >= wanted || (m_bSplitChosen && now > 0))
+        return;
+    if (m_dShareBeforeRoom < 0)
+        m_dShareBeforeRoom = m_dBottomShare;
+    m_dBottomShare = double(wanted) * 100.0 / total;
+    ApplySplit();
+}
+
+void CChildFrame::RestoreLowerPane()
+{
+    if (m_dShareBeforeRoom < 0)
+        return;
+    m_dBottomShare = m_dShareBeforeRoom;
+    m_dShareBeforeRoom = -1.0;
+    ApplySplit();
 }
 
 void CChildFrame::ApplySplit()

@@ -91,6 +91,11 @@ public:
 
     // The bottom pane reported its height after a drag of the split.
     void OnSplitterMoved(int secondRowHeight);
+    // The lower pane about to show a chart: a strip too low to read grows
+    // to a readable height, unless the trader has set the split himself;
+    // RestoreLowerPane gives the table back what the growth took.
+    void GiveLowerPaneRoom();
+    void RestoreLowerPane();
 
     // At least the size the window opened at: Window > Cascade gives each
     // window its size hint, and a table shrunk below it hides its columns.
@@ -134,6 +139,10 @@ private:
     QString m_strSecurityName;
     int m_nBottomHeight = 40;
     double m_dBottomShare = 10.0;
+    // The share before GiveLowerPaneRoom grew the pane; negative when it did not.
+    double m_dShareBeforeRoom = -1.0;
+    // The trader dragged the split in this window.
+    bool m_bSplitChosen = false;
     bool m_bHasBottomPane = false;
     bool m_bBarShown = true;
     int m_nSavedShowCommand = 1;

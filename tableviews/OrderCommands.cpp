@@ -814,11 +814,25 @@ const CShellRegistrar registrar([] {
         return QString();
     };
     auto paneRule = [paneReason](CMteView& v, bool& e, bool& c) { Enable(e, c, paneReason(v).isEmpty()); };
-    for (int id : {int(kPlaceOnChart), int(kAddToChart), int(kRemoveGraph)})
+    // Removing takes a selected security that the chart shows.
+    auto removeReason = [paneReason](CMteView& v) -> QString {
+        if (QString why = paneReason(v); !why.isEmpty())
+            return why;
+        CRequestSocket* s = v.Slot();
+        for (CItem* row : SelectedRows(v))
+            if (const auto* r = dynamic_cast<const CLSecurity*>(row))
+                if (const CLSecurity* found = s ? s->FindSecurity(r->SECBOARD, r->SECCODE, false) : nullptr;
+                    found && Host()->IsOnChartPane(v, *found))
+                    return QString();
+        return QStringLiteral("The chart below shows none of the selected securities");
+    };
+    auto removeRule = [removeReason](CMteView& v, bool& e, bool& c) { Enable(e, c, removeReason(v).isEmpty()); };
+    for (int id : {int(kPlaceOnChart), int(kAddToChart)})
         RegisterViewCommandReason(id, paneReason);
+    RegisterViewCommandReason(kRemoveGraph, removeReason);
     RegisterViewCommand(kPlaceOnChart, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Place); }, paneRule);
     RegisterViewCommand(kAddToChart, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Add); }, paneRule);
-    RegisterViewCommand(kRemoveGraph, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Remove); }, paneRule);
+    RegisterViewCommand(kRemoveGraph, [](CMteView& v) { ChartPane(v, ISecurityCommandsHost::PaneCommand::Remove); }, removeRule);
     RegisterViewCommand(kSetVolatility, SetVolatility, [](CMteView& v, bool& e, bool& c) {
         const CRequestSocket* s = v.Slot();
         Enable(e, c, s && !s->m_bClosed.load() && Is(v.TableName(), "SECURITIES") && v.GetSelectedCount() > 0);

@@ -75,6 +75,8 @@ public:
         return false;
     }
     virtual bool HasChartPane(CMteView& view) { (void)view; return false; }
+    // The pane's current page holds a graph of the security.
+    virtual bool IsOnChartPane(CMteView& view, const CLSecurity& security) = 0;
     // Edits copies of the securities in the security collection editor;
     // true on OK.
     virtual bool EditSecurities(QWidget* owner, int slot, std::vector<CLSecurity*>& copies)

@@ -866,6 +866,7 @@ public:
             copies.front()->m_bPersonal = copies.front()->m_bPersonal ? 0 : 1;
         return true;
     }
+    bool IsOnChartPane(CMteView&, const CLSecurity&) override { return false; }
     QStringList opened;
     int edited = -1;
 };

@@ -1,8 +1,10 @@
 // The commands of the table windows' context menus as a trader meets them
 // in the demo terminal, each proven where the trader looks:
-// - "Add To Chart", "Place On Chart" and "Remove from Chart" of the
-//   Securities window turn its lower pane to the chart page and draw (or
-//   take away) the graphs there, greyed with the reason where they cannot;
+// - "Add To Chart" and "Place On Chart" of the Securities window turn its
+//   lower pane to the chart page, high enough to read unless the trader
+//   set the split, and draw the graphs there; "Remove from Chart" takes
+//   them away, and a page left without graphs gives the pane back to the
+//   details; each is greyed with the reason where it cannot work;
 // - "Convert Data" of All Trades, filtered on one security through the
 //   filter bar, opens its dialog and writes the workbook of bars, greyed
 //   with the reason until the filter names one security;
@@ -31,6 +33,7 @@
 #include "tables/rows/Trade.h"
 #include "tablemodel/TableBase.h"
 #include "tableviews/ChildFrame.h"
+#include "controls/SplitterFrame.h"
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/TableStatsDlg.h"
@@ -49,6 +52,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitterHandle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +191,7 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
 {
     CChildFrame* frame = TableWindow(QStringLiteral("SECURITIES"));
     ASSERT_NE(frame, nullptr);
+    // Room below the rows for a click on no row.
     frame->showMaximized();
     CMteView& view = *frame->View();
     auto* pane = qobject_cast<CChartView2*>(frame->ChartPane());
@@ -196,7 +201,6 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     CChartPage* page = chart.GetCurrentPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(chart.m_nPaneMode, 1) << "the pane opens on its info list";
-    Shot(frame, QStringLiteral("pane_before"));
 
     // Nothing selected: greyed, and saying why.
     view.List()->selectionModel()->clearSelection();
@@ -212,8 +216,15 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     EXPECT_TRUE(greyed);
     EXPECT_EQ(reason, QStringLiteral("Select the securities in the table first"));
 
-    // "Add To Chart" on Brenvik: the pane turns to its chart page, and the
-    // graph is drawn there once the trades come in.
+    // Back at the size it opened at, its details in a strip below the table.
+    frame->showNormal();
+    QCoreApplication::processEvents();
+    const int detailsHeight = pane->height();
+    const int splitHeight = frame->Splitter()->height();
+    Shot(frame, QStringLiteral("pane_before"));
+
+    // "Add To Chart" on Brenvik: the pane turns to its chart page, high
+    // enough to read, and the graph is drawn there once the trades come in.
     const QImage infoList = chart.grab().toImage();
     RightClick(view, RowOf(view, QStringLiteral("BRVK")), [](QMenu& menu) { Shot(&menu, QStringLiteral("pane_menu")); },
                kAddToChart);
@@ -221,6 +232,8 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     ASSERT_EQ(page->m_graphs.size(), 1u);
     CGraph& graph = *page->m_graphs[0];
     EXPECT_EQ(graph.m_strKey.trimmed(), QStringLiteral("TQBRBRVK"));
+    EXPECT_GE(pane->height(), std::min(std::max(splitHeight / 2, 240), splitHeight * 2 / 3) - frame->Splitter()->handleWidth())
+        << "a readable height, not a strip of " << detailsHeight;
     ASSERT_TRUE(PumpUntil([&] {
         QCoreApplication::sendPostedEvents();
         pane->RefreshLiveData();
@@ -229,6 +242,8 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     QImage picture = chart.grab().toImage();
     const QRect price = page->m_layout.pricePane.Pixels();
     ASSERT_FALSE(price.isEmpty());
+    EXPECT_GE(price.height(), 100) << "the price pane reads";
+    EXPECT_GE(page->m_layout.timeAxis.top, price.bottom()) << "the time labels under the pane";
     const QColor brenvik = FromColorRef(graph.m_crEffective[0]);
     EXPECT_GT(CountColour(picture, price, brenvik), 20) << "the graph is drawn";
     EXPECT_LT(CountColour(infoList, price, brenvik), 5) << "where the info list showed no graph";
@@ -240,15 +255,39 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     EXPECT_EQ(page->m_graphs[0]->m_strKey.trimmed(), QStringLiteral("TQBRNRDS"));
     Shot(frame, QStringLiteral("pane_place_on_chart"));
 
-    // Back on the info list, "Remove from Chart" shows the emptied page.
-    pane->Commands().Execute(kCmdInfoPane);
-    ASSERT_EQ(chart.m_nPaneMode, 1);
+    // Brenvik is on the chart no more: "Remove from Chart" greyed, saying why.
+    greyed = false;
+    reason.clear();
+    RightClick(view, RowOf(view, QStringLiteral("BRVK")), [&](QMenu& menu) {
+        QAction* remove = ItemOf(menu, kRemoveFromChart);
+        ASSERT_NE(remove, nullptr);
+        greyed = !remove->isEnabled();
+        reason = TooltipOf(menu, remove);
+        Shot(&menu, QStringLiteral("pane_menu_remove_greyed"));
+    });
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(reason, QStringLiteral("The chart below shows none of the selected securities"));
+
+    // "Remove from Chart" on Nordsund leaves no graph: the pane shows the
+    // securities' details again, at the height they had.
     RightClick(view, RowOf(view, QStringLiteral("NRDS")), [](QMenu&) {}, kRemoveFromChart);
-    EXPECT_EQ(chart.m_nPaneMode, 0);
     EXPECT_TRUE(page->m_graphs.empty());
-    picture = chart.grab().toImage();
-    EXPECT_LT(CountColour(picture, page->m_layout.pricePane.Pixels(), brenvik), 5) << "no graph drawn";
+    EXPECT_EQ(chart.m_nPaneMode, 1) << "the details are back";
+    EXPECT_NEAR(pane->height(), detailsHeight, 2);
     Shot(frame, QStringLiteral("pane_remove_from_chart"));
+
+    // A split the trader set stays as he set it.
+    QSplitterHandle* handle = frame->Splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(0, 30));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 30));
+    const int chosen = pane->height();
+    EXPECT_GT(chosen, detailsHeight) << "the drag moved the split";
+    RightClick(view, RowOf(view, QStringLiteral("BRVK")), [](QMenu&) {}, kAddToChart);
+    EXPECT_EQ(chart.m_nPaneMode, 0);
+    EXPECT_EQ(pane->height(), chosen) << "the trader's split is kept";
+    Shot(frame, QStringLiteral("pane_add_to_chart_split_kept"));
     EXPECT_TRUE(m_demo.Exit());
 }
 
