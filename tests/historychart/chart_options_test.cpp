@@ -160,8 +160,9 @@ protected:
                 d.reject();
         });
         open();
-        QTRY_VERIFY_WITH_TIMEOUT(acted, 10000);
-        EXPECT_TRUE(acted);
+        // Fails the test when the dialog never came: a QTRY_ macro would
+        // only return from this helper.
+        EXPECT_TRUE(testwait::Until([&] { return acted; }, 10000)) << "the dialog never opened";
         PumpEvents();
     }
     // The sheet of a request, acted on.
