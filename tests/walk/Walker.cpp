@@ -379,16 +379,19 @@ void CWalker::Tick()
     // A step of the walk's own is still running (a command's handler, a
     // transaction's wait): the trader's input reaches only a dialog or
     // menu that opened since, as the handler keeps the rest from input.
+    // Only a dialog or menu that opened since the running step began takes
+    // a step: a menu gone while its command has not yet run is no moment
+    // for a step of the trader's own. Menus a step drives itself take none.
+    bool newDialog = true;
     if (!m_stepContext.empty()) {
         const StepContext& running = m_stepContext.back();
-        // Menus a step drives itself take no step of the walk's; a dialog
-        // its command opened does.
-        if (running.ownsMenus ? running.dialog.data() == dialog
-                              : running.popup.data() == popup && running.dialog.data() == dialog)
+        newDialog = dialog && running.dialog.data() != dialog;
+        const bool newPopup = popup && running.popup.data() != popup && !running.ownsMenus;
+        if (!newDialog && !newPopup)
             return;
     }
     // A right press whose menu is up until the button is let go.
-    if (m_bRightHeld)
+    if (m_bRightHeld && !newDialog)
         return;
 
     // Slot 00 logging in: the trader waits for the terminal to be ready,
