@@ -8,6 +8,7 @@
 #include "orders/PreparedOrder.h"
 #include "tableviews/ChildFrame.h"
 #include "tests/support/DemoTerminal.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ModalDialog.h"
 
 #include <gtest/gtest.h>
@@ -29,35 +30,6 @@
 namespace {
 
 using demo::CDemoTerminal;
-
-// A menu item's text without its accelerator mark and its keys.
-QString Plain(QString text)
-{
-    text.remove(QLatin1Char('&'));
-    return text.left(text.indexOf(QLatin1Char('\t'))).trimmed();
-}
-
-// Opens the menu bar's menu by a click and clicks its item in the open menu.
-bool ClickMenu(CMainFrame& frame, const QString& menuText, const QString& itemText)
-{
-    QMenuBar* bar = frame.menuBar();
-    for (QAction* top : bar->actions()) {
-        if (!top->menu() || Plain(top->text()) != menuText)
-            continue;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-        QMenu* menu = top->menu();
-        if (!CDemoTerminal::PumpUntil([menu] { return menu->isVisible(); }, 5000))
-            return false;
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator() && Plain(item->text()) == itemText && item->isEnabled()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return true;
-            }
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return false;
-    }
-    return false;
-}
 
 // Once the Prepare Orders window is the modal one, `act` runs on it (the
 // window is no QObject class of its own: found by its C++ type).
@@ -121,7 +93,7 @@ TEST_F(ReadWhole, PrepareOrdersOpensWithEveryHeadingWhole)
         CDemoTerminal::Shot(&dialog, QStringLiteral("app/prepare-orders-headings"));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    ASSERT_TRUE(ClickMenu(m_demo.Frame(), QStringLiteral("Orders"), QStringLiteral("Prepare Orders...")));
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("Orders"), QStringLiteral("Prepare Orders...")}));
     EXPECT_TRUE(shown);
 }
 

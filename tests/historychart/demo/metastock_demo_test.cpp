@@ -12,6 +12,7 @@
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tests/support/DemoTerminal.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ModalDialog.h"
 #include "tools/historyserver/MetaStockFolder.h"
 
@@ -31,35 +32,6 @@
 namespace {
 
 using demo::CDemoTerminal;
-
-// A menu item's text without its accelerator mark and its keys.
-QString Plain(QString text)
-{
-    text.remove(QLatin1Char('&'));
-    return text.left(text.indexOf(QLatin1Char('\t'))).trimmed();
-}
-
-// Opens the menu bar's menu by a click and clicks its item in the open menu.
-bool ClickMenu(CMainFrame& frame, const QString& menuText, const QString& itemText)
-{
-    QMenuBar* bar = frame.menuBar();
-    for (QAction* top : bar->actions()) {
-        if (!top->menu() || Plain(top->text()) != menuText)
-            continue;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-        QMenu* menu = top->menu();
-        if (!CDemoTerminal::PumpUntil([menu] { return menu->isVisible(); }, 5000))
-            return false;
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator() && Plain(item->text()) == itemText && item->isEnabled()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return true;
-            }
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return false;
-    }
-    return false;
-}
 
 void ClickButton(QWidget& dialog, int id)
 {
@@ -134,7 +106,7 @@ TEST_F(MetaStockDemo, TheWholeHistoryDrawsEveryBarAndItsPriceBoxHasTheSecuritysD
         opened = true;
         ClickButton(load, MsDialogIds::kOk);
     });
-    ASSERT_TRUE(ClickMenu(m_demo.Frame(), QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")));
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")}));
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return opened; }, 60000));
 
     CHistoryChartFrame* frame = nullptr;
