@@ -1199,15 +1199,19 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
                 m_nContextField = field->id;
     }
     // The window may end while its menu is up (a new session closes the
-    // slot's windows) or under the command it runs: it is then hidden and
-    // listed nowhere at once, its menu closed, and it goes once both have
-    // returned. The command runs after the menu has gone.
+    // slot's windows): it is then hidden and listed nowhere at once, its
+    // menu closed, and it goes once the menu has returned, so no command of
+    // it runs. The command runs after the menu has gone, as any command of
+    // the window does, and ends the window outright if it must.
     const QPointer<CMteView> alive(this);
     const QPointer<QMenu> menu(new QMenu(this));
     BuildViewContextMenu(*this, *menu, headerColumn);
-    const CChildFrameBase::ModalScope scope(this, menu);
-    QAction* chosen = menu->exec(globalPoint);
-    if (!alive || !menu)
+    QAction* chosen = nullptr;
+    {
+        const CChildFrameBase::ModalScope scope(this, menu);
+        chosen = menu->exec(globalPoint);
+    }
+    if (!alive || !menu || !isVisible())
         return;
     const int id = chosen ? chosen->data().toInt() : 0;
     delete menu.data();

@@ -192,12 +192,13 @@ TEST_F(MetaStockBars, TheHeaderCountDecidesWhatIsRead)
     EXPECT_FALSE(m_page->LoadMetaStockBars(graph));
 }
 
+// A folder without the file yet gets the name in MetaStock's own capitals.
 TEST_F(MetaStockBars, TheDataFileIsNamedByTheDirectoryItCameFrom)
 {
     CMsDataSource source = MakeMsDataSource(QStringLiteral("/data/ms"), Record('D', 0x3F, 300, 'X'));
-    EXPECT_EQ(source.GetDataFilePath(), QStringLiteral("/data/ms/F300.mwd"));
+    EXPECT_EQ(source.GetDataFilePath(), QStringLiteral("/data/ms/F300.MWD"));
     source.m_record.kind = 'E';
-    EXPECT_EQ(source.GetDataFilePath(), QStringLiteral("/data/ms/F300.dat"));
+    EXPECT_EQ(source.GetDataFilePath(), QStringLiteral("/data/ms/F300.DAT"));
     source.m_bSet = 0;
     EXPECT_TRUE(source.GetDataFilePath().isEmpty());
     CGraph* graph = GraphOn(7, Record('D', 0x3F));
