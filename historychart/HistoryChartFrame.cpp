@@ -135,7 +135,10 @@ void CHistoryChartFrame::closeEvent(QCloseEvent* event)
         }
     }
     CChildFrameBase::closeEvent(event);
-    if (!event->isAccepted())
+    // A window ended under a menu or dialog of its own goes later, when the
+    // session may have released the rows its settings are kept under: they
+    // are saved now, while the rows are there.
+    if (!event->isAccepted() && !IsEnding())
         return;
     if (m_pView && !m_pView->SettingsSaved())
         SaveWindowState();
