@@ -689,6 +689,113 @@ TEST_F(ServerTest, EveryContractPropertyAnswersGetAndSet)
     }
 }
 
+// The bus type of a received value: a container by the signature it came
+// with.
+QString ReceivedType(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>())
+        return qvariant_cast<QDBusArgument>(value).currentSignature();
+    return TypeOf(value);
+}
+
+// The contract files are the table: every property of every class answers
+// Get with a value of the type its contract names ("v": any), on a fresh
+// object, on a record whose writable properties all hold a value of their
+// type, and on an order that was sent (whose numbers are an array of the
+// order numbers the client sees).
+TEST_F(ServerTest, EveryPropertyGetsTheTypeItsContractNames)
+{
+    auto face = NewFace();
+    Ready(*face, 1);
+    int classes = 0;
+    int properties = 0;
+    int gets = 0;
+    QStringList wrong;
+    auto check = [&](const QString& cls, const QString& path, const char* when) {
+        const QString iface = QStringLiteral("org.vormlink.Terminal.") + cls;
+        for (const ContractProperty& p : ContractProperties(cls)) {
+            const QDBusMessage got = PropertyCall(path, QStringLiteral("Get"), {iface, p.name});
+            ++gets;
+            if (got.type() != QDBusMessage::ReplyMessage) {
+                wrong << QStringLiteral("%1.%2 (%3): %4").arg(cls, p.name, QLatin1String(when), got.errorName());
+                continue;
+            }
+            const QVariant value = qvariant_cast<QDBusVariant>(got.arguments().value(0)).variant();
+            if (p.type != QLatin1String("v") && ReceivedType(value) != p.type)
+                wrong << QStringLiteral("%1.%2 (%3): %4 for %5")
+                             .arg(cls, p.name, QLatin1String(when), ReceivedType(value), p.type);
+        }
+    };
+    for (const QString& cls : kClasses) {
+        const QList<ContractProperty> contract = ContractProperties(cls);
+        if (contract.isEmpty())
+            continue;
+        ++classes;
+        properties += int(contract.size());
+        const QString path = Create(QStringLiteral("Vormlink.%1.1").arg(cls));
+        ASSERT_FALSE(path.isEmpty()) << cls.toStdString();
+        check(cls, path, "fresh");
+        if (!cls.startsWith(QLatin1String("Sfx")))
+            continue;
+        // A record holding a value of its type in every writable property,
+        // on the connected slot.
+        const QString iface = QStringLiteral("org.vormlink.Terminal.") + cls;
+        int n = 0;
+        for (const ContractProperty& p : contract)
+            if (p.writable)
+                PropertyCall(path, QStringLiteral("Set"), {iface, p.name, QVariant::fromValue(QDBusVariant(SampleOf(p.type, ++n)))});
+        PropertyCall(path, QStringLiteral("Set"), {iface, QStringLiteral("SlotID"), QVariant::fromValue(QDBusVariant(1))});
+        check(cls, path, "filled");
+    }
+
+    // An order sent on the slot: its numbers are those the client sees.
+    QString board, code;
+    double price = 0;
+    for (const auto& row : s_gateway->Market().Rows(QStringLiteral("SECURITIES"))) {
+        const int64_t last = row.value(QStringLiteral("LAST")).toLongLong();
+        const int64_t step = qMax<int64_t>(1, row.value(QStringLiteral("MINSTEP")).toLongLong());
+        const int64_t bid = last / 2 / step * step;
+        if (bid <= 0)
+            continue;
+        board = row.value(QStringLiteral("SECBOARD"));
+        code = row.value(QStringLiteral("SECCODE"));
+        price = double(bid) / std::pow(10.0, row.value(QStringLiteral("DECIMALS")).toInt());
+        break;
+    }
+    ASSERT_FALSE(code.isEmpty());
+    const QString order = Create(QStringLiteral("Vormlink.SfxOrder.1"));
+    const QString orderIface = QStringLiteral("org.vormlink.Terminal.SfxOrder");
+    const std::vector<std::pair<const char*, QVariant>> terms = {
+        {"SlotID", 1}, {"Account", s_gateway->GetScenario().users.front().account}, {"BuySell", QStringLiteral("B")},
+        {"MktLimit", QStringLiteral("L")}, {"SplitFlag", QStringLiteral("S")}, {"ImmCancel", QStringLiteral(" ")},
+        {"SecBoard", board}, {"SecCode", code}, {"Price", price}, {"Quantity", qlonglong(2)}};
+    for (const auto& [name, value] : terms) {
+        const QDBusMessage set = PropertyCall(order, QStringLiteral("Set"),
+                                              {orderIface, QLatin1String(name), QVariant::fromValue(QDBusVariant(value))});
+        ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << name << " " << set.errorName().toStdString();
+    }
+    QDBusMessage add = QDBusMessage::createMethodCall(kService, order, orderIface, QStringLiteral("Add"));
+    const QDBusMessage added = Bus().call(add, QDBus::Block, 30000);
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorName().toStdString();
+    ASSERT_EQ(added.arguments().value(2).toInt(), 0) << added.arguments().value(1).toString().toStdString();
+    const qlonglong number = added.arguments().value(0).toLongLong();
+    EXPECT_GT(number, kOrdersOffset);
+    check(QStringLiteral("SfxOrder"), order, "sent");
+    const QVariant numbers =
+        qvariant_cast<QDBusVariant>(PropertyCall(order, QStringLiteral("Get"), {orderIface, QStringLiteral("Numbers")})
+                                        .arguments()
+                                        .value(0))
+            .variant();
+    EXPECT_EQ(ReceivedType(numbers), QStringLiteral("av"));
+    const QVariantList items = Items(numbers);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].userType(), QMetaType::LongLong);
+    EXPECT_EQ(items[0].toLongLong(), number);
+
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+    std::printf("contract property table: %d classes, %d properties, %d gets checked\n", classes, properties, gets);
+}
+
 // The table object keeps what a client writes: each writable property
 // reads back the value just put through the properties interface.
 TEST_F(ServerTest, TableObjectPropertiesReadBackWhatIsWritten)
