@@ -4,6 +4,7 @@
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/RealInput.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -270,36 +271,19 @@ QAction* CDemoTerminal::MenuAction(const QStringList& path) const
 
 bool CDemoTerminal::Choose(const QStringList& path)
 {
-    // Each menu on the way shows, so that its update handlers set the
-    // states a click would find.
-    QList<QAction*> items = Frame().menuBar()->actions();
-    QAction* action = nullptr;
-    for (const QString& text : path) {
-        action = FindIn(items, text);
-        if (!action)
-            return false;
-        if (QMenu* menu = action->menu()) {
-            emit menu->aboutToShow();
-            items = menu->actions();
-        }
-    }
-    if (!action || action->menu() || !action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
+    // A click on the menu's title, then on each item in the open menus: the
+    // menus' update handlers set the states a trader finds, and the command
+    // runs inside the open menu's handler.
+    QString why;
+    const bool chosen = realinput::ChooseFromMenuBar(Frame().menuBar(), path, realinput::By::Mouse, &why);
+    if (!chosen)
+        qWarning("menu %s: %s", qPrintable(path.join(QStringLiteral(" > "))), qPrintable(why));
+    return chosen;
 }
 
 QStringList CDemoTerminal::MenuTexts(const QString& menuText)
 {
-    QStringList texts;
-    QAction* top = MenuAction({menuText});
-    if (!top || !top->menu())
-        return texts;
-    emit top->menu()->aboutToShow();
-    for (QAction* action : top->menu()->actions())
-        if (!action->isSeparator())
-            texts << Plain(action->text());
-    return texts;
+    return realinput::MenuBarTexts(Frame().menuBar(), menuText);
 }
 
 // --- Windows ------------------------------------------------------------------------------------------------

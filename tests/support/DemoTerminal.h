@@ -106,10 +106,13 @@ public:
     // The item at a path of texts as the menus show them without their
     // accelerator marks ({"Charts", "Plot"}); null when there is none.
     QAction* MenuAction(const QStringList& path) const;
-    // Opens the menus along the path as a click does (their update handlers
-    // run) and chooses the last item; false when an item is missing or greyed.
+    // Clicks the menu bar's title and each item in the open menus, as a
+    // trader does (tests/support/RealInput.h): the menus' update handlers
+    // run and the command runs inside the open menu's handler. False when an
+    // item is missing or greyed, or a modal dialog keeps the click from the
+    // main window.
     bool Choose(const QStringList& path);
-    // The texts of a top-level menu as it shows now, accelerator marks removed.
+    // The texts of a top-level menu as it shows when clicked open, accelerator marks removed.
     QStringList MenuTexts(const QString& menu);
 
     // --- Windows --------------------------------------------------------------------------------------

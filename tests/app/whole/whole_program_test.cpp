@@ -18,6 +18,7 @@
 // parts working together.
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 
 #include "charteditors/OpenChartDlg.h"
 #include "charts/Chart.h"
@@ -279,23 +280,12 @@ private:
     QByteArray m_errors;
 };
 
-// Opens the chart menu at the point and chooses the command's item.
+// A right-button press on the chart at the point and the command's item
+// clicked in the menu that opens.
 void ChooseFromChartMenu(CChart& chart, const QPoint& at, int command)
 {
-    QTimer::singleShot(0, [command] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->objectName() == QStringLiteral("ctl%1").arg(command))
-                item = a;
-        menu->close();
-        if (item)
-            item->trigger();
-    });
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.mapToGlobal(at));
-    QCoreApplication::sendEvent(&chart, &click);
+    const realinput::MenuResult result = realinput::RightClickAndChoose(&chart, at, {command});
+    EXPECT_TRUE(result.chosen) << result.why.toStdString();
 }
 
 // --- An automation client on the bus, in this process ---------------------------------------
