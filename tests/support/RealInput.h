@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -410,7 +412,9 @@ inline QStringList MenuBarTexts(QMenuBar* bar, const QString& title)
 }
 
 // A choice of a drop-down list, as a trader makes it: a click on the box
-// opens its list, and a click on the item's row chooses it.
+// opens its list, and a click on the item's row chooses it. A box deleted
+// while its list is awaited (its window went under it) is reported as
+// such, never touched again.
 inline bool Pick(QComboBox* combo, const QString& text, QString* why = nullptr)
 {
     if (!combo)
@@ -421,27 +425,49 @@ inline bool Pick(QComboBox* combo, const QString& text, QString* why = nullptr)
             *why = QStringLiteral("no choice %1").arg(text);
         return false;
     }
-    QAbstractItemView* list = combo->view();
-    if (!list->isVisible() && !Click(combo, QPoint(), Qt::LeftButton, Qt::NoModifier, why))
-        return false;
-    if (!PumpUntil([list] { return list->isVisible(); }, 5000)) {
+    const QPointer<QComboBox> box(combo);
+    const QPointer<QAbstractItemView> list(combo->view());
+    auto gone = [&box, &list, why, &text] {
+        if (box && list)
+            return false;
         if (why)
+            *why = QStringLiteral("the list was deleted under the choice of %1").arg(text);
+        return true;
+    };
+    // An editable box opens its list by its arrow; a click on its text
+    // only places the cursor there.
+    QPoint arrow;
+    if (combo->isEditable()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        arrow = r.isValid() ? r.center() : QPoint(combo->width() - 6, combo->height() / 2);
+    }
+    if (!list->isVisible() && !Click(combo, arrow, Qt::LeftButton, Qt::NoModifier, why))
+        return false;
+    if (!PumpUntil([&box, &list] { return !box || !list || list->isVisible(); }, 5000) || gone()) {
+        if (why && box && list)
             *why = QStringLiteral("the list did not open");
         return false;
     }
-    const QModelIndex item = list->model()->index(index, combo->modelColumn(), list->rootIndex());
+    const QModelIndex item = list->model()->index(index, box->modelColumn(), list->rootIndex());
     list->scrollTo(item);
     QWidget* popup = list->window();
-    QWindow* window = popup->windowHandle();
+    const QPointer<QWindow> window = popup->windowHandle();
     if (!window)
         return false;
     const QPoint p = list->viewport()->mapTo(popup, list->visualRect(item).center());
     QTest::mouseMove(window, p);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p);
-    PumpUntil([list] { return !list->isVisible(); }, 5000);
-    if (combo->currentIndex() != index && why)
-        *why = QStringLiteral("the click chose %1").arg(combo->currentText());
-    return combo->currentIndex() == index;
+    if (window)
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p);
+    PumpUntil([&box, &list] { return !box || !list || !list->isVisible(); }, 5000);
+    if (gone())
+        return false;
+    if (box->currentIndex() != index && why)
+        *why = QStringLiteral("the click chose %1").arg(box->currentText());
+    return box->currentIndex() == index;
 }
 
 } // namespace realinput

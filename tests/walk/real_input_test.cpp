@@ -1,0 +1,116 @@
+// The walk's input helper choosing in drop-down lists as a trader does: a
+// click opening the list, a click on the row. The walk relies on it to tell
+// a choice that was made from one that could not be, and must survive a
+// box whose window goes away while its list is awaited.
+#include "tests/support/RealInput.h"
+#include "tests/support/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+QApplication& App()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "real_input_test";
+        static char* argv[] = {name, nullptr};
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+    return *qApp;
+}
+
+// Ends the window around the box when the box is pressed, later, as a
+// window closed by the gateway's reply ends while the trader clicks in it.
+class EndWindowOnPress : public QObject {
+public:
+    explicit EndWindowOnPress(QWidget* window) : m_window(window) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && m_window)
+            m_window->deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+struct PickCase {
+    const char* name;
+    bool editable;
+    bool endsOnPress;
+    const char* choice;
+    bool chosen;
+    const char* why;   // part of the reason given when nothing was chosen
+};
+
+class PickTest : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(PickTest, ChoosesThroughTheOpenListOrSaysWhy)
+{
+    App();
+    const PickCase& c = GetParam();
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Boards"));
+    auto* layout = new QHBoxLayout(window);
+    auto* combo = new QComboBox(window);
+    combo->setObjectName(QStringLiteral("ctl34013"));
+    combo->addItems({QStringLiteral("TQBR"), QStringLiteral("TQOB"), QStringLiteral("SPFB"), QStringLiteral("CETS")});
+    combo->setEditable(c.editable);
+    combo->setMinimumWidth(160);
+    layout->addWidget(combo);
+    QPointer<QWidget> alive(window);
+    std::unique_ptr<EndWindowOnPress> ender;
+    if (c.endsOnPress) {
+        ender = std::make_unique<EndWindowOnPress>(window);
+        combo->installEventFilter(ender.get());
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(ender.get());
+    }
+    window->resize(320, 80);
+    window->show();
+    ASSERT_TRUE(realinput::PumpUntil([window] { return window->isVisible() && window->windowHandle(); }, 5000));
+    SaveScreenshot(window, QStringLiteral("walk/pick-%1").arg(QString::fromLatin1(c.name)));
+
+    QString why;
+    const bool chosen = realinput::Pick(combo, QString::fromLatin1(c.choice), &why);
+    EXPECT_EQ(chosen, c.chosen) << qPrintable(why);
+    if (c.chosen) {
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.choice));
+        EXPECT_FALSE(combo->view()->isVisible());
+    } else {
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << qPrintable(why);
+    }
+    realinput::CloseOpenMenus();
+    delete alive.data();
+}
+
+const PickCase kPickCases[] = {
+    {"list", false, false, "SPFB", true, ""},
+    // An editable box opens its list by the arrow, not by its text.
+    {"editable", true, false, "CETS", true, ""},
+    {"missing", false, false, "MISSING", false, "no choice MISSING"},
+    // The window ends under the click: nothing chosen, nothing touched.
+    {"ended", false, true, "TQOB", false, "deleted under the choice of TQOB"},
+    {"ended_editable", true, true, "TQOB", false, "deleted under the choice of TQOB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Choices, PickTest, ::testing::ValuesIn(kPickCases),
+                         [](const ::testing::TestParamInfo<PickCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
