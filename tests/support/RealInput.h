@@ -227,6 +227,27 @@ inline void CloseOpenMenus()
     }
 }
 
+// Sees whether an object went by a deferred deletion (its own or an
+// ancestor's), which Qt runs only once the handlers below have returned,
+// rather than by a delete under a handler still on the stack.
+class DeferredDeleteWatch : public QObject {
+public:
+    explicit DeferredDeleteWatch(QObject* target) : m_target(target) { qApp->installEventFilter(this); }
+    ~DeferredDeleteWatch() override { qApp->removeEventFilter(this); }
+    bool Seen() const { return m_bSeen; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && m_target)
+            for (QObject* o = m_target; o && !m_bSeen; o = o->parent())
+                m_bSeen = o == watched;
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_target;
+    bool m_bSeen = false;
+};
+
 // Chooses the items of `path` in the menu that is open now: each one by a
 // click at its place in the menu (or, by keys, the arrow keys down to it
 // and Return); a submenu's item opens the submenu, where the next item is
@@ -264,6 +285,9 @@ inline bool ChooseInOpenMenu(QMenu* menu, const QList<Item>& path, By by = By::M
         // deleted under its own code (which then touches freed memory, in
         // Qt's own library, where the address sanitizer does not look).
         const QPointer<QMenu> guard(menu);
+        // A menu that deletes itself once closed (or goes with a window
+        // deleted later) is deleted after its handler has returned.
+        const DeferredDeleteWatch later(menu);
         if (by == By::Mouse) {
             const QPoint p = menu->actionGeometry(action).center();
             QTest::mouseMove(window, p);
@@ -280,6 +304,11 @@ inline bool ChooseInOpenMenu(QMenu* menu, const QList<Item>& path, By by = By::M
             QTest::keyClick(window, sub ? Qt::Key_Right : Qt::Key_Return);
         }
         if (!guard) {
+            if (later.Seen()) {
+                if (!last && why)
+                    *why = QStringLiteral("the menu went before the submenu of %1 opened").arg(path[i].Describe());
+                return last;
+            }
             if (why)
                 *why = QStringLiteral("the menu was deleted under its own handler while %1 ran").arg(path[i].Describe());
             return false;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -110,6 +111,66 @@ const PickCase kPickCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Choices, PickTest, ::testing::ValuesIn(kPickCases),
                          [](const ::testing::TestParamInfo<PickCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A command chosen in a menu that goes after it: by itself once closed, or
+// with its window, deleted later. Neither is a menu deleted under its own
+// handler, which the walk reports as a fault.
+struct MenuGoesCase {
+    const char* name;
+    bool deleteOnClose;
+    bool commandEndsWindow;
+    realinput::By by;
+};
+
+class MenuGoesTest : public ::testing::TestWithParam<MenuGoesCase> {};
+
+TEST_P(MenuGoesTest, ACommandRunsAndTheMenuGoingLaterIsNoFault)
+{
+    App();
+    const MenuGoesCase& c = GetParam();
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Orders"));
+    window->resize(320, 200);
+    window->show();
+    ASSERT_TRUE(realinput::PumpUntil([window] { return window->isVisible() && window->windowHandle(); }, 5000));
+    const QPointer<QWidget> alive(window);
+    auto* menu = new QMenu(window);
+    menu->setObjectName(QStringLiteral("menuOrders"));
+    if (c.deleteOnClose)
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QMenu> open(menu);
+    menu->addAction(QStringLiteral("Add Order"));
+    int runs = 0;
+    QObject::connect(menu->addAction(QStringLiteral("Withdraw")), &QAction::triggered, window, [&runs, &c, window] {
+        ++runs;
+        if (c.commandEndsWindow)
+            window->deleteLater();
+    });
+    menu->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(realinput::PumpUntil([menu] { return realinput::OpenMenu() == menu; }, 5000));
+    SaveScreenshot(menu, QStringLiteral("walk/menu-goes-%1").arg(QString::fromLatin1(c.name)));
+
+    QString why;
+    EXPECT_TRUE(realinput::ChooseInOpenMenu(menu, {realinput::Item("Withdraw")}, c.by, &why)) << qPrintable(why);
+    EXPECT_EQ(runs, 1);
+    realinput::PumpUntil([&] { return !open || !open->isVisible(); }, 5000);
+    if (c.commandEndsWindow) {
+        EXPECT_TRUE(realinput::PumpUntil([&] { return alive.isNull(); }, 5000));
+    }
+    delete alive.data();
+}
+
+const MenuGoesCase kMenuGoesCases[] = {
+    {"kept_mouse", false, false, realinput::By::Mouse},
+    {"deleted_on_close_mouse", true, false, realinput::By::Mouse},
+    {"deleted_on_close_keys", true, false, realinput::By::Keys},
+    {"window_ended_later_mouse", false, true, realinput::By::Mouse},
+};
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuGoesTest, ::testing::ValuesIn(kMenuGoesCases),
+                         [](const ::testing::TestParamInfo<MenuGoesCase>& info) {
                              return std::string(info.param.name);
                          });
 
