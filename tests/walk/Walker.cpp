@@ -310,6 +310,37 @@ int CWalker::Pick(int count)
     return count <= 1 ? 0 : int(std::uniform_int_distribution<int>(0, count - 1)(m_rng));
 }
 
+int CWalker::PickWeighted(const std::vector<int>& weights)
+{
+    long long sum = 0;
+    for (int w : weights)
+        sum += std::max(0, w);
+    if (sum <= 0)
+        return 0;
+    long long roll = std::uniform_int_distribution<long long>(0, sum - 1)(m_rng);
+    for (size_t i = 0; i < weights.size(); ++i) {
+        roll -= std::max(0, weights[i]);
+        if (roll < 0)
+            return int(i);
+    }
+    return int(weights.size()) - 1;
+}
+
+int CWalker::Want(const QString& kind, const QString& item) const
+{
+    const auto it = m_cover.constFind(kind + u'\t' + item);
+    const int ran = it == m_cover.constEnd() ? 0 : it->ran;
+    return ran == 0 ? 12 : ran < 3 ? 3 : 1;
+}
+
+int CWalker::WantContext(const QString& windowKind) const
+{
+    const auto it = m_contextToDo.constFind(windowKind);
+    if (it == m_contextToDo.constEnd())
+        return 8;
+    return 1 + std::min(12, 2 * *it);
+}
+
 bool CWalker::Chance(double p)
 {
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng) < p;
@@ -530,14 +561,28 @@ QString CWalker::LockPassword() const
     return QString();
 }
 
+namespace {
+const QLatin1String kContextKind("context menu item ");
+}
+
 void CWalker::Offer(const QString& kind, const QString& item)
 {
-    ++m_cover[kind + u'\t' + item].offered;
+    Coverage& c = m_cover[kind + u'\t' + item];
+    if (kind.startsWith(kContextKind)) {
+        int& todo = m_contextToDo[kind.mid(kContextKind.size())];
+        todo += c.offered == 0 && c.ran == 0;
+    }
+    ++c.offered;
 }
 
 void CWalker::Ran(const QString& kind, const QString& item)
 {
-    ++m_cover[kind + u'\t' + item].ran;
+    Coverage& c = m_cover[kind + u'\t' + item];
+    if (kind.startsWith(kContextKind) && c.ran == 0 && c.offered > 0) {
+        int& todo = m_contextToDo[kind.mid(kContextKind.size())];
+        todo = std::max(0, todo - 1);
+    }
+    ++c.ran;
 }
 
 QWidget* CWalker::TopDialogNow() const
@@ -780,6 +825,7 @@ QStringList CWalker::ChooseTop()
     // The toolbars' buttons and combo boxes, each named by its window.
     frame.UpdateCommandUI();
     QList<QStringList> buttons, combos;
+    std::vector<int> buttonWants, comboWants;
     for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
         if (!bar->isVisible() || !bar->isVisibleTo(bar->window()))
             continue;
@@ -792,15 +838,24 @@ QStringList CWalker::ChooseTop()
             if (a->isSeparator() || !a->isVisible() || !a->isEnabled() || Excluded(a) || Plain(a->text()).isEmpty()
                 || !qobject_cast<QToolButton*>(bar->widgetForAction(a)))
                 continue;
+            // A button the bar has no room for shows in no place a trader clicks.
+            if (!bar->widgetForAction(a)->isVisible())
+                continue;
             buttons << QStringList{QStringLiteral("tool"), window, bar->objectName(), Plain(a->text())};
             Offer(QStringLiteral("toolbar button"), kind + QStringLiteral(": ") + Plain(a->text()));
+            buttonWants.push_back(Want(QStringLiteral("toolbar button"), kind + QStringLiteral(": ") + Plain(a->text())));
         }
         for (QComboBox* combo : bar->findChildren<QComboBox*>()) {
             if (!Shown(combo) || combo->count() == 0 || combo->objectName().isEmpty())
                 continue;
+            // Another value than the one shown, when there is one.
+            int index = Pick(combo->count());
+            if (combo->count() > 1 && combo->itemText(index) == combo->currentText())
+                index = (index + 1 + Pick(combo->count() - 1)) % combo->count();
             combos << QStringList{QStringLiteral("combo"), window, bar->objectName(), combo->objectName(),
-                                  QString::number(Pick(combo->count()))};
+                                  QString::number(index)};
             Offer(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + combo->objectName());
+            comboWants.push_back(Want(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + combo->objectName()));
         }
     }
 
@@ -824,17 +879,21 @@ QStringList CWalker::ChooseTop()
         weights[kind] = 0;
         switch (kind) {
         case Menu:
-            if (!menuPaths.isEmpty())
+            if (!menuPaths.isEmpty()) {
+                std::vector<int> wants;
+                for (const QStringList& path : menuPaths)
+                    wants.push_back(Want(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > "))));
                 return QStringList{QStringLiteral("menu")}
-                       << menuPaths[Pick(int(menuPaths.size()))].join(QStringLiteral(" > "));
+                       << menuPaths[PickWeighted(wants)].join(QStringLiteral(" > "));
+            }
             break;
         case Tool:
             if (!buttons.isEmpty())
-                return buttons[Pick(int(buttons.size()))];
+                return buttons[PickWeighted(buttonWants)];
             break;
         case Combo:
             if (!combos.isEmpty())
-                return combos[Pick(int(combos.size()))];
+                return combos[PickWeighted(comboWants)];
             break;
         case Tools:
             if (!tools.isEmpty())
@@ -855,7 +914,15 @@ QStringList CWalker::ChooseTop()
         default: {
             if (windows.isEmpty())
                 break;
+            // A right click goes rather to a window whose menus hold
+            // items not yet run.
             QMdiSubWindow* window = windows[Pick(int(windows.size()))];
+            if (kind == Ctx) {
+                std::vector<int> wants;
+                for (QMdiSubWindow* w : windows)
+                    wants.push_back(WantContext(WindowKind(w)));
+                window = windows[PickWeighted(wants)];
+            }
             const QString key = WindowKey(window);
             if (kind == Win) {
                 static const char* const ops[] = {"close", "close", "activate", "activate", "max", "min", "restore",
@@ -890,17 +957,23 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
 {
     emit menu->aboutToShow();
     QStringList items;
+    std::vector<int> wants;
     const QString kind = m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind;
     const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
             items << Plain(a->text());
-            if (!a->menu())
+            if (!a->menu()) {
                 Offer(kind, name + QStringLiteral(" > ") + Stable(Plain(a->text())));
+                wants.push_back(Want(kind, name + QStringLiteral(" > ") + Stable(Plain(a->text()))));
+            } else {
+                // A submenu's items are known once it opens.
+                wants.push_back(4);
+            }
         }
     if (items.isEmpty() || Chance(0.03))
         return {QStringLiteral("popup"), QStringLiteral("<escape>")};
-    return {QStringLiteral("popup"), items[Pick(int(items.size()))]};
+    return {QStringLiteral("popup"), items[PickWeighted(wants)]};
 }
 
 QString CWalker::GuardedRow(const QString& name) const
@@ -1310,11 +1383,31 @@ bool CWalker::DoToolbar(const QString& window, const QString& toolbar, const QSt
         QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
         // A window's own bar acts on that window: the trader looks there,
         // whichever window is active.
-        BeginCommand(QStringLiteral("toolbar: ") + (owner ? WindowKind(owner) : QStringLiteral("main window"))
-                         + QStringLiteral(" > ") + toolbar + QStringLiteral(" > ") + text,
+        // A window behind another is brought to the front first, as the
+        // trader clicks it before its button (before what the command shows
+        // is looked at); a button the frame does not show is no click at
+        // all, not a command that showed nothing.
+        if (owner && owner != frame.MdiArea()->activeSubWindow()) {
+            const QPointer<QAction> action(a);
+            const QPointer<QToolButton> alive(button);
+            frame.MdiArea()->setActiveSubWindow(owner);
+            testwait::RunPending();
+            if (!action || !alive || !alive->isVisible() || !action->isEnabled())
+                return false;
+        }
+        // Named before the click, which may end the window.
+        const QString kind = owner ? WindowKind(owner) : QStringLiteral("main window");
+        BeginCommand(QStringLiteral("toolbar: ") + kind + QStringLiteral(" > ") + toolbar + QStringLiteral(" > ") + text,
                      owner);
-        Ran(QStringLiteral("toolbar button"), (owner ? WindowKind(owner) : QStringLiteral("main window")) + QStringLiteral(": ") + text);
-        realinput::Click(button);
+        QString why;
+        if (!realinput::Click(button, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) {
+            m_watches.back().key.prepend(u'?');
+            std::fprintf(stderr, "walk: step %d: the button %s was not clicked: %s\n", m_nDone, qPrintable(text),
+                         qPrintable(why));
+            EndCommand();
+            return false;
+        }
+        Ran(QStringLiteral("toolbar button"), kind + QStringLiteral(": ") + text);
         EndCommand();
         return true;
     }
@@ -1333,16 +1426,34 @@ bool CWalker::DoCombo(const QString& window, const QString& toolbar, const QStri
         return false;
     QMdiSubWindow* owner = Ancestor<QMdiSubWindow>(bar);
     const QString kind = owner ? WindowKind(owner) : QStringLiteral("main window");
+    if (owner && owner != m_demo.Frame().MdiArea()->activeSubWindow()) {
+        QPointer<QComboBox> alive(combo);
+        m_demo.Frame().MdiArea()->setActiveSubWindow(owner);
+        testwait::RunPending();
+        if (!alive || !Shown(alive) || index >= alive->count())
+            return false;
+    }
     BeginCommand(QStringLiteral("combo: ") + kind + QStringLiteral(" > ") + name, owner);
-    Ran(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + name);
     // Through the open list, as a trader picks: the list opened by a click
-    // on the box, the row clicked.
+    // on the box (an editable one's arrow), the row clicked. A choice of
+    // the value the box already shows changes nothing, and a box that went
+    // away under the click chose nothing: neither is judged by what it showed.
+    const QString text = combo->itemText(index);
+    const bool same = combo->currentText() == text;
     m_stepContext.push_back({nullptr, TopDialogNow(), true});
-    realinput::Pick(combo, combo->itemText(index));
+    QString why;
+    const bool chosen = realinput::Pick(combo, text, &why);
     m_stepContext.pop_back();
     realinput::CloseOpenMenus();
+    if (chosen)
+        Ran(QStringLiteral("toolbar combo"), kind + QStringLiteral(": ") + name);
+    else
+        std::fprintf(stderr, "walk: step %d: %s in %s chose nothing: %s\n", m_nDone, qPrintable(name), qPrintable(kind),
+                     qPrintable(why));
+    if ((same || !chosen) && !m_watches.empty())
+        m_watches.back().key.prepend(u'?');
     EndCommand();
-    return true;
+    return chosen;
 }
 
 bool CWalker::DoKey(const QString& windowKey, const QString& keyName)

@@ -156,6 +156,14 @@ private:
     QString WindowKind(QMdiSubWindow* window) const;
 
     int Pick(int count);
+    // An index chosen by the weights given (none: 0).
+    int PickWeighted(const std::vector<int>& weights);
+    // How much the walk wants an item: one it has not yet run far more
+    // than one it ran a few times, so that a long walk reaches them all.
+    int Want(const QString& kind, const QString& item) const;
+    // How much a right click into a window of this kind is wanted: its
+    // menu never opened yet, or items of it offered and not yet run.
+    int WantContext(const QString& windowKind) const;
     bool Chance(double p);
     void Record(const QStringList& line);
 
@@ -191,6 +199,7 @@ private:
     QString m_pendingPopupKey;   // the context menu item chosen inside a context menu's loop
     QHash<QString, CommandCount> m_commands;
     QHash<QString, Coverage> m_cover;
+    QHash<QString, int> m_contextToDo;   // by window kind: items offered in its menus, not yet run
     int m_nSteps = 0;
     int m_nReadySteps = 0;
     QString m_ctxKind;           // the window kind of the context menu open
