@@ -18,6 +18,7 @@ namespace {
 
 // Gaps between the parts of a page, in pixels.
 constexpr int kPaneGap = 3;             // between the price pane and an indicator pane
+constexpr int kIndicatorLabelRows = 6;  // label rows an indicator pane keeps room for
 constexpr int kScrollThickness = 4;     // the page's scroll bars
 constexpr int kOrderbookWidth = 140;    // what a shown order book takes at the page's right edge
 constexpr int kMarkHalf = 4;            // a mark is a 9 x 9 square around its point
@@ -452,15 +453,24 @@ void LayoutPanes(PageContext& c)
         }
     }
     const Edges& plot = l.plot;
-    // The price pane keeps three shares, every indicator pane one.
-    const int shares = 3 + int(own.size());
-    const int priceHeight = own.empty() ? plot.Height() : plot.Height() * 3 / shares;
+    // The price pane keeps three shares, every indicator pane one. Where
+    // the plot has room for it with half of it left to the prices, an
+    // indicator pane takes at least its caption's strip and six label rows,
+    // so that an oscillator's scale reads 20, 40, 60 and 80.
+    const int n = int(own.size());
+    int paneHeight = n ? plot.Height() / (3 + n) : 0;
+    if (n) {
+        const int readable = kPaneGap + c.fh + 4 + kIndicatorLabelRows * c.fh;
+        if (readable * n <= plot.Height() / 2)
+            paneHeight = std::max(paneHeight, readable);
+    }
+    const int priceHeight = plot.Height() - n * paneHeight;
     l.pricePane = Edges(plot.left, plot.top, plot.right, plot.top + priceHeight);
     l.indicatorPanes.clear();
     l.indicatorHeads.clear();
     int y = l.pricePane.bottom;
     for (size_t i = 0; i < own.size(); ++i) {
-        const int bottom = i + 1 == own.size() ? plot.bottom : y + plot.Height() / shares;
+        const int bottom = i + 1 == own.size() ? plot.bottom : y + paneHeight;
         const Edges pane(plot.left, std::min(y + kPaneGap, bottom), plot.right, bottom);
         l.indicatorPanes.push_back(pane);
         // A pane too low for a caption and its values shows its values alone.

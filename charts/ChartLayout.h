@@ -114,6 +114,13 @@ struct CPageLayout {
     double barWidth = 0;        // pixels per bar
     double barLeft = 0;         // the x where the first shown bar's slot begins
     std::vector<CPaneScale> scales;     // every visible graph and indicator
+    // The values the last paint wrote on the price scale, and where.
+    struct ScaleLabel {
+        const CGraph* item = nullptr;   // the scale's graph or indicator; compared only
+        double value = 0;
+        Edges box;
+    };
+    std::vector<ScaleLabel> scaleLabels;
 
     // The widest a bar is drawn with these metrics: the slot a candle
     // with a body a few digits wide needs.

@@ -170,6 +170,8 @@ void AddColumnLine(std::vector<QLine>& lines, int x, int y1, int y2)
 
 // --- the value scales ------------------------------------------------------------------------------
 
+constexpr double kRoundMantissas[] = {1.0, 2.0, 2.5, 4.0, 5.0, 10.0};
+
 QString ScaleText(double value, int decimals)
 {
     return QString::number(value, 'f', std::clamp(decimals, 0, 8));
@@ -190,10 +192,24 @@ std::vector<Edges> LastValueBoxes(const CChartPage& page)
     return boxes;
 }
 
+// Whether a label pitch reads as a round step: 1, 2, 2.5, 4 or 5 times a
+// power of ten (0.4 and 2.5 do, 0.8 and 1.6 do not).
+bool RoundPitch(double pitch)
+{
+    if (!(pitch > 0) || !std::isfinite(pitch))
+        return false;
+    const double mantissa = pitch / std::pow(10.0, std::floor(std::log10(pitch)));
+    return std::any_of(std::begin(kRoundMantissas), std::end(kRoundMantissas),
+                       [mantissa](double round) { return std::fabs(mantissa - round) < 1e-6; });
+}
+
 // Grid lines across the pane and labels on the price scale for one scale;
-// no label where it would meet one of `keepClear`.
+// no label where it would meet one of `keepClear`, none outside `bounds`
+// (the scale's whole pane, its caption strip included). The labels written
+// are added to `written`.
 void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, const PageInk& ink,
-                    const CPaneScale& scale, int decimals, bool labels, const std::vector<Edges>& keepClear)
+                    const CPaneScale& scale, int decimals, bool labels, const std::vector<Edges>& keepClear,
+                    const Edges& bounds, std::vector<CPageLayout::ScaleLabel>& written)
 {
     const Edges& pane = scale.pane;
     double minor = 0, major = 0;
@@ -201,19 +217,13 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
         !griddraw::ValueAxisSteps(pane.Height(), scale.maximum - scale.minimum, l.fontHeight, minor, major))
         return;
     const int fh = l.fontHeight;
-    // Labels need the decimals of the step, at least the graph's own.
-    int stepDecimals = 0;
-    for (double s = major; stepDecimals < 8 && std::fabs(s - std::round(s)) > 1e-9 * std::max(1.0, std::fabs(s));
-         s *= 10)
-        ++stepDecimals;
-    decimals = std::max(decimals, stepDecimals);
     const double start = std::ceil(scale.minimum / minor) * minor;
     const QPen minorPen = InkPen(ink, ink.minorGrid, Qt::DotLine);
     const QPen gridPen = InkPen(ink, ink.grid, Qt::DotLine);
     const QPen tickPen = InkPen(ink, ink.text);
-    int position = int(std::llround(start / minor)) % 5;
-    if (position < 0)
-        position += 5;
+    // A tick's place among the minor steps: every fifth is a major one.
+    auto stepOf = [minor](double v) { return std::llround(v / minor); };
+    auto every = [&stepOf](double v, int n) { return ((stepOf(v) % n) + n) % n == 0; };
     // The ticks inside the pane: value, row, major or not.
     struct Tick {
         double value;
@@ -224,7 +234,7 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
     int count = 0;
     for (double v = start; v <= scale.maximum && count < 2000; v = start + (++count) * minor) {
         const int y = scale.ValueToY(v);
-        const bool isMajor = (position + count) % 5 == 0;
+        const bool isMajor = every(v, 5);
         if (y <= pane.top || y >= pane.bottom - 1)
             continue;
         ticks.push_back({v, y, isMajor});
@@ -239,35 +249,42 @@ void DrawValueScale(QPainter& dc, const CChartPage& page, const CPageLayout& l, 
     }
     if (!labels || l.priceScale.IsEmpty())
         return;
-    // Labels keep a line apart, however fine the steps, whole inside the
-    // pane and off the last-value boxes.
-    std::vector<int> labelled;
-    auto label = [&](const Tick& tick) {
+    auto inside = [&](int y) { return y - fh / 2 >= bounds.top && y - fh / 2 + fh <= bounds.bottom; };
+    // Labels go at an even pitch, a line apart at least: the major steps;
+    // where fewer than three of those fit (a low pane, an oscillator's 0 to
+    // 100), the finest round pitch of minor steps that keeps them apart.
+    int pitch = 5;
+    const auto majors = std::count_if(ticks.begin(), ticks.end(), [&](const Tick& t) { return t.major && inside(t.y); });
+    const double pixelsPerStep = double(pane.Height() - 1) * minor / (scale.maximum - scale.minimum);
+    if (majors < 3)
+        for (const int n : {1, 2})
+            if (pixelsPerStep * n >= fh && RoundPitch(n * minor)) {
+                pitch = n;
+                break;
+            }
+    // The decimals of the pitch, at least the graph's own.
+    int stepDecimals = 0;
+    for (double s = pitch * minor; stepDecimals < 8 && std::fabs(s - std::round(s)) > 1e-9 * std::max(1.0, std::fabs(s));
+         s *= 10)
+        ++stepDecimals;
+    decimals = std::max(decimals, stepDecimals);
+    // A label under a last-value box is left out; the others stay.
+    int lastLabel = INT_MIN / 2;
+    for (const Tick& tick : ticks) {
         const int y = tick.y;
+        if (!every(tick.value, pitch) || !inside(y) || std::abs(lastLabel - y) < fh)
+            continue;
         const Edges box(pane.right + 1, y - fh / 2, l.priceScale.right, y - fh / 2 + fh);
         const bool clear = std::none_of(keepClear.begin(), keepClear.end(), [&box](const Edges& other) {
             return box.left < other.right && other.left < box.right && box.top < other.bottom && other.top < box.bottom;
         });
-        const bool apart = std::all_of(labelled.begin(), labelled.end(), [&](int other) { return std::abs(other - y) >= fh; });
-        if (!clear || !apart || y - fh / 2 < pane.top || y + fh / 2 > pane.bottom)
-            return;
-        labelled.push_back(y);
+        if (!clear)
+            continue;
+        lastLabel = y;
         CChart::DrawTextItem(ink.chart, dc, pane.right + 6 * ink.unit, y - fh / 2, ScaleText(tick.value, decimals),
                              ink.text, nullptr, nullptr, l.priceScale.right - pane.right - 6 * ink.unit,
                              CChart::kTextLeft);
-    };
-    for (const Tick& tick : ticks)
-        if (tick.major)
-            label(tick);
-    // A low pane has room for one major step or none, and a last value may
-    // stand on it: the minor ticks that keep apart are labelled too, every
-    // second one first, so that the pane reads at least two values.
-    for (const int every : {2, 1}) {
-        if (labelled.size() >= 2)
-            break;
-        for (const Tick& tick : ticks)
-            if (!tick.major && std::llround(tick.value / minor) % every == 0)
-                label(tick);
+        written.push_back({scale.item, tick.value, box});
     }
 }
 
@@ -815,14 +832,23 @@ void DrawPage(CChart& chart, CChartPage& page, QPainter& dc)
         }
     }
     const std::vector<Edges> lastValues = LastValueBoxes(page);
+    std::vector<CPageLayout::ScaleLabel>& written = page.m_layout.scaleLabels;
+    written.clear();
     if (priceScale)
-        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible, lastValues);
+        DrawValueScale(dc, page, l, ink, *priceScale, priceDecimals, page.m_bYAxisVisible, lastValues, l.pricePane,
+                       written);
     for (const auto& graph : page.m_graphs)
         for (const auto& indicator : graph->m_indicators)
             if (indicator->m_params.Placement == 0)
-                if (const CPaneScale* scale = l.ScaleOf(indicator.get()))
+                if (const CPaneScale* scale = l.ScaleOf(indicator.get())) {
+                    // Its whole pane, the caption strip over its values included.
+                    Edges bounds = scale->pane;
+                    for (const Edges& whole : l.indicatorPanes)
+                        if (whole.top <= scale->pane.top && scale->pane.bottom <= whole.bottom)
+                            bounds = whole;
                     DrawValueScale(dc, page, l, ink, *scale, indicator->m_pref.Decimals, page.m_bYAxisVisible,
-                                   lastValues);
+                                   lastValues, bounds, written);
+                }
     DrawTimeAxis(dc, page, l, ink, metrics);
     // The gaps' lines over the grid's.
     DrawDaysAndGaps(dc, page, ink, false, true);

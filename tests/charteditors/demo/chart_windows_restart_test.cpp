@@ -44,7 +44,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -328,35 +330,50 @@ TEST_F(ChartWindowsAsLeft, AnRsiPaneShowsItsScaleValuesAtTheDefaultSizeTiledAndC
     ASSERT_EQ(rsi.m_nKind, IK_RSI);
     frame->View()->RefreshLiveData();
 
-    // The values right of the RSI pane, past its ticks, leaving out its
-    // last-value box: ink of labels, not only of ticks.
-    auto labelInk = [&](const QString& shot) {
+    // What the RSI's scale reads: the values written beside its pane, each
+    // with its ink in the picture. 20, 40, 60 and 80 stand a label's height
+    // apart at these sizes: each is written unless the RSI's last-value box
+    // covers its place, so that the box hides one or two, never all.
+    auto readScale = [&](const QString& shot) {
         const QImage picture = chart.grab().toImage();
         Shot(frame, shot);
         const CPageLayout& l = page.m_layout;
         const CPaneScale* scale = l.ScaleOf(&rsi);
         if (!scale || !scale->valid) {
             ADD_FAILURE() << "no RSI scale in " << shot.toStdString();
-            return 0;
+            return;
         }
-        const QRect values(QPoint(scale->pane.right + 6, scale->pane.top), QPoint(l.priceScale.right, scale->pane.bottom));
-        QImage cleared = picture;
-        const QRect label = rsi.m_rcLabel.Pixels();
-        for (int y = label.top(); y <= label.bottom(); ++y)
-            for (int x = label.left(); x <= label.right(); ++x)
-                if (cleared.rect().contains(x, y))
-                    cleared.setPixel(x, y, qRgb(255, 255, 255));
-        return InkPixels(cleared, values);
+        SCOPED_TRACE(shot.toStdString() + " at " + std::to_string(frame->width()) + "x" +
+                     std::to_string(frame->height()));
+        const Edges lastValue = rsi.m_rcLabel;
+        ASSERT_FALSE(lastValue.IsEmpty()) << "the RSI's last value shown";
+        QList<double> read;
+        for (const CPageLayout::ScaleLabel& label : l.scaleLabels) {
+            if (label.item != &rsi)
+                continue;
+            read << label.value;
+            EXPECT_FALSE(label.box.Pixels().intersects(lastValue.Pixels())) << label.value << " under the last value";
+            EXPECT_GT(InkPixels(picture, label.box.Pixels().adjusted(6, 0, 0, 0)), 8) << label.value << " drawn";
+            // Whole numbers at a pitch of 20.
+            EXPECT_EQ(std::fmod(label.value, 20.0), 0.0) << label.value;
+        }
+        const int fh = l.fontHeight;
+        for (const double v : {20.0, 40.0, 60.0, 80.0}) {
+            const int y = scale->ValueToY(v);
+            const QRect place(l.priceScale.left + 1, y - fh / 2, l.priceScale.Width() - 1, fh);
+            const bool covered = place.intersects(lastValue.Pixels());
+            EXPECT_EQ(read.contains(v), !covered) << v << (covered ? " written under the last value" : " missing");
+        }
+        EXPECT_GE(read.size(), 2) << "values read";
     };
-    EXPECT_GT(labelInk(QStringLiteral("rsi_default_size")), 20) << "at the default size";
+    readScale(QStringLiteral("rsi_default_size"));
 
     // Tiled and cascaded with the Securities and other windows.
     ASSERT_TRUE(ClickMenu({QStringLiteral("Window"), QStringLiteral("Tile Horizontally")}));
-    EXPECT_GT(labelInk(QStringLiteral("rsi_tiled")), 20) << "tiled, at " << frame->width() << "x" << frame->height();
+    readScale(QStringLiteral("rsi_tiled"));
     Shot(&Frame(), QStringLiteral("rsi_tiled_main"));
     ASSERT_TRUE(ClickMenu({QStringLiteral("Window"), QStringLiteral("Cascade")}));
-    EXPECT_GT(labelInk(QStringLiteral("rsi_cascaded")), 20) << "cascaded, at " << frame->width() << "x"
-                                                             << frame->height();
+    readScale(QStringLiteral("rsi_cascaded"));
     Shot(&Frame(), QStringLiteral("rsi_cascaded_main"));
     EXPECT_TRUE(m_demo.Exit());
 }
