@@ -91,7 +91,6 @@ void CPlot::DrawLegend(QPainter* dc, int index)
         griddraw::Frame(dc, frame, ColorFromRef(border));
     }
 
-    bool focused = false;
     for (CPlotIndicator* indicator : pane.m_indicators) {
         indicator->m_rcLegend.left = 0;
         indicator->m_rcLegend.right = width;
@@ -121,14 +120,12 @@ void CPlot::DrawLegend(QPainter* dc, int index)
             Edges focus = entry;
             focus.Inflate(2, 0);
             griddraw::DrawFocusRect(dc, focus);
-            focused = true;
         }
     }
-    if (!focused && !m_bPrinting) {
-        Edges last(onScreen.left, onScreen.bottom - lastHeight, onScreen.right, onScreen.bottom);
-        last.Inflate(2, 0);
-        griddraw::DrawFocusRect(dc, last);
-    }
+    // The row below the names stays part of the box (a press there is on
+    // the legend) but shows nothing: a focus frame around an empty row,
+    // while no entry has the focus, only reads as a box left empty.
+
     // A printed page's title is of the printer's size: the screen's place stays.
     Edges kept = box;
     if (m_bPrinting)
