@@ -588,6 +588,10 @@ void CGatewayClient::FailurePause()
 void CGatewayClient::LogError(const char* where, const QString& text)
 {
     m_sLastError = text;
+    // A call the terminal cancelled itself (a disconnect, the program's
+    // exit) fails as it should: no fault for the log.
+    if (m_socket.IsCancelled())
+        return;
     if (TraceTrans())
         LogSlot(m_pSession ? m_pSession->m_nSlot : 0,
                 QStringLiteral("[%1] %2").arg(QString::fromLatin1(where), text));
