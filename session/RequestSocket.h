@@ -90,6 +90,7 @@ enum SessionState : int {
 
 // Status-bar panes the session writes.
 enum StatusPane : int {
+    kPaneMessage = 0,   // the wide pane of menu prompts and one-off notes
     kPaneResponseTime = 35000,
     kPaneConnection = 35001,
     kPaneStatus = 35002,

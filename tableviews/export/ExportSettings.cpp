@@ -1,7 +1,11 @@
 #include "tableviews/export/ExportSettings.h"
 
 #include "core/ScaledDecimal.h"
+#include "platform/DataFolder.h"
 #include "platform/Profile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -118,6 +122,16 @@ QString InitialDirOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString SaveDialogFolder(const QString& stored)
+{
+    for (const QString& folder : {stored, AppDataFolder()}) {
+        const QFileInfo info(folder);
+        if (!folder.isEmpty() && info.isAbsolute() && info.isDir())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 QString ExtensionOf(const QString& path)

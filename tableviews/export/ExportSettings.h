@@ -71,6 +71,11 @@ QString ColorToHtml(COLORREF colour);
 
 // The folder part of a path, up to and including its last "/"; "" without one.
 QString InitialDirOf(const QString& path);
+// The folder a save dialog opens in: the stored one of the last file when it
+// is a whole path to a folder that is there, else the program's data folder,
+// else home. The stored default "." and any other relative name would be the
+// folder the program happened to be started from.
+QString SaveDialogFolder(const QString& stored);
 // The extension of a path's file name, without the dot ("" without one).
 QString ExtensionOf(const QString& path);
 

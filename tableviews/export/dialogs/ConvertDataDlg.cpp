@@ -4,8 +4,10 @@
 #include "core/ScaledDecimal.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
+#include "session/SessionHost.h"
 #include "session/SlotArray.h"
 #include "tables/rows/Security.h"
+#include "tableviews/export/ExportSettings.h"
 #include "tableviews/export/TableExport.h"
 #include "tableviews/export/dialogs/DialogIds.h"
 #include "tableviews/export/dialogs/ExportFileDialog.h"
@@ -13,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -153,6 +156,14 @@ void CConvertDataDlg::accept()
 
 namespace {
 
+// The file just written, named in the main window's status line: the
+// dialogs have gone by then, and nothing else would tell the trader.
+void ConfirmReportWritten(const QString& path)
+{
+    if (ISessionHost* host = GetSessionHost())
+        host->SetStatusPaneText(kPaneMessage, QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+}
+
 // A save dialog of the slot with the stored choice of a report; the chosen
 // path and the file type last selected, or false.
 bool ChooseReportFile(int slot, const QString& section, const QString& name, const QString& filter, QWidget* parent,
@@ -163,8 +174,7 @@ bool ChooseReportFile(int slot, const QString& section, const QString& name, con
     const QStringList filters = dialog.nameFilters();
     if (choice.FilterIndex >= 1 && choice.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[choice.FilterIndex - 1]);
-    if (!choice.InitialDir.isEmpty())
-        dialog.setDirectory(choice.InitialDir);
+    dialog.setDirectory(SaveDialogFolder(choice.InitialDir));
     dialog.selectFile(name);
     FollowTypeExtension(&dialog, choice.FileExt);
     if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -195,7 +205,10 @@ bool RunConvertDataDialog(CTableExport& exporter, int slot, QWidget* parent)
     if (!ChooseReportFile(slot, QStringLiteral("Metastock\\ALL_TRADES"), ticker.toLower(),
                           QStringLiteral("Microsoft Excel Worksheet (*.xlsx)|*.xlsx||"), parent, path, filterIndex))
         return false;
-    return exporter.SaveMetaExportTo(ticker, path, filterIndex);
+    if (!exporter.SaveMetaExportTo(ticker, path, filterIndex))
+        return false;
+    ConfirmReportWritten(path);
+    return true;
 }
 
 bool RunTradeReportDialog(CTableExport& exporter, int slot, bool filtered, QWidget* parent)
@@ -209,5 +222,8 @@ bool RunTradeReportDialog(CTableExport& exporter, int slot, bool filtered, QWidg
                                          "Microsoft Excel Comma Separated (*.csv)|*.csv|All Files (*.*)|*.*||"),
                           parent, path, filterIndex))
         return false;
-    return exporter.SaveTradeReportTo(path, filterIndex, filtered);
+    if (!exporter.SaveTradeReportTo(path, filterIndex, filtered))
+        return false;
+    ConfirmReportWritten(path);
+    return true;
 }

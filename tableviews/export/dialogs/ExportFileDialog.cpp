@@ -89,8 +89,7 @@ CExportFileDialog::CExportFileDialog(int slot, const QString& defaultExtension, 
     m_pFile->setNameFilters(filters);
     const int index = filterIndex >= 1 && filterIndex <= filters.size() ? filterIndex : 1;
     m_pFile->selectNameFilter(filters[index - 1]);
-    if (!initialDir.isEmpty())
-        m_pFile->setDirectory(initialDir);
+    m_pFile->setDirectory(SaveDialogFolder(initialDir));
     if (!fileName.isEmpty())
         m_pFile->selectFile(fileName);
     if (auto* box = m_pFile->findChild<QDialogButtonBox*>()) {
