@@ -21,10 +21,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 walk_one() {
-    local seed=$1
+    local seed=$1 began
+    began=$(date +%s)
     if (cd "$out" && "$walker" --seed "$seed" --actions "$actions" --trail "$out/seed-$seed.trail" \
             --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" >"$out/seed-$seed.log" 2>&1); then
-        echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log")"
+        echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log") in $(( $(date +%s) - began )) s"
     else
         echo "seed $seed: FAILED, log $out/seed-$seed.log, trail $out/seed-$seed.trail"
     fi

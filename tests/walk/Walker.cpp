@@ -84,6 +84,8 @@ namespace {
 // Exit end the terminal; Help > English and Russian close it and start the
 // program again as a process of its own.
 constexpr int kExcludedCommands[] = {57665, 32869, 39000, 39001};
+// More windows open than a trader keeps at once.
+constexpr qsizetype kCrowded = 10;
 // Disconnect is the walk's own interruption (a reconnect), as rare as a
 // gateway restart, not one command among the others.
 constexpr int kDisconnect = 32871;
@@ -125,6 +127,20 @@ QString Stable(QString text)
     // A table still loading says so in its caption until its rows are in.
     text.remove(QStringLiteral(" - Loading..."));
     return text.remove(counts);
+}
+
+// The name an item counts under in the coverage table: one command
+// whatever column or window it names (Hide "Price" Column, an open
+// window's entry of the Window menu).
+QString CoverName(const QString& item, const QAction* action = nullptr)
+{
+    if (action && action->property("vlWindowList").toBool()) {
+        const qsizetype cut = item.lastIndexOf(QLatin1String(" > "));
+        return (cut < 0 ? QString() : item.left(cut + 3)) + QStringLiteral("(an open window's entry)");
+    }
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+    QString name = item;
+    return name.replace(quoted, QStringLiteral("\"...\""));
 }
 
 bool Excluded(const QAction* action)
@@ -778,8 +794,8 @@ QStringList CWalker::ChooseTop()
     QList<QStringList> menuPaths;
     QList<QAction*> menuActions;
     CollectMenus(frame.menuBar(), &menuPaths, &menuActions);
-    for (const QStringList& path : menuPaths)
-        Offer(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > ")));
+    for (qsizetype i = 0; i < menuPaths.size(); ++i)
+        Offer(QStringLiteral("main-menu item"), CoverName(menuPaths[i].join(QStringLiteral(" > ")), menuActions[i]));
     auto menuOffered = [&menuPaths](const QString& path) {
         for (const QStringList& p : menuPaths)
             if (p.join(QStringLiteral(" > ")) == path)
@@ -863,9 +879,14 @@ QStringList CWalker::ChooseTop()
     // gives its turn to another, never to a greyed command.
     enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, KindCount };
     int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2};
-    // Without a window a trader opens one.
+    // Without a window a trader opens one; with many open, closes some: a
+    // frame of dozens of windows, each redrawn at every tick, slows every
+    // step of a long walk down.
     if (windows.isEmpty())
         weights[Menu] = 60;
+    const bool crowded = windows.size() > kCrowded;
+    if (crowded)
+        weights[Win] += 24;
     for (int tries = 0; tries < KindCount; ++tries) {
         int sum = 0;
         for (int w : weights)
@@ -881,8 +902,9 @@ QStringList CWalker::ChooseTop()
         case Menu:
             if (!menuPaths.isEmpty()) {
                 std::vector<int> wants;
-                for (const QStringList& path : menuPaths)
-                    wants.push_back(Want(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > "))));
+                for (qsizetype i = 0; i < menuPaths.size(); ++i)
+                    wants.push_back(Want(QStringLiteral("main-menu item"),
+                                         CoverName(menuPaths[i].join(QStringLiteral(" > ")), menuActions[i])));
                 return QStringList{QStringLiteral("menu")}
                        << menuPaths[PickWeighted(wants)].join(QStringLiteral(" > "));
             }
@@ -927,6 +949,8 @@ QStringList CWalker::ChooseTop()
             if (kind == Win) {
                 static const char* const ops[] = {"close", "close", "activate", "activate", "max", "min", "restore",
                                                   "move"};
+                if (crowded && Chance(0.75))
+                    return {QStringLiteral("win"), QStringLiteral("close"), key};
                 return {QStringLiteral("win"), QString::fromLatin1(ops[Pick(int(std::size(ops)))]), key};
             }
             // A minimized window shows its title bar only: a trader restores it
@@ -964,8 +988,9 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
         if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
             items << Plain(a->text());
             if (!a->menu()) {
-                Offer(kind, name + QStringLiteral(" > ") + Stable(Plain(a->text())));
-                wants.push_back(Want(kind, name + QStringLiteral(" > ") + Stable(Plain(a->text()))));
+                const QString item = CoverName(name + QStringLiteral(" > ") + Stable(Plain(a->text())));
+                Offer(kind, item);
+                wants.push_back(Want(kind, item));
             } else {
                 // A submenu's items are known once it opens.
                 wants.push_back(4);
@@ -1349,7 +1374,7 @@ bool CWalker::DoMenu(const QStringList& path)
     if (!action || action->menu() || !action->isEnabled())
         return false;
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
-    Ran(QStringLiteral("main-menu item"), path.join(QStringLiteral(" > ")));
+    Ran(QStringLiteral("main-menu item"), CoverName(path.join(QStringLiteral(" > ")), action));
     // Through the open menus: a click on the menu bar's title, then the
     // items clicked at their places or reached by keys. The walk takes no
     // step of its own in them; a dialog the command opens it answers.
@@ -1621,7 +1646,7 @@ bool CWalker::DoPopup(const QString& item)
         top->key += QStringLiteral(" >");
     if (!chosen->menu())
         Ran(m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind,
-            name + QStringLiteral(" > ") + Stable(item));
+            CoverName(name + QStringLiteral(" > ") + Stable(item)));
     if (own)
         BeginCommand(QStringLiteral("popup: ") + name + QStringLiteral(" > ") + item, nullptr);
     // A command's item clicked at its place or reached by keys; its command
