@@ -138,17 +138,22 @@ bool CChart::event(QEvent* event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    QString tip;
+    QString tip, bar;
     if (m_nPaneMode == 0 && !m_pInPlaceEdit)
         for (const auto& page : m_pages)
-            if (tip.isEmpty() && !page->m_rcPage.IsEmpty() && PtInRect(page->m_rcPage, help->pos().x(), help->pos().y()))
-                tip = BarTipText(*page, help->pos());
-    if (tip.isEmpty()) {
+            if (tip.isEmpty() && bar.isEmpty() && !page->m_rcPage.IsEmpty() &&
+                PtInRect(page->m_rcPage, help->pos().x(), help->pos().y())) {
+                // A depth box says what its number is; a bar its prices.
+                tip = DepthBoxTipText(*page, help->pos());
+                if (tip.isEmpty())
+                    bar = BarTipText(*page, help->pos());
+            }
+    if (tip.isEmpty() && bar.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(help->globalPos(), TipTableHtml(tip), this, QRect(), toolTipDuration());
+    QToolTip::showText(help->globalPos(), bar.isEmpty() ? tip : TipTableHtml(bar), this, QRect(), toolTipDuration());
     return true;
 }
 

@@ -979,6 +979,26 @@ void DrawChartPane(CChart& chart, QPainter& dc)
     dc.restore();
 }
 
+QString DepthBoxTipText(const CChartPage& page, const QPoint& at)
+{
+    const std::vector<Edges>& boxes = page.m_Legend.m_outsideBoxRects;
+    for (size_t i = 0; i < boxes.size() && i < page.m_graphs.size(); ++i) {
+        if (!PtInRect(boxes[i], at.x(), at.y()))
+            continue;
+        const CGraph& graph = *page.m_graphs[i];
+        const int own = graph.m_nHistoryDepth;
+        const int depth = own < 0 ? page.m_nHistoryDepth : own;
+        QString days = depth == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(depth);
+        if (own < 0)
+            days = QStringLiteral("the page's, %1").arg(days);
+        const QString loads = depth > 0 ? QStringLiteral("the graph loads that many days of past trades")
+                                        : QStringLiteral("the graph loads no past trades");
+        return QStringLiteral("History depth of %1: %2; %3.\nClick to type another number of days.")
+            .arg(graph.GetText(), days, loads);
+    }
+    return QString();
+}
+
 QString BarTipText(CChartPage& page, const QPoint& at)
 {
     const CPageLayout& l = page.m_layout;

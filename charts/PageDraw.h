@@ -30,3 +30,8 @@ QString EmptyPageHint();
 // high, low, close and volume, one "Name: value" a line. Empty where no
 // bar is under the point (beside its high and low by more than a few pixels).
 QString BarTipText(CChartPage& page, const QPoint& at);
+
+// The tip of a graph's history-depth box beside the first legend under a
+// point of the page: the days of past trades the graph loads, and that a
+// click types another number. Empty where no box is.
+QString DepthBoxTipText(const CChartPage& page, const QPoint& at);
