@@ -3,6 +3,7 @@
 // the time of printing.
 #include "historychart/ChartPrint.h"
 
+#include "app/ChildFrames.h"
 #include "historychart/ChartView.h"
 #include "resources/strings/StringTable.h"
 
@@ -70,6 +71,8 @@ void CChartView::OnPreparePrinting(QPrinter& printer, bool& accepted)
     dialog.setMinMax(1, 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    // A window ended under the dialog cancels it and goes after it.
+    const CChildFrameBase::ModalScope scope(this, &dialog);
     accepted = dialog.exec() == QDialog::Accepted;
 }
 
@@ -175,6 +178,7 @@ void CChartView::OnFilePrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog* preview = CreatePrintPreview(printer);
+    const CChildFrameBase::ModalScope scope(this, preview);
     preview->exec();
     delete preview;
 }

@@ -1081,6 +1081,7 @@ void RunTableProperties(CMteView& view)
     CVormlinkApp* app = CVormlinkApp::Instance();
     if (app && !app->m_settings.newOptionsStyle) {
         constexpr int kTablesPage = 2;
+        const CChildFrameBase::ModalScope scope(&view);
         app->RunOptionsSheet(&view, view.SlotIndex(), kTablesPage, view.TableName());
         return;
     }
@@ -1088,7 +1089,13 @@ void RunTableProperties(CMteView& view)
     // The application names its open options window (for the slot's notices).
     if (app)
         app->m_pOptionsWindow = &dialog;
-    dialog.DoModal();
+    {
+        // The dialog edits this window and its table: a new session that
+        // ends the window meanwhile cancels the dialog, and the window goes
+        // once the dialog's loop (and the click that opened it) returned.
+        const CChildFrameBase::ModalScope scope(&view, &dialog);
+        dialog.DoModal();
+    }
     if (app && app->m_pOptionsWindow == &dialog)
         app->m_pOptionsWindow = nullptr;
 }

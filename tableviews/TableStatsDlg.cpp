@@ -502,8 +502,12 @@ void CTableStatsDlg::OpenTableProperties()
     if (!table || !s || !app)
         return;
     if (app->m_settings.newOptionsStyle) {
-        COrderbookOptions dialog(s->m_nSlot, table->replica, ViewOf(table->replica), this);
+        CMteView* view = ViewOf(table->replica);
+        COrderbookOptions dialog(s->m_nSlot, table->replica, view, this);
         app->m_pOptionsWindow = &dialog;
+        // The dialog edits the table's window too: a window ended meanwhile
+        // cancels it and waits for it before it goes.
+        const CChildFrameBase::ModalScope scope(view, &dialog);
         dialog.DoModal();
         app->m_pOptionsWindow = nullptr;
     } else {

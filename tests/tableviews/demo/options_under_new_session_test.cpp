@@ -1,0 +1,86 @@
+// A table window's options dialog while the gateway starts a new session:
+// the session closes the slot's windows (and reloads its tables) under the
+// open dialog, which the trader opened from the window's context menu. The
+// dialog is cancelled, the window is hidden and listed nowhere at once, and
+// it is deleted only once the dialog and the click that opened it have
+// returned; the new session restores a window of its own.
+#include "tests/support/DemoTerminal.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
+
+#include "app/ChildFrames.h"
+#include "session/RequestSocket.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/OrderbookOptions.h"
+#include "tableviews/TableListModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTableView>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+class OptionsUnderNewSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+        m_demo.Frame().showMaximized();
+    }
+
+    CChildFrame* TableWindow(const QString& table)
+    {
+        for (QMdiSubWindow* w : m_demo.Windows())
+            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View()
+                                                               && !frame->IsEnding())
+                return frame;
+        return nullptr;
+    }
+
+    CDemoTerminal m_demo;
+};
+
+TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
+{
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("SECURITIES"))) != nullptr; }));
+    CMteView* view = frame->View();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->Model()->rowCount() > 0; }));
+    const QPointer<CChildFrame> oldWindow(frame);
+    CRequestSocket& slot = m_demo.Slot();
+    const int sessionsBefore = m_demo.Gateway().ConnectionCount();
+
+    bool shown = false, renewed = false, waited = false;
+    WhenModalDialog<COrderbookOptions>([&](COrderbookOptions& dialog) {
+        shown = true;
+        const QPointer<COrderbookOptions> open(&dialog);
+        m_demo.Gateway().ChangeSessionId();
+        renewed = CDemoTerminal::PumpUntil([&] {
+            return m_demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load()
+                   && TableWindow(QStringLiteral("SECURITIES")) != nullptr && (!open || !open->isVisible());
+        });
+        // Still inside the dialog's loop: the old window waits, unseen and unlisted.
+        waited = oldWindow && !oldWindow->isVisible() && !ChildFrames().contains(oldWindow.data());
+        if (open && open->isVisible())
+            open->reject();
+    });
+    QTableView* list = view->List();
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    const realinput::MenuResult chosen =
+        realinput::RightClickAndChoose(list->viewport(), at, {QStringLiteral("Table Properties...")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(renewed) << "the new session closed the dialog and restored the window";
+    EXPECT_TRUE(waited) << "the old window waited hidden and unlisted for the dialog";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
+    EXPECT_NE(TableWindow(QStringLiteral("SECURITIES")), nullptr);
+}
+
+} // namespace
