@@ -253,7 +253,7 @@ TEST_F(GridPaintTest, SystemColourChangeKeepsOwnColours)
     QApplication::setPalette(saved);
 }
 
-TEST_F(GridPaintTest, Screenshot)
+TEST_F(GridPaintTest, ThePictureShowsCellColoursSelectionHeadingsAndTexts)
 {
     Make(25, 8, 1, 1, QSize(480, 260));
     for (int c = 1; c < 8; ++c)
@@ -269,6 +269,35 @@ TEST_F(GridPaintTest, Screenshot)
     owner.setWindowTitle(QStringLiteral("Grid"));
     Settle();
     EXPECT_FALSE(SaveScreenshot(&owner, QStringLiteral("grid_stored")).isEmpty());
+
+    // What the picture shows, read back from the painted cells: a pixel
+    // near a cell's lower right corner is its background (texts start left).
+    const QImage shown = grid->viewport()->grab().toImage();
+    auto corner = [&](int row, int col) {
+        QRect r;
+        EXPECT_TRUE(grid->GetCellRect(row, col, &r)) << row << "," << col;
+        return shown.pixelColor(r.bottomRight() - QPoint(4, 4));
+    };
+    auto inkIn = [&](int row, int col, QColor background) {
+        QRect r;
+        EXPECT_TRUE(grid->GetCellRect(row, col, &r));
+        int n = 0;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                if (qAbs(shown.pixelColor(x, y).lightness() - background.lightness()) > 80)
+                    ++n;
+        return n;
+    };
+    const QColor plain = ColorFromRef(grid->GetDefaultCell(false, false)->GetBackClr());
+    EXPECT_EQ(corner(6, 3), plain) << "a cell of no colour of its own";
+    EXPECT_EQ(corner(5, 3), QColor(255, 240, 200)) << "the cell's own background";
+    EXPECT_NE(corner(3, 3), plain) << "a selected cell is marked";
+    EXPECT_EQ(corner(3, 3), corner(4, 4)) << "the selection alike throughout";
+    EXPECT_NE(corner(0, 2), plain) << "the heading row is drawn as fixed";
+    EXPECT_EQ(corner(1, 0), corner(2, 0)) << "the fixed column alike throughout";
+    // Texts are drawn: ink unlike the cell's background.
+    EXPECT_GT(inkIn(6, 3, plain), 10);
+    EXPECT_GT(inkIn(3, 2, corner(3, 2)), 10);
 }
 
 } // namespace

@@ -483,7 +483,7 @@ TEST_F(ListCtrlTest, CellTextsAreCutExactlyAsElidedTextCutsThem)
     }
 }
 
-TEST_F(ListCtrlTest, PictureOfAColouredList)
+TEST_F(ListCtrlTest, APictureOfAColouredListShowsItsColoursAndSelection)
 {
     list->m_bPerCellColors = true;
     const char* heads[] = {"Security", "Board", "Bid", "Offer", "Change"};
@@ -508,6 +508,47 @@ TEST_F(ListCtrlTest, PictureOfAColouredList)
     list->resize(420, 200);
     Show();
     EXPECT_FALSE(SaveScreenshot(list.get(), QStringLiteral("list_coloured")).isEmpty());
+
+    // What the picture shows, read back from the painted cells. Rows are
+    // found by their security, whatever order the sort gave them.
+    const QImage shown = list->viewport()->grab().toImage();
+    auto cell = [&](const char* security, int column) {
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, 0).data().toString() == QLatin1String(security))
+                return list->visualRect(list->model()->index(r, column));
+        ADD_FAILURE() << "no row " << security;
+        return QRect();
+    };
+    // A cell's background: a pixel near its lower right corner (texts sit left or right, centred).
+    auto back = [&](const char* security, int column) {
+        const QRect r = cell(security, column);
+        return shown.pixelColor(r.left() + 3, r.bottom() - 2);
+    };
+    auto inkOf = [&](const char* security, int column, QColor ink) {
+        const QRect r = cell(security, column);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (qAbs(c.red() - ink.red()) < 60 && qAbs(c.green() - ink.green()) < 60 && qAbs(c.blue() - ink.blue()) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(back("SBER", 4), QColor(225, 245, 225)) << "a rise on green";
+    EXPECT_EQ(back("GAZP", 4), QColor(250, 225, 225)) << "a fall on red";
+    EXPECT_EQ(back("LKOH", 2), QColor(255, 240, 170)) << "the one yellow cell";
+    EXPECT_NE(back("LKOH", 3), QColor(255, 240, 170)) << "its neighbour keeps the list's own";
+    EXPECT_GT(inkOf("SBER", 4, QColor(0, 110, 0)), 5) << "the rise written in green";
+    EXPECT_GT(inkOf("GAZP", 4, QColor(180, 0, 0)), 5) << "the fall written in red";
+    EXPECT_EQ(inkOf("SBER", 4, QColor(180, 0, 0)), 0);
+    const char* selected = nullptr;
+    for (const char* name : names)
+        if (list->model()->index(5, 0).data().toString() == QLatin1String(name))
+            selected = name;
+    ASSERT_NE(selected, nullptr);
+    const char* other = qstrcmp(selected, "SBER") == 0 ? "VTBR" : "SBER";
+    EXPECT_NE(back(selected, 1), back(other, 1)) << "the selected row is marked";
 }
 
 } // namespace

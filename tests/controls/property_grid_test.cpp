@@ -298,7 +298,7 @@ TEST_F(PropertyGridTest, DisplayModesOrderAndLabelRows)
     EXPECT_EQ(texts, (QStringList{"b (Sec)", "vb", "A (Sec)", "vA", "c (Two)", "vc"}));
 }
 
-TEST_F(PropertyGridTest, PicturesInThreeModes)
+TEST_F(PropertyGridTest, PicturesInThreeModesShowTheirItemsInOrder)
 {
     grid->SetBoldModified(true);
     const int look = grid->AddSection(QStringLiteral("Appearance"));
@@ -324,12 +324,50 @@ TEST_F(PropertyGridTest, PicturesInThreeModes)
     grid->setFocus();
     grid->SetFocusedRow(-1, style);
     EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_categorized")).isEmpty());
+    // What each picture shows, read from the same paint: the sections with
+    // their items in order, values as formatted, the changed one in bold,
+    // the colour as a swatch.
+    auto drawn = RecordingPaintDevice::Render(grid.get());
+    QStringList texts = drawn->TextList();
+    auto before = [&texts](const char* a, const char* b) {
+        const qsizetype i = texts.indexOf(QString::fromUtf8(a)), j = texts.indexOf(QString::fromUtf8(b));
+        return i >= 0 && j >= 0 && i < j;
+    };
+    for (const char* shown : {"Appearance", "Line colour", "Style", "Candles", "Data", "Depth", "Automatic", "Period", "21",
+                              "Factor", "2.50", "Account", "L01-00000F00", "Advanced"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown << " in " << texts.join(u'|').toStdString();
+    EXPECT_TRUE(before("Appearance", "Line colour") && before("Style", "Data") && before("Data", "Depth")
+                && before("Period", "Factor"))
+        << texts.join(u'|').toStdString();
+    for (const DrawnText& t : drawn->Texts()) {
+        if (t.text == QLatin1String("21")) {
+            EXPECT_TRUE(t.font.bold()) << "the changed value";
+        }
+        if (t.text == QLatin1String("2.50") || t.text == QLatin1String("Candles")) {
+            EXPECT_FALSE(t.font.bold()) << t.text.toStdString();
+        }
+    }
+    bool swatch = false;
+    for (const DrawnRect& r : drawn->Rects())
+        swatch = swatch || r.brush == QColor(30, 90, 200);
+    EXPECT_TRUE(swatch) << "the colour's swatch";
+
     grid->SetDisplayMode(Alphabetical);
     grid->SetFocusedRow(-1, grid3d);
     EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_alphabetical")).isEmpty());
+    texts = Drawn();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Appearance"))) << "no section rows";
+    EXPECT_TRUE(before("Account (Data)", "Depth (Data)") && before("Depth (Data)", "Factor (Data)")
+                && before("Factor (Data)", "Font (Appearance)") && before("Font (Appearance)", "Line colour (Appearance)"))
+        << texts.join(u'|').toStdString();
+
     grid->SetDisplayMode(Unsorted);
     grid->SetFocusedRow(-1, period);
     EXPECT_FALSE(SaveScreenshot(grid.get(), QStringLiteral("property_grid_unsorted")).isEmpty());
+    texts = Drawn();
+    EXPECT_TRUE(before("Line colour (Appearance)", "Depth (Data)") && before("Style (Appearance)", "Depth (Data)")
+                && before("Period (Data)", "Factor (Data)"))
+        << "the order they were added in: " << texts.join(u'|').toStdString();
 }
 
 TEST_F(PropertyGridTest, EmptyGridShowsOnlyItsEmptyText)
