@@ -190,6 +190,10 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::SaveTable,
         [](CMteView& view) {
+            // The dialog lives on the stack below: a window ended meanwhile
+            // (a new session closing the slot's windows) cancels it and goes
+            // once it has returned, never with the dialog still running.
+            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunSaveTableDialog(*e, view.SlotIndex(), &view);
         },
@@ -206,6 +210,7 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::FullReport,
         [](CMteView& view) {
+            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunTradeReportDialog(*e, view.SlotIndex(), false, &view);
         },
@@ -213,6 +218,7 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::FilteredReport,
         [](CMteView& view) {
+            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunTradeReportDialog(*e, view.SlotIndex(), true, &view);
         },
@@ -220,6 +226,7 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::ConvertData,
         [](CMteView& view) {
+            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunConvertDataDialog(*e, view.SlotIndex(), &view);
         },
