@@ -1,5 +1,5 @@
-// The spreadsheet layer: the calls its wrappers make, the workbook file the
-// writer produces (read back from the zip), its failures, and the workbook
+// The spreadsheet layer: the workbook file its wrappers and writer produce
+// (read back from the zip), its failures, and the workbook
 // event sink.
 #include "platform/spreadsheet/ExcelWrappers.h"
 #include "platform/spreadsheet/WorkbookSink.h"
@@ -17,8 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-using Calls = std::vector<std::string>;
 
 TEST(CellAddress, LettersThenRowNumber)
 {
@@ -48,40 +46,6 @@ struct Sheet {
     CExcelSheets sheets;
     CExcelWorksheet sheet;
 };
-
-TEST(SpreadsheetWrappers, CellWritersCallInTheirOrder)
-{
-    fake::Recorder recorder;
-    Sheet s;
-    recorder.log->calls.clear();
-
-    s.sheet.SetCellAt(1, 2, QStringLiteral("12.5"), QStringLiteral("0.00"), 1, 0x0000FF, QString());
-    EXPECT_EQ(recorder.Calls(), (Calls{"Worksheet.Range(B3,B3)", "Range.NumberFormat=0.00", "Range.Value=12.5",
-                                       "Range.Font", "Font.Bold=1", "Font.Color=255"}));
-
-    recorder.log->calls.clear();
-    s.sheet.SetCell(QStringLiteral("C1"), QStringLiteral("x"), QString(), 0, 0, QStringLiteral("Last"));
-    EXPECT_EQ(recorder.Calls(), (Calls{"Worksheet.Range(C1,C1)", "Range.NumberFormat=", "Range.Value=x",
-                                       "Range.Name=Last", "Range.Font", "Font.Bold=0", "Font.Color=0"}));
-
-    recorder.log->calls.clear();
-    s.sheet.SetCellDouble(4, 0, 1234.56, 0, 0);
-    EXPECT_EQ(recorder.Calls(),
-              (Calls{"Worksheet.Range(E1,E1)", "Range.Value=1234.56", "Range.Font", "Font.Bold=0", "Font.Color=0"}));
-
-    // A number under its format, the format first as for a text.
-    recorder.log->calls.clear();
-    s.sheet.SetCellNumber(0, 4, 0.58, QStringLiteral("+0.00;-0.00;0.00"), 0, 0);
-    EXPECT_EQ(recorder.Calls(), (Calls{"Worksheet.Range(A5,A5)", "Range.NumberFormat=+0.00;-0.00;0.00", "Range.Value=0.58",
-                                       "Range.Font", "Font.Bold=0", "Font.Color=0"}));
-
-    // The local calendar day, whatever the time of day: 5 March 2010 is
-    // day 40242 of the spreadsheet's count.
-    recorder.log->calls.clear();
-    const QDateTime evening(QDate(2010, 3, 5), QTime(23, 59, 30));
-    s.sheet.SetCellDate(2, 0, evening.toSecsSinceEpoch(), 0, 0);
-    EXPECT_EQ(recorder.Calls({"Range.Value"}), (Calls{"Range.Value=date:40242"}));
-}
 
 TEST(SpreadsheetWrappers, CreationFailureAndEmptyWrappers)
 {
@@ -188,6 +152,49 @@ TEST_F(XlsxFile, CellsComeBackAsNumbersStringsDatesWithTheirFonts)
     EXPECT_TRUE(wb.workbookXml.contains("Sheet1!$F$2"));
 
     EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u',').toStdString();
+}
+
+// Each cell writer, as the exports call it, read back from the file a
+// spreadsheet opens: value, number format, weight, colour and name.
+TEST_F(XlsxFile, EachCellWriterLeavesItsCellInTheFile)
+{
+    const QString path = Target("writers.xlsx");
+    {
+        Sheet s;
+        s.sheet.SetCell(QStringLiteral("C1"), QStringLiteral("x"), QString(), 0, 0, QStringLiteral("Last"));
+        // The local calendar day, whatever the time of day: 5 March 2010 is
+        // day 40242 of the spreadsheet's count.
+        s.sheet.SetCellDate(3, 0, QDateTime(QDate(2010, 3, 5), QTime(23, 59, 30)).toSecsSinceEpoch(), 0, 0);
+        s.sheet.SetCellDouble(4, 0, 1234.56, 0, 0);
+        s.sheet.SetCellAt(1, 2, QStringLiteral("12.5"), QStringLiteral("0.00"), 1, 0x0000FF, QString());
+        s.sheet.SetCellNumber(0, 4, 0.58, QStringLiteral("+0.00;-0.00;0.00"), 0, 0);
+        s.book.SaveCopyAs(Variant::Text(path));
+    }
+    xlsx::Workbook wb;
+    QString error;
+    ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
+
+    EXPECT_EQ(wb.Text(QStringLiteral("C1")), QStringLiteral("x"));
+    EXPECT_FALSE(wb.StyleOf(QStringLiteral("C1")).bold);
+    EXPECT_TRUE(wb.workbookXml.contains("Last")) << "the name is defined in the workbook";
+    EXPECT_TRUE(wb.workbookXml.contains("Sheet1!$C$1"));
+
+    EXPECT_EQ(wb.Number(QStringLiteral("D1")), 40242.0);
+    EXPECT_EQ(wb.StyleOf(QStringLiteral("D1")).numberFormatId, 14);
+
+    ASSERT_TRUE(wb.IsNumber(QStringLiteral("E1")));
+    EXPECT_EQ(wb.Number(QStringLiteral("E1")), 1234.56);
+
+    const xlsx::Style price = wb.StyleOf(QStringLiteral("B3"));
+    EXPECT_EQ(wb.Number(QStringLiteral("B3")), 12.5);
+    EXPECT_EQ(price.numberFormat, QStringLiteral("0.00"));
+    EXPECT_TRUE(price.bold);
+    EXPECT_EQ(price.colour, QStringLiteral("FFFF0000")) << "0x0000FF is red";
+
+    ASSERT_TRUE(wb.IsNumber(QStringLiteral("A5")));
+    EXPECT_EQ(wb.Number(QStringLiteral("A5")), 0.58);
+    EXPECT_EQ(wb.StyleOf(QStringLiteral("A5")).numberFormat, QStringLiteral("+0.00;-0.00;0.00"));
+    EXPECT_FALSE(wb.StyleOf(QStringLiteral("A5")).bold);
 }
 
 TEST_F(XlsxFile, ReplacesAnExistingFileWhole)
