@@ -105,7 +105,7 @@ const std::vector<MenuDef>& MainMenu()
         {"&Tables",
          {{33909, "Securities"}, {34124, "Liquid Securities"}, {34099, "Cross Rates"}, {33906, "Orderbook"},
           {0, nullptr}, {33907, "Orders"}, {33922, "Stop Orders"}, {33911, "Trades"}, {33900, "All Trades"},
-          {0, nullptr}, {33908, "Positions"}, {33916, "Firm Holding"}, {33934, "Clearing Positions  "},
+          {0, nullptr}, {33908, "Positions"}, {33916, "Firm Holding"}, {33934, "Clearing Positions"},
           {33935, "Risk Rates"}, {34304, "Indicative Risk Rates"}, {33929, "Risk Info"}, {34300, "Assets"},
           {33927, "Delivery Report"}, {0, nullptr}, {33901, "Messages"}, {33918, "News"}, {33917, "Indexes"},
           {33925, "Currencies"}, {34311, "Complex Product Types"}, {33921, "Rating"}, {0, nullptr},

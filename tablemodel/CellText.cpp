@@ -232,8 +232,9 @@ bool Render(const CellRule& r, const CellContext& c, QString& text)
         case Fmt::Fixed: text = FormatFixedValue(f, d); return true;
         case Fmt::FixedG15: text = FormatFixedValueG15(f); return true;
         case Fmt::FixedByInstType:
-            text = static_cast<const CLClrPositions&>(c.row).INSTTYPE == 2 ? FormatFixedValue(f, d)
-                                                                          : FormatFixedValueG15(f);
+            // Quantities: grouped in thousands as every other table's are.
+            text = GroupedNumberText(static_cast<const CLClrPositions&>(c.row).INSTTYPE == 2 ? FormatFixedValue(f, d)
+                                                                                            : FormatFixedValueG15(f));
             return true;
         default: text.clear(); return true;
         }

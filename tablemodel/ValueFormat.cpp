@@ -2,6 +2,7 @@
 
 #include "core/ProtocolValues.h"
 #include "core/ScaledDecimal.h"
+#include "core/Separators.h"
 #include "tablemodel/Columns.h"
 
 #include <cmath>
@@ -256,6 +257,31 @@ QString FormatFixedValue(const FixedPoint& value, int decimals)
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 60), FixedAsDouble(value));
     return QString::fromLatin1(buffer);
+}
+
+QString GroupedNumberText(const QString& text)
+{
+    const QString thousands = ThousandsSeparator();
+    if (!DigitGrouping() || thousands.isEmpty())
+        return text;
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
+    qsizetype end = first;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    if (end == first)
+        return text;
+    // Only a plain number: its digits, then nothing or a point and digits.
+    if (end < text.size()) {
+        if (text[end] != u'.')
+            return text;
+        for (qsizetype i = end + 1; i < text.size(); ++i)
+            if (!text[i].isDigit())
+                return text;
+    }
+    QString grouped = text;
+    for (qsizetype at = end - 3; at > first; at -= 3)
+        grouped.insert(at, thousands.at(0));
+    return grouped;
 }
 
 QString CurrencySymbol(const QString& code)

@@ -59,6 +59,11 @@ QString FormatFixedValueG15(const FixedPoint& value);
 // "%.*f" with that many decimals (rounding as the C library does), "%.15g"
 // for a negative count.
 QString FormatFixedValue(const FixedPoint& value, int decimals);
+// A plain number text ("-30000.5") with the digits before its point grouped
+// by the thousands separator when digit grouping is on ("-30,000.5"), as the
+// scaled numbers of other tables show; a text in exponent form or anything
+// else that is not a plain number stays as it is.
+QString GroupedNumberText(const QString& text);
 
 // The symbol of a three-letter currency code (exact, case-sensitive), "" for
 // any other text.

@@ -3,6 +3,7 @@
 // type, currency symbols.
 #include "support/Header.h"
 #include "tablemodel/Columns.h"
+#include "core/Separators.h"
 #include "tablemodel/ValueFormat.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,37 @@ TEST(FixedValueText, PrecisionAndRecordsWithoutScale)
     const FixedPoint noScale = FixedPoint::Make(1500000000000LL, 12);
     ASSERT_EQ(noScale.scale, 0);
     EXPECT_EQ(FormatFixedValueG15(noScale), QStringLiteral("1.5"));
+}
+
+TEST(GroupedNumberText, GroupsTheWholeDigitsOfPlainNumbersOnly)
+{
+    const QString oldSeparator = ThousandsSeparator();
+    const int oldGrouping = DigitGrouping();
+    SetThousandsSeparator(QStringLiteral(","));
+    struct Case {
+        const char* text;
+        int grouping;
+        const char* shown;
+    } const cases[] = {
+        {"30000", 1, "30,000"},
+        {"-30000", 1, "-30,000"},
+        {"1234567.25", 1, "1,234,567.25"},
+        {"-100.5", 1, "-100.5"},
+        {"999", 1, "999"},
+        {"1000", 1, "1,000"},
+        {"0.0001234", 1, "0.0001234"},
+        {"1e+20", 1, "1e+20"},   // exponent form: left as the format wrote it
+        {"-1.5e-07", 1, "-1.5e-07"},
+        {"inf", 1, "inf"},
+        {"", 1, ""},
+        {"30000", 0, "30000"},   // grouping switched off
+    };
+    for (const Case& c : cases) {
+        SetDigitGrouping(c.grouping);
+        EXPECT_EQ(GroupedNumberText(QString::fromLatin1(c.text)).toStdString(), c.shown) << c.text;
+    }
+    SetDigitGrouping(oldGrouping);
+    SetThousandsSeparator(oldSeparator);
 }
 
 TEST(NumberByType, FieldTypeChoosesTheDecimals)
