@@ -39,7 +39,13 @@ bool FontFromLogFont(const QByteArray& record, QFont& font)
     const uchar* bytes = Bytes(record);
     const int height = LogFontHeight(record);
     const int weight = qFromLittleEndian<qint32>(bytes + 16);
-    font = QFont(face);
+    // A face Qt makes no family of (blanks, control characters, bare
+    // separators) would be written back as a record without a face, which
+    // reads as no font at all: it is no font here either.
+    QFont named(face);
+    if (named.family().isEmpty())
+        return false;
+    font = named;
     if (height != 0 && height > -200 && height < 200)
         font.setPixelSize(height < 0 ? -height : height);
     if (weight > 0 && weight <= 1000)

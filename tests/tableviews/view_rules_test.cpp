@@ -203,4 +203,40 @@ TEST(StoredFonts, FaceNamesStayWithinTheirThirtyTwoUnits)
     EXPECT_FALSE(FontFromLogFont(QByteArray(kLogFontSize, '\0'), font));   // no face
 }
 
+// A record read as a font is written back as one that reads as a font
+// again; a face that names no family is no font, and leaves the font the
+// caller had.
+TEST(StoredFonts, AFaceReadsAsAFontOnlyWhenItNamesAFamily)
+{
+    const struct {
+        QString face;
+        bool font;
+    } cases[] = {
+        {QStringLiteral("Sans"), true},
+        {QStringLiteral(" Sans Mono "), true},
+        {QStringLiteral("Sans,Serif"), true},
+        {QStringLiteral("\n"), false},
+        {QStringLiteral("  "), false},
+        {QStringLiteral(","), false},
+        {QStringLiteral("\"\""), false},
+    };
+    for (const auto& c : cases) {
+        QByteArray record(kLogFontSize, '\0');
+        auto* bytes = reinterpret_cast<uchar*>(record.data());
+        qToLittleEndian<qint32>(-15, bytes);
+        for (int i = 0; i < c.face.size(); ++i)
+            qToLittleEndian<char16_t>(c.face.at(i).unicode(), bytes + 28 + 2 * i);
+        QFont font(QStringLiteral("Kept"));
+        EXPECT_EQ(FontFromLogFont(record, font), c.font) << c.face.toStdString();
+        if (!c.font) {
+            EXPECT_EQ(font.family(), QStringLiteral("Kept")) << c.face.toStdString();
+            continue;
+        }
+        QFont again;
+        ASSERT_TRUE(FontFromLogFont(LogFontFromFont(font), again)) << c.face.toStdString();
+        EXPECT_EQ(again.family(), font.family());
+        EXPECT_EQ(again.pixelSize(), 15);
+    }
+}
+
 } // namespace
