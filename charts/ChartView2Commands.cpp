@@ -17,6 +17,7 @@
 #include "tableviews/ViewCommands.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPrintDialog>
@@ -661,7 +662,19 @@ void CChartView2::OnAddIndicator()
         return;
     const auto& prototypes = IndicatorPrototypes().List();
     chooser->SetOwner(&m_chart, nullptr, m_nSlot);
+    // The list reads in the order of the names it shows, not of the
+    // abbreviations the prototypes are kept by; what is picked still goes
+    // onto the page in the prototypes' order.
+    std::vector<CGraphIndicator*> shown;
     for (const auto& prototype : prototypes)
+        shown.push_back(prototype.get());
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(shown.begin(), shown.end(), [&collator](const CGraphIndicator* a, const CGraphIndicator* b) {
+        return collator.compare(a->GetText(), b->GetText()) < 0;
+    });
+    for (CGraphIndicator* prototype : shown)
         chooser->AddItem(*prototype);
     const CChildFrameBase::ModalScope scope(this);
     if (chooser->DoModal(this) != 1)

@@ -142,14 +142,22 @@ TEST_F(ChartWindowEdit, AddIndicatorAddsThePickedPrototypesWithTheParametersChos
     ASSERT_GE(prototypes.size(), 2u);
     const int firstPeriods = prototypes[0]->m_params.Periods1;
     ASSERT_NE(prototypes[1]->m_params.Periods1, 33);
-    WhenModal<CIndicatorCollectionEditor>([](CIndicatorCollectionEditor* chooser) {
+    WhenModal<CIndicatorCollectionEditor>([&prototypes](CIndicatorCollectionEditor* chooser) {
+        // The list is ordered by the names it shows: the prototypes' rows.
+        int rows[2] = {-1, -1};
+        for (int row = 0; row < chooser->MemberList()->GetItemCount(); ++row)
+            for (int i = 0; i < 2; ++i)
+                if (chooser->Copy(size_t(row))->m_nKind == prototypes[size_t(i)]->m_nKind)
+                    rows[i] = row;
+        ASSERT_GE(rows[0], 0);
+        ASSERT_GE(rows[1], 0);
         // The second one's period, then both picked.
         const QSize designed = chooser->size();
         chooser->resize(designed.width(), 1000);
-        SelectMembers(*chooser, {1});
+        SelectMembers(*chooser, {rows[1]});
         EXPECT_TRUE(TypeIntoGridValue(chooser->Grid(), chooser->RowItemId(15), QStringLiteral("33")));   // "Periods"
         chooser->resize(designed);
-        SelectMembers(*chooser, {0, 1});
+        SelectMembers(*chooser, {rows[0], rows[1]});
         chooser->OnTimer();
         Snap(chooser, QStringLiteral("chart_indicator_chooser"));
         Ctl<QPushButton>(chooser, 1)->click();

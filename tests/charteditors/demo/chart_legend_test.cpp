@@ -8,6 +8,7 @@
 // Pictures land under the screenshot folder's charteditors/.
 #define QTEST_QPA_MOUSE_HANDLING
 #include "tests/support/DemoTerminal.h"
+#include "tests/core/support/QStringPrinter.h"
 
 #include "charteditors/IndicatorCollection.h"
 #include "charteditors/OpenChartDlg.h"
@@ -17,6 +18,7 @@
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
 #include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
 #include "controls/ListCtrlEx.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/RealInput.h"
@@ -163,6 +165,59 @@ TEST_F(ChartLegendAsRead, TheNumberBesideAGraphsNameTipsItsHistoryDepthAndAClick
         const QRect name = page.m_Legend.m_itemRects[0].Pixels();
         EXPECT_FALSE(RestAt(chart, name.center()).contains(QStringLiteral("History depth")));
     }
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+TEST_F(ChartLegendAsRead, AddIndicatorListsTheIndicatorsByTheNamesItShows)
+{
+    CChartFrame* frame = ChartOfBrenvik(QStringLiteral("Brenvik indicators"));
+    ASSERT_NE(frame, nullptr);
+    CChart& chart = frame->View()->Chart();
+    CChartPage& page = *chart.GetCurrentPage();
+    CGraph& graph = *page.m_graphs[0];
+    ASSERT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        frame->View()->RefreshLiveData();
+        return graph.m_bars.size() > 10;
+    }));
+    chart.grab();
+
+    QStringList names;
+    QString picked;
+    int pickedKind = -1;
+    WhenModalDialog<CIndicatorCollectionEditor>([&](CIndicatorCollectionEditor& d) {
+        CListCtrlEx* list = d.MemberList();
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            names << list->GetItemText(row, 0);
+        // A row far down the list, clicked: the indicator of that name.
+        const int row = int(names.size()) * 2 / 3;
+        picked = names.value(row);
+        pickedKind = d.Copy(size_t(row))->m_nKind;
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        EXPECT_TRUE(PumpUntil([&] { return d.Copy(size_t(row))->m_bSelected != 0; }, 5000));
+        Shot(&d, QStringLiteral("legend_add_indicator"));
+        QTest::mouseClick(DialogCtl<QPushButton>(d, 1), Qt::LeftButton);
+    });
+    const CBar& bar = graph.m_bars[graph.m_bars.size() - 2];
+    const QPoint onCandle(page.m_layout.BarX(bar.m_nPageBar),
+                          page.m_layout.ScaleOf(&graph)->ValueToY((bar.m_dHigh + bar.m_dLow) / 2));
+    const realinput::MenuResult chosen = realinput::RightClickAndChoose(&chart, onCandle, {kCmdAddIndicator});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+
+    ASSERT_GT(names.size(), 30) << "every kind listed";
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    for (qsizetype i = 1; i < names.size(); ++i)
+        EXPECT_LE(collator.compare(names[i - 1], names[i]), 0)
+            << names[i - 1].toStdString() << " listed before " << names[i].toStdString();
+    // Names, not abbreviations: the list shows what it is ordered by.
+    EXPECT_TRUE(names.contains(QStringLiteral("Relative Strength Index"))) << names.join(QLatin1String(", ")).toStdString();
+    ASSERT_EQ(graph.m_indicators.size(), 1u);
+    EXPECT_EQ(graph.m_indicators[0]->m_nKind, pickedKind) << picked.toStdString() << " clicked";
+    Shot(frame, QStringLiteral("legend_indicator_added"));
     EXPECT_TRUE(m_demo.Exit());
 }
 
