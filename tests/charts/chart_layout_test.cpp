@@ -288,11 +288,26 @@ TEST_F(ChartLayout, CaptionsAndToolsStandInStripsOfTheirPanesOffTheBars)
         EXPECT_FALSE(l.CaptionOf(graph).IsEmpty()) << where;
         EXPECT_GE(page.m_Navigator.LayoutRect.top, l.timeAxis.bottom) << where;
         EXPECT_TRUE(Inside(page.m_Navigator.LayoutRect, page.m_rcPage)) << where;
-        // A margin: the highest and lowest shown values stand inside the pane.
+        // A margin: the highest and lowest shown values stand inside the
+        // pane, as far from its top as from its bottom, in every pane and
+        // however low it is.
         double lo = 0, hi = 0;
         page.GetGraphRange(page.m_graphs[0].get(), lo, hi);
         EXPECT_GT(scale->ValueToY(hi), scale->pane.top) << where;
         EXPECT_LT(scale->ValueToY(lo), scale->pane.bottom - 1) << where;
+        EXPECT_NEAR(scale->ValueToY(hi) - scale->pane.top, scale->pane.bottom - 1 - scale->ValueToY(lo), 1) << where;
+        int ownPanes = 0;
+        for (const auto& indicator : page.m_graphs[0]->m_indicators) {
+            const CPaneScale* own = l.ScaleOf(indicator.get());
+            if (indicator->m_params.Placement != 0 || !own || !own->valid || !indicator->m_bRangeValid)
+                continue;
+            ++ownPanes;
+            const int above = own->ValueToY(indicator->m_dRangeMax) - own->pane.top;
+            const int below = own->pane.bottom - 1 - own->ValueToY(indicator->m_dRangeMin);
+            EXPECT_GE(above, 1) << where << " " << indicator->GetText().toStdString();
+            EXPECT_NEAR(above, below, 1) << where << " " << indicator->GetText().toStdString();
+        }
+        EXPECT_GE(ownPanes, 1) << where << ": an indicator in a pane of its own";
     }
     // Every indicator pane has its own caption.
     Layout(1200, 800);
