@@ -267,7 +267,8 @@ void CVormlinkApp::SaveChartWindows()
     QStringList open;
     for (QMdiSubWindow* sub : m_pMainFrame->MdiArea()->subWindowList(QMdiArea::StackingOrder)) {
         auto* frame = dynamic_cast<CChildFrameBase*>(sub);
-        if (!frame || frame->WindowKind() != QLatin1String(kKindRealTimeChart) || frame->NoSave())
+        // One ended under its own menu waits hidden in the area: it is closed.
+        if (!frame || frame->IsEnding() || frame->WindowKind() != QLatin1String(kKindRealTimeChart) || frame->NoSave())
             continue;
         const QString name = ChartNameOf(frame);
         if (name.isEmpty() || open.contains(name))
@@ -298,7 +299,7 @@ void CVormlinkApp::SaveMetaStockWindows(CProfile& p)
         auto* frame = dynamic_cast<CChildFrameBase*>(sub);
         QString folder;
         master_record record{};
-        if (!window || !frame || frame->NoSave() || !window->MetaStockSource(folder, record) ||
+        if (!window || !frame || frame->IsEnding() || frame->NoSave() || !window->MetaStockSource(folder, record) ||
             count >= kMostMetaStockWindows)
             continue;
         const QString key = kMetaStockWindows + QStringLiteral("\\Window%1").arg(count++);

@@ -23,8 +23,10 @@ QList<CChildFrameBase*> MdiFrames(const QMdiArea* mdi)
     QList<CChildFrameBase*> frames;
     if (!mdi)
         return frames;
+    // A window ended while a menu or dialog of its own still runs stays in
+    // the area, hidden, until that returns; for everyone else it is gone.
     for (QMdiSubWindow* window : mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto* frame = qobject_cast<CChildFrameBase*>(window))
+        if (auto* frame = qobject_cast<CChildFrameBase*>(window); frame && !frame->IsEnding())
             frames.append(frame);
     return frames;
 }

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 
@@ -57,7 +58,8 @@ TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
     CRequestSocket& slot = m_demo.Slot();
     const int sessionsBefore = m_demo.Gateway().ConnectionCount();
 
-    bool shown = false, renewed = false, waited = false;
+    bool shown = false, renewed = false, waited = false, listed = false;
+    int inWindowMenu = 0;
     WhenModalDialog<COrderbookOptions>([&](COrderbookOptions& dialog) {
         shown = true;
         const QPointer<COrderbookOptions> open(&dialog);
@@ -68,6 +70,16 @@ TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
         });
         // Still inside the dialog's loop: the old window waits, unseen and unlisted.
         waited = oldWindow && !oldWindow->isVisible() && !ChildFrames().contains(oldWindow.data());
+        // Nothing lists it meanwhile: not the session's list of windows
+        // (which a saved workspace reopens), nor the Window menu, which
+        // lists the restored window once.
+        for (const SlotWindowInfo& w : m_demo.Frame().AllWindows())
+            listed = listed || w.id == quintptr(oldWindow.data());
+        QMenu windowMenu;
+        m_demo.Frame().FillWindowList(&windowMenu);
+        for (QAction* item : windowMenu.actions())
+            if (item->text().contains(oldWindow ? oldWindow->windowTitle() : QStringLiteral("?")))
+                ++inWindowMenu;
         if (open && open->isVisible())
             open->reject();
     });
@@ -79,6 +91,8 @@ TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(renewed) << "the new session closed the dialog and restored the window";
     EXPECT_TRUE(waited) << "the old window waited hidden and unlisted for the dialog";
+    EXPECT_FALSE(listed) << "the ended window is in the session's list of windows";
+    EXPECT_EQ(inWindowMenu, 1) << "the Window menu lists the restored window only";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
     EXPECT_NE(TableWindow(QStringLiteral("SECURITIES")), nullptr);
 }
