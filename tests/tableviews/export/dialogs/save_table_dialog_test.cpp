@@ -6,6 +6,7 @@
 #include "tableviews/export/dialogs/DialogIds.h"
 #include "tableviews/export/dialogs/ExportFileDialog.h"
 #include "tableviews/export/dialogs/HtmlOptions.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
@@ -40,9 +41,8 @@ protected:
     {
         auto* combo = d.FileDialog()->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(combo, nullptr);
-        combo->setCurrentIndex(type - 1);
-        emit combo->activated(type - 1);
-        emit combo->textActivated(combo->currentText());
+        QString why;
+        EXPECT_TRUE(realinput::Pick(combo, combo->itemText(type - 1), &why)) << why.toStdString();
     }
     static void TypeName(CExportFileDialog& d, const QString& name)
     {
@@ -51,6 +51,12 @@ protected:
         edit->setText(name);
     }
     static QPushButton* OkButton(CExportFileDialog& d) { return Ctl<QPushButton>(d, kOk); }
+    // A left click at the middle of the control, through its window.
+    static void ClickOn(QWidget* control)
+    {
+        QString why;
+        EXPECT_TRUE(realinput::Click(control, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+    }
 
     CTableExport exporter{view, host};
 };
@@ -65,8 +71,8 @@ TEST_F(SaveTableDialog, OkWritesTheChosenTypeAndKeepsTheChoices)
         ChooseType(d, kFileHtml);
         seen << QString::number(Ctl(d, kHtmlOptions)->isEnabled());
         TypeName(d, QStringLiteral("page"));
-        Ctl<QCheckBox>(d, kSaveSelectionBox)->click();
-        Ctl<QCheckBox>(d, kFieldCaption)->click();
+        ClickOn(Ctl<QCheckBox>(d, kSaveSelectionBox));
+        ClickOn(Ctl<QCheckBox>(d, kFieldCaption));
         d.resize(760, 520);
         SaveScreenshot(&d, QStringLiteral("export_save_table"));
         QTest::mouseClick(OkButton(d), Qt::LeftButton);
@@ -114,11 +120,11 @@ TEST_F(SaveTableDialog, WithAutoExportOnOkOnlyAppliesAndThePeriodCounts)
         auto* spin = Ctl(d, kAutoExportSpin);
         auto* down = spin->findChild<QAbstractButton*>(QStringLiteral("down"));
         auto* up = spin->findChild<QAbstractButton*>(QStringLiteral("up"));
-        down->click();
-        down->click();
+        ClickOn(down);
+        ClickOn(down);
         seen << Ctl<QLineEdit>(d, kAutoExportPeriod)->text();  // never below 0
         Ctl<QLineEdit>(d, kAutoExportPeriod)->setText(QStringLiteral("29"));
-        up->click();
+        ClickOn(up);
         ChooseType(d, kFileText);
         TypeName(d, QStringLiteral("auto"));
         QTest::mouseClick(OkButton(d), Qt::LeftButton);
@@ -133,7 +139,7 @@ TEST_F(SaveTableDialog, WithAutoExportOnOkOnlyAppliesAndThePeriodCounts)
 
     // Switching automatic export off in the dialog: the period is greyed.
     WhenModal<CExportFileDialog>([&](CExportFileDialog& d) {
-        Ctl<QCheckBox>(d, kAutoExport)->click();
+        ClickOn(Ctl<QCheckBox>(d, kAutoExport));
         EXPECT_FALSE(Ctl(d, kAutoExportPeriod)->isEnabled());
         EXPECT_FALSE(Ctl(d, kAutoExportSpin)->isEnabled());
         d.FileDialog()->reject();
@@ -151,16 +157,26 @@ TEST_F(SaveTableDialog, HtmlOptionsWorkOnACopyThatOnlyOkBringsBack)
     WhenModal<CExportFileDialog>([&](CExportFileDialog& d) {
         // First Cancel, then OK, in the options dialog.
         for (const bool ok : {false, true}) {
+            bool answered = false;
             WhenModal<CHtmlOptions>([&, ok](CHtmlOptions& o) {
                 shown = o.m_options;
-                Ctl<QLineEdit>(o, kHeadingText)->setText(QStringLiteral("Quotes"));
-                Ctl<QCheckBox>(o, kHtmlFieldCaption)->click();
-                if (ok)
-                    Ctl<QPushButton>(o, kOk)->click();
-                else
-                    Ctl<QPushButton>(o, kCancel)->click();
+                QLineEdit* heading = Ctl<QLineEdit>(o, kHeadingText);
+                QString why;
+                EXPECT_TRUE(realinput::Click(heading, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+                QTest::keyClick(heading, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(heading, QStringLiteral("Quotes"));
+                EXPECT_TRUE(realinput::Click(Ctl<QCheckBox>(o, kHtmlFieldCaption), QPoint(), Qt::LeftButton,
+                                             Qt::NoModifier, &why))
+                    << why.toStdString();
+                answered = realinput::Click(Ctl<QPushButton>(o, ok ? kOk : kCancel), QPoint(), Qt::LeftButton,
+                                            Qt::NoModifier, &why);
+                EXPECT_TRUE(answered) << why.toStdString();
             });
-            d.OnHtmlOptions();
+            // The dialog's own "HTML Options..." button, clicked.
+            QString why;
+            ASSERT_TRUE(realinput::Click(Ctl<QPushButton>(d, kHtmlOptions), QPoint(), Qt::LeftButton, Qt::NoModifier, &why))
+                << why.toStdString();
+            EXPECT_TRUE(answered) << "the options dialog ran inside the click";
             EXPECT_EQ(d.m_html.HtmlHeading1Text, ok ? QStringLiteral("Quotes") : QStringLiteral("Board"));
             EXPECT_EQ(Ctl<QCheckBox>(d, kFieldCaption)->isChecked(), !ok) << "the caption switch follows the options' OK";
         }
