@@ -21,6 +21,7 @@
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
+#include "tests/support/RealInput.h"
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/support/ModalDialog.h"
 
@@ -43,6 +44,20 @@
 #include <optional>
 
 namespace {
+
+// A left click at the middle of a control, through its window, as a trader's.
+void ClickOn(QWidget* control)
+{
+    QString why;
+    EXPECT_TRUE(realinput::Click(control, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+}
+
+// A choice made in the open list of a drop-down box.
+void PickIn(QComboBox* combo, const QString& text)
+{
+    QString why;
+    EXPECT_TRUE(realinput::Pick(combo, text, &why)) << why.toStdString();
+}
 
 using namespace chartfix;
 
@@ -517,27 +532,27 @@ TEST_F(ChartOptions, ApplyWritesAtOnceCancelUndoesNothingAndAPageNeverShownAppli
         Shot(&sheet, QStringLiteral("chart_options_pane"));
         QPushButton* apply = Ctl<QPushButton>(sheet, CChartOptions::ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
-        Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID));
         EXPECT_TRUE(apply->isEnabled());
-        apply->click();
+        ClickOn(apply);
         EXPECT_NE(Plot().m_panes[0].m_bGrid, grid);
         // The Legend page is loaded but never shown.
         sheet.LegendPage().m_nTransparent = legend ? 0 : 1;
-        Ctl<QPushButton>(sheet, CChartOptions::IDCANCEL)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDCANCEL));
     });
     EXPECT_NE(Plot().m_panes[0].m_bGrid, grid);
     OnSheet(0, -1, [&](CChartOptions& sheet) {
         sheet.LegendPage().m_nTransparent = legend ? 0 : 1;
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(Plot().m_panes[0].m_legend.m_bTransparent, legend);
 
     // With Auto Apply each change is written at once.
     OnSheet(0, -1, [&](CChartOptions& sheet) {
-        Ctl<QCheckBox>(sheet, CChartOptionsPage::IDC_AUTO_APPLY)->click();
-        Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartOptionsPage::IDC_AUTO_APPLY));
+        ClickOn(Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID));
         EXPECT_EQ(Plot().m_panes[0].m_bGrid, grid);
-        Ctl<QPushButton>(sheet, CChartOptions::IDCANCEL)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDCANCEL));
     });
     EXPECT_EQ(Plot().m_panes[0].m_bGrid, grid);
     EXPECT_EQ(m_view->m_nPaneAutoApply, 1);
@@ -599,7 +614,7 @@ TEST_F(ChartOptions, TheDialogListsTheTableAndHandsBackTheChosenIdsAndPane)
                                                                        QItemSelectionModel::Select |
                                                                            QItemSelectionModel::Rows);
                                 }
-                                Ctl<QPushButton>(d, CIndicatorsDlg::IDOK)->click();
+                                ClickOn(Ctl<QPushButton>(d, CIndicatorsDlg::IDOK));
                             });
     EXPECT_EQ(dialog.m_chosenIndicators, (QList<int>{IND_MA, IND_RSI}));
     EXPECT_EQ(dialog.m_nInsertPane, 3);
@@ -616,7 +631,7 @@ TEST_F(ChartOptions, TheDialogListsTheTableAndHandsBackTheChosenIdsAndPane)
                                 ASSERT_EQ(rows.size(), 1);
                                 EXPECT_EQ(d.List()->GetItemData(rows[0].row()).toInt(), IND_RSI);
                                 EXPECT_EQ(d.PaneCombo()->currentText(), QStringLiteral("New Pane"));
-                                Ctl<QPushButton>(d, CIndicatorsDlg::IDOK)->click();
+                                ClickOn(Ctl<QPushButton>(d, CIndicatorsDlg::IDOK));
                             });
     EXPECT_EQ(again.m_nInsertPane, -1);
 }
@@ -629,8 +644,8 @@ TEST_F(ChartOptions, InsertedIndicatorsGetTheirOwnPanesScalingAndTitle)
     m_view->m_nCurrentPane = 0;
     OnModal<CIndicatorsDlg>([&] { m_view->OnInsertIndicators(0); },
                             [&](CIndicatorsDlg& d) {
-                                d.PaneCombo()->setCurrentIndex(0);   // "New Pane"
-                                Ctl<QPushButton>(d, CIndicatorsDlg::IDOK)->click();
+                                PickIn(d.PaneCombo(), d.PaneCombo()->itemText(0));   // "New Pane"
+                                ClickOn(Ctl<QPushButton>(d, CIndicatorsDlg::IDOK));
                             });
     const QList<int> after = m_view->PanesInUse();
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -664,7 +679,7 @@ TEST_F(ChartOptions, TheMovingAveragePageAdaptsToItsIndicator)
         EXPECT_TRUE(Ctl(sheet, CChartMa::IDC_FULL_RANGE)->isHidden());
         // Only "Simple" shows the volume adjustment.
         EXPECT_TRUE(Ctl(sheet, CChartMa::IDC_VOLUME_ADJUSTED)->isHidden());
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(p.AverageMethod, 1);
     EXPECT_EQ(p.VolumeAdjusted, 1);
@@ -676,11 +691,10 @@ TEST_F(ChartOptions, TheMovingAveragePageAdaptsToItsIndicator)
         auto* volume = Ctl<QCheckBox>(sheet, CChartMa::IDC_VOLUME_ADJUSTED);
         EXPECT_EQ(method->currentIndex(), 0);
         EXPECT_FALSE(volume->isHidden());
-        volume->click();
-        method->setCurrentIndex(1);
-        emit method->activated(1);
+        ClickOn(volume);
+        PickIn(method, method->itemText(1));
         EXPECT_TRUE(volume->isHidden());
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(p.AverageMethod, 1);
     EXPECT_EQ(p.VolumeAdjusted, 0);
@@ -721,7 +735,7 @@ TEST_F(ChartOptions, PeriodsStepByOneNotBelowZeroAndBandsShowTheirDecimals)
         shift->setText(QStringLiteral("0"));
         Ctl<CStepUpDown>(sheet, CChartBb::IDC_HSHIFT_SPIN)->Step(-1);
         EXPECT_EQ(shift->text(), QStringLiteral("-1"));
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(CChartView::IndicatorParams(bb).Periods1, 0);
     EXPECT_DOUBLE_EQ(CChartView::IndicatorParams(bb).Deviations, 3.0);
@@ -733,7 +747,7 @@ TEST_F(ChartOptions, PeriodsStepByOneNotBelowZeroAndBandsShowTheirDecimals)
         Shot(&sheet, QStringLiteral("chart_page_sar"));
         EXPECT_EQ(Ctl<CNumEdit>(sheet, CChartSar::IDC_STEP)->m_nValue, 200);
         Ctl<CNumEdit>(sheet, CChartSar::IDC_STEP)->m_nValue = 300;
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_DOUBLE_EQ(CChartView::IndicatorParams(sar).InitialStep, double(0.03f));
 }
@@ -782,7 +796,7 @@ TEST_F(ChartOptions, PagesShowTheFieldsOfTheirIndicatorAndKeepCodesTheirListsLac
     SelectLine(macd);
     OnSheet(macd->m_nPane, LineOf(macd), [&](CChartOptions& sheet) {
         EXPECT_EQ(Ctl<QComboBox>(sheet, CChartIndicatorPage::IDC_METHOD)->currentIndex(), -1);
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(CChartView::IndicatorParams(macd).AverageMethod, 5);
 }
@@ -799,7 +813,7 @@ TEST_F(ChartOptions, TheVolumeOscillatorsPageRecomputesItsWholePane)
     m_view->m_nOptionsPage = 0;
     OnSheet(vol->m_nPane, LineOf(vol), [&](CChartOptions& sheet) {
         Shot(&sheet, QStringLiteral("chart_page_vol"));
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_GT(po->GetLine(0)->m_nEnd, 0);
 }
@@ -843,13 +857,13 @@ TEST_F(ChartOptions, TheDataSeriesPageOffersTheStylesAndColoursOfItsSeries)
         // Typed and not applied: gone after a tab switch.
         auto* nodes = Ctl<QCheckBox>(sheet, CChartSeries::IDC_NODES);
         const bool was = nodes->isChecked();
-        nodes->click();
+        ClickOn(nodes);
         sheet.SetActivePage(0);
         sheet.SetActivePage(1);
         EXPECT_EQ(nodes->isChecked(), was);
         // "Automatic" stores the default style and a width of 1.
         Ctl<CStyleButton>(sheet, CChartSeries::IDC_PEN)->SetStyle(-1);
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(Plot().m_series[line].m_nPenStyle, 0);
     EXPECT_EQ(Plot().m_series[line].m_nPenWidth, 1);
@@ -884,10 +898,10 @@ TEST_F(ChartOptions, UpRightPutsEachLegendBelowItsOwnSystemMenu)
     m_view->m_nCurrentPane = 0;
     m_view->m_nPaneOptionsPage = 4;
     OnSheet(0, -1, [&](CChartOptions& sheet) {
-        Ctl<QCheckBox>(sheet, CChartLegend::IDC_ALL_PANES)->click();
-        Ctl<QPushButton>(sheet, CChartLegend::IDC_UP_RIGHT)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartLegend::IDC_ALL_PANES));
+        ClickOn(Ctl<QPushButton>(sheet, CChartLegend::IDC_UP_RIGHT));
         EXPECT_TRUE(Ctl<QCheckBox>(sheet, CChartLegend::IDC_RIGHT)->isChecked());
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     const Edges standard = CPlotLegendItem(CPlotLegendItem::Legend).m_rect;
     const CPlotPane& main = Plot().m_panes[0];
@@ -945,7 +959,7 @@ TEST_F(ChartOptions, ObjectListsSortByTheirTextsAndClearAllKeepsLevelLines)
     OnSheet(rsi->m_nPane, -1, [&](CChartOptions& sheet) {
         auto* list = Ctl<QComboBox>(sheet, CChartMarker::IDC_LINE);
         EXPECT_EQ(list->count(), levels + 1);
-        Ctl<QPushButton>(sheet, CChartObjectPage::IDC_CLEAR_ALL)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartObjectPage::IDC_CLEAR_ALL));
         EXPECT_EQ(list->count(), levels);
     });
 }
@@ -970,15 +984,15 @@ TEST_F(ChartOptions, AutoTrendDecidesWhatTheTrendlinePageEdits)
         auto* value = Ctl<CNumEdit>(sheet, CChartTline::IDC_START_VALUE);
         EXPECT_FALSE(value->isReadOnly());
         EXPECT_FALSE(order->isEnabled());
-        Ctl<QCheckBox>(sheet, CChartTline::IDC_AUTO_TREND)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartTline::IDC_AUTO_TREND));
         EXPECT_TRUE(value->isReadOnly());
         EXPECT_TRUE(order->isEnabled());
         EXPECT_TRUE(Ctl(sheet, CChartTline::IDC_CHANNEL)->isEnabled());
         EXPECT_FALSE(Ctl(sheet, CChartTline::IDC_SYMM)->isEnabled());
-        Ctl<QCheckBox>(sheet, CChartTline::IDC_CHANNEL)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartTline::IDC_CHANNEL));
         EXPECT_TRUE(Ctl(sheet, CChartTline::IDC_SYMM)->isEnabled());
-        Ctl<QCheckBox>(sheet, CChartTline::IDC_AUTO_TREND)->click();
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartTline::IDC_AUTO_TREND));
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(Plot().m_panes[0].m_trendlines[t].m_nOrder, 0);
     EXPECT_TRUE(Plot().m_panes[0].m_trendlines[t].m_bAutoChannel);
@@ -1002,8 +1016,8 @@ TEST_F(ChartOptions, OkOnMarkersRecomputesThePanesAndOnTimeMarkersNothing)
         EXPECT_EQ(Items(Ctl<QComboBox>(sheet, CChartTimeMarker::IDC_LINE)),
                   QStringList{m_view->TimeToDate(270).toString(QStringLiteral("dd.MM.yyyy"))});
         Ctl<QLineEdit>(sheet, CChartObjectPage::IDC_CAPTION)->setText(QStringLiteral("Close"));
-        Ctl<QCheckBox>(sheet, CChartObjectPage::IDC_SHOW_CAPTION)->click();
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartObjectPage::IDC_SHOW_CAPTION));
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_EQ(rsi->GetLine(0)->m_nEnd, 0);
     EXPECT_TRUE(Plot().m_timeMarkers[tm].m_bShowCaption);
@@ -1014,7 +1028,7 @@ TEST_F(ChartOptions, OkOnMarkersRecomputesThePanesAndOnTimeMarkersNothing)
         EXPECT_EQ(ActiveTab(sheet), QStringLiteral("Markers"));
         auto* value = Ctl<CNumEdit>(sheet, CChartMarker::IDC_VALUE);
         value->setText(QStringLiteral("47"));
-        Ctl<QPushButton>(sheet, CChartOptions::IDOK)->click();
+        ClickOn(Ctl<QPushButton>(sheet, CChartOptions::IDOK));
     });
     EXPECT_GT(rsi->GetLine(0)->m_nEnd, 0);
     EXPECT_FLOAT_EQ(Plot().m_panes[0].m_markers[m].m_fValue, 47.f);
@@ -1034,7 +1048,7 @@ TEST_F(ChartOptions, ANewSessionEndsTheSheetAsCancelAndTheSheetComesBackWhereItW
     OnSheet(0, -1, [&](CChartOptions& sheet) {
         EXPECT_EQ(App().m_pOptionsWindow.data(), &sheet);
         EXPECT_EQ(sheet.pos(), QPoint(30, 40));
-        Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID)->click();
+        ClickOn(Ctl<QCheckBox>(sheet, CChartPane::IDC_GRID));
         SlotMessageEvent newSession(WM_SLOT_NEWSESSION, 0);
         QApplication::sendEvent(&sheet, &newSession);
         EXPECT_FALSE(sheet.isVisible());
@@ -1109,19 +1123,19 @@ TEST_F(TradesChartOptions, LinkedRebuildsThePriceBarsAtEachClickOnlyWithAutoAppl
     // With Auto Apply each click rebuilds: the second bar opens at the first one's close.
     run(1, [&](CChartOptions& sheet, QCheckBox* linked) {
         Shot(&sheet, QStringLiteral("chart_page_series_trades"));
-        linked->click();
+        ClickOn(linked);
         EXPECT_FLOAT_EQ(price.m_bars[1].open, price.m_bars[0].close);
         view.m_plot.m_series[0].m_bars[1].high = 999;
-        linked->click();
+        ClickOn(linked);
         EXPECT_FLOAT_EQ(price.m_bars[1].open, open);
         EXPECT_LT(price.m_bars[1].high, 999);
     });
     // Without it, two clicks and OK leave the bars as they were.
     view.m_plot.m_series[0].m_bars[1].high = 999;
     run(0, [&](CChartOptions& sheet, QCheckBox* linked) {
-        linked->click();
-        linked->click();
-        sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK))->click();
+        ClickOn(linked);
+        ClickOn(linked);
+        ClickOn(sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK)));
     });
     EXPECT_FLOAT_EQ(price.m_bars[1].high, 999);
 }
