@@ -100,6 +100,17 @@ void CChildFrameBase::showEvent(QShowEvent* event)
         m_firstShownSize = size();
     }
     QMdiSubWindow::showEvent(event);
+    if (!m_bStackPlaced) {
+        m_bStackPlaced = true;
+        // After the area has raised and activated the new window.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (CVormlinkApp* app = CVormlinkApp::Instance())
+                    app->PlaceRestoredWindow(this);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CChildFrameBase::keyPressEvent(QKeyEvent* event)

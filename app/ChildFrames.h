@@ -177,6 +177,8 @@ private:
     bool m_bShown = true;
     bool m_bNoSave = false;
     QSize m_firstShownSize;
+    // Put in its place of the last exit's stacking, once, as it first shows.
+    bool m_bStackPlaced = false;
     int m_nModalDepth = 0;
     bool m_bEndWanted = false;
     QList<QPointer<QWidget>> m_running;   // what the running loops show, outermost first

@@ -690,6 +690,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     if (m_app.CountDisconnectedSlots() < m_app.MaxSlots()) {
+        // The windows' order while the slots' tables are still open: the
+        // disconnection closes them, and the last round finds them gone.
+        m_app.SaveWindowStacking();
+        m_bStackingSaved = true;
         // First round: disconnect everything; the command closes again once all are down.
         event->ignore();
         QTimer::singleShot(0, this, [this] { m_app.Commands().Execute(cmd::DisconnectAndExit); });
@@ -700,6 +704,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         p->WriteProfileInt(kInit, QStringLiteral("SlotComboWidth"), m_nSlotComboWidth);
     }
     SaveFramePlacement();
+    if (!m_bStackingSaved)
+        m_app.SaveWindowStacking();
     m_app.SaveChartWindows();
     DisconnectAll();
     if (CProfile* p = AppProfile()) {

@@ -275,6 +275,9 @@ private:
     CComboBoxAuto* m_pSlotCombo = nullptr;
     int m_nSlotComboWidth = 150;
     CPaneStatusBar* m_pStatusBar = nullptr;
+    // The windows' order was saved by a first round of closing, which
+    // disconnected the slots: the last round leaves it as it is.
+    bool m_bStackingSaved = false;
     std::array<CStatusStatic*, 3> m_icons{};
     std::array<int, 3> m_iconIndex{{0, 0, 0}};
     std::array<QPointer<QWidget>, 4> m_toolWindows;

@@ -304,6 +304,7 @@ bool CVormlinkApp::InitInstanceSteps()
 
     // 28. Show the frame and let the slots that connect at start connect;
     // the chart windows open at the last exit come back after that.
+    LoadWindowStacking();
     m_pMainFrame->ShowWithCommand(showCommand);
     PostSlotMessage(m_pMainFrame->Relay(), WM_AUTOCONNECT, 0);
     PostSlotMessage(m_pMainFrame->Relay(), WM_RESTORE_CHARTS, 0);

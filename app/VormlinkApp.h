@@ -159,6 +159,13 @@ public:
     // "ZOrder", "SpaceID" and placement; a saved window that is not open
     // gets no place in the order.
     void SaveChartWindows();
+    // The front-to-back order of the open windows, tables and charts alike,
+    // kept across a restart: saved at exit (bottom first), read at start,
+    // and each window that comes back then is put in its saved place among
+    // the others that came back (WindowStacking.cpp).
+    void SaveWindowStacking();
+    void LoadWindowStacking();
+    void PlaceRestoredWindow(CChildFrameBase* frame);
     // The application's one editor of the open chart windows, made at start
     // by the chart editors' factory; null without one.
     QDialog* ChartWindowEditor() const { return m_pChartWindowEditor.get(); }
@@ -254,6 +261,10 @@ private:
     // The tones of the table model's cues and the Monitor page's test beeps.
     std::unique_ptr<CToneBeeper> m_pBeeper;
     std::unique_ptr<QDialog> m_pChartWindowEditor;
+    // The saved stacking still to be given to windows that come back, bottom
+    // first; an entry is taken by the first window of its identity.
+    QStringList m_savedStacking;
+    QList<bool> m_stackingTaken;
 };
 
 // The choices of a "Space ID" row: "*" (no workspace), then the number of
