@@ -503,6 +503,9 @@ void COrderDlg2::Open()
         UpdateOkButton();
         UpdateModeControls();
         PumpMessages();
+        // A new session let through closed the window: it withdraws nothing.
+        if (!isVisible())
+            return;
         const OrderExecution x = Execute(kWdNegDeal);
         if (x.result < 0) {
             ShowBox(LoadResString(IDS_ERROR), x.text, OrderBoxIcon::Error);
@@ -946,6 +949,10 @@ void COrderDlg2::OnOk()
     if (!m_bReady || !m_ok->isEnabled())
         return;
     PumpMessages();
+    // The messages let through may have started a new session of the slot:
+    // it closed this window and freed the rows it was filled from.
+    if (!isVisible())
+        return;
     if (Submit()) {
         if (m_ctx.keepCurrent)
             m_ctx.keepCurrent(m_pSecurity ? m_pSecurity->SECBOARD : QString(),

@@ -653,6 +653,9 @@ void COrderDlg1::Open()
         UpdateControls();
         UpdateOkButton();
         PumpMessages();
+        // A new session let through closed the window: it withdraws nothing.
+        if (!isVisible())
+            return;
         const OrderExecution x = Execute(m_bStopMode ? QStringLiteral("WD_STOPORDER_BY_NUMBER")
                                                      : QStringLiteral("WD_ORDER_BY_NUMBER"));
         if (x.result < 0) {
@@ -1252,6 +1255,10 @@ void COrderDlg1::OnOk()
         return;
     m_calc->hide();
     PumpMessages();
+    // The messages let through may have started a new session of the slot:
+    // it closed this window and freed the rows it was filled from.
+    if (!isVisible())
+        return;
     if (Submit()) {
         if (m_ctx.keepCurrent) {
             m_ctx.keepCurrent(m_pSecurity ? m_pSecurity->SECBOARD : QString(),

@@ -1,0 +1,116 @@
+// The order dialog while the gateway starts a new session: the trader
+// presses OK just as the terminal learns of it. The new session closes the
+// slot's dialogs and frees the rows the dialog was filled from while OK's
+// own handling lets the waiting messages through; the order must then be
+// neither built from those rows nor sent, and the dialog stays closed.
+#include "tests/support/DemoTerminal.h"
+#include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
+
+#include "orders/OrderWindow.h"
+#include "session/RequestSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+// Holds the OK button's release until the slot's worker has seen the
+// gateway's new session and posted it to the window thread, unhandled: the
+// release then meets a session change waiting in the queue, as the
+// trader's did.
+class NewSessionAtRelease : public QObject {
+public:
+    explicit NewSessionAtRelease(gateway::CLocalGateway& gateway) : m_gateway(gateway) {}
+
+    bool m_bChanged = false;
+    bool m_bSeen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && !m_bChanged) {
+            m_bChanged = true;
+            const int before = m_gateway.RequestCount();
+            m_gateway.ChangeSessionId();
+            // No events handled while waiting: the worker's notice stays queued.
+            QElapsedTimer waited;
+            waited.start();
+            while (m_gateway.RequestCount() < before + 1 && waited.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m_bSeen = m_gateway.RequestCount() >= before + 1;
+            // The worker posts its notice right after reading the reply.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    gateway::CLocalGateway& m_gateway;
+};
+
+TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndCloses)
+{
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    demo.Frame().showMaximized();
+    CRequestSocket& slot = demo.Slot();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        return slot.m_bLoggedIn.load()
+               && slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false) != nullptr;
+    }));
+    // The security last chosen in a table, which Add Order starts from.
+    slot.m_strCurrentBoardID = QStringLiteral("TQBR");
+    slot.m_strCurrentSecCode = QStringLiteral("BRVK");
+    const int ordersBefore = int(demo.Gateway().Journal().size());
+    const int sessionsBefore = demo.Gateway().ConnectionCount();
+
+    NewSessionAtRelease atRelease(demo.Gateway());
+    bool shown = false, okEnabled = false, clicked = false;
+    QPointer<QDialog> open;
+    WhenModalDialog<QDialog>([&](QDialog& dialog) {
+        shown = true;
+        open = &dialog;
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
+        if (!dynamic_cast<COrderDlg1*>(&dialog) || !ok) {
+            ADD_FAILURE() << "not the order dialog: " << dialog.windowTitle().toStdString();
+            dialog.reject();
+            return;
+        }
+        okEnabled = CDemoTerminal::PumpUntil([&] { return ok->isEnabled(); }, 10000);
+        CDemoTerminal::Shot(&dialog, QStringLiteral("tableviews/order_dialog_before_new_session"));
+        ok->installEventFilter(&atRelease);
+        clicked = realinput::Click(ok);
+        if (open && open->isVisible())
+            open->reject();
+    });
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(okEnabled) << "OK is offered for the current security";
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(atRelease.m_bSeen) << "the worker met the new session while OK was held";
+    EXPECT_TRUE(open.isNull() || !open->isVisible()) << "the new session closed the dialog";
+
+    // The terminal starts the new session and logs in again; no order went out.
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] {
+        return demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load();
+    }));
+    int orders = 0;
+    const QList<gateway::JournalEntry> journal = demo.Gateway().Journal();
+    for (int i = ordersBefore; i < journal.size(); ++i)
+        orders += journal[i].name == QLatin1String("ORDER") ? 1 : 0;
+    EXPECT_EQ(orders, 0) << "the order the new session cut off was sent";
+}
+
+} // namespace
