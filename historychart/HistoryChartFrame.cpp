@@ -128,6 +128,12 @@ void CHistoryChartFrame::closeEvent(QCloseEvent* event)
     // cancelled and the window closes once the handler has returned.
     if (m_pView) {
         if (QDialog* dialog = m_pView->RunningDialog()) {
+            // Saved now: the session that closes the window frees the rows
+            // the settings are kept under right after, before the postponed
+            // close runs.
+            if (!m_pView->SettingsSaved())
+                SaveWindowState();
+            m_pView->OnDestroy();
             dialog->reject();
             event->ignore();
             QTimer::singleShot(0, this, [this] { close(); });
