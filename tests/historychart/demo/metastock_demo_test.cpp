@@ -8,6 +8,9 @@
 #include "historychart/HistoryChartFrame.h"
 #include "metastock/dialogs/LoadDataDlg.h"
 #include "metastock/dialogs/MsDialogIds.h"
+#include "metastock/dialogs/NewMsSecurityDlg.h"
+#include "controls/GridCtrl.h"
+#include "controls/GridCell.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
@@ -23,6 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPaintEngine>
+#include <QTextItem>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +58,59 @@ bool ClickRowOf(CListCtrlEx& list, const QString& code)
                 return true;
             }
     return false;
+}
+
+
+// The texts a widget draws, as its painting hands them to the device: what
+// the trader reads, whatever the drawing code cut or marked beforehand.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_engine(this), m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_owner->texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* m_owner;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+};
+
+QStringList DrawnTexts(QWidget* widget)
+{
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.texts;
 }
 
 constexpr auto kCode = "BRVK";
@@ -166,6 +224,99 @@ TEST_F(MetaStockDemo, TheWholeHistoryDrawsEveryBarAndItsPriceBoxHasTheSecuritysD
     const qsizetype point = std::max(shown.lastIndexOf(QLatin1Char('.')), shown.lastIndexOf(QLatin1Char(',')));
     EXPECT_EQ(shown.size() - 1 - point, decimals) << shown.toStdString();
     EXPECT_EQ(view.m_plot.m_panes[0].m_nDecimals, decimals);
+}
+
+TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColumn)
+{
+    bool opened = false;
+    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& load) {
+        auto* list = DialogCtl<CListCtrlEx>(load, MsDialogIds::kLoadList);
+        if (!list || !ClickRowOf(*list, QString::fromLatin1(kCode))) {
+            ADD_FAILURE() << "no row of " << kCode;
+            load.reject();
+            return;
+        }
+        opened = true;
+        ClickButton(load, MsDialogIds::kOk);
+    });
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")}));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return opened; }, 60000));
+    CHistoryChartFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        frame = m_demo.Newest<CHistoryChartFrame>();
+        return frame && frame->isVisible() && frame->View()->m_plot.m_series[0].m_nBarCount > 0;
+    }, 30000));
+    CPlot& plot = frame->View()->m_plot;
+
+    bool seen = false;
+    WhenModalDialog<CNewMsSecurityDlg>([&](CNewMsSecurityDlg& dialog) {
+        seen = true;
+        auto* grid = DialogCtl<CGridCtrl>(dialog, MsDialogIds::kGrid);
+        ASSERT_NE(grid, nullptr);
+        CDemoTerminal::PumpFor(100);
+        CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/metastock-demo-edit-data"));
+        const QFontMetrics metrics(grid->font());
+        const int margin = grid->GetDefaultCell(false, false)->GetMargin();
+        int volume = -1;
+        for (int c = 1; c < grid->GetColumnCount(); ++c)
+            if (grid->GetItemText(0, c).trimmed() == QLatin1String("Volume"))
+                volume = c;
+        ASSERT_GT(volume, 0) << "no Volume column";
+
+        // (a) At open every number fits its column and is drawn whole.
+        QStringList drawn = DrawnTexts(grid->viewport());
+        int checked = 0;
+        for (int r = grid->GetFixedRowCount(); r < grid->GetRowCount(); ++r)
+            for (int c = grid->GetFixedColumnCount(); c < grid->GetColumnCount(); ++c) {
+                const QString text = grid->GetItemText(r, c);
+                if (text.isEmpty())
+                    continue;
+                EXPECT_LE(metrics.horizontalAdvance(text) + 2 * margin, grid->GetColumnWidth(c))
+                    << "row " << r << " column " << c << " \"" << text.toStdString() << "\"";
+                if (grid->IsCellVisible(r, c) && r < grid->GetFixedRowCount() + 5) {
+                    EXPECT_TRUE(drawn.contains(text)) << "\"" << text.toStdString() << "\" not drawn whole";
+                    ++checked;
+                }
+            }
+        EXPECT_GT(checked, 0);
+
+        // (b) The trader drags the Volume header's right edge to a third of its width.
+        QPoint origin;
+        ASSERT_TRUE(grid->GetCellOrigin(0, volume, &origin));
+        const int width = grid->GetColumnWidth(volume);
+        const QPoint edge(origin.x() + width - 1, grid->GetFixedRowHeight() / 2);
+        const QPoint to(origin.x() + width / 3, edge.y());
+        QTest::mouseMove(grid->viewport(), edge);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+        for (int x = edge.x() - 4; x > to.x(); x -= 4)
+            QTest::mouseMove(grid->viewport(), QPoint(x, edge.y()));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+        CDemoTerminal::PumpFor(100);
+        const int narrowed = grid->GetColumnWidth(volume);
+        ASSERT_LT(narrowed, width) << "the drag did not narrow the column";
+        CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/metastock-demo-edit-data-narrowed"));
+
+        drawn = DrawnTexts(grid->viewport());
+        int marked = 0;
+        for (int r = grid->GetFixedRowCount(); r < grid->GetRowCount() && r < grid->GetFixedRowCount() + 5; ++r) {
+            const QString text = grid->GetItemText(r, volume);
+            if (text.isEmpty() || !grid->IsCellVisible(r, volume)
+                || metrics.horizontalAdvance(text) + 2 * margin <= narrowed)
+                continue;
+            EXPECT_FALSE(drawn.contains(text)) << "\"" << text.toStdString() << "\" drawn whole in a column it overflows: its leading digits are cut";
+            const bool mark = std::any_of(drawn.begin(), drawn.end(), [&](const QString& t) {
+                return t.endsWith(QChar(0x2026)) && t.size() > 1 && text.startsWith(t.chopped(1));
+            });
+            EXPECT_TRUE(mark) << "\"" << text.toStdString() << "\" cut with no mark and its leading digits kept";
+            ++marked;
+        }
+        EXPECT_GT(marked, 0) << "the narrowed column cut no number";
+        dialog.reject();
+    });
+    const QPoint at(plot.width() / 2, plot.height() / 2);
+    const realinput::MenuResult result = realinput::RightClickAndChoose(&plot, at, {QStringLiteral("Edit Data...")});
+    EXPECT_TRUE(result.chosen) << result.why.toStdString() << " " << result.texts.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return seen; }, 30000));
 }
 
 } // namespace
