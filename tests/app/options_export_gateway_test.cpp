@@ -16,6 +16,7 @@
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 #include "tables/rows/Security.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tools/gateway/LocalGateway.h"
 
@@ -317,8 +318,8 @@ TEST_F(ExportPageTwoSlots, AnotherSlotShowsItsOwnBoardsAndSecurities)
 
     auto* slot = Ctl<CComboBoxAuto>(Page::IDC_SLOT);
     const int other = slot->findData(1);
-    slot->setCurrentIndex(other);
-    emit slot->activated(other);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(slot, slot->itemText(other), &why)) << why.toStdString();
     EXPECT_EQ(m_page->Slot(), 1);
     EXPECT_EQ(Items(Page::IDC_BOARD), (QStringList{QStringLiteral("*"), QStringLiteral("XTST")}));
     EXPECT_EQ(Items(Page::IDC_SECURITY).size(), 1);

@@ -8,6 +8,7 @@
 #include "app/OptionsPages.h"
 #include "controls/ComboBoxAuto.h"
 #include "session/RequestSocket.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <QComboBox>
@@ -96,8 +97,8 @@ TEST_F(OrdersPage, TheTypeChoiceGivesTheInitialOrderKind)
         EXPECT_EQ(list->isEnabled(), c.listEnabled);
         EXPECT_TRUE(m_sheet->ApplyButton()->isEnabled());
         if (c.listIndex >= 0) {
-            list->setCurrentIndex(c.listIndex);
-            emit list->activated(c.listIndex);
+            QString why;
+            ASSERT_TRUE(realinput::Pick(list, list->itemText(c.listIndex), &why)) << why.toStdString();
         }
         Apply();
         EXPECT_EQ(m_slot->m_nInitialMktLimit, c.mktLimit);
@@ -175,8 +176,8 @@ TEST_F(OrdersPage, AnotherSlotChosenOnThePageIsTheOneStored)
     auto* selector = Ctl<CComboBoxAuto>(Page::IDC_SLOT);
     const int index = selector->findData(3);
     ASSERT_GE(index, 0);
-    selector->setCurrentIndex(index);
-    emit selector->activated(index);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(selector, selector->itemText(index), &why)) << why.toStdString();
     EXPECT_EQ(m_sheet->OrdersPage().Slot(), 3);
     EXPECT_EQ(Ctl(Page::IDC_CCP_NEG_DEAL_BOARDS)->text(), QStringLiteral("PSRP"));
     Click(Page::IDC_MARKET);

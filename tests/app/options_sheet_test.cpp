@@ -10,6 +10,7 @@
 #include "core/LogTrace.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
@@ -176,8 +177,8 @@ TEST_F(OptionsSheet, ConnectionPageRefusesPortsOutOfRangeAndWritesTheChosenSlot)
     // Slot 03 chosen in the page's selector: its own section is written.
     auto* selector = Ctl<CComboBoxAuto>(page, COptionsPage1::IDC_SLOT);
     ASSERT_NE(selector, nullptr);
-    selector->setCurrentIndex(3);
-    emit selector->activated(3);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(selector, selector->itemText(3), &why)) << why.toStdString();
     EXPECT_EQ(sheet.ConnectionPage().Slot(), 3);
     Type(Ctl<QLineEdit>(page, COptionsPage1::IDC_CAPTION), QStringLiteral("Third"));
     ASSERT_TRUE(sheet.ApplyPages());

@@ -8,6 +8,7 @@
 #include "controls/CommandIds.h"
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tools/responders/HttpResponder.h"
 
@@ -103,8 +104,8 @@ TEST_F(ShellFrame, SelectorLabelsNameCaptionOrServerAndTypingMustMatchExactly)
     EXPECT_EQ(Frame().SlotCombo()->currentText(), QStringLiteral("03 Broker A"));
 
     // Choosing from the list makes the chosen slot current.
-    Frame().SlotCombo()->setCurrentIndex(7);
-    emit Frame().SlotCombo()->activated(7);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(Frame().SlotCombo(), Frame().SlotCombo()->itemText(7), &why)) << why.toStdString();
     EXPECT_EQ(App().CurrentSlot(), 7);
     SaveScreenshot(&Frame(), QStringLiteral("app_main_window_slot_07"));
 }

@@ -10,6 +10,7 @@
 #include "core/EventList.h"
 #include "session/RequestSocket.h"
 #include "session/SocketThread.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tools/gateway/LocalGateway.h"
 #include "tools/gateway/Market.h"
@@ -90,8 +91,8 @@ TEST_F(ShellGateway, SlotsConnectingAtStartReachReadyAndClosingTakesTwoRounds)
     const int demoItem = Frame().SlotCombo()->findData(0);
     ASSERT_GE(demoItem, 0);
     EXPECT_EQ(Frame().SlotCombo()->itemText(demoItem), QStringLiteral("00 Demo"));
-    Frame().SlotCombo()->setCurrentIndex(demoItem);
-    emit Frame().SlotCombo()->activated(demoItem);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(Frame().SlotCombo(), QStringLiteral("00 Demo"), &why)) << why.toStdString();
     EXPECT_EQ(App().CurrentSlot(), 0);
     EXPECT_EQ(Frame().PaneBar()->GetPaneText(Frame().PaneIndexOf(35002)), QStringLiteral("Ready"));
     EXPECT_EQ(Frame().IconIndex(0), 3);

@@ -5,6 +5,7 @@
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/NumEdit.h"
@@ -204,8 +205,8 @@ protected:
         ASSERT_NE(list, nullptr);
         const int index = list->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        list->setCurrentIndex(index);
-        emit list->activated(index);
+        QString why;
+        ASSERT_TRUE(realinput::Pick(list, text, &why)) << why.toStdString();
     }
 
     // Places a limited order that waits in the queue through a window; its
@@ -319,8 +320,8 @@ TEST_F(OrderWindowFixture, StopOrderGoesToTheBrokerServerWithoutAnInformationBox
     EXPECT_FALSE(trigger->isEnabled()) << "a plain stop has no trigger price";
     const int loss = types->findText(QStringLiteral("Stop loss"));
     ASSERT_GE(loss, 0);
-    types->setCurrentIndex(loss);
-    emit types->activated(loss);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(types, QStringLiteral("Stop loss"), &why)) << why.toStdString();
     ASSERT_TRUE(trigger->isEnabled());
     trigger->selectAll();
     QTest::keyClicks(trigger, QStringLiteral("400"));
@@ -723,8 +724,8 @@ TEST_F(OrderWindowFixture, TheWindowKeepsItsSizeAcrossSidesKindsAndSecurities)
     expectNoShrink("no stop order");
     QComboBox* securities = Ctl<QComboBox>(&w, 1030);
     for (int i = 0; i < securities->count(); ++i) {
-        securities->setCurrentIndex(i);
-        emit securities->activated(i);
+        QString why;
+        ASSERT_TRUE(realinput::Pick(securities, securities->itemText(i), &why)) << why.toStdString();
         expectNoShrink("another security");
     }
     QTest::mouseClick(Ctl<QPushButton>(&w, 1112), Qt::LeftButton);
