@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -366,7 +367,15 @@ TEST_F(ChartOptions, AChosenMenuCommandRunsThroughTheView)
     const std::optional<QPoint> empty = Find(ChartHit::HitPane, [](int k, int) { return k == 0; });
     ASSERT_TRUE(empty);
     const bool autoScale = Plot().m_panes[0].m_bAutoScaleY;
-    m_onMenu = [](QMenu* menu) { FindCommand(menu, 37010)->trigger(); };
+    m_onMenu = [](QMenu* menu) {
+        // Chosen by a click at its row in the open menu.
+        QString why;
+        const QList<realinput::Item> path = realinput::PathTo(menu, FindCommand(menu, 37010));
+        ASSERT_FALSE(path.isEmpty()) << "no item 37010 in the menu";
+        menu->popup(QCursor::pos());
+        EXPECT_TRUE(realinput::ChooseInOpenMenu(menu, path, realinput::By::Mouse, &why))
+            << why.toStdString();
+    };
     ASSERT_TRUE(RightClick(*empty).has_value());
     EXPECT_NE(Plot().m_panes[0].m_bAutoScaleY, autoScale);
     EXPECT_EQ(m_view->m_nCurrentPane, 0);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "EventWait.h"
+#include "RealInput.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,21 @@ W* DialogCtl(QWidget& dialog, int id)
     auto* w = dialog.findChild<W*>(QStringLiteral("ctl%1").arg(id));
     EXPECT_NE(w, nullptr) << "ctl" << id;
     return w;
+}
+
+// A left click at the middle of a dialog's control, through its window, as
+// a trader's: a control hidden or covered fails the test.
+inline void ClickControl(QWidget* control)
+{
+    QString why;
+    EXPECT_TRUE(realinput::Click(control, QPoint(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+}
+
+// A choice made in the open list of a drop-down box.
+inline void PickChoice(QComboBox* combo, const QString& text)
+{
+    QString why;
+    EXPECT_TRUE(realinput::Pick(combo, text, &why)) << why.toStdString();
 }
 
 template <class D>

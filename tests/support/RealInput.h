@@ -322,6 +322,24 @@ inline bool ChooseInOpenMenu(QMenu* menu, const QList<Item>& path, By by = By::M
     return true;
 }
 
+// The texts leading to an action in a menu, its submenus walked: the path
+// ChooseInOpenMenu clicks along; empty when the menu does not hold it.
+inline QList<Item> PathTo(const QMenu* menu, const QAction* target)
+{
+    if (!menu || !target)
+        return {};
+    for (QAction* a : menu->actions()) {
+        if (a == target)
+            return {Item(Plain(a->text()))};
+        if (a->menu())
+            if (QList<Item> rest = PathTo(a->menu(), target); !rest.isEmpty()) {
+                rest.prepend(Item(Plain(a->text())));
+                return rest;
+            }
+    }
+    return {};
+}
+
 // A press of the right button at a point of a widget (its centre by
 // default), through its window as a trader's press: the widget's context
 // menu opens and runs its loop, and this returns once the menu has closed.

@@ -488,7 +488,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     const QString caption = QStringLiteral("Whole program");
     WhenModalDialog<COpenChartDlg>([&caption](COpenChartDlg& d) {
         QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), caption);
-        DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+        ClickControl(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE));
     });
     ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
     auto* chartFrame = dynamic_cast<CChartFrame*>(demo.Frame().FindChartFrame(caption));
@@ -506,7 +506,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
         depth->selectAll();
         QTest::keyClicks(depth, QStringLiteral("1"));
         DialogCtl<QCheckBox>(d, 1802)->setChecked(true);
-        DialogCtl<QPushButton>(d, 1)->click();
+        ClickControl(DialogCtl<QPushButton>(d, 1));
     });
     ChooseFromChartMenu(chart, chart.rect().center(), kCmdAddGraph);
     ASSERT_EQ(page->m_graphs.size(), 1u);
@@ -655,7 +655,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
     ASSERT_TRUE(PumpUntil([&] { return s.GetState() == SS_READY && s.m_SECURITIES.GetCount() > 0; }));
 
     // Locked (the terminal asks first) and unlocked (no password: nothing asked).
-    WhenModalDialog<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    WhenModalDialog<QMessageBox>([](QMessageBox& box) { ClickControl(box.button(QMessageBox::Ok)); });
     ASSERT_TRUE(demo.Choose({QStringLiteral("File"), QStringLiteral("Lock")}));
     ASSERT_TRUE(PumpUntil([&] { return demo.App().IsLocked(); }));
     CDemoTerminal::PumpFor(500);

@@ -157,7 +157,7 @@ protected:
     {
         WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
             QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), kCaption);
-            DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+            ClickControl(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE));
         });
         EXPECT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
         CChartFrame* frame = ChartWindow();
@@ -180,7 +180,7 @@ protected:
             QTest::keyClicks(depth, QStringLiteral("1"));
             DialogCtl<QCheckBox>(d, 1802)->setChecked(true);
             Shot(&d, QStringLiteral("reading_add_graph"));
-            DialogCtl<QPushButton>(d, 1)->click();
+            ClickControl(DialogCtl<QPushButton>(d, 1));
         });
         EXPECT_EQ(RightClick(chart, chart.rect().center(), kCmdAddGraph), QStringLiteral("menuPane"));
         CChartPage* page = chart.GetCurrentPage();
@@ -221,7 +221,7 @@ protected:
             const int before = list->width();
             d.resize(d.width() + 200, d.height());
             EXPECT_GT(list->width(), before) << "the list grows with the dialog";
-            DialogCtl<QPushButton>(d, 1)->click();
+            ClickControl(DialogCtl<QPushButton>(d, 1));
         });
         const CBar& bar = graph.m_bars[graph.m_bars.size() / 2];
         chart.grab();
@@ -548,8 +548,7 @@ TEST_F(ChartsAsRead, SixWindowsTiledAndTheMetaStockChartBackAfterARestart)
     ASSERT_NE(securities, nullptr);
     const int brenvik = securities->findText(QStringLiteral("Brenvik"), Qt::MatchStartsWith);
     ASSERT_GE(brenvik, 0);
-    securities->setCurrentIndex(brenvik);
-    plot->View()->OnSecuritySelected();
+    PickChoice(securities, securities->itemText(brenvik));
     CPlot& plotView = plot->View()->m_plot;
     ASSERT_TRUE(PumpUntil([&] { return plotView.m_series[0].m_nBarCount > 0; }, 10000));
     EXPECT_EQ(plotView.m_panes[0].m_strTitle, QStringLiteral("Brenvik, 1 min"));
@@ -570,7 +569,7 @@ TEST_F(ChartsAsRead, SixWindowsTiledAndTheMetaStockChartBackAfterARestart)
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Shot(&d, QStringLiteral("reading_metastock_instruments"));
-        DialogCtl<QPushButton>(d, 1)->click();
+        ClickControl(DialogCtl<QPushButton>(d, 1));
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")}));
     CHistoryChartFrame* meta = nullptr;

@@ -153,7 +153,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
     WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
         QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), kCaption);
         Shot(&d, QStringLiteral("demo_chart_windows"));
-        DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+        ClickControl(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE));
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
     CChartFrame* frame = ChartWindow();
@@ -178,7 +178,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
         // The session before today, whatever the weekday.
         DialogCtl<QCheckBox>(d, 1802)->setChecked(true);
         Shot(&d, QStringLiteral("demo_chart_add_graph"));
-        DialogCtl<QPushButton>(d, 1)->click();
+        ClickControl(DialogCtl<QPushButton>(d, 1));
     });
     const QPoint middle = chart.rect().center();
     EXPECT_EQ(RightClick(chart, middle, kCmdAddGraph), QStringLiteral("menuPane"));
@@ -239,7 +239,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         ASSERT_TRUE(PumpUntil([&] { return d.Copy(size_t(rsi))->m_bSelected != 0; }));
         Shot(&d, QStringLiteral("demo_chart_add_indicator"));
-        DialogCtl<QPushButton>(d, 1)->click();
+        ClickControl(DialogCtl<QPushButton>(d, 1));
     });
     chart.grab();
     // A candle of the past session among the bars shown.

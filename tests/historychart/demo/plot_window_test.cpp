@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <ctime>
@@ -219,7 +220,12 @@ protected:
         ASSERT_NE(action, nullptr) << command;
         frame->UpdateCommandUI();
         ASSERT_TRUE(action->isEnabled()) << command;
-        action->trigger();
+        QToolButton* button = nullptr;
+        for (QObject* o : action->associatedObjects())
+            if (auto* b = qobject_cast<QToolButton*>(o); b && b->isVisible())
+                button = b;
+        ASSERT_NE(button, nullptr) << "no button of " << command << " on the tool bar";
+        ClickControl(button);
     }
     static QString Suffix() { return QString::fromLatin1(GetParam().name).toLower(); }
 
@@ -279,10 +285,14 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
 
     // An indicator through the chart's menu: Insert > Indicator..., a moving
     // average on the main pane.
-    const ContextMenuRunner oldRunner = SetContextMenuRunner([](QMenu* menu, const QPoint&) {
+    const ContextMenuRunner oldRunner = SetContextMenuRunner([](QMenu* menu, const QPoint& at) {
         EXPECT_EQ(menu->title(), QStringLiteral("Plot"));
-        if (QAction* insert = FindCommand(menu, 37149))
-            insert->trigger();
+        QString why;
+        const QList<realinput::Item> path = realinput::PathTo(menu, FindCommand(menu, 37149));
+        ASSERT_FALSE(path.isEmpty()) << "no item 37149 in the menu";
+        menu->popup(at);
+        EXPECT_TRUE(realinput::ChooseInOpenMenu(menu, path, realinput::By::Mouse, &why))
+            << why.toStdString();
     });
     bool chose = false;
     WhenModalDialog<CIndicatorsDlg>([&](CIndicatorsDlg& dialog) {
@@ -293,8 +303,8 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
             if (list->GetItemData(r).toInt() == IND_MA)
                 list->selectionModel()->select(list->model()->index(r, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        dialog.PaneCombo()->setCurrentIndex(dialog.PaneCombo()->findText(QStringLiteral("Main Pane")));
-        dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CIndicatorsDlg::IDOK))->click();
+        PickChoice(dialog.PaneCombo(), QStringLiteral("Main Pane"));
+        ClickControl(dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CIndicatorsDlg::IDOK)));
         chose = true;
     });
     const CPlotPane& pricePane = plot.m_panes[0];

@@ -147,7 +147,7 @@ protected:
     // A right click on the list row (or below the rows for -1, where the
     // selection stays as it is); `act` runs on the menu while it is up and
     // answers it. With `choose`, the item of that command is then chosen by
-    // the keyboard, as a trader does, and runs as the menu returns.
+    // a click, as a trader does, and runs inside the menu's handler.
     void RightClick(CMteView& view, int row, const std::function<void(QMenu&)>& act, int choose = 0)
     {
         QTableView* list = view.List();
@@ -158,15 +158,41 @@ protected:
         } else {
             at = QPoint(10, list->viewport()->height() - 4);
         }
-        QTimer::singleShot(0, [act, choose] {
+        // The trader presses and lets go of the right button; the menu keeps
+        // open, and the item is chosen by a click at its row.
+        QString why;
+        const bool opened = realinput::PressRight(list->viewport(), at, [&act, choose, &why](QMenu& menu) {
+            act(menu);
+            QAction* item = choose ? ItemOf(menu, choose) : nullptr;
+            if (!item) {
+                menu.close();
+                return;
+            }
+            EXPECT_TRUE(item->isEnabled()) << choose;
+            EXPECT_TRUE(realinput::ChooseInOpenMenu(&menu, realinput::PathTo(&menu, item), realinput::By::Mouse, &why))
+                << why.toStdString();
+        }, &why);
+        EXPECT_TRUE(opened) << why.toStdString();
+    }
+
+    // The same right click pressed on the list itself rather than through
+    // its window, the item chosen by its keys: the renewed session deletes
+    // the window while its press is still being handled, which the press
+    // through the window does not survive.
+    void RightClickOnList(CMteView& view, int row, int choose)
+    {
+        QTableView* list = view.List();
+        list->scrollTo(list->model()->index(row, 0));
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QTimer::singleShot(0, [choose] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) {
                 ADD_FAILURE() << "no menu";
                 return;
             }
-            act(*menu);
-            QAction* item = choose ? ItemOf(*menu, choose) : nullptr;
+            QAction* item = ItemOf(*menu, choose);
             if (!item) {
+                ADD_FAILURE() << "no item " << choose;
                 menu->close();
                 return;
             }
@@ -174,8 +200,6 @@ protected:
             menu->setActiveAction(item);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        // The menu and its command run inside the press; the window may
-        // have ended by then.
         const QPointer<QWidget> viewport = list->viewport();
         QTest::mousePress(viewport, Qt::RightButton, {}, at);
         if (viewport)
@@ -447,8 +471,7 @@ TEST_F(TableCommands, ConvertDataOfTheFilteredSecurityWritesItsBars)
     auto choose = [](QComboBox* combo, const QString& text) {
         const int index = combo ? combo->findText(text) : -1;
         ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        PickChoice(combo, text);
     };
     choose(frame->BoardFilter(), QStringLiteral("TQBR"));
     choose(frame->SecurityFilter(), QStringLiteral("Brenvik"));
@@ -482,7 +505,7 @@ TEST_F(TableCommands, ConvertDataOfTheFilteredSecurityWritesItsBars)
             Shot(&f, QStringLiteral("convert_data_file"));
             QMetaObject::invokeMethod(&f, "accept");
         });
-        DialogCtl<QPushButton>(d, ExportDialogIds::kOk)->click();
+        ClickControl(DialogCtl<QPushButton>(d, ExportDialogIds::kOk));
     });
     RightClick(view, 0, [](QMenu& menu) { Shot(&menu, QStringLiteral("convert_data_menu")); }, kConvertData);
     EXPECT_TRUE(dialogShown) << "the dialog opens from All Trades";
@@ -537,9 +560,9 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
                    && TableWindow(QStringLiteral("SECURITIES")) != nullptr;
         });
         if (open && open->isVisible())
-            DialogCtl<QPushButton>(editor, 1)->click();
+            ClickControl(DialogCtl<QPushButton>(editor, 1));
     });
-    RightClick(*view, RowOf(*view, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
+    RightClickOnList(*view, RowOf(*view, QStringLiteral("BRVK")), kSecurityProperties);
     ASSERT_TRUE(reloaded) << "a new session while the editor was up";
     EXPECT_FALSE(open && open->isVisible()) << "the new session closed the editor";
     const CLSecurity* after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
@@ -554,7 +577,7 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
     WhenModalDialog<CSecurityCollection>([&](CSecurityCollection& editor) {
         ASSERT_EQ(editor.Securities().size(), 1u);
         editor.Securities().front()->m_bMarked = hot ? 0 : 1;
-        DialogCtl<QPushButton>(editor, 1)->click();
+        ClickControl(DialogCtl<QPushButton>(editor, 1));
     });
     RightClick(*again, RowOf(*again, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
     after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
