@@ -59,6 +59,9 @@ CChartPage::CChartPage(CChart* chart, int id, const QString& name, const QString
     BuildDefaultStyles();
     m_orangePen = ChartPen(0x00A0FF, 1);
     m_scrollBarPen = ChartPen(GetSystemColours().scrollBar, 1);
+    // A new page's buttons show its own settings from the start, not only
+    // after the first toggle or a load.
+    SyncToolbarButtons();
 }
 
 CChartPage::~CChartPage()

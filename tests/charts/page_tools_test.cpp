@@ -261,6 +261,27 @@ TEST_F(PageTools, EveryToolbarButtonFollowsItsPageSetting)
     EXPECT_EQ(page.m_nCurrentGraph, 0);
 }
 
+TEST_F(PageTools, ANewPagesButtonsShowItsOwnSettings)
+{
+    const CChartPage page(nullptr, 1, QString(), QString());
+    const int expected[] = {-1, page.m_nCursorType == 1, page.m_bXRuler, page.m_bYRuler, page.m_bSnapToBars, page.m_bSnapToStep,
+                            page.m_bXAxisVisible, page.m_bYAxisVisible, page.m_bGridLines, page.m_bMinorGridLines,
+                            page.m_bUseOnPageMinMax};
+    int checked = 0;
+    for (int button = 1; button <= 10; ++button) {
+        const CElement* part = nullptr;
+        for (const CElement& p : page.m_Toolbar.Parts)
+            if (p.Code == 35 && p.Index == button) {
+                part = &p;
+                break;
+            }
+        ASSERT_NE(part, nullptr) << button;
+        EXPECT_EQ(part->Checked, expected[button] != 0) << "button " << button;
+        checked += part->Checked ? 1 : 0;
+    }
+    EXPECT_GE(checked, 3) << "the axes, the grid and the on-page scale are on for a new page";
+}
+
 TEST_F(PageTools, EveryPageKeepsARecordForEachPossibleSlot)
 {
     CChartPage page(nullptr, 1, QString(), QString());
