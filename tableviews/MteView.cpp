@@ -1215,8 +1215,12 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
         return;
     const int id = chosen ? chosen->data().toInt() : 0;
     delete menu.data();
+    // The command runs from the event loop once the mouse press that opened
+    // the menu has been handled: a dialog it opens may end the window (a new
+    // session closes the slot's windows), and the press's handlers are still
+    // on the stack here. A window gone by then runs nothing.
     if (chosen)
-        RunViewCommand(*this, id);
+        QMetaObject::invokeMethod(this, [this, id] { RunViewCommand(*this, id); }, Qt::QueuedConnection);
 }
 
 // --- Display options ---------------------------------------------------------------------------

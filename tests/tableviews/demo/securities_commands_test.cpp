@@ -175,37 +175,6 @@ protected:
         EXPECT_TRUE(opened) << why.toStdString();
     }
 
-    // The same right click pressed on the list itself rather than through
-    // its window, the item chosen by its keys: the renewed session deletes
-    // the window while its press is still being handled, which the press
-    // through the window does not survive.
-    void RightClickOnList(CMteView& view, int row, int choose)
-    {
-        QTableView* list = view.List();
-        list->scrollTo(list->model()->index(row, 0));
-        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
-        QTimer::singleShot(0, [choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                ADD_FAILURE() << "no menu";
-                return;
-            }
-            QAction* item = ItemOf(*menu, choose);
-            if (!item) {
-                ADD_FAILURE() << "no item " << choose;
-                menu->close();
-                return;
-            }
-            EXPECT_TRUE(item->isEnabled()) << choose;
-            menu->setActiveAction(item);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        const QPointer<QWidget> viewport = list->viewport();
-        QTest::mousePress(viewport, Qt::RightButton, {}, at);
-        if (viewport)
-            QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
-    }
-
     demo::CDemoTerminal m_demo;
 };
 
@@ -562,7 +531,8 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
         if (open && open->isVisible())
             ClickControl(DialogCtl<QPushButton>(editor, 1));
     });
-    RightClickOnList(*view, RowOf(*view, QStringLiteral("BRVK")), kSecurityProperties);
+    RightClick(*view, RowOf(*view, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
+    PumpUntil([&] { return reloaded; });
     ASSERT_TRUE(reloaded) << "a new session while the editor was up";
     EXPECT_FALSE(open && open->isVisible()) << "the new session closed the editor";
     const CLSecurity* after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
@@ -574,12 +544,15 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
     ASSERT_NE(restored, nullptr);
     CMteView* again = restored->View();
     ASSERT_TRUE(PumpUntil([&] { return RowOf(*again, QStringLiteral("BRVK")) >= 0; }));
+    bool edited = false;
     WhenModalDialog<CSecurityCollection>([&](CSecurityCollection& editor) {
         ASSERT_EQ(editor.Securities().size(), 1u);
         editor.Securities().front()->m_bMarked = hot ? 0 : 1;
         ClickControl(DialogCtl<QPushButton>(editor, 1));
+        edited = true;
     });
     RightClick(*again, RowOf(*again, QStringLiteral("BRVK")), [](QMenu&) {}, kSecurityProperties);
+    EXPECT_TRUE(PumpUntil([&] { return edited; })) << "the editor came up";
     after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->m_bHot, hot ? 0 : 1) << "OK wrote into the row of the new session";

@@ -192,6 +192,8 @@ protected:
         QTest::mousePress(viewport, Qt::RightButton, {}, at);
         if (viewport)
             QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        // The chosen command runs once the press has been handled.
+        CDemoTerminal::PumpUntil([&shown] { return shown; }, 10000);
         EXPECT_TRUE(shown) << "the Save Table dialog opened";
         return path;
     }
