@@ -151,8 +151,15 @@ void AttachViewExport(CMteView& view)
 
 void RunAllAutoExports()
 {
-    for (CChildFrameBase* base : ChildFrames()) {
-        auto* frame = qobject_cast<CChildFrame*>(base);
+    // An export lets messages through, and a new session may end windows
+    // of the list meanwhile.
+    std::vector<QPointer<CChildFrameBase>> frames;
+    for (CChildFrameBase* base : ChildFrames())
+        frames.emplace_back(base);
+    for (const QPointer<CChildFrameBase>& base : frames) {
+        if (!base)
+            continue;
+        auto* frame = qobject_cast<CChildFrame*>(base.data());
         CMteView* view = frame ? frame->View() : nullptr;
         if (!view || !view->Replica())
             continue;

@@ -173,6 +173,8 @@ private:
     void ReportSpreadsheetFailure();
 
     IExportView& m_view;
+    // Expires with this export, for what pumps messages under it.
+    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
     IExportHost& m_host;
     int m_nBusy = 0;
     bool m_bAutomatic = false;
