@@ -144,34 +144,48 @@ protected:
         return -1;
     }
 
+    // Charts > Open MetaStock Data..., the security's row, OK; the chart it
+    // opened once its bars are in, or null with a failure said.
+    CHistoryChartFrame* OpenMetaStockChart()
+    {
+        bool opened = false;
+        WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& load) {
+            auto* list = DialogCtl<CListCtrlEx>(load, MsDialogIds::kLoadList);
+            const bool found = list && ClickRowOf(*list, QString::fromLatin1(kCode));
+            CDemoTerminal::Shot(&load, QStringLiteral("historychart/metastock-demo-list"));
+            if (!found) {
+                ADD_FAILURE() << "no row of " << kCode << " in " << (list ? list->GetItemCount() : -1) << " rows";
+                load.reject();
+                return;
+            }
+            opened = true;
+            ClickButton(load, MsDialogIds::kOk);
+        });
+        if (!realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(),
+                                          {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")})
+            || !CDemoTerminal::PumpUntil([&] { return opened; }, 60000)) {
+            ADD_FAILURE() << "Open MetaStock Data... opened no chart";
+            return nullptr;
+        }
+        CHistoryChartFrame* frame = nullptr;
+        if (!CDemoTerminal::PumpUntil([&] {
+                frame = m_demo.Newest<CHistoryChartFrame>();
+                return frame && frame->isVisible() && frame->View()->m_plot.m_series[0].m_nBarCount > 0;
+            }, 30000)) {
+            ADD_FAILURE() << "the MetaStock chart drew no bars";
+            return nullptr;
+        }
+        return frame;
+    }
+
     QTemporaryDir m_folder;
     CDemoTerminal m_demo;
 };
 
 TEST_F(MetaStockDemo, TheWholeHistoryDrawsEveryBarAndItsPriceBoxHasTheSecuritysDecimals)
 {
-    // Open MetaStock Data..., the security's row, OK.
-    bool opened = false;
-    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& load) {
-        auto* list = DialogCtl<CListCtrlEx>(load, MsDialogIds::kLoadList);
-        if (!list || !ClickRowOf(*list, QString::fromLatin1(kCode))) {
-            CDemoTerminal::Shot(&load, QStringLiteral("historychart/metastock-demo-list"));
-            ADD_FAILURE() << "no row of " << kCode << " in " << (list ? list->GetItemCount() : -1) << " rows";
-            load.reject();
-            return;
-        }
-        CDemoTerminal::Shot(&load, QStringLiteral("historychart/metastock-demo-list"));
-        opened = true;
-        ClickButton(load, MsDialogIds::kOk);
-    });
-    ASSERT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")}));
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return opened; }, 60000));
-
-    CHistoryChartFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        frame = m_demo.Newest<CHistoryChartFrame>();
-        return frame && frame->isVisible() && frame->View()->m_plot.m_series[0].m_nBarCount > 0;
-    }, 30000));
+    CHistoryChartFrame* frame = OpenMetaStockChart();
+    ASSERT_NE(frame, nullptr);
     CChartView& view = *frame->View();
     ASSERT_TRUE(view.m_nMetaStockMode);
     CPlot& plot = view.m_plot;
@@ -228,24 +242,8 @@ TEST_F(MetaStockDemo, TheWholeHistoryDrawsEveryBarAndItsPriceBoxHasTheSecuritysD
 
 TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColumn)
 {
-    bool opened = false;
-    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& load) {
-        auto* list = DialogCtl<CListCtrlEx>(load, MsDialogIds::kLoadList);
-        if (!list || !ClickRowOf(*list, QString::fromLatin1(kCode))) {
-            ADD_FAILURE() << "no row of " << kCode;
-            load.reject();
-            return;
-        }
-        opened = true;
-        ClickButton(load, MsDialogIds::kOk);
-    });
-    ASSERT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")}));
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return opened; }, 60000));
-    CHistoryChartFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        frame = m_demo.Newest<CHistoryChartFrame>();
-        return frame && frame->isVisible() && frame->View()->m_plot.m_series[0].m_nBarCount > 0;
-    }, 30000));
+    CHistoryChartFrame* frame = OpenMetaStockChart();
+    ASSERT_NE(frame, nullptr);
     CPlot& plot = frame->View()->m_plot;
 
     bool seen = false;
