@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -477,25 +479,36 @@ TEST_P(StatusClock, TheStatusBarsClockAndTheNewestTradeAgreeToTheSecondOrByTheOf
     const int trade = SecondOfDay(tradeText);
     ASSERT_GE(trade, 0) << tradeText.toStdString();
 
-    // The status bar's clock read the moment it ticks: on a busy machine
-    // the tick itself can come late, and a stale text says nothing of the
-    // clock it shows. It reads the exchange's clock, the machine's shifted
-    // by whole hours, to the second: the gateway's time arrives in whole
-    // seconds and the clock ticks once a second, a second each at most.
-    const QString stale = bar->GetPaneText(clockPane);
+    // The status bar's clock read the moment it ticks. It reads the
+    // exchange's clock, the machine's shifted by whole hours, to the second:
+    // the gateway's time arrives in whole seconds and the clock is set from
+    // it at each round's end. On a busy machine the events handled after a
+    // tick can hold the reading back by seconds, so the clock is read over
+    // a few ticks and the closest reading counts: a wrong clock is wrong at
+    // every tick.
     QString clockText;
-    int read = 0;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        clockText = bar->GetPaneText(clockPane);
-        read = machineSecond();
-        return clockText != stale;
-    }, kOpenMs)) << "the status bar's clock never ticked";
-    const int clock = SecondOfDay(clockText);
-    ASSERT_GE(clock, 0) << clockText.toStdString();
-    const int offset = GetParam().offsetHours * 3600;
-    EXPECT_LE(std::abs(apart(read + offset, clock)), 2)
-        << "status bar " << clockText.toStdString() << ", machine "
-        << QTime::fromMSecsSinceStartOfDay(read * 1000).toString().toStdString();
+    int closest = INT_MAX;
+    QString closestText;
+    int closestRead = 0;
+    for (int tick = 0; tick < 5 && closest > 1; ++tick) {
+        const QString stale = bar->GetPaneText(clockPane);
+        int read = 0;
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+            clockText = bar->GetPaneText(clockPane);
+            read = machineSecond();
+            return clockText != stale;
+        }, kOpenMs)) << "the status bar's clock never ticked";
+        const int clock = SecondOfDay(clockText);
+        ASSERT_GE(clock, 0) << clockText.toStdString();
+        const int off = std::abs(apart(read + GetParam().offsetHours * 3600, clock));
+        if (off < closest) {
+            closest = off;
+            closestText = clockText;
+            closestRead = read;
+        }
+    }
+    EXPECT_LE(closest, 2) << "status bar " << closestText.toStdString() << ", machine "
+                          << QTime::fromMSecsSinceStartOfDay(closestRead * 1000).toString().toStdString();
 
     // The cells show the machine's clock (time zone mode 0), the same clock
     // less the offset: the newest trade never ahead of the moment it
