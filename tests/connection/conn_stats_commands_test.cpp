@@ -8,6 +8,7 @@
 #include "connection/SlotSettingsCopy.h"
 #include "controls/CommandIds.h"
 #include "session/RequestSocket.h"
+#include "tests/support/CommandMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,19 @@ protected:
 
     bool Enabled(int id, bool* checked = nullptr) { return m_dialog->IsCommandEnabled(id, checked); }
 
+    // The middle of a column's heading, in the heading's viewport.
     QPoint HeaderPoint(int column) const
     {
         QHeaderView* header = m_list->horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        return header->viewport()->mapToGlobal(QPoint(x, header->height() / 2));
+        return QPoint(x, header->height() / 2);
+    }
+
+    // A right click there and the command clicked in the menu it opens.
+    void ChooseOn(QWidget* target, QPoint at, int id, const std::function<void(QMenu&)>& look = {})
+    {
+        const realinput::MenuResult r = realinput::RightClickCommand(target, at, id, look);
+        EXPECT_TRUE(r.chosen) << id << ": " << r.why.toStdString();
     }
 
     CConnectionEnv m_env;
@@ -138,30 +147,37 @@ TEST_F(CommandsTest, HeaderItemsSortByTheColumnUnderTheMenu)
     m_env.Slot(0).SetStatusText(QStringLiteral("b"));
     m_env.Slot(3).SetStatusText(QStringLiteral("c"));
     m_env.Slot(4).SetStatusText(QStringLiteral("a"));
-    std::unique_ptr<QMenu> menu = m_dialog->BuildContextMenu(HeaderPoint(kColState));
-    m_dialog->UpdateMenu(menu.get());
-    const QList<QAction*> top = menu->actions();
-    ASSERT_GE(top.size(), 4);
-    EXPECT_EQ(top[0]->text(), QStringLiteral("Sort by \"State\" Ascending"));
-    EXPECT_EQ(top[1]->text(), QStringLiteral("Sort by \"State\" Descenting"));
-    EXPECT_EQ(top[2]->text(), QStringLiteral("Set Unsorted"));
-    EXPECT_TRUE(top[3]->isSeparator());
-    EXPECT_FALSE(top[2]->isEnabled()) << "nothing sorted yet";
-
-    top[1]->trigger();
+    QWidget* header = m_list->horizontalHeader()->viewport();
+    ChooseOn(header, HeaderPoint(kColState), ID_SORT_DESCENDING, [](QMenu& menu) {
+        const QList<QAction*> top = menu.actions();
+        ASSERT_GE(top.size(), 4);
+        EXPECT_EQ(top[0]->text(), QStringLiteral("Sort by \"State\" Ascending"));
+        EXPECT_EQ(top[1]->text(), QStringLiteral("Sort by \"State\" Descenting"));
+        EXPECT_EQ(top[2]->text(), QStringLiteral("Set Unsorted"));
+        EXPECT_TRUE(top[3]->isSeparator());
+        EXPECT_FALSE(top[2]->isEnabled()) << "nothing sorted yet";
+    });
     EXPECT_EQ(m_dialog->SortState(kColState), -1);
     EXPECT_EQ(m_dialog->Model()->Rows().front(), 3);
-    m_dialog->UpdateMenu(menu.get());
-    EXPECT_FALSE(top[1]->isEnabled()) << "already descending";
-    EXPECT_TRUE(top[0]->isEnabled());
-    top[2]->trigger();
+    ChooseOn(header, HeaderPoint(kColState), ID_SORT_NONE, [](QMenu& menu) {
+        const QList<QAction*> top = menu.actions();
+        ASSERT_GE(top.size(), 2);
+        EXPECT_FALSE(top[1]->isEnabled()) << "already descending";
+        EXPECT_TRUE(top[0]->isEnabled());
+    });
     EXPECT_EQ(m_dialog->SortColumn(), -1);
     EXPECT_EQ(m_dialog->Model()->Rows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 
     // Over the body there are no sort items.
-    std::unique_ptr<QMenu> body = m_dialog->BuildContextMenu(m_list->viewport()->mapToGlobal(QPoint(30, 10)));
-    EXPECT_EQ(FindCommand(body.get(), ID_SORT_ASCENDING), nullptr);
-    EXPECT_EQ(body->defaultAction(), FindCommand(body.get(), D::ID_SET_CURRENT));
+    bool looked = false;
+    QString why;
+    EXPECT_TRUE(realinput::PressRight(m_list->viewport(), QPoint(30, 10), [&looked](QMenu& body) {
+        looked = true;
+        EXPECT_EQ(realinput::CommandIn(&body, ID_SORT_ASCENDING), nullptr);
+        EXPECT_EQ(body.defaultAction(), realinput::CommandIn(&body, D::ID_SET_CURRENT));
+        realinput::CloseOpenMenus();
+    }, &why)) << why.toStdString();
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(CommandsTest, VisibilityListsEveryColumnAndTogglesIt)
@@ -183,12 +199,13 @@ TEST_F(CommandsTest, VisibilityListsEveryColumnAndTogglesIt)
     ASSERT_NE(columns, nullptr);
     EXPECT_EQ(columns->actions().at(1), FindCommand(columns, ID_COLUMNS_RESIZE));
 
-    m_dialog->OnCommand(2537);
+    // Columns > Visibility > Key clicked in the list's menu hides the column, and again shows it.
+    ChooseOn(m_list->viewport(), QPoint(30, 10), 2537);
     EXPECT_EQ(m_list->columnWidth(kColKey), 0);
     bool shown = true;
     m_dialog->IsCommandEnabled(2537, &shown);
     EXPECT_FALSE(shown);
-    m_dialog->OnCommand(2537);
+    ChooseOn(m_list->viewport(), QPoint(30, 10), 2537);
     EXPECT_GT(m_list->columnWidth(kColKey), 0);
 }
 

@@ -2,6 +2,7 @@
 // properties while the newer options style is on, and otherwise the options
 // sheet of the current slot on its events page.
 #include "support/LiveTerminal.h"
+#include "tests/support/CommandMenu.h"
 #include "tests/support/Screenshot.h"
 
 #include "app/MainFrame.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -62,14 +64,18 @@ TEST_F(EventViewerLiveTest, OptionsOpensTheMainPropertiesOrTheSheetsEventsPageBy
             } else {
                 opened = QString::fromLatin1(dialog->metaObject()->className());
             }
-            dialog->reject();
+            // The trader leaves it by Escape.
+            realinput::Key(dialog, Qt::Key_Escape);
         });
         probe.start();
-        std::unique_ptr<QMenu> menu = viewer->BuildContextMenu(viewer->mapToGlobal(QPoint(20, 40)));
-        QAction* options = FindCommand(menu.get(), CEventViewerDlg::ID_OPTIONS);
-        ASSERT_NE(options, nullptr);
-        options->trigger();
+        // A right click on the list and Options... clicked in its menu.
+        QWidget* list = viewer->findChild<QWidget*>(QStringLiteral("ctl1441"));
+        ASSERT_NE(list, nullptr);
+        auto* area = qobject_cast<QAbstractScrollArea*>(list);
+        const realinput::MenuResult chosen = realinput::RightClickCommand(area ? area->viewport() : list, QPoint(20, 20),
+                                                                          CEventViewerDlg::ID_OPTIONS);
         probe.stop();
+        EXPECT_TRUE(chosen.chosen) << chosen.why.toStdString();
         EXPECT_EQ(opened, QString::fromLatin1(c.expected));
         EXPECT_EQ(parent, m_app->MainFrame()) << "owned by the main window";
         if (c.page >= 0) {

@@ -2,6 +2,7 @@
 // sort, bursts of records shown at once, following the newest record, the
 // wiring from LogTrace, the menu and the saved state.
 #include "support/ConnectionEnv.h"
+#include "tests/support/CommandMenu.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/Screenshot.h"
 
@@ -394,22 +395,27 @@ TEST_F(EventViewerTest, LogTraceReachesTheWindowAndClearingKeepsTheNumbers)
 
 TEST_F(EventViewerTest, MenuOptionsAndSavedState)
 {
-    std::unique_ptr<QMenu> menu = m_dialog->BuildContextMenu(m_list->viewport()->mapToGlobal(QPoint(10, 10)));
-    m_dialog->UpdateMenu(menu.get());
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Clear All Events"));
-    QAction* visibilityItem = FindCommand(menu.get(), 2753);
-    ASSERT_NE(visibilityItem, nullptr);
-    EXPECT_FALSE(visibilityItem->isChecked()) << "Slot is hidden by default";
-
-    FindCommand(menu.get(), CEventViewerDlg::ID_OPTIONS)->trigger();
+    // The right click on the list and Options... clicked in its menu.
+    const realinput::MenuResult options =
+        realinput::RightClickCommand(m_list->viewport(), QPoint(10, 10), CEventViewerDlg::ID_OPTIONS, [](QMenu& menu) {
+            EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Clear All Events"));
+            QAction* visibilityItem = FindCommand(&menu, 2753);
+            ASSERT_NE(visibilityItem, nullptr);
+            EXPECT_FALSE(visibilityItem->isChecked()) << "Slot is hidden by default";
+        });
+    EXPECT_TRUE(options.chosen) << options.why.toStdString();
     EXPECT_EQ(m_env.m_host.m_nMainProperties, 1);
     m_env.m_host.m_nNewOptionsStyle = 0;
     m_env.m_ui.m_nCurrentSlot = 1;
-    m_dialog->OnCommand(CEventViewerDlg::ID_OPTIONS);
+    auto choose = [this](int id) {
+        const realinput::MenuResult r = realinput::RightClickCommand(m_list->viewport(), QPoint(10, 10), id);
+        EXPECT_TRUE(r.chosen) << id << ": " << r.why.toStdString();
+    };
+    choose(CEventViewerDlg::ID_OPTIONS);
     EXPECT_EQ(m_env.m_host.m_optionSheets, (std::vector<std::vector<int>>{{1, 2008, 6}}));
 
-    m_dialog->OnCommand(2753);   // show the Slot column
-    m_dialog->OnCommand(ID_SHOW_SEL_ALWAYS);
+    choose(2753);   // show the Slot column
+    choose(ID_SHOW_SEL_ALWAYS);
     EXPECT_TRUE(m_dialog->ShowSelectionAlways());
     m_dialog->resize(640, 260);
     m_dialog.reset();
