@@ -7,16 +7,21 @@
 #include "app/HelpWindow.h"
 #include "app/Options.h"
 #include "controls/ControlSettings.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <cmath>
+#include <iostream>
+#include <optional>
 
 namespace {
 
@@ -28,12 +33,22 @@ protected:
         Prepare([](CProfile& p) { p.WriteProfileInt(QStringLiteral("Initialization"), QStringLiteral("Zoomed"), 0); });
     }
     int Alpha(QWidget* w) const { return int(std::lround(w->windowOpacity() * 255)); }
+    // An item of the Help menu, clicked in the menu opened by a click on its title; false when it is greyed.
+    bool ChooseHelp(const char* item)
+    {
+        QString why;
+        const bool chosen = realinput::ChooseFromMenuBar(Frame().menuBar(), {QStringLiteral("Help"), QString::fromLatin1(item)},
+                                                         realinput::By::Mouse, &why);
+        if (!chosen)
+            std::cout << "Help > " << item << ": " << why.toStdString() << "\n";
+        return chosen;
+    }
 };
 
 TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
 {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(App().Commands().Execute(57667));
+    ASSERT_TRUE(ChooseHelp("Help Topics"));
     CHelpWindow* window = HelpWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -51,13 +66,16 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     {
         COptions sheet(0, 2008, &Frame(), 5);
         sheet.show();
-        QTest::mouseClick(Ctl<QPushButton>(&sheet, COptions::IDHELP), Qt::LeftButton);
+        EXPECT_TRUE(realinput::Click(Ctl<QPushButton>(&sheet, COptions::IDHELP)));
         EXPECT_EQ(HelpWindow(), window) << "one window, reused";
         EXPECT_EQ(window->CurrentPage(), QStringLiteral("nastr.htm#bloc"));
         EXPECT_TRUE(window->PageFound());
         EXPECT_EQ(window->Browser()->source().fragment(), QStringLiteral("bloc"));
-        sheet.Tabs()->setCurrentIndex(0);
-        QTest::mouseClick(Ctl<QPushButton>(&sheet, COptions::IDHELP), Qt::LeftButton);
+        // The first tab clicked.
+        QTabBar* tabs = sheet.Tabs()->tabBar();
+        EXPECT_TRUE(realinput::Click(tabs, tabs->tabRect(0).center()));
+        EXPECT_EQ(sheet.Tabs()->currentIndex(), 0);
+        EXPECT_TRUE(realinput::Click(Ctl<QPushButton>(&sheet, COptions::IDHELP)));
         EXPECT_EQ(window->CurrentPage(), QStringLiteral("nastr.htm#con"));
         SaveScreenshot(window, QStringLiteral("app_help_options_connection"));
     }
@@ -72,18 +90,26 @@ TEST_F(HelpAbout, HelpTopicsSheetPagesAndIndicatorsShareOneWindow)
     SaveScreenshot(window, QStringLiteral("app_help_orders"));
     // Back and Forward retrace the pages, Contents returns to the contents.
     auto action = [window](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
+    // The button of the window's bar, clicked.
+    auto press = [window, &action](const char* name) {
+        auto* bar = window->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QString why;
+        EXPECT_TRUE(realinput::Click(bar->widgetForAction(action(name)), QPoint(), Qt::LeftButton, Qt::NoModifier, &why))
+            << name << ": " << why.toStdString();
+    };
     ASSERT_NE(action("HelpBack"), nullptr);
     EXPECT_TRUE(action("HelpBack")->isEnabled());
     EXPECT_FALSE(action("HelpForward")->isEnabled());
-    action("HelpBack")->trigger();
+    press("HelpBack");
     EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("rsi.htm"));
     EXPECT_TRUE(action("HelpForward")->isEnabled());
-    action("HelpForward")->trigger();
+    press("HelpForward");
     EXPECT_EQ(window->Browser()->source().fileName(), QStringLiteral("word.htm"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help - Orders"));
     EXPECT_TRUE(contents->isEnabled());
     EXPECT_EQ(contents->toolTip(), QStringLiteral("Contents"));
-    action("HelpContents")->trigger();
+    press("HelpContents");
     EXPECT_EQ(window->CurrentPage(), QStringLiteral("mainL.htm"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vormlink Help"));
     EXPECT_FALSE(contents->isEnabled());
@@ -133,10 +159,10 @@ TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)
     EXPECT_TRUE(App().Commands().State(39000).enabled);
     EXPECT_TRUE(App().Commands().State(39000).checked) << "English at start";
     EXPECT_FALSE(App().Commands().State(39001).enabled) << "no Russian resources were loaded";
-    EXPECT_FALSE(App().Commands().Execute(39001));
+    EXPECT_FALSE(ChooseHelp("Russian"));
 
     m_nBoxAnswer = 7;   // No
-    ASSERT_TRUE(App().Commands().Execute(39000));
+    ASSERT_TRUE(ChooseHelp("English"));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("You are about to change the interface language.")));
     EXPECT_FALSE(ReadProfile()->HasEntry(QStringLiteral("Initialization"), QStringLiteral("Language")));
@@ -145,12 +171,19 @@ TEST_F(HelpAbout, LanguageSwitchAsksThenWritesFlagsTheRestartAndCloses)
     // Yes on the language already in use still restarts.
     bool closed = false;
     QObject::connect(&Frame(), &CMainFrame::Closed, [&closed] { closed = true; });
+    // Whether the frame had closed once the command returned, still under
+    // the menu's click.
+    std::optional<bool> closedUnderTheMenu;
+    QAction* english = Frame().CommandAction(39000);
+    ASSERT_NE(english, nullptr);
+    QObject::connect(english, &QAction::triggered, &Frame(), [&] { closedUnderTheMenu = closed; });
     m_nBoxAnswer = 6;
-    ASSERT_TRUE(App().Commands().Execute(39000));
+    ASSERT_TRUE(ChooseHelp("English"));
     EXPECT_EQ(ReadProfile()->GetProfileString(QStringLiteral("Initialization"), QStringLiteral("Language"), QString()),
               QStringLiteral("ENU"));
     EXPECT_EQ(App().m_bRestart, 1);
-    EXPECT_FALSE(closed) << "the close is posted, not sent";
+    ASSERT_TRUE(closedUnderTheMenu.has_value()) << "the command ran";
+    EXPECT_FALSE(*closedUnderTheMenu) << "the close is posted, not sent";
     EXPECT_TRUE(PumpUntil([&] { return closed; }));
     App().m_bRestart = 0;   // no second program from a test
 }
@@ -181,9 +214,9 @@ TEST_F(HelpAbout, AboutShowsTheVersionTranslucentAndGivesTheSlotBack)
     WhenModal([&alpha, this](QWidget* dialog) {
         alpha = Alpha(dialog);
         EXPECT_EQ(dialog->objectName(), QStringLiteral("AboutDlg"));
-        QTest::mouseClick(Ctl<QPushButton>(dialog, 1), Qt::LeftButton);
+        EXPECT_TRUE(realinput::Click(Ctl<QPushButton>(dialog, 1)));
     });
-    EXPECT_TRUE(App().Commands().Execute(57664));
+    EXPECT_TRUE(ChooseHelp("About..."));
     EXPECT_EQ(alpha, 255);
 }
 

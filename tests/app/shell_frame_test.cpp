@@ -175,14 +175,15 @@ TEST_F(ShellFrame, WindowMenuListsTheOpenWindowsAndActivatesTheChosenOne)
                 titles << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
         return titles;
     };
-    emit window->aboutToShow();
+    // The menu opened by a click on its title lists the windows.
+    EXPECT_FALSE(realinput::MenuBarTexts(Frame().menuBar(), QStringLiteral("Window")).isEmpty());
     EXPECT_EQ(listed(), QStringList({QStringLiteral("&1 SECURITIES"), QStringLiteral("&2 ORDERS *")}));
-    // Opened twice, the list is made anew, not added to.
-    emit window->aboutToShow();
+    // Opened twice, the list is made anew, not added to; its item clicked activates the window.
+    QString why;
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(Frame().menuBar(), {QStringLiteral("Window"), QStringLiteral("1 SECURITIES")},
+                                             realinput::By::Mouse, &why))
+        << why.toStdString();
     ASSERT_EQ(listed().size(), 2);
-    for (QAction* a : window->actions())
-        if (a->text() == QLatin1String("&1 SECURITIES"))
-            a->trigger();
     EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), securities);
 }
 
@@ -438,8 +439,15 @@ TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
 
     QMenu* menu = Frame().ResourcesMenu();
     ASSERT_NE(menu, nullptr);
-    auto shown = [menu] {
-        emit menu->aboutToShow();
+    QAction* title = nullptr;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->menu() == menu)
+            title = top;
+    ASSERT_NE(title, nullptr);
+    const QString resources = realinput::Plain(title->text());
+    auto shown = [this, menu, resources] {
+        // The menu opened by a click on its title.
+        EXPECT_FALSE(realinput::MenuBarTexts(Frame().menuBar(), resources).isEmpty());
         QStringList items;
         for (QAction* action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-")
@@ -448,7 +456,10 @@ TEST_F(ShellFrame, ResourcesMenuShowsTheCurrentSlotsListFromItsServer)
     };
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("40000 Quotes"), QStringLiteral("-"),
                                     QStringLiteral("40302 10:00 Research")}));
-    menu->actions().value(2)->trigger();
+    QString why;
+    EXPECT_TRUE(realinput::ChooseFromMenuBar(Frame().menuBar(), {resources, QStringLiteral("10:00 Research")},
+                                             realinput::By::Mouse, &why))
+        << why.toStdString();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("https://r.example/")});
 
     // Another slot has its own (empty) list.
