@@ -62,6 +62,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -347,6 +348,33 @@ int CWalker::Want(const QString& kind, const QString& item) const
     const auto it = m_cover.constFind(kind + u'\t' + item);
     const int ran = it == m_cover.constEnd() ? 0 : it->ran;
     return ran == 0 ? 12 : ran < 3 ? 3 : 1;
+}
+
+int CWalker::WantSubmenu(const QString& kind, const QMenu* submenu) const
+{
+    // A submenu filled as it opens (filters, compressions) shows no items
+    // before: wanted as an item not yet run. Otherwise as much as its most
+    // wanted command, so that a filter list of a dozen items is opened
+    // until each of them ran, not once in a while beside its siblings.
+    const QString name = submenu->objectName().isEmpty() ? OneLine(Plain(submenu->title())) : submenu->objectName();
+    int most = 0;
+    bool known = false;
+    for (const QAction* a : submenu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || Excluded(a) || Plain(a->text()).isEmpty())
+            continue;
+        known = true;
+        if (a->menu()) {
+            most = std::max(most, WantSubmenu(kind, a->menu()));
+            continue;
+        }
+        const QString item = CoverName(name + QStringLiteral(" > ") + Stable(Plain(a->text())));
+        // An item greyed now but never offered enabled is not wanted yet.
+        const auto it = m_cover.constFind(kind + u'\t' + item);
+        if (it == m_cover.constEnd() && !a->isEnabled())
+            continue;
+        most = std::max(most, Want(kind, item));
+    }
+    return known ? std::max(1, most) : 12;
 }
 
 int CWalker::WantContext(const QString& windowKind) const
@@ -725,8 +753,27 @@ QPoint CWalker::ChoosePoint(QWidget* root)
             views << v;
     if (!views.isEmpty() && Chance(0.7)) {
         QAbstractItemView* view = views[Pick(int(views.size()))];
+        // A table's scroll bars have a menu of their own (Scroll here, Top,
+        // Page down...), reached only by a right click on the bar.
+        QList<QScrollBar*> bars;
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            if (bar && bar->isVisible() && bar->width() > 4 && bar->height() > 4)
+                bars << bar;
+        if (!bars.isEmpty() && Chance(0.1)) {
+            QScrollBar* bar = bars[Pick(int(bars.size()))];
+            const QPoint p = bar->mapTo(root, bar->rect().center());
+            if (shown.contains(p))
+                return p;
+        }
+        // The headings' menu (sort, hide a column) the more often while
+        // its items have not run for this kind of window.
+        auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget());
+        const QString kind = QStringLiteral("context menu item ") + (sub ? WindowKind(sub) : QString());
+        const bool headingsToDo = Want(kind, QStringLiteral(" > Hide \"...\" Column")) > 1
+                                  || Want(kind, QStringLiteral(" > Sort by \"...\" Descenting")) > 1
+                                  || Want(kind, QStringLiteral(" > Sort by \"...\" Ascending")) > 1;
         auto* table = qobject_cast<QTableView*>(view);
-        if (table && table->horizontalHeader()->isVisible() && Chance(0.3)) {
+        if (table && table->horizontalHeader()->isVisible() && Chance(headingsToDo ? 0.45 : 0.25)) {
             QHeaderView* head = table->horizontalHeader();
             const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
             if (section >= 0) {
@@ -992,8 +1039,7 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
                 Offer(kind, item);
                 wants.push_back(Want(kind, item));
             } else {
-                // A submenu's items are known once it opens.
-                wants.push_back(4);
+                wants.push_back(WantSubmenu(kind, a->menu()));
             }
         }
     if (items.isEmpty() || Chance(0.03))

@@ -164,6 +164,8 @@ private:
     // How much a right click into a window of this kind is wanted: its
     // menu never opened yet, or items of it offered and not yet run.
     int WantContext(const QString& windowKind) const;
+    // How much a submenu is wanted: as its most wanted item.
+    int WantSubmenu(const QString& kind, const QMenu* submenu) const;
     bool Chance(double p);
     void Record(const QStringList& line);
 
