@@ -7,6 +7,7 @@
 #include "charts/IndicatorRecords.h"
 #include "controls/CommandIds.h"
 #include "controls/ToolBarEx.h"
+#include "tests/support/RealInput.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -413,7 +414,14 @@ TEST_F(ChartCommands, ToolBarsOfBothKindsRunTheViewsCommands)
     m_view->m_plot.m_series[0].m_nBarStyle = 3;
     m_frame->UpdateCommandUI();
     EXPECT_TRUE(candles->isChecked());
-    candles->trigger();
+    // The buttons are clicked as the trader clicks them.
+    auto press = [](QToolBar* bar, QAction* action) {
+        ASSERT_NE(bar, nullptr);
+        QString why;
+        EXPECT_TRUE(realinput::Click(bar->widgetForAction(action), QPoint(), Qt::LeftButton, Qt::NoModifier, &why))
+            << CommandId(action) << ": " << why.toStdString();
+    };
+    press(m_frame->ToolBar(), candles);
     EXPECT_EQ(m_view->m_plot.m_series[0].m_nBarStyle, 6);
     EXPECT_FALSE(candles->isChecked());
     m_view->m_nScaleX = -2;
@@ -435,7 +443,7 @@ TEST_F(ChartCommands, ToolBarsOfBothKindsRunTheViewsCommands)
     ASSERT_NE(plot, nullptr);
     ASSERT_NE(plot->CommandAction(34036), nullptr);
     ASSERT_NE(plot->CommandAction(37045), nullptr);
-    plot->CommandAction(37045)->trigger();
+    press(plot->ToolBar(), plot->CommandAction(37045));
     EXPECT_TRUE(plot->View()->m_plot.m_sidePanel.m_bVisible);
     Shot(plot->ToolBar(), QStringLiteral("commands_plot_toolbar_strip"));
 }

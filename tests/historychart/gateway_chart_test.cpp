@@ -23,6 +23,7 @@
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
+#include "tests/support/CommandMenu.h"
 #include "tests/support/ModalDialog.h"
 #include "tools/gateway/LocalGateway.h"
 
@@ -37,6 +38,7 @@
 #include <QPrintPreviewDialog>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -448,22 +450,24 @@ TEST_F(GatewayChart, TheContextMenusOptionsChangeAChartThatKeepsTheChangeForTheS
             at = QPoint(x, on.y());
     }
     ASSERT_GE(at.x(), 0);
-    const ContextMenuRunner old = SetContextMenuRunner([](QMenu* menu, const QPoint&) {
-        EXPECT_EQ(menu->title(), QStringLiteral("0. Marker"));
-        FindCommand(menu, 37040)->trigger();
-    });
     bool acted = false;
     WhenModalDialog<CChartOptions>([&](CChartOptions& sheet) {
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Main Pane Properties"));
         EXPECT_EQ(sheet.Tabs()->tabText(sheet.ActiveIndex()), QStringLiteral("Markers"));
+        // The value typed over, and OK clicked.
         auto* value = sheet.MarkerPage().findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(CChartMarker::IDC_VALUE));
-        value->setText(QString::number(moved, 'f', 2));
-        sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK))->click();
+        ASSERT_NE(value, nullptr);
+        ClickControl(value);
+        QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(value, QString::number(moved, 'f', 2));
+        ClickControl(sheet.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CChartOptions::IDOK)));
         acted = true;
     });
-    QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->m_plot.mapToGlobal(at));
-    QApplication::sendEvent(&view->m_plot, &e);
-    SetContextMenuRunner(old);
+    // The right click on the marker and its "Marker Properties..." clicked.
+    const realinput::MenuResult chosen = realinput::RightClickCommand(&view->m_plot, at, 37040, [](QMenu& menu) {
+        EXPECT_EQ(menu.title(), QStringLiteral("0. Marker"));
+    });
+    EXPECT_TRUE(chosen.chosen) << chosen.why.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return acted; }, 10000));
     PumpEvents();
     EXPECT_FLOAT_EQ(pane.m_markers[m].m_fValue, float(moved));

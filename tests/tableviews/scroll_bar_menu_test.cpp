@@ -3,6 +3,7 @@
 #include "support/TableFixture.h"
 
 #include "tableviews/ScrollBarMenu.h"
+#include "tests/support/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,14 +65,25 @@ TEST_F(ScrollBarMenu, MovesThatWouldNotMoveAreGreyedAndSayWhyTheOthersMove)
         bar.setPageStep(10);
         bar.setSingleStep(1);
         bar.setValue(c.value);
-        std::unique_ptr<QMenu> menu(CreateScrollBarMenu(bar, QPoint(0, 0), nullptr));
-        QAction* item = Item(*menu, QString::fromLatin1(c.item));
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->isEnabled(), c.enabled);
-        EXPECT_EQ(item->toolTip(), c.enabled ? item->text() : QString::fromLatin1(c.reason));
-        EXPECT_EQ(item->statusTip(), QString::fromLatin1(c.reason));
-        if (c.enabled)
-            item->trigger();
+        InstallScrollBarMenu(&bar);
+        bar.show();
+        // The right click on the bar, and the item clicked in its menu when enabled.
+        bool looked = false;
+        QString why;
+        ASSERT_TRUE(realinput::PressRight(&bar, QPoint(8, 8), [&](QMenu& menu) {
+            looked = true;
+            QAction* item = Item(menu, QString::fromLatin1(c.item));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->isEnabled(), c.enabled);
+            EXPECT_EQ(item->toolTip(), c.enabled ? item->text() : QString::fromLatin1(c.reason));
+            EXPECT_EQ(item->statusTip(), QString::fromLatin1(c.reason));
+            if (c.enabled)
+                EXPECT_TRUE(realinput::ChooseInOpenMenu(&menu, {realinput::Item(item->text())}, realinput::By::Mouse, &why))
+                    << why.toStdString();
+            else
+                realinput::CloseOpenMenus();
+        }, &why)) << why.toStdString();
+        EXPECT_TRUE(looked);
         EXPECT_EQ(bar.value(), c.after);
     }
 }
@@ -81,13 +94,34 @@ TEST_F(ScrollBarMenu, ScrollHereMovesToTheClickAndIsGreyedWhereTheBarIs)
     bar.resize(200, 16);
     bar.setRange(0, 100);
     bar.setValue(0);
-    std::unique_ptr<QMenu> atStart(CreateScrollBarMenu(bar, QPoint(0, 8), nullptr));
-    EXPECT_FALSE(Item(*atStart, QStringLiteral("Scroll here"))->isEnabled());
-    EXPECT_EQ(Item(*atStart, QStringLiteral("Scroll here"))->statusTip(), QStringLiteral("The bar is there already"));
-    std::unique_ptr<QMenu> atEnd(CreateScrollBarMenu(bar, QPoint(199, 8), nullptr));
-    QAction* here = Item(*atEnd, QStringLiteral("Scroll here"));
-    ASSERT_TRUE(here->isEnabled());
-    here->trigger();
+    InstallScrollBarMenu(&bar);
+    bar.show();
+    // Right clicks near the bar's ends: "Scroll here" looked at, and chosen by a click.
+    auto rightClick = [&bar](QPoint at, const std::function<void(QMenu&)>& look) {
+        bool looked = false;
+        QString why;
+        EXPECT_TRUE(realinput::PressRight(&bar, at, [&](QMenu& menu) {
+            looked = true;
+            look(menu);
+            if (realinput::OpenMenu() == &menu)
+                realinput::CloseOpenMenus();
+        }, &why)) << why.toStdString();
+        EXPECT_TRUE(looked);
+    };
+    rightClick(QPoint(0, 8), [](QMenu& menu) {
+        ASSERT_NE(Item(menu, QStringLiteral("Scroll here")), nullptr);
+        EXPECT_FALSE(Item(menu, QStringLiteral("Scroll here"))->isEnabled());
+        EXPECT_EQ(Item(menu, QStringLiteral("Scroll here"))->statusTip(), QStringLiteral("The bar is there already"));
+    });
+    EXPECT_EQ(bar.value(), 0);
+    rightClick(QPoint(199, 8), [](QMenu& menu) {
+        QAction* here = Item(menu, QStringLiteral("Scroll here"));
+        ASSERT_NE(here, nullptr);
+        ASSERT_TRUE(here->isEnabled());
+        QString why;
+        EXPECT_TRUE(realinput::ChooseInOpenMenu(&menu, {realinput::Item(here->text())}, realinput::By::Mouse, &why))
+            << why.toStdString();
+    });
     EXPECT_GT(bar.value(), 90);
 }
 

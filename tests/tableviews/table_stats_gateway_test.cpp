@@ -18,6 +18,8 @@
 #include "tableviews/TableStatsDlg.h"
 #include "tableviews/ViewExport.h"
 #include "tableviews/export/TableExport.h"
+#include "tests/support/CommandMenu.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -303,73 +306,80 @@ TEST_F(TableStats, HeadingsSortAndHideColumnsAndPropertiesOpenForTheTable)
     dlg.UpdateStats(true);
     PumpEvents();
     QHeaderView* header = dlg.List()->horizontalHeader();
-    const QPoint onBytes = header->viewport()->mapToGlobal(
-        QPoint(header->sectionViewportPosition(CTableStatsDlg::ColBytes) + 5, header->height() / 2));
+    QWidget* heading = header->viewport();
+    const QPoint onBytes(header->sectionViewportPosition(CTableStatsDlg::ColBytes) + 5, header->height() / 2);
+    // A right click there, and the command clicked in the menu it opens.
+    auto choose = [](QWidget* target, QPoint at, int id, const std::function<void(QMenu&)>& look = {}) {
+        const realinput::MenuResult r = realinput::RightClickCommand(target, at, id, look);
+        EXPECT_TRUE(r.chosen) << id << ": " << r.why.toStdString();
+    };
 
-    auto menu = dlg.BuildContextMenu(onBytes);
-    dlg.UpdateMenu(menu.get());
-    const QList<QAction*> items = menu->actions();
-    ASSERT_GE(items.size(), 4);
-    EXPECT_EQ(CommandId(items[0]), int(ID_SORT_ASCENDING));
-    EXPECT_TRUE(items[0]->text().contains(QStringLiteral("Bytes In")));
-    EXPECT_EQ(CommandId(items[1]), int(ID_SORT_DESCENDING));
-    EXPECT_EQ(CommandId(items[2]), int(ID_SORT_NONE));
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_TRUE(items[0]->isEnabled());
-    EXPECT_FALSE(items[2]->isEnabled()) << "nothing sorted yet";
-    items[1]->trigger();
+    choose(heading, onBytes, ID_SORT_DESCENDING, [](QMenu& menu) {
+        const QList<QAction*> items = menu.actions();
+        ASSERT_GE(items.size(), 4);
+        EXPECT_EQ(CommandId(items[0]), int(ID_SORT_ASCENDING));
+        EXPECT_TRUE(items[0]->text().contains(QStringLiteral("Bytes In")));
+        EXPECT_EQ(CommandId(items[1]), int(ID_SORT_DESCENDING));
+        EXPECT_EQ(CommandId(items[2]), int(ID_SORT_NONE));
+        EXPECT_TRUE(items[3]->isSeparator());
+        EXPECT_TRUE(items[0]->isEnabled());
+        EXPECT_FALSE(items[2]->isEnabled()) << "nothing sorted yet";
+    });
     EXPECT_EQ(dlg.SortColumn(), int(CTableStatsDlg::ColBytes));
     EXPECT_EQ(dlg.SortDirection(), -1);
-    menu = dlg.BuildContextMenu(onBytes);
-    dlg.UpdateMenu(menu.get());
-    EXPECT_FALSE(FindCommand(menu.get(), ID_SORT_DESCENDING)->isEnabled()) << "already descending";
-    FindCommand(menu.get(), ID_SORT_NONE)->trigger();
+    choose(heading, onBytes, ID_SORT_NONE, [](QMenu& menu) {
+        EXPECT_FALSE(realinput::CommandIn(&menu, ID_SORT_DESCENDING)->isEnabled()) << "already descending";
+    });
     EXPECT_EQ(dlg.SortColumn(), -1);
     for (int r = 1; r < dlg.RowCount(); ++r)
         EXPECT_LT(dlg.Row(r - 1).uid, dlg.Row(r).uid) << "the opening order";
 
     // The Visibility pop-up lists the seven headings, before Resize To Fit.
-    QMenu* visibility = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->menu() && a->text() == QStringLiteral("Visibility"))
-            visibility = a->menu();
-    ASSERT_NE(visibility, nullptr);
-    ASSERT_EQ(visibility->actions().size(), int(CTableStatsDlg::ColumnCount));
-    EXPECT_EQ(visibility->actions()[CTableStatsDlg::ColChange]->text(), QStringLiteral("Change"));
-    EXPECT_TRUE(visibility->actions()[CTableStatsDlg::ColChange]->isChecked());
-    visibility->actions()[CTableStatsDlg::ColChange]->trigger();
+    const int change = 2500 + CTableStatsDlg::ColChange;
+    choose(heading, onBytes, change, [](QMenu& menu) {
+        QMenu* visibility = nullptr;
+        for (QAction* a : menu.actions())
+            if (a->menu() && a->text() == QStringLiteral("Visibility"))
+                visibility = a->menu();
+        ASSERT_NE(visibility, nullptr);
+        ASSERT_EQ(visibility->actions().size(), int(CTableStatsDlg::ColumnCount));
+        EXPECT_EQ(visibility->actions()[CTableStatsDlg::ColChange]->text(), QStringLiteral("Change"));
+        EXPECT_TRUE(visibility->actions()[CTableStatsDlg::ColChange]->isChecked());
+    });
     EXPECT_FALSE(dlg.List()->IsColumnVisible(CTableStatsDlg::ColChange));
-    menu = dlg.BuildContextMenu(onBytes);
-    dlg.UpdateMenu(menu.get());
-    EXPECT_FALSE(Checked(menu, 2500 + CTableStatsDlg::ColChange));
-    dlg.OnCommand(2500 + CTableStatsDlg::ColChange);
+    choose(heading, onBytes, change, [change](QMenu& menu) {
+        QAction* item = realinput::CommandIn(&menu, change);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isChecked());
+    });
     EXPECT_TRUE(dlg.List()->IsColumnVisible(CTableStatsDlg::ColChange));
 
     // Show Selection Always tints the selected row.
     const int row = RowOf(dlg, s, QStringLiteral("SECURITIES"));
     ASSERT_GE(row, 0);
-    dlg.OnCommand(CTableStatsDlg::ID_HIGHLIGHT_CHANGES);
-    dlg.OnCommand(ID_SHOW_SEL_ALWAYS);
-    dlg.SelectRow(row);
+    QWidget* body = dlg.List()->viewport();
+    QString why;
+    ASSERT_TRUE(realinput::ClickRow(dlg.List(), row, CTableStatsDlg::ColRows, Qt::NoModifier, &why)) << why.toStdString();
+    const QPoint onRow = dlg.List()->visualRect(dlg.List()->model()->index(row, CTableStatsDlg::ColRows)).center();
+    choose(body, onRow, CTableStatsDlg::ID_HIGHLIGHT_CHANGES);
+    choose(body, onRow, ID_SHOW_SEL_ALWAYS);
+    ASSERT_TRUE(realinput::ClickRow(dlg.List(), row, CTableStatsDlg::ColRows, Qt::NoModifier, &why)) << why.toStdString();
     LVCellColors colours;
     dlg.List()->GetCellColors(row, CTableStatsDlg::ColRows, colours);
     EXPECT_EQ(colours.crBack, TintBlue(dlg.List()->GetBkColor()));
 
     // Table Properties opens the table's properties dialog, which is the
-    // main window's open options dialog while it runs.
+    // main window's open options dialog while it runs; Escape leaves it.
     QString title;
     bool wasOptionsWindow = false;
-    QTimer::singleShot(0, [&] {
-        PumpUntil([] { return qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget()) != nullptr; });
-        if (auto* d = qobject_cast<COrderbookOptions*>(QApplication::activeModalWidget())) {
-            title = d->windowTitle();
-            wasOptionsWindow = App().m_pOptionsWindow == d;
-            EXPECT_FALSE(SaveScreenshot(d, QStringLiteral("table_stats_properties")).isEmpty());
-            d->reject();
-        }
+    WhenModalDialog<COrderbookOptions>([&](COrderbookOptions& d) {
+        title = d.windowTitle();
+        wasOptionsWindow = App().m_pOptionsWindow == &d;
+        EXPECT_FALSE(SaveScreenshot(&d, QStringLiteral("table_stats_properties")).isEmpty());
+        realinput::Key(&d, Qt::Key_Escape);
     });
     EXPECT_TRUE(dlg.IsCommandEnabled(CTableStatsDlg::ID_TABLE_PROPERTIES)) << "one row selected";
-    dlg.OnCommand(CTableStatsDlg::ID_TABLE_PROPERTIES);
+    choose(body, onRow, CTableStatsDlg::ID_TABLE_PROPERTIES);
     EXPECT_EQ(title, QStringLiteral("Demo: Table Properties"));
     EXPECT_TRUE(wasOptionsWindow);
     EXPECT_TRUE(App().m_pOptionsWindow.isNull());
