@@ -1,7 +1,9 @@
 // A history chart window closed while its own dialog is open, as the slot's
 // windows close when the gateway starts a new session under an open dialog:
 // the dialog is cancelled first and the window closes after its handler has
-// returned, instead of deleting the dialog under it.
+// returned, instead of deleting the dialog under it. Its settings are kept
+// as the close is decided, even when the dialog's handler runs on until the
+// new session has replaced the security rows they are kept under.
 #include "tests/support/DemoTerminal.h"
 #include "tests/core/support/QStringPrinter.h"
 
@@ -9,13 +11,18 @@
 #include "historychart/ChartOptions.h"
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
+#include "controls/ComboBoxAuto.h"
+#include "controls/ToolBarEx.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/RealInput.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPointer>
+#include <QTest>
 
 #include <optional>
 
@@ -77,6 +84,72 @@ TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesClosesTheDialogThenTheWindow
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] {
         return demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load();
     })) << "the slot logs in to the new session";
+}
+
+TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChartsSettings)
+{
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    demo.Frame().show();
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
+    CHistoryChartFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
+    const QPointer<CHistoryChartFrame> window(frame);
+    CChartView& view = *frame->View();
+    std::optional<QPoint> empty;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+    // A security of the slot chosen in the tool bar's list: the chart is
+    // bound to its row, and keeps its settings under its code.
+    QComboBox* securities = frame->SecuritiesCombo();
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return securities->count() > 1; }));
+    const QString security = securities->itemText(1);
+    QString why;
+    ASSERT_TRUE(realinput::Pick(securities, security, &why)) << why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_pBoundSecurity != nullptr; }))
+        << "the chart is bound to " << security.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+
+    // The prices drawn as a line, by the tool bar's button.
+    constexpr int kLineButton = 37023;
+    constexpr int32_t kLineStyle = 5;
+    QAction* line = frame->CommandAction(kLineButton);
+    ASSERT_NE(line, nullptr);
+    frame->UpdateCommandUI();
+    QWidget* button = frame->ToolBar()->widgetForAction(line);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_plot.m_series[0].m_nBarStyle == kLineStyle; }, 5000));
+
+    CRequestSocket& slot = demo.Slot();
+    const QString key = slot.GetDocumentKey(frame->WindowKind(), QString(), frame->SecurityCode());
+    const int sessionsBefore = demo.Gateway().ConnectionCount();
+    bool shown = false;
+    bool replaced = false;
+    WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
+        shown = true;
+        CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/demo_plot_properties_bound_chart"));
+        const QPointer<CChartOptions> open(&dialog);
+        demo.Gateway().ChangeSessionId();
+        CDemoTerminal::PumpUntil([&] { return !open || !open->isVisible(); });
+        // The handler is still on the stack while the terminal logs in to
+        // the new session, whose rows replace the ones the chart was bound to.
+        replaced = CDemoTerminal::PumpUntil([&] {
+            return demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load();
+        });
+        if (open && open->isVisible())
+            open->reject();
+    });
+    const realinput::MenuResult chosen = realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Options...")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(replaced) << "the slot logs in to the new session while the dialog's handler runs";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return window.isNull(); })) << "the window goes after its dialog";
+    CProfile* profile = AppProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->GetProfileInt(key + QStringLiteral("\\Series0"), QStringLiteral("BarStyle"), -1), kLineStyle)
+        << "the price style kept under " << key.toStdString();
 }
 
 } // namespace
