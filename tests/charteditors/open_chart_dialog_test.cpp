@@ -78,13 +78,26 @@ protected:
             texts << m_dlg->List()->GetItemText(row, column);
         return texts;
     }
+    // The rows clicked, the first alone and the others with Ctrl.
     void Select(const QStringList& names)
     {
-        QItemSelectionModel* selection = m_dlg->List()->selectionModel();
-        selection->clearSelection();
-        for (const QString& name : names)
-            selection->select(m_dlg->List()->model()->index(Row(name), 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        for (const QString& name : names) {
+            QString why;
+            EXPECT_TRUE(realinput::ClickRow(m_dlg->List(), Row(name), 0, modifiers, &why))
+                << name.toStdString() << ": " << why.toStdString();
+            modifiers = Qt::ControlModifier;
+        }
+        EXPECT_EQ(m_dlg->List()->selectionModel()->selectedRows().size(), names.size());
+    }
+    // The caption typed over.
+    void TypeCaption(const QString& text)
+    {
+        ClickControl(CaptionEdit());
+        QTest::keyClick(CaptionEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(CaptionEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(CaptionEdit(), text);
+        EXPECT_EQ(CaptionEdit()->text(), text);
     }
     int ChartWindows() const
     {
@@ -135,7 +148,7 @@ TEST_F(OpenChartDialog, TheTypedNameDecidesBetweenOpenAndCreate)
         {QStringLiteral("   "), false, false},
     };
     for (const Case& c : cases) {
-        CaptionEdit()->setText(c.text);
+        TypeCaption(c.text);
         EXPECT_EQ(Button(1)->isEnabled(), c.ok) << c.text.toStdString();
         EXPECT_EQ(Button(COpenChartDlg::IDC_CREATE)->isEnabled(), c.create) << c.text.toStdString();
     }
@@ -154,11 +167,11 @@ TEST_F(OpenChartDialog, OkActivatesAnOpenChartAndOpensAClosedOne)
 {
     const int before = ChartWindows();
     Select({QStringLiteral("Beta")});
-    Button(1)->click();
+    ClickControl(Button(1));
     EXPECT_EQ(ChartWindows(), before) << "an open chart is only brought forward";
 
     Select({QStringLiteral("Alpha")});
-    Button(1)->click();
+    ClickControl(Button(1));
     EXPECT_EQ(ChartWindows(), before + 1);
     auto* alpha = dynamic_cast<CChartFrame*>(Frame().FindChartFrame(QStringLiteral("Alpha")));
     ASSERT_NE(alpha, nullptr);
@@ -169,8 +182,8 @@ TEST_F(OpenChartDialog, OkActivatesAnOpenChartAndOpensAClosedOne)
 
 TEST_F(OpenChartDialog, CreateOpensANamedChartThatIsListedAtOnce)
 {
-    CaptionEdit()->setText(QStringLiteral(" Delta "));
-    Button(COpenChartDlg::IDC_CREATE)->click();
+    TypeCaption(QStringLiteral(" Delta "));
+    ClickControl(Button(COpenChartDlg::IDC_CREATE));
     auto* delta = dynamic_cast<CChartFrame*>(Frame().FindChartFrame(QStringLiteral("Delta")));
     ASSERT_NE(delta, nullptr);
     EXPECT_EQ(delta->windowTitle(), QStringLiteral("Delta"));
@@ -185,7 +198,7 @@ TEST_F(OpenChartDialog, CreateOpensANamedChartThatIsListedAtOnce)
 TEST_F(OpenChartDialog, CloseWindowsKeepsTheSavedChart)
 {
     Select({QStringLiteral("Beta")});
-    Button(COpenChartDlg::IDC_CLOSE_WINDOWS)->click();
+    ClickControl(Button(COpenChartDlg::IDC_CLOSE_WINDOWS));
     EXPECT_EQ(Frame().FindChartFrame(QStringLiteral("Beta")), nullptr);
     EXPECT_EQ(RowTexts(QStringLiteral("Beta")).value(2), QString());
     EXPECT_TRUE(AppProfile()->HasEntry(CVormlinkApp::GetChartKey(QStringLiteral("Beta")), QStringLiteral("Caption")));
@@ -199,7 +212,7 @@ TEST_F(OpenChartDialog, DeleteAsksOnceAndRemovesKeysAndWindows)
         return int(kAnswerNo);
     });
     Select({QStringLiteral("Alpha")});
-    Button(COpenChartDlg::IDC_DELETE)->click();
+    ClickControl(Button(COpenChartDlg::IDC_DELETE));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0], QStringLiteral("Confirm Chart Window Delete|Are you sure you want to permanently delete\n"
                                          " the 'Alpha' chart window?"));
@@ -211,7 +224,7 @@ TEST_F(OpenChartDialog, DeleteAsksOnceAndRemovesKeysAndWindows)
         return int(kAnswerYes);
     });
     Select({QStringLiteral("Alpha"), QStringLiteral("Beta")});
-    Button(COpenChartDlg::IDC_DELETE)->click();
+    ClickControl(Button(COpenChartDlg::IDC_DELETE));
     ASSERT_EQ(m_boxes.size(), 1) << "one question for both";
     EXPECT_EQ(m_boxes[0], QStringLiteral("Confirm Chart Window Delete|Are you sure you want to permanently delete\n"
                                          " 2 selected chart windows?"));
@@ -233,10 +246,19 @@ protected:
             if (top->menu() && top->text() == QStringLiteral("&Charts"))
                 for (QAction* a : top->menu()->actions())
                     if (CommandId(a) == 34098) {
-                        emit top->menu()->aboutToShow();
+                        // Its state as the menu shows it once opened.
+                        realinput::MenuBarTexts(Frame().menuBar(), QStringLiteral("Charts"));
                         return a;
                     }
         return nullptr;
+    }
+    // Charts > New Chart... clicked in the menu opened by a click on its title.
+    void ChooseNewChart()
+    {
+        QString why;
+        EXPECT_TRUE(realinput::ChooseFromMenuBar(Frame().menuBar(), {QStringLiteral("Charts"), QStringLiteral("New Chart...")},
+                                                 realinput::By::Mouse, &why))
+            << why.toStdString();
     }
 };
 
@@ -255,9 +277,9 @@ TEST_F(NewChartCommand, ATypedCaptionMakesAChartWindowAndAListedOneOpens)
         const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");
         QDir().mkpath(dir);
         d.grab().save(dir + QStringLiteral("/new_chart_dialog.png"));
-        DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE)->click();
+        ClickControl(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE));
     });
-    item->trigger();
+    ChooseNewChart();
     auto* spot = dynamic_cast<CChartFrame*>(Frame().FindChartFrame(QStringLiteral("Spot")));
     ASSERT_NE(spot, nullptr);
     EXPECT_EQ(spot->windowTitle(), QStringLiteral("Spot"));
@@ -274,18 +296,19 @@ TEST_F(NewChartCommand, ATypedCaptionMakesAChartWindowAndAListedOneOpens)
     WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
         auto* list = d.List();
         for (int row = 0; row < list->GetItemCount(); ++row)
-            if (list->GetItemText(row, 0) == QStringLiteral("Gamma"))
-                list->selectionModel()->select(list->model()->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        DialogCtl<QPushButton>(d, 1)->click();
+            if (list->GetItemText(row, 0) == QStringLiteral("Gamma")) {
+                QString why;
+                EXPECT_TRUE(realinput::ClickRow(list, row, 0, Qt::NoModifier, &why)) << why.toStdString();
+            }
+        ClickControl(DialogCtl<QPushButton>(d, 1));
     });
-    item->trigger();
+    ChooseNewChart();
     auto* gamma = Frame().FindChartFrame(QStringLiteral("Gamma"));
     ASSERT_NE(gamma, nullptr);
     EXPECT_EQ(gamma->windowTitle(), QStringLiteral("Gamma chart")) << "with its saved caption";
 }
 
-TEST_F(OpenChartDialog, ChartBarsListNothingAndCloseOnOk)
+TEST_F(OpenChartDialog, ChartBarsListNothingAndGreyOk)
 {
     m_dlg = std::make_unique<COpenChartDlg>(&Frame(), 1, true);
     m_dlg->OnInitDialog();
@@ -293,8 +316,14 @@ TEST_F(OpenChartDialog, ChartBarsListNothingAndCloseOnOk)
     EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Chart Bars"));
     EXPECT_EQ(m_dlg->List()->GetItemCount(), 0);
     EXPECT_TRUE(CaptionEdit()->isReadOnly());
-    m_dlg->OnOK();
-    EXPECT_EQ(m_dlg->result(), int(QDialog::Accepted));
+    // Nothing listed, nothing to choose: OK is greyed, and a click on it
+    // leaves the dialog open; Escape closes it with no views chosen.
+    EXPECT_FALSE(Button(1)->isEnabled());
+    ClickControl(Button(1));
+    EXPECT_TRUE(m_dlg->isVisible());
+    realinput::Key(m_dlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->result(), int(QDialog::Rejected));
     EXPECT_TRUE(m_dlg->m_views.empty());
 }
 
