@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTest>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +73,14 @@ protected:
     std::vector<CChart*> m_charts;
     std::unique_ptr<CChartCollectionEditor> m_editor;
 };
+
+// A right click in the middle of the chart and the command's item clicked
+// in the menu that opens.
+void ChooseOnChart(CChartView2& view, int command)
+{
+    const realinput::MenuResult r = realinput::RightClickAndChoose(&view.Chart(), view.Chart().rect().center(), {command});
+    EXPECT_TRUE(r.chosen) << command << " in " << r.menu.toStdString() << ": " << r.why.toStdString();
+}
 
 TEST_F(ChartEditor, WithoutASelectionEveryRowIsUndefinedAndReadOnly)
 {
@@ -141,7 +150,7 @@ TEST_F(ChartEditor, AValueEnteredGoesIntoEverySelectedChartAtOnce)
         EXPECT_EQ(RowChart(row)->HostFrame()->windowTitle(), QStringLiteral("Retitled")) << "without Apply";
     }
     EXPECT_TRUE(m_editor->Controls().apply->isEnabled());
-    m_editor->Controls().apply->click();
+    ClickControl(m_editor->Controls().apply);
     EXPECT_EQ(m_editor->Controls().list->GetItemText(0, 0), QStringLiteral("Retitled"));
     EXPECT_FALSE(m_editor->Controls().apply->isEnabled());
 }
@@ -200,7 +209,7 @@ TEST_F(ChartEditor, ChartPropertiesOpenTheApplicationsEditorOverTheChart)
     };
 
     // From the chart pane: the chart font, and the windows can be added and removed.
-    view->Commands().Execute(kCmdChartPane);
+    ChooseOnChart(*view, kCmdChartPane);
     bool shown = false;
     WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
         shown = true;
@@ -214,34 +223,34 @@ TEST_F(ChartEditor, ChartPropertiesOpenTheApplicationsEditorOverTheChart)
         const QString dir = QStringLiteral(VL_SCREENSHOT_DIR "/charteditors");
         QDir().mkpath(dir);
         d.grab().save(dir + QStringLiteral("/chart_window_editor_from_chart.png"));
-        d.reject();
+        ClickControl(d.Controls().cancel);
     });
     EXPECT_TRUE(view->Commands().State(kCmdChartProperties).enabled);
-    view->Commands().Execute(kCmdChartProperties);
+    ChooseOnChart(*view, kCmdChartProperties);
     EXPECT_TRUE(shown);
 
     // From the info pane: the information font; adding and removing are off.
-    view->Commands().Execute(kCmdInfoPane);
+    ChooseOnChart(*view, kCmdInfoPane);
     shown = false;
     WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
         shown = true;
         EXPECT_EQ(d.m_nFontMode, 1);
         EXPECT_FALSE(d.Controls().addNew->isEnabled());
         EXPECT_FALSE(d.Controls().remove->isEnabled());
-        d.reject();
+        ClickControl(d.Controls().cancel);
     });
-    view->Commands().Execute(kCmdChartProperties);
+    ChooseOnChart(*view, kCmdChartProperties);
     EXPECT_TRUE(shown);
 }
 
 TEST_F(ChartEditor, TheApplicationsEditorSwallowsKeysWhileLockedAndAddsSavedCharts)
 {
+    // The chart on top, where the trader right-clicks.
     CChartView2* view = nullptr;
-    for (CChildFrameBase* f : ChildFrames())
-        if (auto* frame = dynamic_cast<CChartFrame*>(f); frame && !view)
-            view = frame->View();
+    if (auto* frame = dynamic_cast<CChartFrame*>(Frame().MdiArea()->activeSubWindow()))
+        view = frame->View();
     ASSERT_NE(view, nullptr);
-    view->Commands().Execute(kCmdChartPane);
+    ChooseOnChart(*view, kCmdChartPane);
     bool shown = false;
     WhenModalDialog<CChartCollectionEditor>([&](CChartCollectionEditor& d) {
         shown = true;
@@ -260,16 +269,17 @@ TEST_F(ChartEditor, TheApplicationsEditorSwallowsKeysWhileLockedAndAddsSavedChar
         // the list, selected.
         WhenModalDialog<COpenChartDlg>([](COpenChartDlg& open) {
             QTest::keyClicks(DialogCtl<QLineEdit>(open, COpenChartDlg::IDC_CAPTION), QStringLiteral("Omega"));
-            DialogCtl<QPushButton>(open, COpenChartDlg::IDC_CREATE)->click();
+            ClickControl(DialogCtl<QPushButton>(open, COpenChartDlg::IDC_CREATE));
         });
-        d.Controls().addNew->click();
+        ClickControl(d.Controls().addNew);
         EXPECT_EQ(list->GetItemCount(), 5);
         const QModelIndexList selected = list->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(list->GetItemText(selected.front().row(), 0), QStringLiteral("Omega"));
-        d.reject();
+        ClickControl(d.Controls().cancel);
     });
-    view->Commands().Execute(kCmdChartProperties);
+    // Chart Properties... clicked in the menu of a right click on the chart.
+    ChooseOnChart(*view, kCmdChartProperties);
     EXPECT_TRUE(shown);
     EXPECT_NE(Frame().FindChartFrame(QStringLiteral("Omega")), nullptr);
 }

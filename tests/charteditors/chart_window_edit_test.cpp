@@ -2,7 +2,9 @@
 // live trades whose graph becomes a line in the graph editor and whose
 // moving average takes a longer period in the indicator editor; "Add
 // Indicator..." adds the prototypes picked, with the parameters chosen.
+#include "support/ChartMenuInput.h"
 #include "support/EditorTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/charts/support/ChartTest.h"
 #include "tests/charts/support/LiveDataTest.h"
 
@@ -57,10 +59,19 @@ protected:
 
     CChartPage& Page() { return *m_view->Chart().GetCurrentPage(); }
 
+    // The command clicked in the chart's menu that holds it.
     void Trigger(int id)
     {
-        m_view->UpdateActions();
-        m_view->Action(id)->trigger();
+        ChooseInChartMenu(*m_view, MenuOf(id), id);
+    }
+    QString MenuOf(int id) const
+    {
+        switch (id) {
+        case kCmdChartPane: return m_view->Chart().m_nPaneMode == 1 ? QStringLiteral("InfoOnly") : QStringLiteral("Info");
+        case kCmdEditGraph: return QStringLiteral("Item");
+        case kCmdEditIndicator: return QStringLiteral("Indicator");
+        default: return QStringLiteral("Pane");
+        }
     }
 
     LiveSlots m_slots{3};
@@ -99,7 +110,7 @@ TEST_F(ChartWindowEdit, TheGraphAndIndicatorEditorsChangeTheLiveChart)
         editor->Grid()->SetFocusedRow(-1, editor->RowItemId(15));
         editor->Grid()->OnEditorSelection(2);   // "Graph Type": Line
         Snap(editor, QStringLiteral("chart_graph_editor"));
-        Ctl<QPushButton>(editor, 1)->click();
+        ClickControl(Ctl<QPushButton>(editor, 1));
     });
     Trigger(kCmdEditGraph);
     EXPECT_EQ(graph.m_nGraphType, 2);
@@ -109,7 +120,7 @@ TEST_F(ChartWindowEdit, TheGraphAndIndicatorEditorsChangeTheLiveChart)
         SelectMembers(*editor, {0});
         TypeInto(editor->Grid(), editor->RowItemId(15), QStringLiteral("50"));   // "Periods"
         Snap(editor, QStringLiteral("chart_indicator_editor"));
-        Ctl<QPushButton>(editor, 1)->click();
+        ClickControl(Ctl<QPushButton>(editor, 1));
     });
     // The command edits the indicators of a graph with one picked.
     graph.m_indicators[0]->m_bSelected = 1;
@@ -160,7 +171,7 @@ TEST_F(ChartWindowEdit, AddIndicatorAddsThePickedPrototypesWithTheParametersChos
         SelectMembers(*chooser, {rows[0], rows[1]});
         chooser->OnTimer();
         Snap(chooser, QStringLiteral("chart_indicator_chooser"));
-        Ctl<QPushButton>(chooser, 1)->click();
+        ClickControl(Ctl<QPushButton>(chooser, 1));
     });
     Trigger(kCmdAddIndicator);
     ASSERT_EQ(graph.m_indicators.size(), 2u);

@@ -4,7 +4,9 @@
 // from the local history server, one bar per candle before today's trades;
 // another server in the graph's "History Server" replaces them. The window
 // is drawn before and after under the screenshot folder's charteditors/.
+#include "support/ChartMenuInput.h"
 #include "support/EditorTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/charts/support/ChartTest.h"
 #include "tests/charts/support/LiveDataTest.h"
 #include "tests/support/EventWait.h"
@@ -85,8 +87,7 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
     // A graph that loads no history, and would skip empty sessions.
     ASSERT_EQ(graph.m_nHistoryDepth, 0);
     graph.m_bSkipEmptySessions = 1;
-    view->UpdateActions();
-    view->Action(kCmdChartPane)->trigger();
+    ChooseInChartMenu(*view, QStringLiteral("InfoOnly"), kCmdChartPane);
     auto pass = [&] {
         frame->NotifyChart(ChartNotice::LiveData, 0);
         QCoreApplication::sendPostedEvents(view);
@@ -115,11 +116,10 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
                                       QStringLiteral("3")));
         editor->resize(designed);
         Snap(editor, QStringLiteral("history_depth_editor"));
-        Ctl<QPushButton>(editor, CCollectionEditor::IDC_APPLY)->click();
-        Ctl<QPushButton>(editor, 1)->click();
+        ClickControl(Ctl<QPushButton>(editor, CCollectionEditor::IDC_APPLY));
+        ClickControl(Ctl<QPushButton>(editor, 1));
     });
-    view->UpdateActions();
-    view->Action(kCmdEditGraph)->trigger();
+    ChooseInChartMenu(*view, QStringLiteral("Item"), kCmdEditGraph);
     ASSERT_EQ(page.m_graphs[0].get(), &graph);
     EXPECT_EQ(graph.m_nHistoryDepth, 3);
 
@@ -155,10 +155,9 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
         EXPECT_TRUE(TypeIntoGridValue(editor->Grid(), editor->RowItemId(graphrows::kHistoryServerRow),
                                       other.Address()));
         editor->resize(designed);
-        Ctl<QPushButton>(editor, 1)->click();
+        ClickControl(Ctl<QPushButton>(editor, 1));
     });
-    view->UpdateActions();
-    view->Action(kCmdEditGraph)->trigger();
+    ChooseInChartMenu(*view, QStringLiteral("Item"), kCmdEditGraph);
     EXPECT_EQ(graph.m_strHistoryServer, other.Address());
     EXPECT_TRUE(graph.m_candles.empty());
     ASSERT_TRUE(testwait::Until([&] {
