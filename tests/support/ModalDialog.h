@@ -6,8 +6,13 @@
 // closed, so a run never hangs.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,6 +44,33 @@ inline void PickChoice(QComboBox* combo, const QString& text)
 {
     QString why;
     EXPECT_TRUE(realinput::Pick(combo, text, &why)) << why.toStdString();
+}
+
+// A check box or radio button set as a trader sets it: a click on its box
+// when it stands otherwise. A box that a click does not turn fails the test.
+inline void ClickCheck(QAbstractButton* box, bool checked = true)
+{
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() != checked) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(
+            qobject_cast<QRadioButton*>(box) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
+            box);
+        QString why;
+        EXPECT_TRUE(realinput::Click(box, indicator.isValid() ? indicator.center() : QPoint(), Qt::LeftButton,
+                                     Qt::NoModifier, &why))
+            << why.toStdString();
+    }
+    EXPECT_EQ(box->isChecked(), checked) << box->objectName().toStdString() << " \"" << box->text().toStdString() << '"';
+}
+
+// A row of a list chosen by a click on it (Ctrl or Shift add to the
+// selection); a row that cannot be clicked fails the test.
+inline void ClickListRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QString why;
+    EXPECT_TRUE(realinput::ClickRow(list, row, 0, modifiers, &why)) << why.toStdString();
 }
 
 template <class D>

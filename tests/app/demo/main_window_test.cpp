@@ -353,10 +353,11 @@ TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
     CChildFrame* securities = TableWindow(m_demo, QStringLiteral("SECURITIES"));
     ASSERT_NE(securities, nullptr);
     QAbstractItemView* list = securities->View()->List();
-    const QModelIndex first = list->model()->index(0, 0);
-    list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     m_demo.Frame().MdiArea()->setActiveSubWindow(securities);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return list->model()->rowCount() > 0; }, 10000));
+    ClickListRow(list, 0);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(m_demo.Frame().MdiArea()->activeSubWindow(), securities);
     struct Seen {
         QSize size;
         QPoint ok;

@@ -178,7 +178,7 @@ protected:
             auto* depth = DialogCtl<QLineEdit>(d, 1402);
             depth->selectAll();
             QTest::keyClicks(depth, QStringLiteral("1"));
-            DialogCtl<QCheckBox>(d, 1802)->setChecked(true);
+            ClickCheck(DialogCtl<QCheckBox>(d, 1802));
             Shot(&d, QStringLiteral("reading_add_graph"));
             ClickControl(DialogCtl<QPushButton>(d, 1));
         });
@@ -212,8 +212,7 @@ protected:
             EXPECT_GE(list->GetColumnWidth(0), widest) << "the names' column";
             EXPECT_GE(list->viewport()->width(), widest) << "the list";
             ASSERT_GE(rsi, 0);
-            list->selectionModel()->select(list->model()->index(rsi, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ClickListRow(list, rsi);
             ASSERT_TRUE(PumpUntil([&] { return d.Copy(size_t(rsi))->m_bSelected != 0; }));
             m_texts << GridCaptions(d);
             Shot(&d, QStringLiteral("reading_indicator_editor"));
@@ -566,8 +565,7 @@ TEST_F(ChartsAsRead, SixWindowsTiledAndTheMetaStockChartBackAfterARestart)
         for (int column = 0; column < list->GetColumnCount(); ++column)
             EXPECT_GE(list->GetColumnWidth(column), fm.horizontalAdvance(list->GetItemText(row, column)))
                 << "column " << column;
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ClickListRow(list, row);
         Shot(&d, QStringLiteral("reading_metastock_instruments"));
         ClickControl(DialogCtl<QPushButton>(d, 1));
     });

@@ -176,7 +176,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
         depth->selectAll();
         QTest::keyClicks(depth, QStringLiteral("1"));
         // The session before today, whatever the weekday.
-        DialogCtl<QCheckBox>(d, 1802)->setChecked(true);
+        ClickCheck(DialogCtl<QCheckBox>(d, 1802));
         Shot(&d, QStringLiteral("demo_chart_add_graph"));
         ClickControl(DialogCtl<QPushButton>(d, 1));
     });
@@ -235,8 +235,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
             if (d.Copy(size_t(row))->m_nKind == IK_RSI)
                 rsi = row;
         ASSERT_GE(rsi, 0);
-        list->selectionModel()->select(list->model()->index(rsi, 0),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ClickListRow(list, rsi);
         ASSERT_TRUE(PumpUntil([&] { return d.Copy(size_t(rsi))->m_bSelected != 0; }));
         Shot(&d, QStringLiteral("demo_chart_add_indicator"));
         ClickControl(DialogCtl<QPushButton>(d, 1));

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -285,34 +286,40 @@ TEST_P(DemoChart, APlotOfADemoSecurityDrawsCandlesFollowsTheTradesDrawsAnIndicat
 
     // An indicator through the chart's menu: Insert > Indicator..., a moving
     // average on the main pane.
-    const ContextMenuRunner oldRunner = SetContextMenuRunner([](QMenu* menu, const QPoint& at) {
-        EXPECT_EQ(menu->title(), QStringLiteral("Plot"));
-        QString why;
-        const QList<realinput::Item> path = realinput::PathTo(menu, FindCommand(menu, 37149));
-        ASSERT_FALSE(path.isEmpty()) << "no item 37149 in the menu";
-        menu->popup(at);
-        EXPECT_TRUE(realinput::ChooseInOpenMenu(menu, path, realinput::By::Mouse, &why))
-            << why.toStdString();
-    });
     bool chose = false;
     WhenModalDialog<CIndicatorsDlg>([&](CIndicatorsDlg& dialog) {
         CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/demo-indicators-dialog"));
         CListCtrlEx* list = dialog.List();
-        list->selectionModel()->clearSelection();
+        // The moving average's row by a click, any other of its rows by Ctrl and a click.
+        Qt::KeyboardModifiers add = Qt::NoModifier;
         for (int r = 0; r < list->GetItemCount(); ++r)
-            if (list->GetItemData(r).toInt() == IND_MA)
-                list->selectionModel()->select(list->model()->index(r, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (list->GetItemData(r).toInt() == IND_MA) {
+                ClickListRow(list, r, add);
+                add = Qt::ControlModifier;
+            }
+        EXPECT_EQ(add, Qt::ControlModifier) << "no moving average in the list";
         PickChoice(dialog.PaneCombo(), QStringLiteral("Main Pane"));
         ClickControl(dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CIndicatorsDlg::IDOK)));
         chose = true;
     });
     const CPlotPane& pricePane = plot.m_panes[0];
-    // A right click in an empty part of the price pane, above the candles.
+    // A right click in an empty part of the price pane, above the candles,
+    // and Insert > Indicator... clicked in the menu it opens.
     const QPoint empty(pricePane.m_rcPlot.left + 20, pricePane.m_rcPlot.top + 6);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, empty, plot.mapToGlobal(empty));
-    QApplication::sendEvent(&plot, &click);
-    SetContextMenuRunner(oldRunner);
+    QString why;
+    bool listed = false;
+    const bool opened = realinput::PressRight(&plot, empty, [&](QMenu& menu) {
+        EXPECT_EQ(menu.title(), QStringLiteral("Plot"));
+        const QList<realinput::Item> path = realinput::PathTo(&menu, FindCommand(&menu, 37149));
+        listed = !path.isEmpty();
+        if (!listed) {
+            realinput::CloseOpenMenus();
+            return;
+        }
+        EXPECT_TRUE(realinput::ChooseInOpenMenu(&menu, path, realinput::By::Mouse, &why)) << why.toStdString();
+    }, &why);
+    ASSERT_TRUE(opened) << why.toStdString();
+    ASSERT_TRUE(listed) << "no item 37149 in the menu";
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return chose; }, 10000));
     ASSERT_EQ(view.CountPaneIndicators(0), 1);
     CPlotIndicator* ma = view.GetPaneIndicator(0, 0);
@@ -491,13 +498,14 @@ TEST_P(DemoChart, OpenChartOnASecuritiesRowDrawsThatSecuritysTrades)
                 brvk = r;
         return brvk >= 0;
     }, 10000));
-    QItemSelectionModel* selection = view.List()->selectionModel();
-    selection->clearSelection();
-    selection->select(view.Model()->index(brvk, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->setCurrentIndex(view.Model()->index(brvk, 0), QItemSelectionModel::NoUpdate);
-
-    // "Open Chart", as the row's menu runs it.
-    RunViewCommand(view, 34025);
+    // The trader clicks the row, then chooses "Open Chart" in its menu.
+    QTableView* list = view.List();
+    ClickListRow(list, brvk);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    ASSERT_EQ(list->selectionModel()->selectedRows().front().row(), brvk);
+    const realinput::MenuResult menu = realinput::RightClickAndChoose(
+        list->viewport(), list->visualRect(view.Model()->index(brvk, 0)).center(), {QStringLiteral("Open Chart")});
+    ASSERT_TRUE(menu.chosen) << menu.why.toStdString() << " in " << menu.texts.join(u',').toStdString();
     CHistoryChartFrame* frame = nullptr;
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = m_demo.Newest<CHistoryChartFrame>()) != nullptr; }, 10000));
     EXPECT_EQ(frame->SecuritiesCombo()->currentText(), QStringLiteral("Brenvik"));

@@ -46,6 +46,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -175,6 +176,17 @@ protected:
         EXPECT_TRUE(opened) << why.toStdString();
     }
 
+    // A left click below the rows, where no row is: the selection goes.
+    static void ClickBelowRows(CMteView& view)
+    {
+        QTableView* list = view.List();
+        const QPoint at(10, list->viewport()->height() - 4);
+        ASSERT_FALSE(list->indexAt(at).isValid()) << "a row fills the window to its bottom";
+        QString why;
+        ASSERT_TRUE(realinput::Click(list->viewport(), at, Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+        ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    }
+
     demo::CDemoTerminal m_demo;
 };
 
@@ -196,7 +208,7 @@ TEST_F(TableCommands, ThePaneCommandsShowTheChartPageWithTheirGraphs)
     EXPECT_EQ(chart.m_nPaneMode, 1) << "the pane opens on its info list";
 
     // Nothing selected: greyed, and saying why.
-    view.List()->selectionModel()->clearSelection();
+    ClickBelowRows(view);
     QString reason;
     bool greyed = false;
     RightClick(view, -1, [&](QMenu& menu) {
@@ -298,7 +310,7 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
     CChart& chart = pane->Chart();
     ASSERT_TRUE(PumpUntil([&] { return RowOf(view, QStringLiteral("BRVK")) >= 0; }));
     ASSERT_EQ(chart.m_nPaneMode, 1);
-    view.List()->selectionModel()->clearSelection();
+    ClickBelowRows(view);
     // The list follows the table as a switch is turned (here off and on).
     ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
     ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
@@ -336,8 +348,7 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
 
     // A selected security takes the hint's place with its card.
     const int row = RowOf(view, QStringLiteral("BRVK"));
-    view.List()->selectionModel()->select(view.List()->model()->index(row, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ClickListRow(view.List(), row);
     pane->Commands().Execute(kCmdDisplaySelected);
     pane->Commands().Execute(kCmdDisplaySelected);
     ASSERT_EQ(chart.m_infoSecurities.size(), 1u);
@@ -461,18 +472,40 @@ TEST_F(TableCommands, ConvertDataOfTheFilteredSecurityWritesItsBars)
     bool dialogShown = false, fileDialogShown = false;
     WhenModalDialog<CConvertDataDlg>([&](CConvertDataDlg& d) {
         dialogShown = true;
+        // The ticker typed where the security has none yet, the minutes typed over what the box holds.
         auto* edit = DialogCtl<QLineEdit>(d, ExportDialogIds::kTicker);
-        if (edit->text().trimmed().isEmpty())
-            edit->setText(QStringLiteral("BRVK"));
+        if (edit->text().trimmed().isEmpty()) {
+            ClickControl(edit);
+            realinput::Type(edit, QStringLiteral("BRVK"));
+        }
         ticker = edit->text().trimmed();
         auto* minutes = DialogCtl<QLineEdit>(d, ExportDialogIds::kMinutesPerBar);
-        minutes->setText(QStringLiteral("5"));
+        ClickControl(minutes);
+        realinput::Key(minutes, Qt::Key_A, Qt::ControlModifier);
+        realinput::Type(minutes, QStringLiteral("5"));
+        EXPECT_EQ(minutes->text(), QStringLiteral("5"));
         Shot(&d, QStringLiteral("convert_data_dialog"));
         WhenModalDialog<CFileDialogEx>([&](CFileDialogEx& f) {
             fileDialogShown = true;
-            f.selectFile(file);
+            // The path typed into the name field over the name it proposes, then Save.
+            auto* name = f.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = f.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            if (!name || !save) {
+                ADD_FAILURE() << "the save dialog has no name field or no Save button";
+                f.reject();
+                return;
+            }
+            ClickControl(name);
+            realinput::Key(name, Qt::Key_A, Qt::ControlModifier);
+            realinput::Type(name, file);
             Shot(&f, QStringLiteral("convert_data_file"));
-            QMetaObject::invokeMethod(&f, "accept");
+            EXPECT_TRUE(save->isEnabled());
+            ClickControl(save);
+            if (f.isVisible()) {
+                ADD_FAILURE() << "Save left the dialog open";
+                f.reject();
+            }
         });
         ClickControl(DialogCtl<QPushButton>(d, ExportDialogIds::kOk));
     });
