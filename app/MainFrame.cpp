@@ -228,7 +228,20 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
     // What it says while enabled, back once a greyed command's reason goes.
     action->setProperty(kPlainTip, action->toolTip());
     action->setProperty(kPlainStatusTip, action->statusTip());
-    connect(action, &QAction::triggered, this, [this, id] {
+    connect(action, &QAction::triggered, this, [this, id, action] {
+        // A modal dialog up means the trader is answering something first,
+        // often a slot's worker that waits for that answer: a command of
+        // the frame's shortcuts that slipped past the dialog would open its
+        // own window over it and may wait for that very worker. The dialog
+        // is shown to the trader instead. Commands meant for every window
+        // (the lock's key) still run.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != this && action->shortcutContext() != Qt::ApplicationShortcut) {
+            QApplication::beep();
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
         UpdateCommandUI();
         m_app.Commands().Execute(id);
         UpdateCommandUI();

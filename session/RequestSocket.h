@@ -814,6 +814,13 @@ public:
     // that a transaction's caller on another thread reads it under that lock.
     CSocketThread* m_pThread = nullptr;
     std::atomic<int> m_nThreadId{0};
+    // Dialogs and boxes of this slot's workers now running on the user
+    // interface thread while their worker waits for the answer. Shared with
+    // each call, which may outlive the slot when a stop ends the wait.
+    const std::shared_ptr<std::atomic<int>> m_pUiCallsRunning = std::make_shared<std::atomic<int>>(0);
+    // The text of a transaction refused while a dialog of the slot's worker
+    // waits for the trader beneath its caller.
+    static QString WorkerWaitsOnDialogText();
     // Interlocked counters: big update, open blocks in flight, refresh replies
     // in flight, transactions outstanding.
     std::atomic<int> m_nBigUpdate{0};

@@ -1,6 +1,8 @@
 // The process-wide seams of the session: the host, the automation notices,
 // the slot array, and the blocking call a worker makes on the UI thread.
 #include "session/SessionAutomation.h"
+#include "session/RequestSocket.h"
+#include "session/SocketThread.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
 
@@ -115,6 +117,17 @@ bool CallOnUiThread(ISessionHost* host, std::function<void()> call, CEvent* stop
     QObject* target = host->MessageTarget();
     if (!target)
         return false;
+    // While it runs, the user interface thread must not wait for this
+    // worker: the worker answers nothing until the call returns.
+    CSocketThread* worker = CSocketThread::Current();
+    if (std::shared_ptr<std::atomic<int>> running = worker && worker->m_pSession ? worker->m_pSession->m_pUiCallsRunning
+                                                                                  : nullptr) {
+        call = [running, inner = std::move(call)] {
+            ++*running;
+            inner();
+            --*running;
+        };
+    }
     // The done event outlives an abandoned wait: the queued call keeps it.
     auto done = std::make_shared<CEvent>(true);
     auto* carrier = new CUiCall(std::move(call), done);

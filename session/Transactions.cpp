@@ -166,12 +166,26 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
     }
 
     const bool ui = CallerOnUiThread();
+    // A dialog of the worker running on this thread lies beneath the caller
+    // and waits for the trader, who cannot reach it while this wait holds
+    // the user's input back: the worker would answer neither. Refused at
+    // once, so that the trader answers that dialog and sends again.
+    auto dialogBeneath = [&] { return ui && m_pUiCallsRunning->load() > 0; };
+    auto refuseUnderDialog = [&] {
+        resultText = WorkerWaitsOnDialogText();
+        result = -100;
+        return finish();
+    };
+    if (dialogBeneath())
+        return refuseUnderDialog();
     // The user interface thread keeps handling its events while another
     // caller's transaction holds the lock: that one's worker may need them.
     std::unique_lock lock(m_transactionLock, std::defer_lock);
     if (ui) {
         while (!lock.try_lock()) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (dialogBeneath())
+                return refuseUnderDialog();
             QThread::msleep(1);
         }
     } else {
@@ -256,6 +270,12 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
 QString CRequestSocket::TransactionBusyText()
 {
     return QString::fromLatin1(kBusyText);
+}
+
+QString CRequestSocket::WorkerWaitsOnDialogText()
+{
+    return QStringLiteral("The connection is waiting for the answer in its own dialog: answer that dialog first, "
+                          "then send again");
 }
 
 int CRequestSocket::AddOwnOrder(const CLOrder* order, const QString& numbers)

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
 namespace {
 
 using gateway::CLocalGateway;
@@ -21,6 +27,7 @@ public:
         (void)slot;
         ++m_nPasswordDialogs;
         m_bLastWithKey = withKey;
+        RunWhileShown(m_whileDialog);
         if (!m_bPasswordOk)
             return false;
         oldPassword = m_old;
@@ -35,6 +42,17 @@ public:
         return m_choice;
     }
     void RefillSlotCombo() override { ++m_nRefills; }
+    void ShowMessageBox(const QString& caption, const QString& text, HostIcon icon) override
+    {
+        RunWhileShown(m_whileBox);
+        CFakeHost::ShowMessageBox(caption, text, icon);
+    }
+    // What the trader does once while the dialog or box is up, on its thread.
+    static void RunWhileShown(std::function<void()>& act)
+    {
+        if (std::function<void()> once = std::exchange(act, nullptr))
+            once();
+    }
 
     bool m_bPasswordOk = true;
     QString m_old;
@@ -45,6 +63,8 @@ public:
     bool m_bDontShowAgain = false;
     int m_nSessionDialogs = 0;
     int m_nRefills = 0;
+    std::function<void()> m_whileDialog;
+    std::function<void()> m_whileBox;
 };
 
 class Passwords : public ::testing::Test {
@@ -167,6 +187,59 @@ TEST_F(Passwords, KeyFormLeavesTheOldPasswordToTheGateway)
     EXPECT_EQ(ChangeOnWorker(QStringLiteral("k3y"), QStringLiteral("other")),
               QStringLiteral("Security Error|Key processing failed."));
     EXPECT_EQ(GatewayChanges(), before);
+}
+
+// The worker waits for the answer of its dialog or box, which lies beneath
+// whatever the trader opens over it: an order sent from there is refused at
+// once with the reason (the worker would take it only after the answer the
+// waiting order keeps the trader from giving), and the change goes on.
+TEST_F(Passwords, ATransactionSentOverTheWorkersOwnDialogIsRefusedAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool inBox;
+        const char* oldPassword;
+        QString box;
+    } const cases[] = {
+        {"its error box", true, "wrong", QStringLiteral("Security Error|Incorrect old password.")},
+        {"the new-password dialog", false, "demo",
+         QStringLiteral("00: Password Change|Password has been changed successfully.")},
+    };
+    ASSERT_TRUE(OpenWith(QStringLiteral("demo")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int64_t result = 0;
+        QString text;
+        qint64 waitedMs = -1;
+        bool stuck = false;
+        auto send = [&] {
+            // A wait that never ends fails the test instead of holding it:
+            // the worker's stop ends the caller's wait.
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [&] {
+                stuck = true;
+                if (CSocketThread* worker = m_s.Worker())
+                    worker->RequestStop();
+            });
+            guard.start(10000);
+            QElapsedTimer waited;
+            waited.start();
+            QString numbers;
+            result = m_s.ExecuteTransaction(QStringLiteral("ORDER"), QStringLiteral("TQBR BRVK B 1"), text, numbers);
+            waitedMs = waited.elapsed();
+        };
+        (c.inBox ? m_host.m_whileBox : m_host.m_whileDialog) = send;
+        EXPECT_EQ(ChangeOnWorker(QString::fromLatin1(c.oldPassword), QStringLiteral("n3w")), c.box);
+        EXPECT_FALSE(stuck) << "the order waited for the worker that waited for the trader";
+        EXPECT_EQ(result, -100);
+        EXPECT_EQ(text, CRequestSocket::WorkerWaitsOnDialogText());
+        EXPECT_GE(waitedMs, 0);
+        EXPECT_LT(waitedMs, 2000);
+        EXPECT_EQ(m_s.GetState(), SS_READY);
+        EXPECT_EQ(m_s.m_nTransactions.load(), 0) << "nothing was left outstanding";
+    }
+    EXPECT_EQ(m_s.m_passwordDigest, Digest("n3w"));
 }
 
 TEST_F(Passwords, ANewPasswordDemandedAtLoginIsSetAndUsed)
