@@ -379,10 +379,12 @@ int CWalker::WantSubmenu(const QString& kind, const QMenu* submenu) const
 
 int CWalker::WantContext(const QString& windowKind) const
 {
+    // A window kind is open for a few dozen steps at most, and its menu
+    // holds a score of items: right clicks go where items are left to run.
     const auto it = m_contextToDo.constFind(windowKind);
     if (it == m_contextToDo.constEnd())
-        return 8;
-    return 1 + std::min(12, 2 * *it);
+        return 16;
+    return 1 + std::min(40, 4 * *it);
 }
 
 bool CWalker::Chance(double p)
