@@ -1,10 +1,11 @@
 // A dialog the slot's worker opens (File > Change Password... asks for the
 // new password while the worker waits for the answer) keeps the main
-// window's shortcuts from opening windows over it: the order dialog F2 used
-// to open there sent its order to the worker that waited for the trader,
-// and neither ever returned. The key is pressed as the trader presses it,
-// in the window that has the focus, and again once the main window took the
-// focus under the dialog (as some window managers let a click on it do).
+// window's shortcuts from opening windows over it: an order dialog opened
+// there would send its order to the worker that waits for the trader, and
+// neither would return. The key is pressed as the trader presses it, in the
+// window that has the focus, and again once the main window was given the
+// focus under the dialog (as the walk gave it, and some window managers let
+// a click on it do); the terminal goes on and F2 works once it is answered.
 #include "app/MainFrame.h"
 #include "orders/OrderWindow.h"
 #include "session/RequestSocket.h"
@@ -52,7 +53,7 @@ private:
             return;
         m_handled = dialog;
         ++m_nOpened;
-        CDemoTerminal::Shot(dialog, QStringLiteral("app/worker-dialog-order-over-it"));
+        CDemoTerminal::Shot(dialog, QStringLiteral("app/worker-dialog-order"));
         if (m_bPressOk) {
             auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ctl1"));
             if (ok && CDemoTerminal::PumpUntil([ok] { return ok->isEnabled(); }, 10000)) {
@@ -123,12 +124,11 @@ TEST(WorkerDialog, F2UnderTheNewPasswordDialogOpensNothingAndTheTerminalGoesOn)
         // As the trader types it: the dialog has the focus.
         PressF2InFocus();
         CDemoTerminal::PumpFor(300);
-        // The main window took the focus under the dialog, as the walk gave
-        // it (and some window managers let a click on it do).
+        // The main window given the focus under the dialog.
         demo.Frame().activateWindow();
         QApplication::setActiveWindow(&demo.Frame());
         CDemoTerminal::PumpFor(50);
-        QTest::keyClick(demo.Frame().windowHandle(), Qt::Key_F2);
+        QTest::keyClick(&demo.Frame(), Qt::Key_F2);
         CDemoTerminal::PumpFor(300);
         stillUp = guard && guard->isVisible();
         if (!guard)
