@@ -2,7 +2,7 @@
 // live trades whose graph becomes a line in the graph editor and whose
 // moving average takes a longer period in the indicator editor; "Add
 // Indicator..." adds the prototypes picked, with the parameters chosen.
-#include "support/ChartMenuInput.h"
+#include "tests/charts/support/ChartMenuInput.h"
 #include "support/EditorTest.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/charts/support/ChartTest.h"

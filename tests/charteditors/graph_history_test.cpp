@@ -4,7 +4,7 @@
 // from the local history server, one bar per candle before today's trades;
 // another server in the graph's "History Server" replaces them. The window
 // is drawn before and after under the screenshot folder's charteditors/.
-#include "support/ChartMenuInput.h"
+#include "tests/charts/support/ChartMenuInput.h"
 #include "support/EditorTest.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/charts/support/ChartTest.h"

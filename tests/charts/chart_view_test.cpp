@@ -3,6 +3,7 @@
 // graphs of securities, the editors (faked here) and printing. The slots are
 // connected sessions whose replicas the tests fill.
 #include "support/ChartTest.h"
+#include "support/ChartMenuInput.h"
 #include "support/LiveDataTest.h"
 
 #include "app/ShellRegistry.h"
@@ -189,12 +190,24 @@ protected:
     CChart& Chart() { return m_view->Chart(); }
     CChartPage& Page() { return *Chart().GetCurrentPage(); }
     CmdState State(int id) { return m_view->Commands().State(id); }
-    // Runs the command through its action, as a menu would.
+    // The command clicked in the chart's menu that holds it, opened by a
+    // right click where that menu opens.
     void Trigger(int id)
     {
-        QAction* action = m_view->Action(id);
-        m_view->UpdateActions();
-        action->trigger();
+        ChooseInChartMenu(*m_view, MenuOf(id), id);
+    }
+    QString MenuOf(int id)
+    {
+        if (Chart().m_nPaneMode == 1)
+            return QStringLiteral("InfoOnly");
+        switch (id) {
+        case kCmdChartPane: return QStringLiteral("Info");
+        case kCmdEditGraph:
+        case kCmdRemoveGraph:
+        case kCmdLine: return QStringLiteral("Item");
+        case kCmdRemoveIndicator: return QStringLiteral("Indicator");
+        default: return QStringLiteral("Pane");
+        }
     }
     void ChartPane() { Trigger(kCmdChartPane); }
 
@@ -382,6 +395,8 @@ TEST_F(ChartView, SecurityAddedTwiceMakesTwoGraphsThatGoTogether)
     ASSERT_EQ(Page().m_graphs.size(), 1u);
     EXPECT_EQ(Page().m_graphs[0]->m_strKey, QStringLiteral("TQBRGAZP"));
     EXPECT_EQ(State(kCmdRemoveGraph).enabled, true);
+    // The graph's menu is the chart pane's.
+    ChartPane();
     Trigger(kCmdRemoveGraph);
     EXPECT_TRUE(Page().m_graphs.empty());
     EXPECT_FALSE(State(kCmdRemoveGraph).enabled);
@@ -400,7 +415,8 @@ TEST_F(ChartView, ToolbarCommandsToggleTheButtonsInOrder)
         for (const CElement* button : buttons)
             shown.push_back(button->Shown);
         EXPECT_EQ(State(kCmdToolbarButton1 + n).checked, shown[size_t(n)]);
-        Trigger(kCmdToolbarButton1 + n);
+        // No menu holds these commands: they are run as the view runs them.
+        ASSERT_TRUE(m_view->Commands().Execute(kCmdToolbarButton1 + n));
         shown[size_t(n)] = !shown[size_t(n)];
         for (size_t k = 0; k < buttons.size(); ++k)
             EXPECT_EQ(buttons[k]->Shown, shown[k]) << k;
@@ -413,6 +429,8 @@ TEST_F(ChartView, AddGraphActivatesTheSlotsTablesAndPlacesTheGraph)
                           {1, QStringLiteral("TQBR"), QStringLiteral("NONE"), QString(), 0, false},
                           {7, QStringLiteral("TQBR"), QStringLiteral("SBER"), QString(), 0, false}};
     EXPECT_TRUE(State(kCmdAddGraph).enabled);
+    // Add Graph... is in the chart pane's menu.
+    ChartPane();
     Trigger(kCmdAddGraph);
     ASSERT_EQ(Page().m_graphs.size(), 1u);
     EXPECT_EQ(Page().m_graphs[0]->m_strKey, QStringLiteral("TQBRGAZP"));
@@ -452,7 +470,10 @@ TEST_F(ChartView, EditorsGetThePagesGraphsAndIndicatorPicks)
     m_view->AddSecurityToChart(1, *m_sber);
     m_view->AddSecurityToChart(1, *m_gazp);
     Page().m_nCurrentGraph = 1;
-    Trigger(kCmdEditGraph);
+    // The menus of graphs and indicators are the chart pane's; the right
+    // click goes on the second graph.
+    ChartPane();
+    ChooseInChartMenu(*m_view, QStringLiteral("Item"), kCmdEditGraph, [this] { return Page().m_nCurrentGraph == 1; });
     EXPECT_EQ(m_editors.graphs.chart, &Chart());
     EXPECT_EQ(m_editors.graphs.focused, (std::vector<bool>{false, true}));
 
@@ -467,7 +488,12 @@ TEST_F(ChartView, EditorsGetThePagesGraphsAndIndicatorPicks)
     EXPECT_FALSE(State(kCmdEditIndicator).enabled);
     Page().GetCurrentGraph()->m_indicators[1]->m_bSelected = 1;
     EXPECT_TRUE(State(kCmdEditIndicator).enabled);
-    Trigger(kCmdRemoveIndicator);
+    // The right click on the second indicator.
+    CGraph* current = Page().GetCurrentGraph();
+    CGraphIndicator* second = current->m_indicators[1].get();
+    ChooseInChartMenu(*m_view, QStringLiteral("Indicator"), kCmdRemoveIndicator, [this, current, second] {
+        return Page().GetCurrentGraph() == current && second->m_bSelected && !current->m_indicators[0]->m_bSelected;
+    });
     EXPECT_EQ(Page().GetCurrentGraph()->m_indicators.size(), 1u);
 
     Chart().AddNewPage();
@@ -511,7 +537,12 @@ TEST_F(ChartView, MenusCarryTheCommandsWithTheirStates)
         EXPECT_EQ(g.item->statusTip(), QString::fromLatin1(g.reason));
     }
     EXPECT_TRUE(menu->toolTipsVisible());
-    selected->trigger();
+    // A click on the greyed item runs nothing.
+    const realinput::MenuResult greyed =
+        realinput::RightClickAndChoose(&Chart(), Chart().rect().center(), {realinput::Item(34145)});
+    EXPECT_EQ(greyed.menu, QStringLiteral("menuInfoOnly"));
+    EXPECT_FALSE(greyed.chosen);
+    EXPECT_TRUE(greyed.why.contains(QStringLiteral("greyed"))) << greyed.why.toStdString();
     EXPECT_EQ(Chart().m_nDisplaySelectedItems, 1);
     menu->popup(m_view->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(testwait::Until([&menu] { return menu->isVisible(); }));
@@ -520,17 +551,15 @@ TEST_F(ChartView, MenusCarryTheCommandsWithTheirStates)
 
     // In the chart pane Info Pane turns the window back to it and says what
     // it does again.
-    if (chartPane)
-        chartPane->trigger();
-    else
-        ChartPane();
+    ASSERT_NE(chartPane, nullptr);
+    ChartPane();
     ASSERT_EQ(Chart().m_nPaneMode, 0);
     std::unique_ptr<QMenu> pane(m_view->CreateMenu(QStringLiteral("Pane"), m_view));
     auto* infoItem = pane->findChild<QAction*>(QStringLiteral("ctl34113"));
     ASSERT_NE(infoItem, nullptr);
     EXPECT_TRUE(infoItem->isEnabled());
     EXPECT_EQ(infoItem->toolTip(), QStringLiteral("Info Pane"));
-    infoItem->trigger();
+    Trigger(kCmdInfoPane);
     EXPECT_EQ(Chart().m_nPaneMode, 1);
 }
 

@@ -16,6 +16,7 @@
 #include "controls/LogFont.h"
 #include "core/EventList.h"
 #include "platform/Profile.h"
+#include "tests/support/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QStyleOptionTitleBar>
 #include <QPointer>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -313,7 +315,18 @@ TEST_F(ChartWindow, SystemMenuEntriesAndButtonsFollowTheSwitch)
         // Nothing to change: the entries stay single.
         chart.UpdateSystemMenu();
         EXPECT_EQ(menu->actions().size(), entries);
-        actions[4]->trigger();
+        // A right click on the title bar opens the menu; Maximize clicked there.
+        QStyleOptionTitleBar option;
+        option.initFrom(w->frame);
+        const int titleHeight = w->frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, w->frame);
+        bool maximized = false;
+        QString why;
+        EXPECT_TRUE(realinput::PressRight(w->frame, QPoint(w->frame->width() / 2, titleHeight / 2), [&](QMenu& open) {
+            EXPECT_EQ(&open, menu);
+            maximized = realinput::ChooseInOpenMenu(&open, {realinput::Item(QStringLiteral("Maximize"))},
+                                                    realinput::By::Mouse, &why);
+        }, &why)) << why.toStdString();
+        EXPECT_TRUE(maximized) << why.toStdString();
         EXPECT_TRUE(w->frame->isMaximized()) << "the inserted entry works";
     }
 }
