@@ -3,6 +3,7 @@
 // reaches the live indicators at once, reordering and removal; and the
 // chooser of "Add Indicator..." over prototypes.
 #include "support/EditorTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/charts/support/ChartTest.h"
 #include "tests/core/support/QStringPrinter.h"
 
@@ -94,7 +95,7 @@ protected:
         Grid()->OnEditorSelection(index);
     }
 
-    void Click(int id) { Ctl<QPushButton>(&m_editor, id)->click(); }
+    void Click(int id) { ClickControl(Ctl<QPushButton>(&m_editor, id)); }
 
     CChart m_chart;
     CGraph* m_graph = nullptr;
@@ -244,10 +245,10 @@ TEST_F(IndicatorEditor, TheChooserAddsThePickedPrototypesWithTheirNewParameters)
         // The chooser marks the copies of the selected rows.
         ASSERT_TRUE(WaitFor([&] { return chooser.Copy(0)->m_bSelected && chooser.Copy(2)->m_bSelected; }));
         EXPECT_FALSE(chooser.Copy(1)->m_bSelected);
-        Ctl<QPushButton>(&chooser, CCollectionEditor::IDC_ADD_NEW)->click();
+        ClickControl(Ctl<QPushButton>(&chooser, CCollectionEditor::IDC_ADD_NEW));
         EXPECT_EQ(chooser.m_items.size(), 3u);
         Snap(&chooser, QStringLiteral("indicator_chooser"));
-        Ctl<QPushButton>(&chooser, 1)->click();
+        ClickControl(Ctl<QPushButton>(&chooser, 1));
         EXPECT_EQ(chooser.result(), QDialog::Accepted);
         EXPECT_FALSE(chooser.IsCheckMode());
         // What the chart window does with the chosen prototypes.

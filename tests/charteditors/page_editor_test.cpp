@@ -4,6 +4,7 @@
 // Apply. Pictures land under the screenshot folder's charteditors/.
 #include "tests/tableviews/support/TableFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/ModalDialog.h"
 
 #include "charteditors/PageCollection.h"
 #include "charteditors/PageRows.h"
@@ -119,7 +120,7 @@ protected:
         set(*m_editor->Grid(), id);
         emit m_editor->Grid()->PropertyChanged(id, value);
     }
-    void Apply() { Button(CCollectionEditor::IDC_APPLY)->click(); }
+    void Apply() { ClickControl(Button(CCollectionEditor::IDC_APPLY)); }
 
     CChartFrame* m_frame = nullptr;
     CChart* m_chart = nullptr;
@@ -281,7 +282,7 @@ TEST_F(PageEditor, AddedPagesTakeTheNextIdAndComeLast)
 {
     CChartPage* current = &Page(1);
     Open();
-    Button(CCollectionEditor::IDC_ADD_NEW)->click();
+    ClickControl(Button(CCollectionEditor::IDC_ADD_NEW));
     ASSERT_EQ(m_editor->Copies().size(), 4u);
     const CChartPage* added = m_editor->Copies().back();
     EXPECT_EQ(added->m_nId, 4);
@@ -317,7 +318,7 @@ TEST_F(PageEditor, RemovingPagesMovesTheCurrentPage)
         CChartPage* stays = c.current == c.removed ? nullptr : &Page(size_t(c.current));
         Open();
         Select({c.removed});
-        Button(CCollectionEditor::IDC_REMOVE)->click();
+        ClickControl(Button(CCollectionEditor::IDC_REMOVE));
         Apply();
         EXPECT_EQ(m_chart->m_pages.size(), 2u) << c.removed;
         EXPECT_EQ(m_chart->m_nCurrentPage, c.after) << c.current << " " << c.removed;
@@ -333,14 +334,14 @@ TEST_F(PageEditor, UpAndDownReorderTheChartAndKeepTheCurrentPage)
     CChartPage* first = &Page(0);
     Open();
     Select({1});
-    Button(CCollectionEditor::IDC_UP)->click();
+    ClickControl(Button(CCollectionEditor::IDC_UP));
     Apply();
     EXPECT_EQ(&Page(0), current);
     EXPECT_EQ(&Page(1), first);
     EXPECT_EQ(m_chart->GetCurrentPage(), current);
     Select({0});
-    Button(CCollectionEditor::IDC_DN)->click();
-    Button(CCollectionEditor::IDC_DN)->click();
+    ClickControl(Button(CCollectionEditor::IDC_DN));
+    ClickControl(Button(CCollectionEditor::IDC_DN));
     Apply();
     EXPECT_EQ(&Page(2), current);
     EXPECT_EQ(m_chart->GetCurrentPage(), current);
@@ -390,8 +391,8 @@ TEST_F(PageEditor, APageRemovedAndAnotherAddedBeforeApplyGoesWithItsGraphs)
 {
     Open();
     Select({2});
-    Button(CCollectionEditor::IDC_REMOVE)->click();
-    Button(CCollectionEditor::IDC_ADD_NEW)->click();
+    ClickControl(Button(CCollectionEditor::IDC_REMOVE));
+    ClickControl(Button(CCollectionEditor::IDC_ADD_NEW));
     const int newId = m_editor->Copies().back()->m_nId;
     EXPECT_EQ(newId, 4) << "never a live page's id";
     Apply();
@@ -475,7 +476,7 @@ TEST_F(PageEditor, TheGraphsRowOpensTheGraphEditorOnItsOwnPage)
     }
 
     // A page added and not applied yet has no live page: nothing opens.
-    Button(CCollectionEditor::IDC_ADD_NEW)->click();
+    ClickControl(Button(CCollectionEditor::IDC_ADD_NEW));
     ASSERT_EQ(editor.Copies().size(), 4u);
     Select({3});
     auto* item = dynamic_cast<CGraphCollectionItem*>(editor.Grid()->FindItem(Id(kBasic, QStringLiteral("Graphs")))->m_pCustom);

@@ -5,6 +5,7 @@
 // screenshot folder's charteditors/.
 #include "tests/tableviews/support/TableFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/ModalDialog.h"
 
 #include "charteditors/AppChartEditors.h"
 #include "charteditors/SecurityCollection.h"
@@ -207,11 +208,9 @@ TEST_F(SecurityEditor, CancelAndRemovedMembersChangeNothing)
     RunEditor([&](CSecurityCollection& editor) {
         Enter(editor, QStringLiteral("Marked"), [](CPropertyGrid& g, int id) { g.SetItemBool(id, true); });
         // The first leaves the list: its security keeps what it had.
-        QItemSelectionModel* selection = editor.MemberList()->selectionModel();
-        selection->clearSelection();
-        selection->select(editor.MemberList()->model()->index(0, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        editor.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CCollectionEditor::IDC_REMOVE))->click();
+        QString why;
+        EXPECT_TRUE(realinput::ClickRow(editor.MemberList(), 0, 0, Qt::NoModifier, &why)) << why.toStdString();
+        ClickControl(editor.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(CCollectionEditor::IDC_REMOVE)));
         EXPECT_EQ(editor.MemberList()->GetItemCount(), 1);
         return true;
     });
