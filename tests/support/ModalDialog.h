@@ -9,7 +9,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -71,6 +73,20 @@ inline void ClickListRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers
 {
     QString why;
     EXPECT_TRUE(realinput::ClickRow(list, row, 0, modifiers, &why)) << why.toStdString();
+}
+
+// A dialog left as a trader leaves it, by Escape. A dialog that Escape
+// does not close fails the test, and is closed all the same so that the
+// run goes on.
+inline void EscapeFrom(QDialog& dialog)
+{
+    const QPointer<QDialog> alive(&dialog);
+    realinput::Key(&dialog, Qt::Key_Escape);
+    if (alive && alive->isVisible()) {
+        ADD_FAILURE() << "Escape left " << alive->metaObject()->className() << " \""
+                      << alive->windowTitle().toStdString() << "\" open";
+        alive->reject();
+    }
 }
 
 template <class D>

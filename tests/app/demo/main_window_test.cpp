@@ -384,7 +384,7 @@ TEST_F(MainWindow, TheOrderDialogKeepsOneSizeAndItsButtonsOnBothSides)
         CDemoTerminal::Shot(&dialog, QStringLiteral("app/order-dialog-sell"));
         QTest::mouseClick(buy, Qt::LeftButton);
         note();
-        dialog.reject();
+        EscapeFrom(dialog);
     });
     const CRequestSocket& slot = m_demo.Slot();
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}))
@@ -407,7 +407,11 @@ TEST_F(MainWindow, AboutNamesTheProductByItsOwnName)
         if (auto* label = DialogCtl<QLabel>(about, CAboutDlg::IDC_VERSION))
             version = label->text();
         CDemoTerminal::Shot(&about, QStringLiteral("app/about"));
-        about.accept();
+        ClickControl(DialogCtl<QPushButton>(about, 1));
+        if (about.isVisible()) {
+            ADD_FAILURE() << "OK left About open";
+            about.reject();
+        }
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Help"), QStringLiteral("About...")}));
     EXPECT_EQ(version, QStringLiteral("Vormlink Client %1.%2.%3.040 x64").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
@@ -547,7 +551,7 @@ TEST_F(MainWindow, ChangePasswordSaysSoAtOnceAndTheSessionsDialogFollows)
     QString title;
     WhenModalDialog<QDialog>([&title](QDialog& d) {
         title = d.windowTitle();
-        d.reject();
+        EscapeFrom(d);
     });
     ASSERT_TRUE(m_demo.Choose(item));
     EXPECT_EQ(panes->GetPaneText(0), QStringLiteral("Changing the password: the session opens its dialog"));

@@ -241,20 +241,20 @@ protected:
         WhenModalDialog<QDialog>([this](QDialog& d) {
             m_texts << GridCaptions(d);
             Shot(&d, QStringLiteral("reading_page_editor"));
-            d.reject();
+            EscapeFrom(d);
         });
         RightClick(chart, onCandle, kCmdPageProperties);
         WhenModalDialog<QDialog>([this](QDialog& d) {
             m_texts << GridCaptions(d);
             Shot(&d, QStringLiteral("reading_graph_editor"));
-            d.reject();
+            EscapeFrom(d);
         });
         RightClick(chart, onCandle, kCmdEditGraph);
         QString title;
         WhenModalDialog<QDialog>([&title](QDialog& d) {
             title = d.windowTitle();
             Shot(&d, QStringLiteral("reading_chart_properties"));
-            d.reject();
+            EscapeFrom(d);
         });
         // An empty spot of the price pane's strip: the pane's own menu.
         const QPoint free(page.m_layout.plot.left + page.m_layout.plot.Width() / 2, page.m_layout.priceHead.bottom - 3);
@@ -393,7 +393,7 @@ TEST_F(ChartsAsRead, ARealTimeChartKeepsItsBarsClearItsRsiInsideItsPaneAndTipsAB
         for (int row = 0; list && row < list->GetItemCount(); ++row)
             listed += list->GetItemText(row, 1) + QLatin1Char('\n');
         Shot(&d, QStringLiteral("reading_chart_windows"));
-        d.reject();
+        EscapeFrom(d);
     });
     ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));
     EXPECT_TRUE(listed.contains(QStringLiteral("Brenvik renamed"))) << listed.toStdString();

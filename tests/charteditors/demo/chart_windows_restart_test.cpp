@@ -273,7 +273,7 @@ TEST_F(ChartWindowsAsLeft, AnEmptyPageSaysHowAGraphIsAddedAndDrawsNoNavigator)
     WhenModalDialog<QDialog>([&opened](QDialog& d) {
         opened = true;
         Shot(&d, QStringLiteral("empty_page_add_graph"));
-        d.reject();
+        EscapeFrom(d);
     });
     EXPECT_EQ(RightClickAndChoose(chart, l.pricePane.Pixels().center(), kCmdAddGraph), QStringLiteral("menuPane"));
     EXPECT_TRUE(opened);

@@ -309,7 +309,7 @@ TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColu
             ++marked;
         }
         EXPECT_GT(marked, 0) << "the narrowed column cut no number";
-        dialog.reject();
+        EscapeFrom(dialog);
     });
     const QPoint at(plot.width() / 2, plot.height() / 2);
     const realinput::MenuResult result = realinput::RightClickAndChoose(&plot, at, {QStringLiteral("Edit Data...")});

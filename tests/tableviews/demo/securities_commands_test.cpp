@@ -187,6 +187,17 @@ protected:
         ASSERT_TRUE(list->selectionModel()->selectedRows().isEmpty());
     }
 
+    // A switch of the info pane's own menu, turned as a trader turns it: a
+    // right click on the pane and a click on the item in the menu it opens.
+    static ::testing::AssertionResult Turn(CChart& chart, int command)
+    {
+        const realinput::MenuResult r = realinput::RightClickAndChoose(&chart, QPoint(), {realinput::Item(command)});
+        if (r.chosen)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "ctl" << command << " in the menu \"" << r.menu.toStdString()
+                                             << "\": " << r.why.toStdString();
+    }
+
     demo::CDemoTerminal m_demo;
 };
 
@@ -312,8 +323,8 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
     ASSERT_EQ(chart.m_nPaneMode, 1);
     ClickBelowRows(view);
     // The list follows the table as a switch is turned (here off and on).
-    ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
-    ASSERT_TRUE(pane->Commands().Execute(kCmdDisplayHot));
+    ASSERT_TRUE(Turn(chart, kCmdDisplayHot));
+    ASSERT_TRUE(Turn(chart, kCmdDisplayHot));
     // Here the switches are live, and Info Pane, being shown, is greyed.
     EXPECT_TRUE(pane->Commands().State(kCmdDisplaySelected).enabled);
     EXPECT_TRUE(pane->Commands().State(kCmdDisplayHot).enabled);
@@ -334,7 +345,7 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.says);
         if (step.toggle) {
-            ASSERT_TRUE(pane->Commands().Execute(step.toggle));
+            ASSERT_TRUE(Turn(chart, step.toggle));
         }
         EXPECT_TRUE(chart.m_infoSecurities.empty());
         EXPECT_EQ(chart.m_strEmptyInfo, QString::fromLatin1(step.says));
@@ -349,8 +360,8 @@ TEST_F(TableCommands, TheInfoListSaysWhatWouldFillItAsItsSwitchesStand)
     // A selected security takes the hint's place with its card.
     const int row = RowOf(view, QStringLiteral("BRVK"));
     ClickListRow(view.List(), row);
-    pane->Commands().Execute(kCmdDisplaySelected);
-    pane->Commands().Execute(kCmdDisplaySelected);
+    ASSERT_TRUE(Turn(chart, kCmdDisplaySelected));
+    ASSERT_TRUE(Turn(chart, kCmdDisplaySelected));
     ASSERT_EQ(chart.m_infoSecurities.size(), 1u);
     EXPECT_EQ(chart.m_infoSecurities[0].SECCODE.trimmed(), QStringLiteral("BRVK"));
     EXPECT_NE(chart.grab().toImage(), before);
