@@ -1,0 +1,118 @@
+// Table windows that export themselves after every round of the gateway's
+// data. An export lets messages through, the trader's clicks among them: a
+// click that ends the slot's windows meanwhile (File > Disconnect here; a
+// new session of the gateway ends them the same way) ends the exporting
+// window under its export. Neither that export nor the round of exports it
+// belongs to touches an ended window again.
+#include "tests/support/DemoTerminal.h"
+
+#include "app/ShellMessages.h"
+#include "platform/Profile.h"
+#include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/export/ExportHost.h"
+#include "tableviews/export/ExportSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+// A trader's click waiting for the export to let it through: `act` runs once,
+// inside the messages the first automatic export lets through, as the report
+// that it runs is handled.
+class CClickDuringExport : public QObject {
+public:
+    explicit CClickDuringExport(std::function<void()> act)
+        : m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CClickDuringExport() override { qApp->removeEventFilter(this); }
+    CClickDuringExport(const CClickDuringExport&) = delete;
+    CClickDuringExport& operator=(const CClickDuringExport&) = delete;
+    bool Ran() const { return m_bRan; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_bRan && event->type() == SlotMessageEvent::TypeOf(WM_SLOT_AUTOEXPORT)
+            && static_cast<SlotMessageEvent*>(event)->Value() == kAutoExportRunning) {
+            m_bRan = true;
+            m_act();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_act;
+    bool m_bRan = false;
+};
+
+CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
+{
+    for (QMdiSubWindow* w : demo.Windows())
+        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
+            return frame;
+    return nullptr;
+}
+
+TEST(AutoExportWindowEnds, ADisconnectionChosenWhileAnExportLetsMessagesThroughEndsTheWindowsAndTheExportsStop)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.StartServers(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    ASSERT_TRUE(demo.WriteProfile(&error)) << error.toStdString();
+    // The markets and the securities each saved as CSV at every round (a
+    // period of 0 seconds), as the Save Table dialog keeps its choice of
+    // automatic export.
+    const QStringList tables{QStringLiteral("MARKETS"), QStringLiteral("SECURITIES")};
+    demo.EditProfile([&](CProfile& profile) {
+        for (const QString& table : tables) {
+            const QString section = AutoExportSection(0, table, QString());
+            profile.WriteProfileString(section, QStringLiteral("PathName"),
+                                       dir.filePath(table.toLower() + QStringLiteral(".csv")));
+            profile.WriteProfileInt(section, QStringLiteral("FilterIndex"), kFileCsv);
+            profile.WriteProfileInt(section, QStringLiteral("AutoExport"), 1);
+            profile.WriteProfileInt(section, QStringLiteral("AutoExportPeriod"), 0);
+        }
+    });
+    ASSERT_TRUE(demo.StartTerminal(&error)) << error.toStdString();
+    demo.Frame().show();
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Tables"), QStringLiteral("Markets")}));
+    ASSERT_TRUE(
+        CDemoTerminal::PumpUntil([&] { return TableWindow(demo, tables[0]) && TableWindow(demo, tables[1]); }));
+    const QPointer<CChildFrame> markets(TableWindow(demo, tables[0]));
+    const QPointer<CChildFrame> securities(TableWindow(demo, tables[1]));
+    for (const QString& table : tables)
+        EXPECT_TRUE(CDemoTerminal::PumpUntil(
+            [&] { return QFileInfo(dir.filePath(table.toLower() + QStringLiteral(".csv"))).size() > 0; }))
+            << "the automatic export writes " << table.toStdString();
+    CDemoTerminal::Shot(&demo.Frame(), QStringLiteral("tableviews/auto_export_before_disconnect"));
+
+    bool chosen = false;
+    const CClickDuringExport click(
+        [&] { chosen = demo.Choose({QStringLiteral("File"), QStringLiteral("Disconnect")}); });
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return click.Ran(); })) << "an automatic export runs";
+    EXPECT_TRUE(chosen) << "File > Disconnect is chosen while the export lets messages through";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return markets.isNull() && securities.isNull(); }))
+        << "the disconnection ends the slot's windows";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return !demo.Slot().m_bLoggedIn.load(); }));
+    // The rounds still waiting find no window to export.
+    CDemoTerminal::PumpFor(1000);
+    CDemoTerminal::Shot(&demo.Frame(), QStringLiteral("tableviews/auto_export_after_disconnect"));
+}
+
+} // namespace
