@@ -50,7 +50,7 @@ inline void PickChoice(QComboBox* combo, const QString& text)
 
 // A check box or radio button set as a trader sets it: a click on its box
 // when it stands otherwise. A box that a click does not turn fails the test.
-inline void ClickCheck(QAbstractButton* box, bool checked = true)
+inline void CheckByClick(QAbstractButton* box, bool checked = true)
 {
     ASSERT_NE(box, nullptr);
     if (box->isChecked() != checked) {

@@ -505,7 +505,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
         auto* depth = DialogCtl<QLineEdit>(d, 1402);
         depth->selectAll();
         QTest::keyClicks(depth, QStringLiteral("1"));
-        ClickCheck(DialogCtl<QCheckBox>(d, 1802));
+        CheckByClick(DialogCtl<QCheckBox>(d, 1802));
         ClickControl(DialogCtl<QPushButton>(d, 1));
     });
     ChooseFromChartMenu(chart, chart.rect().center(), kCmdAddGraph);

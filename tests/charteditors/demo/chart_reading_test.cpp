@@ -178,7 +178,7 @@ protected:
             auto* depth = DialogCtl<QLineEdit>(d, 1402);
             depth->selectAll();
             QTest::keyClicks(depth, QStringLiteral("1"));
-            ClickCheck(DialogCtl<QCheckBox>(d, 1802));
+            CheckByClick(DialogCtl<QCheckBox>(d, 1802));
             Shot(&d, QStringLiteral("reading_add_graph"));
             ClickControl(DialogCtl<QPushButton>(d, 1));
         });

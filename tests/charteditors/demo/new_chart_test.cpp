@@ -176,7 +176,7 @@ TEST_F(NewChart, WithHistoryAndAnRsiItComesBackAfterARestart)
         depth->selectAll();
         QTest::keyClicks(depth, QStringLiteral("1"));
         // The session before today, whatever the weekday.
-        ClickCheck(DialogCtl<QCheckBox>(d, 1802));
+        CheckByClick(DialogCtl<QCheckBox>(d, 1802));
         Shot(&d, QStringLiteral("demo_chart_add_graph"));
         ClickControl(DialogCtl<QPushButton>(d, 1));
     });
