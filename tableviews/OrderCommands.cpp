@@ -98,8 +98,13 @@ CommandBoxHandler& Boxes()
     return handler;
 }
 
+// A dialog or box built on a command's stack with a table window as its
+// parent: a new session or a close may end that window while it runs, and
+// the window must then not delete its stack-built child. The window is
+// hidden at once, the dialog cancelled, and the window goes afterwards.
 int RunDialog(QDialog& dialog)
 {
+    const CChildFrameBase::ModalScope scope(dialog.parentWidget(), &dialog);
     if (Runner())
         return Runner()(dialog);
     return dialog.exec();
@@ -111,6 +116,7 @@ int CommandBox(QWidget* owner, const QString& caption, const QString& text, QMes
     if (Boxes())
         return Boxes()(owner, caption, text, int(icon), int(buttons));
     QMessageBox box(icon, caption, text, buttons, owner);
+    const CChildFrameBase::ModalScope scope(owner, &box);
     return box.exec();
 }
 
@@ -898,6 +904,7 @@ const CShellRegistrar registrar([] {
         }
         QMessageBox box(icon == OrderBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
                         QMessageBox::Ok, owner);
+        const CChildFrameBase::ModalScope scope(owner, &box);
         box.exec();
     });
 });

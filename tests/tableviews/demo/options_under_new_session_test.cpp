@@ -14,12 +14,17 @@
 #include "tableviews/MteView.h"
 #include "tableviews/OrderbookOptions.h"
 #include "tableviews/TableListModel.h"
+#include "core/iface/MicexCodes.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Security.h"
+#include "tables/rows/TransactionParams.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
 
@@ -95,6 +100,85 @@ TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
     EXPECT_EQ(inWindowMenu, 1) << "the Window menu lists the restored window only";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
     EXPECT_NE(TableWindow(QStringLiteral("SECURITIES")), nullptr);
+}
+
+// The result box of a withdrawal is built on the command's stack with the
+// table window as its parent. A new session that ends the window while the
+// box is up must cancel the box and leave the window until the box has
+// returned, not delete the box with the window under its own loop.
+TEST_F(OptionsUnderNewSession, WithdrawalResultBoxIsCancelledAndTheWindowEndsAfterIt)
+{
+    CRequestSocket& slot = m_demo.Slot();
+    const CLSecurity* security = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        return slot.m_bLoggedIn.load()
+               && (security = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false)) != nullptr
+               && security->OFFER > 100;
+    }));
+    if (!TableWindow(QStringLiteral("ORDERS"))) {
+        ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}));
+    }
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("ORDERS"))) != nullptr; }));
+    CMteView* view = frame->View();
+
+    // A buy below the best offer rests in the queue: the order to withdraw.
+    CLOrder order;
+    order.ACCOUNT = QStringLiteral("L01-00000F00");
+    order.BUYSELL = QStringLiteral("B");
+    order.MKTLIMIT = QStringLiteral("L");
+    order.SPLITFLAG = QStringLiteral("S");
+    order.IMMCANCEL = QStringLiteral(" ");
+    order.SECBOARD = security->SECBOARD;
+    order.SECCODE = security->SECCODE;
+    order.PriceDecimals = security->DECIMALS;
+    order.PRICE = int32_t(security->OFFER - 100);
+    order.QUANTITY = 1;
+    order.BROKERREF = slot.m_strBrokerRef.section(u'/', 0, 0);
+    QString reply, numbers;
+    const int64_t number = slot.ExecuteTransaction(
+        QStringLiteral("ORDER"),
+        BuildTransactionParams(slot.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals), reply, numbers);
+    ASSERT_GT(number, 0) << reply.toStdString();
+    int row = -1;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        row = -1;
+        for (int i = 0; i < view->Model()->rowCount(); ++i)
+            if (auto* o = dynamic_cast<CLOrder*>(view->Model()->RowAt(i)); o && o->ORDERNO == number)
+                row = i;
+        return row >= 0;
+    }));
+    slot.m_bNotifyWhenRemoved = 1;
+    const QPointer<CChildFrame> oldWindow(frame);
+    const int sessionsBefore = m_demo.Gateway().ConnectionCount();
+
+    bool shown = false, renewed = false, waited = false;
+    QString caption;
+    WhenModalDialog<QMessageBox>([&](QMessageBox& box) {
+        shown = true;
+        caption = box.windowTitle();
+        CDemoTerminal::Shot(&box, QStringLiteral("tableviews/withdrawal_box_before_new_session"));
+        const QPointer<QMessageBox> open(&box);
+        m_demo.Gateway().ChangeSessionId();
+        renewed = CDemoTerminal::PumpUntil([&] {
+            return m_demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load()
+                   && (!open || !open->isVisible());
+        });
+        waited = oldWindow && !oldWindow->isVisible() && !ChildFrames().contains(oldWindow.data());
+        if (open && open->isVisible())
+            open->reject();
+    });
+    QTableView* list = view->List();
+    ASSERT_TRUE(realinput::ClickRow(list, row));
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    const realinput::MenuResult chosen =
+        realinput::RightClickAndChoose(list->viewport(), at, {QStringLiteral("Remove One Order")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(caption, QStringLiteral("Information"));
+    EXPECT_TRUE(renewed) << "the new session closed the box and logged in again";
+    EXPECT_TRUE(waited) << "the old window waited hidden and unlisted for the box";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
 }
 
 } // namespace
