@@ -607,7 +607,11 @@ void CNewMsSecurityDlg::FillSecurities()
         return;
     const CLSecurity* row = FillSecurityCombo<CLSecurity>(m_pSecurity, s->m_SECURITIES, s->m_strMarketID,
                                                           m_strSecBoard, m_strSecCode);
-    // The row stays the replica's: the dialog keeps its board and code.
+    // The rows stay the replica's, which a new session empties while the
+    // dialog is open: the list keeps each row's board and code instead.
+    for (int i = 0; i < m_pSecurity->count(); ++i)
+        if (const CLSecurity* listed = ComboItemRow<CLSecurity>(m_pSecurity, i))
+            m_pSecurity->setItemData(i, QStringList{listed->SECBOARD, listed->SECCODE});
     if (row)
         m_strSecCode = row->SECCODE;
 }
@@ -628,10 +632,10 @@ void CNewMsSecurityDlg::OnSecurityChange()
 {
     UpdateData(true);
     const int index = m_pSecurity->currentIndex();
-    const CLSecurity* row = index >= 0 ? ComboItemRow<CLSecurity>(m_pSecurity, index) : nullptr;
-    m_strSecCode = row ? row->SECCODE : QString();
-    if (row && m_strSecBoard.isEmpty())
-        m_strSecBoard = row->SECBOARD;
+    const QStringList key = index >= 0 ? m_pSecurity->itemData(index).toStringList() : QStringList();
+    m_strSecCode = key.size() == 2 ? key[1] : QString();
+    if (key.size() == 2 && m_strSecBoard.isEmpty())
+        m_strSecBoard = key[0];
     UpdateControls();
 }
 

@@ -12,6 +12,7 @@
 #include "session/RequestSocket.h"
 #include "tables/rows/Security.h"
 #include "tools/gateway/LocalGateway.h"
+#include "tests/support/RealInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -146,6 +147,40 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
     EXPECT_EQ(Entry(0, "Attached"), QStringLiteral("1"));
     EXPECT_EQ(Entry(0, "Symbol"), QStringLiteral("BRVK"));
     EXPECT_EQ(Entry(1, "Attached"), QStringLiteral("<none>"));
+}
+
+// A new session empties the slot's securities and loads them anew while
+// the dialog stays open with the list it was filled from. Choosing from
+// that list afterwards takes the board and code the list showed, never the
+// freed rows.
+TEST_F(NewSecurityOfASlot, ChoosingASecurityAfterANewSessionTakesItsCodeFromTheList)
+{
+    CNewMsSecurityDlg& d = Open();
+    QString why;
+    ASSERT_TRUE(realinput::Pick(DialogCtl<QComboBox>(d, kSource), QStringLiteral("Internal"), &why))
+        << why.toStdString();
+    ASSERT_TRUE(realinput::Pick(DialogCtl<QComboBox>(d, kBoard), QStringLiteral("TQBR"), &why)) << why.toStdString();
+    auto* securities = DialogCtl<QComboBox>(d, kSecurity);
+    ASSERT_GT(securities->count(), 1);
+    const QString other = securities->itemText(securities->currentIndex() == 0 ? 1 : 0);
+    ASSERT_FALSE(other.isEmpty());
+
+    CRequestSocket* s = App().GetSlot(0);
+    const int sessionsBefore = m_gate.ConnectionCount();
+    m_gate.ChangeSessionId();
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_gate.ConnectionCount() > sessionsBefore && s->GetState() == SS_READY && s->IsConnected();
+    }));
+    ASSERT_TRUE(d.isVisible());
+    ASSERT_TRUE(realinput::Pick(securities, other, &why)) << why.toStdString();
+    const CLSecurity* chosen = nullptr;
+    for (const CItem* item : s->m_SECURITIES)
+        if (auto* row = static_cast<const CLSecurity*>(item); row->SECBOARD == QLatin1String("TQBR")
+                                                               && other.startsWith(row->GetDisplayName().trimmed()))
+            chosen = row;
+    ASSERT_NE(chosen, nullptr) << other.toStdString();
+    EXPECT_EQ(d.m_strSecBoard, QStringLiteral("TQBR"));
+    EXPECT_EQ(d.m_strSecCode, chosen->SECCODE);
 }
 
 } // namespace
