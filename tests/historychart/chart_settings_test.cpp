@@ -16,6 +16,7 @@
 #include "tables/rows/Security.h"
 #include "tests/core/support/PinnedTimeZone.h"
 #include "tests/metastock/support/MsFixtures.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -444,8 +445,7 @@ protected:
         CComboBoxAuto* list = frame->SecuritiesCombo();
         for (int i = 0; i < list->count(); ++i) {
             if (list->itemData(i).toStringList().value(1) == code) {
-                list->setCurrentIndex(i);
-                emit list->activated(i);
+                PickChoice(list, list->itemText(i));
                 return;
             }
         }

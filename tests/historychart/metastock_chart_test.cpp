@@ -360,8 +360,7 @@ TEST_F(MetaStockChart, TheViewAsksTheSettingsStoreWhereItsLifeNeedsIt)
     // Another security of the list: this one's settings saved, the other's read.
     m_store.m_calls.clear();
     CComboBoxAuto* list = frame->SecuritiesCombo();
-    list->setCurrentIndex(1);
-    emit list->activated(1);
+    PickChoice(list, list->itemText(1));
     EXPECT_EQ(m_store.m_calls, (std::vector<std::string>{"SaveSettings", "LoadSettings", "LoadChartObjects",
                                                          "AnchorChartObjects"}));
     EXPECT_EQ(frame->View()->m_sourceRecord, FiveMinutes());

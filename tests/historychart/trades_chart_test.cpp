@@ -15,6 +15,7 @@
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tests/core/support/PinnedTimeZone.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -377,8 +378,7 @@ TEST_F(TradesChart, TheBoardsListFiltersTheSecuritiesAndAChosenSecurityIsCharted
     EXPECT_EQ(list->currentText(), QStringLiteral("Brenvik_Shipyards"));
 
     // "*" lists every board's securities.
-    boards->setCurrentIndex(0);
-    emit boards->activated(0);
+    PickChoice(boards, boards->itemText(0));
     EXPECT_EQ(view.m_strBoardFilter, QString());
     EXPECT_EQ(list->count(), 3);
     // A board typed into the edit.
@@ -387,8 +387,7 @@ TEST_F(TradesChart, TheBoardsListFiltersTheSecuritiesAndAChosenSecurityIsCharted
     EXPECT_EQ(view.m_strBoardFilter, kTQOB) << "the list completes what is typed";
     ASSERT_EQ(list->count(), 1);
     // "Non-Zero" leaves out the securities without trades.
-    boards->setCurrentIndex(0);
-    emit boards->activated(0);
+    PickChoice(boards, boards->itemText(0));
     view.OnNonZeroFilter();
     EXPECT_EQ(list->count(), 2) << "Nordal has no trades";
     view.OnNonZeroFilter();
@@ -397,8 +396,7 @@ TEST_F(TradesChart, TheBoardsListFiltersTheSecuritiesAndAChosenSecurityIsCharted
     m_store.m_calls.clear();
     const int bond = list->findText(QStringLiteral("Brenvik 2031"));
     ASSERT_GE(bond, 0);
-    list->setCurrentIndex(bond);
-    emit list->activated(bond);
+    PickChoice(list, list->itemText(bond));
     EXPECT_EQ(view.m_pBoundSecurity->SECCODE, QStringLiteral("BRVK01"));
     EXPECT_EQ(frame->SecurityBoard(), kTQOB);
     EXPECT_EQ(frame->SecurityCode(), QStringLiteral("BRVK01"));

@@ -83,9 +83,7 @@ protected:
                 d->reject();
                 return;
             }
-            types->setCurrentIndex(listed - 1);
-            emit types->activated(listed - 1);
-            emit types->textActivated(types->currentText());
+            PickChoice(types, types->itemText(listed - 1));
             d->FileDialog()->setDirectory(m_dir.path());
             edit->setText(m_dir.filePath(name));
             if (!screenshot.isEmpty()) {

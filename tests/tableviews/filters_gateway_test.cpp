@@ -20,6 +20,7 @@
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
 #include "tableviews/ViewContextMenu.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -465,8 +466,7 @@ TEST_F(FilterWindows, ClearingWindowKeepsTheTypedOrChosenShift)
     EXPECT_TRUE(view->Title().endsWith(QStringLiteral("(1/%1)").arg(total))) << view->Title().toStdString();
     SaveScreenshot(frame, QStringLiteral("tableviews_clearing_shift_filter"));
 
-    shifts->setCurrentIndex(2);
-    emit shifts->activated(2);
+    PickChoice(shifts, shifts->itemText(2));
     EXPECT_EQ(t.m_strShiftFilter, QStringLiteral("0"));
     EXPECT_EQ(shown(), std::vector<int32_t>(size_t(total - 1), 0));
 
@@ -543,8 +543,7 @@ TEST_F(FilterWindows, CurrencyListIsTheSameEachTimeAndDefaultClearsTheCode)
             EXPECT_EQ(ComboItems(currency), shown) << "the same items each time";
     }
     EXPECT_EQ(shown.value(0), QStringLiteral("(default)"));
-    currency->setCurrentIndex(0);
-    emit currency->activated(0);
+    PickChoice(currency, currency->itemText(0));
     EXPECT_TRUE(positions.CurrCode.isEmpty());
     SaveScreenshot(frame, QStringLiteral("tableviews_positions_currency"));
 }

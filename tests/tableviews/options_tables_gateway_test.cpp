@@ -19,6 +19,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/ViewCommands.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -213,8 +214,7 @@ TEST_F(TablesPage, ASlotWithoutItsDescriptionListsNothingAndDefaultStartsFromThe
     auto* selector = Ctl<CComboBoxAuto>(Page::IDC_SLOT);
     const int index = selector->findData(1);
     ASSERT_GE(index, 0);
-    selector->setCurrentIndex(index);
-    emit selector->activated(index);
+    PickChoice(selector, selector->itemText(index));
     EXPECT_EQ(page.List()->topLevelItemCount(), 0);
     for (int id : {Page::IDC_GRID, Page::IDC_DRAG_GRID, Page::IDC_COLORED_ROWS, Page::IDC_FAST_REDRAW,
                    Page::IDC_DOUBLE_BUFFERING, Page::IDC_SYSTEM_FONT})
@@ -225,9 +225,8 @@ TEST_F(TablesPage, ASlotWithoutItsDescriptionListsNothingAndDefaultStartsFromThe
 
     auto* start = Ctl<CComboBoxAuto>(Page::IDC_START);
     EXPECT_EQ(start->currentData().toInt(), 1) << "a slot starts from its own set";
-    start->setCurrentIndex(start->findData(-1));
+    PickChoice(start, start->itemText(start->findData(-1)));
     EXPECT_EQ(start->currentText(), QStringLiteral("Default"));
-    emit start->activated(start->currentIndex());
     Ok();
     EXPECT_EQ(ReadProfile()->GetProfileInt(QStringLiteral("Initialization\\01"), QStringLiteral("Start"), 5), -1);
     EXPECT_EQ(other->m_nStartSection, -1);

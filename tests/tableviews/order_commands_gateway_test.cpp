@@ -31,6 +31,7 @@
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
 #include "tableviews/ViewContextMenu.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -538,8 +539,7 @@ TEST_F(OrderCommands, AnOrderEnteredFromOrdersRestsAndRemoveOneOrderWithdrawsIt)
             QTest::keyClicks(edit, PriceText(*security, price));
             auto* condition = Ctl<QComboBox>(&dialog, 1031);
             const int queue = condition->findText(QStringLiteral("Put in queue"));
-            condition->setCurrentIndex(queue);
-            emit condition->activated(queue);
+            PickChoice(condition, condition->itemText(queue));
             QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
             return dialog.result();
         });

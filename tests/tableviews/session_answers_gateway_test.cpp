@@ -33,6 +33,7 @@
 #include "tableviews/ViewExport.h"
 #include "tableviews/export/TableExport.h"
 #include "tools/gateway/Market.h"
+#include "tests/support/ModalDialog.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -213,8 +214,7 @@ TEST_F(SessionAnswers, AnOwnOrderShowsAsAnOwnLevelOfItsBookUntilItIsWithdrawn)
         QTest::keyClicks(price, Price(security, own));
         auto* condition = Ctl<QComboBox>(&dialog, 1031);
         const int queue = condition->findText(QStringLiteral("Put in queue"));
-        condition->setCurrentIndex(queue);
-        emit condition->activated(queue);
+        PickChoice(condition, condition->itemText(queue));
         SaveScreenshot(&dialog, QStringLiteral("tableviews_order_dialog_below_the_best_bid"));
         QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
         return dialog.result();
@@ -308,8 +308,7 @@ TEST_F(SessionAnswers, TimeZoneSettingsMoveTradeTimesAndTheTradeReportByTheirRul
             auto* offset = Ctl<QLineEdit>(&sheet.MonitorPage(), COptionsPage2::IDC_TIME_ZONE_OFFSET);
             ASSERT_NE(zone, nullptr);
             ASSERT_NE(offset, nullptr);
-            zone->setCurrentIndex(c.mode);
-            emit zone->activated(c.mode);
+            PickChoice(zone, zone->itemText(c.mode));
             offset->selectAll();
             QTest::keyClicks(offset, QString::number(c.offsetHours));
             SaveScreenshot(&sheet, QStringLiteral("tableviews_monitor_time_zone_%1_%2").arg(c.mode).arg(c.offsetHours));
