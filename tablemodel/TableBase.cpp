@@ -110,7 +110,13 @@ void CTableBase::DetachView()
 
 const CMicexMessage* CTableBase::FindTableDesc(const QString& tableName) const
 {
-    return m_pExchangeIface ? m_pExchangeIface->FindTable(tableName) : nullptr;
+    // A table the broker server serves without the exchange describing it
+    // (risk rates, positions and the like) is still described, by the broker
+    // server: without it the table would neither sort nor know its fields' types.
+    const CMicexMessage* table = m_pExchangeIface ? m_pExchangeIface->FindTable(tableName) : nullptr;
+    if (!table && m_pBrokerIface)
+        table = m_pBrokerIface->FindTable(tableName);
+    return table;
 }
 
 const CMicexField* CTableBase::FindFieldDesc(int fieldCode) const
