@@ -396,6 +396,7 @@ void CLocalGateway::ClockLoop()
             next = Clock::now() + period;   // too far behind: skip rather than race
         if (due > 0)
             m_market->Step(due);
+        m_market->KeepPace();
     }
 }
 
@@ -925,6 +926,7 @@ void CLocalGateway::HandleOpen(const Request& request, const std::shared_ptr<Ses
     table.reference = request.terminalId;
     QString error;
     QByteArray block;
+    m_market->StampClock();
     if (!m_market->OpenTable(table.name, table.params, session->viewer, table.reference, extraRows, block,
                              table.version, error)) {
         refuse(-4, error);
@@ -985,6 +987,7 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
     }
     if (m_scenario.stepsPerRefresh > 0)
         m_market->Step(m_scenario.stepsPerRefresh);
+    m_market->StampClock();
     SentReply sent;
     sent.connection = session->connection;
     sent.chained = code == Wire::kChainedRefresh;

@@ -1338,10 +1338,36 @@ struct CMarket::Impl {
         UpdateIndexes();
         for (auto& [id, a] : accounts)
             PutAccount(a);
-        Put(T("TESYSTIME"), Rec(*T("TESYSTIME")).I("TIME", Now()).I("MEMORYUSAGE", 180 + steps % 40).I("CPUUSAGE", 3 + steps % 7)
+        PutSystemTime();
+        ExpireStops();
+    }
+
+    // The exchange's clock as of now: a reply carries the time it is sent
+    // at, not that of the last step, which a busy machine may hold back by
+    // seconds.
+    int64_t stampedSecond = -1;
+    void PutSystemTime()
+    {
+        stampedSecond = Now();
+        Put(T("TESYSTIME"), Rec(*T("TESYSTIME")).I("TIME", stampedSecond).I("MEMORYUSAGE", 180 + steps % 40).I("CPUUSAGE", 3 + steps % 7)
                                 .I("CURRENTCONNECTIONS", connections).I("ACTIVECONNECTIONS", connections)
                                 .I("TOTALCONNECTIONS", totalConnections));
-        ExpireStops();
+    }
+    void KeepPace()
+    {
+        if (!scenario.clockOffsetMinutes)
+            return;
+        QDateTime now = ExchangeNow(scenario);
+        if (scenario.date.isValid())
+            now.setDate(scenario.date);
+        const int64_t behind = now.toMSecsSinceEpoch() - NowMs();
+        if (behind > stepMs)
+            elapsedMs += behind;
+    }
+    void StampClock()
+    {
+        if (Now() != stampedSecond)
+            PutSystemTime();
     }
 
     void ExpireStops()
@@ -2327,6 +2353,18 @@ bool CMarket::Changes(const QString& name, const QString& params, int clientId, 
     block = Impl::BlockHead(reference, uint32_t(rows)) + body;
     m_rowsServed.fetch_add(rows);
     return true;
+}
+
+void CMarket::StampClock()
+{
+    std::lock_guard guard(m_lock);
+    m_impl->StampClock();
+}
+
+void CMarket::KeepPace()
+{
+    std::lock_guard guard(m_lock);
+    m_impl->KeepPace();
 }
 
 void CMarket::Step(int steps)

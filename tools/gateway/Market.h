@@ -80,6 +80,12 @@ public:
     // Steps of the market: prices move, order books change, trades happen,
     // now and then news and messages.
     void Step(int steps = 1);
+    // Writes the exchange's clock anew when a second has passed since it was last written.
+    void StampClock();
+    // A market on the exchange's own clock keeps to it: time lost to a slow
+    // start or to steps skipped on a busy machine is made up at once, or
+    // every time it tells (its system time, trades, orders) stays behind.
+    void KeepPace();
     int64_t StepCount() const;
 
     // A transaction of that user.

@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -484,36 +482,32 @@ TEST_P(StatusClock, TheStatusBarsClockAndTheNewestTradeAgreeToTheSecondOrByTheOf
     const int trade = SecondOfDay(tradeText);
     ASSERT_GE(trade, 0) << tradeText.toStdString();
 
-    // The status bar's clock read the moment it ticks. It reads the
-    // exchange's clock, the machine's shifted by whole hours, to the second:
-    // the gateway's time arrives in whole seconds and the clock is set from
-    // it at each round's end. On a busy machine the events handled after a
-    // tick can hold the reading back by seconds, so the clock is read over
-    // a few ticks and the closest reading counts: a wrong clock is wrong at
-    // every tick.
+    // The status bar's clock as it ticks. It reads the exchange's clock, the
+    // machine's shifted by whole hours, to the second: the gateway's time
+    // arrives in whole seconds and the clock is set from it at each round's
+    // end. It was set between the last look that still found the old text
+    // and the first that found the new one: on a busy machine one turn of
+    // the event loop can take seconds, so the clock is held to that span,
+    // not to the moment the test happened to look.
+    const QString stale = bar->GetPaneText(clockPane);
     QString clockText;
-    int closest = INT_MAX;
-    QString closestText;
-    int closestRead = 0;
-    for (int tick = 0; tick < 5 && closest > 1; ++tick) {
-        const QString stale = bar->GetPaneText(clockPane);
-        int read = 0;
-        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-            clockText = bar->GetPaneText(clockPane);
-            read = machineSecond();
-            return clockText != stale;
-        }, kOpenMs)) << "the status bar's clock never ticked";
-        const int clock = SecondOfDay(clockText);
-        ASSERT_GE(clock, 0) << clockText.toStdString();
-        const int off = std::abs(apart(read + GetParam().offsetHours * 3600, clock));
-        if (off < closest) {
-            closest = off;
-            closestText = clockText;
-            closestRead = read;
-        }
-    }
-    EXPECT_LE(closest, 2) << "status bar " << closestText.toStdString() << ", machine "
-                          << QTime::fromMSecsSinceStartOfDay(closestRead * 1000).toString().toStdString();
+    int lastStale = machineSecond();
+    int read = lastStale;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        clockText = bar->GetPaneText(clockPane);
+        read = machineSecond();
+        if (clockText == stale)
+            lastStale = read;
+        return clockText != stale;
+    }, kOpenMs)) << "the status bar's clock never ticked";
+    const int clock = SecondOfDay(clockText);
+    ASSERT_GE(clock, 0) << clockText.toStdString();
+    const int offset = GetParam().offsetHours * 3600;
+    auto machineAt = [](int second) { return QTime::fromMSecsSinceStartOfDay(second * 1000).toString().toStdString(); };
+    EXPECT_GE(apart(lastStale + offset, clock), -2)
+        << "status bar " << clockText.toStdString() << ", set after the machine's " << machineAt(lastStale);
+    EXPECT_LE(apart(read + offset, clock), 2)
+        << "status bar " << clockText.toStdString() << ", set before the machine's " << machineAt(read);
 
     // The cells show the machine's clock (time zone mode 0), the same clock
     // less the offset: the newest trade never ahead of the moment it
