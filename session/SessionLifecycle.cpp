@@ -121,6 +121,19 @@ bool CRequestSocket::InitSession()
         m_passwordDigest = digest;
     }
 
+    // Windows still open from a session that ended without being closed
+    // (the trader cancelled the new-session notice) show that session's
+    // tables. The session starting now makes order books of its own and
+    // frees the old ones under them, so they close now, as a disconnection
+    // closes them (not as the trader's closing, which the next start would
+    // leave closed), and this session restores them from the workspace.
+    if (m_bClosed.load())
+        if (ISessionHost* host = UiHost()) {
+            m_bClosing = 1;
+            host->CloseSlotTableWindows(m_nSlot);
+            m_bClosing = 0;
+        }
+
     m_bStarting = 1;
     SetStatusText(LoadResString(2208));
     SetState(SS_CONNECTING);
