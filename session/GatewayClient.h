@@ -12,6 +12,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CRequestSocket;
@@ -122,6 +123,10 @@ public:
     // and ended early by the event (not consumed for good: the stop flag
     // stays the worker's to check). Null: real time, the socket's cancel.
     void SetWaitClock(IClock* clock, CEvent* interrupt) { m_pClock = clock; m_pInterrupt = interrupt; }
+    // Runs `call` on the user interface thread and waits for it, a wait
+    // that the same event ends: false when it did (the call may still run
+    // later) or without a user interface host.
+    bool RunOnUiThread(std::function<void()> call);
 
     CTimeoutSocket& Socket() { return m_socket; }
     // The text of the last send or receive failure ("Crypto Unsupported",

@@ -15,6 +15,7 @@
 #include "session/RequestSocket.h"
 #include "session/SessionHost.h"
 #include "session/SessionTrace.h"
+#include "session/SlotArray.h"
 #include "session/SlotMessages.h"
 #include "session/WireFormat.h"
 
@@ -456,7 +457,12 @@ struct StructureStep {
 
 } // namespace
 
-static int LoadStructure(CGatewayClient& client, const StructureStep& step, CMicexIface* iface)
+bool CGatewayClient::RunOnUiThread(std::function<void()> call)
+{
+    return CallOnUiThread(GetSessionHost(), std::move(call), m_pInterrupt, m_pClock ? *m_pClock : SystemClock());
+}
+
+static int LoadStructure(CGatewayClient& client, const StructureStep& step, bool broker)
 {
     CRequestSocket* s = client.GetSession();
     CRequest request(client);
@@ -473,16 +479,38 @@ static int LoadStructure(CGatewayClient& client, const StructureStep& step, CMic
     const qsizetype length = reply.m_data.GetSize();
     client.m_description.Reset(static_cast<int32_t>(length));
     client.m_description.Append(reply.m_data);
-    if (length > 0 && iface) {
-        iface->RemoveAll();
+    if (length > 0 && s) {
+        // Read aside: the user interface thread goes on reading the old
+        // description (an order sent meanwhile, a table window's columns)
+        // until it swaps the new one in itself.
+        auto fresh = std::make_shared<CMicexIface>();
         try {
-            iface->Load(reply.m_data.GetData(), reply.m_data.GetData() + length);
+            fresh->Load(reply.m_data.GetData(), reply.m_data.GetData() + length);
         } catch (const CException& e) {
             // A description that cannot be read leaves the interface empty:
             // the tables it would describe are then never opened.
             Trace(s, QStringLiteral("**Error** %1: %2").arg(QLatin1String(step.name), e.GetErrorMessage()));
         } catch (...) {
             Trace(s, QStringLiteral("**Error** %1: %2").arg(QLatin1String(step.name), UnknownExceptionText()));
+        }
+        // The old description dies on the user interface thread too, where
+        // a dialog may still have looked into it.
+        const auto adopt = [fresh, broker](CRequestSocket& session) {
+            session.AdoptDescription(broker, *fresh);
+            fresh->RemoveAll();
+        };
+        if (GetSessionHost()) {
+            const int slot = s->m_nSlot;
+            const int run = client.Run();
+            const bool adopted = client.RunOnUiThread([slot, run, adopt] {
+                CRequestSocket* session = GetSlot(slot);
+                if (session && session->m_nRun.load() == run)
+                    adopt(*session);
+            });
+            if (!adopted)
+                return 0;   // asked to stop: the loading step ends there
+        } else {
+            adopt(*s);   // no user interface: nothing else reads it
         }
     }
     Trace(s, QStringLiteral("%1 loaded successfully").arg(QLatin1String(step.name)));
@@ -499,8 +527,7 @@ int CGatewayClient::LoadMteStructure()
         s->SetStatusText(LoadResString(2220));
         s->UpdateStatusBar();
     }
-    return LoadStructure(*this, {Wire::kMteStructure, "MTE Structure"},
-                         s ? &s->m_exchangeIface : nullptr);
+    return LoadStructure(*this, {Wire::kMteStructure, "MTE Structure"}, false);
 }
 
 int CGatewayClient::LoadClientStructure()
@@ -513,6 +540,5 @@ int CGatewayClient::LoadClientStructure()
         s->SetRefreshState(2);
         s->SetStatusText(LoadResString(2224));
     }
-    return LoadStructure(*this, {Wire::kCliStructure, "CLI Structure"},
-                         s ? &s->m_brokerIface : nullptr);
+    return LoadStructure(*this, {Wire::kCliStructure, "CLI Structure"}, true);
 }

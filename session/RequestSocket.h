@@ -354,6 +354,13 @@ public:
         int cache = 0;    // out
     };
     void BindStandardReplicas(std::vector<ReplicaBinding>& tables);
+    // A description the worker read aside takes the place of the exchange's
+    // (broker false) or the broker server's (broker true) on the user
+    // interface thread, which alone changes them: the worker waits meanwhile,
+    // so neither thread reads one being deleted. Replicas bound to the old
+    // description's tables are unbound first (bound again as the new session
+    // opens them); `fresh` is left holding the old description.
+    void AdoptDescription(bool broker, CMicexIface& fresh);
     // The standard replica of a table id (FIRMS included), or null.
     CTableBase* StandardReplica(int32_t tableId);
     // A new order-book replica of the request's security (user interface
@@ -759,6 +766,8 @@ public:
     double m_dResponseTime = 0.0;          // last response time, ms
     int m_bFastRefresh = 0, m_bSlowRefresh = 1;
     int m_bLockedRefresh = 0, m_nPeriod1 = 500, m_nPeriod2 = 10000;
+    // The two descriptions: changed only on the user interface thread
+    // (AdoptDescription) while the worker waits; both threads read them.
     CMicexIface m_exchangeIface;           // "MTE Structure"
     QHash<quintptr, int> m_dialogWindows;
     CMicexIface m_brokerIface;             // "CLI Structure"

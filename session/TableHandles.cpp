@@ -220,6 +220,33 @@ void CRequestSocket::BindStandardReplicas(std::vector<ReplicaBinding>& tables)
     m_orderbooks.clear();
 }
 
+void CRequestSocket::AdoptDescription(bool broker, CMicexIface& fresh)
+{
+    CMicexIface& target = broker ? m_brokerIface : m_exchangeIface;
+    const auto boundToOld = [&target](const CTableBase& replica) {
+        if (!replica.m_pTable)
+            return false;
+        if (replica.m_pIface == &target)
+            return true;
+        for (const CMicexMessages* list : {&target.GetTables(), &target.GetTransactions()})
+            for (qsizetype i = 0, n = list->GetCount(); i < n; ++i)
+                if (list->GetAt(i) == replica.m_pTable)
+                    return true;
+        return false;
+    };
+    const auto unbind = [&](CTableBase& replica) {
+        if (!boundToOld(replica))
+            return;
+        replica.m_pTable = nullptr;
+        replica.m_pIface = nullptr;
+    };
+    for (const auto& [replica, code] : StandardReplicas())
+        unbind(*replica);
+    for (const auto& replica : m_orderbooks)
+        unbind(*replica);
+    target.Swap(fresh);
+}
+
 CTableBase* CRequestSocket::CreateOrderbookReplica(const CParams& request)
 {
     if (CTableBase* existing = FindOrderbookTable(request.m_sParams))

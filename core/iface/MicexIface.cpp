@@ -61,6 +61,12 @@ void CMicexList::RemoveAll()
     m_objects.clear();
 }
 
+void CMicexList::Swap(CMicexList& other) noexcept
+{
+    m_objects.swap(other.m_objects);
+    m_names.swap(other.m_names);
+}
+
 void CMicexList::AddObject(std::unique_ptr<CMicexObject> object)
 {
     CMicexObject* raw = object.get();
@@ -134,6 +140,12 @@ void CMicexEnumTypes::RemoveAll()
 {
     m_firstByName.clear();
     CMicexList::RemoveAll();
+}
+
+void CMicexEnumTypes::Swap(CMicexEnumTypes& other) noexcept
+{
+    CMicexList::Swap(other);
+    m_firstByName.swap(other.m_firstByName);
 }
 
 void CMicexEnumTypes::Load(const char*& cursor, const char* end)
@@ -327,6 +339,15 @@ void CMicexIface::RemoveAll()
     m_transactions.RemoveAll();
     m_strName.clear();
     m_strCaption.clear();
+}
+
+void CMicexIface::Swap(CMicexIface& other) noexcept
+{
+    m_enumTypes.Swap(other.m_enumTypes);
+    m_tables.Swap(other.m_tables);
+    m_transactions.Swap(other.m_transactions);
+    m_strName.swap(other.m_strName);
+    m_strCaption.swap(other.m_strCaption);
 }
 
 const QString* CMicexIface::FindEnumValue(const QString& typeName, const QString& code) const

@@ -84,6 +84,8 @@ public:
     CMicexObject* Find(const QString& name) const;
     // Deletes every object and empties the name index.
     virtual void RemoveAll();
+    // Exchanges the objects and the index with another list; no object moves.
+    void Swap(CMicexList& other) noexcept;
 
 protected:
     // Appends the object and enters it in the name index under its name.
@@ -124,6 +126,7 @@ public:
     CMicexEnumType* Find(const QString& name) const;
     void Add(std::unique_ptr<CMicexEnumType> type);
     void RemoveAll() override;
+    void Swap(CMicexEnumTypes& other) noexcept;
 
     // Reads a count and that many types. Throws CFormatException.
     void Load(const char*& cursor, const char* end);
@@ -288,6 +291,10 @@ public:
     void Load(const char* data, const char* end);
     // Deletes every enumerated type, table and transaction.
     void RemoveAll();
+    // Exchanges the whole description with another: a description is read
+    // aside and swapped in where its readers run, so no reader ever sees one
+    // half-read or deleted under it. The objects stay where they are.
+    void Swap(CMicexIface& other) noexcept;
 
     CMicexMessage* FindTable(const QString& name) const { return m_tables.Find(name); }
     CMicexMessage* FindTableById(int32_t tableCode) const { return m_tables.FindById(tableCode); }

@@ -2,15 +2,24 @@
 // closed), both login forms, "MTE Connect" and the two descriptions, and
 // what each refusal makes of the session and tells the user interface.
 #include "support/SessionHarness.h"
+#include "support/Replicas.h"
 #include "support/ScriptedPeer.h"
 
+#include "session/GatewayClient.h"
 #include "session/Login.h"
+#include "session/PasswordDigest.h"
 #include "session/SocketThread.h"
+#include "tables/rows/Order.h"
 #include "tools/gateway/GatewayWire.h"
 #include "tools/gateway/LocalGateway.h"
 #include "tools/testkit/IfaceWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -272,6 +281,83 @@ TEST(KeepAlive, NoKeepAliveWithoutThePingTransaction)
         ASSERT_TRUE(env.Step(1000)) << second;
     EXPECT_EQ(peer.Requests().size(), 4);
     EXPECT_EQ(s.GetState(), SS_READY);
+}
+
+// A new session reads the broker server's description again while the
+// trader may be sending an order on the user interface thread, which reads
+// that description (the orders table's key fields) through the replica bound
+// to it. The worker must never delete the description under that thread:
+// it reads the new one aside and the user interface thread swaps it in,
+// unbinding what was bound to the old one.
+class DescriptionReload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_gateway.Start(0));
+        HashString(QStringLiteral("demo"), m_s.m_passwordDigest);
+        m_client.SetSession(&m_s);
+        m_client.SetFailurePause(0);
+        ASSERT_EQ(m_client.Connect(QStringLiteral("127.0.0.1:%1").arg(m_gateway.Port()), 7800, QStringLiteral("demo"),
+                                   QStringLiteral("demo"), 0, 0, QString()),
+                  0);
+        ASSERT_EQ(m_client.Login(), 0);
+        ASSERT_EQ(m_client.MteConnect(), 1);
+        // On this (the user interface) thread the description is taken at once.
+        ASSERT_EQ(m_client.LoadClientStructure(), 1);
+        ASSERT_TRUE(BindReplica(m_s.m_ORDERS, m_s.m_brokerIface, QStringLiteral("ORDERS")));
+    }
+
+    CSessionEnvironment m_env;
+    CRequestSocket& m_s = m_env.Slot(0);
+    CGatewayClient m_client;
+    CLocalGateway m_gateway;
+};
+
+TEST_F(DescriptionReload, TheUiThreadKeepsReadingTheOldDescriptionUntilItSwapsInTheNewOne)
+{
+    const CMicexMessage* old = m_s.m_brokerIface.FindTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(m_s.m_ORDERS.m_pTable, old);
+    const qsizetype oldFields = old->GetOutFields().GetCount();
+    ASSERT_GT(oldFields, 0);
+
+    // The worker of a new session loads the description again.
+    std::atomic<int> loaded{-1};
+    const int requestsBefore = m_gateway.RequestCount();
+    std::thread worker([&] { loaded = m_client.LoadClientStructure(); });
+
+    // Meanwhile this thread handles no event (an order dialog's OK runs to
+    // its end): whatever the worker does, the description it reads stays.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000 && (m_gateway.RequestCount() <= requestsBefore || waited.elapsed() < 300)
+           && loaded.load() < 0)
+        QThread::msleep(5);
+    ASSERT_GT(m_gateway.RequestCount(), requestsBefore) << "the worker asked for the description again";
+    EXPECT_EQ(m_s.m_brokerIface.FindTable(QStringLiteral("ORDERS")), old);
+    EXPECT_EQ(old->GetOutFields().GetCount(), oldFields) << "read while the worker loaded";
+    EXPECT_EQ(m_s.m_ORDERS.m_pTable, old);
+    CLOrder order;
+    order.OrderClass = QStringLiteral("N");
+    order.ORDERNO = 41;
+    order.SECCODE = QStringLiteral("BRVK");
+    EXPECT_EQ(m_s.AddOwnOrder(&order, QString()), 1) << "an own order entered through the bound replica";
+
+    // Once this thread handles events again, the new description takes the
+    // old one's place; the replica bound to the old one waits for its table
+    // to open again, and an order entered meanwhile is refused, not keyed
+    // by a deleted description.
+    ASSERT_TRUE(PumpUntil([&] { return loaded.load() >= 0; }));
+    worker.join();
+    EXPECT_EQ(loaded.load(), 1);
+    const CMicexMessage* fresh = m_s.m_brokerIface.FindTable(QStringLiteral("ORDERS"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(fresh->GetOutFields().GetCount(), oldFields);
+    EXPECT_EQ(m_s.m_ORDERS.m_pTable, nullptr);
+    order.ORDERNO = 42;
+    EXPECT_EQ(m_s.AddOwnOrder(&order, QString()), 0);
+    EXPECT_NE(m_s.m_brokerIface.FindTransaction(QStringLiteral("PING")), nullptr);
 }
 
 } // namespace
