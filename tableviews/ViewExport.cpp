@@ -163,8 +163,14 @@ void RunAllAutoExports()
         CMteView* view = frame ? frame->View() : nullptr;
         if (!view || !view->Replica())
             continue;
-        if (CViewExport* e = Find(*view))
-            e->Exporter().RunAutoExport();
+        CViewExport* e = Find(*view);
+        if (!e)
+            continue;
+        // Ended under its own export: the status bar said "Exporting..."
+        // and must not go on saying it.
+        CRequestSocket* slot = view->Slot();
+        if (e->Exporter().RunAutoExport() == CTableExport::kAutoExportEnded && slot)
+            slot->PostMessage(kSlotAutoExportMessage, kAutoExportFailed);
     }
 }
 

@@ -202,7 +202,7 @@ int CTableExport::RunAutoExport()
     m_host.PostAutoExport(kAutoExportRunning, slot);
     m_host.PumpMessages();
     if (alive.expired())
-        return 1;
+        return kAutoExportEnded;
     bool written = false;
     {
         WaitCursor wait(m_host);

@@ -112,7 +112,11 @@ public:
     // Selected items with kSaveSelection, else all items.
     int GetRowCount(int options) const;
     // After a refresh: exports when AutoExport is on and its period has
-    // passed since the last export ended. 1 when it exported.
+    // passed since the last export ended. 1 when it exported;
+    // kAutoExportEnded when its window ended after the export was reported
+    // running and before it ran: the caller reports it, for the export and
+    // its host are gone.
+    static constexpr int kAutoExportEnded = -1;
     int RunAutoExport();
 
     // --- Trade report (TRADES windows) ---------------------------------------------

@@ -6,7 +6,9 @@
 // belongs to touches an ended window again.
 #include "tests/support/DemoTerminal.h"
 
+#include "app/MainFrame.h"
 #include "app/ShellMessages.h"
+#include "controls/StatusBarPanes.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
@@ -112,6 +114,17 @@ TEST(AutoExportWindowEnds, ADisconnectionChosenWhileAnExportLetsMessagesThroughE
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return !demo.Slot().m_bLoggedIn.load(); }));
     // The rounds still waiting find no window to export.
     CDemoTerminal::PumpFor(1000);
+    // The stopped export does not go on saying it runs.
+    CPaneStatusBar* bar = demo.Frame().PaneBar();
+    auto says = [bar](const QString& text) {
+        for (int i = 0; i < bar->GetCount(); ++i)
+            if (bar->GetPaneText(i) == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return !says(QStringLiteral("Exporting...")); }))
+        << "the status bar still says the stopped export runs";
+    EXPECT_TRUE(says(QStringLiteral("Auto Export failed")));
     CDemoTerminal::Shot(&demo.Frame(), QStringLiteral("tableviews/auto_export_after_disconnect"));
 }
 
