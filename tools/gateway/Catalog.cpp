@@ -426,7 +426,7 @@ std::vector<CatalogTable> BuildTables()
         "AMOUNTSELL:f VALUEBUY:f VALUESELL:f"));
     t.push_back(MakeTable("RISK_RATES", "Risk Rates", "S",
         "",
-        "SECCODE:T12* SESSIONID:i INSTTYPE:b PRICE:f RATEUP:f RATEDOWN:f TIME:l"));
+        "SECCODE:T12* SESSIONID:i INSTTYPE:b PRICE:f RATEUP:f RATEDOWN:f TIME:t"));
     t.push_back(MakeTable("IND_RISK_RATES", "Individual risk rates", "S",
         "",
         "ID:i* SECCODE:T12 MARKETID:T4 ISIN:T12 CURRENCYID:T4 DISCOUNT_L:d DISCOUNT_H:d DISCOUNT_SYM:d "

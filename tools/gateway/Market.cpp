@@ -470,6 +470,12 @@ struct CMarket::Impl {
     // --- time --------------------------------------------------------------
     int64_t NowMs() const { return startMs + elapsedMs; }
     int64_t Now() const { return NowMs() / 1000; }
+    // A time stamp as the exchange packs it: the local date and time as the
+    // digits YYYYMMDDhhmmss followed by three digits of milliseconds.
+    static int64_t PackedLocalTime(int64_t seconds)
+    {
+        return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyyMMddhhmmss")).toLongLong() * 1000;
+    }
 
     // --- tables ------------------------------------------------------------
     Table* T(const char* name)
@@ -684,7 +690,7 @@ struct CMarket::Impl {
                                  .I("DECIMALS", s.setup.decimals).D("FACEVALUE", 1).S("ISCURR", QStringLiteral("N"))
                                  .F("DISCOUNT_L", 150 + 10 * (id % 5), 3).F("DISCOUNT_H", 300 + 10 * (id % 5), 3));
             Put(T("RISK_RATES"), Rec(*T("RISK_RATES")).S("SECCODE", s.setup.code).I("SESSIONID", 1).I("INSTTYPE", 1).F("PRICE", s.last, s.setup.decimals)
-                                     .F("RATEUP", 1200 + 50 * (id % 7), 4).F("RATEDOWN", 1100 + 50 * (id % 7), 4).I("TIME", Now()));
+                                     .F("RATEUP", 1200 + 50 * (id % 7), 4).F("RATEDOWN", 1100 + 50 * (id % 7), 4).I("TIME", PackedLocalTime(Now())));
             Put(T("IND_RISK_RATES"), Rec(*T("IND_RISK_RATES")).I("ID", id).S("SECCODE", s.setup.code).S("MARKETID", QStringLiteral("FOND"))
                                          .S("ISIN", QStringLiteral("VL%1").arg(id, 10, 10, QLatin1Char('0'))).S("CURRENCYID", QStringLiteral("RUB"))
                                          .D("DISCOUNT_L", 0.15 + 0.01 * (id % 5)).D("DISCOUNT_H", 0.3 + 0.01 * (id % 5)).D("DISCOUNT_SYM", 0.2).I("TRADEDATE", Now()));

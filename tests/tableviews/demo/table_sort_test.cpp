@@ -1,6 +1,7 @@
 // Every table the Tables menu opens sorts by a column chosen on its heading's
 // menu, descending and ascending, as the rows on screen show: the Risk Rates,
-// served by the broker server alone, as well as the exchange's own tables.
+// served by the broker server alone, as well as the exchange's own tables; the
+// Risk Rates show their time as a time of day.
 // Pictures land under the screenshot folder's tableviews/.
 #include "tests/support/DemoTerminal.h"
 
@@ -22,6 +23,7 @@ struct SortedTable {
     const char* menu;  // the item of the Tables menu
     const char* field; // the column sorted by, by described name
     const char* shot;
+    const char* time = nullptr; // a column that shows a time of day
 };
 
 // Orders two cells' texts as the column's values: numbers (grouped or not)
@@ -82,6 +84,19 @@ TEST_P(TableSort, HeadingsMenuSortsTheRowsBothWays)
     distinct.removeDuplicates();
     ASSERT_GT(distinct.size(), 2) << "nothing to sort: " << texts().join(u' ').toStdString();
 
+    if (table.time) {
+        int timeColumn = -1;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (const BASEFIELD* f = model.FieldAt(c); f && f->fieldName == QLatin1String(table.time))
+                timeColumn = c;
+        ASSERT_GE(timeColumn, 0) << "the time column is not shown";
+        static const QRegularExpression clock(QStringLiteral("^(\\d{2}\\.\\d{2}\\.\\d{2} )?\\d{1,2}:\\d{2}:\\d{2}$"));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = model.data(model.index(r, timeColumn), Qt::DisplayRole).toString();
+            EXPECT_TRUE(clock.match(text).hasMatch()) << "row " << r << ": " << text.toStdString();
+        }
+    }
+
     QTableView* list = view.List();
     QHeaderView* head = list->horizontalHeader();
     const QString heading = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -111,7 +126,7 @@ TEST_P(TableSort, HeadingsMenuSortsTheRowsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     TablesMenu, TableSort,
-    ::testing::Values(SortedTable{"Risk Rates", "SECCODE", "risk_rates_sorted"},
+    ::testing::Values(SortedTable{"Risk Rates", "SECCODE", "risk_rates_sorted", "TIME"},
                       SortedTable{"Risk Rates", "RATEUP", "risk_rates_sorted_by_rate"},
                       SortedTable{"Indicative Risk Rates", "SECCODE", "indicative_risk_rates_sorted"},
                       SortedTable{"Clearing Positions", "SECCODE", "clearing_positions_sorted"},
