@@ -255,6 +255,11 @@ void COptionsPageMetastock::FillSecurities()
     if (!s)
         return;
     SetInstrument(FillSecurityCombo<CLSecurity>(m_pSecurity, s->m_SECURITIES, s->m_strMarketID, m_strBoard, m_strCode));
+    // A new session frees the rows while the page shows them: the list
+    // keeps each one's board and code, and a choice finds its row anew.
+    for (int i = 0; i < m_pSecurity->count(); ++i)
+        if (const CLSecurity* listed = ComboItemRow<CLSecurity>(m_pSecurity, i))
+            m_pSecurity->setItemData(i, QStringList{listed->SECBOARD, listed->SECCODE});
     DoDataExchange(false);
 }
 
@@ -339,7 +344,9 @@ void COptionsPageMetastock::OnBoardChosen()
 void COptionsPageMetastock::OnSecurityChosen()
 {
     const int index = m_pSecurity->currentIndex();
-    const CLSecurity* row = index >= 0 ? ComboItemRow<CLSecurity>(m_pSecurity, index) : nullptr;
+    const QStringList key = index >= 0 ? m_pSecurity->itemData(index).toStringList() : QStringList();
+    CRequestSocket* s = SlotSession();
+    const CLSecurity* row = s && key.size() == 2 ? s->FindSecurity(key[0], key[1], false) : nullptr;
     if (!row) {
         m_strCode.clear();
         SetInstrument(nullptr);
