@@ -120,8 +120,11 @@ bool CChartView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched != &m_plot) {
+            // The pointer over another window of the view (the scroll bar,
+            // held by its handle's drag) is where the plot's cursor is not
+            // kept: the plot is told where it is, in its own coordinates.
             if (type == QEvent::MouseMove)
-                TrackPointer(Qt::NoModifier, mapTo(&m_plot, QPoint(-1, -1)));
+                TrackPointer(Qt::NoModifier, m_plot.mapFromGlobal(mouse->globalPosition().toPoint()));
             return false;
         }
         const QPoint point = mouse->position().toPoint();

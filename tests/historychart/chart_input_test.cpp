@@ -28,7 +28,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cmath>
@@ -691,6 +694,37 @@ TEST_F(ChartInput, SplitterBarrierAndLegendDrags)
     Drag(barrier, barrier - QPoint(120, 0));
     EXPECT_EQ(m_view->m_nRightBarrier, int32_t((gap + 120) * secondsPerPixel));
     EXPECT_EQ(Plot().GetRightBarrier(), m_view->m_nRightBarrier);
+}
+
+// The scroll bar's handle dragged by the mouse: its moves pass the view's
+// filter on their way to the bar, whose pointer the view does not track.
+TEST_F(ChartInput, DraggingTheScrollBarsHandleScrollsTheChartBack)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_view->UpdateScrollBar();
+    Lay();
+    QScrollBar* bar = m_view->ScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->isEnabled());
+    const int before = bar->value();
+    ASSERT_GT(before, bar->minimum());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    const QPoint handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const QPoint to(handle.x() - bar->width() / 3, handle.y());
+    QTest::mouseMove(bar, handle);
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(bar, handle + (to - handle) * i / 4);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    PumpEvents();
+    EXPECT_LT(bar->value(), before) << "the handle dragged left scrolls the chart back";
 }
 
 // --- Keys -------------------------------------------------------------------------------------------------------------
