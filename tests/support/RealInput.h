@@ -290,15 +290,23 @@ inline bool ChooseInOpenMenu(QMenu* menu, const QList<Item>& path, By by = By::M
         const DeferredDeleteWatch later(menu);
         if (by == By::Mouse) {
             const QPoint p = menu->actionGeometry(action).center();
-            QTest::mouseMove(window, p);
             const QPointer<QWindow> alive(window);
+            QTest::mouseMove(window, p);
+            if (!guard || !alive)
+                return fail(QStringLiteral("the menu went before %1 was clicked").arg(path[i].Describe()));
             QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, p);
             // The command runs in the release's handler, under the menu.
             if (alive)
                 QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, p);
         } else {
-            for (int n = 0; menu->activeAction() != action && n <= 2 * menu->actions().size(); ++n)
+            // Each key lets events through, and a menu that deletes itself
+            // once closed (the main window's toolbar menu) can go between
+            // two of them: it is read only while it is there.
+            const QPointer<QWindow> alive(window);
+            for (int n = 0; guard && alive && menu->activeAction() != action && n <= 2 * menu->actions().size(); ++n)
                 QTest::keyClick(window, Qt::Key_Down);
+            if (!guard || !alive)
+                return fail(QStringLiteral("the menu went before the keys reached %1").arg(path[i].Describe()));
             if (menu->activeAction() != action)
                 return fail(QStringLiteral("the keys do not reach %1").arg(path[i].Describe()));
             QTest::keyClick(window, sub ? Qt::Key_Right : Qt::Key_Return);
