@@ -1260,6 +1260,10 @@ void COrderDlg1::OnOk()
     if (!isVisible())
         return;
     if (Submit()) {
+        // The result box lets messages through too: a new session met there
+        // has ended this window and freed the security it was filled from.
+        if (!isVisible())
+            return;
         if (m_ctx.keepCurrent) {
             m_ctx.keepCurrent(m_pSecurity ? m_pSecurity->SECBOARD : QString(),
                               m_pSecurity ? m_pSecurity->SECCODE : QString(),

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -111,6 +112,73 @@ TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndClos
     for (int i = ordersBefore; i < journal.size(); ++i)
         orders += journal[i].name == QLatin1String("ORDER") ? 1 : 0;
     EXPECT_EQ(orders, 0) << "the order the new session cut off was sent";
+}
+
+// The order went out and its result box is up when the gateway starts a
+// new session: the box's loop lets the session through, which ends the
+// dialog and frees the security it was filled from. Answering the box must
+// then read none of it.
+TEST(OrderDialogUnderNewSession, TheResultBoxLetsTheSessionThroughAndTheDialogReadsNothingAfterIt)
+{
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    demo.Frame().showMaximized();
+    CRequestSocket& slot = demo.Slot();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        return slot.m_bLoggedIn.load()
+               && slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false) != nullptr;
+    }));
+    ASSERT_TRUE(slot.m_bNotifyWhenAdded) << "the demo tells of every order added";
+    slot.m_strCurrentBoardID = QStringLiteral("TQBR");
+    slot.m_strCurrentSecCode = QStringLiteral("BRVK");
+    const int sessionsBefore = demo.Gateway().ConnectionCount();
+
+    bool okClicked = false, boxShown = false, endedUnderBox = false;
+    QString boxText;
+    QPointer<QDialog> open;
+    WhenModalDialog<QDialog>([&](QDialog& dialog) {
+        open = &dialog;
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
+        if (!dynamic_cast<COrderDlg1*>(&dialog) || !ok) {
+            ADD_FAILURE() << "not the order dialog: " << dialog.windowTitle().toStdString();
+            dialog.reject();
+            return;
+        }
+        if (!CDemoTerminal::PumpUntil([&] { return ok->isEnabled(); }, 10000)) {
+            ADD_FAILURE() << "OK is not offered";
+            dialog.reject();
+            return;
+        }
+        // The result box is the shell's own dialog, over the order dialog.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || box == open || !box->isVisible())
+                return;
+            watch.stop();
+            boxShown = true;
+            boxText = box->windowTitle();
+            const QPointer<QDialog> alive(box);
+            demo.Gateway().ChangeSessionId();
+            // The terminal learns of the new session at its next request
+            // and closes the slot's windows, this dialog among them.
+            endedUnderBox = CDemoTerminal::PumpUntil([&] { return !open || !open->isVisible(); }, 20000);
+            if (alive && alive->isVisible())
+                realinput::Click(alive->findChild<QPushButton*>(QStringLiteral("ctl1")));
+        });
+        watch.start(10);
+        okClicked = realinput::Click(ok);
+    });
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Orders"), QStringLiteral("Add Order...")}));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return okClicked && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(boxShown) << "the order's result box opened";
+    EXPECT_TRUE(endedUnderBox) << "the new session closed the dialog under its result box: " << boxText.toStdString();
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    // The terminal goes on into the new session.
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] {
+        return demo.Gateway().ConnectionCount() > sessionsBefore && slot.m_bLoggedIn.load();
+    }));
 }
 
 } // namespace
