@@ -60,9 +60,10 @@ private:
     gateway::CLocalGateway& m_gateway;
 };
 
-TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndCloses)
+// The demo terminal logged in, its window maximized, with Brenvik among
+// the slot's securities.
+void StartWithBrenvik(CDemoTerminal& demo)
 {
-    CDemoTerminal demo;
     QString error;
     ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
     demo.Frame().showMaximized();
@@ -71,6 +72,13 @@ TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndClos
         return slot.m_bLoggedIn.load()
                && slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false) != nullptr;
     }));
+}
+
+TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndCloses)
+{
+    CDemoTerminal demo;
+    ASSERT_NO_FATAL_FAILURE(StartWithBrenvik(demo));
+    CRequestSocket& slot = demo.Slot();
     // The security last chosen in a table, which Add Order starts from.
     slot.m_strCurrentBoardID = QStringLiteral("TQBR");
     slot.m_strCurrentSecCode = QStringLiteral("BRVK");
@@ -121,14 +129,8 @@ TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndClos
 TEST(OrderDialogUnderNewSession, TheResultBoxLetsTheSessionThroughAndTheDialogReadsNothingAfterIt)
 {
     CDemoTerminal demo;
-    QString error;
-    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    demo.Frame().showMaximized();
+    ASSERT_NO_FATAL_FAILURE(StartWithBrenvik(demo));
     CRequestSocket& slot = demo.Slot();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        return slot.m_bLoggedIn.load()
-               && slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false) != nullptr;
-    }));
     ASSERT_TRUE(slot.m_bNotifyWhenAdded) << "the demo tells of every order added";
     slot.m_strCurrentBoardID = QStringLiteral("TQBR");
     slot.m_strCurrentSecCode = QStringLiteral("BRVK");
