@@ -7,6 +7,7 @@
 
 #include "support/WidgetTest.h"
 #include "tests/support/GridInput.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
@@ -211,7 +212,7 @@ TEST_F(CollectionEditorTest, RemovingSelectedMembersDeletesTheirClones)
     editor->Open();
     editor->SelectRows({1, 2, 3});
     editor->OnTimer();
-    editor->Button(CCollectionEditor::IDC_REMOVE)->click();
+    ClickControl(editor->Button(CCollectionEditor::IDC_REMOVE));
     ASSERT_EQ(editor->m_items.size(), 2u);
     EXPECT_EQ(editor->Clone(0)->id, 1);
     EXPECT_EQ(editor->Clone(1)->id, 5);
@@ -226,7 +227,8 @@ TEST_F(CollectionEditorTest, UpAndDownMoveOnlyTheFirstSelectedMember)
     editor->Open();
     editor->SelectRows({4});
     editor->OnTimer();
-    editor->Button(CCollectionEditor::IDC_DN)->click();   // disabled on the last row
+    EXPECT_FALSE(editor->Button(CCollectionEditor::IDC_DN)->isEnabled());   // on the last row
+    ClickControl(editor->Button(CCollectionEditor::IDC_DN));
     EXPECT_EQ(editor->Clone(4)->id, 5);
 
     editor->SelectRows({2, 4});
@@ -234,7 +236,7 @@ TEST_F(CollectionEditorTest, UpAndDownMoveOnlyTheFirstSelectedMember)
     // Up is enabled with exactly one row; the command itself takes the first.
     QMetaObject::invokeMethod(editor.get(), [this] { editor->Button(CCollectionEditor::IDC_UP)->setEnabled(true); });
     QCoreApplication::processEvents();
-    editor->Button(CCollectionEditor::IDC_UP)->click();
+    ClickControl(editor->Button(CCollectionEditor::IDC_UP));
     std::vector<int> order;
     for (size_t i = 0; i < editor->m_items.size(); ++i)
         order.push_back(editor->Clone(int(i))->id);
@@ -264,7 +266,7 @@ TEST_F(CollectionEditorTest, OkAppliesPendingChangesAndCancelKeepsWhatWasApplied
     editor->OnTimer();
     editor->Grid()->SetItemInt(editor->valueItem, 7);
     emit editor->Grid()->PropertyChanged(editor->valueItem);
-    editor->Button(CCollectionEditor::IDC_APPLY)->click();
+    ClickControl(editor->Button(CCollectionEditor::IDC_APPLY));
     EXPECT_FALSE(editor->Button(CCollectionEditor::IDC_APPLY)->isEnabled());
     editor->Grid()->SetItemInt(editor->valueItem, 8);
     emit editor->Grid()->PropertyChanged(editor->valueItem);
@@ -327,7 +329,7 @@ TEST_F(CollectionEditorTest, InPickerModeAddNeedsACheckedRow)
     EXPECT_TRUE(add->isEnabled());
     EXPECT_TRUE(editor->Clone(2)->checked);
     SaveScreenshot(editor.get(), QStringLiteral("collection_editor_picker"));
-    add->click();
+    ClickControl(add);
     EXPECT_TRUE(editor->m_bAdded);
     EXPECT_FALSE(editor->isVisible());
     editor->FreeItems();   // a picker's clones are its caller's

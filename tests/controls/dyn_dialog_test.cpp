@@ -2,6 +2,7 @@
 #include "controls/MessageBox.h"
 
 #include "support/WidgetTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QCheckBox>
@@ -108,7 +109,7 @@ TEST_F(DynDialogTest, OkSavesTheControlsAndButtonThreeEndsWithoutThem)
             ASSERT_TRUE(line);
             EXPECT_EQ(line->text(), QStringLiteral("before"));   // the value went in
             line->setText(QStringLiteral("after"));
-            dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(button))->click();
+            ClickControl(dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(button)));
         });
         EXPECT_EQ(result, button);
         EXPECT_EQ(text, button == CDynDialogEx::IDOK ? QStringLiteral("after") : QStringLiteral("before")) << button;
@@ -121,7 +122,7 @@ TEST_F(DynDialogTest, OtherCommandsGoToTheParent)
     std::vector<int> commands;
     QObject::connect(&dialog, &CDynDialogEx::Command, [&](int id) { commands.push_back(id); });
     dialog.AddDlgControl(DlgButton, QStringLiteral("Apply"), ButtonStyle, 0, DlgRect{7, 7, 60, 20}, {}, 40);
-    RunModal(dialog, [&] { dialog.findChild<QPushButton*>(QStringLiteral("ctl40"))->click(); });
+    RunModal(dialog, [&] { ClickControl(dialog.findChild<QPushButton*>(QStringLiteral("ctl40"))); });
     EXPECT_EQ(commands, std::vector<int>{40});
 }
 
@@ -145,7 +146,7 @@ TEST_F(DynDialogTest, ControlsExchangeTheirKindOfValue)
         auto* two = dialog.findChild<QRadioButton*>(QStringLiteral("ctl11"));
         EXPECT_TRUE(two->isChecked());
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("ctl13"))->isChecked());   // its own group
-        dialog.findChild<QRadioButton*>(QStringLiteral("ctl12"))->click();
+        ClickControl(dialog.findChild<QRadioButton*>(QStringLiteral("ctl12")));
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("ctl13"))->isChecked());
         dialog.findChild<QCheckBox*>(QStringLiteral("ctl14"))->setChecked(false);
         EXPECT_TRUE(dialog.findChild<QDateEdit*>(QStringLiteral("ctl15")));
@@ -153,7 +154,7 @@ TEST_F(DynDialogTest, ControlsExchangeTheirKindOfValue)
         ASSERT_TRUE(clock);
         EXPECT_EQ(clock->time(), QTime(14, 45, 10));
         clock->setTime(QTime(8, 0, 0));
-        dialog.findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+        ClickControl(dialog.findChild<QPushButton*>(QStringLiteral("ctl1")));
     });
     EXPECT_EQ(result, CDynDialogEx::IDOK);
     EXPECT_EQ(choice, 2);

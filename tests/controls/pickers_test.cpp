@@ -3,6 +3,7 @@
 #include "controls/StylePicker.h"
 
 #include "support/WidgetTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QGuiApplication>
@@ -118,7 +119,7 @@ TEST_F(PickersTest, EscapeGivesTheInitialColourBackAfterTracking)
     Recorder recorder;
     recorder.Watch(colour);
     colour->SetColor(RgbRef(0, 0, 255));
-    colour->click();
+    ClickControl(colour);
     CPickerPopup* popup = colour->Popup();
     ASSERT_NE(popup, nullptr);
     SaveScreenshot(popup, QStringLiteral("colour_popup"));
@@ -145,7 +146,7 @@ TEST_F(PickersTest, AReleaseInsideAcceptsTheLastHighlightAndOutsideCancels)
     recorder.Watch(colour);
     colour->SetTrackSelection(false);
     colour->SetColor(RgbRef(0, 0, 0));
-    colour->click();
+    ClickControl(colour);
     CPickerPopup* popup = colour->Popup();
     Hover(popup, popup->CellRect(13).center());   // "Blue"
     EXPECT_EQ(colour->CurrentColor(), RgbRef(0, 0, 0));   // not tracked
@@ -159,7 +160,7 @@ TEST_F(PickersTest, AReleaseInsideAcceptsTheLastHighlightAndOutsideCancels)
     EXPECT_EQ(recorder.seen.back(), std::make_pair(QString("change"), quint32(RgbRef(0, 0, 255))));
 
     recorder.seen.clear();
-    colour->click();
+    ClickControl(colour);
     popup = colour->Popup();
     ASSERT_NE(popup, nullptr);
     Hover(popup, popup->CellRect(16).center());
@@ -174,7 +175,7 @@ TEST_F(PickersTest, HoveringTheCustomBoxReportsTheInitialColourAndACancelledDial
     Recorder recorder;
     recorder.Watch(colour);
     colour->SetColor(RgbRef(0, 147, 0));
-    colour->click();
+    ClickControl(colour);
     CPickerPopup* popup = colour->Popup();
     Hover(popup, popup->CustomRect().center());
     EXPECT_EQ(recorder.seen.back(), std::make_pair(QString("change"), quint32(RgbRef(0, 147, 0))));
@@ -223,7 +224,7 @@ TEST_F(PickersTest, SwitchingToAnotherApplicationCancels)
     Recorder recorder;
     recorder.Watch(colour);
     colour->SetColor(RgbRef(255, 0, 0));
-    colour->click();
+    ClickControl(colour);
     QTest::keyClick(colour->Popup(), Qt::Key_Down);
     colour->Popup()->close();   // what the platform does to a pop-up when another application activates
     EXPECT_EQ(recorder.Ends().back(), std::make_pair(QString("cancel"), quint32(RgbRef(255, 0, 0))));
@@ -286,7 +287,7 @@ TEST_F(PickersTest, StylePopupKeysAndTheCustomBoxCancels)
     EXPECT_EQ(style->GetStyle(), 0);
     EXPECT_EQ(style->GetDefaultStyle(), 0);
     style->SetStyle(0x2);
-    style->click();
+    ClickControl(style);
     CPickerPopup* popup = style->Popup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->Chosen(), 1);
@@ -313,7 +314,7 @@ TEST_F(PickersTest, StylePopupKeysAndTheCustomBoxCancels)
 
     // A width outside the table opens with the custom box chosen.
     style->SetStyle(0x50000000);
-    style->click();
+    ClickControl(style);
     EXPECT_EQ(style->Popup()->Chosen(), CPickerPopup::PosCustom);
     QTest::keyClick(style->Popup(), Qt::Key_Escape);
 }

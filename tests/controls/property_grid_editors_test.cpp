@@ -4,6 +4,7 @@
 #include "controls/WindowUtils.h"
 
 #include "support/WidgetTest.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAbstractItemView>
@@ -206,7 +207,7 @@ TEST_F(PropertyGridEditorsTest, SetUndefinedGivesANullDateOfADefinedItem)
         SaveScreenshot(dialog, QStringLiteral("property_grid_date_time_dialog"));
         auto* undefine = dialog->findChild<QPushButton*>(QStringLiteral("ctl3"));
         ASSERT_NE(undefine, nullptr);
-        undefine->click();
+        ClickControl(undefine);
     });
     grid->EditInDialog();
     const CPropertyGridItem* stored = grid->FindItem(item);
