@@ -2,6 +2,7 @@
 // the profile, port stepping, the secure-connection controls, the password
 // display, and what it hands back to the session start.
 #include "support/ConnectionEnv.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include "connection/ConnectDlg.h"
@@ -232,7 +233,7 @@ TEST_F(ConnectDialogTest, TheSessionStartGetsWhatTheUserConfirmed)
     CScopedDialogAnswer answer([](QDialog& dialog) {
         Control<QLineEdit>(&dialog, 1045)->setText(QStringLiteral("secret"));
         Control<QLineEdit>(&dialog, 1056)->setText(QStringLiteral(" 7900x"));
-        Control<QCheckBox>(&dialog, 1158)->click();
+        CheckByClick(Control<QCheckBox>(&dialog, 1158));
         QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
     });
     ConnectDialogValues values;

@@ -3,6 +3,7 @@
 // fills the row; a port changed in the slot editor ends the session, a
 // login does not.
 #include "support/ConnectionEnv.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include "connection/ConnStatsDlg.h"
@@ -77,7 +78,7 @@ TEST(ConnectGatewayTest, ConnectFromTheManagerThenChangeSettingsInTheEditor)
         const int id = editor->GridItemOf(nameId);
         ASSERT_TRUE(set(id));
         editor->Grid()->SendPropertyChanged(id, 0);
-        Control<QPushButton>(editor.get(), CSlotCollectionEditor::IDC_APPLY)->click();
+        ClickControl(Control<QPushButton>(editor.get(), CSlotCollectionEditor::IDC_APPLY));
     };
     edit(4201, [&](int id) { return editor->Grid()->SetItemText(id, QStringLiteral("demo2")); });
     EXPECT_EQ(slot.GetState(), SS_READY);

@@ -1,6 +1,7 @@
 // The notices: the response box's link, icon and sound; the new-session
 // dialog, its check box and the session's decision; "no updates".
 #include "support/ConnectionEnv.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include "connection/ConnectionDialogs.h"
@@ -131,8 +132,8 @@ TEST_F(NoticeTest, NewSessionButtonsAndTheBoxThatIsNotSaved)
     }
 
     CScopedDialogAnswer check([](QDialog& dialog) {
-        Control<QCheckBox>(&dialog, CNewSessionDlg::IDC_DONT_SHOW)->click();
-        Control<QPushButton>(&dialog, 2)->click();
+        CheckByClick(Control<QCheckBox>(&dialog, CNewSessionDlg::IDC_DONT_SHOW));
+        ClickControl(Control<QPushButton>(&dialog, 2));
     });
     bool dontShow = false;
     m_env.m_ui.m_nCurrentSlot = 0;

@@ -3,6 +3,7 @@
 // the commands that open the slot collection editor, check for updates and
 // send feedback.
 #include "support/ConnectionEnv.h"
+#include "tests/support/ModalDialog.h"
 
 #include "app/ShellRegistry.h"
 #include "connection/ConnStatsDlg.h"
@@ -64,7 +65,7 @@ TEST(ShellRegistrationTest, TheSessionsDialogsAndTheEditorCommandOpenOurDialogs)
         shown.push_back(typeid(dialog).name());
         if (auto* connect = dynamic_cast<CConnectDlg*>(&dialog)) {
             QTest::keyClicks(Control<QLineEdit>(connect, 1045), QStringLiteral("secret"));
-            Control<QPushButton>(connect, 1)->click();
+            ClickControl(Control<QPushButton>(connect, 1));
             return;
         }
         if (auto* editor = dynamic_cast<CSlotCollectionEditor*>(&dialog)) {

@@ -2,6 +2,7 @@
 // grid of the selected working copies, edits into every selected copy, the
 // apply rules setting by setting, closing sessions, and the saved state.
 #include "support/ConnectionEnv.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include "connection/SlotCollectionEditor.h"
@@ -80,7 +81,7 @@ protected:
     {
         auto* apply = Control<QPushButton>(&editor, CSlotCollectionEditor::IDC_APPLY);
         ASSERT_TRUE(apply->isEnabled());
-        apply->click();
+        ClickControl(apply);
         EXPECT_FALSE(apply->isEnabled());
     }
 
@@ -260,7 +261,7 @@ TEST_F(SlotEditorTest, NoSelectionLeavesEveryItemUndefinedAndEditsNothing)
 TEST_F(SlotEditorTest, AutoApplyAppliesEveryEditAtOnce)
 {
     auto editor = Open({7});
-    Control<QCheckBox>(editor.get(), CSlotCollectionEditor::IDC_AUTO_APPLY)->click();
+    CheckByClick(Control<QCheckBox>(editor.get(), CSlotCollectionEditor::IDC_AUTO_APPLY));
     EditText(*editor, 4209, QStringLiteral("FLT"));
     EXPECT_EQ(m_env.Slot(7).m_strFilter1, QStringLiteral("FLT"));
     EXPECT_FALSE(editor->IsModified());
@@ -289,7 +290,7 @@ TEST_F(SlotEditorTest, TheStateOfTheDialogIsKept)
         Select(*editor, {8, 9});
         EXPECT_TRUE(editor->Grid()->IsSectionCollapsed(editor->SectionId(3))) << "a new selection keeps it";
         EXPECT_FALSE(editor->Grid()->IsSectionCollapsed(editor->SectionId(0)));
-        Control<QCheckBox>(editor.get(), CSlotCollectionEditor::IDC_AUTO_APPLY)->click();
+        CheckByClick(Control<QCheckBox>(editor.get(), CSlotCollectionEditor::IDC_AUTO_APPLY));
         editor->Grid()->SetGutterWidth(170);
         editor->resize(700, 480);
         editor->reject();
