@@ -109,6 +109,8 @@ TEST_F(LoadDataDialog, OtherFoldersByThePickerOrTyped)
                                      other.File(QStringLiteral("missing")));
     CLoadDataDlg d(0, &Frame());
     d.OnInitDialog();
+    d.show();   // its buttons are clicked
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
     auto* folder = DialogCtl<QLineEdit>(d, kLoadFolder);
     EXPECT_EQ(list->GetItemCount(), 0) << "an unreadable folder lists nothing";
@@ -116,11 +118,11 @@ TEST_F(LoadDataDialog, OtherFoldersByThePickerOrTyped)
 
     // Cancelled picker: nothing changes.
     m_strPicked.clear();
-    DialogCtl<QPushButton>(d, kBrowse)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kBrowse));
     EXPECT_EQ(m_pickerTitles, QStringList{QStringLiteral("Select the folder that contains the desired securities:")});
     EXPECT_EQ(list->GetItemCount(), 0);
     m_strPicked = m_folder.Path();
-    DialogCtl<QPushButton>(d, kBrowse)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kBrowse));
     EXPECT_EQ(list->GetItemCount(), 3);
     EXPECT_EQ(folder->text(), m_folder.Path());
 
@@ -129,7 +131,7 @@ TEST_F(LoadDataDialog, OtherFoldersByThePickerOrTyped)
     emit folder->editingFinished();
     ASSERT_EQ(list->GetItemCount(), 1);
     Select(list, {0});
-    DialogCtl<QPushButton>(d, kOk)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kOk));
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.m_strFolder, other.Path());
     ASSERT_EQ(d.m_chosenRecords.size(), 1u);
@@ -148,7 +150,7 @@ TEST_F(LoadDataDialog, OneSecurityForTheDataItem)
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
         Select(list, {1});
         msdialogs::Shot(&d, QStringLiteral("load_data_single"));
-        DialogCtl<QPushButton>(d, kOk)->click();
+        ClickControl(DialogCtl<QPushButton>(d, kOk));
     });
     ASSERT_TRUE(item.OnEditDialog());
     EXPECT_EQ(item.DisplayText(), QStringLiteral("SBER (I5) from %1").arg(m_folder.Path()));
@@ -201,7 +203,7 @@ TEST_F(LoadDataDialog, OpenMetaStockDataOpensTheChosenSecuritiesInListOrder)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         list->selectionModel()->select(list->model()->index(0, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        DialogCtl<QPushButton>(d, kOk)->click();
+        ClickControl(DialogCtl<QPushButton>(d, kOk));
     });
     ASSERT_TRUE(App().Commands().State(33957).enabled);
     ASSERT_TRUE(App().Commands().Execute(33957));

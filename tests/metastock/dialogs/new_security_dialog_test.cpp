@@ -156,7 +156,7 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     msdialogs::Shot(&d, QStringLiteral("new_security_daily"));
 
     // Create saves and stays.
-    C<QPushButton>(kCreate)->click();
+    ClickControl(C<QPushButton>(kCreate));
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
     const QByteArray data = m_target.Read(QStringLiteral("F1.DAT"));
@@ -169,7 +169,7 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     // A second save updates the same entry; OK saves and closes.
     Grid()->ReplaceCellText(2, 6, QStringLiteral("2500"));
     const uint32_t counter = Dword(m_target.Read(QStringLiteral("MASTER")), 49);
-    C<QPushButton>(kOk)->click();
+    ClickControl(C<QPushButton>(kOk));
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(MasterCount(), 1) << "never a second entry";
@@ -330,7 +330,7 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
                                      m_target.File(QStringLiteral("missing/folder")));
     CNewMsSecurityDlg& d = Open();
     EditAppendRow();
-    C<QPushButton>(kOk)->click();
+    ClickControl(C<QPushButton>(kOk));
     EXPECT_TRUE(d.isVisible()) << "OK stays open after a failure";
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0],
@@ -341,7 +341,7 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
     m_boxes.clear();
     const QString folder = C<QLineEdit>(kFolder)->text();
     C<QLineEdit>(kFolder)->setText(QStringLiteral(" "));
-    C<QPushButton>(kOk)->click();
+    ClickControl(C<QPushButton>(kOk));
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("No folder is named for the MetaStock files.")});
     C<QLineEdit>(kFolder)->setText(folder);
 
@@ -349,7 +349,7 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
     m_boxes.clear();
     C<QCheckBox>(kOpeningPrices)->setChecked(false);
     C<QCheckBox>(kOpenInterest)->setChecked(true);
-    C<QPushButton>(kCreate)->click();
+    ClickControl(C<QPushButton>(kCreate));
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Open interest is kept only together with opening prices.")});
     EXPECT_FALSE(m_target.Exists(QStringLiteral("missing")));
     C<QCheckBox>(kOpeningPrices)->setChecked(true);
@@ -603,7 +603,7 @@ TEST_F(NewSecurity, EveryWindowHearsOfTheSavedDatabase)
     Settings(1, 1, true, false);
     Open();
     EditAppendRow();
-    C<QPushButton>(kCreate)->click();
+    ClickControl(C<QPushButton>(kCreate));
     RegisterFakeTableWindows();
     ASSERT_EQ(g_notices.size(), 2u);
     for (const Notice& n : g_notices) {
@@ -639,7 +639,7 @@ TEST_F(NewSecurity, EveryLayoutRoundTripsAsTyped)
                     Grid()->ReplaceCellText(row, col, QString::number(100 * row + col) + QStringLiteral(".25"));
         }
         const std::vector<UNIDATA> typed = d.m_database.m_rows;
-        C<QPushButton>(kOk)->click();
+        ClickControl(C<QPushButton>(kOk));
         ASSERT_FALSE(d.isVisible()) << m_boxes.join(u'\n').toStdString();
 
         CMsDatabase reader;
@@ -682,7 +682,7 @@ TEST_F(NewSecurity, NewSecurityOfTheChartsMenuEntersTheSecurityIntoTheFolder)
             QTest::keyClicks(edit, QString::fromLatin1(text));
         }
         msdialogs::Shot(&d, QStringLiteral("new_security_from_menu"));
-        DialogCtl<QPushButton>(d, kOk)->click();
+        ClickControl(DialogCtl<QPushButton>(d, kOk));
     });
     App().Commands().Execute(33958);
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();

@@ -113,7 +113,7 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
     EXPECT_EQ(d.m_strSecCode, QStringLiteral("BRVK"));
     msdialogs::Shot(&d, QStringLiteral("new_security_internal"));
 
-    DialogCtl<QPushButton>(d, kCreate)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kCreate));
     ASSERT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
     EXPECT_EQ(Entry(0, "Symbol"), QStringLiteral("BRVK"));
     EXPECT_EQ(Entry(0, "MasterDir"), m_target.Path());
@@ -132,7 +132,7 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
                                             "Do you want to attach the new security to that symbol?")
                                  .arg(row->GetDisplayName());
     m_answers = {kAnswerNo};
-    DialogCtl<QPushButton>(d, kCreate)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kCreate));
     EXPECT_EQ(m_boxes, QStringList{question});
     EXPECT_EQ(App().MetaExportDatabases().size(), 1u);
     EXPECT_EQ(Entry(1, "Attached"), QStringLiteral("<none>"));
@@ -141,7 +141,7 @@ TEST_F(NewSecurityOfASlot, InternalAttachesTheChosenSecurityAskingBeforeReplacin
     m_answers = {kAnswerYes};
     m_boxes.clear();
     Choose(kSecurity, QStringLiteral("Brenvik"));
-    DialogCtl<QPushButton>(d, kCreate)->click();
+    ClickControl(DialogCtl<QPushButton>(d, kCreate));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(App().MetaExportDatabases().size(), 2u);
     EXPECT_EQ(Entry(0, "Attached"), QStringLiteral("1"));
