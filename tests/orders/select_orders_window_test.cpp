@@ -4,6 +4,7 @@
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/ListCtrlEx.h"
@@ -225,11 +226,11 @@ TEST_F(SelectOrdersWindow, DeleteOrdersWithdrawsAtTheGatewayStoppedAndContinued)
         QObject::connect(&stop, &QTimer::timeout, ok, [&] {
             if (gate.Journal().size() >= 1) {
                 stop.stop();
-                ok->click();
+                ClickControl(ok);
             }
         });
         stop.start();
-        ok->click();
+        ClickControl(ok);
         EXPECT_FALSE(list.Running());
         EXPECT_EQ(ok->text(), QStringLiteral("Continue"));
         EXPECT_EQ(Ctl<QPushButton>(&list, 2)->text(), QStringLiteral("Close"));
@@ -238,7 +239,7 @@ TEST_F(SelectOrdersWindow, DeleteOrdersWithdrawsAtTheGatewayStoppedAndContinued)
         EXPECT_LT(afterStop, 3);
 
         // Continue resumes with the rows not done.
-        ok->click();
+        ClickControl(ok);
         EXPECT_EQ(gate.Journal().size(), 3);
         EXPECT_EQ(list.List()->GetItemText(3, kWdColResult), QStringLiteral("Skipped"));
         Shot(&list, QStringLiteral("delete_orders_done"));
