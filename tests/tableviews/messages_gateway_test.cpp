@@ -8,6 +8,7 @@
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/MessageRows.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/BottomReView.h"
 #include "tableviews/ChildFrame.h"
@@ -219,12 +220,12 @@ TEST_F(ReplyDialog, SendsTheReplyBeforeClosingAndKeepsItWhenRefused)
         SaveScreenshot(&dialog, QStringLiteral("tableviews_reply_to_author"));
         m_gate.GetFaults().SetRefusalText(QStringLiteral("Refused by the test"));
         m_gate.GetFaults().refuseTransactions = 1;
-        send->click();
+        ClickControl(send);
         // Refused: "Error", and the dialog stays with its text.
         EXPECT_EQ(dialog.LastResult(), QStringLiteral("Error|Refused by the test"));
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(reply->toPlainText(), QStringLiteral("Thanks\nnoted."));
-        send->click();
+        ClickControl(send);
         EXPECT_TRUE(dialog.LastResult().startsWith(QStringLiteral("Information|")));
         EXPECT_FALSE(dialog.isVisible());
         checked = true;

@@ -14,6 +14,7 @@
 #include "tableviews/MteView.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -30,25 +32,51 @@ using SlotDialogs = CTableFixture;
 
 // Runs `open`, which shows a modal window, and answers that window: its
 // title and a screenshot under `shot`, then closed. The title is empty
-// when no window of type T came.
+// when no window of type T came. The window is looked for from inside the
+// loop that runs while it is up: a menu item opens it under the menu's own
+// handler, which `open` is still in.
 template <class T>
 QString OpenedTitle(const std::function<void()>& open, const QString& shot,
                     const std::function<void(T&)>& look = {})
 {
     QString title;
-    QTimer::singleShot(0, [&] {
-        PumpUntil([] { return dynamic_cast<T*>(QApplication::activeModalWidget()) != nullptr; });
-        if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            title = d->windowTitle();
-            if (look)
-                look(*d);
-            PumpEvents();   // painted whole before the picture
-            EXPECT_FALSE(SaveScreenshot(d, shot).isEmpty());
-            d->reject();
-        }
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        watch.stop();
+        title = d->windowTitle();
+        if (look)
+            look(*d);
+        PumpEvents();   // painted whole before the picture
+        EXPECT_FALSE(SaveScreenshot(d, shot).isEmpty());
+        d->reject();
     });
+    watch.start();
     open();
+    watch.stop();
     return title;
+}
+
+// A main window command chosen as a trader chooses it: a click on its
+// menu's title in the menu bar, then a click on its item.
+void ChooseFromMainMenu(QMenuBar* bar, const QAction* command)
+{
+    QStringList path;
+    for (QAction* top : bar->actions()) {
+        const QList<realinput::Item> rest = realinput::PathTo(top->menu(), command);
+        if (rest.isEmpty())
+            continue;
+        path << realinput::Plain(top->text());
+        for (const realinput::Item& item : rest)
+            path << item.text;
+        break;
+    }
+    ASSERT_FALSE(path.isEmpty()) << command->text().toStdString() << " is in no main menu";
+    QString why;
+    EXPECT_TRUE(realinput::ChooseFromMenuBar(bar, path, realinput::By::Mouse, &why)) << why.toStdString();
 }
 
 TEST_F(SlotDialogs, MainMenuCommandsOpenTheirWindowsForTheCurrentSlot)
@@ -71,12 +99,15 @@ TEST_F(SlotDialogs, MainMenuCommandsOpenTheirWindowsForTheCurrentSlot)
     Frame().UpdateCommandUI();
     EXPECT_TRUE(instruments->isEnabled());
 
-    EXPECT_EQ(OpenedTitle<CPrepareOrdersDlg>([&] { prepare->trigger(); }, QStringLiteral("menu_prepare_orders")),
+    EXPECT_EQ(OpenedTitle<CPrepareOrdersDlg>([&] { ChooseFromMainMenu(Frame().menuBar(), prepare); },
+                                             QStringLiteral("menu_prepare_orders")),
               QStringLiteral("Demo: Prepare Orders"));
     ASSERT_TRUE(s.m_bRegisterPlayer) << "the demo broker server offers REGISTER_PLAYER";
-    EXPECT_EQ(OpenedTitle<CRegisterPlayerDlg>([&] { registration->trigger(); }, QStringLiteral("menu_register")),
+    EXPECT_EQ(OpenedTitle<CRegisterPlayerDlg>([&] { ChooseFromMainMenu(Frame().menuBar(), registration); },
+                                              QStringLiteral("menu_register")),
               QStringLiteral("Demo: Registration"));
-    EXPECT_EQ(OpenedTitle<CInstrumentsDlg>([&] { instruments->trigger(); }, QStringLiteral("menu_instruments")),
+    EXPECT_EQ(OpenedTitle<CInstrumentsDlg>([&] { ChooseFromMainMenu(Frame().menuBar(), instruments); },
+                                           QStringLiteral("menu_instruments")),
               QStringLiteral("Demo: Instruments"));
 
     // A slot that may not trade greys what needs trading.

@@ -12,6 +12,7 @@
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FilterCommands.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -124,6 +126,8 @@ TEST_F(TableProperties, NewDepthReopensTheBookAndApplyToAllReachesTheOtherBooksO
     {
         COrderbookOptions d(m_nSlot, first->View()->Replica(), first->View());
         d.OnInitDialog();
+        d.show();   // its controls are clicked
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         Edit(d, QStringLiteral("Maximum Size"), [](CPropertyGrid& g, int id) { g.SetItemInt(id, 7); });
         EXPECT_TRUE(d.IsModified());
         EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("ctl1708"))->isEnabled());
@@ -138,7 +142,9 @@ TEST_F(TableProperties, NewDepthReopensTheBookAndApplyToAllReachesTheOtherBooksO
     {
         COrderbookOptions d(m_nSlot, first->View()->Replica(), first->View());
         d.OnInitDialog();
-        d.findChild<QCheckBox*>(QStringLiteral("ctl1428"))->click();
+        d.show();   // its controls are clicked
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        CheckByClick(d.findChild<QCheckBox*>(QStringLiteral("ctl1428")));
         Edit(d, QStringLiteral("Show Header"), [](CPropertyGrid& g, int id) { g.SetItemBool(id, false); });
         Edit(d, QStringLiteral("Anchor Selection"), [](CPropertyGrid& g, int id) { g.SetItemBool(id, true); });
         d.Apply();
@@ -238,6 +244,21 @@ QAction* SystemMenuItem(CChildFrame& frame, int id)
     return nullptr;
 }
 
+// A frame's system menu opened by a right click on its title bar, and the
+// item clicked in it.
+void ChooseFromSystemMenu(CChildFrame& frame, QAction* item)
+{
+    const int titleHeight = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &frame);
+    const QPoint title(frame.width() / 2, titleHeight / 2);
+    QString why;
+    bool chosen = false;
+    const bool opened = realinput::PressRight(&frame, title, [&](QMenu& menu) {
+        EXPECT_EQ(&menu, frame.systemMenu());
+        chosen = realinput::ChooseInOpenMenu(&menu, realinput::PathTo(&menu, item), realinput::By::Mouse, &why);
+    }, &why);
+    EXPECT_TRUE(opened && chosen) << why.toStdString();
+}
+
 TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptionsStyle)
 {
     ASSERT_TRUE(StartReady());
@@ -261,13 +282,17 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
         int page = -1;
         bool published = false;
     };
+    // Looked for from inside whatever loop runs while it is up: the system
+    // menu's item opens it under the menu's own handler, below this test.
     auto run = [&](const std::function<void()>& open) {
         Seen seen;
-        QTimer::singleShot(0, [&] {
-            PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            watch.stop();
             seen.kind = QString::fromLatin1(modal->metaObject()->className());
             seen.title = modal->windowTitle();
             if (auto* sheet = qobject_cast<COptions*>(modal))
@@ -276,7 +301,9 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
         });
+        watch.start();
         open();
+        watch.stop();
         EXPECT_EQ(App().m_pOptionsWindow.data(), nullptr) << "cleared when it ends";
         return seen;
     };
@@ -297,7 +324,7 @@ TEST_F(TableProperties, TheCommandAndTheSystemMenuOpenTheDialogOrTheSheetByOptio
         App().m_settings.newOptionsStyle = c.newStyle;
         const Seen seen = run([&] {
             if (c.fromMenu)
-                menuItem->trigger();
+                ChooseFromSystemMenu(*frame, menuItem);
             else
                 RunViewCommand(*view, viewcmd::TableProperties);
         });
