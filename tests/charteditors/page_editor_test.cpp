@@ -53,12 +53,15 @@ protected:
                 m_frame = frame;
         ASSERT_NE(m_frame, nullptr);
         m_chart = &m_frame->View()->Chart();
-        // The window shows its pages as the user makes it do.
+        // The window shows its pages as the user makes it do: by the chart's
+        // menu, a right click in its middle.
         CChartView2* view = m_frame->View();
         for (int command : {int(kCmdChartPane), int(kCmdNewPane)}) {
             view->UpdateActions();
             ASSERT_TRUE(view->Action(command)->isEnabled()) << command;
-            view->Action(command)->trigger();
+            const realinput::MenuResult r =
+                realinput::RightClickAndChoose(&view->Chart(), view->Chart().rect().center(), {realinput::Item(command)});
+            ASSERT_TRUE(r.chosen) << command << " in " << r.menu.toStdString() << ": " << r.why.toStdString();
         }
         while (m_chart->m_pages.size() < 3)
             m_chart->AddNewPage();
