@@ -30,10 +30,11 @@ TEST_F(CloseWorkbookDialog, TheAnswerDecidesTheCloseAndTheExport)
         WhenModal<CWbBeforeCloseDlg>([&, yes](CWbBeforeCloseDlg& d) {
             title = d.windowTitle();
             text = Ctl<QLabel>(d, kCloseWorkbookText)->text();
-            Ctl<QCheckBox>(d, kApplyToAllSlots)->click();
+            auto* allSlots = Ctl<QCheckBox>(d, kApplyToAllSlots);
+            CheckByClick(allSlots, !allSlots->isChecked());
             if (!yes)
                 SaveScreenshot(&d, QStringLiteral("export_close_workbook"));
-            Ctl<QPushButton>(d, yes ? kOk : kCancel)->click();
+            ClickControl(Ctl<QPushButton>(d, yes ? kOk : kCancel));
         });
         Variant cancel = Variant::Bool(false);
         DispatchParams params{{&cancel}};

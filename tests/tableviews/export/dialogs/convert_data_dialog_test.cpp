@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(ConvertData, OkNeedsATickerAndStoresTheOptions)
     for (const bool ok : {false, true}) {
         CConvertDataDlg d(3, nullptr);
         ASSERT_TRUE(d.OnInitDialog());
+        d.show();   // its controls are clicked
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         EXPECT_EQ(Ctl<QLineEdit>(d, kMinutesPerBar)->text(), QStringLiteral("5")) << "the slot's options";
         EXPECT_TRUE(Ctl<QRadioButton>(d, kVolumeLots)->isChecked());
         EXPECT_TRUE(Ctl<QCheckBox>(d, kConvertSelection)->isChecked());
@@ -67,17 +70,15 @@ TEST_F(ConvertData, OkNeedsATickerAndStoresTheOptions)
         }
         Ctl<QLineEdit>(d, kMinutesPerBar)->setText(QStringLiteral("1"));
         auto* down = Ctl(d, kMinutesSpin)->findChild<QAbstractButton*>(QStringLiteral("down"));
-        down->click();
-        down->click();
+        ClickControl(down);
+        ClickControl(down);
         EXPECT_EQ(Ctl<QLineEdit>(d, kMinutesPerBar)->text(), QStringLiteral("0"));
         Ctl<QLineEdit>(d, kMinutesPerBar)->setText(QStringLiteral("15"));
-        Ctl<QRadioButton>(d, kVolumeMoney)->click();
-        Ctl<QCheckBox>(d, kConvertSelection)->click();
-        if (ok) {
-            d.show();
+        CheckByClick(Ctl<QRadioButton>(d, kVolumeMoney));
+        CheckByClick(Ctl<QCheckBox>(d, kConvertSelection), false);
+        if (ok)
             SaveScreenshot(&d, QStringLiteral("export_convert_data"));
-        }
-        Ctl<QPushButton>(d, ok ? kOk : kCancel)->click();
+        ClickControl(Ctl<QPushButton>(d, ok ? kOk : kCancel));
         EXPECT_EQ(d.m_strTicker, ok ? QStringLiteral(" SBER ") : QString());
         EXPECT_EQ(slot.m_nMinutesPerBar, ok ? 15 : 5);
         EXPECT_EQ(slot.m_nConvVolumeType, ok ? 2 : 0);
@@ -107,7 +108,7 @@ TEST_F(ConvertData, TheWorkbookOfTheFilteredSecurityUnderItsTicker)
     QString ticker, proposed;
     WhenModal<CConvertDataDlg>([&](CConvertDataDlg& d) {
         ticker = Ctl<QLineEdit>(d, kTicker)->text();
-        Ctl<QPushButton>(d, kOk)->click();
+        ClickControl(Ctl<QPushButton>(d, kOk));
         AnswerFileDialog(QStringLiteral("bars"), 1, &proposed);
     });
     ASSERT_TRUE(RunConvertDataDialog(exporter, 3, nullptr));

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(HtmlOptionsDialog, ShowsTheRecordAndGreysWhatItsSwitchTurnsOff)
         for (int click = 0; click < 2; ++click) {
             for (int id : c.governed)
                 EXPECT_EQ(Ctl(*d, id)->isEnabled(), box->isChecked()) << "ctl" << id << " after ctl" << c.check;
-            box->click();
+            CheckByClick(box, !box->isChecked());
         }
     }
     EXPECT_FALSE(Ctl(*d, kEvenRowBkg)->isEnabled()) << "even rows start off";
@@ -63,18 +64,20 @@ TEST_F(HtmlOptionsDialog, OkStoresNumbersSwitchesAndEffectiveColours)
     CHtmlOptions d(3, nullptr);
     d.m_options.HtmlBorderColor = 0x0000FF;
     ASSERT_TRUE(d.OnInitDialog());
+    d.show();   // its controls are clicked
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     Ctl<QLineEdit>(d, kAutoRefresh)->setText(QStringLiteral("abc"));
     Ctl<QLineEdit>(d, kContentSize)->setText(QStringLiteral("4"));
     Ctl<QLineEdit>(d, kHeaderSize)->setText(QStringLiteral("1"));
     auto* spin = Ctl(d, kHeaderSizeSpin);
     for (int i = 0; i < 3; ++i)
-        spin->findChild<QAbstractButton*>(QStringLiteral("down"))->click();
+        ClickControl(spin->findChild<QAbstractButton*>(QStringLiteral("down")));
     EXPECT_EQ(Ctl<QLineEdit>(d, kHeaderSize)->text(), QStringLiteral("0")) << "a step never shows less than 0";
-    Ctl<QCheckBox>(d, kStandardPage)->click();
+    CheckByClick(Ctl<QCheckBox>(d, kStandardPage), false);
     Ctl<QLineEdit>(d, kHeadingText)->setText(QStringLiteral("Board"));
     // The grid colour set back to automatic stores the colour it stands for.
     Ctl<CColorButton>(d, kBorderColor)->SetColor(ColorAutomatic);
-    Ctl<QPushButton>(d, kOk)->click();
+    ClickControl(Ctl<QPushButton>(d, kOk));
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const HTML_OPTIONS& h = d.m_options;
     EXPECT_EQ(h.HtmlAutoRefresh, 0) << "not a number";
