@@ -146,7 +146,7 @@ TEST_F(DynDialogTest, ControlsExchangeTheirKindOfValue)
         auto* two = dialog.findChild<QRadioButton*>(QStringLiteral("ctl11"));
         EXPECT_TRUE(two->isChecked());
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("ctl13"))->isChecked());   // its own group
-        ClickControl(dialog.findChild<QRadioButton*>(QStringLiteral("ctl12")));
+        CheckByClick(dialog.findChild<QRadioButton*>(QStringLiteral("ctl12")));
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("ctl13"))->isChecked());
         dialog.findChild<QCheckBox*>(QStringLiteral("ctl14"))->setChecked(false);
         EXPECT_TRUE(dialog.findChild<QDateEdit*>(QStringLiteral("ctl15")));
