@@ -6,6 +6,7 @@
 // from the market's trades with no command, and saves its settings on close
 // unless told not to. Pictures land under the screenshot folder's charts/.
 #include "support/ChartTest.h"
+#include "tests/support/RealInput.h"
 #include "tests/tableviews/support/TableFixture.h"
 
 #include "app/ShellRegistry.h"
@@ -32,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -76,12 +78,18 @@ protected:
             codes << row.SECCODE.trimmed();
         return codes;
     }
+    // The command chosen as a trader chooses it: a right click in the
+    // middle of the part of the chart that shows in the main window and a
+    // click on its item in the menu that opens.
     void Trigger(CChartView2* view, int id)
     {
-        QAction* action = view->Action(id);
         view->UpdateActions();
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
+        ASSERT_TRUE(view->Action(id)->isEnabled()) << id;
+        const QRect shown = view->Chart().visibleRegion().boundingRect();
+        ASSERT_FALSE(shown.isEmpty()) << "the chart does not show";
+        const realinput::MenuResult r =
+            realinput::RightClickAndChoose(&view->Chart(), shown.center(), {realinput::Item(id)});
+        EXPECT_TRUE(r.chosen) << id << " in " << r.menu.toStdString() << ": " << r.why.toStdString();
     }
 
     CChildFrame* m_frame = nullptr;
@@ -143,6 +151,19 @@ TEST_F(ChartViewGateway, PaneFollowsTheTablesMarksFontAndCommands)
     CChart& chart = m_pane->Chart();
     Select({QStringLiteral("BRVK"), QStringLiteral("KRLN")});
     ASSERT_EQ(Listed(), (QStringList{QStringLiteral("BRVK"), QStringLiteral("KRLN")}));
+
+    // The table window is larger than the main window's client area, its
+    // chart pane below the edge: maximized from its system menu, as a
+    // trader makes it fit, so that the pane can be right-clicked.
+    const int titleHeight = m_frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_frame);
+    QString why;
+    bool maximized = false;
+    EXPECT_TRUE(realinput::PressRight(m_frame, QPoint(m_frame->width() / 2, titleHeight / 2), [&](QMenu& menu) {
+        maximized = realinput::ChooseInOpenMenu(&menu, {realinput::Item(QStringLiteral("Maximize"))},
+                                                realinput::By::Mouse, &why);
+    }, &why)) << why.toStdString();
+    ASSERT_TRUE(maximized && m_frame->isMaximized()) << why.toStdString();
+    PumpEvents();
 
     // Hot and selected, with both lists shown: listed twice.
     Trigger(m_pane, kCmdDisplayHot);
