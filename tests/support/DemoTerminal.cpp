@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTime>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -72,9 +73,10 @@ void AnswerConnectDialogs(QObject* owner, int* answered)
         auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1"));
         if (!password || !ok)
             return;
-        password->setText(QString::fromLatin1(kPassword));
+        password->selectAll();
+        QTest::keyClicks(password, QString::fromLatin1(kPassword));
         ++*answered;
-        ok->click();
+        realinput::Click(ok);
     });
     timer->start(20);
 }
