@@ -406,8 +406,10 @@ void CChartCollectionEditor::FillProperties()
     grid->SetEditable(m_bEditMode && !rows.empty());
     const bool infoFont = m_nFontMode == 1;
     m_c.addNew->setEnabled(!infoFont && m_bCanAddRemove);
-    m_c.remove->setEnabled(!infoFont && m_bCanAddRemove);
-    m_c.reset->setEnabled(!infoFont);
+    // Remove and Reset act on the selected charts: with none (the list
+    // emptied by a chart closed under the editor) they would do nothing.
+    m_c.remove->setEnabled(!infoFont && m_bCanAddRemove && !rows.empty());
+    m_c.reset->setEnabled(!infoFont && !rows.empty());
     m_c.trackSelection->setVisible(false);
     grid->RecalcLayout();
     grid->viewport()->update();

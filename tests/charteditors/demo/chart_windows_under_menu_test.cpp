@@ -182,7 +182,7 @@ TEST_P(ChartWindowsUnderMenu, TheWindowGoesAfterItsMenuAndTheEditorSaysSo)
     Shot(&Frame(), QStringLiteral("under_menu_before_") + tag);
 
     QStringList editorBefore, editorAfter;
-    bool hiddenAndUnlisted = false, noteShown = false, gridEmpty = false;
+    bool hiddenAndUnlisted = false, noteShown = false, gridEmpty = false, nothingToRemove = false;
     QString note;
     // The editor: "Add..." opens "Chart Windows", where the chart's own
     // window ends; then the editor is answered.
@@ -211,6 +211,7 @@ TEST_P(ChartWindowsUnderMenu, TheWindowGoesAfterItsMenuAndTheEditorSaysSo)
         noteShown = editor.ClosedNote()->isVisible();
         note = editor.ClosedNote()->text();
         gridEmpty = editor.RowItemId(QStringLiteral("Name")) < 0;
+        nothingToRemove = !editor.Controls().remove->isEnabled() && !editor.Controls().reset->isEnabled();
         Shot(&editor, QStringLiteral("under_menu_editor_after_") + tag);
         ClickButton(path.editorOk ? editor.Controls().ok : editor.Controls().cancel);
     });
@@ -231,6 +232,7 @@ TEST_P(ChartWindowsUnderMenu, TheWindowGoesAfterItsMenuAndTheEditorSaysSo)
         EXPECT_TRUE(noteShown) << "where its list was, the editor says its chart was closed";
         EXPECT_TRUE(note.contains(kCaption)) << note.toStdString();
         EXPECT_TRUE(gridEmpty) << "no property names without values";
+        EXPECT_TRUE(nothingToRemove) << "Remove and Reset are greyed with no chart left to act on";
     }
 
     // The editor's answer brought nothing back: "Chart Windows" shows the
