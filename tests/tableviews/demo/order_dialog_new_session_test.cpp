@@ -60,6 +60,18 @@ private:
     gateway::CLocalGateway& m_gateway;
 };
 
+// The order dialog's OK; a dialog other than the order dialog fails the
+// test and is closed.
+QPushButton* OrderDialogOk(QDialog& dialog)
+{
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
+    if (dynamic_cast<COrderDlg1*>(&dialog) && ok)
+        return ok;
+    ADD_FAILURE() << "not the order dialog: " << dialog.windowTitle().toStdString();
+    dialog.reject();
+    return nullptr;
+}
+
 // The demo terminal logged in, its window maximized, with Brenvik among
 // the slot's securities.
 void StartWithBrenvik(CDemoTerminal& demo)
@@ -91,12 +103,9 @@ TEST(OrderDialogUnderNewSession, OkPressedAsTheSessionChangesSendsNothingAndClos
     WhenModalDialog<QDialog>([&](QDialog& dialog) {
         shown = true;
         open = &dialog;
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
-        if (!dynamic_cast<COrderDlg1*>(&dialog) || !ok) {
-            ADD_FAILURE() << "not the order dialog: " << dialog.windowTitle().toStdString();
-            dialog.reject();
+        QPushButton* ok = OrderDialogOk(dialog);
+        if (!ok)
             return;
-        }
         okEnabled = CDemoTerminal::PumpUntil([&] { return ok->isEnabled(); }, 10000);
         CDemoTerminal::Shot(&dialog, QStringLiteral("tableviews/order_dialog_before_new_session"));
         ok->installEventFilter(&atRelease);
@@ -141,12 +150,9 @@ TEST(OrderDialogUnderNewSession, TheResultBoxLetsTheSessionThroughAndTheDialogRe
     QPointer<QDialog> open;
     WhenModalDialog<QDialog>([&](QDialog& dialog) {
         open = &dialog;
-        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ctl1"));
-        if (!dynamic_cast<COrderDlg1*>(&dialog) || !ok) {
-            ADD_FAILURE() << "not the order dialog: " << dialog.windowTitle().toStdString();
-            dialog.reject();
+        QPushButton* ok = OrderDialogOk(dialog);
+        if (!ok)
             return;
-        }
         if (!CDemoTerminal::PumpUntil([&] { return ok->isEnabled(); }, 10000)) {
             ADD_FAILURE() << "OK is not offered";
             dialog.reject();
