@@ -10,6 +10,7 @@
 #include "tables/rows/Security.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,8 +23,12 @@ QString ChangeText(int64_t price, int64_t reference)
 {
     if (price == 0 || reference <= 0)
         return QString();
-    const int64_t change = (price - reference) * 10000 / reference;
-    return FormatScaledSigned(change, 2, false, true) + QLatin1Char('%');
+    // A price typed far past the reference would overflow the hundredths
+    // of a percent: worked out wide, and no text where it cannot be shown.
+    const __int128 change = (__int128(price) - reference) * 10000 / reference;
+    if (change > std::numeric_limits<int64_t>::max() || change < std::numeric_limits<int64_t>::min())
+        return QString();
+    return FormatScaledSigned(int64_t(change), 2, false, true) + QLatin1Char('%');
 }
 
 // The order value edit's text: two decimals with the locale's separators.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace orderfixture;
 
 namespace {
@@ -131,6 +133,20 @@ TEST_F(CalculatorTest, MarketOrderIsEstimatedAtTheOppositeQuote)
     f = ComputeCalculator(in);
     EXPECT_EQ(f.marketPriceText, QStringLiteral("Market"));
     EXPECT_EQ(f.changeText, QStringLiteral("+10.00%"));
+}
+
+// A price typed far past the reference: the change is worked out without
+// overflowing, and one beyond what the text can hold shows nothing.
+TEST_F(CalculatorTest, AHugeTypedPriceGivesItsChangeOrNoneWithoutOverflow)
+{
+    security.WAPRICE = 2000;
+    in.price = 999999999077322;
+    const QString change = ComputeCalculator(in).changeText;
+    EXPECT_TRUE(change.startsWith(QLatin1Char('+')) && change.endsWith(QLatin1Char('%'))) << change.toStdString();
+    EXPECT_TRUE(change.contains(QStringLiteral("766.10"))) << change.toStdString();
+    security.WAPRICE = 1;
+    in.price = std::numeric_limits<int64_t>::max() / 2;
+    EXPECT_EQ(ComputeCalculator(in).changeText, QString());
 }
 
 TEST_F(CalculatorTest, ChangeTextsNeedAReferenceAndAPrice)
