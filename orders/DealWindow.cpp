@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "orders/EnumValues.h"
 #include "orders/OrderStrings.h"
+#include "orders/RowsGoneGuard.h"
 #include "platform/Profile.h"
 #include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
@@ -457,6 +458,7 @@ void COrderDlg2::Open()
     m_bOpened = true;
     ApplyModalDialogOpacity(this);
     RegisterSlotDialog(this, m_ctx.slot);
+    m_rowsGuard = new CRowsGoneGuard(*this, m_ctx.rowsGone, [this] { QDialog::done(QDialog::Rejected); });
     LoadSettings();
     for (CNumEdit* e : {m_refundRate, m_repoValue})
         e->m_nDecimals = 2;

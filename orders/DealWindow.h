@@ -17,6 +17,7 @@
 #include <vector>
 
 class CLBoard;
+class CRowsGoneGuard;
 class CLFirm;
 class CLIssue;
 class CLSecurity;
@@ -49,6 +50,9 @@ struct DealWindowContext {
     std::function<void(const QString& board, const QString& code)> keepCurrent;
     // F1: the application's help window shows the page.
     std::function<void(const QString& page)> showHelp;
+    // The session's rows the window holds may have been freed since it was
+    // filled (a new session, a table emptied): it then ends at its next input.
+    std::function<bool()> rowsGone;
 };
 
 class COrderDlg2 : public QDialog {
@@ -134,6 +138,7 @@ private:
     bool m_bAcceptMode = false;
     bool m_bReady = false;
     bool m_bOpened = false;
+    CRowsGoneGuard* m_rowsGuard = nullptr;
     bool m_bUpdating = false;
     bool m_bEnded = false;
 

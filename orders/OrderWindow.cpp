@@ -15,6 +15,7 @@
 #include "orders/OrderLoad.h"
 #include "orders/OrderStrings.h"
 #include "orders/OrderTime.h"
+#include "orders/RowsGoneGuard.h"
 #include "platform/Profile.h"
 #include "resources/HelpTopics.h"
 #include "resources/strings/StringTable.h"
@@ -583,6 +584,8 @@ bool COrderDlg1::event(QEvent* event)
         // posted before may still come.
         if (!isVisible())
             return true;
+        if (m_rowsGuard && m_rowsGuard->EndIfGone())
+            return true;
         if (m->Message() == WM_SLOT_DATALOADED) {
             const auto* table = m->PayloadAs<CTableCodePayload>();
             static const int kCalculatorTables[] = {TableCode::SECURITIES,   TableCode::FIRM_HOLDING_TOTAL,
@@ -615,6 +618,10 @@ void COrderDlg1::Open()
         return;
     m_bOpened = true;
     RegisterSlotDialog(this, m_ctx.slot);
+    m_rowsGuard = new CRowsGoneGuard(*this, m_ctx.rowsGone, [this] {
+        m_calc->hide();
+        QDialog::done(QDialog::Rejected);
+    });
     const OrderEntry loaded = m_pSource ? CollectEntry() : OrderEntry();
     LoadSettings();
     if (!m_pSource) {

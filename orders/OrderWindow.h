@@ -17,6 +17,7 @@
 #include <vector>
 
 class CCalcDlg;
+class CRowsGoneGuard;
 class CLBoard;
 class CLDepoAccount;
 class CLIssue;
@@ -71,6 +72,9 @@ struct OrderWindowContext {
     std::function<void()> loadHoldings;
     // F1: the application's help window shows the page.
     std::function<void(const QString& page)> showHelp;
+    // The session's rows the window holds may have been freed since it was
+    // filled (a new session, a table emptied): it then ends at its next input.
+    std::function<bool()> rowsGone;
 };
 
 // The boxes the window shows: the reply of a refused transaction, the
@@ -188,6 +192,7 @@ private:
     bool m_bAmountPreset = false;   // an order-book row gave the amount
     bool m_bCalculating = false;
     CCalcDlg* m_calc = nullptr;
+    CRowsGoneGuard* m_rowsGuard = nullptr;
     QPushButton* m_calcButton = nullptr;
     int m_nOrderKind = kKindLimited;
     int m_nImmCancel = 0;

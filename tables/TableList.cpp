@@ -309,6 +309,7 @@ int CTableList::ReleaseRow(CItem* row)
     if (row->IsVisible() && m_nVisibleRows > 0)
         --m_nVisibleRows;
     const int id = row->m_nId;
+    m_nRowsReleased.fetch_add(1, std::memory_order_relaxed);
     // Every row is deleted through its virtual destructor, whatever its kind:
     // an object the replica holds is never left behind.
     delete row;

@@ -51,6 +51,9 @@ public:
     virtual void RemoveAllRows();
     // Deletes the row (not unlinking it); -1 for null, else its row id.
     virtual int ReleaseRow(CItem* row);
+    // How many rows this replica has freed so far: a window holding its rows
+    // while it runs sees by a change that some may be gone.
+    uint64_t RowsReleased() const { return m_nRowsReleased.load(std::memory_order_relaxed); }
     // The first row from the head with that row id, or null.
     virtual CItem* FindRow(int rowId) const;
     // Removes and deletes the first row with that row id; 0 when none.
@@ -207,6 +210,8 @@ public:
     static std::atomic<uint32_t> s_nextListId;
 
 protected:
+    std::atomic<uint64_t> m_nRowsReleased{0};
+
     void SetError(int32_t code, const QString& text);
     void SetErrorText(int32_t code, int arg1, int arg2 = 0);
     // Empties the rows and re-sizes the key map for the rows to come.

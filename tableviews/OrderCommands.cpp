@@ -968,6 +968,25 @@ static void LoadHoldings(CRequestSocket& s)
         s.ShowTableWindows(name, true);
 }
 
+// The order and deal windows hold the rows they were filled from while
+// they run: these are gone once the slot's session is another or any of
+// those replicas has freed a row since.
+static std::function<bool()> RowsGoneOf(CRequestSocket& s, std::vector<const CTableList*> lists)
+{
+    auto released = [](const std::vector<const CTableList*>& of) {
+        uint64_t sum = 0;
+        for (const CTableList* list : of)
+            sum += list->RowsReleased();
+        return sum;
+    };
+    const int slot = s.m_nSlot;
+    CRequestSocket* session = &s;
+    const uint64_t before = released(lists);
+    return [slot, session, lists = std::move(lists), before, released] {
+        return SlotOf(slot) != session || released(lists) != before;
+    };
+}
+
 OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
 {
     OrderWindowContext c;
@@ -996,6 +1015,7 @@ OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
     c.issuesAvailable = s.m_ISSUES.GetCount() > 0 || s.m_brokerIface.FindTable(QStringLiteral("ISSUES"));
     c.issues = RowsOf<CLIssue>(s.m_ISSUES);
     c.depoAccounts = RowsOf<CLDepoAccount>(s.m_DEPOACCOUNTS);
+    c.rowsGone = RowsGoneOf(s, {&s.m_BOARDS, &s.m_SECURITIES, &s.m_ISSUES, &s.m_DEPOACCOUNTS});
     CRequestSocket* session = &s;
     c.keepCurrent = [session](const QString& board, const QString& code, const QString& stopType) {
         session->m_strCurrentBoardID = board;
@@ -1025,6 +1045,7 @@ DealWindowContext DealWindowContextOf(CRequestSocket& s)
     c.issues = RowsOf<CLIssue>(s.m_ISSUES);
     for (const CLAccount* account : RowsOf<CLAccount>(s.m_TRDACC))
         c.tradeAccounts << account->TRDACCID;
+    c.rowsGone = RowsGoneOf(s, {&s.m_BOARDS, &s.m_SECURITIES, &s.m_SETTLECODES, &s.m_FIRMS, &s.m_ISSUES});
     CRequestSocket* session = &s;
     c.keepCurrent = [session](const QString& board, const QString& code) {
         session->m_strCurrentBoardID = board;
