@@ -160,6 +160,11 @@ QString COrderDlg2::SettingsSection() const
     return QStringLiteral("Dialogs\\OrderDlg2\\%1").arg(m_ctx.slot, 2, 10, QLatin1Char('0'));
 }
 
+bool COrderDlg2::RowsGone()
+{
+    return m_rowsGuard && m_rowsGuard->EndIfGone();
+}
+
 void COrderDlg2::LoadSettings()
 {
     const CProfile* profile = AppProfile();
@@ -574,6 +579,8 @@ const CLSecurity* COrderDlg2::SecurityAt(int index) const
 
 void COrderDlg2::SelectSecurity()
 {
+    if (RowsGone())
+        return;
     if (m_pSource) {
         m_pSecurity = nullptr;
         for (const CLSecurity* s : m_ctx.securities)
@@ -615,6 +622,8 @@ void COrderDlg2::SetDecimals(bool withSteps)
 
 void COrderDlg2::OnSecurityChanged()
 {
+    if (RowsGone())
+        return;
     m_pSecurity = SecurityAt(m_security->currentIndex());
     if (m_pSecurity) {
         m_price->m_nValue = DealPriceOfSecurity(*m_pSecurity);
@@ -632,6 +641,8 @@ void COrderDlg2::OnSecurityChanged()
 
 void COrderDlg2::OnBoardChanged()
 {
+    if (RowsGone())
+        return;
     const CLBoard* row = RowOf<CLBoard>(m_board, m_board->currentIndex());
     const QString board = row ? row->BOARDID : QString();
     if (board != m_strBoard) {
@@ -751,6 +762,8 @@ void COrderDlg2::FillIssues()
 
 void COrderDlg2::UpdateValueFields()
 {
+    if (RowsGone())
+        return;
     const QString account = m_client->currentText();
     DealFieldInputs in;
     in.hasSecurity = m_pSecurity != nullptr;
@@ -800,6 +813,8 @@ void COrderDlg2::UpdateValueFields()
 
 void COrderDlg2::UpdateModeControls()
 {
+    if (RowsGone())
+        return;
     DealFieldInputs in;
     in.hasSecurity = m_pSecurity != nullptr;
     in.kind = m_nSettleKind;
@@ -846,6 +861,8 @@ void COrderDlg2::UpdateModeControls()
 
 void COrderDlg2::UpdateOkButton()
 {
+    if (RowsGone())
+        return;
     DealOkInputs in;
     in.tradeAccount = m_strTradeAccount;
     in.defTrdAccId = m_ctx.session.defTrdAccId;
@@ -878,6 +895,8 @@ void COrderDlg2::UpdateColours()
 
 void COrderDlg2::OnDirectionClicked()
 {
+    if (RowsGone())
+        return;
     m_nDirection = m_sell->isChecked() ? kSideSell : kSideBuy;
     UpdateModeControls();
     UpdateCaption();
@@ -935,6 +954,8 @@ OrderExecution COrderDlg2::Execute(const QString& transaction)
 
 bool COrderDlg2::Submit()
 {
+    if (RowsGone())
+        return false;
     const QString transaction = ChooseDealTransaction(m_bCcpMode, m_nSettleKind);
     const OrderExecution x = Execute(transaction);
     if (x.result < 0) {

@@ -116,6 +116,9 @@ private:
     bool Submit();
     void OnOk();
     void OnExit();
+    // The rows the window was filled from were freed: the window has ended
+    // (or ends now) and reads nothing more of them.
+    bool RowsGone();
     void OnDirectionClicked();
     void ShowBox(const QString& caption, const QString& text, OrderBoxIcon icon);
     DealWindowMode Mode() const;

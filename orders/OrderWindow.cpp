@@ -576,6 +576,11 @@ void COrderDlg1::ApplyEntry(const OrderEntry& e)
     m_tradeAccount->setEditText(e.tradeAccount);
 }
 
+bool COrderDlg1::RowsGone()
+{
+    return m_rowsGuard && m_rowsGuard->EndIfGone();
+}
+
 bool COrderDlg1::event(QEvent* event)
 {
     if (SlotMessageEvent* m = SlotMessageEvent::From(this, event)) {
@@ -584,7 +589,7 @@ bool COrderDlg1::event(QEvent* event)
         // posted before may still come.
         if (!isVisible())
             return true;
-        if (m_rowsGuard && m_rowsGuard->EndIfGone())
+        if (RowsGone())
             return true;
         if (m->Message() == WM_SLOT_DATALOADED) {
             const auto* table = m->PayloadAs<CTableCodePayload>();
@@ -876,6 +881,8 @@ OrderEntry COrderDlg1::CollectEntry() const
 
 void COrderDlg1::UpdateControls()
 {
+    if (RowsGone())
+        return;
     if (m_bUpdating)
         return;
     m_bUpdating = true;
@@ -1011,6 +1018,8 @@ QString COrderDlg1::NumberFieldsBlocker()
 
 void COrderDlg1::UpdateOkButton()
 {
+    if (RowsGone())
+        return;
     QString blocker = OrderOkBlocker(m_bReady, m_tradeAccount->currentText().trimmed(), m_ctx.session.defTrdAccId,
                                      m_pSecurity != nullptr, m_amount->m_nValue, m_client->currentText().trimmed());
     // A number the trader sees is sent as it reads or not at all: a field
@@ -1032,6 +1041,8 @@ void COrderDlg1::UpdateOkButton()
 
 void COrderDlg1::UpdateCalculator()
 {
+    if (RowsGone())
+        return;
     if (m_bCalculating)
         return;
     m_bCalculating = true;
@@ -1071,6 +1082,8 @@ void COrderDlg1::UpdateCalculator()
 
 void COrderDlg1::OnCalculatorButton()
 {
+    if (RowsGone())
+        return;
     if (m_calc->isVisible() || m_calc->m_bDocked)
         m_calc->Dock();
     m_calc->show();
@@ -1112,6 +1125,8 @@ void COrderDlg1::UpdateSideColours()
 
 void COrderDlg1::OnBoardChanged()
 {
+    if (RowsGone())
+        return;
     const int index = m_board->currentIndex();
     const QString board = index > 0 ? m_board->itemText(index) : QString();
     if (board == m_strBoard)
@@ -1123,6 +1138,8 @@ void COrderDlg1::OnBoardChanged()
 
 void COrderDlg1::OnSecurityChanged()
 {
+    if (RowsGone())
+        return;
     const int index = m_security->currentIndex();
     const auto* row = index >= 0 ? static_cast<const CLSecurity*>(m_security->itemData(index).value<void*>()) : nullptr;
     SelectSecurity(row);
@@ -1141,6 +1158,8 @@ void COrderDlg1::OnSecurityChanged()
 
 void COrderDlg1::OnKindClicked()
 {
+    if (RowsGone())
+        return;
     // The list shows the first value while the order is a market order and
     // the chosen one again once it is limited; the order carries what the
     // list shows.
@@ -1151,6 +1170,8 @@ void COrderDlg1::OnKindClicked()
 
 void COrderDlg1::OnSideClicked()
 {
+    if (RowsGone())
+        return;
     m_nSide = m_sell->isChecked() ? kSideSell : kSideBuy;
     UpdateTitle();
     UpdateControls();
@@ -1159,6 +1180,8 @@ void COrderDlg1::OnSideClicked()
 
 void COrderDlg1::OnEndClicked(bool stop)
 {
+    if (RowsGone())
+        return;
     bool& on = stop ? m_bStopEndOn : m_bOrderEndOn;
     bool& set = stop ? m_bStopEndSet : m_bOrderEndSet;
     on = (stop ? m_stopEnd : m_orderEnd)->isChecked();
@@ -1174,6 +1197,8 @@ void COrderDlg1::OnEndClicked(bool stop)
 
 void COrderDlg1::OnNumberChanged()
 {
+    if (RowsGone())
+        return;
     for (CNumEdit* e : {m_amount, m_hidden}) {
         if (e->m_nValue < 0) {
             e->m_nValue = 0;
@@ -1245,6 +1270,8 @@ OrderExecution COrderDlg1::Execute(const QString& transaction)
 
 bool COrderDlg1::Submit()
 {
+    if (RowsGone())
+        return false;
     const QString transaction = ChooseOrderTransaction(m_bStopMode, m_bCcpRepoMode);
     const OrderExecution x = Execute(transaction);
     if (x.result < 0) {

@@ -117,6 +117,9 @@ public:
     // The session started anew: a ready window re-enters its order as
     // Restore does; one whose withdrawal failed only closes.
     void OnNewSession();
+    // The rows the window was filled from were freed: the window has ended
+    // (or ends now) and reads nothing more of them.
+    bool RowsGone();
 
     bool IsReady() const { return m_bReady; }
     // The record the last build produced: in prepare-only mode the window's

@@ -1,6 +1,6 @@
 #include "orders/RowsGoneGuard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -10,13 +10,20 @@ CRowsGoneGuard::CRowsGoneGuard(QWidget& window, std::function<bool()> gone, std:
     // On the application: the window's own pop-ups (a list dropped down, a
     // date picked) are windows of their own.
     if (m_gone)
-        QCoreApplication::instance()->installEventFilter(this);
+        qApp->installEventFilter(this);
 }
 
 bool CRowsGoneGuard::EndIfGone()
 {
     if (!m_gone || !m_gone())
         return false;
+    // A list dropped down or a menu of the window stays open after the
+    // window has closed under it, and takes the next click.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!Inside(popup))
+            break;
+        popup->close();
+    }
     if (m_window.isVisible() && m_end)
         m_end();
     return true;
@@ -24,9 +31,14 @@ bool CRowsGoneGuard::EndIfGone()
 
 bool CRowsGoneGuard::Inside(const QObject* watched) const
 {
-    for (const QObject* o = watched; o; o = o->parent())
+    for (const QObject* o = watched; o; o = o->parent()) {
         if (o == &m_window)
             return true;
+        // A box or dialog the window opened over itself reads none of its
+        // rows: it is answered as usual. Its pop-ups are its own controls.
+        if (const auto* w = qobject_cast<const QWidget*>(o); w && w->isWindow() && w->windowType() != Qt::Popup)
+            return false;
+    }
     return false;
 }
 
@@ -41,7 +53,9 @@ bool CRowsGoneGuard::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
-        if (m_window.isVisible() && Inside(watched) && EndIfGone())
+        // Also once the window has closed: a release after its press, a
+        // click into its open list, reach it still.
+        if (Inside(watched) && EndIfGone())
             return true;
         break;
     default:

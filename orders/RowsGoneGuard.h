@@ -2,8 +2,10 @@
 // A window filled from a session's rows that runs a loop of its own: once
 // the session has freed any of the rows it holds (a new session, a table
 // emptied under it), it must read none of them again, whatever path let the
-// session through without closing it. The guard ends the window at its next
-// input instead of letting the input reach rows that are gone.
+// session through without closing it, or an input already under way when it
+// closed (the release of a press, a click into its open list). The guard
+// ends the window and its pop-ups at its next input instead of letting the
+// input reach rows that are gone.
 #include <QObject>
 
 #include <functional>

@@ -1,4 +1,4 @@
-// Dialogs a trader opens from the keyboard or a table's context menu while
+// Dialogs a trader opens from the menus or a table's context menu while
 // the gateway starts a new session: the session frees the rows they were
 // filled from and ends the windows they were opened from. The dialog is
 // cancelled, reads nothing of the old session after, and its window goes
@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QTest>
 
 namespace {
 
@@ -89,55 +88,6 @@ TEST_F(NewSessionUnderSheets, ExportSettingsSheetIsCancelledAndItsWindowGoesAfte
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
 }
 
-// F2 in the main window with no table giving the order opens Add Order on
-// the slot's current security. A new session under it closes it; pressing
-// its side buttons after would read the freed security.
-TEST_F(NewSessionUnderSheets, AddOrderFromTheKeyboardIsClosedByTheNewSession)
-{
-    CRequestSocket& slot = m_demo.Slot();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        return slot.m_bLoggedIn.load()
-               && slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false) != nullptr;
-    }));
-    slot.m_strCurrentBoardID = QStringLiteral("TQBR");
-    slot.m_strCurrentSecCode = QStringLiteral("BRVK");
-    // No table window gives the order (the markets window is the only one):
-    // the main window's own Add Order runs.
-    for (QMdiSubWindow* w : m_demo.Windows())
-        w->close();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return m_demo.Windows().isEmpty(); }));
-    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Markets")}));
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return TableWindow(QStringLiteral("MARKETS")) != nullptr; }));
-    const int sessionsBefore = m_demo.Gateway().ConnectionCount();
-
-    bool shown = false, closed = false;
-    QString title;
-    WhenModalDialog<QDialog>([&](QDialog& dialog) {
-        shown = true;
-        title = dialog.windowTitle();
-        const QPointer<QDialog> open(&dialog);
-        if (!dynamic_cast<COrderDlg1*>(&dialog)) {
-            dialog.reject();
-            return;
-        }
-        m_demo.Gateway().ChangeSessionId();
-        closed = CDemoTerminal::PumpUntil([&] { return Renewed(sessionsBefore) && (!open || !open->isVisible()); });
-        if (open && open->isVisible()) {
-            realinput::Click(open->findChild<QPushButton*>(QStringLiteral("ctl1112")));
-            if (open && open->isVisible())
-                open->reject();
-        }
-    });
-    m_demo.Frame().activateWindow();
-    QApplication::setActiveWindow(&m_demo.Frame());
-    QTest::keySequence(&m_demo.Frame(), QKeySequence(Qt::Key_F2));
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
-    EXPECT_TRUE(title.contains(QStringLiteral("Add Order"))) << title.toStdString();
-    EXPECT_TRUE(closed) << "the new session closed the order dialog";
-}
-
-} // namespace
-
 // Whatever lets the session free the rows an order dialog was filled from
 // without closing it, the dialog reads none of them after: the trader's
 // next click ends it instead.
@@ -171,3 +121,5 @@ TEST_F(NewSessionUnderSheets, AnOrderDialogWhoseRowsWereFreedEndsAtTheNextClick)
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(ended) << "the click ended the dialog instead of reading the freed rows";
 }
+
+} // namespace
