@@ -21,10 +21,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 walk_one() {
-    local seed=$1 began
+    local seed=$1 began known
     began=$(date +%s)
+    # What the walks that ended before this one (in this folder) ran: this
+    # walk wants what none of them did, so the seeds share out the items.
+    known="$out/seed-$seed.known"
+    find "$out" -maxdepth 1 -name 'seed-*.cover' -exec cat {} + >"$known" 2>/dev/null
     if (cd "$out" && "$walker" --seed "$seed" --actions "$actions" --trail "$out/seed-$seed.trail" \
-            --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" >"$out/seed-$seed.log" 2>&1); then
+            --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" --known "$known" \
+            >"$out/seed-$seed.log" 2>&1); then
         echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log") in $(( $(date +%s) - began )) s"
     else
         echo "seed $seed: FAILED, log $out/seed-$seed.log, trail $out/seed-$seed.trail"

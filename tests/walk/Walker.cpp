@@ -286,6 +286,10 @@ struct CWalker::Watch {
     bool dialog = false;
 };
 
+namespace {
+const QLatin1String kContextKind("context menu item ");
+}
+
 CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     : m_demo(demo), m_options(std::move(options)), m_rng(m_options.seed)
 {
@@ -293,6 +297,13 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     // as what the trader sees, never handed to a browser.
     for (const char* scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "Open");
+    // Items earlier walks were offered and none ran: their windows' menus
+    // are wanted from the first step.
+    for (auto it = m_options.known.cbegin(); it != m_options.known.cend(); ++it) {
+        const QString kind = it.key().section(u'\t', 0, 0);
+        if (kind.startsWith(kContextKind) && it->offered > 0 && it->ran == 0)
+            ++m_contextToDo[kind.mid(kContextKind.size())];
+    }
     m_trail.setFileName(m_options.trailPath);
     if (!m_options.trailPath.isEmpty() && m_trail.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         const QString head = m_options.replay.isEmpty()
@@ -345,8 +356,9 @@ int CWalker::PickWeighted(const std::vector<int>& weights)
 
 int CWalker::Want(const QString& kind, const QString& item) const
 {
-    const auto it = m_cover.constFind(kind + u'\t' + item);
-    const int ran = it == m_cover.constEnd() ? 0 : it->ran;
+    const QString key = kind + u'\t' + item;
+    const auto it = m_cover.constFind(key);
+    const int ran = (it == m_cover.constEnd() ? 0 : it->ran) + m_options.known.value(key).ran;
     return ran == 0 ? 12 : ran < 3 ? 3 : 1;
 }
 
@@ -607,14 +619,13 @@ QString CWalker::LockPassword() const
     return QString();
 }
 
-namespace {
-const QLatin1String kContextKind("context menu item ");
-}
-
 void CWalker::Offer(const QString& kind, const QString& item)
 {
-    Coverage& c = m_cover[kind + u'\t' + item];
-    if (kind.startsWith(kContextKind)) {
+    const QString key = kind + u'\t' + item;
+    Coverage& c = m_cover[key];
+    // An item earlier walks knew is counted from the start (to do when none ran it).
+    const Coverage known = m_options.known.value(key);
+    if (kind.startsWith(kContextKind) && known.offered == 0 && known.ran == 0) {
         int& todo = m_contextToDo[kind.mid(kContextKind.size())];
         todo += c.offered == 0 && c.ran == 0;
     }
@@ -623,8 +634,10 @@ void CWalker::Offer(const QString& kind, const QString& item)
 
 void CWalker::Ran(const QString& kind, const QString& item)
 {
-    Coverage& c = m_cover[kind + u'\t' + item];
-    if (kind.startsWith(kContextKind) && c.ran == 0 && c.offered > 0) {
+    const QString key = kind + u'\t' + item;
+    Coverage& c = m_cover[key];
+    const Coverage known = m_options.known.value(key);
+    if (kind.startsWith(kContextKind) && c.ran == 0 && known.ran == 0 && (c.offered > 0 || known.offered > 0)) {
         int& todo = m_contextToDo[kind.mid(kContextKind.size())];
         todo = std::max(0, todo - 1);
     }
@@ -755,13 +768,25 @@ QPoint CWalker::ChoosePoint(QWidget* root)
             views << v;
     if (!views.isEmpty() && Chance(0.7)) {
         QAbstractItemView* view = views[Pick(int(views.size()))];
+        auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget());
+        const QString kind = QStringLiteral("context menu item ") + (sub ? WindowKind(sub) : QString());
+        auto anyToDo = [&](std::initializer_list<const char*> items) {
+            for (const char* item : items)
+                if (Want(kind, QStringLiteral(" > ") + QString::fromUtf8(item)) > 1)
+                    return true;
+            return false;
+        };
         // A table's scroll bars have a menu of their own (Scroll here, Top,
-        // Page down...), reached only by a right click on the bar.
+        // Page down...), reached only by a right click on the bar: the more
+        // often while its items have not run for this kind of window.
         QList<QScrollBar*> bars;
         for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
             if (bar && bar->isVisible() && bar->width() > 4 && bar->height() > 4)
                 bars << bar;
-        if (!bars.isEmpty() && Chance(0.1)) {
+        const bool barsToDo = anyToDo({"Scroll here", "Top", "Bottom", "Page up", "Page down", "Scroll up",
+                                       "Scroll down", "Left edge", "Right edge", "Page left", "Page right",
+                                       "Scroll left", "Scroll right"});
+        if (!bars.isEmpty() && Chance(barsToDo ? 0.3 : 0.1)) {
             QScrollBar* bar = bars[Pick(int(bars.size()))];
             const QPoint p = bar->mapTo(root, bar->rect().center());
             if (shown.contains(p))
@@ -769,11 +794,8 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         }
         // The headings' menu (sort, hide a column) the more often while
         // its items have not run for this kind of window.
-        auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget());
-        const QString kind = QStringLiteral("context menu item ") + (sub ? WindowKind(sub) : QString());
-        const bool headingsToDo = Want(kind, QStringLiteral(" > Hide \"...\" Column")) > 1
-                                  || Want(kind, QStringLiteral(" > Sort by \"...\" Descenting")) > 1
-                                  || Want(kind, QStringLiteral(" > Sort by \"...\" Ascending")) > 1;
+        const bool headingsToDo = anyToDo({"Hide \"...\" Column", "Sort by \"...\" Descenting",
+                                           "Sort by \"...\" Ascending", "Set Unsorted"});
         auto* table = qobject_cast<QTableView*>(view);
         if (table && table->horizontalHeader()->isVisible() && Chance(headingsToDo ? 0.45 : 0.25)) {
             QHeaderView* head = table->horizontalHeader();

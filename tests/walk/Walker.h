@@ -50,26 +50,30 @@ private:
 // The last time the walk took a step (steady clock, ms), for the watchdog.
 long long LastBeatMs();
 
-struct WalkOptions {
-    uint64_t seed = 1;
-    int actions = 200;
-    QString trailPath;        // where the trail is written as the walk goes
-    QStringList replay;       // the lines of a trail to replay instead of the seed
-    QString sandbox;          // the only folder file dialogs may write into
-};
-
-// How often an enabled command ran and how often a trader saw anything of it.
-struct CommandCount {
-    int runs = 0;
-    int seen = 0;
-};
-
 // What the walk was offered and what it used, by kind ("menu", "toolbar",
 // "context <window kind>", "dialog", "control <class>", "grid row
 // <type>"): how many steps found the item enabled, how many ran it.
 struct Coverage {
     int offered = 0;
     int ran = 0;
+};
+
+struct WalkOptions {
+    uint64_t seed = 1;
+    int actions = 200;
+    QString trailPath;        // where the trail is written as the walk goes
+    QStringList replay;       // the lines of a trail to replay instead of the seed
+    QString sandbox;          // the only folder file dialogs may write into
+    // What earlier walks were offered and ran, by "kind\titem": this walk
+    // wants what none of them ran, so that the walks of many seeds reach
+    // every item between them.
+    QHash<QString, Coverage> known;
+};
+
+// How often an enabled command ran and how often a trader saw anything of it.
+struct CommandCount {
+    int runs = 0;
+    int seen = 0;
 };
 
 class CWalker {

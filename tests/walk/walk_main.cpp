@@ -3,7 +3,7 @@
 // a restless trader at it for a number of steps from a seed, or along a
 // trail an earlier walk wrote.
 //
-//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--hang SECONDS]
+//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--hang SECONDS]
 //   vl_walk --replay FILE [--trail FILE]
 //
 // A sanitizer report, a crash or a hang (no step for --hang seconds) prints
@@ -13,7 +13,9 @@
 // each command's runs and the runs a trader saw anything of, so that the
 // walks of several seeds can be summed (scripts/walk.sh); --cover writes
 // what the walk was offered and what it ran, by kind, and the steps at
-// which slot 00 was ready.
+// which slot 00 was ready. --known reads what earlier walks wrote with
+// --cover (any number of them, one after another): the walk then wants the
+// items none of them ran.
 #include "Walker.h"
 
 #include "tools/historyserver/MetaStockFolder.h"
@@ -109,7 +111,8 @@ void Watchdog(int hangSeconds)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--hang SECONDS]\n"
+    std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE]\n"
+                         "               [--hang SECONDS]\n"
                          "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS]\n");
     return 2;
 }
@@ -119,7 +122,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     walk::WalkOptions options;
-    QString statsPath, coverPath, replayPath;
+    QString statsPath, coverPath, replayPath, knownPath;
     int hangSeconds = 180;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -136,6 +139,8 @@ int main(int argc, char** argv)
             statsPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--cover"))
             coverPath = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--known"))
+            knownPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--replay"))
             replayPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--hang"))
@@ -161,6 +166,23 @@ int main(int argc, char** argv)
             options.trailPath = QFileInfo(replayPath).fileName() + QStringLiteral(".replayed");
     } else {
         g_seed = options.seed;
+    }
+    if (!knownPath.isEmpty()) {
+        QFile file(knownPath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "walk: cannot read %s\n", qPrintable(knownPath));
+            return 2;
+        }
+        // "kind\titem\toffered\tran" lines of --cover files; "ready" lines
+        // are the steps, not items.
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList part = line.split(u'\t');
+            if (part.size() != 4 || part[0] == QLatin1String("ready"))
+                continue;
+            walk::Coverage& c = options.known[part[0] + u'\t' + part[1]];
+            c.offered += part[2].toInt();
+            c.ran += part[3].toInt();
+        }
     }
     if (options.trailPath.isEmpty())
         options.trailPath = QStringLiteral("walk-%1.trail").arg(options.seed);
