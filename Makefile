@@ -116,10 +116,13 @@ fuzz:
 SEEDS ?= 1 2 3 4
 ACTIONS ?= 1000
 WALK_JOBS ?= 4
+# WALK_SWEEP=1 after long walks: the seeds choose only what no walk in
+# build/test/walks has run yet, while their menus offer any.
+WALK_SWEEP ?=
 walk: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_SANITIZE=ON -DVL_BENCH=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target vl_walk
-	@bash scripts/walk.sh $(TEST_DIR) "$(strip $(SEEDS))" $(ACTIONS) $(WALK_JOBS)
+	@WALK_SWEEP=$(WALK_SWEEP) bash scripts/walk.sh $(TEST_DIR) "$(strip $(SEEDS))" $(ACTIONS) $(WALK_JOBS)
 
 # Rewrites the committed seed corpora from the project's writers.
 fuzz-seeds: deps

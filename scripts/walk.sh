@@ -6,6 +6,8 @@
 # how many they ran, the share of steps with slot 00 ready, and the enabled
 # items no walk ran (never-ran.txt).
 #   scripts/walk.sh <test build folder> "<seeds>" <actions per seed> [parallel walks]
+# WALK_SWEEP=1: after long walks, each seed chooses in an open menu only the
+# items no walk in the folder has run while there are any (vl_walk --sweep).
 set -u
 build=$1
 seeds=$2
@@ -29,14 +31,14 @@ walk_one() {
     find "$out" -maxdepth 1 -name 'seed-*.cover' -exec cat {} + >"$known" 2>/dev/null
     if (cd "$out" && "$walker" --seed "$seed" --actions "$actions" --trail "$out/seed-$seed.trail" \
             --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" --known "$known" \
-            >"$out/seed-$seed.log" 2>&1); then
+            ${WALK_SWEEP:+--sweep} >"$out/seed-$seed.log" 2>&1); then
         echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log") in $(( $(date +%s) - began )) s"
     else
         echo "seed $seed: FAILED, log $out/seed-$seed.log, trail $out/seed-$seed.trail"
     fi
 }
 export -f walk_one
-export walker out actions
+export walker out actions WALK_SWEEP
 
 for s in $seeds; do rm -f "$out/seed-$s.stats" "$out/seed-$s.cover"; done
 start=$(date +%s)

@@ -786,7 +786,7 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         const bool barsToDo = anyToDo({"Scroll here", "Top", "Bottom", "Page up", "Page down", "Scroll up",
                                        "Scroll down", "Left edge", "Right edge", "Page left", "Page right",
                                        "Scroll left", "Scroll right"});
-        if (!bars.isEmpty() && Chance(barsToDo ? 0.3 : 0.1)) {
+        if (!bars.isEmpty() && Chance(barsToDo ? (m_options.sweep ? 0.45 : 0.3) : 0.1)) {
             QScrollBar* bar = bars[Pick(int(bars.size()))];
             const QPoint p = bar->mapTo(root, bar->rect().center());
             if (shown.contains(p))
@@ -797,7 +797,8 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         const bool headingsToDo = anyToDo({"Hide \"...\" Column", "Sort by \"...\" Descenting",
                                            "Sort by \"...\" Ascending", "Set Unsorted"});
         auto* table = qobject_cast<QTableView*>(view);
-        if (table && table->horizontalHeader()->isVisible() && Chance(headingsToDo ? 0.45 : 0.25)) {
+        if (table && table->horizontalHeader()->isVisible()
+            && Chance(headingsToDo ? (m_options.sweep ? 0.6 : 0.45) : 0.25)) {
             QHeaderView* head = table->horizontalHeader();
             const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
             if (section >= 0) {
@@ -1068,6 +1069,9 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
         }
     if (items.isEmpty() || Chance(0.03))
         return {QStringLiteral("popup"), QStringLiteral("<escape>")};
+    if (m_options.sweep && *std::max_element(wants.begin(), wants.end()) >= 12)
+        for (int& want : wants)
+            want = want >= 12 ? want : 0;
     return {QStringLiteral("popup"), items[PickWeighted(wants)]};
 }
 

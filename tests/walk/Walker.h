@@ -68,6 +68,10 @@ struct WalkOptions {
     // wants what none of them ran, so that the walks of many seeds reach
     // every item between them.
     QHash<QString, Coverage> known;
+    // A sweep after long walks: in an open menu only the items no walk has
+    // run yet are chosen while there are any, and table headings and
+    // scroll bars are right-clicked more often.
+    bool sweep = false;
 };
 
 // How often an enabled command ran and how often a trader saw anything of it.

@@ -3,7 +3,8 @@
 // a restless trader at it for a number of steps from a seed, or along a
 // trail an earlier walk wrote.
 //
-//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--hang SECONDS]
+//   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--sweep]
+//                  [--hang SECONDS]
 //   vl_walk --replay FILE [--trail FILE]
 //
 // A sanitizer report, a crash or a hang (no step for --hang seconds) prints
@@ -15,7 +16,8 @@
 // what the walk was offered and what it ran, by kind, and the steps at
 // which slot 00 was ready. --known reads what earlier walks wrote with
 // --cover (any number of them, one after another): the walk then wants the
-// items none of them ran.
+// items none of them ran; with --sweep it chooses in an open menu only
+// such items while there are any.
 #include "Walker.h"
 
 #include "tools/historyserver/MetaStockFolder.h"
@@ -112,7 +114,7 @@ void Watchdog(int hangSeconds)
 int Usage()
 {
     std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE]\n"
-                         "               [--hang SECONDS]\n"
+                         "               [--sweep] [--hang SECONDS]\n"
                          "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS]\n");
     return 2;
 }
@@ -127,6 +129,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!std::strcmp(a, "--sweep")) {
+            options.sweep = true;
+            continue;
+        }
         if (!v)
             return Usage();
         if (!std::strcmp(a, "--seed"))
