@@ -53,15 +53,25 @@ protected:
         return nullptr;
     }
 
+    // The securities window the demo opens, once it shows rows.
+    CChildFrame* SecuritiesWithRows()
+    {
+        CChildFrame* frame = nullptr;
+        const bool shown = CDemoTerminal::PumpUntil([&] {
+            frame = TableWindow(QStringLiteral("SECURITIES"));
+            return frame && frame->View()->Model()->rowCount() > 0;
+        });
+        return shown ? frame : nullptr;
+    }
+
     CDemoTerminal m_demo;
 };
 
 TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
 {
-    CChildFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("SECURITIES"))) != nullptr; }));
+    CChildFrame* frame = SecuritiesWithRows();
+    ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     const QPointer<CChildFrame> oldWindow(frame);
     CRequestSocket& slot = m_demo.Slot();
     const int sessionsBefore = m_demo.Gateway().ConnectionCount();
@@ -189,10 +199,9 @@ TEST_F(OptionsUnderNewSession, WithdrawalResultBoxIsCancelledAndTheWindowEndsAft
 // it must not take the sheet (which lives on the command's stack) with it.
 TEST_F(OptionsUnderNewSession, ExportSettingsSheetIsCancelledAndItsWindowGoesAfter)
 {
-    CChildFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("SECURITIES"))) != nullptr; }));
+    CChildFrame* frame = SecuritiesWithRows();
+    ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->Model()->rowCount() > 0; }));
     const QPointer<CChildFrame> oldWindow(frame);
     const int sessionsBefore = m_demo.Gateway().ConnectionCount();
 
