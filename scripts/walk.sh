@@ -64,6 +64,7 @@ cat "$out/dead.txt"
 # found it enabled, run when some step ran it.
 for s in $seeds; do cat "$out/seed-$s.cover" 2>/dev/null; done | awk -F'\t' -v never="$out/never-ran.txt" '
     $1 == "ready" { ready += $2; steps += $3; next }
+    $1 == "opens" { next }
     { key = $1 "\t" $2; offered[key] += $3; ran[key] += $4; kinds[$1] = 1 }
     END {
         for (k in offered) {

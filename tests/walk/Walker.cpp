@@ -301,9 +301,13 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     // are wanted from the first step.
     for (auto it = m_options.known.cbegin(); it != m_options.known.cend(); ++it) {
         const QString kind = it.key().section(u'\t', 0, 0);
-        if (kind.startsWith(kContextKind) && it->offered > 0 && it->ran == 0)
+        if (!kind.startsWith(kContextKind))
+            continue;
+        if (it->offered > 0 && it->ran == 0)
             ++m_contextToDo[kind.mid(kContextKind.size())];
+        m_contextItems[kind.mid(kContextKind.size())] << it.key().section(u'\t', 1);
     }
+    m_opens = m_options.opens;
     m_trail.setFileName(m_options.trailPath);
     if (!m_options.trailPath.isEmpty() && m_trail.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         const QString head = m_options.replay.isEmpty()
@@ -387,6 +391,47 @@ int CWalker::WantSubmenu(const QString& kind, const QMenu* submenu) const
         most = std::max(most, Want(kind, item));
     }
     return known ? std::max(1, most) : 12;
+}
+
+namespace {
+
+// The region of a window whose menu holds a context menu item, by its name.
+int RegionOf(const QString& item)
+{
+    static const QStringList vertical = {QStringLiteral(" > Top"), QStringLiteral(" > Bottom"), QStringLiteral(" > Page up"),
+                                         QStringLiteral(" > Page down"), QStringLiteral(" > Scroll up"),
+                                         QStringLiteral(" > Scroll down")};
+    static const QStringList horizontal = {QStringLiteral(" > Left edge"), QStringLiteral(" > Right edge"),
+                                           QStringLiteral(" > Page left"), QStringLiteral(" > Page right"),
+                                           QStringLiteral(" > Scroll left"), QStringLiteral(" > Scroll right")};
+    if (item == QLatin1String(" > Scroll here") || vertical.contains(item))
+        return 2;
+    if (horizontal.contains(item))
+        return 3;
+    if (item.startsWith(QLatin1String(" > Sort by")) || item.startsWith(QLatin1String(" > Hide \""))
+        || item == QLatin1String(" > Set Unsorted"))
+        return 1;
+    // The chart pane's menus are named after what they belong to
+    // (menuPane, menuGraph...); the chart windows' own are Plot and Price.
+    if (item.startsWith(QLatin1String("menu")))
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+int CWalker::ToDoIn(const QString& windowKind, Region region) const
+{
+    int count = 0;
+    const QString kind = kContextKind + windowKind;
+    for (const QString& item : m_contextItems.value(windowKind))
+        if (RegionOf(item) == region && Want(kind, item) >= 12) {
+            // Scroll here is on both bars.
+            ++count;
+        } else if (region == HorizontalBar && item == QLatin1String(" > Scroll here") && Want(kind, item) >= 12) {
+            ++count;
+        }
+    return count;
 }
 
 int CWalker::WantContext(const QString& windowKind) const
@@ -628,6 +673,8 @@ void CWalker::Offer(const QString& kind, const QString& item)
     if (kind.startsWith(kContextKind) && known.offered == 0 && known.ran == 0) {
         int& todo = m_contextToDo[kind.mid(kContextKind.size())];
         todo += c.offered == 0 && c.ran == 0;
+        if (c.offered == 0 && c.ran == 0)
+            m_contextItems[kind.mid(kContextKind.size())] << item;
     }
     ++c.offered;
 }
@@ -766,39 +813,41 @@ QPoint CWalker::ChoosePoint(QWidget* root)
     for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
         if (v->isVisible() && v->model() && v->viewport()->width() > 4)
             views << v;
-    if (!views.isEmpty() && Chance(0.7)) {
+    if (!views.isEmpty() && Chance(m_options.sweep ? 0.9 : 0.7)) {
         QAbstractItemView* view = views[Pick(int(views.size()))];
         auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget());
-        const QString kind = QStringLiteral("context menu item ") + (sub ? WindowKind(sub) : QString());
-        auto anyToDo = [&](std::initializer_list<const char*> items) {
-            for (const char* item : items)
-                if (Want(kind, QStringLiteral(" > ") + QString::fromUtf8(item)) > 1)
-                    return true;
-            return false;
-        };
-        // A table's scroll bars have a menu of their own (Scroll here, Top,
-        // Page down...), reached only by a right click on the bar: the more
-        // often while its items have not run for this kind of window.
-        QList<QScrollBar*> bars;
-        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            if (bar && bar->isVisible() && bar->width() > 4 && bar->height() > 4)
-                bars << bar;
-        const bool barsToDo = anyToDo({"Scroll here", "Top", "Bottom", "Page up", "Page down", "Scroll up",
-                                       "Scroll down", "Left edge", "Right edge", "Page left", "Page right",
-                                       "Scroll left", "Scroll right"});
-        if (!bars.isEmpty() && Chance(barsToDo ? (m_options.sweep ? 0.45 : 0.3) : 0.1)) {
-            QScrollBar* bar = bars[Pick(int(bars.size()))];
-            const QPoint p = bar->mapTo(root, bar->rect().center());
+        const QString windowKind = sub ? WindowKind(sub) : QString();
+        // Each region of the window has a menu of its own: a region is the
+        // likelier the more of its items no walk has run for this kind of
+        // window (Top, Page up... on a scroll bar, sorting on a heading, the
+        // chart pane's under the rows of a securities window).
+        QScrollBar* vbar = view->verticalScrollBar();
+        QScrollBar* hbar = view->horizontalScrollBar();
+        auto barShown = [](QScrollBar* bar) { return bar && bar->isVisible() && bar->width() > 4 && bar->height() > 4; };
+        auto* table = qobject_cast<QTableView*>(view);
+        QWidget* pane = nullptr;
+        for (CChartView2* chart : root->findChildren<CChartView2*>())
+            if (chart->isVisible() && chart->width() > 40 && chart->height() > 40)
+                pane = chart;
+        const int perItem = m_options.sweep ? 40 : 12;
+        std::vector<int> weights(RegionCount, 0);
+        weights[Rows] = 40 + perItem * ToDoIn(windowKind, Rows);
+        if (table && table->horizontalHeader()->isVisible())
+            weights[Headings] = 20 + perItem * ToDoIn(windowKind, Headings);
+        if (barShown(vbar))
+            weights[VerticalBar] = 6 + perItem * ToDoIn(windowKind, VerticalBar);
+        if (barShown(hbar))
+            weights[HorizontalBar] = 6 + perItem * ToDoIn(windowKind, HorizontalBar);
+        if (pane)
+            weights[Pane] = 10 + perItem * ToDoIn(windowKind, Pane);
+        const int region = PickWeighted(weights);
+        if (region == VerticalBar || region == HorizontalBar) {
+            QScrollBar* bar = region == VerticalBar ? vbar : hbar;
+            const QPoint p = bar->mapTo(root, QPoint(Pick(std::max(1, bar->width())), Pick(std::max(1, bar->height()))));
             if (shown.contains(p))
                 return p;
         }
-        // The headings' menu (sort, hide a column) the more often while
-        // its items have not run for this kind of window.
-        const bool headingsToDo = anyToDo({"Hide \"...\" Column", "Sort by \"...\" Descenting",
-                                           "Sort by \"...\" Ascending", "Set Unsorted"});
-        auto* table = qobject_cast<QTableView*>(view);
-        if (table && table->horizontalHeader()->isVisible()
-            && Chance(headingsToDo ? (m_options.sweep ? 0.6 : 0.45) : 0.25)) {
+        if (region == Headings) {
             QHeaderView* head = table->horizontalHeader();
             const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
             if (section >= 0) {
@@ -808,8 +857,13 @@ QPoint CWalker::ChoosePoint(QWidget* root)
                     return p;
             }
         }
+        if (region == Pane) {
+            const QPoint p = pane->mapTo(root, QPoint(Pick(pane->width()), Pick(pane->height())));
+            if (shown.contains(p))
+                at = p;
+        }
         const int rows = view->model()->rowCount(view->rootIndex());
-        if (rows > 0) {
+        if (region != Pane && rows > 0) {
             const QModelIndex top = view->indexAt(QPoint(2, 2));
             const int first = top.isValid() ? top.row() : 0;
             const int row = std::min(rows - 1, first + Pick(std::min(rows - first, 15)));
@@ -959,6 +1013,13 @@ QStringList CWalker::ChooseTop()
     const bool crowded = windows.size() > kCrowded;
     if (crowded)
         weights[Win] += 24;
+    // Right clicks the more often while an open window's menus hold items
+    // no walk has run.
+    for (QMdiSubWindow* w : windows)
+        if (m_contextToDo.value(WindowKind(w)) > 0) {
+            weights[Ctx] = m_options.sweep ? 60 : 36;
+            break;
+        }
     for (int tries = 0; tries < KindCount; ++tries) {
         int sum = 0;
         for (int w : weights)
@@ -973,10 +1034,20 @@ QStringList CWalker::ChooseTop()
         switch (kind) {
         case Menu:
             if (!menuPaths.isEmpty()) {
+                // A window kind whose menus hold items not yet run is
+                // opened to run them, when none of its kind is open.
+                QSet<QString> openKinds;
+                for (QMdiSubWindow* w : windows)
+                    openKinds.insert(WindowKind(w));
                 std::vector<int> wants;
-                for (qsizetype i = 0; i < menuPaths.size(); ++i)
-                    wants.push_back(Want(QStringLiteral("main-menu item"),
-                                         CoverName(menuPaths[i].join(QStringLiteral(" > ")), menuActions[i])));
+                for (qsizetype i = 0; i < menuPaths.size(); ++i) {
+                    const QString path = menuPaths[i].join(QStringLiteral(" > "));
+                    int want = Want(QStringLiteral("main-menu item"), CoverName(path, menuActions[i]));
+                    const QString opens = m_opens.value(path);
+                    if (!opens.isEmpty() && !openKinds.contains(opens) && m_contextToDo.value(opens) > 0)
+                        want = std::max(want, m_options.sweep ? 40 : 8);
+                    wants.push_back(want);
+                }
                 return QStringList{QStringLiteral("menu")}
                        << menuPaths[PickWeighted(wants)].join(QStringLiteral(" > "));
             }
@@ -1049,12 +1120,41 @@ QStringList CWalker::ChooseTop()
     return {};
 }
 
+namespace {
+
+bool MenuWithin(const QMenu* root, const QMenu* menu, int depth = 0)
+{
+    if (!root || depth > 8)
+        return false;
+    if (root == menu)
+        return true;
+    for (const QAction* a : root->actions())
+        if (a->menu() && MenuWithin(a->menu(), menu, depth + 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString CWalker::MenuKind(const QMenu* menu) const
+{
+    if (!m_ctxKind.isEmpty() && m_ctxMenu && MenuWithin(m_ctxMenu, menu))
+        return QStringLiteral("context menu item ") + m_ctxKind;
+    return QStringLiteral("menu of a button");
+}
+
 QStringList CWalker::ChoosePopup(QMenu* menu)
 {
     emit menu->aboutToShow();
     QStringList items;
     std::vector<int> wants;
-    const QString kind = m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind;
+    const QString kind = MenuKind(menu);
+    // A chart window's own menu counted under a table window would leave
+    // the table's kind with items it never had.
+    if ((menu->title() == QLatin1String("Plot") || menu->title() == QLatin1String("Price")) && kind.startsWith(kContextKind)
+        && m_ctxKind != QLatin1String("PLOT") && m_ctxKind != QLatin1String("CHART"))
+        std::fprintf(stderr, "walk: step %d: the right click on a %s window (%s) opened the chart menu %s\n", m_nDone,
+                     qPrintable(m_ctxKind), qPrintable(m_ctxWhere), qPrintable(menu->title()));
     const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
@@ -1062,7 +1162,15 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
             if (!a->menu()) {
                 const QString item = CoverName(name + QStringLiteral(" > ") + Stable(Plain(a->text())));
                 Offer(kind, item);
-                wants.push_back(Want(kind, item));
+                int want = Want(kind, item);
+                // A window whose chart pane's menus hold items not yet
+                // run, and shows no pane: the commands that show it.
+                static const QStringList showPane = {QStringLiteral(" > Add To Chart"), QStringLiteral(" > Place On Chart")};
+                const bool showsPane = (!m_ctxHasPane && showPane.contains(item)) || item.endsWith(QLatin1String(" > Chart Pane"))
+                                       || item.endsWith(QLatin1String(" > Show Chart Pane"));
+                if (showsPane && kind.startsWith(kContextKind) && ToDoIn(kind.mid(kContextKind.size()), Pane) > 0)
+                    want = std::max(want, 12);
+                wants.push_back(want);
             } else {
                 wants.push_back(WantSubmenu(kind, a->menu()));
             }
@@ -1454,9 +1562,16 @@ bool CWalker::DoMenu(const QStringList& path)
     // step of its own in them; a dialog the command opens it answers.
     m_stepContext.push_back({nullptr, TopDialogNow(), true});
     QString why;
+    const QList<QMdiSubWindow*> before = m_demo.Windows();
     const bool chosen = realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), shown,
                                                      Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why);
     m_stepContext.pop_back();
+    // What the item opened, for the walks that want that kind of window.
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (!before.contains(w) && w->widget()) {
+            m_opens.insert(path.join(QStringLiteral(" > ")), WindowKind(w));
+            break;
+        }
     if (!chosen) {
         m_watches.back().key.prepend(u'?');
         std::fprintf(stderr, "walk: step %d: the menu did not run %s: %s\n", m_nDone, qPrintable(path.join(QStringLiteral(" > "))),
@@ -1605,6 +1720,10 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     QPoint local;
     QPointer<QWidget> under = DeepestAt(root, at, &local);
     m_ctxKind = WindowKind(window);
+    m_ctxWhere = windowKey + QStringLiteral(", ") + QString::fromLatin1(under->metaObject()->className());
+    m_ctxHasPane = false;
+    for (CChartView2* chart : root->findChildren<CChartView2*>())
+        m_ctxHasPane = m_ctxHasPane || (chart->isVisible() && chart->height() > 40);
     // The item the menu's step chooses names the command.
     BeginCommand(QStringLiteral("?ctx ") + m_ctxKind + u':' + QString::fromLatin1(under->metaObject()->className()), root);
     // A right-button press where the window shows the point: the window
@@ -1615,7 +1734,10 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     // A point the window shows: not under another window, not scrolled
     // out of the frame.
     QWidget* hit = frame.childAt(inFrame);
-    if (!hit || (hit != root && !root->isAncestorOf(hit))) {
+    // Nor under a window of its own over the frame (a floating tool bar,
+    // a dialog left open): the press would go to that one.
+    QWidget* onTop = QApplication::widgetAt(root->mapToGlobal(at));
+    if (!hit || (hit != root && !root->isAncestorOf(hit)) || (onTop && onTop != hit && !root->isAncestorOf(onTop))) {
         m_ctxKind.clear();
         m_watches.back().key = QStringLiteral("?hidden");
         EndCommand();
@@ -1625,8 +1747,12 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     // The menu's item is the walk's next step, once the button is let go.
     m_bRightHeld = true;
     QString why;
-    const bool opened = realinput::PressRight(under, local, [this](QMenu&) { m_bRightHeld = false; }, &why);
+    const bool opened = realinput::PressRight(under, local, [this](QMenu& menu) {
+        m_bRightHeld = false;
+        m_ctxMenu = &menu;
+    }, &why);
     m_bRightHeld = false;
+    m_ctxMenu.clear();
     if (!opened && !m_watches.empty())
         m_watches.back().key = QStringLiteral("?nomenu");
     m_ctxKind.clear();
@@ -1719,7 +1845,7 @@ bool CWalker::DoPopup(const QString& item)
     if (chosen->menu() && top && top->key.startsWith(QLatin1String("ctx: ")))
         top->key += QStringLiteral(" >");
     if (!chosen->menu())
-        Ran(m_ctxKind.isEmpty() ? QStringLiteral("menu of a button") : QStringLiteral("context menu item ") + m_ctxKind,
+        Ran(MenuKind(menu),
             CoverName(name + QStringLiteral(" > ") + Stable(item)));
     if (own)
         BeginCommand(QStringLiteral("popup: ") + name + QStringLiteral(" > ") + item, nullptr);

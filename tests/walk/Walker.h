@@ -12,6 +12,7 @@
 #include "tests/support/DemoTerminal.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
@@ -72,6 +73,9 @@ struct WalkOptions {
     // run yet are chosen while there are any, and table headings and
     // scroll bars are right-clicked more often.
     bool sweep = false;
+    // The window kind each main-menu item opened in earlier walks, so that
+    // a kind whose menus hold items not yet run is opened to run them.
+    QHash<QString, QString> opens;
 };
 
 // How often an enabled command ran and how often a trader saw anything of it.
@@ -99,6 +103,8 @@ public:
     // The steps taken and those at which slot 00 was ready.
     int Steps() const { return m_nSteps; }
     int ReadySteps() const { return m_nReadySteps; }
+    // The window kind each main-menu item opened (earlier walks' and this one's).
+    const QHash<QString, QString>& Opens() const { return m_opens; }
 
     // The last lines of the trail, for a report.
     static QStringList LastLines(int count);
@@ -174,6 +180,12 @@ private:
     int WantContext(const QString& windowKind) const;
     // How much a submenu is wanted: as its most wanted item.
     int WantSubmenu(const QString& kind, const QMenu* submenu) const;
+    // Where a window's context menus open: its rows, its column headings,
+    // its vertical or horizontal scroll bar, its chart pane.
+    enum Region { Rows, Headings, VerticalBar, HorizontalBar, Pane, RegionCount };
+    // The items of a window kind's menus in a region that a walk was
+    // offered and none ran.
+    int ToDoIn(const QString& windowKind, Region region) const;
     bool Chance(double p);
     void Record(const QStringList& line);
 
@@ -210,9 +222,18 @@ private:
     QHash<QString, CommandCount> m_commands;
     QHash<QString, Coverage> m_cover;
     QHash<QString, int> m_contextToDo;   // by window kind: items offered in its menus, not yet run
+    QHash<QString, QStringList> m_contextItems;   // by window kind: every item its menus offered
+    QHash<QString, QString> m_opens;     // main-menu item: the window kind it opened
     int m_nSteps = 0;
     int m_nReadySteps = 0;
     QString m_ctxKind;           // the window kind of the context menu open
+    QPointer<QMenu> m_ctxMenu;   // the menu the right click opened
+    bool m_ctxHasPane = false;
+    QString m_ctxWhere;          // the right-clicked window and widget, for a report   // the right-clicked window shows its chart pane
+    // The kind an open menu's items count under: the right-clicked window's
+    // for its menu and the submenus reached from it, a button's otherwise
+    // (a dialog that a context command opened has menus of its own).
+    QString MenuKind(const QMenu* menu) const;
     CUrlSink m_urls;
 };
 

@@ -183,6 +183,10 @@ int main(int argc, char** argv)
         // are the steps, not items.
         for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
             const QStringList part = line.split(u'\t');
+            if (part.size() == 3 && part[0] == QLatin1String("opens")) {
+                options.opens.insert(part[1], part[2]);
+                continue;
+            }
             if (part.size() != 4 || part[0] == QLatin1String("ready"))
                 continue;
             walk::Coverage& c = options.known[part[0] + u'\t' + part[1]];
@@ -270,6 +274,9 @@ int main(int argc, char** argv)
                 out << "ready\t" << walker.ReadySteps() << '\t' << walker.Steps() << '\n';
                 for (auto it = walker.Covered().begin(); it != walker.Covered().end(); ++it)
                     out << it.key() << '\t' << it->offered << '\t' << it->ran << '\n';
+                // What each main-menu item opened: "opens\titem\twindow kind".
+                for (auto it = walker.Opens().begin(); it != walker.Opens().end(); ++it)
+                    out << "opens\t" << it.key() << '\t' << it.value() << '\n';
             }
         }
         if (!statsPath.isEmpty()) {
