@@ -961,7 +961,8 @@ bool CMteView::IsCommandEnabled(int id) const
     case viewcmd::SortDescending:
         return bound && !(m_pReplica->m_nSortDir == -1 && m_pReplica->m_nSortColumn == m_nContextColumn);
     case viewcmd::SetUnsorted:
-        return !bound || m_pReplica->m_nSortDir != 0;
+        // A view bound to no table has no order to undo.
+        return bound && m_pReplica->m_nSortDir != 0;
     case viewcmd::Hide:
         return bound && m_nContextColumn >= 0;
     case viewcmd::MarkRows:

@@ -75,6 +75,17 @@ TEST_F(ViewOnSlotSeven, SpaceFlipsEachSelectedRowsPersonalMarkUnderTheSlotsSecti
 
 class ViewInteraction : public CTableFixture {};
 
+TEST_F(ViewInteraction, AViewBoundToNoTableOffersNoSortCommand)
+{
+    // No slot behind the view: it never binds a replica, and a sort command
+    // it offered would do nothing.
+    CMteView view(nullptr, 97, QStringLiteral("SECURITIES"));
+    EXPECT_FALSE(view.OnInitialUpdate());
+    ASSERT_EQ(view.Replica(), nullptr);
+    for (int id : {viewcmd::SortAscending, viewcmd::SortDescending, viewcmd::SetUnsorted, viewcmd::Hide})
+        EXPECT_FALSE(view.IsCommandEnabled(id)) << id;
+}
+
 TEST_F(ViewInteraction, SortCommandsFollowTheReplicasSort)
 {
     ASSERT_TRUE(StartReady());

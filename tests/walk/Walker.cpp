@@ -1711,6 +1711,28 @@ bool CWalker::DoDrag(const QString& windowKey, const QPoint& from, const QPoint&
     return true;
 }
 
+namespace {
+
+// The widget a right press and its menu request first reached: the press
+// may land elsewhere than aimed (a widget still holding an earlier button
+// down), and the menu that opens is then that widget's window's.
+class CFirstReceiver : public QObject {
+public:
+    QPointer<QWidget> widget;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (widget || !watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::ContextMenu
+            || (event->type() == QEvent::MouseButtonPress
+                && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton))
+            widget = static_cast<QWidget*>(watched);
+        return false;
+    }
+};
+
+} // namespace
+
 bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
 {
     QMdiSubWindow* window = FindWindow(windowKey);
@@ -1747,10 +1769,22 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     // The menu's item is the walk's next step, once the button is let go.
     m_bRightHeld = true;
     QString why;
-    const bool opened = realinput::PressRight(under, local, [this](QMenu& menu) {
+    CFirstReceiver receiver;
+    qApp->installEventFilter(&receiver);
+    const bool opened = realinput::PressRight(under, local, [this, &receiver, root](QMenu& menu) {
+        qApp->removeEventFilter(&receiver);
         m_bRightHeld = false;
         m_ctxMenu = &menu;
+        // The menu counts under the window the press reached.
+        if (receiver.widget && receiver.widget != root && !root->isAncestorOf(receiver.widget)) {
+            QMdiSubWindow* other = Ancestor<QMdiSubWindow>(receiver.widget);
+            std::fprintf(stderr, "walk: step %d: the right press aimed at %s reached %s (%s)\n", m_nDone,
+                         qPrintable(m_ctxWhere), receiver.widget->metaObject()->className(),
+                         other ? qPrintable(WindowKey(other)) : "no window");
+            m_ctxKind = other ? WindowKind(other) : QString::fromLatin1(receiver.widget->window()->metaObject()->className());
+        }
     }, &why);
+    qApp->removeEventFilter(&receiver);
     m_bRightHeld = false;
     m_ctxMenu.clear();
     if (!opened && !m_watches.empty())
