@@ -245,6 +245,11 @@ void CInstrumentsDlg::OnInitDialog()
     {
         const QSignalBlocker quiet(m_board);
         FillBoardCombo<CLBoard>(m_board, m_session.m_BOARDS, QString(), m_strBoard);
+        // The list keeps each board's id and name: the session may read the
+        // boards again while the dialog is open.
+        for (int i = 0; i < m_board->count(); ++i)
+            if (const CLBoard* listed = ComboItemRow<CLBoard>(m_board, i))
+                m_board->setItemData(i, QStringList{listed->BOARDID, listed->BOARDNAME});
     }
     for (CListCtrlEx* list : m_lists)
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
@@ -253,8 +258,8 @@ void CInstrumentsDlg::OnInitDialog()
                 [this, i](int column) { OnColumnClick(i, column); });
     FillAllList();
     FillInUseList();
-    if (const CLBoard* board = ComboItemRow<CLBoard>(m_board, m_board->currentIndex()); board && !m_strBoard.isEmpty())
-        m_boardName->setText(board->BOARDNAME);
+    if (const QStringList board = m_board->currentData().toStringList(); board.size() == 2 && !m_strBoard.isEmpty())
+        m_boardName->setText(board[1]);
     UpdateButtons();
 }
 
@@ -301,6 +306,14 @@ void CInstrumentsDlg::SaveSettings()
 
 void CInstrumentsDlg::RefreshTexts()
 {
+    // Read again since the lists were filled: they are filled anew.
+    for (int i = 0; i < 2; ++i)
+        if (m_session.m_SECURITIES.RowsReleased() != m_nListedFreed[i]) {
+            FillAllList();
+            FillInUseList();
+            UpdateButtons();
+            return;
+        }
     for (int i = 0; i < 2; ++i) {
         CListCtrlEx* view = m_lists[i];
         for (int r = 0; r < view->GetItemCount(); ++r) {
@@ -370,6 +383,7 @@ void CInstrumentsDlg::FillList(int list)
         });
     }
     CListCtrlEx* view = m_lists[list];
+    m_nListedFreed[list] = m_session.m_SECURITIES.RowsReleased();
     view->setUpdatesEnabled(false);
     view->DeleteAllItems();
     int n = 0;
@@ -396,6 +410,8 @@ void CInstrumentsDlg::FillInUseList()
 
 CLSecurity* CInstrumentsDlg::RowOf(int list, int row) const
 {
+    if (m_session.m_SECURITIES.RowsReleased() != m_nListedFreed[list])
+        return nullptr;
     return reinterpret_cast<CLSecurity*>(quintptr(m_lists[list]->GetItemData(row).toLongLong()));
 }
 
@@ -483,14 +499,14 @@ void CInstrumentsDlg::OnReset()
 void CInstrumentsDlg::OnBoardChange()
 {
     const int index = m_board->currentIndex();
-    const CLBoard* board = index >= 0 && m_board->itemText(index) == m_board->currentText()
-                               ? ComboItemRow<CLBoard>(m_board, index)
-                               : nullptr;
-    const QString filter = board ? board->BOARDID : QString();
+    const QStringList board = index >= 0 && m_board->itemText(index) == m_board->currentText()
+                                  ? m_board->itemData(index).toStringList()
+                                  : QStringList();
+    const QString filter = board.size() == 2 ? board[0] : QString();
     if (filter == m_strBoard)
         return;
     m_strBoard = filter;
-    m_boardName->setText(board ? board->BOARDNAME : QString());
+    m_boardName->setText(board.size() == 2 ? board[1] : QString());
     FillAllList();
     FillInUseList();
     UpdateButtons();

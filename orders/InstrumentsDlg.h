@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <cstdint>
+
 #include <vector>
 
 class CListCtrlEx;
@@ -86,6 +88,9 @@ private:
     const CMicexIface* m_exchange;
     bool m_bInitialized = false;
     bool m_bOffered = false;
+    // The securities freed by the session when each list was filled: a
+    // list filled before the table was read again names rows that are gone.
+    uint64_t m_nListedFreed[2] = {0, 0};
     QString m_strBoard;          // CurrentSecBoard; empty for all boards
     bool m_bActiveOnly = true;
     int m_sortColumn[2] = {-1, -1};

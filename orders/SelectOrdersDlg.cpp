@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 struct WithdrawalColumnDesc {
@@ -283,14 +285,14 @@ CSelectOrdersDlg::CSelectOrdersDlg(CRequestSocket& session, ITransactionSender& 
     main->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &CSelectOrdersDlg::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CSelectOrdersDlg::reject);
+    // The lists keep the boards' and securities' codes, not their rows: a
+    // table opened again while the window is up frees the rows.
     connect(m_board, &QComboBox::currentIndexChanged, this, [this] {
-        const CLBoard* row = ComboItemRow<CLBoard>(m_board, m_board->currentIndex());
-        m_criteria.board = m_board->currentIndex() < 0 ? QString() : row ? row->BOARDID : QStringLiteral("*");
+        m_criteria.board = m_board->currentIndex() < 0 ? QString() : m_board->currentData().toString();
         FillSecurities();
     });
     connect(m_secCode, &QComboBox::currentIndexChanged, this, [this] {
-        const CLSecurity* row = ComboItemRow<CLSecurity>(m_secCode, m_secCode->currentIndex());
-        m_criteria.secCode = m_secCode->currentIndex() < 0 ? QString() : row ? row->SECCODE : QStringLiteral("*");
+        m_criteria.secCode = m_secCode->currentIndex() < 0 ? QString() : m_secCode->currentData().toString();
     });
 }
 
@@ -353,13 +355,13 @@ void CSelectOrdersDlg::FillBoards()
 {
     const QSignalBlocker quiet(m_board);
     m_board->clear();
-    m_board->addItem(QStringLiteral("*"), ComboRowData(nullptr));
+    m_board->addItem(QStringLiteral("*"), QStringLiteral("*"));
     int selected = m_criteria.board == QLatin1String("*") ? 0 : -1;
     for (CItem* item : m_session.m_BOARDS) {
         const auto* board = dynamic_cast<const CLBoard*>(item);
         if (!board)
             continue;
-        m_board->addItem(board->BOARDID, ComboRowData(board));
+        m_board->addItem(board->BOARDID, board->BOARDID);
         if (board->BOARDID == m_criteria.board)
             selected = m_board->count() - 1;
     }
@@ -370,14 +372,14 @@ void CSelectOrdersDlg::FillSecurities()
 {
     const QSignalBlocker quiet(m_secCode);
     m_secCode->clear();
-    m_secCode->addItem(QStringLiteral("*"), ComboRowData(nullptr));
+    m_secCode->addItem(QStringLiteral("*"), QStringLiteral("*"));
     int selected = m_criteria.secCode == QLatin1String("*") ? 0 : -1;
     const bool anyBoard = m_criteria.board == QLatin1String("*");
     for (CItem* item : m_session.m_SECURITIES) {
         const auto* security = dynamic_cast<const CLSecurity*>(item);
         if (!security || (!anyBoard && security->SECBOARD != m_criteria.board))
             continue;
-        m_secCode->addItem(security->SHORTNAME, ComboRowData(security));
+        m_secCode->addItem(security->SHORTNAME, security->SECCODE);
         if (selected < 0 && CompareTrimmed(security->SECCODE, m_criteria.secCode) == 0)
             selected = m_secCode->count() - 1;
     }
@@ -397,6 +399,10 @@ void CSelectOrdersDlg::OnInitDialog()
     if (m_bInitialized)
         return;
     m_bInitialized = true;
+    for (const CLOrder* order : m_selectedRows)
+        if (order)
+            m_selectedNumbers.push_back(order->ORDERNO);
+    m_selectedRows.clear();
     ApplyModalDialogOpacity(this);
     if (m_pFocusedOrder) {
         m_criteria = CriteriaOfFocusedOrder(*m_pFocusedOrder);
@@ -434,7 +440,16 @@ OrderSelectionCriteria CSelectOrdersDlg::ReadControls() const
 std::vector<std::unique_ptr<CPreparedOrder>> CSelectOrdersDlg::CollectOrders()
 {
     OnInitDialog();
-    return SelectOrdersForWithdrawal(ReadControls(), m_pFocusedOrder, m_session.m_ORDERS, m_selectedRows);
+    // The selected orders as the table holds them now, in the order chosen.
+    std::map<int64_t, const CLOrder*> live;
+    for (const CItem* item : m_session.m_ORDERS)
+        if (const auto* order = dynamic_cast<const CLOrder*>(item))
+            live.emplace(order->ORDERNO, order);
+    std::vector<const CLOrder*> selected;
+    for (int64_t number : m_selectedNumbers)
+        if (const auto it = live.find(number); it != live.end())
+            selected.push_back(it->second);
+    return SelectOrdersForWithdrawal(ReadControls(), m_pFocusedOrder, m_session.m_ORDERS, selected);
 }
 
 void CSelectOrdersDlg::accept()

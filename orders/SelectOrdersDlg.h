@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,7 +71,9 @@ public:
     ~CSelectOrdersDlg() override;
 
     // Set by the opener: the rows selected in the table window, and the one
-    // order when exactly one is selected (not owned).
+    // order when exactly one is selected (not owned). The window keeps the
+    // selected orders' numbers once it opens: a table opened again while it
+    // is up frees the rows, and its list finds them anew by number.
     std::vector<const CLOrder*> m_selectedRows;
     const CLOrder* m_pFocusedOrder = nullptr;
     // The description WD_ORDER_BY_NUMBER is built from; the session's
@@ -104,6 +107,7 @@ private:
     bool m_bInitialized = false;
     bool m_bSaved = false;
     OrderSelectionCriteria m_criteria;
+    std::vector<int64_t> m_selectedNumbers;   // of m_selectedRows, taken as the window opens
 
     QComboBox* m_board = nullptr;
     QComboBox* m_secCode = nullptr;

@@ -5,6 +5,7 @@
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/ListCtrlEx.h"
@@ -164,6 +165,37 @@ TEST_F(SelectOrdersWindow, CriteriaPickTheActiveOrders)
     Ctl<QComboBox>(&dlg, 1228)->setCurrentText(QStringLiteral("EQRP"));
     EXPECT_EQ(Ctl<QComboBox>(&dlg, 1229)->count(), 1) << "only \"*\": no security of EQRP is known";
     EXPECT_EQ(Numbers(dlg.CollectOrders()), (std::vector<int64_t>{104}));
+}
+
+// The exchange sends the securities and the orders again while the window
+// is up (a table opened anew clears its rows first): the window's lists
+// and the orders selected in the table stay good, found anew by code and
+// by number.
+TEST_F(SelectOrdersWindow, TablesReadAgainUnderTheWindowLeaveItsChoicesWhole)
+{
+    CSelectOrdersDlg dlg(m_session, m_recording);
+    dlg.m_selectedRows = {OrderRow(102), OrderRow(103), OrderRow(101)};
+    dlg.show();
+    QCoreApplication::processEvents();
+
+    m_session.m_SECURITIES.RemoveAllRows();
+    m_session.m_ORDERS.RemoveAllRows();
+    for (const char* code : {"SBER", "GAZP"}) {
+        auto* s = new CLSecurity(MakeSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code)));
+        s->SHORTNAME = QString::fromLatin1(code) + QStringLiteral(" ao");
+        m_session.m_SECURITIES.AddTail(s);
+    }
+    Order(103, "TQBR", "SBER", "B", "", "O");
+    Order(102, "TQBR", "SBER", "S", "L01-00000F00", "O");
+    Order(101, "TQBR", "GAZP", "B", "L01-00000F00", "O");
+
+    // The security chosen by a click into the list the window still shows.
+    QString why;
+    ASSERT_TRUE(realinput::Pick(Ctl<QComboBox>(&dlg, 1229), QStringLiteral("SBER ao"), &why)) << why.toStdString();
+    QCheckBox* selectedOnly = Ctl<QCheckBox>(&dlg, 1234);
+    ASSERT_TRUE(realinput::Click(selectedOnly, QPoint(8, selectedOnly->height() / 2)));
+    ASSERT_TRUE(Ctl<QCheckBox>(&dlg, 1234)->isChecked());
+    EXPECT_EQ(Numbers(dlg.CollectOrders()), (std::vector<int64_t>{102, 103}));
 }
 
 TEST_F(SelectOrdersWindow, SavedCriteriaComeBackWhenAsked)

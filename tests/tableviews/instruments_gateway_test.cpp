@@ -13,9 +13,11 @@
 #include "orders/InstrumentsDlg.h"
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
+#include "core/iface/MicexCodes.h"
 #include "tablemodel/TableBase.h"
 #include "tables/Item.h"
 #include "tables/rows/Security.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tableviews/ChildFrame.h"
 
@@ -44,6 +46,39 @@ void Select(CListCtrlEx* list, int row)
     list->clearSelection();
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The securities read again while the window is up free the rows its
+// lists were filled with: the lists fill anew from the rows read again
+// (before, the next update of the lists read the freed rows), and a row
+// chosen there is marked.
+TEST_F(Instruments, SecuritiesReadAgainUnderTheWindowAreListedAnewBeforeAnyIsMarked)
+{
+    ASSERT_TRUE(StartReady());
+    CRequestSocket& s = Slot0();
+    CSessionSender sender(s);
+    auto dlg = std::make_unique<CInstrumentsDlg>(s, sender, &Frame());
+    dlg->show();
+    PumpEvents();
+    CListCtrlEx* inUse = dlg->InUseList();
+    ASSERT_GT(inUse->GetItemCount(), 0);
+
+    const uint64_t freed = s.m_SECURITIES.RowsReleased();
+    s.ReloadTable(TableCode::SECURITIES, QString(), 0x7FFFFFFF);
+    ASSERT_TRUE(PumpUntil([&] { return s.m_SECURITIES.RowsReleased() != freed && s.m_SECURITIES.GetCount() > 0; }));
+
+    auto clickRow = [&](int row) {
+        const QRect cell = inUse->visualRect(inUse->model()->index(row, 0));
+        return realinput::Click(inUse->viewport(), cell.center());
+    };
+    // The list shows the rows read again, and a row chosen there is marked.
+    ASSERT_TRUE(PumpUntil([&] { return inUse->GetItemCount() > 0 && dlg->RowOf(1, 0) != nullptr; }))
+        << "the lists were not filled anew";
+    QPushButton* remove = dlg->findChild<QPushButton*>(QStringLiteral("ctl1577"));
+    ASSERT_TRUE(clickRow(0));
+    ASSERT_TRUE(realinput::Click(remove));
+    EXPECT_EQ(dlg->CountPendingChanges(), 1);
+    dlg->reject();
 }
 
 TEST_F(Instruments, ExecuteSendsTheMarksAndClosingReloadsTheTables)
