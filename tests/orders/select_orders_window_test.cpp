@@ -80,11 +80,7 @@ protected:
             board->BOARDID = QString::fromLatin1(id);
             m_session.m_BOARDS.AddTail(board);
         }
-        for (const char* code : {"GAZP", "SBER"}) {
-            auto* s = new CLSecurity(MakeSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code)));
-            s->SHORTNAME = QString::fromLatin1(code) + QStringLiteral(" ao");
-            m_session.m_SECURITIES.AddTail(s);
-        }
+        AddSecurities({"GAZP", "SBER"});
         // number, board, code, side, account, status
         Order(101, "TQBR", "GAZP", "B", "L01-00000F00", "O");
         Order(102, "TQBR", "SBER", "S", "L01-00000F00", "O");
@@ -94,6 +90,15 @@ protected:
     }
 
     void TearDown() override { SetAppProfile(nullptr); }
+
+    void AddSecurities(std::initializer_list<const char*> codes)
+    {
+        for (const char* code : codes) {
+            auto* s = new CLSecurity(MakeSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code)));
+            s->SHORTNAME = QString::fromLatin1(code) + QStringLiteral(" ao");
+            m_session.m_SECURITIES.AddTail(s);
+        }
+    }
 
     void Order(int64_t number, const char* board, const char* code, const char* side, const char* account,
                const char* status)
@@ -180,11 +185,7 @@ TEST_F(SelectOrdersWindow, TablesReadAgainUnderTheWindowLeaveItsChoicesWhole)
 
     m_session.m_SECURITIES.RemoveAllRows();
     m_session.m_ORDERS.RemoveAllRows();
-    for (const char* code : {"SBER", "GAZP"}) {
-        auto* s = new CLSecurity(MakeSecurity(QStringLiteral("TQBR"), QString::fromLatin1(code)));
-        s->SHORTNAME = QString::fromLatin1(code) + QStringLiteral(" ao");
-        m_session.m_SECURITIES.AddTail(s);
-    }
+    AddSecurities({"SBER", "GAZP"});
     Order(103, "TQBR", "SBER", "B", "", "O");
     Order(102, "TQBR", "SBER", "S", "L01-00000F00", "O");
     Order(101, "TQBR", "GAZP", "B", "L01-00000F00", "O");
