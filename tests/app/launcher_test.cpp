@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -102,7 +103,14 @@ std::string StillRunning(const QString& pidsFile)
                          ReadFile(QStringLiteral("/proc/%1/wchan").arg(parts[1])))
                     .toStdString();
     }
-    return text.empty() ? std::string("none of the noted processes runs") : text;
+    if (text.empty())
+        return "none of the noted processes runs";
+    // What the terminal last wrote in its log: whether the request reached it.
+    const QDir logs(QFileInfo(pidsFile).dir().filePath(QStringLiteral("data/logs")));
+    const QFileInfoList files = logs.entryInfoList(QDir::Files, QDir::Time);
+    if (!files.isEmpty())
+        text += "the terminal's log ends:\n" + ReadFile(files.front().filePath()).right(1500).toStdString();
+    return text;
 }
 
 // The clock offset a server was started with ("--clock-offset <hours>"),
@@ -119,6 +127,21 @@ int SessionOffsetNow()
 {
     const QTime now = QTime::currentTime();
     return gateway::SessionClockOffsetHours(now.hour() * 60 + now.minute());
+}
+
+// Asks the noted terminal to end, as a service manager would, once that
+// process runs the terminal: the launcher notes the pid as it forks, and a
+// signal that reaches the fork before it has become the terminal meets the
+// shell's handling, not the terminal's.
+void EndTerminal(const QString& pidsFile)
+{
+    const qint64 terminal = PidOf(ReadFile(pidsFile), QStringLiteral("terminal"));
+    ASSERT_GT(terminal, 0);
+    const QString binary = QFileInfo(QStringLiteral(VL_TERMINAL_BIN)).canonicalFilePath();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(terminal)).canonicalFilePath() == binary; },
+                        testwait::kHangMs))
+        << "the launcher never ran " << binary.toStdString();
+    ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
 }
 
 QProcess* Launch(const QString& work, QProcessEnvironment env)
@@ -152,7 +175,6 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
         << script->readAllStandardError().toStdString();
     const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
     const qint64 history = PidOf(ReadFile(pidsFile), QStringLiteral("history"));
-    const qint64 terminal = PidOf(ReadFile(pidsFile), QStringLiteral("terminal"));
     ASSERT_GT(gateway, 0);
     ASSERT_GT(history, 0);
 
@@ -202,7 +224,7 @@ TEST(Launcher, TerminalGetsTheServersPortsAndTheServersEndWithIt)
     // The terminal runs with its own data folder: its client log is there.
     EXPECT_TRUE(WaitFor([&] { return !QDir(work.filePath(QStringLiteral("data/logs"))).entryList(QDir::Files).isEmpty(); }, testwait::kHangMs));
 
-    ASSERT_EQ(::kill(pid_t(terminal), SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(EndTerminal(pidsFile));
     ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile) << script->readAllStandardError().toStdString();
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the gateway outlived the terminal";
     EXPECT_NE(::kill(pid_t(history), 0), 0) << "the history server outlived the terminal";
@@ -230,7 +252,7 @@ TEST(Launcher, ASecondRunKeepsWhatTheProfileHoldsAndTakesTheNewPorts)
         EXPECT_EQ(ClockOffsetOf(PidOf(ReadFile(pidsFile), QStringLiteral("gateway"))), QStringLiteral("-5"));
         EXPECT_EQ(ClockOffsetOf(PidOf(ReadFile(pidsFile), QStringLiteral("history"))), QStringLiteral("-5"));
         profile = ReadFile(profilePath);
-        ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
+        ASSERT_NO_FATAL_FAILURE(EndTerminal(pidsFile));
         ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile) << script->readAllStandardError().toStdString();
     };
     QString first;
@@ -286,7 +308,7 @@ TEST(Launcher, AServerThatIgnoresTheRequestToEndIsKilled)
     const qint64 gateway = PidOf(ReadFile(pidsFile), QStringLiteral("gateway"));
     ASSERT_GT(gateway, 0);
 
-    ASSERT_EQ(::kill(pid_t(PidOf(ReadFile(pidsFile), QStringLiteral("terminal"))), SIGTERM), 0);
+    ASSERT_NO_FATAL_FAILURE(EndTerminal(pidsFile));
     ASSERT_TRUE(script->waitForFinished(kLaunchMs)) << StillRunning(pidsFile);
     EXPECT_TRUE(script->readAllStandardError().contains("the gateway did not end within 20 s"));
     EXPECT_NE(::kill(pid_t(gateway), 0), 0) << "the stubborn gateway outlived the launcher";

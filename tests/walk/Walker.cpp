@@ -63,6 +63,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -408,6 +409,12 @@ int RegionOf(const QString& item)
         return 2;
     if (horizontal.contains(item))
         return 3;
+    // The window's own (system) menu, on its title bar.
+    static const QStringList title = {QStringLiteral(" > Restore"), QStringLiteral(" > Move"), QStringLiteral(" > Size"),
+                                      QStringLiteral(" > Minimize"), QStringLiteral(" > Maximize"),
+                                      QStringLiteral(" > Stay on Top"), QStringLiteral(" > Close")};
+    if (title.contains(item))
+        return 5;
     if (item.startsWith(QLatin1String(" > Sort by")) || item.startsWith(QLatin1String(" > Hide \""))
         || item == QLatin1String(" > Set Unsorted"))
         return 1;
@@ -840,7 +847,20 @@ QPoint CWalker::ChoosePoint(QWidget* root)
             weights[HorizontalBar] = 6 + perItem * ToDoIn(windowKind, HorizontalBar);
         if (pane)
             weights[Pane] = 10 + perItem * ToDoIn(windowKind, Pane);
+        // A window not maximized shows its title bar over the widget: its
+        // right click opens the window's own menu.
+        if (sub && !sub->isMaximized() && !sub->isMinimized())
+            weights[TitleBar] = 2 + perItem * ToDoIn(windowKind, TitleBar);
         const int region = PickWeighted(weights);
+        if (region == TitleBar) {
+            // Past the window's icon, short of its buttons.
+            const int titleHeight = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+            const QPoint inTitle(sub->width() / 4 + Pick(std::max(1, sub->width() / 3)), std::max(2, titleHeight / 2));
+            const QPoint p = root->mapFrom(sub, inTitle);
+            if (QMdiArea* area = m_demo.Frame().MdiArea();
+                area && area->viewport()->rect().contains(sub->mapTo(area->viewport(), inTitle)))
+                return p;
+        }
         if (region == VerticalBar || region == HorizontalBar) {
             QScrollBar* bar = region == VerticalBar ? vbar : hbar;
             const QPoint p = bar->mapTo(root, QPoint(Pick(std::max(1, bar->width())), Pick(std::max(1, bar->height()))));
@@ -1741,6 +1761,12 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     QPointer<QWidget> root = window->widget();
     QPoint local;
     QPointer<QWidget> under = DeepestAt(root, at, &local);
+    // A point above the widget is on the window's title bar.
+    const bool onTitle = !root->rect().contains(at) && window->rect().contains(root->mapTo(window, at));
+    if (onTitle) {
+        under = window;
+        local = root->mapTo(window, at);
+    }
     m_ctxKind = WindowKind(window);
     m_ctxWhere = windowKey + QStringLiteral(", ") + QString::fromLatin1(under->metaObject()->className());
     m_ctxHasPane = false;
@@ -1759,24 +1785,38 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
     // Nor under a window of its own over the frame (a floating tool bar,
     // a dialog left open): the press would go to that one.
     QWidget* onTop = QApplication::widgetAt(root->mapToGlobal(at));
-    if (!hit || (hit != root && !root->isAncestorOf(hit)) || (onTop && onTop != hit && !root->isAncestorOf(onTop))) {
+    QWidget* own = onTitle ? static_cast<QWidget*>(window) : root.data();
+    if (!hit || (hit != own && !own->isAncestorOf(hit)) || (onTop && onTop != hit && !own->isAncestorOf(onTop))) {
         m_ctxKind.clear();
         m_watches.back().key = QStringLiteral("?hidden");
         EndCommand();
         return false;
     }
     (void)inFrame;
+    // A scroll bar at its start greys the commands that move back: the
+    // trader has clicked its far arrow once before, as a walk that ran
+    // them all must.
+    if (auto* bar = qobject_cast<QScrollBar*>(under.data()); bar && bar->value() == bar->minimum()
+                                                             && bar->maximum() > bar->minimum()) {
+        const QPoint arrow = bar->orientation() == Qt::Vertical ? QPoint(bar->width() / 2, bar->height() - bar->width() / 2)
+                                                                 : QPoint(bar->width() - bar->height() / 2, bar->height() / 2);
+        realinput::Click(bar, arrow);
+        if (!under || !root) {
+            EndCommand();
+            return true;
+        }
+    }
     // The menu's item is the walk's next step, once the button is let go.
     m_bRightHeld = true;
     QString why;
     CFirstReceiver receiver;
     qApp->installEventFilter(&receiver);
-    const bool opened = realinput::PressRight(under, local, [this, &receiver, root](QMenu& menu) {
+    const bool opened = realinput::PressRight(under, local, [this, &receiver, own = QPointer<QWidget>(own)](QMenu& menu) {
         qApp->removeEventFilter(&receiver);
         m_bRightHeld = false;
         m_ctxMenu = &menu;
         // The menu counts under the window the press reached.
-        if (receiver.widget && receiver.widget != root && !root->isAncestorOf(receiver.widget)) {
+        if (receiver.widget && own && receiver.widget != own && !own->isAncestorOf(receiver.widget)) {
             QMdiSubWindow* other = Ancestor<QMdiSubWindow>(receiver.widget);
             std::fprintf(stderr, "walk: step %d: the right press aimed at %s reached %s (%s)\n", m_nDone,
                          qPrintable(m_ctxWhere), receiver.widget->metaObject()->className(),

@@ -182,7 +182,7 @@ private:
     int WantSubmenu(const QString& kind, const QMenu* submenu) const;
     // Where a window's context menus open: its rows, its column headings,
     // its vertical or horizontal scroll bar, its chart pane.
-    enum Region { Rows, Headings, VerticalBar, HorizontalBar, Pane, RegionCount };
+    enum Region { Rows, Headings, VerticalBar, HorizontalBar, Pane, TitleBar, RegionCount };
     // The items of a window kind's menus in a region that a walk was
     // offered and none ran.
     int ToDoIn(const QString& windowKind, Region region) const;
