@@ -142,7 +142,7 @@ COptionsPageEvents::COptionsPageEvents(int slot, QWidget* parent) : COptionsPage
     connect(m_pFolder, &QLineEdit::textEdited, this, [this] { SetModified(true); });
     connect(m_pSize, &QLineEdit::textEdited, this, [this] { SetModified(true); });
     connect(m_pSizeSpin, &CStepUpDown::Stepped, this, [this](int delta) {
-        m_pSize->setText(QString::number(std::max(LeadingNumber(m_pSize->text()) + delta, 0)));
+        m_pSize->setText(QString::number(SteppedNumber(m_pSize->text(), delta, 0)));
         SetModified(true);
     });
 }

@@ -208,7 +208,7 @@ void COptionsPageFilters::ApplyEnabling()
 
 void COptionsPageFilters::OnStep(int delta)
 {
-    m_pFixedAmount->setText(QString::number(std::max(LeadingNumber(m_pFixedAmount->text()) + delta, 0)));
+    m_pFixedAmount->setText(QString::number(SteppedNumber(m_pFixedAmount->text(), delta, 0)));
     SetModified(true);
 }
 

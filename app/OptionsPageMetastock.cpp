@@ -309,7 +309,7 @@ bool COptionsPageMetastock::ConfirmWhileExporting()
 
 void COptionsPageMetastock::OnStep(QLineEdit* edit, int delta, bool marksModified)
 {
-    edit->setText(QString::number(std::max(LeadingNumber(edit->text()) + delta, 0)));
+    edit->setText(QString::number(SteppedNumber(edit->text(), delta, 0)));
     if (marksModified)
         SetModified(true);
     ApplyEnabling();

@@ -147,6 +147,12 @@ int LeadingNumber(const QString& text, bool grouped)
     return int(negative ? -value : value);
 }
 
+int SteppedNumber(const QString& text, int delta, int lowest, bool grouped)
+{
+    const int64_t moved = int64_t(LeadingNumber(text, grouped)) + delta;
+    return int(std::clamp<int64_t>(moved, lowest, INT32_MAX));
+}
+
 // --- Connection page ---------------------------------------------------------------------------
 
 COptionsPage1::COptionsPage1(int slot, QWidget* parent) : COptionsPage(slot, parent)
@@ -365,8 +371,7 @@ void COptionsPage1::OnInitDialog()
 void COptionsPage1::OnStep(QLineEdit* edit, int delta)
 {
     DoDataExchange(true);
-    const int sum = LeadingNumber(edit->text()) + delta;
-    edit->setText(QString::number(std::max(sum, 0)));
+    edit->setText(QString::number(SteppedNumber(edit->text(), delta, 0)));
     SetModified(true);
 }
 
@@ -696,13 +701,13 @@ void COptionsPage2::LoadSlot()
 void COptionsPage2::OnStep(QLineEdit* edit, int delta, int kind)
 {
     if (kind == kPeriod) {
-        const int value = std::max(LeadingNumber(edit->text(), true) + delta, 30);
+        const int value = SteppedNumber(edit->text(), delta, 30, true);
         edit->setText(PeriodText(value));
     } else if (kind == kSigned) {
-        edit->setText(QString::number(LeadingNumber(edit->text()) + delta));
+        edit->setText(QString::number(SteppedNumber(edit->text(), delta, -INT32_MAX)));
     } else {
         // "*" reads as 0.
-        edit->setText(QString::number(std::max(LeadingNumber(edit->text()) + delta, 0)));
+        edit->setText(QString::number(SteppedNumber(edit->text(), delta, 0)));
     }
     SetModified(true);
 }

@@ -35,6 +35,10 @@ private:
 // digits up to the first non-digit); 0 when there are none. Thousands
 // separators are skipped when `grouped` is set.
 int LeadingNumber(const QString& text, bool grouped = false);
+// The number an arrow of a field's up-down control puts in the field: its
+// leading number moved by `delta`, kept between `lowest` and the largest
+// number the field reads, so that an arrow pressed at either end stays there.
+int SteppedNumber(const QString& text, int delta, int lowest, bool grouped = false);
 
 class COptionsPage1 : public COptionsPage {
     Q_OBJECT

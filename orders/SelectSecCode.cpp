@@ -153,7 +153,8 @@ CSelectSecCode::CSelectSecCode(int slot, int depository, bool crossBoard, QWidge
 
     auto counter = [](QLineEdit* edit) {
         return [edit](int step) {
-            const int sum = edit->text().trimmed().toInt() + step;
+            // An arrow at the largest number stays there.
+            const int64_t sum = std::min<int64_t>(int64_t(edit->text().trimmed().toInt()) + step, INT32_MAX);
             edit->setText(sum < 0 ? QStringLiteral("0") : QString::number(sum));
         };
     };

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 
 #include <cmath>
@@ -186,6 +188,40 @@ TEST_F(OptionsSheet, ConnectionPageRefusesPortsOutOfRangeAndWritesTheChosenSlot)
               QStringLiteral("Third"));
     EXPECT_EQ(App().GetSlot(3)->m_strCaption, QStringLiteral("Third"));
     EXPECT_EQ(App().GetSlot(2)->m_strCaption, QString());
+}
+
+// An up arrow pressed while its field holds the largest number the field
+// reads leaves that number, on every page: the sum past it was undefined.
+TEST_F(OptionsSheet, AnUpArrowAtTheLargestNumberStaysThereOnEveryPage)
+{
+    ASSERT_TRUE(Start());
+    COptions sheet(2, 2008, &Frame(), 0);
+    sheet.show();
+    QTabBar* tabs = sheet.Tabs()->tabBar();
+    int tried = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        QString why;
+        ASSERT_TRUE(realinput::Click(tabs, tabs->tabRect(i).center(), Qt::LeftButton, Qt::NoModifier, &why))
+            << why.toStdString();
+        QWidget* page = sheet.Tabs()->currentWidget();
+        for (CStepUpDown* spin : page->findChildren<CStepUpDown*>()) {
+            if (!spin->isVisible() || !spin->isEnabled())
+                continue;
+            auto* edit = spin->parentWidget()->findChild<QLineEdit*>();
+            const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+            ASSERT_NE(edit, nullptr) << spin->objectName().toStdString();
+            ASSERT_EQ(arrows.size(), 2);
+            Type(edit, QStringLiteral("2147483647"));
+            ASSERT_TRUE(realinput::Click(arrows[0], arrows[0]->rect().center(), Qt::LeftButton, Qt::NoModifier, &why))
+                << why.toStdString();
+            EXPECT_EQ(LeadingNumber(edit->text(), true), INT32_MAX)
+                << tabs->tabText(i).toStdString() << " " << spin->objectName().toStdString() << ": "
+                << edit->text().toStdString();
+            ++tried;
+        }
+    }
+    SaveScreenshot(&sheet, QStringLiteral("app_options_arrow_at_the_largest_number"));
+    EXPECT_GE(tried, 10) << "the sheet's number fields with arrows";
 }
 
 TEST_F(OptionsSheet, EventsPageSwitchRulesAndTheClientLogFolder)

@@ -3,6 +3,7 @@
 // rates in cross-board mode and what OK hands back.
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 
 #include "controls/ControlSettings.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -161,6 +163,23 @@ TEST_F(PickerWindow, TwoBoardsListBothAndLeaveTheCurrentBoardEmpty)
     EXPECT_EQ(picker.m_result[0].category, 4);
     EXPECT_EQ(picker.m_result[0].discountLong, 1250);
     EXPECT_EQ(picker.m_result[0].type, QStringLiteral("M"));
+}
+
+// The category's and the group's up arrow at the largest number leave it:
+// the sum past it was undefined.
+TEST_F(PickerWindow, AnUpArrowAtTheLargestNumberStaysThere)
+{
+    CSelectSecCode picker(1, 0, false);
+    picker.show();
+    QCoreApplication::processEvents();
+    for (const auto& [edit, arrows] : {std::pair{1489, 1498}, std::pair{1758, 1770}}) {
+        Ctl<QLineEdit>(&picker, edit)->setText(QStringLiteral("2147483647"));
+        QToolButton* up = Ctl<QWidget>(&picker, arrows)->findChildren<QToolButton*>().value(0);
+        ASSERT_NE(up, nullptr);
+        QString why;
+        ASSERT_TRUE(realinput::Click(up, up->rect().center(), Qt::LeftButton, Qt::NoModifier, &why)) << why.toStdString();
+        EXPECT_EQ(Ctl<QLineEdit>(&picker, edit)->text(), QStringLiteral("2147483647")) << edit;
+    }
 }
 
 TEST_F(PickerWindow, CrossBoardModeListsTomRatesOnly)
