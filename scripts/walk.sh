@@ -19,6 +19,9 @@ walker="$(cd "$build" && pwd)/tests/walk/vl_walk"
 out="$(cd "$out" && pwd)"
 
 export QT_QPA_PLATFORM=offscreen
+# The walks' own sandboxes and temporary files stay in the walks' folder.
+export TMPDIR="$out/tmp"
+mkdir -p "$TMPDIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 

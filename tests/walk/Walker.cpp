@@ -1376,10 +1376,10 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
     if (qobject_cast<QPrintDialog*>(dialog) || qobject_cast<QPageSetupDialog*>(dialog)
         || qobject_cast<QPrintPreviewDialog*>(dialog))
         return {kind, key, QStringLiteral("reject")};
-    // File dialogs choose inside the walk's own folder only.
-    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-        if (Chance(0.3))
-            return {kind, key, QStringLiteral("reject")};
+    // File dialogs choose inside the walk's own folder only, also one a
+    // dialog holds (the export's): its own buttons, lists and name would
+    // take the walk up and out of it, over files of the machine.
+    auto chooseFile = [&](QFileDialog* files) -> QStringList {
         QString name;
         if (files->fileMode() == QFileDialog::Directory) {
             const QStringList folders = {QStringLiteral("metastock"), QStringLiteral("."), QStringLiteral("new")};
@@ -1394,7 +1394,20 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
             name = names[Pick(int(names.size()))];
         }
         return {kind, key, QStringLiteral("file"), name};
+    };
+    auto* topFiles = qobject_cast<QFileDialog*>(dialog);
+    QFileDialog* heldFiles = nullptr;
+    if (!topFiles)
+        for (QFileDialog* inner : dialog->findChildren<QFileDialog*>())
+            if (inner->isVisible())
+                heldFiles = inner;
+    if (topFiles) {
+        if (Chance(0.3))
+            return {kind, key, QStringLiteral("reject")};
+        return chooseFile(topFiles);
     }
+    if (heldFiles && Chance(0.5))
+        return chooseFile(heldFiles);
     // A colour or a font is chosen, then OK: the value is what the trader wanted.
     if (auto* colours = qobject_cast<QColorDialog*>(dialog)) {
         if (Chance(0.6)) {
@@ -1412,6 +1425,8 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
             return line;
     QList<QWidget*> edits, buttons;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (heldFiles && heldFiles->isAncestorOf(w))
+            continue;
         if (Editable(w)) {
             edits << w;
             Offer(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
@@ -2072,17 +2087,32 @@ bool CWalker::DoDialog(const QStringList& line)
         return true;
     }
     if (op == QLatin1String("file")) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QPointer<QFileDialog> files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            for (QFileDialog* inner : dialog->findChildren<QFileDialog*>())
+                if (inner->isVisible())
+                    files = inner;
         if (!files)
             return false;
         const QString path = QDir(m_options.sandbox).filePath(line.value(3));
-        if (files->fileMode() == QFileDialog::Directory)
-            QDir().mkpath(path);
-        files->setDirectory(QFileInfo(path).absolutePath());
-        files->selectFile(files->fileMode() == QFileDialog::Directory ? path : QFileInfo(path).fileName());
-        static_cast<QDialog*>(files)->accept();
+        // The folder is made first: a dialog shown a folder that is not
+        // there stays where it was, and the name would go there.
+        const bool folderMode = files->fileMode() == QFileDialog::Directory;
+        const QString folder = folderMode ? QDir::cleanPath(path) : QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+        files->setDirectory(folder);
+        const QString sandbox = QDir(m_options.sandbox).canonicalPath();
+        const QString shown = files->directory().canonicalPath();
+        if (shown != sandbox && !shown.startsWith(sandbox + u'/')) {
+            std::fprintf(stderr, "walk: step %d: the file dialog stays at %s, outside the walk's folder\n", m_nDone,
+                         qPrintable(shown));
+            files->reject();
+            return true;
+        }
+        files->selectFile(folderMode ? folder : QFileInfo(path).fileName());
+        static_cast<QDialog*>(files.data())->accept();
         // A name the dialog refuses leaves it open: the walk cancels it then.
-        if (dialog && dialog->isVisible())
+        if (files && files->isVisible())
             files->reject();
         return true;
     }
