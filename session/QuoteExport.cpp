@@ -63,6 +63,15 @@ QString WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestS
     }
 }
 
+// A row or column that many cells past an origin of the options page,
+// which takes any number: -1, a cell never written, when the sum passes
+// what a cell number holds.
+int CellPast(int origin, int64_t by)
+{
+    const int64_t at = int64_t(origin) + by;
+    return at > INT32_MAX || at < INT32_MIN ? -1 : int(at);
+}
+
 } // namespace
 
 QString CRequestSocket::QuoteExportPath() const
@@ -92,7 +101,7 @@ int CRequestSocket::ExportQuotesToExcel()
     m_exportMemory.clear();
     const char* const header[] = {"SecName", "Last", "VolToday", "Volume", "Time"};
     for (int i = 0; i < 5; ++i)
-        WriteExcelCell(m_nExcelLeftColumn + i, m_nExcelUpperRow, QString::fromLatin1(header[i]), 1, 0);
+        WriteExcelCell(CellPast(m_nExcelLeftColumn, i), m_nExcelUpperRow, QString::fromLatin1(header[i]), 1, 0);
     try {
         // The names the options show: the workbook is its file, the quotes
         // are on its first sheet.
@@ -110,7 +119,7 @@ int CRequestSocket::ExportQuotesToExcel()
 
 int CRequestSocket::WriteExcelCell(int column, int row, const QString& text, int bold, int colour)
 {
-    if (m_nMetastock == 0 || column < 0 || row < 0 || row >= kSheetRows)
+    if (m_nMetastock == 0 || column < 0 || row < 0 || row >= kSheetRows || column >= kSheetColumns)
         return 0;
     m_exportCells.insert(qMakePair(row, column), ExportCell{text, bold, colour});
     m_bExportDirty = 1;
@@ -135,7 +144,8 @@ void CRequestSocket::ExportMarkedQuotes()
     if (unnumbered) {
         for (CItem* item : m_SECURITIES) {
             auto* row = static_cast<CLSecurity*>(item);
-            if (row->PersonalExport && row->PersonalRow <= 0)
+            // Past the largest number there is no row to take.
+            if (row->PersonalExport && row->PersonalRow <= 0 && largest < INT32_MAX)
                 ExportQuoteRow(*row, ++largest);
         }
     }
@@ -163,7 +173,7 @@ void CRequestSocket::ExportQuoteRow(CLSecurity& security, int n)
     memory.volToday = security.VOLTODAY;
 
     const int c = m_nExcelLeftColumn;
-    const int r = m_nExcelUpperRow + n;
+    const int r = CellPast(m_nExcelUpperRow, n);
     QString symbol = security.PersonalSymbol;
     qsizetype lead = 0;
     while (lead < symbol.size() && symbol.at(lead).isSpace())
@@ -200,8 +210,8 @@ void CRequestSocket::ExportQuoteRow(CLSecurity& security, int n)
         first = second = QStringLiteral("0");
         break;
     }
-    WriteExcelCell(c + 1, r, FormatScaledInt(security.LAST, security.DECIMALS, false, false), 0, colour);
-    WriteExcelCell(c + 2, r, first, 0, 0);
-    WriteExcelCell(c + 3, r, second, 0, 0);
-    WriteExcelCell(c + 4, r, FormatTime(security.TIME, 0, 1, 0), 0, 0);
+    WriteExcelCell(CellPast(c, 1), r, FormatScaledInt(security.LAST, security.DECIMALS, false, false), 0, colour);
+    WriteExcelCell(CellPast(c, 2), r, first, 0, 0);
+    WriteExcelCell(CellPast(c, 3), r, second, 0, 0);
+    WriteExcelCell(CellPast(c, 4), r, FormatTime(security.TIME, 0, 1, 0), 0, 0);
 }

@@ -114,8 +114,9 @@ public:
     void SetColor(const Variant& colour);
 };
 
-// Rows of a worksheet.
+// Rows and columns of a worksheet.
 inline constexpr int kSheetRows = 1048576;
+inline constexpr int kSheetColumns = 16384;
 
 // The address text of a zero-based column and row ("B3"); "" for a negative one.
 QString CellAddress(int column, int row);

@@ -5,12 +5,16 @@
 #include "support/SessionHarness.h"
 
 #include "core/iface/MicexCodes.h"
+#include "platform/spreadsheet/ExcelWrappers.h"
 #include "tables/rows/Security.h"
 #include "tests/support/XlsxReader.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -121,6 +125,43 @@ TEST_F(QuoteExport, TheFileHoldsTheMarkedSecuritiesAfterEachRefresh)
     m_s.m_nMetastock = 0;
     EXPECT_EQ(m_s.ExportQuotesToExcel(), 1);
     EXPECT_EQ(m_s.WriteExcelCell(0, 0, QStringLiteral("x"), 0, 0), 0);
+}
+
+// The page takes any number for the origin and a security's row: the cells
+// past the sheet's last row or column, or past the largest number, are left
+// out, and the rest of the export goes on.
+TEST_F(QuoteExport, AnOriginAtTheFarEndOfTheSheetWritesOnlyTheCellsInsideIt)
+{
+    struct Case {
+        const char* name;
+        int upperRow, leftColumn, securityRow;
+        std::vector<const char*> written, absent;
+    };
+    const Case cases[] = {
+        {"the last row", INT32_MAX, 1, 1, {}, {"B2", "B3"}},
+        {"the last column", 1, INT32_MAX, 1, {}, {"B2", "A2"}},
+        {"two columns before the sheet's end", 1, kSheetColumns - 2, 1, {"XFC2", "XFD2", "XFC3", "XFD3"}, {"A2", "B2"}},
+        {"a security's row at the largest number", 1, 1, INT32_MAX, {"B2", "F2"}, {"B3", "B4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_s.m_SECURITIES.RemoveAllRows();
+        m_s.m_nExcelUpperRow = c.upperRow;
+        m_s.m_nExcelLeftColumn = c.leftColumn;
+        m_s.m_nMetastock = 1;
+        ASSERT_EQ(m_s.ExportQuotesToExcel(), 1);
+        Mark("SBER", c.securityRow, 1250, 5000, 10);
+        // A security without a number goes after the largest one.
+        Mark("GAZP", 0, 900, 700, 4);
+        m_s.NotifyDataLoaded(0, TableCode::SECURITIES);
+        const xlsx::Workbook book = Read();
+        for (const char* ref : c.written)
+            EXPECT_TRUE(book.Has(QString::fromLatin1(ref))) << ref;
+        for (const char* ref : c.absent)
+            EXPECT_FALSE(book.Has(QString::fromLatin1(ref))) << ref;
+        m_s.m_nMetastock = 0;
+        m_s.ExportQuotesToExcel();
+    }
 }
 
 TEST_F(QuoteExport, AnExportWithoutAFileDoesNotStart)
