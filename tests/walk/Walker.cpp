@@ -1945,6 +1945,10 @@ bool CWalker::DoPopup(const QString& item)
         if (!realinput::ChooseInOpenMenu(menu, {realinput::Item(realinput::Plain(chosen->text()))},
                                          Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why))
             std::fprintf(stderr, "walk: step %d: %s\n", m_nDone, qPrintable(why));
+        // A window menu's Move or Size holds the keyboard and the mouse
+        // until the trader ends it: Return, as the trader's next key.
+        if (QWidget* grabber = QWidget::keyboardGrabber(); grabber && qobject_cast<QMdiSubWindow*>(grabber))
+            QTest::keyClick(grabber, Qt::Key_Return);
         if (own)
             EndCommand();
         return true;
