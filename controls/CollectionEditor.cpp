@@ -223,8 +223,17 @@ std::vector<int> CCollectionEditor::SelectedRows() const
 
 int CCollectionEditor::DoModal()
 {
+    // Opened again before its last run has unwound (a key typed ahead of
+    // the closing dialog reaches the row that opens it): that exec is still
+    // on the stack, a second one would return at once, and the editor would
+    // stay marked open with its rows over members the next opening frees.
+    if (m_bInExec)
+        return 0;
     InitDialog();
-    return exec();
+    m_bInExec = true;
+    const int result = exec();
+    m_bInExec = false;
+    return result;
 }
 
 void CCollectionEditor::InitDialog()

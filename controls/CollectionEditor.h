@@ -179,5 +179,6 @@ private:
     QTimer* m_pTimer = nullptr;
     QSize m_designSize;
     bool m_bOpen = false;
+    bool m_bInExec = false;   // DoModal's exec is on the stack
     bool m_bFilling = false;
 };

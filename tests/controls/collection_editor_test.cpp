@@ -62,6 +62,17 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(this));
     }
     Member* Clone(int row) const { return static_cast<Member*>(m_items.at(size_t(row))); }
+    ICollectionItem* Listed(int row) const
+    {
+        return static_cast<ICollectionItem*>(MemberList()->GetItemData(row).value<void*>());
+    }
+    // What an opener does before DoModal: the clones made afresh.
+    void Fill()
+    {
+        FreeItems();
+        for (const auto& member : m_collection)
+            AddItem(member.get());
+    }
     void SelectRows(std::initializer_list<int> rows)
     {
         QItemSelectionModel* selection = MemberList()->selectionModel();
@@ -244,6 +255,36 @@ TEST_F(CollectionEditorTest, UpAndDownMoveOnlyTheFirstSelectedMember)
     // The moved member is the one selected afterwards.
     EXPECT_TRUE(editor->MemberList()->selectionModel()->isRowSelected(1, QModelIndex()));
     EXPECT_FALSE(editor->MemberList()->selectionModel()->isRowSelected(4, QModelIndex()));
+}
+
+// OK clicked, and the row that opens the editor reached by a key typed
+// ahead, before the closing run has unwound: that opening is refused, and
+// the next one lists its own clones, not ones freed since.
+TEST_F(CollectionEditorTest, AnOpeningBeforeTheLastRunUnwoundIsRefusedAndTheNextListsItsOwnClones)
+{
+    editor->Fill();
+    int again = -2;
+    WhenModalDialog<CCollectionEditor>([&](CCollectionEditor&) {
+        MemberEditor& d = *editor;
+        ClickControl(d.Button(1));
+        d.Fill();
+        again = d.DoModal();
+    });
+    EXPECT_EQ(editor->DoModal(), int(QDialog::Accepted));
+    EXPECT_EQ(again, 0);
+
+    editor->Fill();
+    bool listed = false;
+    WhenModalDialog<CCollectionEditor>([&](CCollectionEditor&) {
+        MemberEditor& d = *editor;
+        listed = true;
+        ASSERT_EQ(d.MemberList()->GetItemCount(), int(collection.size()));
+        for (int row = 0; row < d.MemberList()->GetItemCount(); ++row)
+            EXPECT_EQ(d.Listed(row), static_cast<ICollectionItem*>(d.Clone(row))) << row;
+        ClickControl(d.Button(1));
+    });
+    EXPECT_EQ(editor->DoModal(), int(QDialog::Accepted));
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(CollectionEditorTest, OkAppliesPendingChangesAndCancelKeepsWhatWasApplied)
