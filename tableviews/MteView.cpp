@@ -545,7 +545,13 @@ bool CMteView::eventFilter(QObject* watched, QEvent* event)
             m_bDragArmed = OneOf(m_strTable, {"SECURITIES", "ORDERBOOK"});
         } else if (row >= 0 && !(field && field->id == OwnColumn::CHECKED)) {
             // A double click elsewhere in the check-box column does nothing.
+            // The order box it opens runs a loop of its own, in which the
+            // window may go (a new session closes it): nothing of it is
+            // touched after.
+            const QPointer<CMteView> alive(this);
             ActivateRow(0, p);
+            if (!alive)
+                return true;
         }
         break;
     }

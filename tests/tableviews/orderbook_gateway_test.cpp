@@ -10,6 +10,7 @@
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Quote.h"
 #include "tables/rows/Security.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "controls/FlatHeaderCtrl.h"
 #include "controls/ListCtrlEx.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QPointer>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -97,6 +99,30 @@ TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
     QTest::mouseDClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(addOrders, 1);
     RegisterCommandHook(36000, {});
+}
+
+// The order box a double click opens runs a loop of its own, in which the
+// window may go (a new session closes the slot's windows): the click's
+// handler touches nothing of it after.
+TEST_F(OrderbookWindows, AWindowGoneUnderTheOrderDialogOfItsDoubleClickIsLeftAlone)
+{
+    ASSERT_TRUE(StartReady());
+    CChildFrame* book = OpenBookByEnter(QStringLiteral("KRLN"));
+    ASSERT_NE(book, nullptr);
+    CMteView* view = book->View();
+    ASSERT_TRUE(PumpUntil([&] { return view->List()->model()->rowCount() > 2; }));
+    QPointer<CChildFrame> frame(book);
+    int addOrders = 0;
+    RegisterCommandHook(36000, [&](QWidget*, int) {
+        ++addOrders;
+        delete frame.data();
+    });
+    const QRect cell = view->List()->visualRect(view->List()->model()->index(1, 1));
+    QString why;
+    EXPECT_TRUE(realinput::DoubleClick(view->List()->viewport(), cell.center(), &why)) << why.toStdString();
+    RegisterCommandHook(36000, {});
+    EXPECT_EQ(addOrders, 1);
+    EXPECT_TRUE(frame.isNull());
 }
 
 TEST_F(OrderbookWindows, UnboundTablesAndUnknownSecuritiesOpenNothing)
