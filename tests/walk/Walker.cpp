@@ -250,6 +250,15 @@ QWidget* DeepestAt(QWidget* root, const QPoint& at, QPoint* local)
     return w;
 }
 
+// A file dialog a dialog holds as one of its controls (the export's), shown.
+QFileDialog* HeldFileDialog(QWidget* dialog)
+{
+    for (QFileDialog* inner : dialog->findChildren<QFileDialog*>())
+        if (inner->isVisible())
+            return inner;
+    return nullptr;
+}
+
 QStringList FilesUnder(const QString& folder, int limit)
 {
     QStringList files;
@@ -1396,11 +1405,7 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
         return {kind, key, QStringLiteral("file"), name};
     };
     auto* topFiles = qobject_cast<QFileDialog*>(dialog);
-    QFileDialog* heldFiles = nullptr;
-    if (!topFiles)
-        for (QFileDialog* inner : dialog->findChildren<QFileDialog*>())
-            if (inner->isVisible())
-                heldFiles = inner;
+    QFileDialog* heldFiles = topFiles ? nullptr : HeldFileDialog(dialog);
     if (topFiles) {
         if (Chance(0.3))
             return {kind, key, QStringLiteral("reject")};
@@ -2093,9 +2098,7 @@ bool CWalker::DoDialog(const QStringList& line)
     if (op == QLatin1String("file")) {
         QPointer<QFileDialog> files = qobject_cast<QFileDialog*>(dialog);
         if (!files)
-            for (QFileDialog* inner : dialog->findChildren<QFileDialog*>())
-                if (inner->isVisible())
-                    files = inner;
+            files = HeldFileDialog(dialog);
         if (!files)
             return false;
         const QString path = QDir(m_options.sandbox).filePath(line.value(3));
