@@ -9,12 +9,22 @@
 #include "session/SessionHost.h"
 
 #include <QList>
+#include <QMainWindow>
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QString>
 
 class CSlotPayload;
 struct TableDisplayOptions;
+
+// The client of a window with a bar of its own (a table's filter bar, a
+// chart's): the bar is no toolbar a trader hides from a menu of bars (the
+// window's own menus do that), so a right click on it offers no such menu,
+// which would name the bar by its window title (a table's code).
+class CFrameClient : public QMainWindow {
+public:
+    QMenu* createPopupMenu() override { return nullptr; }
+};
 
 class CChildFrameBase : public QMdiSubWindow {
     Q_OBJECT

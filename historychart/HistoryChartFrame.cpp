@@ -101,7 +101,7 @@ CHistoryChartFrame::CHistoryChartFrame(int slot, const PendingWindowParams& para
     : CChildFrameBase(slot, params, parent)
 {
     setObjectName(QStringLiteral("historyChartFrame"));
-    m_pInner = new QMainWindow;
+    m_pInner = new CFrameClient;
     m_pInner->setWindowFlags(Qt::Widget);
     m_pInner->setObjectName(QStringLiteral("frameClient"));
     setWidget(m_pInner);

@@ -200,7 +200,7 @@ CChildFrame::CChildFrame(int slot, const PendingWindowParams& params, QWidget* p
     : CChildFrameBase(slot, params, parent)
 {
     setObjectName(QStringLiteral("tableFrame"));
-    m_pInner = new QMainWindow;
+    m_pInner = new CFrameClient;
     m_pInner->setWindowFlags(Qt::Widget);
     m_pInner->setObjectName(QStringLiteral("frameClient"));
     setWidget(m_pInner);

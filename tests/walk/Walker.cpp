@@ -145,6 +145,13 @@ QString CoverName(const QString& item, const QAction* action = nullptr)
     return name.replace(quoted, QStringLiteral("\"...\""));
 }
 
+// A dialog list's row as the walks learn what it opens: by its first
+// column's text, which names the row whatever its place.
+QString RowKey(const QModelIndex& index)
+{
+    return QStringLiteral("dialog row: ") + index.data().toString().simplified().left(60);
+}
+
 bool Excluded(const QAction* action)
 {
     const int id = CommandId(action);
@@ -713,6 +720,24 @@ QWidget* CWalker::TopDialogNow() const
     return TopDialog(&modal);
 }
 
+int CWalker::RowOpeningWanted(QAbstractItemView* view)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return -1;
+    QSet<QString> openKinds;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        openKinds.insert(WindowKind(w));
+    std::vector<int> rows;
+    const int count = std::min(model->rowCount(view->rootIndex()), 400);
+    for (int row = 0; row < count; ++row) {
+        const QString opens = m_opens.value(RowKey(model->index(row, 0, view->rootIndex())));
+        if (!opens.isEmpty() && !openKinds.contains(opens) && m_contextToDo.value(opens) > 0)
+            rows.push_back(row);
+    }
+    return rows.empty() ? -1 : rows[Pick(int(rows.size()))];
+}
+
 QString CWalker::WindowKind(QMdiSubWindow* window) const
 {
     if (auto* child = qobject_cast<CChildFrameBase*>(window); child && !child->WindowKind().isEmpty())
@@ -1044,6 +1069,11 @@ QStringList CWalker::ChooseTop()
         weights[Win] += 24;
     // Right clicks the more often while an open window's menus hold items
     // no walk has run.
+    // A tool window's list whose row opens a wanted window is turned to.
+    for (QWidget* t : tools)
+        for (QAbstractItemView* view : t->findChildren<QAbstractItemView*>())
+            if (view->isVisible() && RowOpeningWanted(view) >= 0)
+                weights[Tools] = m_options.sweep ? 40 : 12;
     for (QMdiSubWindow* w : windows)
         if (m_contextToDo.value(WindowKind(w)) > 0) {
             weights[Ctx] = m_options.sweep ? 60 : 36;
@@ -1090,9 +1120,15 @@ QStringList CWalker::ChooseTop()
                 return combos[PickWeighted(comboWants)];
             break;
         case Tools:
-            if (!tools.isEmpty())
-                if (QStringList line = ChooseDialog(tools[Pick(int(tools.size()))], false); !line.isEmpty())
+            if (!tools.isEmpty()) {
+                QWidget* tool = tools[Pick(int(tools.size()))];
+                for (QWidget* t : tools)
+                    for (QAbstractItemView* view : t->findChildren<QAbstractItemView*>())
+                        if (view->isVisible() && RowOpeningWanted(view) >= 0)
+                            tool = t;
+                if (QStringList line = ChooseDialog(tool, false); !line.isEmpty())
                     return line;
+            }
             break;
         case Interject:
             return ChooseInterjection();
@@ -1442,6 +1478,12 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
                   title + QStringLiteral(" > ") + ControlKey(dialog, w));
         }
     }
+    // A list row known to open a kind of window whose menus hold items
+    // not yet run, none of its kind open, is opened to run them.
+    for (QWidget* w : edits)
+        if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            if (const int row = RowOpeningWanted(view); row >= 0 && Chance(m_options.sweep ? 0.8 : 0.4))
+                return {kind, key, QStringLiteral("edit"), ControlKey(dialog, w), QStringLiteral("dclick:") + QString::number(row)};
     if (!edits.isEmpty() && (buttons.isEmpty() || Chance(0.55))) {
         QWidget* w = edits[Pick(int(edits.size()))];
         QString value = GuardedValue(dialog, w);
@@ -2223,11 +2265,20 @@ bool CWalker::DoDialog(const QStringList& line)
         if (!view->viewport()->rect().contains(center))
             return false;
         QPointer<QAbstractItemView> alive = view;
+        const QString rowText = RowKey(index);
+        const QList<QMdiSubWindow*> before = m_demo.Windows();
         realinput::Click(view->viewport(), center);
         if (alive && how == QLatin1String("check"))
             QTest::keyClick(alive, Qt::Key_Space);
         else if (alive && how == QLatin1String("dclick"))
             realinput::DoubleClick(alive->viewport(), center);
+        // What the row opened (a table list's row its table's window), for
+        // the walks that want that kind of window.
+        for (QMdiSubWindow* opened : m_demo.Windows())
+            if (!before.contains(opened) && opened->widget()) {
+                m_opens.insert(rowText, WindowKind(opened));
+                break;
+            }
     } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         const int index = value.toInt();
         if (index < 0 || index >= tabs->count())

@@ -27,6 +27,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QDialog;
 class QMenu;
 class QMdiSubWindow;
@@ -168,6 +169,9 @@ private:
     QWidget* TopDialog(bool* modal) const;
     QWidget* TopDialogNow() const;
     QString WindowKind(QMdiSubWindow* window) const;
+    // A row of the list whose double click opens a kind of window the walk
+    // wants and has none of open (none: -1).
+    int RowOpeningWanted(QAbstractItemView* view);
 
     int Pick(int count);
     // An index chosen by the weights given (none: 0).

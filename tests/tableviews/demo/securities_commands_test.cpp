@@ -40,6 +40,7 @@
 #include "tableviews/export/dialogs/ConvertDataDlg.h"
 #include "tableviews/export/dialogs/DialogIds.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,32 @@ TEST_F(TableCommands, RiskInformationsCurrencyButtonIsGreyedAndSaysWhy)
     EXPECT_EQ(currency->toolTip(), QStringLiteral("Currency: This window has no currency to choose"));
     ASSERT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() > 0; }));
     Shot(frame, QStringLiteral("risk_info_currency_greyed"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// A right click on a table window's filter bar opens no menu of bars named
+// by the table's code ("ORDERS").
+TEST_F(TableCommands, ARightClickOnTheFilterBarOffersNoMenuOfBars)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}));
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = TableWindow(QStringLiteral("ORDERS"))) != nullptr; }));
+    frame->showMaximized();
+    QToolBar* bar = frame->findChild<QToolBar*>(QStringLiteral("ctl32777"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+    // On the bar's grip, where no button or field has a menu of its own.
+    // The bars' menu opens without a loop of its own: it is looked for
+    // once the press is over.
+    realinput::PressRight(bar, QPoint(3, bar->height() / 2), nullptr);
+    demo::CDemoTerminal::PumpFor(100);
+    if (QMenu* menu = realinput::OpenMenu()) {
+        Shot(menu, QStringLiteral("filter_bar_right_click"));
+        const QStringList offered = realinput::Texts(*menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_FALSE(offered.contains(QStringLiteral("ORDERS"))) << offered.join(u'|').toStdString();
+    }
+    Shot(frame, QStringLiteral("filter_bar_right_clicked"));
     EXPECT_TRUE(m_demo.Exit());
 }
 
