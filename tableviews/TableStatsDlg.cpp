@@ -438,11 +438,29 @@ void CTableStatsDlg::SelectRow(int row)
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+bool CTableStatsDlg::HasWindow(const Selected& table) const
+{
+    const CRequestSocket* s = Session();
+    const bool book = table.table == QLatin1String("ORDERBOOK");
+    return s && s->HasTableWindow(table.table, book ? table.params : QString()) != 0;
+}
+
+bool CTableStatsDlg::CanShow(const Selected& table) const
+{
+    CRequestSocket* s = Session();
+    if (!s)
+        return false;
+    // A book's window is brought up, never opened, from here.
+    if (table.table == QLatin1String("ORDERBOOK"))
+        return HasWindow(table);
+    return HasWindow(table) || BindingReplica(*s, table.table, QString()) != nullptr;
+}
+
 void CTableStatsDlg::ShowTableWindow()
 {
     const std::optional<Selected> table = SelectedTable();
     CRequestSocket* s = Session();
-    if (!table || !s)
+    if (!table || !s || !CanShow(*table))
         return;
     if (table->table == QLatin1String("ORDERBOOK"))
         s->ActivateTableWindow(table->table, table->params);
@@ -615,7 +633,14 @@ bool CTableStatsDlg::IsCommandEnabled(int id, bool* checked)
     switch (id) {
     case ID_SHOW_TABLE:
     case ID_HIDE_TABLE:
-    case ID_CLOSE_TABLE: enabled = selected > 0; break;
+    case ID_CLOSE_TABLE: {
+        // Greyed where it would do nothing: a table no window shows (the
+        // window would close before it was seen), a book whose window is
+        // not open, a window to hide or close that is not there.
+        const std::optional<Selected> table = selected > 0 ? SelectedTable() : std::nullopt;
+        enabled = table && (id == ID_SHOW_TABLE ? CanShow(*table) : HasWindow(*table));
+        break;
+    }
     case ID_AUTO_SAVE: {
         const std::optional<Selected> table = selected == 1 ? SelectedTable() : std::nullopt;
         enabled = table && ViewOf(table->replica) != nullptr;

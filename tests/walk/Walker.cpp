@@ -152,6 +152,22 @@ QString RowKey(const QModelIndex& index)
     return QStringLiteral("dialog row: ") + index.data().toString().simplified().left(60);
 }
 
+// A tool window by its class and caption without the count it shows
+// ("Table Statistics (38)").
+QString ToolName(const QWidget* tool)
+{
+    static const QRegularExpression count(QStringLiteral("\\s*\\(\\d+\\)"));
+    return QString::fromLatin1(tool->metaObject()->className()) + u'|' + OneLine(tool->windowTitle()).remove(count);
+}
+
+const QLatin1String kRowList("rows open windows: ");
+
+// A dialog whose list's rows open windows, as the walks learn it.
+QString RowListKey(const QWidget* dialog)
+{
+    return kRowList + ToolName(dialog);
+}
+
 bool Excluded(const QAction* action)
 {
     const int id = CommandId(action);
@@ -728,13 +744,22 @@ int CWalker::RowOpeningWanted(QAbstractItemView* view)
     QSet<QString> openKinds;
     for (QMdiSubWindow* w : m_demo.Windows())
         openKinds.insert(WindowKind(w));
-    std::vector<int> rows;
+    std::vector<int> rows, untried;
     const int count = std::min(model->rowCount(view->rootIndex()), 400);
     for (int row = 0; row < count; ++row) {
-        const QString opens = m_opens.value(RowKey(model->index(row, 0, view->rootIndex())));
-        if (!opens.isEmpty() && !openKinds.contains(opens) && m_contextToDo.value(opens) > 0)
+        const QString key = RowKey(model->index(row, 0, view->rootIndex()));
+        const auto known = m_opens.constFind(key);
+        if (known == m_opens.cend())
+            untried.push_back(row);
+        else if (!openKinds.contains(*known) && m_contextToDo.value(*known) > 0)
             rows.push_back(row);
     }
+    // A sweep also tries the rows no walk has double-clicked yet: what they
+    // open is learned so.
+    if (rows.empty() && m_options.sweep && !m_opens.contains(RowListKey(view->window())))
+        return -1;
+    if (rows.empty() && m_options.sweep)
+        rows = untried;
     return rows.empty() ? -1 : rows[Pick(int(rows.size()))];
 }
 
@@ -1098,12 +1123,29 @@ QStringList CWalker::ChooseTop()
                 QSet<QString> openKinds;
                 for (QMdiSubWindow* w : windows)
                     openKinds.insert(WindowKind(w));
+                // A tool window whose rows open such a kind is shown for
+                // them, when none of those is up.
+                QSet<QString> toolPaths;
+                bool rowsWanted = false;
+                for (auto it = m_opens.cbegin(); it != m_opens.cend(); ++it)
+                    if (it.key().startsWith(QLatin1String("dialog row: ")) && !openKinds.contains(*it)
+                        && m_contextToDo.value(*it) > 0)
+                        rowsWanted = true;
+                for (QWidget* t : tools)
+                    for (QAbstractItemView* view : t->findChildren<QAbstractItemView*>())
+                        if (view->isVisible() && m_opens.contains(RowListKey(t)))
+                            rowsWanted = false;
+                if (rowsWanted)
+                    for (auto it = m_opens.cbegin(); it != m_opens.cend(); ++it)
+                        if (it.key().startsWith(kRowList))
+                            toolPaths.insert(m_opens.value(QStringLiteral("tool: ") + it.key().mid(kRowList.size())));
                 std::vector<int> wants;
                 for (qsizetype i = 0; i < menuPaths.size(); ++i) {
                     const QString path = menuPaths[i].join(QStringLiteral(" > "));
                     int want = Want(QStringLiteral("main-menu item"), CoverName(path, menuActions[i]));
                     const QString opens = m_opens.value(path);
-                    if (!opens.isEmpty() && !openKinds.contains(opens) && m_contextToDo.value(opens) > 0)
+                    if ((!opens.isEmpty() && !openKinds.contains(opens) && m_contextToDo.value(opens) > 0)
+                        || toolPaths.contains(path))
                         want = std::max(want, m_options.sweep ? 40 : 8);
                     wants.push_back(want);
                 }
@@ -1645,9 +1687,18 @@ bool CWalker::DoMenu(const QStringList& path)
     m_stepContext.push_back({nullptr, TopDialogNow(), true});
     QString why;
     const QList<QMdiSubWindow*> before = m_demo.Windows();
+    QSet<QWidget*> topsBefore;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            topsBefore.insert(w);
     const bool chosen = realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), shown,
                                                      Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why);
     m_stepContext.pop_back();
+    // A tool window the item showed (Table Statistics), for the walks that
+    // want the windows its rows open.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !topsBefore.contains(w) && !qobject_cast<QMenu*>(w) && w->findChild<QAbstractItemView*>())
+            m_opens.insert(QStringLiteral("tool: ") + ToolName(w), path.join(QStringLiteral(" > ")));
     // What the item opened, for the walks that want that kind of window.
     for (QMdiSubWindow* w : m_demo.Windows())
         if (!before.contains(w) && w->widget()) {
@@ -2273,12 +2324,23 @@ bool CWalker::DoDialog(const QStringList& line)
         else if (alive && how == QLatin1String("dclick"))
             realinput::DoubleClick(alive->viewport(), center);
         // What the row opened (a table list's row its table's window), for
-        // the walks that want that kind of window.
+        // the walks that want that kind of window; a double click that
+        // opened nothing is not tried again for that.
+        // The window is the one its caption names (new, or brought up when
+        // one was open), not one an earlier step opened meanwhile.
+        bool opens = false;
+        const QString named = rowText.mid(rowText.indexOf(QLatin1String(": ")) + 2);
         for (QMdiSubWindow* opened : m_demo.Windows())
-            if (!before.contains(opened) && opened->widget()) {
+            if (opened->widget() && !named.isEmpty() && Stable(opened->windowTitle()).endsWith(u' ' + named)
+                && (!before.contains(opened) || opened == m_demo.Frame().MdiArea()->activeSubWindow())) {
                 m_opens.insert(rowText, WindowKind(opened));
+                if (dialog)
+                    m_opens.insert(RowListKey(dialog), QStringLiteral("windows"));
+                opens = true;
                 break;
             }
+        if (!opens && how == QLatin1String("dclick") && !m_opens.contains(rowText))
+            m_opens.insert(rowText, QStringLiteral("-"));
     } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         const int index = value.toInt();
         if (index < 0 || index >= tabs->count())

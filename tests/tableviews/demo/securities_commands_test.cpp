@@ -51,6 +51,8 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -389,6 +391,61 @@ TEST_F(TableCommands, RiskInformationsCurrencyButtonIsGreyedAndSaysWhy)
     EXPECT_EQ(currency->toolTip(), QStringLiteral("Currency: This window has no currency to choose"));
     ASSERT_TRUE(PumpUntil([&] { return frame->View()->Model()->rowCount() > 0; }));
     Shot(frame, QStringLiteral("risk_info_currency_greyed"));
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// View > Table Statistics: a double click on a table's row brings up that
+// table's window; a table that no window shows has Show Table Window greyed
+// on its row's menu (Hide and Close too, as it has no window), where the
+// item did nothing.
+TEST_F(TableCommands, TableStatisticsShowsEachTablesWindowOrGreysTheItem)
+{
+    m_demo.Frame().showMaximized();
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("View"), QStringLiteral("Table Statistics")}));
+    CTableStatsDlg* dlg = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CTableStatsDlg*>(w); d && d->isVisible())
+                dlg = d;
+        return dlg != nullptr;
+    }));
+    auto* list = dlg->findChild<CListCtrlEx*>(QStringLiteral("ctl1441"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->model()->rowCount() > 20; }));
+    demo::CDemoTerminal::PumpFor(500);
+    QStringList wrong, windowless;
+    const int rows = list->model()->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString table = list->model()->index(row, CTableStatsDlg::ColTable).data().toString();
+        QString why;
+        ASSERT_TRUE(realinput::ClickRow(list, row, CTableStatsDlg::ColTable, Qt::NoModifier, &why)) << why.toStdString();
+        const QRect cell = list->visualRect(list->model()->index(row, CTableStatsDlg::ColTable));
+        ASSERT_TRUE(realinput::DoubleClick(list->viewport(), cell.center(), &why)) << why.toStdString();
+        QString caption;
+        demo::CDemoTerminal::PumpUntil([&] {
+            QMdiSubWindow* active = m_demo.Frame().MdiArea()->activeSubWindow();
+            caption = active ? active->windowTitle() : QString();
+            return caption.contains(table);
+        }, 3000);
+        if (caption.contains(table))
+            continue;
+        // No window came: the row's menu says so by its greyed items.
+        QStringList enabled;
+        ASSERT_TRUE(realinput::PressRight(list->viewport(), cell.center(), [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->isEnabled() && a->text().endsWith(QLatin1String("Table Window")))
+                    enabled << a->text();
+            if (windowless.isEmpty())
+                Shot(&menu, QStringLiteral("table_stats_windowless_row_menu"));
+            QTest::keyClick(&menu, Qt::Key_Escape);
+        }));
+        windowless << table;
+        if (!enabled.isEmpty())
+            wrong << table + QStringLiteral(": ") + enabled.join(u',');
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+    // The demo serves tables that no window shows (Issues among them).
+    EXPECT_TRUE(windowless.contains(QStringLiteral("Issues"))) << windowless.join(u',').toStdString();
     EXPECT_TRUE(m_demo.Exit());
 }
 
