@@ -129,6 +129,21 @@ protected:
         m_demo.Frame().showMaximized();
     }
 
+    // View > Table Statistics, chosen from the menu bar: the dialog, once up.
+    CTableStatsDlg* OpenTableStatistics()
+    {
+        if (!m_demo.Choose({QStringLiteral("View"), QStringLiteral("Table Statistics")}))
+            return nullptr;
+        CTableStatsDlg* dlg = nullptr;
+        PumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<CTableStatsDlg*>(w); d && d->isVisible())
+                    dlg = d;
+            return dlg != nullptr;
+        });
+        return dlg;
+    }
+
     CChildFrame* TableWindow(const QString& table)
     {
         for (QMdiSubWindow* w : m_demo.Windows())
@@ -401,14 +416,8 @@ TEST_F(TableCommands, RiskInformationsCurrencyButtonIsGreyedAndSaysWhy)
 TEST_F(TableCommands, TableStatisticsShowsEachTablesWindowOrGreysTheItem)
 {
     m_demo.Frame().showMaximized();
-    ASSERT_TRUE(m_demo.Choose({QStringLiteral("View"), QStringLiteral("Table Statistics")}));
-    CTableStatsDlg* dlg = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<CTableStatsDlg*>(w); d && d->isVisible())
-                dlg = d;
-        return dlg != nullptr;
-    }));
+    CTableStatsDlg* dlg = OpenTableStatistics();
+    ASSERT_NE(dlg, nullptr);
     auto* list = dlg->findChild<CListCtrlEx*>(QStringLiteral("ctl1441"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return list->model()->rowCount() > 20; }));
@@ -480,14 +489,8 @@ TEST_F(TableCommands, ARightClickOnTheFilterBarOffersNoMenuOfBars)
 // whose bytes grew marked in yellow.
 TEST_F(TableCommands, TableStatisticsFromTheViewMenuShowEveryColumnWholeAndMarkGrowth)
 {
-    ASSERT_TRUE(m_demo.Choose({QStringLiteral("View"), QStringLiteral("Table Statistics")}));
-    CTableStatsDlg* dlg = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<CTableStatsDlg*>(w); d && d->isVisible())
-                dlg = d;
-        return dlg != nullptr;
-    }));
+    CTableStatsDlg* dlg = OpenTableStatistics();
+    ASSERT_NE(dlg, nullptr);
     auto* list = dlg->findChild<CListCtrlEx*>(QStringLiteral("ctl1441"));
     ASSERT_NE(list, nullptr);
     // Most bytes first, as a trader looks for the busy tables.
