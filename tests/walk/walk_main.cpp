@@ -8,7 +8,8 @@
 //   vl_walk --replay FILE [--trail FILE]
 //
 // A sanitizer report, a crash or a hang (no step for --hang seconds) prints
-// the seed and the trail's last steps; the whole trail is in --trail (by
+// the seed and the trail's last steps (a hang also every thread's stack, the
+// main thread's last); the whole trail is in --trail (by
 // default walk-<seed>.trail in the working folder). At the end it lists
 // every enabled command that showed the trader nothing, and --stats writes
 // each command's runs and the runs a trader saw anything of, so that the
@@ -35,7 +36,9 @@
 #include <cstring>
 #include <thread>
 
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #if __has_include(<sanitizer/common_interface_defs.h>)
@@ -77,11 +80,14 @@ void OnDeath()
 void OnSignal(int signal)
 {
     if (signal == SIGUSR2) {
-        // The watchdog's call: where the main thread hangs.
+        // The watchdog's call: where this thread is. The main thread is
+        // asked last, and ends the walk.
 #ifdef VL_WALK_SANITIZER
         __sanitizer_print_stack_trace();
 #endif
-        _exit(3);
+        if (pthread_equal(pthread_self(), g_mainThread))
+            _exit(3);
+        return;
     }
     PrintTrail(signal == SIGABRT ? "the walk aborted" : "the walk crashed");
     std::signal(signal, SIG_DFL);
@@ -102,8 +108,32 @@ void Watchdog(int hangSeconds)
                                   .count();
         if (now - walk::LastBeatMs() > hangSeconds * 1000LL) {
             char why[128];
-            std::snprintf(why, sizeof why, "the walk hangs: no step for %d seconds; the main thread:", hangSeconds);
+            std::snprintf(why, sizeof why, "the walk hangs: no step for %d seconds", hangSeconds);
             PrintTrail(why);
+            // What every other thread is doing (a worker the main thread
+            // waits for, say), one after another, then the main thread.
+            const pid_t self = pid_t(syscall(SYS_gettid));
+            const pid_t main = getpid();
+            if (DIR* tasks = opendir("/proc/self/task")) {
+                while (dirent* entry = readdir(tasks)) {
+                    const pid_t tid = pid_t(std::atoi(entry->d_name));
+                    if (tid <= 0 || tid == self || tid == main)
+                        continue;
+                    char name[64] = "?";
+                    char path[64];
+                    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", int(tid));
+                    if (FILE* comm = std::fopen(path, "r")) {
+                        if (std::fgets(name, sizeof name, comm))
+                            name[std::strcspn(name, "\n")] = 0;
+                        std::fclose(comm);
+                    }
+                    std::fprintf(stderr, "walk: thread %d (%s):\n", int(tid), name);
+                    syscall(SYS_tgkill, main, tid, SIGUSR2);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                closedir(tasks);
+            }
+            std::fprintf(stderr, "walk: the main thread:\n");
             pthread_kill(g_mainThread, SIGUSR2);
             std::this_thread::sleep_for(std::chrono::seconds(10));
             _exit(3);
