@@ -438,11 +438,10 @@ void CTableStatsDlg::SelectRow(int row)
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-bool CTableStatsDlg::HasWindow(const Selected& table) const
+bool CTableStatsDlg::HasWindow(const QString& table, const QString& book) const
 {
     const CRequestSocket* s = Session();
-    const bool book = table.table == QLatin1String("ORDERBOOK");
-    return s && s->HasTableWindow(table.table, book ? table.params : QString()) != 0;
+    return s && s->HasTableWindow(table, book) != 0;
 }
 
 bool CTableStatsDlg::CanShow(const Selected& table) const
@@ -452,8 +451,8 @@ bool CTableStatsDlg::CanShow(const Selected& table) const
         return false;
     // A book's window is brought up, never opened, from here.
     if (table.table == QLatin1String("ORDERBOOK"))
-        return HasWindow(table);
-    return HasWindow(table) || BindingReplica(*s, table.table, QString()) != nullptr;
+        return HasWindow(table.table, table.params);
+    return HasWindow(table.table, QString()) || BindingReplica(*s, table.table, QString()) != nullptr;
 }
 
 void CTableStatsDlg::ShowTableWindow()
@@ -474,7 +473,7 @@ void CTableStatsDlg::HideTableWindow()
     CRequestSocket* s = Session();
     // Hiding a table that has no window must not open one, which is what
     // the session does for a table without windows.
-    if (table && s && s->HasTableWindow(table->table, QString()))
+    if (table && s && HasWindow(table->table, QString()))
         s->ShowTableWindows(table->table, false);
     Redraw();
 }
@@ -636,9 +635,15 @@ bool CTableStatsDlg::IsCommandEnabled(int id, bool* checked)
     case ID_CLOSE_TABLE: {
         // Greyed where it would do nothing: a table no window shows (the
         // window would close before it was seen), a book whose window is
-        // not open, a window to hide or close that is not there.
+        // not open, a window to hide or close that is not there. Hide hides
+        // every window of the table (every book's), Close the row's own.
         const std::optional<Selected> table = selected > 0 ? SelectedTable() : std::nullopt;
-        enabled = table && (id == ID_SHOW_TABLE ? CanShow(*table) : HasWindow(*table));
+        if (!table)
+            enabled = false;
+        else if (id == ID_SHOW_TABLE)
+            enabled = CanShow(*table);
+        else
+            enabled = HasWindow(table->table, id == ID_HIDE_TABLE ? QString() : table->params);
         break;
     }
     case ID_AUTO_SAVE: {

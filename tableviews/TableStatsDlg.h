@@ -102,9 +102,9 @@ private:
         CTableBase* replica = nullptr;
     };
     std::optional<Selected> SelectedTable() const;
-    // Whether the slot has a window of the table; whether one can be
-    // brought up or opened for it.
-    bool HasWindow(const Selected& table) const;
+    // Whether the slot has a window of the table (of that book, for a
+    // book's request text); whether one can be brought up or opened for it.
+    bool HasWindow(const QString& table, const QString& book) const;
     bool CanShow(const Selected& table) const;
     // The slot's table window bound to the replica, or null.
     CMteView* ViewOf(const CTableBase* replica) const;

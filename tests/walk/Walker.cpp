@@ -754,11 +754,9 @@ int CWalker::RowOpeningWanted(QAbstractItemView* view)
         else if (!openKinds.contains(*known) && m_contextToDo.value(*known) > 0)
             rows.push_back(row);
     }
-    // A sweep also tries the rows no walk has double-clicked yet: what they
-    // open is learned so.
-    if (rows.empty() && m_options.sweep && !m_opens.contains(RowListKey(view->window())))
-        return -1;
-    if (rows.empty() && m_options.sweep)
+    // A sweep also tries the rows of a list whose rows open windows that
+    // no walk has double-clicked yet: what they open is learned so.
+    if (rows.empty() && m_options.sweep && m_opens.contains(RowListKey(view->window())))
         rows = untried;
     return rows.empty() ? -1 : rows[Pick(int(rows.size()))];
 }
@@ -1092,13 +1090,16 @@ QStringList CWalker::ChooseTop()
     const bool crowded = windows.size() > kCrowded;
     if (crowded)
         weights[Win] += 24;
-    // Right clicks the more often while an open window's menus hold items
-    // no walk has run.
     // A tool window's list whose row opens a wanted window is turned to.
+    QWidget* wantedTool = nullptr;
     for (QWidget* t : tools)
         for (QAbstractItemView* view : t->findChildren<QAbstractItemView*>())
             if (view->isVisible() && RowOpeningWanted(view) >= 0)
-                weights[Tools] = m_options.sweep ? 40 : 12;
+                wantedTool = t;
+    if (wantedTool)
+        weights[Tools] = m_options.sweep ? 40 : 12;
+    // Right clicks the more often while an open window's menus hold items
+    // no walk has run.
     for (QMdiSubWindow* w : windows)
         if (m_contextToDo.value(WindowKind(w)) > 0) {
             weights[Ctx] = m_options.sweep ? 60 : 36;
@@ -1163,11 +1164,7 @@ QStringList CWalker::ChooseTop()
             break;
         case Tools:
             if (!tools.isEmpty()) {
-                QWidget* tool = tools[Pick(int(tools.size()))];
-                for (QWidget* t : tools)
-                    for (QAbstractItemView* view : t->findChildren<QAbstractItemView*>())
-                        if (view->isVisible() && RowOpeningWanted(view) >= 0)
-                            tool = t;
+                QWidget* tool = wantedTool ? wantedTool : tools[Pick(int(tools.size()))];
                 if (QStringList line = ChooseDialog(tool, false); !line.isEmpty())
                     return line;
             }
@@ -2324,12 +2321,12 @@ bool CWalker::DoDialog(const QStringList& line)
         else if (alive && how == QLatin1String("dclick"))
             realinput::DoubleClick(alive->viewport(), center);
         // What the row opened (a table list's row its table's window), for
-        // the walks that want that kind of window; a double click that
-        // opened nothing is not tried again for that.
-        // The window is the one its caption names (new, or brought up when
-        // one was open), not one an earlier step opened meanwhile.
+        // the walks that want that kind of window: the window its caption
+        // names (new, or brought up when one was open), not one an earlier
+        // step opened meanwhile. A double click that opened nothing is not
+        // tried again for that.
         bool opens = false;
-        const QString named = rowText.mid(rowText.indexOf(QLatin1String(": ")) + 2);
+        const QString named = index.data().toString().simplified();
         for (QMdiSubWindow* opened : m_demo.Windows())
             if (opened->widget() && !named.isEmpty() && Stable(opened->windowTitle()).endsWith(u' ' + named)
                 && (!before.contains(opened) || opened == m_demo.Frame().MdiArea()->activeSubWindow())) {

@@ -227,7 +227,11 @@ private:
     QHash<QString, Coverage> m_cover;
     QHash<QString, int> m_contextToDo;   // by window kind: items offered in its menus, not yet run
     QHash<QString, QStringList> m_contextItems;   // by window kind: every item its menus offered
-    QHash<QString, QString> m_opens;     // main-menu item: the window kind it opened
+    // What the walks learned opens what: a main-menu item or a list's row
+    // ("dialog row: ...") the window kind it opened ("-": none); "tool: ..."
+    // the main-menu item that shows a tool window; "rows open windows: ..."
+    // the tool windows whose rows open windows.
+    QHash<QString, QString> m_opens;
     int m_nSteps = 0;
     int m_nReadySteps = 0;
     QString m_ctxKind;           // the window kind of the context menu open
