@@ -50,6 +50,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -323,9 +324,15 @@ namespace {
 const QLatin1String kContextKind("context menu item ");
 }
 
+namespace {
+// The walk under way, for the hang report.
+CWalker* g_walker = nullptr;
+} // namespace
+
 CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     : m_demo(demo), m_options(std::move(options)), m_rng(m_options.seed)
 {
+    g_walker = this;
     // Web pages, mail and files a command opens stay in the walk: counted
     // as what the trader sees, never handed to a browser.
     for (const char* scheme : {"http", "https", "mailto", "file"})
@@ -362,8 +369,66 @@ long long LastBeatMs()
     return g_heartbeatMs.load();
 }
 
+namespace {
+QString WidgetLine(const QWidget* w)
+{
+    QString line = QStringLiteral("%1 \"%2\" visible=%3 modal=%4 modality=%5")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle())
+                       .arg(w->isVisible())
+                       .arg(w->isModal())
+                       .arg(int(w->windowModality()));
+    if (const QWidget* parent = w->parentWidget())
+        line += QStringLiteral(" parent=%1 parentVisible=%2")
+                    .arg(QString::fromLatin1(parent->metaObject()->className()))
+                    .arg(parent->isVisible());
+    return line;
+}
+} // namespace
+
+void DescribeForHang()
+{
+    QString text = QStringLiteral("walk: what is up:\n");
+    auto add = [&text](const QString& what, const QWidget* w) {
+        text += QStringLiteral("  %1: %2\n").arg(what, w ? WidgetLine(w) : QStringLiteral("none"));
+    };
+    add(QStringLiteral("active modal widget"), QApplication::activeModalWidget());
+    add(QStringLiteral("active popup"), QApplication::activePopupWidget());
+    add(QStringLiteral("active window"), QApplication::activeWindow());
+    if (QWindow* modal = QGuiApplication::modalWindow())
+        text += QStringLiteral("  modal window: %1 \"%2\" visible=%3\n")
+                    .arg(QString::fromLatin1(modal->metaObject()->className()), modal->title())
+                    .arg(modal->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() || qobject_cast<QDialog*>(w))
+            add(QStringLiteral("window"), w);
+    for (QWidget* w : QApplication::allWidgets())
+        if (!w->isWindow() && qobject_cast<QDialog*>(w))
+            add(QStringLiteral("dialog not a window"), w);
+    if (g_walker)
+        text += g_walker->Describe();
+    std::fprintf(stderr, "%s", qPrintable(text));
+    std::fflush(stderr);
+}
+
+QString CWalker::Describe() const
+{
+    QString text = QStringLiteral("  walker: settling=%1 rightHeld=%2 stop=%3 steps running=%4\n")
+                       .arg(m_bSettling)
+                       .arg(m_bRightHeld)
+                       .arg(m_bStop)
+                       .arg(int(m_stepContext.size()));
+    for (const StepContext& c : m_stepContext)
+        text += QStringLiteral("    step began with popup=%1 dialog=%2 ownsMenus=%3\n")
+                    .arg(c.popup ? QString::fromLatin1(c.popup->metaObject()->className()) : QStringLiteral("-"),
+                         c.dialog ? c.dialog->windowTitle() : QStringLiteral("-"))
+                    .arg(c.ownsMenus);
+    text += QStringLiteral("  slot 00 state %1, locked %2\n").arg(m_demo.Slot().GetState()).arg(m_demo.App().IsLocked());
+    return text;
+}
+
 CWalker::~CWalker()
 {
+    g_walker = nullptr;
     for (const char* scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

@@ -51,6 +51,9 @@ private:
 
 // The last time the walk took a step (steady clock, ms), for the watchdog.
 long long LastBeatMs();
+// For a hang report: what the walk waits on and which windows are up
+// (run on the main thread, in whatever loop holds it).
+void DescribeForHang();
 
 // What the walk was offered and what it used, by kind ("menu", "toolbar",
 // "context <window kind>", "dialog", "control <class>", "grid row
@@ -109,6 +112,8 @@ public:
 
     // The last lines of the trail, for a report.
     static QStringList LastLines(int count);
+    // The walk's own state, for a hang report.
+    QString Describe() const;
 
 private:
     struct Seen;

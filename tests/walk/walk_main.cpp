@@ -24,6 +24,7 @@
 #include "tools/historyserver/MetaStockFolder.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,6 +111,10 @@ void Watchdog(int hangSeconds)
             char why[128];
             std::snprintf(why, sizeof why, "the walk hangs: no step for %d seconds", hangSeconds);
             PrintTrail(why);
+            // Asked of the main thread's loop, whichever it is: a loop that
+            // no longer runs answers nothing, and that tells as much.
+            QMetaObject::invokeMethod(qApp, [] { walk::DescribeForHang(); }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
             // What every other thread is doing (a worker the main thread
             // waits for, say), one after another, then the main thread.
             const pid_t self = pid_t(syscall(SYS_gettid));
