@@ -7,6 +7,9 @@
 //                  [--hang SECONDS]
 //   vl_walk --replay FILE [--trail FILE]
 //
+// VL_WALK_TRACE_SIZE and VL_WALK_TRACE_FILE trace the blocks of one size
+// that outlive the walk (see StartTracing).
+//
 // A sanitizer report, a crash or a hang (no step for --hang seconds) prints
 // the seed and the trail's last steps (a hang also every thread's stack, the
 // main thread's last); the whole trail is in --trail (by
@@ -44,10 +47,96 @@
 
 #if __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
+#include <execinfo.h>
+#include <mutex>
+#include <unordered_map>
 #define VL_WALK_SANITIZER 1
+// The sanitizers' allocator hooks (no header of their own in this compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 #endif
 
 namespace {
+
+#ifdef VL_WALK_SANITIZER
+// VL_WALK_TRACE_SIZE=N VL_WALK_TRACE_FILE=F: every block of N bytes still
+// allocated at the exit is written to F.<pid> with the stack that allocated it,
+// unwound through the libraries' own tables. The sanitizer's fast unwinder
+// stops at the first library frame without a frame pointer; its report
+// (with report_objects=1) gives the block's address to look up in F.
+size_t g_traceSize = 0;
+char g_traceFile[4096];
+struct TracedBlock {
+    void* frames[32];
+    int depth = 0;
+};
+std::mutex* g_traceLock = nullptr;
+std::unordered_map<const void*, TracedBlock>* g_traced = nullptr;
+thread_local bool t_inTraceHook = false;
+
+void OnTracedMalloc(const volatile void* block, size_t size)
+{
+    if (size != g_traceSize || t_inTraceHook || !g_traced)
+        return;
+    t_inTraceHook = true;
+    TracedBlock traced;
+    traced.depth = backtrace(traced.frames, 32);
+    {
+        std::lock_guard lock(*g_traceLock);
+        (*g_traced)[const_cast<const void*>(block)] = traced;
+    }
+    t_inTraceHook = false;
+}
+
+void OnTracedFree(const volatile void* block)
+{
+    if (t_inTraceHook || !g_traced || !block)
+        return;
+    if (__sanitizer_get_allocated_size(const_cast<const void*>(block)) != g_traceSize)
+        return;
+    t_inTraceHook = true;
+    {
+        std::lock_guard lock(*g_traceLock);
+        g_traced->erase(const_cast<const void*>(block));
+    }
+    t_inTraceHook = false;
+}
+
+void WriteTracedBlocks()
+{
+    if (!g_traced)
+        return;
+    t_inTraceHook = true;
+    FILE* out = std::fopen(g_traceFile, "w");
+    if (!out)
+        return;
+    std::lock_guard lock(*g_traceLock);
+    for (const auto& [block, traced] : *g_traced) {
+        std::fprintf(out, "block %p\n", block);
+        std::fflush(out);
+        backtrace_symbols_fd(const_cast<void* const*>(traced.frames), traced.depth, fileno(out));
+    }
+    std::fclose(out);
+}
+
+void StartTracing()
+{
+    const char* size = std::getenv("VL_WALK_TRACE_SIZE");
+    const char* file = std::getenv("VL_WALK_TRACE_FILE");
+    if (!size || !file)
+        return;
+    g_traceSize = size_t(std::strtoul(size, nullptr, 10));
+    std::snprintf(g_traceFile, sizeof g_traceFile, "%s.%d", file, int(getpid()));
+    void* warm[4];
+    backtrace(warm, 4);   // loads the unwinder before any hook needs it
+    g_traceLock = new std::mutex;
+    g_traced = new std::unordered_map<const void*, TracedBlock>;
+    __sanitizer_install_malloc_and_free_hooks(OnTracedMalloc, OnTracedFree);
+    // Before the leak check, which was registered first and so runs last.
+    std::atexit(WriteTracedBlocks);
+}
+#endif
 
 char g_trailPath[4096];
 unsigned long long g_seed = 0;
@@ -247,6 +336,7 @@ int main(int argc, char** argv)
 
     g_mainThread = pthread_self();
 #ifdef VL_WALK_SANITIZER
+    StartTracing();
     __sanitizer_set_death_callback(OnDeath);
 #endif
     std::signal(SIGABRT, OnSignal);
