@@ -235,16 +235,25 @@ void CChartView::OnDestroy()
     m_bSettingsSaved = true;
     if (!Slot()) {
         // The rows were the slot's: they went with it.
-        m_pBoundSecurity = nullptr;
-        m_pTradesTable = nullptr;
-        m_pLastTradeRow = nullptr;
-        m_plot.m_sidePanel.m_pSecurity = nullptr;
+        ForgetSlotRows();
     }
     SaveSettings();
     if (CProfile* profile = AppProfile()) {
         profile->WriteProfileInt(kChartsSection, QStringLiteral("OptionsPage"), m_nOptionsPage);
         profile->WriteProfileInt(kChartsSection, QStringLiteral("PaneOptionsPage"), m_nPaneOptionsPage);
     }
+    // The window is going: the session that closes it may release the rows
+    // right after, while the window is still drawn until it has gone.
+    ForgetSlotRows();
+}
+
+void CChartView::ForgetSlotRows()
+{
+    m_pBoundSecurity = nullptr;
+    m_pTradesTable = nullptr;
+    m_pLastTradeRow = nullptr;
+    m_nLastTradeRow = -1;
+    m_plot.m_sidePanel.m_pSecurity = nullptr;
 }
 
 // --- Layout ------------------------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ public:
     // nothing). A view whose slot is already gone lets go of the slot's
     // rows first and saves what it holds of its own.
     void OnDestroy();
+    // Lets go of the slot's rows (the bound security, the last trade read).
+    void ForgetSlotRows();
     bool SettingsSaved() const { return m_bSettingsSaved; }
     // The view's modal dialog while it runs: the dialog lives on the
     // stack of the view's handler, so the window is not deleted before it

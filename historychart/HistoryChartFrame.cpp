@@ -136,6 +136,9 @@ void CHistoryChartFrame::closeEvent(QCloseEvent* event)
             m_pView->OnDestroy();
             dialog->reject();
             event->ignore();
+            // Out of sight at once, as any window ended under its own
+            // dialog: what it showed was the session's, and that is gone.
+            hide();
             QTimer::singleShot(0, this, [this] { close(); });
             return;
         }

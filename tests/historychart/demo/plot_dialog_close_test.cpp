@@ -3,7 +3,8 @@
 // the dialog is cancelled first and the window closes after its handler has
 // returned, instead of deleting the dialog under it. Its settings are kept
 // as the close is decided, even when the dialog's handler runs on until the
-// new session has replaced the security rows they are kept under.
+// new session has replaced the security rows they are kept under, and the
+// window, drawn before it goes, reads none of those rows.
 #include "tests/support/DemoTerminal.h"
 #include "tests/core/support/QStringPrinter.h"
 
@@ -150,6 +151,59 @@ TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChar
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->GetProfileInt(key + QStringLiteral("\\Series0"), QStringLiteral("BarStyle"), -1), kLineStyle)
         << "the price style kept under " << key.toStdString();
+}
+
+// The security's details shown beside the prices, from the chart's own menu.
+TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesLeavesNoDetailsOfTheGoneSecurityToDraw)
+{
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    demo.Frame().show();
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
+    CHistoryChartFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
+    const QPointer<CHistoryChartFrame> window(frame);
+    CChartView& view = *frame->View();
+    QComboBox* securities = frame->SecuritiesCombo();
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return securities->count() > 1; }));
+    QString why;
+    ASSERT_TRUE(realinput::Pick(securities, securities->itemText(1), &why)) << why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_pBoundSecurity != nullptr; }));
+    std::optional<QPoint> empty;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+    realinput::MenuResult chosen =
+        realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Security Details")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_plot.m_sidePanel.m_bVisible; }));
+    CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo_plot_security_details"));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+
+    bool shown = false;
+    bool cancelled = false;
+    bool hidden = false;
+    WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
+        shown = true;
+        const QPointer<CChartOptions> open(&dialog);
+        demo.Gateway().ChangeSessionId();
+        cancelled = CDemoTerminal::PumpUntil([&] { return !open || !open->isVisible(); });
+        // The session has let go of its rows by now, and the window waits
+        // for its dialog's loop to return before it goes: drawn meanwhile,
+        // it must not read the security it showed.
+        if (window) {
+            hidden = !window->isVisible();
+            CDemoTerminal::Shot(window, QStringLiteral("historychart/demo_plot_details_after_new_session"));
+        }
+        if (open && open->isVisible())
+            open->reject();
+    });
+    chosen = realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Options...")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(cancelled) << "the window's close cancels its dialog";
+    EXPECT_TRUE(hidden) << "the window of the gone session is out of sight until it goes";
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return window.isNull(); })) << "then it closes";
 }
 
 } // namespace
