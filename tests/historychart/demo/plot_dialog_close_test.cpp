@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -45,27 +46,73 @@ std::optional<QPoint> EmptyPanePoint(CChartView& view)
     return std::nullopt;
 }
 
-TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesClosesTheDialogThenTheWindow)
-{
+// The demo terminal with Charts > Plot open from its menu.
+class PlotWindowDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+        demo.Frame().show();
+        ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
+        window = frame;
+        view = frame->View();
+        ASSERT_NO_FATAL_FAILURE(FindEmptyPoint());
+    }
+
+    // The pane's empty point again, once the plot's layout may have changed.
+    void FindEmptyPoint()
+    {
+        std::optional<QPoint> point;
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (point = EmptyPanePoint(*view)).has_value(); }));
+        empty = *point;
+    }
+
+    // A security of the slot chosen in the tool bar's list: the chart is
+    // bound to its row, and keeps its settings under its code.
+    void BindListedSecurity()
+    {
+        QComboBox* securities = frame->SecuritiesCombo();
+        ASSERT_NE(securities, nullptr);
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return securities->count() > 1; }));
+        const QString security = securities->itemText(1);
+        QString why;
+        ASSERT_TRUE(realinput::Pick(securities, security, &why)) << why.toStdString();
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->m_pBoundSecurity != nullptr; }))
+            << "the chart is bound to " << security.toStdString();
+        ASSERT_NO_FATAL_FAILURE(FindEmptyPoint());
+    }
+
+    // The pane's "Options..." from its context menu: the dialog opens once
+    // the menu has returned, and `inside` runs in its loop.
+    void RunOptions(std::function<void(CChartOptions&)> inside)
+    {
+        bool shown = false;
+        WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
+            shown = true;
+            inside(dialog);
+        });
+        const realinput::MenuResult chosen =
+            realinput::RightClickAndChoose(&view->m_plot, empty, {QStringLiteral("Options...")});
+        ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    }
+
     CDemoTerminal demo;
-    QString error;
-    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    demo.Frame().show();
-    ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
     CHistoryChartFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
-    const QPointer<CHistoryChartFrame> window(frame);
-    CChartView& view = *frame->View();
-    std::optional<QPoint> empty;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+    QPointer<CHistoryChartFrame> window;
+    CChartView* view = nullptr;
+    QPoint empty;
+};
+
+TEST_F(PlotWindowDialog, ANewSessionUnderItsPropertiesClosesTheDialogThenTheWindow)
+{
     CRequestSocket& slot = demo.Slot();
     const int sessionsBefore = demo.Gateway().ConnectionCount();
-
-    bool shown = false;
     bool cancelled = false;
     bool stayed = false;
-    WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
-        shown = true;
+    ASSERT_NO_FATAL_FAILURE(RunOptions([&](CChartOptions& dialog) {
         CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/demo_plot_properties_before_new_session"));
         const QPointer<CChartOptions> open(&dialog);
         demo.Gateway().ChangeSessionId();
@@ -74,11 +121,7 @@ TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesClosesTheDialogThenTheWindow
         stayed = !window.isNull();
         if (open && open->isVisible())
             open->reject();
-    });
-    // The pane's "Options..." opens the dialog once the menu has returned.
-    const realinput::MenuResult chosen = realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Options...")});
-    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    }));
     EXPECT_TRUE(cancelled) << "the window's close cancels its dialog";
     EXPECT_TRUE(stayed) << "the window stays until its dialog's loop has returned";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return window.isNull(); })) << "then it closes";
@@ -87,31 +130,9 @@ TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesClosesTheDialogThenTheWindow
     })) << "the slot logs in to the new session";
 }
 
-TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChartsSettings)
+TEST_F(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChartsSettings)
 {
-    CDemoTerminal demo;
-    QString error;
-    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    demo.Frame().show();
-    ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
-    CHistoryChartFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
-    const QPointer<CHistoryChartFrame> window(frame);
-    CChartView& view = *frame->View();
-    std::optional<QPoint> empty;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
-    // A security of the slot chosen in the tool bar's list: the chart is
-    // bound to its row, and keeps its settings under its code.
-    QComboBox* securities = frame->SecuritiesCombo();
-    ASSERT_NE(securities, nullptr);
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return securities->count() > 1; }));
-    const QString security = securities->itemText(1);
-    QString why;
-    ASSERT_TRUE(realinput::Pick(securities, security, &why)) << why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_pBoundSecurity != nullptr; }))
-        << "the chart is bound to " << security.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
-
+    ASSERT_NO_FATAL_FAILURE(BindListedSecurity());
     // The prices drawn as a line, by the tool bar's button.
     constexpr int kLineButton = 37023;
     constexpr int32_t kLineStyle = 5;
@@ -121,15 +142,13 @@ TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChar
     QWidget* button = frame->ToolBar()->widgetForAction(line);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_plot.m_series[0].m_nBarStyle == kLineStyle; }, 5000));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->m_plot.m_series[0].m_nBarStyle == kLineStyle; }, 5000));
 
     CRequestSocket& slot = demo.Slot();
     const QString key = slot.GetDocumentKey(frame->WindowKind(), QString(), frame->SecurityCode());
     const int sessionsBefore = demo.Gateway().ConnectionCount();
-    bool shown = false;
     bool replaced = false;
-    WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
-        shown = true;
+    ASSERT_NO_FATAL_FAILURE(RunOptions([&](CChartOptions& dialog) {
         CDemoTerminal::Shot(&dialog, QStringLiteral("historychart/demo_plot_properties_bound_chart"));
         const QPointer<CChartOptions> open(&dialog);
         demo.Gateway().ChangeSessionId();
@@ -141,10 +160,7 @@ TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChar
         });
         if (open && open->isVisible())
             open->reject();
-    });
-    const realinput::MenuResult chosen = realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Options...")});
-    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    }));
     EXPECT_TRUE(replaced) << "the slot logs in to the new session while the dialog's handler runs";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return window.isNull(); })) << "the window goes after its dialog";
     CProfile* profile = AppProfile();
@@ -154,37 +170,19 @@ TEST(PlotWindowDialog, ADialogThatRunsOnUntilTheNewSessionsRowsAreInKeepsTheChar
 }
 
 // The security's details shown beside the prices, from the chart's own menu.
-TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesLeavesNoDetailsOfTheGoneSecurityToDraw)
+TEST_F(PlotWindowDialog, ANewSessionUnderItsPropertiesLeavesNoDetailsOfTheGoneSecurityToDraw)
 {
-    CDemoTerminal demo;
-    QString error;
-    ASSERT_TRUE(demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    demo.Frame().show();
-    ASSERT_TRUE(demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
-    CHistoryChartFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = demo.Newest<CHistoryChartFrame>()) != nullptr; }));
-    const QPointer<CHistoryChartFrame> window(frame);
-    CChartView& view = *frame->View();
-    QComboBox* securities = frame->SecuritiesCombo();
-    ASSERT_NE(securities, nullptr);
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return securities->count() > 1; }));
-    QString why;
-    ASSERT_TRUE(realinput::Pick(securities, securities->itemText(1), &why)) << why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_pBoundSecurity != nullptr; }));
-    std::optional<QPoint> empty;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
-    realinput::MenuResult chosen =
-        realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Security Details")});
+    ASSERT_NO_FATAL_FAILURE(BindListedSecurity());
+    const realinput::MenuResult chosen =
+        realinput::RightClickAndChoose(&view->m_plot, empty, {QStringLiteral("Security Details")});
     ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view.m_plot.m_sidePanel.m_bVisible; }));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->m_plot.m_sidePanel.m_bVisible; }));
     CDemoTerminal::Shot(frame, QStringLiteral("historychart/demo_plot_security_details"));
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (empty = EmptyPanePoint(view)).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(FindEmptyPoint());
 
-    bool shown = false;
     bool cancelled = false;
     bool hidden = false;
-    WhenModalDialog<CChartOptions>([&](CChartOptions& dialog) {
-        shown = true;
+    ASSERT_NO_FATAL_FAILURE(RunOptions([&](CChartOptions& dialog) {
         const QPointer<CChartOptions> open(&dialog);
         demo.Gateway().ChangeSessionId();
         cancelled = CDemoTerminal::PumpUntil([&] { return !open || !open->isVisible(); });
@@ -197,10 +195,7 @@ TEST(PlotWindowDialog, ANewSessionUnderItsPropertiesLeavesNoDetailsOfTheGoneSecu
         }
         if (open && open->isVisible())
             open->reject();
-    });
-    chosen = realinput::RightClickAndChoose(&view.m_plot, *empty, {QStringLiteral("Options...")});
-    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return shown && !QApplication::activeModalWidget(); }));
+    }));
     EXPECT_TRUE(cancelled) << "the window's close cancels its dialog";
     EXPECT_TRUE(hidden) << "the window of the gone session is out of sight until it goes";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return window.isNull(); })) << "then it closes";
