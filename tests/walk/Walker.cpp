@@ -10,7 +10,9 @@
 #include "charts/ChartView2.h"
 #include "charts/ChartLayout.h"
 #include "charts/Graph.h"
+#include "charts/GraphIndicator.h"
 #include "controls/CommandIds.h"
+#include "historychart/ChartView.h"
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
@@ -1026,6 +1028,15 @@ QPoint CWalker::ChoosePoint(QWidget* root)
         CChart& chart = view->Chart();
         if (CChartPage* page = chart.GetCurrentPage(); page && !page->m_graphs.empty()) {
             const CGraph& graph = *page->m_graphs[size_t(Pick(int(page->m_graphs.size())))];
+            // An indicator's pane now and then: its own menu opens there.
+            if (!graph.m_indicators.empty() && Chance(0.4)) {
+                const CGraphIndicator& indicator = *graph.m_indicators[size_t(Pick(int(graph.m_indicators.size())))];
+                if (!indicator.m_rcLayout.IsEmpty()) {
+                    const QPoint inRoot = chart.mapTo(root, indicator.m_rcLayout.Pixels().center());
+                    if (shown.contains(inRoot))
+                        return inRoot;
+                }
+            }
             if (const CPaneScale* scale = page->m_layout.ScaleOf(&graph); scale && !graph.m_bars.empty()) {
                 const int recent = std::min<int>(60, int(graph.m_bars.size()));
                 const CBar& bar = graph.m_bars[graph.m_bars.size() - 1 - size_t(Pick(recent))];
@@ -1034,6 +1045,27 @@ QPoint CWalker::ChoosePoint(QWidget* root)
                 if (shown.contains(inRoot))
                     at = inRoot;
             }
+        }
+    }
+    // A history chart: often a point over something of the plot's own (a
+    // series, an indicator, a marker, a trend line, the legend), whose menus
+    // a point at random seldom finds.
+    if (auto* view = Ancestor<CChartView>(under); view && Chance(0.5)) {
+        CPlot& plot = view->m_plot;
+        std::vector<QPoint> onSomething;
+        for (int tries = 0; tries < 300 && plot.width() > 2 && plot.height() > 2; ++tries) {
+            const QPoint p(1 + Pick(plot.width() - 2), 1 + Pick(plot.height() - 2));
+            int pane = -1, index = -1;
+            int32_t time = 0;
+            double value = 0;
+            const ChartHit hit = view->HitTest(p, pane, index, time, value);
+            if (hit != ChartHit::HitNone && hit != ChartHit::HitPane && hit != ChartHit::HitPaneButtons)
+                onSomething.push_back(p);
+        }
+        if (!onSomething.empty()) {
+            const QPoint inRoot = plot.mapTo(root, onSomething[size_t(Pick(int(onSomething.size())))]);
+            if (shown.contains(inRoot))
+                at = inRoot;
         }
     }
     return at;
@@ -2105,9 +2137,13 @@ bool CWalker::DoPopup(const QString& item)
         if (!realinput::ChooseInOpenMenu(menu, {realinput::Item(realinput::Plain(chosen->text()))},
                                          Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why))
             std::fprintf(stderr, "walk: step %d: %s\n", m_nDone, qPrintable(why));
-        // A window menu's Move or Size holds the keyboard and the mouse
-        // until the trader ends it: Return, as the trader's next key.
-        if (QWidget* grabber = QWidget::keyboardGrabber(); grabber && qobject_cast<QMdiSubWindow*>(grabber))
+        // A window menu's Move or Size holds the mouse (and the keys, with
+        // the window's focus) until the trader ends it: Return, as the
+        // trader's next key. Left on, it would eat the next click anywhere.
+        QWidget* grabber = QWidget::keyboardGrabber();
+        if (!grabber)
+            grabber = QWidget::mouseGrabber();
+        if (grabber && qobject_cast<QMdiSubWindow*>(grabber))
             QTest::keyClick(grabber, Qt::Key_Return);
         if (own)
             EndCommand();

@@ -30,6 +30,7 @@
 #include <QMetaObject>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -305,10 +306,15 @@ int main(int argc, char** argv)
         }
         // "kind\titem\toffered\tran" lines of --cover files; "ready" lines
         // are the steps, not items.
+        // What an item opened, as the earlier walks saw it: a walk that saw
+        // nothing open ("-": a double click that missed, a window already
+        // up) or another window come up does not outvote the walks that saw
+        // the item's own window; the kind most of them saw stands.
+        QHash<QString, QHash<QString, int>> openings;
         for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
             const QStringList part = line.split(u'\t');
             if (part.size() == 3 && part[0] == QLatin1String("opens")) {
-                options.opens.insert(part[1], part[2]);
+                ++openings[part[1]][part[2]];
                 continue;
             }
             if (part.size() != 4 || part[0] == QLatin1String("ready"))
@@ -316,6 +322,16 @@ int main(int argc, char** argv)
             walk::Coverage& c = options.known[part[0] + u'\t' + part[1]];
             c.offered += part[2].toInt();
             c.ran += part[3].toInt();
+        }
+        for (auto item = openings.cbegin(); item != openings.cend(); ++item) {
+            QString chosen = QStringLiteral("-");
+            int most = 0;
+            for (auto kind = item->cbegin(); kind != item->cend(); ++kind)
+                if (kind.key() != QLatin1String("-") && (kind.value() > most || (kind.value() == most && kind.key() < chosen))) {
+                    chosen = kind.key();
+                    most = kind.value();
+                }
+            options.opens.insert(item.key(), chosen);
         }
     }
     if (options.trailPath.isEmpty())
