@@ -1283,6 +1283,21 @@ void CMainFrame::RestoreWaitCursor()
         QApplication::changeOverrideCursor(Qt::WaitCursor);
 }
 
+void CMainFrame::RunAutoExports()
+{
+    if (m_bAutoExportsAsked)
+        return;
+    m_bAutoExportsAsked = true;
+    m_relay.WhenAtRest([this] {
+        struct Done {
+            bool& asked;
+            ~Done() { asked = false; }
+        } done{m_bAutoExportsAsked};
+        if (const SlotHook hook = FindSlotHook(QStringLiteral("RunAutoExports")))
+            hook(-1);
+    });
+}
+
 void CMainFrame::PumpMessages()
 {
     QCoreApplication::processEvents();

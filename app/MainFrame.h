@@ -194,12 +194,10 @@ public:
     void SetCurrentSpace(int space) override;
     void FlashMainWindow() override;
     void RepaintDocuments() override { RedrawAllViews(); }
-    // The table windows' folder carries the automatic exports out.
-    void RunAutoExports() override
-    {
-        if (const SlotHook hook = FindSlotHook(QStringLiteral("RunAutoExports")))
-            hook(-1);
-    }
+    // The table windows' folder carries the automatic exports out, once the
+    // relay handler of the round that asked for them has returned, and one
+    // round at a time.
+    void RunAutoExports() override;
     bool IsClosingForUpdate() const override;
     QString VersionTitle() const override;
     QString LanguageMarker() const override;
@@ -271,6 +269,7 @@ private:
 
     CVormlinkApp& m_app;
     CRelay m_relay;
+    bool m_bAutoExportsAsked = false;
     QMdiArea* m_pMdi = nullptr;
     CComboBoxAuto* m_pSlotCombo = nullptr;
     int m_nSlotComboWidth = 150;

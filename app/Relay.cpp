@@ -57,6 +57,22 @@ void CRelay::Handle(SlotMessageEvent& message)
         Dispatch(*next);
     }
     --m_nDepth;
+    while (m_nDepth == 0 && !m_atRest.empty()) {
+        const std::function<void()> task = std::move(m_atRest.front());
+        m_atRest.pop_front();
+        task();
+    }
+}
+
+void CRelay::WhenAtRest(std::function<void()> task)
+{
+    if (!task)
+        return;
+    if (m_nDepth > 0) {
+        m_atRest.push_back(std::move(task));
+        return;
+    }
+    task();
 }
 
 void CRelay::Dispatch(SlotMessageEvent& m)

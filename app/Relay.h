@@ -80,6 +80,12 @@ public:
     void Handle(SlotMessageEvent& message);
     // True while a handler runs; nested pumps defer relay messages meanwhile.
     bool IsHandling() const { return m_nDepth > 0; }
+    // Runs `task` once no handler is running: at once when none is, else as
+    // soon as the outermost one has returned. A task that lets messages
+    // through (an automatic export) must not run under a handler: the
+    // messages a worker waits for would wait for the task, and a trader's
+    // order placed meanwhile for that worker.
+    void WhenAtRest(std::function<void()> task);
 
 private:
     void OnStatusText(SlotMessageEvent& m);
@@ -103,4 +109,5 @@ private:
     // Messages that arrived while a handler pumped the queue; handled in
     // their order once it returned.
     std::deque<std::unique_ptr<SlotMessageEvent>> m_deferred;
+    std::deque<std::function<void()>> m_atRest;
 };

@@ -350,6 +350,35 @@ TEST_F(Relay, WhatAWorkerLearnedIsAppliedEvenWhileAHandlerPumps)
     EXPECT_EQ(Slot(0).m_bLoggedIn.load(), 1);
 }
 
+TEST_F(Relay, WorkAskedForUnderAHandlerRunsOnceItReturnedAndItsPumpAnswersTheWorker)
+{
+    // A handler asks for work that lets messages through (as a round of
+    // data asks for the automatic exports): it runs after the handler, and
+    // a handshake a worker posted meanwhile is answered inside it.
+    CRequestSocket& s = Slot(1);
+    s.m_handshake[4].Reset();
+    bool handshakeSeenInside = false;
+    bool handlingInside = true;
+    QString order;
+    m_screen.m_onBox = [&] {
+        m_relay.WhenAtRest([&] {
+            order += u'W';
+            handlingInside = m_relay.IsHandling();
+            PostSlotMessage(&m_relay, WM_SLOT_CLOSETABLEWINDOWS, 1, -1);
+            QCoreApplication::processEvents();
+            handshakeSeenInside = s.m_handshake[4].IsSet();
+        });
+        order += u'H';
+    };
+    Send(WM_SLOT_ACCESSDENIED, 1, 7);
+    EXPECT_EQ(order, QStringLiteral("HW"));
+    EXPECT_FALSE(handlingInside);
+    EXPECT_TRUE(handshakeSeenInside);
+    // With no handler running it runs at once.
+    m_relay.WhenAtRest([&] { order += u'N'; });
+    EXPECT_EQ(order, QStringLiteral("HWN"));
+}
+
 TEST_F(Relay, CacheHandshakeWithoutParametersLoadsNothingAndStillAnswers)
 {
     CRequestSocket& s = Slot(1);

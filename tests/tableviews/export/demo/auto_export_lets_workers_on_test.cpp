@@ -1,0 +1,111 @@
+// An automatic export lets messages through while it saves, the trader's
+// clicks among them. What the slot's worker waits for (the gateway's answer
+// to a table the trader opens meanwhile) is handled there too: a worker held
+// until the export returns would hold every order the trader places
+// meanwhile, and the order's OK would wait for that worker for good.
+#include "tests/support/DemoTerminal.h"
+
+#include "app/MainFrame.h"
+#include "app/ShellMessages.h"
+#include "session/RequestSocket.h"
+#include "session/SlotMessages.h"
+#include "tableviews/ChildFrame.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
+#include "tableviews/export/ExportHost.h"
+#include "tableviews/export/ExportSettings.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+using demo::CDemoTerminal;
+
+// `act` runs once, inside the messages the first automatic export lets
+// through, as the report that it runs reaches the relay.
+class CInsideExport : public QObject {
+public:
+    explicit CInsideExport(std::function<void()> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    ~CInsideExport() override { qApp->removeEventFilter(this); }
+    CInsideExport(const CInsideExport&) = delete;
+    CInsideExport& operator=(const CInsideExport&) = delete;
+    bool Ran() const { return m_bRan; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_bRan && event->type() == SlotMessageEvent::TypeOf(WM_SLOT_AUTOEXPORT)
+            && static_cast<SlotMessageEvent*>(event)->Value() == kAutoExportRunning) {
+            m_bRan = true;
+            m_act();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_act;
+    bool m_bRan = false;
+};
+
+CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
+{
+    for (QMdiSubWindow* w : demo.Windows())
+        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
+            return frame;
+    return nullptr;
+}
+
+TEST(AutoExportLetsWorkersOn, ATableOpenedWhileAnExportLetsMessagesThroughGetsItsRowsThere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CDemoTerminal demo;
+    QString error;
+    ASSERT_TRUE(demo.StartServers(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+    ASSERT_TRUE(demo.WriteProfile(&error)) << error.toStdString();
+    // The securities saved as CSV at every round, as the Save Table dialog
+    // keeps a choice of automatic export with a period of 0 seconds.
+    const QString file = dir.filePath(QStringLiteral("securities.csv"));
+    demo.EditProfile([&](CProfile& profile) {
+        const QString section = AutoExportSection(0, QStringLiteral("SECURITIES"), QString());
+        profile.WriteProfileString(section, QStringLiteral("PathName"), file);
+        profile.WriteProfileInt(section, QStringLiteral("FilterIndex"), kFileCsv);
+        profile.WriteProfileInt(section, QStringLiteral("AutoExport"), 1);
+        profile.WriteProfileInt(section, QStringLiteral("AutoExportPeriod"), 0);
+    });
+    ASSERT_TRUE(demo.StartTerminal(&error)) << error.toStdString();
+    demo.Frame().show();
+    ASSERT_TRUE(demo.Choose({QStringLiteral("Tables"), QStringLiteral("Markets")}));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return TableWindow(demo, QStringLiteral("SECURITIES")) != nullptr; }));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return QFileInfo(file).size() > 0; })) << "the automatic export writes";
+    ASSERT_EQ(TableWindow(demo, QStringLiteral("ALL_TRADES")), nullptr);
+
+    // Inside the export's messages the trader opens All Trades and waits for
+    // its rows there (the worker opens the table and waits for the terminal
+    // to take the gateway's answer).
+    bool chosen = false;
+    bool rowsArrived = false;
+    const CInsideExport inside([&] {
+        chosen = demo.Choose({QStringLiteral("Tables"), QStringLiteral("All Trades")});
+        rowsArrived = CDemoTerminal::PumpUntil(
+            [&] {
+                const CChildFrame* trades = TableWindow(demo, QStringLiteral("ALL_TRADES"));
+                return trades && trades->View()->Model()->rowCount() > 0;
+            },
+            15000);
+        CDemoTerminal::Shot(&demo.Frame(), QStringLiteral("tableviews/auto_export_table_opened_inside"));
+    });
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return inside.Ran(); })) << "an automatic export runs";
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(rowsArrived) << "the table's rows wait for the export that lets the trader's click through";
+}
+
+} // namespace
