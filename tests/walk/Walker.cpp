@@ -488,7 +488,7 @@ int CWalker::WantSubmenu(const QString& kind, const QMenu* submenu) const
         const auto it = m_cover.constFind(kind + u'\t' + item);
         if (it == m_cover.constEnd() && !a->isEnabled())
             continue;
-        most = std::max(most, Want(kind, item));
+        most = std::max({most, Want(kind, item), a->isEnabled() ? WantEnabler(kind, item) : 0});
     }
     return known ? std::max(1, most) : 12;
 }
@@ -538,6 +538,63 @@ int CWalker::ToDoIn(const QString& windowKind, Region region) const
             ++count;
         }
     return count;
+}
+
+namespace {
+
+// Items whose run makes what other items need to be offered at all: an
+// indicator on a chart for the indicator's and the legend's menus, a line
+// for a marker's menu, a list scrolled away from its top for Top and Page up
+// (and back for Bottom and Page down). A target ending in " > " is a menu.
+const QList<std::pair<QString, QStringList>>& Enablers()
+{
+    static const QStringList indicatorMenus = {QStringLiteral("Indicator > "), QStringLiteral("Legend > ")};
+    static const QStringList towardsTop = {QStringLiteral(" > Top"), QStringLiteral(" > Page up"), QStringLiteral(" > Scroll up")};
+    static const QStringList towardsBottom = {QStringLiteral(" > Bottom"), QStringLiteral(" > Page down"),
+                                              QStringLiteral(" > Scroll down")};
+    static const QList<std::pair<QString, QStringList>> enablers = {
+        {QStringLiteral("Insert > Indicator..."), indicatorMenus},
+        {QStringLiteral("Legend > Insert Indicator..."), indicatorMenus},
+        {QStringLiteral("Indicator > Insert Indicator..."), indicatorMenus},
+        {QStringLiteral("Insert > Vertical Line"), {QStringLiteral("1. Time Marker > ")}},
+        {QStringLiteral("Insert > Horizontal Line"), {QStringLiteral("0. Marker > ")}},
+        {QStringLiteral("Insert > Trendline"), {QStringLiteral("2. Trendline > ")}},
+        {QStringLiteral("menuPane > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
+        {QStringLiteral("menuItem > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
+        {QStringLiteral(" > Bottom"), towardsTop},
+        {QStringLiteral(" > Page down"), towardsTop},
+        {QStringLiteral(" > Top"), towardsBottom},
+        {QStringLiteral(" > Page up"), towardsBottom},
+    };
+    return enablers;
+}
+
+bool Targets(const QString& target, const QString& item)
+{
+    return target.endsWith(QLatin1String(" > ")) ? item.startsWith(target) : item == target;
+}
+
+} // namespace
+
+int CWalker::ToDoAmong(const QString& windowKind, const QStringList& targets) const
+{
+    int count = 0;
+    const QString kind = kContextKind + windowKind;
+    for (const QString& item : m_contextItems.value(windowKind))
+        if (Want(kind, item) >= 12
+            && std::any_of(targets.begin(), targets.end(), [&](const QString& t) { return Targets(t, item); }))
+            ++count;
+    return count;
+}
+
+int CWalker::WantEnabler(const QString& kind, const QString& item) const
+{
+    if (!kind.startsWith(kContextKind))
+        return 0;
+    for (const auto& [enabler, targets] : Enablers())
+        if (enabler == item)
+            return ToDoAmong(kind.mid(kContextKind.size()), targets) > 0 ? 12 : 0;
+    return 0;
 }
 
 int CWalker::WantContext(const QString& windowKind) const
@@ -929,6 +986,31 @@ QString RowKind(PropertyItemType type)
            + (i >= 0 && i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString::number(i));
 }
 
+namespace {
+
+// The title of the menu a right click on a history chart's part opens.
+QString HistoryMenuOf(ChartHit hit, int index)
+{
+    switch (hit) {
+    case ChartHit::HitSeries: return index == 0 ? QStringLiteral("Price") : QStringLiteral("Indicator");
+    case ChartHit::HitLegend: return QStringLiteral("Legend");
+    case ChartHit::HitMarker: return QStringLiteral("0. Marker");
+    case ChartHit::HitTimeMarker: return QStringLiteral("1. Time Marker");
+    case ChartHit::HitTrendline:
+    case ChartHit::HitTrendlineStart:
+    case ChartHit::HitTrendlineEnd:
+    case ChartHit::HitChannelUpper:
+    case ChartHit::HitChannelLower:
+    case ChartHit::HitChannelMedian: return QStringLiteral("2. Trendline");
+    case ChartHit::HitLeftAxis: return QStringLiteral("LeftAxis");
+    case ChartHit::HitRightAxis: return QStringLiteral("RightAxis");
+    case ChartHit::HitInfoPanel: return QStringLiteral("Info");
+    default: return QStringLiteral("Plot");
+    }
+}
+
+} // namespace
+
 QPoint CWalker::ChoosePoint(QWidget* root)
 {
     // Inside the part of the window the frame shows: a window reaching past
@@ -939,6 +1021,21 @@ QPoint CWalker::ChoosePoint(QWidget* root)
     if (shown.isEmpty())
         shown = root->rect();
     QPoint at(shown.x() + Pick(std::max(1, shown.width())), shown.y() + Pick(std::max(1, shown.height())));
+    // An edit field of the window's tool bar holding text, while its menu
+    // (Select All, Copy...) holds items no walk ran.
+    if (auto* owner = qobject_cast<QMdiSubWindow*>(root->parentWidget());
+        owner && ToDoAmong(WindowKind(owner), {QStringLiteral("qt_edit_menu > ")}) > 0 && Chance(m_options.sweep ? 0.3 : 0.05)) {
+        QList<QLineEdit*> edits;
+        for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+            if (Shown(edit) && !edit->text().isEmpty())
+                edits << edit;
+        if (!edits.isEmpty()) {
+            QLineEdit* edit = edits[Pick(int(edits.size()))];
+            const QPoint p = edit->mapTo(root, edit->rect().center());
+            if (shown.contains(p))
+                return p;
+        }
+    }
     // Table windows: a row or a heading, where their menus are.
     QList<QAbstractItemView*> views;
     for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
@@ -1024,19 +1121,40 @@ QPoint CWalker::ChoosePoint(QWidget* root)
     // indicators' menus open as well as the pane's.
     QPoint local;
     QWidget* under = DeepestAt(root, at, &local);
+    auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget());
+    const QString windowKind = sub ? WindowKind(sub) : QString();
     if (auto* view = Ancestor<CChartView2>(under); view && Chance(0.6)) {
         CChart& chart = view->Chart();
         if (CChartPage* page = chart.GetCurrentPage(); page && !page->m_graphs.empty()) {
-            const CGraph& graph = *page->m_graphs[size_t(Pick(int(page->m_graphs.size())))];
-            // An indicator's pane now and then: its own menu opens there.
-            if (!graph.m_indicators.empty() && Chance(0.4)) {
-                const CGraphIndicator& indicator = *graph.m_indicators[size_t(Pick(int(graph.m_indicators.size())))];
-                if (!indicator.m_rcLayout.IsEmpty()) {
-                    const QPoint inRoot = chart.mapTo(root, indicator.m_rcLayout.Pixels().center());
-                    if (shown.contains(inRoot))
-                        return inRoot;
+            // An indicator now and then, mostly while its menu holds items
+            // no walk ran: its own menu opens on its pane or on its line.
+            const bool indicatorWanted = ToDoAmong(windowKind, {QStringLiteral("menuIndicator > ")}) > 0;
+            std::vector<const CGraphIndicator*> indicators;
+            for (const auto& g : page->m_graphs)
+                for (const auto& ind : g->m_indicators)
+                    if (!ind->m_rcLayout.IsEmpty())
+                        indicators.push_back(ind.get());
+            if (!indicators.empty() && Chance(indicatorWanted ? 0.9 : 0.4)) {
+                const CGraphIndicator& indicator = *indicators[size_t(Pick(int(indicators.size())))];
+                QPoint on = indicator.m_rcLayout.Pixels().center();
+                const bool ownPane = indicator.m_params.Placement == 0 || indicator.m_params.Placement == 2;
+                const CPaneScale* scale = page->m_layout.ScaleOf(&indicator);
+                if (!ownPane && scale && scale->valid && indicator.m_pParent) {
+                    // Over the graph: a point on the indicator's line.
+                    std::vector<QPoint> onLine;
+                    const auto& bars = indicator.m_pParent->m_bars;
+                    const auto& output = indicator.m_output[0];
+                    for (size_t i = bars.size() > 60 ? bars.size() - 60 : 0; i < bars.size() && i < output.size(); ++i)
+                        if (output[i] != kIndicatorEmpty)
+                            onLine.emplace_back(page->m_layout.BarX(bars[i].m_nPageBar), scale->ValueToY(output[i]));
+                    if (!onLine.empty())
+                        on = onLine[size_t(Pick(int(onLine.size())))];
                 }
+                const QPoint inRoot = chart.mapTo(root, on);
+                if (shown.contains(inRoot))
+                    return inRoot;
             }
+            const CGraph& graph = *page->m_graphs[size_t(Pick(int(page->m_graphs.size())))];
             if (const CPaneScale* scale = page->m_layout.ScaleOf(&graph); scale && !graph.m_bars.empty()) {
                 const int recent = std::min<int>(60, int(graph.m_bars.size()));
                 const CBar& bar = graph.m_bars[graph.m_bars.size() - 1 - size_t(Pick(recent))];
@@ -1053,17 +1171,26 @@ QPoint CWalker::ChoosePoint(QWidget* root)
     if (auto* view = Ancestor<CChartView>(under); view && Chance(0.5)) {
         CPlot& plot = view->m_plot;
         std::vector<QPoint> onSomething;
+        std::vector<int> weights;
+        // What each thing's menu holds that no walk ran makes it the likelier.
+        QHash<QString, int> wantOf;
         for (int tries = 0; tries < 300 && plot.width() > 2 && plot.height() > 2; ++tries) {
             const QPoint p(1 + Pick(plot.width() - 2), 1 + Pick(plot.height() - 2));
             int pane = -1, index = -1;
             int32_t time = 0;
             double value = 0;
             const ChartHit hit = view->HitTest(p, pane, index, time, value);
-            if (hit != ChartHit::HitNone && hit != ChartHit::HitPane && hit != ChartHit::HitPaneButtons)
-                onSomething.push_back(p);
+            if (hit == ChartHit::HitNone || hit == ChartHit::HitPane || hit == ChartHit::HitPaneButtons)
+                continue;
+            const QString menu = HistoryMenuOf(hit, index);
+            auto want = wantOf.constFind(menu);
+            if (want == wantOf.constEnd())
+                want = wantOf.insert(menu, 1 + (m_options.sweep ? 40 : 12) * ToDoAmong(windowKind, {menu + QStringLiteral(" > ")}));
+            onSomething.push_back(p);
+            weights.push_back(*want);
         }
         if (!onSomething.empty()) {
-            const QPoint inRoot = plot.mapTo(root, onSomething[size_t(Pick(int(onSomething.size())))]);
+            const QPoint inRoot = plot.mapTo(root, onSomething[size_t(PickWeighted(weights))]);
             if (shown.contains(inRoot))
                 at = inRoot;
         }
@@ -1371,6 +1498,7 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
                                        || item.endsWith(QLatin1String(" > Show Chart Pane"));
                 if (showsPane && kind.startsWith(kContextKind) && ToDoIn(kind.mid(kContextKind.size()), Pane) > 0)
                     want = std::max(want, 12);
+                want = std::max(want, WantEnabler(kind, item));
                 wants.push_back(want);
             } else {
                 wants.push_back(WantSubmenu(kind, a->menu()));
@@ -1483,6 +1611,12 @@ QStringList CWalker::ChooseOrder(QWidget* dialog)
     const QString key = DialogKey(dialog);
     if (amount && Shown(amount) && !amount->isReadOnly() && amount->text().trimmed().toDouble() <= 0)
         return {QStringLiteral("dlg"), key, QStringLiteral("edit"), QStringLiteral("ctl1113"), QStringLiteral("1")};
+    // A stop order: its trigger at the price the window opened with.
+    auto* trigger = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1118"));
+    auto* price = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1115"));
+    if (trigger && Shown(trigger) && trigger->isEnabled() && !trigger->isReadOnly()
+        && trigger->text().trimmed().toDouble() <= 0 && price && price->text().trimmed().toDouble() > 0)
+        return {QStringLiteral("dlg"), key, QStringLiteral("edit"), QStringLiteral("ctl1118"), price->text().trimmed()};
     return {QStringLiteral("dlg"), key, QStringLiteral("press"), QStringLiteral("ctl1")};
 }
 

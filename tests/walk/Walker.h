@@ -195,6 +195,13 @@ private:
     // The items of a window kind's menus in a region that a walk was
     // offered and none ran.
     int ToDoIn(const QString& windowKind, Region region) const;
+    // The items of a window kind's menus named by `targets` (an item, or a
+    // menu when it ends in " > ") that a walk was offered and none ran.
+    int ToDoAmong(const QString& windowKind, const QStringList& targets) const;
+    // How much an item is wanted for what its run makes possible (an
+    // indicator for the indicator's menu...): as an item not yet run while
+    // such items wait, else not at all.
+    int WantEnabler(const QString& kind, const QString& item) const;
     bool Chance(double p);
     void Record(const QStringList& line);
 
