@@ -1673,7 +1673,16 @@ struct CMarket::Impl {
             return;
         const Security& s = securities[size_t(sec)];
         int64_t alert = 0;
-        if (!ParsePrice(f.value(QStringLiteral("ALERTPRICE")), s.setup.decimals, alert) || alert <= 0) {
+        const QString stopType = f.value(QStringLiteral("STOPTYPE"), QStringLiteral(" ")).left(1);
+        if (!ParsePrice(f.value(QStringLiteral("ALERTPRICE")), s.setup.decimals, alert))
+            alert = 0;
+        // A plain stop (neither stop loss nor take profit) has no trigger of
+        // its own: the order window sends none, and its limit price is where
+        // it fires.
+        const bool plain = stopType != QLatin1String("L") && stopType != QLatin1String("P");
+        if (alert <= 0 && plain && f.value(QStringLiteral("MKTLIMIT")).trimmed() != QLatin1String("M"))
+            alert = price;
+        if (alert <= 0) {
             out.result = kRejected;
             out.message = QStringLiteral("A stop order needs an alert price");
             return;
@@ -1697,7 +1706,7 @@ struct CMarket::Impl {
         if (st.mktLimit == QLatin1String("M"))
             price = 0;
         st.immCancel = f.value(QStringLiteral("IMMCANCEL"), QStringLiteral(" ")).left(1);
-        st.stopType = f.value(QStringLiteral("STOPTYPE"), QStringLiteral(" ")).left(1);
+        st.stopType = stopType;
         st.price = price;
         st.alertPrice = alert;
         st.quantity = quantity;

@@ -219,6 +219,44 @@ TEST_F(MarketFixture, StopOrdersRestActivateOnACrossAndCanBeWithdrawnOrActivated
     EXPECT_EQ(m_market.Execute(QStringLiteral("WD_STOPORDER_BY_NUMBER"), withdraw, m_user).result, -18);
 }
 
+TEST_F(MarketFixture, APlainStopWithoutTriggerFiresAtItsLimitPriceAndOthersNeedOne)
+{
+    // The order window sends no trigger for a plain stop (its trigger field
+    // is greyed): the limit price stands for it. A stop loss, a take profit
+    // or a plain stop at the market has nothing to stand for it.
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* mktLimit;
+        const char* price;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"plain stop, limited", " ", "L", "10000", true},
+        {"stop loss", "L", "L", "10000", false},
+        {"take profit", "P", "L", "10000", false},
+        {"plain stop at the market", " ", "M", "0", false},
+    };
+    for (const Case& c : cases) {
+        const TransactionOutcome out = m_market.Execute(
+            QStringLiteral("STOPORDER"),
+            Params(m_broker, QStringLiteral("STOPORDER"),
+                   {{"ACCOUNT", m_user.account}, {"BUYSELL", "B"}, {"MKTLIMIT", QLatin1String(c.mktLimit)}, {"IMMCANCEL", " "},
+                    {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", QLatin1String(c.price)}, {"QUANTITY", "1"},
+                    {"ALERTPRICE", "0"}, {"STOPTYPE", QLatin1String(c.type)}}),
+            m_user);
+        if (c.placed) {
+            ASSERT_GT(out.result, 0) << c.what << ": " << out.message.toStdString();
+            const Row row = Find(QStringLiteral("STOPORDERS"), "ORDERNO", QString::number(out.result));
+            EXPECT_EQ(row.value(QStringLiteral("ALERTPRICE")), row.value(QStringLiteral("PRICE"))) << c.what;
+            EXPECT_EQ(row.value(QStringLiteral("STATUS")), QStringLiteral("O")) << c.what;
+        } else {
+            EXPECT_LT(out.result, 0) << c.what;
+            EXPECT_EQ(out.message, QStringLiteral("A stop order needs an alert price")) << c.what;
+        }
+    }
+}
+
 TEST_F(MarketFixture, RefusalsSayWhyAsARealExchangeWould)
 {
     struct Case {
