@@ -1415,8 +1415,22 @@ QStringList CWalker::ChooseTop()
                 for (QMdiSubWindow* w : windows)
                     wants.push_back(WantContext(WindowKind(w)));
                 window = windows[PickWeighted(wants)];
+                // The window just made shorter for its scroll bar's menu.
+                if (QMdiSubWindow* shrunk = FindWindow(m_shrunk); shrunk && windows.contains(shrunk))
+                    window = shrunk;
+                m_shrunk.clear();
             }
             const QString key = WindowKey(window);
+            // A list too short for its window has no scroll bar, and the
+            // bar's menu is never offered: the window is made shorter.
+            if (kind == Ctx && m_options.sweep && window->height() > window->minimumSizeHint().height() + 40
+                && ToDoIn(WindowKind(window), VerticalBar) > 0 && Chance(0.5)) {
+                bool barShown = false;
+                for (QAbstractItemView* v : window->widget()->findChildren<QAbstractItemView*>())
+                    barShown = barShown || (v->isVisible() && v->verticalScrollBar()->isVisible());
+                if (!barShown)
+                    return {QStringLiteral("win"), QStringLiteral("shrink"), key};
+            }
             if (kind == Win) {
                 static const char* const ops[] = {"close", "close", "activate", "activate", "max", "min", "restore",
                                                   "move"};
@@ -1480,9 +1494,13 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
     // A chart window's own menu counted under a table window would leave
     // the table's kind with items it never had.
     if ((menu->title() == QLatin1String("Plot") || menu->title() == QLatin1String("Price")) && kind.startsWith(kContextKind)
-        && m_ctxKind != QLatin1String("PLOT") && m_ctxKind != QLatin1String("CHART"))
+        && m_ctxKind != QLatin1String("PLOT") && m_ctxKind != QLatin1String("CHART")) {
+        // Not the clicked window's menu: its items are not counted under
+        // that window's kind, which has no such items to run.
         std::fprintf(stderr, "walk: step %d: the right click on a %s window (%s) opened the chart menu %s\n", m_nDone,
                      qPrintable(m_ctxKind), qPrintable(m_ctxWhere), qPrintable(menu->title()));
+        return {QStringLiteral("popup"), QStringLiteral("<escape>")};
+    }
     const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
@@ -2204,7 +2222,14 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
         window->showMinimized();
     else if (op == QLatin1String("restore"))
         window->showNormal();
-    else if (op == QLatin1String("move")) {
+    else if (op == QLatin1String("shrink")) {
+        // The bottom right corner dragged up, as far as the window goes.
+        if (window->isMaximized() || window->isMinimized())
+            window->showNormal();
+        const QPoint corner(window->width() - 3, window->height() - 3);
+        Drag(window, corner, QPoint(corner.x(), std::min(corner.y(), 40)));
+        m_shrunk = windowKey;
+    } else if (op == QLatin1String("move")) {
         // The title bar dragged a little down and right.
         const QPoint grip(window->width() / 2, 8);
         Drag(window, grip, grip + QPoint(40, 24));

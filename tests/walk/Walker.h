@@ -223,6 +223,7 @@ private:
         QPointer<QWidget> dialog;
         bool ownsMenus = false;   // the step drives the menus it opens itself
     };
+    QString m_shrunk;             // the window the last step made shorter, for the next right click
     bool m_bRightHeld = false;    // a right press whose menu is not yet let go
     std::vector<StepContext> m_stepContext;
     bool m_bStop = false;
