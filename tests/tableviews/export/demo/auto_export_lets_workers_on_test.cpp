@@ -4,6 +4,7 @@
 // until the export returns would hold every order the trader places
 // meanwhile, and the order's OK would wait for that worker for good.
 #include "tests/support/DemoTerminal.h"
+#include "tests/tableviews/export/support/InsideAutoExport.h"
 
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -28,40 +29,8 @@
 namespace {
 
 using demo::CDemoTerminal;
-
-// `act` runs once, inside the messages the first automatic export lets
-// through, as the report that it runs reaches the relay.
-class CInsideExport : public QObject {
-public:
-    explicit CInsideExport(std::function<void()> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
-    ~CInsideExport() override { qApp->removeEventFilter(this); }
-    CInsideExport(const CInsideExport&) = delete;
-    CInsideExport& operator=(const CInsideExport&) = delete;
-    bool Ran() const { return m_bRan; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_bRan && event->type() == SlotMessageEvent::TypeOf(WM_SLOT_AUTOEXPORT)
-            && static_cast<SlotMessageEvent*>(event)->Value() == kAutoExportRunning) {
-            m_bRan = true;
-            m_act();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_act;
-    bool m_bRan = false;
-};
-
-CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
-{
-    for (QMdiSubWindow* w : demo.Windows())
-        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
-            return frame;
-    return nullptr;
-}
+using demo::CInsideAutoExport;
+using demo::TableWindow;
 
 TEST(AutoExportLetsWorkersOn, ATableOpenedWhileAnExportLetsMessagesThroughGetsItsRowsThere)
 {
@@ -93,7 +62,7 @@ TEST(AutoExportLetsWorkersOn, ATableOpenedWhileAnExportLetsMessagesThroughGetsIt
     // to take the gateway's answer).
     bool chosen = false;
     bool rowsArrived = false;
-    const CInsideExport inside([&] {
+    const CInsideAutoExport inside([&] {
         chosen = demo.Choose({QStringLiteral("Tables"), QStringLiteral("All Trades")});
         rowsArrived = CDemoTerminal::PumpUntil(
             [&] {

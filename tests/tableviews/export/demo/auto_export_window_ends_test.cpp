@@ -5,6 +5,7 @@
 // window under its export. Neither that export nor the round of exports it
 // belongs to touches an ended window again.
 #include "tests/support/DemoTerminal.h"
+#include "tests/tableviews/export/support/InsideAutoExport.h"
 
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
@@ -29,45 +30,8 @@
 namespace {
 
 using demo::CDemoTerminal;
-
-// A trader's click waiting for the export to let it through: `act` runs once,
-// inside the messages the first automatic export lets through, as the report
-// that it runs is handled.
-class CClickDuringExport : public QObject {
-public:
-    explicit CClickDuringExport(std::function<void()> act)
-        : m_act(std::move(act))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~CClickDuringExport() override { qApp->removeEventFilter(this); }
-    CClickDuringExport(const CClickDuringExport&) = delete;
-    CClickDuringExport& operator=(const CClickDuringExport&) = delete;
-    bool Ran() const { return m_bRan; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_bRan && event->type() == SlotMessageEvent::TypeOf(WM_SLOT_AUTOEXPORT)
-            && static_cast<SlotMessageEvent*>(event)->Value() == kAutoExportRunning) {
-            m_bRan = true;
-            m_act();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_act;
-    bool m_bRan = false;
-};
-
-CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
-{
-    for (QMdiSubWindow* w : demo.Windows())
-        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
-            return frame;
-    return nullptr;
-}
+using demo::CInsideAutoExport;
+using demo::TableWindow;
 
 TEST(AutoExportWindowEnds, ADisconnectionChosenWhileAnExportLetsMessagesThroughEndsTheWindowsAndTheExportsStop)
 {
@@ -105,7 +69,7 @@ TEST(AutoExportWindowEnds, ADisconnectionChosenWhileAnExportLetsMessagesThroughE
     CDemoTerminal::Shot(&demo.Frame(), QStringLiteral("tableviews/auto_export_before_disconnect"));
 
     bool chosen = false;
-    const CClickDuringExport click(
+    const CInsideAutoExport click(
         [&] { chosen = demo.Choose({QStringLiteral("File"), QStringLiteral("Disconnect")}); });
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return click.Ran(); })) << "an automatic export runs";
     EXPECT_TRUE(chosen) << "File > Disconnect is chosen while the export lets messages through";
