@@ -38,20 +38,9 @@ TEST(AutoExportLetsWorkersOn, ATableOpenedWhileAnExportLetsMessagesThroughGetsIt
     ASSERT_TRUE(dir.isValid());
     CDemoTerminal demo;
     QString error;
-    ASSERT_TRUE(demo.StartServers(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    ASSERT_TRUE(demo.WriteProfile(&error)) << error.toStdString();
-    // The securities saved as CSV at every round, as the Save Table dialog
-    // keeps a choice of automatic export with a period of 0 seconds.
+    ASSERT_TRUE(demo::StartWithAutoExports(demo, QDir(dir.path()), {QStringLiteral("SECURITIES")}, &error))
+        << error.toStdString();
     const QString file = dir.filePath(QStringLiteral("securities.csv"));
-    demo.EditProfile([&](CProfile& profile) {
-        const QString section = AutoExportSection(0, QStringLiteral("SECURITIES"), QString());
-        profile.WriteProfileString(section, QStringLiteral("PathName"), file);
-        profile.WriteProfileInt(section, QStringLiteral("FilterIndex"), kFileCsv);
-        profile.WriteProfileInt(section, QStringLiteral("AutoExport"), 1);
-        profile.WriteProfileInt(section, QStringLiteral("AutoExportPeriod"), 0);
-    });
-    ASSERT_TRUE(demo.StartTerminal(&error)) << error.toStdString();
-    demo.Frame().show();
     ASSERT_TRUE(demo.Choose({QStringLiteral("Tables"), QStringLiteral("Markets")}));
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return TableWindow(demo, QStringLiteral("SECURITIES")) != nullptr; }));
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return QFileInfo(file).size() > 0; })) << "the automatic export writes";

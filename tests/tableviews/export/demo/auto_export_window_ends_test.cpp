@@ -39,24 +39,9 @@ TEST(AutoExportWindowEnds, ADisconnectionChosenWhileAnExportLetsMessagesThroughE
     ASSERT_TRUE(dir.isValid());
     CDemoTerminal demo;
     QString error;
-    ASSERT_TRUE(demo.StartServers(demo::DemoTerminalOptions(), &error)) << error.toStdString();
-    ASSERT_TRUE(demo.WriteProfile(&error)) << error.toStdString();
-    // The markets and the securities each saved as CSV at every round (a
-    // period of 0 seconds), as the Save Table dialog keeps its choice of
-    // automatic export.
+    // The markets and the securities each saved at every round.
     const QStringList tables{QStringLiteral("MARKETS"), QStringLiteral("SECURITIES")};
-    demo.EditProfile([&](CProfile& profile) {
-        for (const QString& table : tables) {
-            const QString section = AutoExportSection(0, table, QString());
-            profile.WriteProfileString(section, QStringLiteral("PathName"),
-                                       dir.filePath(table.toLower() + QStringLiteral(".csv")));
-            profile.WriteProfileInt(section, QStringLiteral("FilterIndex"), kFileCsv);
-            profile.WriteProfileInt(section, QStringLiteral("AutoExport"), 1);
-            profile.WriteProfileInt(section, QStringLiteral("AutoExportPeriod"), 0);
-        }
-    });
-    ASSERT_TRUE(demo.StartTerminal(&error)) << error.toStdString();
-    demo.Frame().show();
+    ASSERT_TRUE(demo::StartWithAutoExports(demo, QDir(dir.path()), tables, &error)) << error.toStdString();
     ASSERT_TRUE(demo.Choose({QStringLiteral("Tables"), QStringLiteral("Markets")}));
     ASSERT_TRUE(
         CDemoTerminal::PumpUntil([&] { return TableWindow(demo, tables[0]) && TableWindow(demo, tables[1]); }));

@@ -6,10 +6,14 @@
 #include "app/ShellMessages.h"
 #include "session/SlotMessages.h"
 #include "tableviews/ChildFrame.h"
+#include "platform/Profile.h"
 #include "tableviews/export/ExportHost.h"
+#include "tableviews/export/ExportSettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiSubWindow>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +44,29 @@ private:
     std::function<void()> m_act;
     bool m_bRan = false;
 };
+
+// The demo started with each table saved as CSV into `folder` at every round
+// of data (a period of 0 seconds), as the Save Table dialog keeps a choice of
+// automatic export: the file of a table is its name in lower case.
+inline bool StartWithAutoExports(CDemoTerminal& demo, const QDir& folder, const QStringList& tables, QString* error)
+{
+    if (!demo.StartServers(DemoTerminalOptions(), error) || !demo.WriteProfile(error))
+        return false;
+    demo.EditProfile([&](CProfile& profile) {
+        for (const QString& table : tables) {
+            const QString section = AutoExportSection(0, table, QString());
+            profile.WriteProfileString(section, QStringLiteral("PathName"),
+                                       folder.filePath(table.toLower() + QStringLiteral(".csv")));
+            profile.WriteProfileInt(section, QStringLiteral("FilterIndex"), kFileCsv);
+            profile.WriteProfileInt(section, QStringLiteral("AutoExport"), 1);
+            profile.WriteProfileInt(section, QStringLiteral("AutoExportPeriod"), 0);
+        }
+    });
+    if (!demo.StartTerminal(error))
+        return false;
+    demo.Frame().show();
+    return true;
+}
 
 inline CChildFrame* TableWindow(const CDemoTerminal& demo, const QString& table)
 {
