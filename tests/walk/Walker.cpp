@@ -544,14 +544,11 @@ namespace {
 
 // Items whose run makes what other items need to be offered at all: an
 // indicator on a chart for the indicator's and the legend's menus, a line
-// for a marker's menu, a list scrolled away from its top for Top and Page up
-// (and back for Bottom and Page down). A target ending in " > " is a menu.
+// for a marker's menu. A target ending in " > " is a menu. (A scroll bar's
+// menu needs none: it offers the moves both ways at once.)
 const QList<std::pair<QString, QStringList>>& Enablers()
 {
     static const QStringList indicatorMenus = {QStringLiteral("Indicator > "), QStringLiteral("Legend > ")};
-    static const QStringList towardsTop = {QStringLiteral(" > Top"), QStringLiteral(" > Page up"), QStringLiteral(" > Scroll up")};
-    static const QStringList towardsBottom = {QStringLiteral(" > Bottom"), QStringLiteral(" > Page down"),
-                                              QStringLiteral(" > Scroll down")};
     static const QList<std::pair<QString, QStringList>> enablers = {
         {QStringLiteral("Insert > Indicator..."), indicatorMenus},
         {QStringLiteral("Legend > Insert Indicator..."), indicatorMenus},
@@ -561,10 +558,6 @@ const QList<std::pair<QString, QStringList>>& Enablers()
         {QStringLiteral("Insert > Trendline"), {QStringLiteral("2. Trendline > ")}},
         {QStringLiteral("menuPane > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
         {QStringLiteral("menuItem > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
-        {QStringLiteral(" > Bottom"), towardsTop},
-        {QStringLiteral(" > Page down"), towardsTop},
-        {QStringLiteral(" > Top"), towardsBottom},
-        {QStringLiteral(" > Page up"), towardsBottom},
     };
     return enablers;
 }
