@@ -1029,6 +1029,23 @@ QPoint CWalker::ChoosePoint(QWidget* root)
                 return p;
         }
     }
+    // A scroll bar of the window's own (a chart's time bar) or of its list,
+    // while the bar menus of this kind of window hold items no walk ran.
+    if (auto* owner = qobject_cast<QMdiSubWindow*>(root->parentWidget()); owner && m_options.sweep) {
+        const QString kind = WindowKind(owner);
+        const int vertical = ToDoIn(kind, VerticalBar), horizontal = ToDoIn(kind, HorizontalBar);
+        QList<QScrollBar*> bars;
+        for (QScrollBar* bar : root->findChildren<QScrollBar*>())
+            if (Shown(bar) && bar->width() > 4 && bar->height() > 4
+                && (bar->orientation() == Qt::Vertical ? vertical : horizontal) > 0)
+                bars << bar;
+        if (!bars.isEmpty() && Chance(0.5)) {
+            QScrollBar* bar = bars[Pick(int(bars.size()))];
+            const QPoint p = bar->mapTo(root, QPoint(Pick(bar->width()), Pick(bar->height())));
+            if (shown.contains(p))
+                return p;
+        }
+    }
     // Table windows: a row or a heading, where their menus are.
     QList<QAbstractItemView*> views;
     for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
