@@ -488,7 +488,7 @@ int CWalker::WantSubmenu(const QString& kind, const QMenu* submenu) const
         const auto it = m_cover.constFind(kind + u'\t' + item);
         if (it == m_cover.constEnd() && !a->isEnabled())
             continue;
-        most = std::max({most, Want(kind, item), a->isEnabled() ? WantEnabler(kind, item) : 0});
+        most = std::max({most, Want(kind, item), a->isEnabled() && !a->isChecked() ? WantEnabler(kind, item) : 0});
     }
     return known ? std::max(1, most) : 12;
 }
@@ -544,7 +544,8 @@ namespace {
 
 // Items whose run makes what other items need to be offered at all: an
 // indicator on a chart for the indicator's and the legend's menus, a line
-// for a marker's menu. A target ending in " > " is a menu. (A scroll bar's
+// for a marker's menu, a chart's status bar for its scroll bar's menu. A
+// target ending in " > " is a menu. (A scroll bar's
 // menu needs none: it offers the moves both ways at once.)
 const QList<std::pair<QString, QStringList>>& Enablers()
 {
@@ -558,6 +559,11 @@ const QList<std::pair<QString, QStringList>>& Enablers()
         {QStringLiteral("Insert > Trendline"), {QStringLiteral("2. Trendline > ")}},
         {QStringLiteral("menuPane > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
         {QStringLiteral("menuItem > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
+        // A history chart's status bar holds its time scroll bar.
+        {QStringLiteral("Plot > Statusbar"),
+         {QStringLiteral(" > Left edge"), QStringLiteral(" > Right edge"), QStringLiteral(" > Page left"),
+          QStringLiteral(" > Page right"), QStringLiteral(" > Scroll left"), QStringLiteral(" > Scroll right"),
+          QStringLiteral(" > Scroll here")}},
     };
     return enablers;
 }
@@ -1526,7 +1532,9 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
                                        || item.endsWith(QLatin1String(" > Show Chart Pane"));
                 if (showsPane && kind.startsWith(kContextKind) && ToDoIn(kind.mid(kContextKind.size()), Pane) > 0)
                     want = std::max(want, 12);
-                want = std::max(want, WantEnabler(kind, item));
+                // A switch already on has made what it makes.
+                if (!a->isChecked())
+                    want = std::max(want, WantEnabler(kind, item));
                 wants.push_back(want);
             } else {
                 wants.push_back(WantSubmenu(kind, a->menu()));
