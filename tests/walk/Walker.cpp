@@ -1431,10 +1431,11 @@ QStringList CWalker::ChooseTop()
                 for (QMdiSubWindow* w : windows)
                     wants.push_back(WantContext(WindowKind(w)));
                 window = windows[PickWeighted(wants)];
-                // The window just made shorter for its scroll bar's menu.
-                if (QMdiSubWindow* shrunk = FindWindow(m_shrunk); shrunk && windows.contains(shrunk))
+                // The window just made shorter for its scroll bar's menu,
+                // or whose menu's last item made what another item needs.
+                if (QMdiSubWindow* shrunk = FindWindow(m_nextContext); shrunk && windows.contains(shrunk))
                     window = shrunk;
-                m_shrunk.clear();
+                m_nextContext.clear();
             }
             const QString key = WindowKey(window);
             // A list too short for its window has no scroll bar, and the
@@ -1545,7 +1546,18 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
     if (m_options.sweep && *std::max_element(wants.begin(), wants.end()) >= 12)
         for (int& want : wants)
             want = want >= 12 ? want : 0;
-    return {QStringLiteral("popup"), items[PickWeighted(wants)]};
+    const int chosen = PickWeighted(wants);
+    // What an enabler made is right-clicked next: a sweep's next right
+    // click goes to the same window.
+    if (m_options.sweep && !m_ctxWindow.isEmpty()) {
+        const QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && Plain(a->text()) == items[chosen])
+                action = a;
+        if (action && !action->menu() && WantEnabler(kind, CoverName(name + QStringLiteral(" > ") + Stable(items[chosen]))) > 0)
+            m_nextContext = m_ctxWindow;
+    }
+    return {QStringLiteral("popup"), items[chosen]};
 }
 
 QString CWalker::GuardedRow(const QString& name) const
@@ -2145,6 +2157,7 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
         local = root->mapTo(window, at);
     }
     m_ctxKind = WindowKind(window);
+    m_ctxWindow = windowKey;
     m_ctxWhere = windowKey + QStringLiteral(", ") + QString::fromLatin1(under->metaObject()->className());
     m_ctxHasPane = false;
     for (CChartView2* chart : root->findChildren<CChartView2*>())
@@ -2246,7 +2259,7 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
             window->showNormal();
         const QPoint corner(window->width() - 3, window->height() - 3);
         Drag(window, corner, QPoint(corner.x(), std::min(corner.y(), 40)));
-        m_shrunk = windowKey;
+        m_nextContext = windowKey;
     } else if (op == QLatin1String("move")) {
         // The title bar dragged a little down and right.
         const QPoint grip(window->width() / 2, 8);

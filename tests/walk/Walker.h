@@ -223,7 +223,8 @@ private:
         QPointer<QWidget> dialog;
         bool ownsMenus = false;   // the step drives the menus it opens itself
     };
-    QString m_shrunk;             // the window the last step made shorter, for the next right click
+    QString m_nextContext;        // the window the next right click goes to (made shorter, or an enabler ran in it)
+    QString m_ctxWindow;          // the window of the right click whose menu is open
     bool m_bRightHeld = false;    // a right press whose menu is not yet let go
     std::vector<StepContext> m_stepContext;
     bool m_bStop = false;
