@@ -1,6 +1,8 @@
 #include "controls/WindowUtils.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDialog>
+#include <QPointer>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -64,6 +66,26 @@ FolderPicker& CurrentFolderPicker()
 }
 
 } // namespace
+
+void EndIfEndedWhileOpening(QDialog* dialog)
+{
+    if (!dialog || dialog->isVisible())
+        return;
+    const QPointer<QDialog> ended(dialog);
+    const int result = dialog->result();
+    QMetaObject::invokeMethod(
+        dialog,
+        [ended, result] {
+            if (!ended || ended->isVisible())
+                return;
+            // done() ends the loop only for a dialog shown: shown once more
+            // off the screen, then ended.
+            ended->setAttribute(Qt::WA_DontShowOnScreen, true);
+            ended->show();
+            ended->QDialog::done(result);
+        },
+        Qt::QueuedConnection);
+}
 
 int PumpMessages()
 {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // Dispatches every pending event. 0 when the application was asked to quit
@@ -21,6 +22,13 @@ int PumpMessages();
 // As PumpMessages, but 1 when a key press of Escape was dispatched (the user
 // cancels); 0 when the queue ran empty or the application is quitting.
 int PumpMessagesUntilEscape();
+
+// For a dialog's showEvent, after the work its opening does: a dialog ended
+// while it opened (a new session let through by a pump, a box's own loop)
+// was hidden before exec() started its loop, which done() could not end
+// then. The loop would run on for good under an invisible modal dialog,
+// the terminal taking no input. It is ended once it runs.
+void EndIfEndedWhileOpening(QDialog* dialog);
 
 // Read-only: the combo disabled and its edit field read-only; otherwise
 // enabled and editable.

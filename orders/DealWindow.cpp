@@ -441,8 +441,10 @@ void COrderDlg2::keyPressEvent(QKeyEvent* event)
 void COrderDlg2::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_bOpened)
+    if (!m_bOpened) {
         Open();
+        EndIfEndedWhileOpening(this);
+    }
 }
 
 DealWindowMode COrderDlg2::Mode() const

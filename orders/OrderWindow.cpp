@@ -613,8 +613,10 @@ bool COrderDlg1::event(QEvent* event)
 void COrderDlg1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_bOpened)
+    if (!m_bOpened) {
         Open();
+        EndIfEndedWhileOpening(this);
+    }
 }
 
 void COrderDlg1::Open()

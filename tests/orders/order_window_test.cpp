@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -438,6 +439,42 @@ TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
     w->OnNewSession();
     EXPECT_FALSE(w->isVisible()) << "a new session only closes it";
     EXPECT_EQ(m_gateway.Journal().size(), 1) << "nothing is entered again";
+}
+
+// A new session waiting when a change opens: the window's opening lets it
+// through and is closed by it before exec() has started its loop. The loop
+// ends all the same; before, it ran on for good under the hidden window, and
+// the terminal took no input.
+TEST_F(OrderWindowFixture, AChangeClosedByANewSessionWhileItOpensEndsItsExec)
+{
+    const CLSecurity& s = Security(QStringLiteral("BRVK"));
+    const int64_t placed = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 200, QStringLiteral("2"));
+    ASSERT_GT(placed, 0);
+    const CLOrder order = OrderRecord(placed);
+    m_gateway.ClearJournal();
+    m_boxes.clear();
+
+    auto w = std::make_unique<COrderDlg1>(Context());
+    w->LoadOrder(order);
+    PostSlotMessage(w.get(), WM_SLOT_NEWSESSION, 0);
+    bool endedByItself = true;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, w.get(), [&] {
+        // A hidden dialog's done() does not end the loop: shown off the
+        // screen first.
+        endedByItself = false;
+        w->setAttribute(Qt::WA_DontShowOnScreen, true);
+        w->show();
+        w->QDialog::done(QDialog::Rejected);
+    });
+    watchdog.start(5000);
+    const int result = w->exec();
+    EXPECT_TRUE(endedByItself) << "exec() ran on under the closed window";
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m_gateway.Journal().isEmpty()) << "the closed window withdraws nothing";
+    EXPECT_EQ(OrderRow(placed).value(QStringLiteral("STATUS")), QStringLiteral("O"));
 }
 
 TEST_F(OrderWindowFixture, CcpRepoOrderOffersTheCcpBoardsAndSendsItsOwnTransaction)
