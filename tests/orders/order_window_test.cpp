@@ -225,11 +225,29 @@ protected:
         return journal.back().result;
     }
 
+    // The change window of a buy of BRVK resting below the offer, not shown
+    // yet; the journal and the boxes start empty. Null when it was not placed.
+    // The window reads the order it changes while it lives: the fixture keeps it.
+    std::unique_ptr<COrderDlg1> ChangeOfARestingBuy(const QString& amount, int64_t& placed)
+    {
+        const CLSecurity& s = Security(QStringLiteral("BRVK"));
+        placed = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 200, amount);
+        if (placed <= 0)
+            return nullptr;
+        m_changed.push_back(std::make_unique<CLOrder>(OrderRecord(placed)));
+        m_gateway.ClearJournal();
+        m_boxes.clear();
+        auto w = std::make_unique<COrderDlg1>(Context());
+        w->LoadOrder(*m_changed.back());
+        return w;
+    }
+
     gateway::CLocalGateway m_gateway;
     std::unique_ptr<GatewaySender> m_sender;
     std::vector<std::unique_ptr<CLBoard>> m_boards;
     std::vector<std::unique_ptr<CLSecurity>> m_securities;
     std::vector<ShownBox> m_boxes;
+    std::vector<std::unique_ptr<CLOrder>> m_changed;
     OrderBoxHandler m_previousHandler;
     QString m_kept;  // what OK left as the session's current security
     PinnedEnvironment m_env;
@@ -368,17 +386,12 @@ TEST_F(OrderWindowFixture, ARefusedOrderKeepsTheWindowWithItsInput)
 
 TEST_F(OrderWindowFixture, ChangingWithdrawsAtOpeningEscReentersDeleteLeavesWithdrawn)
 {
-    const CLSecurity& s = Security(QStringLiteral("BRVK"));
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Esc" : "Delete");
-        const int64_t placed = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 200, QStringLiteral("4"));
-        ASSERT_GT(placed, 0);
-        const CLOrder order = OrderRecord(placed);
-        m_gateway.ClearJournal();
-        m_boxes.clear();
-
-        auto w = std::make_unique<COrderDlg1>(Context());
-        w->LoadOrder(order);
+        int64_t placed = 0;
+        auto w = ChangeOfARestingBuy(QStringLiteral("4"), placed);
+        ASSERT_NE(w, nullptr);
+        const CLOrder& order = *m_changed.back();
         w->show();
         QList<gateway::JournalEntry> journal = m_gateway.Journal();
         ASSERT_EQ(journal.size(), 1);
@@ -447,15 +460,9 @@ TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
 // the terminal took no input.
 TEST_F(OrderWindowFixture, AChangeClosedByANewSessionWhileItOpensEndsItsExec)
 {
-    const CLSecurity& s = Security(QStringLiteral("BRVK"));
-    const int64_t placed = PlaceThroughWindow(QStringLiteral("BRVK"), kSideBuy, s.OFFER - 200, QStringLiteral("2"));
-    ASSERT_GT(placed, 0);
-    const CLOrder order = OrderRecord(placed);
-    m_gateway.ClearJournal();
-    m_boxes.clear();
-
-    auto w = std::make_unique<COrderDlg1>(Context());
-    w->LoadOrder(order);
+    int64_t placed = 0;
+    auto w = ChangeOfARestingBuy(QStringLiteral("2"), placed);
+    ASSERT_NE(w, nullptr);
     PostSlotMessage(w.get(), WM_SLOT_NEWSESSION, 0);
     bool endedByItself = true;
     QTimer watchdog;
