@@ -30,7 +30,7 @@ void FitWindowToList(QWidget* window, const QString& section, const CListCtrlEx*
                      const QSize& minimum = QSize());
 
 // The context-menu header part: when `column` is a column, the items "Sort
-// by "<heading>" Ascending" (34006), "... Descenting" (34007) and "Set
+// by "<heading>" Ascending" (34006), "... Descending" (34007) and "Set
 // Unsorted" (34008) and a separator at the top of the menu.
 void InsertHeaderSortItems(QMenu* menu, CListCtrlEx* list, int column);
 // The "Visibility" pop-up: one checkable item per column descriptor, its

@@ -115,7 +115,7 @@ void BuildViewContextMenu(CMteView& view, QMenu& menu, int headerColumn)
     const QString caption = headerColumn >= 0 && view.Replica() ? view.Replica()->GetColumnCaption(headerColumn) : QString();
     if (headerColumn >= 0 && !Is(table, "ORDERBOOK")) {
         m.Add(viewcmd::SortAscending, QStringLiteral("Sort by \"%1\" Ascending").arg(caption));
-        m.Add(viewcmd::SortDescending, QStringLiteral("Sort by \"%1\" Descenting").arg(caption));
+        m.Add(viewcmd::SortDescending, QStringLiteral("Sort by \"%1\" Descending").arg(caption));
         m.Add(viewcmd::SetUnsorted, QStringLiteral("Set Unsorted"));
         m.Separator();
     }

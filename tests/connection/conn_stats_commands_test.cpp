@@ -152,7 +152,7 @@ TEST_F(CommandsTest, HeaderItemsSortByTheColumnUnderTheMenu)
         const QList<QAction*> top = menu.actions();
         ASSERT_GE(top.size(), 4);
         EXPECT_EQ(top[0]->text(), QStringLiteral("Sort by \"State\" Ascending"));
-        EXPECT_EQ(top[1]->text(), QStringLiteral("Sort by \"State\" Descenting"));
+        EXPECT_EQ(top[1]->text(), QStringLiteral("Sort by \"State\" Descending"));
         EXPECT_EQ(top[2]->text(), QStringLiteral("Set Unsorted"));
         EXPECT_TRUE(top[3]->isSeparator());
         EXPECT_FALSE(top[2]->isEnabled()) << "nothing sorted yet";

@@ -104,7 +104,7 @@ TEST_P(TableSort, HeadingsMenuSortsTheRowsBothWays)
         const char* item;
         bool descending;
     };
-    for (const Way& way : {Way{"Sort by \"%1\" Descenting", true}, Way{"Sort by \"%1\" Ascending", false}}) {
+    for (const Way& way : {Way{"Sort by \"%1\" Descending", true}, Way{"Sort by \"%1\" Ascending", false}}) {
         SCOPED_TRACE(way.item);
         list->scrollTo(model.index(0, column));
         const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2, head->height() / 2);
