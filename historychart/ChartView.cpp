@@ -543,7 +543,9 @@ void CChartView::OnInstrumentsChanged()
 
 void CChartView::OnUpdateMyTradesOnly(bool& enabled, bool& checked) const
 {
-    const CRequestSocket* s = Slot();
+    // A MetaStock chart lists no trades of the slot's: the filter would
+    // change nothing it shows.
+    const CRequestSocket* s = m_nMetaStockMode ? nullptr : Slot();
     enabled = s && s->m_TRADES.m_bFirstBlock == 0 && s->m_bMarkOwnTrades;
     checked = enabled && m_plot.m_sidePanel.m_bMyTradesOnly;
 }

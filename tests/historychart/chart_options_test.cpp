@@ -319,7 +319,12 @@ TEST_F(ChartOptions, ARightClickShowsTheMenuOfWhatLiesUnderThePointer)
     EXPECT_EQ(price->items.mid(0, 3), (QStringList{"Data Points", "Options...", "Left Axis"}));
     EXPECT_EQ(price->items.mid(5, 12).first(), QStringLiteral("1 s"));
     EXPECT_EQ(price->items.mid(5, 12).last(), QStringLiteral("60 min"));
-    // "My Trades Only" of a MetaStock chart has nothing to show.
+    // "My Trades Only" of a MetaStock chart has nothing to show, even while
+    // the slot marks the trader's own trades in its received trades.
+    CRequestSocket* slot = GetSlot(0);
+    ASSERT_NE(slot, nullptr);
+    slot->m_bMarkOwnTrades = 1;
+    slot->m_TRADES.m_bFirstBlock = 0;
     const std::optional<MenuSeen> info = RightClick(*Find(ChartHit::HitInfoPanel));
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->items, (QStringList{"Right Axis\tR", "Security Details\tI", "My Trades Only\tM"}));
