@@ -550,6 +550,10 @@ namespace {
 const QList<std::pair<QString, QStringList>>& Enablers()
 {
     static const QStringList indicatorMenus = {QStringLiteral("Indicator > "), QStringLiteral("Legend > ")};
+    static const QStringList timeBar = {QStringLiteral(" > Left edge"),   QStringLiteral(" > Right edge"),
+                                        QStringLiteral(" > Page left"),   QStringLiteral(" > Page right"),
+                                        QStringLiteral(" > Scroll left"), QStringLiteral(" > Scroll right"),
+                                        QStringLiteral(" > Scroll here")};
     static const QList<std::pair<QString, QStringList>> enablers = {
         {QStringLiteral("Insert > Indicator..."), indicatorMenus},
         {QStringLiteral("Legend > Insert Indicator..."), indicatorMenus},
@@ -559,11 +563,13 @@ const QList<std::pair<QString, QStringList>>& Enablers()
         {QStringLiteral("Insert > Trendline"), {QStringLiteral("2. Trendline > ")}},
         {QStringLiteral("menuPane > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
         {QStringLiteral("menuItem > Add Indicator..."), {QStringLiteral("menuIndicator > ")}},
-        // A history chart's status bar holds its time scroll bar.
-        {QStringLiteral("Plot > Statusbar"),
-         {QStringLiteral(" > Left edge"), QStringLiteral(" > Right edge"), QStringLiteral(" > Page left"),
-          QStringLiteral(" > Page right"), QStringLiteral(" > Scroll left"), QStringLiteral(" > Scroll right"),
-          QStringLiteral(" > Scroll here")}},
+        // A history chart's status bar holds its time scroll bar, which
+        // has something to scroll once the bars are short enough not to
+        // fit the window.
+        {QStringLiteral("Plot > Statusbar"), timeBar},
+        {QStringLiteral("Compression > 1 s"), timeBar},
+        {QStringLiteral("Compression > 2 s"), timeBar},
+        {QStringLiteral("Compression > 5 s"), timeBar},
     };
     return enablers;
 }
@@ -1518,6 +1524,20 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
                      qPrintable(m_ctxKind), qPrintable(m_ctxWhere), qPrintable(menu->title()));
         return {QStringLiteral("popup"), QStringLiteral("<escape>")};
     }
+    // Likewise a chart pane's menu (menuPane, menuGraph...) under a window
+    // that shows no chart pane: the press went to another window's pane.
+    if (menu->objectName().startsWith(QLatin1String("menu")) && kind.startsWith(kContextKind)
+        && m_ctxKind != QLatin1String("KORVANE_CHART")) {
+        bool pane = false;
+        if (QMdiSubWindow* clicked = FindWindow(m_ctxWindow); clicked && clicked->widget())
+            for (CChartView2* chart : clicked->widget()->findChildren<CChartView2*>())
+                pane = pane || chart->isVisible();
+        if (!pane) {
+            std::fprintf(stderr, "walk: step %d: the right click on a %s window (%s) opened the chart pane menu %s\n",
+                         m_nDone, qPrintable(m_ctxKind), qPrintable(m_ctxWhere), qPrintable(menu->objectName()));
+            return {QStringLiteral("popup"), QStringLiteral("<escape>")};
+        }
+    }
     const QString name = menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName();
     for (QAction* a : menu->actions())
         if (!a->isSeparator() && a->isVisible() && a->isEnabled() && !Excluded(a) && !Plain(a->text()).isEmpty()) {
@@ -2191,6 +2211,16 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
         const QPoint arrow = bar->orientation() == Qt::Vertical ? QPoint(bar->width() / 2, bar->height() - bar->width() / 2)
                                                                  : QPoint(bar->width() - bar->height() / 2, bar->height() / 2);
         realinput::Click(bar, arrow);
+        if (!under || !root) {
+            EndCommand();
+            return true;
+        }
+    } else if (auto* end = qobject_cast<QScrollBar*>(under.data()); end && end->value() == end->maximum()
+                                                                   && end->maximum() > end->minimum() && (m_options.sweep || Chance(0.5))) {
+        // At its end (a list that follows its newest rows), the commands
+        // that move on are greyed: the near arrow steps back once.
+        const int side = end->orientation() == Qt::Vertical ? end->width() : end->height();
+        realinput::Click(end, QPoint(side / 2, side / 2));
         if (!under || !root) {
             EndCommand();
             return true;
