@@ -200,6 +200,15 @@ CRequestSocket* CMteView::Slot() const
     return app ? app->GetSlot(m_nSlot) : nullptr;
 }
 
+// Looked up at each use: a new session's description replaces the old one
+// while the window stays open, and frees the tables it held.
+const CMicexMessage* CMteView::Description() const
+{
+    const CRequestSocket* s = Slot();
+    const CMicexMessage* desc = s ? s->m_brokerIface.FindTable(m_strTable) : nullptr;
+    return desc && desc->m_bTable ? desc : nullptr;
+}
+
 bool CMteView::Terminated() const
 {
     const CRequestSocket* s = Slot();
@@ -237,7 +246,6 @@ bool CMteView::OnInitialUpdate()
     if (!desc || !desc->m_bTable)
         return false;
     m_pReplica->m_pExchangeIface = &s->m_brokerIface;
-    m_pDesc = desc;
     if (!m_pReplica->m_pTable) {
         // A book made for this window is bound to its description when the
         // worker opens it; binding it here already is only a head start.
@@ -372,7 +380,8 @@ void CMteView::ScheduleTitle()
 void CMteView::UpdateTitle()
 {
     CRequestSocket* s = Slot();
-    if (!m_pReplica || !s || !m_pDesc)
+    const CMicexMessage* desc = Description();
+    if (!m_pReplica || !s || !desc)
         return;
     const int shown = std::max(m_pModel->rowCount(), 0);
     const int total = std::max(int(m_pReplica->GetCount()), 0);
@@ -381,7 +390,7 @@ void CMteView::UpdateTitle()
     if (book)
         title += m_pFrame ? m_pFrame->SecurityDisplayName() : QString();
     else
-        title += m_pDesc->GetDisplayName();
+        title += desc->GetDisplayName();
     const bool terminated = Terminated();
     const bool loading = !terminated && !s->IsTableOpened(int32_t(m_pReplica->m_nListId));
     // The pointer over a window still waiting for its data says so.
@@ -461,7 +470,7 @@ int CMteView::GetRowCount(int flags) const
 
 std::unique_ptr<CItem> CMteView::GetSelectedRow() const
 {
-    if (GetSelectedCount() != 1 || !m_pReplica || !m_pDesc || Terminated())
+    if (GetSelectedCount() != 1 || !m_pReplica || !Description() || Terminated())
         return nullptr;
     CItem* row = m_pModel->RowAt(m_pModel->SelectedItem());
     return row ? std::unique_ptr<CItem>(m_pReplica->CloneRow(row)) : nullptr;
@@ -469,7 +478,7 @@ std::unique_ptr<CItem> CMteView::GetSelectedRow() const
 
 std::unique_ptr<CItem> CMteView::GetSelectionMarkRow() const
 {
-    if (GetSelectedCount() != 1 || !m_pReplica || !m_pDesc)
+    if (GetSelectedCount() != 1 || !m_pReplica || !Description())
         return nullptr;
     int mark = m_pList->currentIndex().row();
     if (!m_pList->selectionModel()->isRowSelected(mark, QModelIndex()))
@@ -842,7 +851,7 @@ void CMteView::ActivateRow(int code, const QPoint& point)
 {
     (void)code;
     CRequestSocket* s = Slot();
-    if (!s || Terminated() || !m_pReplica || !m_pDesc || GetSelectedCount() != 1)
+    if (!s || Terminated() || !m_pReplica || !Description() || GetSelectedCount() != 1)
         return;
     std::unique_ptr<CItem> row = GetSelectedRow();
     if (!row)

@@ -204,6 +204,7 @@ private:
     bool RowDragMove(QMouseEvent* mouse);
     bool RowDragDrop(QMouseEvent* mouse);
     bool IsOrdersListAt(const QPoint& global) const;
+    const CMicexMessage* Description() const;
     bool Terminated() const;
     bool TradingDisabled() const;
     void OnTimer();
@@ -222,7 +223,6 @@ private:
     QString m_strTable;
     int m_nTableCode = 0;
     CTableBase* m_pReplica = nullptr;
-    const CMicexMessage* m_pDesc = nullptr;   // the table in the slot's broker-server description
     QTableView* m_pList = nullptr;
     std::unique_ptr<CTableListModel> m_pModel;
     QPointer<CBottomReView> m_pBottom;

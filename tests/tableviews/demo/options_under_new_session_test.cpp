@@ -15,25 +15,57 @@
 #include "tableviews/OrderbookOptions.h"
 #include "app/Options.h"
 #include "orders/OrderWindow.h"
+#include "orders/SelectOrdersDlg.h"
 #include "tableviews/TableListModel.h"
 #include "core/iface/MicexCodes.h"
+#include "core/iface/MicexIface.h"
 #include "tables/rows/Order.h"
+#include "tools/gateway/Market.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/TransactionParams.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
+
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
 using demo::CDemoTerminal;
+
+// The next modal dialog of a class without a meta-object of its own, acted
+// on once it is the one on top (a dialog it opens from is passed over).
+template <class D>
+void WhenModal(const std::function<void(D&)>& act)
+{
+    auto* timer = new QTimer;
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+        } else if (started.elapsed() > testwait::kHangMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal " << typeid(D).name();
+        }
+    });
+    timer->start(10);
+}
 
 class OptionsUnderNewSession : public ::testing::Test {
 protected:
@@ -62,6 +94,53 @@ protected:
             return frame && frame->View()->Model()->rowCount() > 0;
         });
         return shown ? frame : nullptr;
+    }
+
+    // The orders window, opened from the Tables menu when the demo has none.
+    CChildFrame* OrdersWindow()
+    {
+        if (!TableWindow(QStringLiteral("ORDERS")) && !m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}))
+            return nullptr;
+        CChildFrame* frame = nullptr;
+        CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("ORDERS"))) != nullptr; });
+        return frame;
+    }
+
+    // A buy of one lot of TQBR BRVK below the best offer, resting in the
+    // queue: its number, or 0 (the failure reported) when none was placed.
+    int64_t PlaceRestingBuy()
+    {
+        CRequestSocket& slot = m_demo.Slot();
+        const CLSecurity* security = nullptr;
+        if (!CDemoTerminal::PumpUntil([&] {
+                return slot.m_bLoggedIn.load()
+                       && (security = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false)) != nullptr
+                       && security->OFFER > 100;
+            })) {
+            ADD_FAILURE() << "no offer for TQBR BRVK";
+            return 0;
+        }
+        CLOrder order;
+        order.ACCOUNT = QStringLiteral("L01-00000F00");
+        order.BUYSELL = QStringLiteral("B");
+        order.MKTLIMIT = QStringLiteral("L");
+        order.SPLITFLAG = QStringLiteral("S");
+        order.IMMCANCEL = QStringLiteral(" ");
+        order.SECBOARD = security->SECBOARD;
+        order.SECCODE = security->SECCODE;
+        order.PriceDecimals = security->DECIMALS;
+        order.PRICE = int32_t(security->OFFER - 100);
+        order.QUANTITY = 1;
+        order.BROKERREF = slot.m_strBrokerRef.section(u'/', 0, 0);
+        QString reply, numbers;
+        const int64_t number = slot.ExecuteTransaction(
+            QStringLiteral("ORDER"),
+            BuildTransactionParams(slot.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals), reply, numbers);
+        if (number <= 0) {
+            ADD_FAILURE() << reply.toStdString();
+            return 0;
+        }
+        return number;
     }
 
     CDemoTerminal m_demo;
@@ -122,37 +201,11 @@ TEST_F(OptionsUnderNewSession, CancelsTheDialogAndEndsTheWindowAfterIt)
 TEST_F(OptionsUnderNewSession, WithdrawalResultBoxIsCancelledAndTheWindowEndsAfterIt)
 {
     CRequestSocket& slot = m_demo.Slot();
-    const CLSecurity* security = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
-        return slot.m_bLoggedIn.load()
-               && (security = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false)) != nullptr
-               && security->OFFER > 100;
-    }));
-    if (!TableWindow(QStringLiteral("ORDERS"))) {
-        ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}));
-    }
-    CChildFrame* frame = nullptr;
-    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = TableWindow(QStringLiteral("ORDERS"))) != nullptr; }));
+    CChildFrame* frame = OrdersWindow();
+    ASSERT_NE(frame, nullptr);
     CMteView* view = frame->View();
-
-    // A buy below the best offer rests in the queue: the order to withdraw.
-    CLOrder order;
-    order.ACCOUNT = QStringLiteral("L01-00000F00");
-    order.BUYSELL = QStringLiteral("B");
-    order.MKTLIMIT = QStringLiteral("L");
-    order.SPLITFLAG = QStringLiteral("S");
-    order.IMMCANCEL = QStringLiteral(" ");
-    order.SECBOARD = security->SECBOARD;
-    order.SECCODE = security->SECCODE;
-    order.PriceDecimals = security->DECIMALS;
-    order.PRICE = int32_t(security->OFFER - 100);
-    order.QUANTITY = 1;
-    order.BROKERREF = slot.m_strBrokerRef.section(u'/', 0, 0);
-    QString reply, numbers;
-    const int64_t number = slot.ExecuteTransaction(
-        QStringLiteral("ORDER"),
-        BuildTransactionParams(slot.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals), reply, numbers);
-    ASSERT_GT(number, 0) << reply.toStdString();
+    const int64_t number = PlaceRestingBuy();
+    ASSERT_GT(number, 0);
     int row = -1;
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
         row = -1;
@@ -192,6 +245,74 @@ TEST_F(OptionsUnderNewSession, WithdrawalResultBoxIsCancelledAndTheWindowEndsAft
     EXPECT_TRUE(renewed) << "the new session closed the box and logged in again";
     EXPECT_TRUE(waited) << "the old window waited hidden and unlisted for the box";
     EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return oldWindow.isNull(); })) << "then it went";
+}
+
+// Remove Orders... runs its withdrawals from the orders window's dialog,
+// letting messages through between orders. A new session's description
+// can come in meanwhile (its loader swaps it in on this thread and frees
+// the old one), while the window, held open by the run, checks its title
+// once a second: the title must come from the description in place, not
+// from the freed one the window was opened on.
+TEST_F(OptionsUnderNewSession, ARemovalRunningWhileANewDescriptionComesInKeepsItsWindowSound)
+{
+    CChildFrame* frame = OrdersWindow();
+    ASSERT_NE(frame, nullptr);
+    CMteView* view = frame->View();
+    // Enough resting orders for the run to outlast two rounds of the title.
+    constexpr int kOrders = 30;
+    for (int i = 0; i < kOrders; ++i)
+        ASSERT_GT(PlaceRestingBuy(), 0);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return view->Model()->rowCount() >= kOrders; }));
+    CRequestSocket& slot = m_demo.Slot();
+    const QPointer<CChildFrame> window(frame);
+
+    bool listShown = false, swapped = false;
+    QString titleAfterSwap;
+    WhenModal<CSelectOrdersDlg>([&](CSelectOrdersDlg& select) {
+        // Every active order, not the clicked one alone.
+        CheckByClick(DialogCtl<QCheckBox>(select, 1234), false);
+        WhenModal<COrdersList>([&](COrdersList& list) {
+            listShown = true;
+            auto* progress = DialogCtl<QProgressBar>(list, 1512);
+            QElapsedTimer sinceSwap;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!progress)
+                    return;
+                if (!swapped && progress->value() >= 3) {
+                    // What the new session's loader does on this thread.
+                    const QByteArray bytes = m_demo.Gateway().Market().CliDescription();
+                    auto fresh = std::make_shared<CMicexIface>();
+                    fresh->Load(bytes.constData(), bytes.constData() + bytes.size());
+                    slot.AdoptDescription(true, *fresh);
+                    fresh->RemoveAll();
+                    swapped = true;
+                    sinceSwap.start();
+                } else if (swapped && sinceSwap.elapsed() > 1100 && titleAfterSwap.isEmpty() && window) {
+                    titleAfterSwap = window->windowTitle();
+                    CDemoTerminal::Shot(window.data(), QStringLiteral("tableviews/orders_after_new_description"));
+                }
+            });
+            watch.start(20);
+            ClickControl(DialogCtl<QPushButton>(list, 1));
+            watch.stop();
+            CDemoTerminal::Shot(&list, QStringLiteral("tableviews/removal_after_new_description"));
+            EscapeFrom(list);
+        });
+        ClickControl(DialogCtl<QPushButton>(select, 1));
+        // The list's end brings the trader back here.
+        EscapeFrom(select);
+    });
+    QTableView* rows = view->List();
+    ASSERT_TRUE(realinput::ClickRow(rows, 0));
+    const QPoint at = rows->visualRect(rows->model()->index(0, 0)).center();
+    const realinput::MenuResult chosen =
+        realinput::RightClickAndChoose(rows->viewport(), at, {QStringLiteral("Remove Orders...")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return listShown && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(swapped) << "the new description came in while the run went on";
+    EXPECT_TRUE(titleAfterSwap.startsWith(QStringLiteral("Demo: Orders"))) << titleAfterSwap.toStdString();
+    EXPECT_TRUE(window) << "the window outlived the run";
 }
 
 // Export Settings... of the securities window opens the options sheet on
