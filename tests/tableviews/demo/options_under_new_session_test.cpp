@@ -6,6 +6,7 @@
 // returned; the new session restores a window of its own.
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/OwnOrder.h"
 #include "tests/support/RealInput.h"
 
 #include "app/ChildFrames.h"
@@ -120,18 +121,7 @@ protected:
             ADD_FAILURE() << "no offer for TQBR BRVK";
             return 0;
         }
-        CLOrder order;
-        order.ACCOUNT = QStringLiteral("L01-00000F00");
-        order.BUYSELL = QStringLiteral("B");
-        order.MKTLIMIT = QStringLiteral("L");
-        order.SPLITFLAG = QStringLiteral("S");
-        order.IMMCANCEL = QStringLiteral(" ");
-        order.SECBOARD = security->SECBOARD;
-        order.SECCODE = security->SECCODE;
-        order.PriceDecimals = security->DECIMALS;
-        order.PRICE = int32_t(security->OFFER - 100);
-        order.QUANTITY = 1;
-        order.BROKERREF = slot.m_strBrokerRef.section(u'/', 0, 0);
+        const CLOrder order = OwnOneLotBuy(slot, *security, int32_t(security->OFFER - 100));
         QString reply, numbers;
         const int64_t number = slot.ExecuteTransaction(
             QStringLiteral("ORDER"),

@@ -4,6 +4,7 @@
 #include "app/ShellUtilities.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
+#include "tests/support/OwnOrder.h"
 #include "tests/support/TerminalShutdown.h"
 #include "session/WireFormat.h"
 #include "core/iface/MicexCodes.h"
@@ -236,18 +237,7 @@ int64_t CTableFixture::BuyOneLot(const QString& code, int32_t price, QString* re
     const CLSecurity* security = s.FindSecurity(QStringLiteral("TQBR"), code, false);
     if (!security)
         return -1;
-    CLOrder order;
-    order.ACCOUNT = QStringLiteral("L01-00000F00");
-    order.BUYSELL = QStringLiteral("B");
-    order.MKTLIMIT = QStringLiteral("L");
-    order.SPLITFLAG = QStringLiteral("S");
-    order.IMMCANCEL = QStringLiteral(" ");
-    order.SECBOARD = security->SECBOARD;
-    order.SECCODE = security->SECCODE;
-    order.PriceDecimals = security->DECIMALS;
-    order.PRICE = price;
-    order.QUANTITY = 1;
-    order.BROKERREF = s.m_strBrokerRef.section(u'/', 0, 0);   // the slot's own client
+    const CLOrder order = OwnOneLotBuy(s, *security, price);
     QString text, numbers;
     const int64_t result = s.ExecuteTransaction(
         QStringLiteral("ORDER"), BuildTransactionParams(s.m_exchangeIface, TableCode::ORDER, order, order.PriceDecimals),
