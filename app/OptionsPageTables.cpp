@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -446,12 +447,19 @@ void COptionsPageTables::ApplyValues()
 
 void COptionsPageTables::OnChangeFont()
 {
-    const QList<CTableOptions*> selected = SelectedRecords();
-    if (selected.isEmpty())
+    const QList<CTableOptions*> shown = SelectedRecords();
+    if (shown.isEmpty())
         return;
     QFont chosen = font();
-    FontFromLogFont(selected.first()->m_display.LF, chosen);
-    if (!PickFont(this, chosen))
+    FontFromLogFont(shown.first()->m_display.LF, chosen);
+    const QPointer<COptionsPageTables> alive(this);
+    if (!PickFont(this, chosen) || !alive)
+        return;
+    // The font dialog runs a loop of its own, in which the list can be
+    // filled again (another slot chosen): the records selected before it may
+    // be gone. The font goes to the tables selected now.
+    const QList<CTableOptions*> selected = SelectedRecords();
+    if (selected.isEmpty())
         return;
     // The page offers no effects: neither underline nor strike-out is kept.
     chosen.setUnderline(false);

@@ -22,6 +22,7 @@
 #include "tests/support/ModalDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -200,6 +201,39 @@ TEST_F(TablesPage, ANewFontEndsTheSystemFontAndIsStoredOnlyForASlotThatSavesItsW
         }
         m_sheet.reset();
     }
+}
+
+// The font dialog runs a loop of its own: while it is up the page's list
+// can be filled again (another slot chosen in the selector, then this one),
+// which frees the records selected before the dialog. The chosen font goes
+// to the table selected when the dialog ends, not into a freed record.
+TEST_F(TablesPage, AListFilledAgainWhileTheFontIsChosenTakesItForTheTableSelectedThen)
+{
+    ASSERT_TRUE(StartReady());
+    ASSERT_NE(OpenTable(QStringLiteral("TRADES")), nullptr);
+    Page& page = Open();
+    Select({QStringLiteral("TRADES")});
+    auto* selector = Ctl<QComboBox>(Page::IDC_SLOT);
+    ASSERT_NE(selector, nullptr);
+    ASSERT_GT(selector->count(), 1);
+    const QString own = selector->currentText();
+    const QString other = selector->itemText(selector->currentIndex() == 0 ? 1 : 0);
+    bool refilled = false;
+    SetFontPicker([&](QWidget*, QFont& font) {
+        PickChoice(selector, other);
+        PickChoice(selector, own);
+        Select({QStringLiteral("TRADES")});
+        refilled = true;
+        font = QFont(QStringLiteral("DejaVu Serif"), 15);
+        return true;
+    });
+    QTest::mouseClick(Ctl<QPushButton>(Page::IDC_CHANGE_FONT), Qt::LeftButton);
+    ASSERT_TRUE(refilled);
+    QTreeWidgetItem* item = Item(QStringLiteral("TRADES"));
+    ASSERT_NE(item, nullptr);
+    const CTableOptions& trades = *page.Records()[item->data(0, Qt::UserRole).toULongLong()];
+    EXPECT_EQ(LogFontFaceName(trades.m_display.LF), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(Ctl<QLineEdit>(Page::IDC_FONT)->text(), QStringLiteral("DejaVu Serif"));
 }
 
 TEST_F(TablesPage, ASlotWithoutItsDescriptionListsNothingAndDefaultStartsFromTheSharedSet)
