@@ -543,8 +543,8 @@ void CChartView::OnInstrumentsChanged()
 
 void CChartView::OnUpdateMyTradesOnly(bool& enabled, bool& checked) const
 {
-    // A MetaStock chart lists no trades of the slot's: the filter would
-    // change nothing it shows.
+    // A MetaStock chart lists its file's points, none of them the trader's
+    // own: the filter would only empty the list.
     const CRequestSocket* s = m_nMetaStockMode ? nullptr : Slot();
     enabled = s && s->m_TRADES.m_bFirstBlock == 0 && s->m_bMarkOwnTrades;
     checked = enabled && m_plot.m_sidePanel.m_bMyTradesOnly;
