@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 # Idempotent and quiet; runs apt-get as root, or through sudo otherwise.
 # clang is one of them: `make test` has it read every unit the fuzz build
-# compiles (scripts/clang-syntax.py). `install-deps.sh fuzz` adds its
+# compiles (scripts/clang-syntax.py); python3-openpyxl reads the exported
+# workbooks back in the export suites. `install-deps.sh fuzz` adds its
 # libFuzzer runtime for `make fuzz`, `install-deps.sh stress` the CPU hog of
 # scripts/stress-test.sh (the ordinary build and `make test` need neither).
 set -euo pipefail
@@ -15,7 +16,7 @@ packages=(
   libcurl4-openssl-dev libxlsxwriter-dev
   qt6-multimedia-dev qt6-svg-dev breeze-icon-theme fonts-dejavu-core
   help2man librsvg2-bin desktop-file-utils appstream dpkg-dev
-  clang python3
+  clang python3 python3-openpyxl
 )
 case "${1:-}" in
   fuzz) packages+=(libclang-rt-14-dev) ;;

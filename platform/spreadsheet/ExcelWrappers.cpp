@@ -109,6 +109,11 @@ void CExcelWorksheet::SetCell(const QString& address, const QString& text, const
     font.SetColor(Variant::I4(int32_t(colour)));
 }
 
+void CExcelWorksheet::SetCellText(int column, int row, const QString& text, int bold, uint32_t colour)
+{
+    SetCell(CellAddress(column, row), text, QString::fromLatin1(kTextFormat), bold, colour, QString());
+}
+
 void CExcelWorksheet::SetCellDouble(int column, int row, double value, int bold, uint32_t colour)
 {
     const Variant cell = Variant::Text(CellAddress(column, row));

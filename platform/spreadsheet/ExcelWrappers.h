@@ -90,6 +90,9 @@ public:
     // The same at a cell address ("B3").
     void SetCell(const QString& address, const QString& text, const QString& numberFormat, int bold, uint32_t colour,
                  const QString& name);
+    // A text that stays text ("+7", "1.50" as they stand): the text number
+    // format ("@") first, so that the spreadsheet reads no number into it.
+    void SetCellText(int column, int row, const QString& text, int bold, uint32_t colour);
     // A number.
     void SetCellDouble(int column, int row, double value, int bold, uint32_t colour);
     // A number shown in the number format (the format first, as with text).
@@ -117,6 +120,8 @@ public:
 // Rows and columns of a worksheet.
 inline constexpr int kSheetRows = 1048576;
 inline constexpr int kSheetColumns = 16384;
+// The number format of text.
+inline constexpr char kTextFormat[] = "@";
 
 // The address text of a zero-based column and row ("B3"); "" for a negative one.
 QString CellAddress(int column, int row);

@@ -42,9 +42,22 @@ inline constexpr SCODE kDispException = SCODE(0x80020009u);
     throw COleDispatchException(QStringLiteral("Not supported"), 0, kDispException);
 }
 
+// "COleException. SCODE: 80004005." and, on the next line, the reason the
+// failed call gave, when it gave one.
+inline QString OleStatusText(const COleException& e)
+{
+    QString text = QString::asprintf("COleException. SCODE: %08lx.", static_cast<unsigned long>(uint32_t(e.m_sc)));
+    const QString reason = e.GetErrorMessage();
+    if (!reason.isEmpty())
+        text += u'\n' + reason;
+    return text;
+}
+
 // How a failed call that created or drove a workbook is reported: called
 // inside a catch block, the caption and text that name the exception being
-// handled; any other exception is an "Excel Error" with `otherText`.
+// handled, a failed status with its reason in words on a line of its own
+// (the library's text, or the file's); any other exception is an "Excel
+// Error" with `otherText`.
 struct OleFailureText {
     QString caption;
     QString text;
@@ -54,8 +67,7 @@ inline OleFailureText DescribeOleFailure(const QString& otherText)
     try {
         throw;
     } catch (const COleException& e) {
-        return {QStringLiteral("COleException"),
-                QString::asprintf("COleException. SCODE: %08lx.", static_cast<unsigned long>(uint32_t(e.m_sc)))};
+        return {QStringLiteral("COleException"), OleStatusText(e)};
     } catch (const COleDispatchException& e) {
         return {QStringLiteral("COleDispatchException"),
                 QString::asprintf("COleDispatchException. SCODE: %08lx, Description: \"%s\".",

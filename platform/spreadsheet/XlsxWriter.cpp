@@ -34,6 +34,116 @@ constexpr uint8_t kShortDateFormat = 14;
     throw COleException(kOleUnspecified, text);
 }
 
+// Characters an XML document can hold (XML 1.0): the parts of a workbook
+// are XML, and a reader refuses the whole workbook for one other character.
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character of a text that XML cannot hold, or -1.
+qsizetype FirstNonXmlChar(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !IsXmlChar(c.unicode()))
+            return i;
+    }
+    return -1;
+}
+
+// A text the workbook keeps as markup of its own (a number format, a name):
+// one character XML cannot hold is refused with its code, never written.
+void RequireXmlText(const QString& text, const char* what)
+{
+    const qsizetype at = FirstNonXmlChar(text);
+    if (at >= 0)
+        throw COleDispatchException(QStringLiteral("%1 cannot hold the character U+%2")
+                                        .arg(QLatin1String(what),
+                                             QString::number(text[at].unicode(), 16).toUpper().rightJustified(4, u'0')),
+                                    0, kDispTypeMismatch);
+}
+
+bool IsHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// "_x" + four hexadecimal digits + "_" at `i`: what a reader takes for the
+// escape of one character.
+bool IsEscapeAt(const QString& text, qsizetype i)
+{
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!IsHexDigit(text[k]))
+            return false;
+    return true;
+}
+
+// What the library cannot be handed as it stands, or a reader would read
+// otherwise.
+bool NeedsCellPieces(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == 0 || QChar::isSurrogate(u) || u == 0xFFFE || u == 0xFFFF || (u == u'_' && IsEscapeAt(text, i)))
+            return true;
+    }
+    return false;
+}
+
+// The pieces the library is to write for a text, up to `budget` UTF-16
+// units; false when the text needs more.
+bool AppendCellPieces(const QString& text, qsizetype budget, QString& out)
+{
+    const QStringView all(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t u = all[i].unicode();
+        QStringView piece;
+        if (u == 0)
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < all.size() && all[i + 1].isLowSurrogate())
+            piece = all.mid(i++, 2);
+        else if (QChar::isSurrogate(u))
+            piece = u"\uFFFD";
+        else if (u == 0xFFFE)
+            piece = u"_xFFFE_";
+        else if (u == 0xFFFF)
+            piece = u"_xFFFF_";
+        else if (u == u'_' && IsEscapeAt(text, i))
+            piece = u"_x005F_";
+        else
+            piece = all.mid(i, 1);
+        if (out.size() + piece.size() > budget)
+            return false;
+        out += piece;
+    }
+    return true;
+}
+
+} // namespace
+
+QString WorkbookCellText(const QString& text)
+{
+    if (text.size() <= kMaxCellText && !NeedsCellPieces(text))
+        return text;
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), kMaxCellText));
+    if (AppendCellPieces(text, kMaxCellText, out))
+        return out;
+    out.clear();
+    (void)AppendCellPieces(text, kMaxCellText - 1, out);
+    return out + QChar(0x2026);
+}
+
+namespace {
+
 void Check(lxw_error error)
 {
     if (error != LXW_NO_ERROR)
@@ -131,6 +241,12 @@ Variant NewObject(A&&... args)
     return ObjectResult(new T(std::forward<A>(args)...));
 }
 
+// The number format of text: a text put into such a cell stays text.
+bool IsTextFormat(const QString& format)
+{
+    return format == QLatin1String(kTextFormat);
+}
+
 // --- The workbook's state, shared by every object that reaches it ------------
 
 struct Cell {
@@ -187,6 +303,7 @@ public:
     void DefineName(const QString& name, const Rect& r)
     {
         CheckOpen();
+        RequireXmlText(name, "A name");
         const QByteArray utf8 = name.toUtf8();
         const QByteArray reference = AbsoluteReference(r).toUtf8();
         Check(workbook_define_name(m_wb, utf8.constData(), reference.constData()));
@@ -444,6 +561,7 @@ public:
         }
         if (kind == K::PropertyPut && dispId == NumberFormat) {
             const QString format = RequireText(Arg(args, 0));
+            RequireXmlText(format, "A number format");
             m_book->Update(m_rect, [&](Cell& c) {
                 c.hasFormat = true;
                 c.numberFormat = format;
@@ -476,15 +594,25 @@ private:
     {
         Cell value;
         if (const auto* text = v.If<QString>()) {
+            // A cell of the text format keeps the text as it stands; any
+            // other reads a plain decimal as a number.
             double number = 0;
-            if (IsPlainDecimal(*text, &number)) {
-                value.kind = Cell::Number;
-                value.number = number;
-            } else if (!text->isEmpty()) {
-                value.kind = Cell::String;
-                value.text = text->toUtf8();
-            }
-        } else if (const auto* d = v.If<double>()) {
+            const bool decimal = IsPlainDecimal(*text, &number);
+            const QByteArray utf8 = WorkbookCellText(*text).toUtf8();
+            m_book->Update(m_rect, [&](Cell& c) {
+                if (decimal && !(c.hasFormat && IsTextFormat(c.numberFormat))) {
+                    c.kind = Cell::Number;
+                    c.number = number;
+                    c.text.clear();
+                } else {
+                    c.kind = utf8.isEmpty() ? Cell::None : Cell::String;
+                    c.number = 0;
+                    c.text = utf8;
+                }
+            });
+            return;
+        }
+        if (const auto* d = v.If<double>()) {
             value.kind = Cell::Number;
             value.number = *d;
         } else if (const auto* date = v.If<Variant::DateValue>()) {

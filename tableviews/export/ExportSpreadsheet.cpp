@@ -19,9 +19,12 @@ bool ParseShownNumber(const QString& text, ShownNumber& out)
     const qsizetype n = text.size();
     qsizetype i = 0;
     // A currency sign ("$", "HK$", "Fr") stands before the number and its sign.
+    // It goes into the number format, the workbook's own markup: only
+    // printable characters do, a control character (a gateway's stray
+    // U+0001) or one XML cannot hold keeps the cell text.
     while (i < n && i < 4 && !text[i].isDigit() && text[i] != u'+' && text[i] != u'-') {
         const QChar c = text[i];
-        if (c.isSpace() || c == u'.' || c == u'"' || c == u'\\' || c == u';')
+        if (c.isSpace() || c == u'.' || c == u'"' || c == u'\\' || c == u';' || !c.isPrint())
             return false;
         ++i;
     }
@@ -91,8 +94,10 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
         for (const ExportColumn& c : ExportColumns())
             if (!c.checkMark)
                 columns.push_back(c);
+        // Headings and the texts of text columns stay as the window shows
+        // them: "1.50" or a broker reference "+7" is no number.
         for (size_t k = 0; k < columns.size(); ++k)
-            wb.sheet.SetCellAt(int(k), 0, HeaderText(columns[k]), QString(), 1, 0, QString());
+            wb.sheet.SetCellText(int(k), 0, HeaderText(columns[k]), 1, 0);
         if (progress)
             progress->StepIt();
 
@@ -121,7 +126,7 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
                 if ((field->format & HDF_JUSTIFYMASK) == HDF_RIGHT && ParseShownNumber(text, number))
                     wb.sheet.SetCellNumber(int(k), i + 1, number.value, number.format, 0, 0);
                 else
-                    wb.sheet.SetCellAt(int(k), i + 1, text, QString(), 0, 0, QString());
+                    wb.sheet.SetCellText(int(k), i + 1, text, 0, 0);
             }
             if (progress)
                 progress->StepIt();

@@ -96,11 +96,11 @@ void CTableExport::WriteMetaExportBar(CExcelWorksheet& sheet, int row, const QSt
                                       int decimals, int volumeType, TimeValue now)
 {
     const double x = DecimalScale(decimals);
-    sheet.SetCellAt(0, row, ticker, QString(), 0, 0, QString());
-    sheet.SetCellAt(1, row, QStringLiteral("I"), QString(), 0, 0, QString());
+    // The ticker and the time stay text, whatever they look like.
+    sheet.SetCellText(0, row, ticker, 0, 0);
+    sheet.SetCellText(1, row, QStringLiteral("I"), 0, 0);
     sheet.SetCellDate(2, row, now, 0, 0);
-    sheet.SetCellAt(3, row, QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("HH:mm:ss")), QString(), 0, 0,
-                    QString());
+    sheet.SetCellText(3, row, QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("HH:mm:ss")), 0, 0);
     sheet.SetCellDouble(4, row, open / x, 0, 0);
     sheet.SetCellDouble(5, row, high / x, 0, 0);
     sheet.SetCellDouble(6, row, low / x, 0, 0);
@@ -136,12 +136,12 @@ bool CTableExport::WriteMetaExport(const QString& ticker, const QString& path, b
     try {
         wb.Open();
         CExcelWorksheet& sh = wb.sheet;
-        sh.SetCellAt(0, 0, QStringLiteral("MetaExport data file for \"") + ticker + u'"', QString(), 0, 0, QString());
+        sh.SetCellText(0, 0, QStringLiteral("MetaExport data file for \"") + ticker + u'"', 0, 0);
         if (progress)
             progress->StepIt();
         const char* names[] = {"TICKER", "PER", "DATE", "TIME", "OPEN", "HIGH", "LOW", "CLOSE", "VOLUME"};
         for (int c = 0; c < 9; ++c)
-            sh.SetCellAt(c, 1, QString::fromLatin1(names[c]), QString(), 1, 0, QString());
+            sh.SetCellText(c, 1, QString::fromLatin1(names[c]), 1, 0);
         if (progress)
             progress->StepIt();
 

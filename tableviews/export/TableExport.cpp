@@ -95,6 +95,14 @@ ExportTextEncoding::~ExportTextEncoding() = default;
 
 QByteArray ExportTextEncoding::Encode(const QString& text)
 {
+    // U+0000 is dropped: the window shows nothing for it, and a reader that
+    // takes a line as a C string would end the line there. The workbook
+    // drops it too (WorkbookCellText).
+    if (text.contains(QChar(u'\0'))) {
+        QString kept = text;
+        kept.remove(QChar(u'\0'));
+        return Encode(kept);
+    }
     switch (m_kind) {
     case Kind::Cp1251:
         return WideToCp1251(text);
@@ -376,15 +384,15 @@ void CTableExport::ReportSpreadsheetFailure()
     try {
         throw;
     } catch (const COleException& e) {
-        Fail(QStringLiteral("COleException. SCODE: %1.").arg(QString::number(uint32_t(e.m_sc), 16).rightJustified(8, u'0')),
-             QStringLiteral("COleException"), e.GetErrorMessage());
+        // The box says why: the library's reason, or the file's.
+        Fail(OleStatusText(e), QStringLiteral("COleException"));
     } catch (const COleDispatchException& e) {
         Fail(QStringLiteral("COleDispatchException. SCODE: %1, Description: \"%2\".")
                  .arg(QString::number(uint32_t(e.m_wCode), 16).rightJustified(8, u'0'), e.m_strDescription),
              QStringLiteral("COleDispatchException"));
     } catch (const CException& e) {
-        Fail(QStringLiteral("General Exception caught."), QStringLiteral("Catch-All"), e.GetErrorMessage());
+        Fail(QStringLiteral("General Exception caught.\n") + e.GetErrorMessage(), QStringLiteral("Catch-All"));
     } catch (...) {
-        Fail(QStringLiteral("General Exception caught."), QStringLiteral("Catch-All"), UnknownExceptionText());
+        Fail(QStringLiteral("General Exception caught.\n") + UnknownExceptionText(), QStringLiteral("Catch-All"));
     }
 }

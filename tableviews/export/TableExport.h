@@ -56,7 +56,8 @@ public:
     ExportTextEncoding& operator=(const ExportTextEncoding&) = delete;
 
     // The bytes of the text, without a byte-order mark; a character the set
-    // lacks becomes "?" (in code page 1251) or the converter's substitute.
+    // lacks becomes "?" (in code page 1251) or the converter's substitute;
+    // U+0000 is left out.
     QByteArray Encode(const QString& text);
     // The name a page declares ("utf-8", "windows-1251").
     const QByteArray& Charset() const { return m_charset; }

@@ -291,7 +291,7 @@ bool CTableExport::WriteTradeReportSpreadsheet(const QString& path, bool filtere
         wb.Open();
         const char* headings[] = {"Время", "Инструмент", "Сделка", "Цена", "Кол-во", "Сумма", "Счет"};
         for (int c = 0; c < 7; ++c)
-            wb.sheet.SetCellAt(c, 0, QString::fromUtf8(headings[c]), QString(), 1, 0, QString());
+            wb.sheet.SetCellText(c, 0, QString::fromUtf8(headings[c]), 1, 0);
 
         const ReportData data = CollectReport(m_view, filtered);
         if (!data.trades.empty()) {
@@ -321,15 +321,17 @@ bool CTableExport::WriteTradeReportSpreadsheet(const QString& path, bool filtere
                                 continue;
                             int64_t quantity = 0, amount = 0;
                             Signed(*t, Hundredths(t->bookValue, data.valueInHundredths, sec), quantity, amount);
-                            sh.SetCellAt(0, r, FormatTime(t->time, tz.clockDifference, tz.mode, tz.offsetHours),
-                                         QString(), 0, 0, QString());
-                            sh.SetCellAt(1, r, sec.name, QString(), 0, 0, QString());
-                            sh.SetCellAt(2, r, t->buySell, QString(), 0, 0, QString());
+                            // The time, the names and the client's reference
+                            // stay text, whatever they look like.
+                            sh.SetCellText(0, r, FormatTime(t->time, tz.clockDifference, tz.mode, tz.offsetHours), 0,
+                                           0);
+                            sh.SetCellText(1, r, sec.name, 0, 0);
+                            sh.SetCellText(2, r, t->buySell, 0, 0);
                             sh.SetCellAt(3, r, FormatScaledInt(t->price, sec.decimals, false, false), priceFormat, 0, 0,
                                          QString());
                             sh.SetCellAt(4, r, FormatScaled(quantity, 0, false, false), QString(), 0, 0, QString());
                             sh.SetCellAt(5, r, FormatScaled(amount, 2, false, false), amountFormat, 0, 0, QString());
-                            sh.SetCellAt(6, r, group, QString(), 0, 0, QString());
+                            sh.SetCellText(6, r, group, 0, 0);
                             ++r;
                             sumQuantity += quantity;
                             sumAmount += amount;

@@ -304,6 +304,89 @@ TEST_F(XlsxFile, RepeatedExportsLeaveNoDescriptorOpen)
     EXPECT_TRUE(wb.cells.isEmpty());
 }
 
+// Texts as the readers of the workbook read them back: what XML cannot hold
+// raw goes as the format's escapes, a text that looks like an escape stays
+// itself, U+0000 is left out, a text beyond the cell's limit is cut with a
+// mark, and a cell of the text format keeps a decimal as text.
+TEST_F(XlsxFile, HostileTextsReadBackAsPut)
+{
+    const QString control = QStringLiteral("\u0001") + u'5';
+    const QString nonCharacters = QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + u'b';
+    const QString emoji = QStringLiteral("\U0001F600");
+    // 35,000 characters, each "_x0041_" written as the 13 of "_x005F_x0041_":
+    // the limit counts what the library is handed.
+    const QString longEscapes = QStringLiteral("_x0041_").repeated(5000);
+    // A pair of surrogates that would straddle the limit goes whole or not at all.
+    const QString straddling = QString(kMaxCellText - 2, u'a') + emoji + u'z';
+    const struct {
+        QString put;
+        QString read;
+    } cases[] = {
+        {control, control},
+        {QStringLiteral("_x0041_ and _X0041_ and _x00_"), QStringLiteral("_x0041_ and _X0041_ and _x00_")},
+        {nonCharacters, nonCharacters},
+        {QStringLiteral("a") + QChar(0xD800) + u'b', QStringLiteral("a\uFFFDb")},
+        {QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD"), QStringLiteral("ABCD")},
+        {QString(kMaxCellText, u'x'), QString(kMaxCellText, u'x')},
+        {QString(kMaxCellText + 1, u'x'), QString(kMaxCellText - 1, u'x') + QChar(0x2026)},
+        {longEscapes, QStringLiteral("_x0041_").repeated(2520) + QChar(0x2026)},
+        {straddling, QString(kMaxCellText - 2, u'a') + QChar(0x2026)},
+    };
+    const QString path = Target("texts.xlsx");
+    {
+        Sheet s;
+        s.sheet.SetCellText(1, 0, QStringLiteral("+0.58"), 0, 0);
+        s.sheet.SetCellAt(2, 0, QStringLiteral("+0.58"), QString(), 0, 0, QString());
+        int row = 0;
+        for (const auto& c : cases)
+            s.sheet.SetCellAt(0, row++, c.put, QString(), 0, 0, QString());
+        s.book.SaveCopyAs(Variant::Text(path));
+    }
+    xlsx::Workbook wb;
+    QString error;
+    ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
+    int row = 1;
+    for (const auto& c : cases) {
+        const QString ref = QStringLiteral("A%1").arg(row++);
+        EXPECT_TRUE(wb.IsString(ref)) << ref.toStdString();
+        EXPECT_EQ(wb.Text(ref), c.read) << ref.toStdString() << ": " << c.put.left(40).toStdString();
+        EXPECT_LE(wb.Text(ref).size(), kMaxCellText) << ref.toStdString();
+    }
+    EXPECT_TRUE(wb.IsString(QStringLiteral("B1"))) << "a text cell keeps its decimal as text";
+    EXPECT_EQ(wb.Text(QStringLiteral("B1")), QStringLiteral("+0.58"));
+    EXPECT_TRUE(wb.IsNumber(QStringLiteral("C1"))) << "any other cell reads it as the spreadsheet does";
+}
+
+// What XML cannot hold never goes into the workbook's own markup: the call
+// is refused and says why. A failure of the library says the library's
+// reason.
+TEST_F(XlsxFile, MarkupThatXmlCannotHoldIsRefusedAndFailuresSayWhy)
+{
+    Sheet s;
+    const QString control = QStringLiteral("\"\u0001\"0");
+    for (const auto& [format, name] : {std::pair{control, QString()}, std::pair{QString(), QStringLiteral("a\u0002")}}) {
+        try {
+            s.sheet.SetCellAt(0, 0, QStringLiteral("1"), format, 0, 0, name);
+            ADD_FAILURE() << "taken";
+        } catch (const COleDispatchException& e) {
+            EXPECT_TRUE(e.m_strDescription.contains(QStringLiteral("U+000"))) << e.m_strDescription.toStdString();
+        }
+    }
+    try {
+        s.sheet.SetCellAt(0, 1, QStringLiteral("1"), QString(), 0, 0, QString(300, u'a'));
+        ADD_FAILURE() << "a name longer than the library takes";
+    } catch (const COleException& e) {
+        EXPECT_EQ(uint32_t(e.m_sc), 0x80004005u);
+        EXPECT_EQ(e.GetErrorMessage(), QStringLiteral("Parameter exceeds Excel's limit of 128 characters."));
+    }
+    const QString path = Target("refused.xlsx");
+    s.book.SaveCopyAs(Variant::Text(path));
+    xlsx::Workbook wb;
+    QString error;
+    ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
+    EXPECT_EQ(wb.Number(QStringLiteral("A1")), 1.0);
+}
+
 TEST_F(XlsxFile, MembersOfARunningApplicationAreNotSupported)
 {
     Sheet s;

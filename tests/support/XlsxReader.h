@@ -2,7 +2,10 @@
 // Reads back what the workbook writer wrote, so that suites look at the
 // file itself: a small zip reader over zlib (stored and deflated entries,
 // sizes from the central directory) and the cells of the first worksheet
-// with the font and number format of each. Needs ZLIB linked.
+// with the font and number format of each. Every XML part must be
+// well-formed, as strict readers demand: one that is not fails the load.
+// Strings are read as spreadsheets read them, their _xHHHH_ escapes giving
+// their characters. Needs ZLIB linked.
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -113,6 +116,18 @@ public:
         QHash<QString, QByteArray> entries;
         if (!ReadZip(file.readAll(), entries, error))
             return false;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (!it.key().endsWith(QLatin1String(".xml")) && !it.key().endsWith(QLatin1String(".rels")))
+                continue;
+            QXmlStreamReader strict(it.value());
+            while (!strict.atEnd())
+                strict.readNext();
+            if (strict.hasError()) {
+                if (error)
+                    *error = it.key() + QStringLiteral(": ") + strict.errorString();
+                return false;
+            }
+        }
         if (!entries.contains(QStringLiteral("xl/worksheets/sheet1.xml"))) {
             if (error)
                 *error = QStringLiteral("no sheet1.xml");
@@ -158,6 +173,27 @@ public:
     std::vector<Style> styles;
     QByteArray workbookXml;
 
+    // "_x0001_" is U+0001, "_x005F_" an underscore.
+    static QString Unescaped(const QString& text)
+    {
+        if (!text.contains(QLatin1String("_x")))
+            return text;
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            bool ok = i + 7 <= text.size() && text[i] == u'_' && text[i + 1] == u'x' && text[i + 6] == u'_';
+            for (qsizetype k = i + 2; ok && k < i + 6; ++k)
+                ok = text[k].isDigit() || (text[k].toLower() >= u'a' && text[k].toLower() <= u'f');
+            const uint code = ok ? text.mid(i + 2, 4).toUInt(&ok, 16) : 0;
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    }
+
 private:
     void ReadSharedStrings(const QByteArray& xml)
     {
@@ -172,7 +208,7 @@ private:
             } else if (r.isStartElement() && r.name() == QLatin1String("t") && inItem) {
                 current += r.readElementText();
             } else if (r.isEndElement() && r.name() == QLatin1String("si")) {
-                shared.push_back(current);
+                shared.push_back(Unescaped(current));
                 inItem = false;
             }
         }
@@ -243,6 +279,8 @@ private:
                 if (cell.type == QLatin1String("s")) {
                     const int i = cell.value.toInt();
                     cell.value = i >= 0 && i < int(shared.size()) ? shared[size_t(i)] : QString();
+                } else if (cell.type == QLatin1String("inlineStr") || cell.type == QLatin1String("str")) {
+                    cell.value = Unescaped(cell.value);
                 }
                 cells.insert(ref, cell);
             }

@@ -31,11 +31,12 @@ protected:
     CTableExport exporter{view, host};
 };
 
+// A heading or a text cell: the text format first, so that it stays text.
 Calls CellCalls(const char* address, const char* value, int bold)
 {
     const std::string a = address;
-    return {"Worksheet.Range(" + a + "," + a + ")", "Range.NumberFormat=", std::string("Range.Value=") + value, "Range.Font",
-            "Font.Bold=" + std::to_string(bold), "Font.Color=0"};
+    return {"Worksheet.Range(" + a + "," + a + ")", "Range.NumberFormat=@", std::string("Range.Value=") + value,
+            "Range.Font", "Font.Bold=" + std::to_string(bold), "Font.Color=0"};
 }
 
 TEST_F(SpreadsheetExport, CallsGoInOrderFromStartToQuit)
@@ -67,7 +68,7 @@ TEST_F(SpreadsheetExport, AFailedCallIsShownAndTheApplicationStillQuits)
     } cases[] = {
         {"Workbook.SaveCopyAs", 0, "COleException|COleException. SCODE: 80004005."},
         {"Range.Value=SBER", 1, "COleDispatchException|COleDispatchException. SCODE: 000003ec, Description: \"Boom\"."},
-        {"Font.Bold=0", 2, "Catch-All|General Exception caught."},
+        {"Font.Bold=0", 2, "Catch-All|General Exception caught.\nodd"},
     };
     for (const auto& c : cases) {
         fake::Recorder recorder;
@@ -134,7 +135,9 @@ TEST_F(SpreadsheetExport, AnUnwritablePathIsTheUnspecifiedStatus)
 {
     const QString path = env.dir.filePath(QStringLiteral("missing/book.xlsx"));
     EXPECT_FALSE(exporter.ExportTable(path, 0));
-    EXPECT_EQ(host.boxes, QStringList{QStringLiteral("COleException|COleException. SCODE: 80004005.")});
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_TRUE(host.boxes[0].startsWith(QStringLiteral("COleException|COleException. SCODE: 80004005.\n")))
+        << host.boxes[0].toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
