@@ -2,7 +2,8 @@
 // itself, a heading, the time of the export and the rows in a table with
 // the window's own cell colours, headed by a row of column headings. The
 // page says which character set it is written in, a bare table too, since a
-// reader that opens the file alone has nothing else to go by.
+// reader that opens the file alone has nothing else to go by. Every text
+// from the gateway or the user (headings, cells, the title) is escaped.
 #include "core/iface/MicexCodes.h"
 #include "platform/Exceptions.h"
 #include "resources/strings/StringTable.h"
@@ -75,12 +76,16 @@ bool CTableExport::ExportHtml(const QString& path, int options)
     try {
         b.RemoveAll();
         if (h.HtmlStandardPage) {
+            // What the page says of itself stands in its head: the character
+            // set, the reload period (a browser reads it only there) and a
+            // title, the heading's or the table's name.
+            const QString title = h.HtmlHeading1 && !h.HtmlHeading1Text.isEmpty() ? h.HtmlHeading1Text : m_view.TableName();
             put(QStringLiteral("<html>\r\n"));
-            put(QStringLiteral("<head>") + charset + QStringLiteral("</head><body bgcolor=") + ColorToHtml(h.HtmlPageBkg)
-                + QStringLiteral(">\r\n"));
+            put(QStringLiteral("<head>") + charset);
             if (h.HtmlAutoRefresh > 0)
-                put(QStringLiteral("<meta http-equiv=\"refresh\" content=") + Number(h.HtmlAutoRefresh)
-                    + QStringLiteral(">\r\n"));
+                put(QStringLiteral("<meta http-equiv=\"refresh\" content=") + Number(h.HtmlAutoRefresh) + u'>');
+            put(QStringLiteral("<title>") + Escaped(title) + QStringLiteral("</title></head>\r\n<body bgcolor=")
+                + ColorToHtml(h.HtmlPageBkg) + QStringLiteral(">\r\n"));
         } else {
             put(QStringLiteral("\r\n") + charset + QStringLiteral("\r\n"));
         }

@@ -2,10 +2,12 @@
 // table, the colours of cells, even rows and order-book levels, and text
 // that stays text.
 #include "support/ExportFixture.h"
+#include "support/OtherReaders.h"
 #include "tables/rows/Quote.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 namespace {
@@ -64,8 +66,9 @@ TEST_F(HtmlExport, WholePageByteForByte)
     const QString cell = QStringLiteral("<td nowrap bgcolor=%1%2><font face=Arial size=2 color=%3>%4</font></td>");
     const QString head = QStringLiteral("<th valign=top %1 bgcolor=#e0e0e0><font color=#000000 face=Arial size=2><b>%2</b></font></th>");
     const QString expected =
-        QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
-                       "<body bgcolor=#ffffff>\r\n<meta http-equiv=\"refresh\" content=30>\r\n"
+        QStringLiteral("<html>\r\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                       "<meta http-equiv=\"refresh\" content=30><title>SECURITIES</title></head>\r\n"
+                       "<body bgcolor=#ffffff>\r\n"
                        "<font size=1 face=Arial><h2>SECURITIES</h2>Last updated: 31.01.2024 12:34:56<br></font>"
                        "<table border=0 cellpadding=3 cellspacing=0 bgcolor=#c0c0c0>\r\n<tr>")
         + head.arg(QStringLiteral("align=left"), QStringLiteral("Name")) + head.arg(QStringLiteral("align=left"), QStringLiteral("Code"))
@@ -100,6 +103,42 @@ TEST_F(HtmlExport, BareTableEscapedTextAndGridSpacing)
     EXPECT_TRUE(page.contains("cellspacing=1 bgcolor=#c0c0c0>"));
     EXPECT_TRUE(page.contains("<b>SHORTNAME</b>"));
     EXPECT_TRUE(page.contains(">A&lt;b&gt;&amp;&quot;c&quot;</font>")) << "cell text is escaped";
+}
+
+// The page as a browser's parser reads it: every element closed in order
+// inside <html>, the character set, the reload period and the title in
+// <head>, and the texts from the gateway and the user (title, heading,
+// headings, cells) as they were, markup characters and all.
+TEST_F(HtmlExport, ThePageIsWellFormedWithItsHeadInItsHead)
+{
+    HTML_OPTIONS& h = exporter.Html;
+    h.HtmlAutoRefresh = 30;
+    h.HtmlHeading1Text = QStringLiteral("Q&A <1>");
+    for (const int heading : {1, 0}) {
+        SCOPED_TRACE(heading ? "with the heading" : "without the heading");
+        h.HtmlHeading1 = heading;
+        Export();
+        const otherreaders::Result r = otherreaders::ReadPage(Path("page.htm"));
+        ASSERT_TRUE(r.ran) << r.error.toStdString();
+        EXPECT_EQ(r.out.value(QStringLiteral("errors")).toArray(), QJsonArray());
+        QStringList metas;
+        for (const QJsonValue m : r.out.value(QStringLiteral("metas")).toArray()) {
+            const QJsonObject meta = m.toObject();
+            const QJsonObject attrs = meta.value(QStringLiteral("attrs")).toObject();
+            metas << meta.value(QStringLiteral("path")).toString() + u' '
+                         + attrs.value(QStringLiteral("http-equiv")).toString() + u'='
+                         + attrs.value(QStringLiteral("content")).toString();
+        }
+        EXPECT_EQ(metas, (QStringList{QStringLiteral("html/head Content-Type=text/html; charset=utf-8"),
+                                      QStringLiteral("html/head refresh=30")}));
+        EXPECT_EQ(r.out.value(QStringLiteral("title")).toArray(),
+                  QJsonArray{heading ? QStringLiteral("Q&A <1>") : QStringLiteral("SECURITIES")})
+            << "the heading's text names the page while it is shown";
+        const QJsonArray rows = r.out.value(QStringLiteral("cells")).toArray();
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[0].toArray(), (QJsonArray{QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Prev. <Price>")}));
+        EXPECT_EQ(rows[2].toArray(), (QJsonArray{QStringLiteral("A<b>&\"c\""), QStringLiteral("GAZP"), QStringLiteral("160.00")}));
+    }
 }
 
 // An order book: the price and quantity cells of the best levels, and the
