@@ -29,8 +29,10 @@ void ShowExportError(const QString& caption, const QString& text)
 }
 
 // Writes the cells, row by row, into a new workbook saved as `path`; the
-// name of the sheet that holds them.
-QString WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestSocket::ExportCell>& cells)
+// name of the sheet that holds them. The headings' row and the names'
+// column hold text as it stands: a security named "+7" is no number.
+QString WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestSocket::ExportCell>& cells,
+                      int headingRow, int nameColumn)
 {
     CExcelApplication app;
     if (!app.Create())
@@ -45,9 +47,14 @@ QString WriteWorkbook(const QString& path, const QMap<QPair<int, int>, CRequestS
         book.AttachDispatch(books.Add());
         sheets.AttachDispatch(book.GetSheets());
         sheet.AttachDispatch(sheets.GetItem(Variant::I4(1)));
-        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-            sheet.SetCellAt(it.key().second, it.key().first, it.value().text, QString(), it.value().bold,
-                            uint32_t(it.value().colour), QString());
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+            const int row = it.key().first, column = it.key().second;
+            if (row == headingRow || column == nameColumn)
+                sheet.SetCellText(column, row, it.value().text, it.value().bold, uint32_t(it.value().colour));
+            else
+                sheet.SetCellAt(column, row, it.value().text, QString(), it.value().bold, uint32_t(it.value().colour),
+                                QString());
+        }
         const QString sheetName = sheet.GetName();
         book.SaveCopyAs(Variant::Text(path));
         book.SetSaved(true);
@@ -105,7 +112,7 @@ int CRequestSocket::ExportQuotesToExcel()
     try {
         // The names the options show: the workbook is its file, the quotes
         // are on its first sheet.
-        m_strExcelSheet = WriteWorkbook(path, m_exportCells);
+        m_strExcelSheet = WriteWorkbook(path, m_exportCells, m_nExcelUpperRow, m_nExcelLeftColumn);
         m_strExcelBook = QFileInfo(path).fileName();
         m_bExportDirty = 0;
     } catch (...) {
@@ -155,7 +162,7 @@ void CRequestSocket::ExportMarkedQuotes()
     if (path.isEmpty())
         return;
     try {
-        WriteWorkbook(path, m_exportCells);
+        WriteWorkbook(path, m_exportCells, m_nExcelUpperRow, m_nExcelLeftColumn);
         m_bExportDirty = 0;
     } catch (...) {
         // The next block tries again; a failed write leaves the old file whole.

@@ -58,6 +58,24 @@ protected:
     CRequestSocket& m_s = m_env.Slot(1);
 };
 
+// Names from the gateway that look like decimals stay the names shown;
+// the figures beside them are numbers.
+TEST_F(QuoteExport, NamesThatLookLikeNumbersStayText)
+{
+    m_s.m_nMetastock = 1;
+    ASSERT_EQ(m_s.ExportQuotesToExcel(), 1);
+    Mark("SBER", 1, 1250, 5000, 10)->SHORTNAME = QStringLiteral("+7");
+    Mark("GAZP", 2, 900, 700, 4)->SHORTNAME = QStringLiteral("1.50");
+    m_s.NotifyDataLoaded(0, TableCode::SECURITIES);
+    const xlsx::Workbook book = Read();
+    for (const auto& [ref, name] : {std::pair{"B3", "+7"}, std::pair{"B4", "1.50"}}) {
+        EXPECT_TRUE(book.IsString(QString::fromLatin1(ref))) << ref;
+        EXPECT_EQ(book.Text(QString::fromLatin1(ref)), QString::fromLatin1(name)) << ref;
+    }
+    EXPECT_TRUE(book.IsNumber(QStringLiteral("C3")));
+    EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("C3")), 12.5);
+}
+
 TEST_F(QuoteExport, TheFileHoldsTheMarkedSecuritiesAfterEachRefresh)
 {
     EXPECT_EQ(m_s.ExportQuotesToExcel(), 1) << "off: nothing to connect";

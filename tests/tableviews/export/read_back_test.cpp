@@ -203,7 +203,9 @@ TEST(ShownNumber, TheWindowsNumberTextsAndWhatStaysText)
         EXPECT_EQ(readback::Shown(shown.value, shown.format), QString::fromUtf8(n.text)) << "shows as it was written";
     }
     for (const char* text : {"", "-", "+", "007", "10:30:00", "31.01.2024", "1e5", "1 234", "12.", ".5", "+-1",
-                             "*MIN*", "- - -", "1234567890123456", "ABCD12", "0x0000001f", "12%", "Сбер1"}) {
+                             "*MIN*", "- - -", "1234567890123456", "ABCD12", "0x0000001f", "12%", "Сбер1",
+                             // What would enter the number format and is no sign to show.
+                             "\x01" "5", "$\x1f" "5", "\xEF\xBF\xBF" "5", "\xE2\x80\x8E" "5"}) {
         ShownNumber shown;
         EXPECT_FALSE(ParseShownNumber(QString::fromUtf8(text), shown)) << text;
     }
