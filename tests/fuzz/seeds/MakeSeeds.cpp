@@ -1080,6 +1080,59 @@ void ThirdRoundRegressions(const QString& root)
         charts.Write(QStringLiteral("frame-from-int-min-to-int-max"), in.Result());
     }
 }
+// --- Workbook cells ------------------------------------------------------------------
+
+// A record of the workbook target: what the text is put as (0 value, 1 text
+// cell, 2 number format, 3 name), its column, its UTF-16 code units.
+void WorkbookRecord(InputBuilder& in, int what, int column, const QString& text)
+{
+    QByteArray units;
+    for (const QChar c : text)
+        units.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    in.Byte(uint8_t(what)).Byte(uint8_t(column)).Chunk(units);
+}
+
+void WorkbookSeeds(Folder& out)
+{
+    {
+        InputBuilder in;
+        WorkbookRecord(in, 1, 0, QStringLiteral("SHORTNAME"));
+        WorkbookRecord(in, 1, 1, QString::fromUtf8("Сбербанк; \"A\" <&>"));
+        WorkbookRecord(in, 0, 2, QStringLiteral("250.50"));
+        WorkbookRecord(in, 0, 3, QStringLiteral("-0.31"));
+        WorkbookRecord(in, 0, 4, QStringLiteral("10:30:00"));
+        WorkbookRecord(in, 2, 5, QStringLiteral("+0.00;-0.00;0.00"));
+        WorkbookRecord(in, 3, 6, QStringLiteral("Last"));
+        out.Seed(QStringLiteral("texts-numbers-format-name"), in.Result());
+    }
+    {
+        InputBuilder in;
+        WorkbookRecord(in, 0, 0, QStringLiteral("tab\there\r\nline"));
+        WorkbookRecord(in, 1, 1, QStringLiteral("\U0001F600 \u00A0 \u2026"));
+        out.Seed(QStringLiteral("white-space-and-wide-characters"), in.Result());
+    }
+}
+
+// The texts a gateway's text field may hold that made a workbook unreadable
+// or wrong.
+void WorkbookRegressions(const QString& root)
+{
+    Folder workbook(root, "workbook");
+    const auto one = [&](const char* name, int what, const QString& text) {
+        InputBuilder in;
+        WorkbookRecord(in, what, 0, text);
+        workbook.Write(QString::fromLatin1(name), in.Result());
+    };
+    // Written raw into styles.xml: strict readers refused the workbook.
+    one("control-character-in-a-number-format", 2, QStringLiteral("\"\u0001\"0"));
+    one("decimal-looking-text-cell", 1, QStringLiteral("+0.58"));
+    // 32,767 characters that the format's escapes make longer: refused by
+    // the library, or read back as other characters.
+    one("text-past-the-cell-limit", 0, QStringLiteral("_x0041_").repeated(4681));
+    // Passed on as a C string, cut at the NUL.
+    one("nul-inside-a-text", 0, QStringLiteral("AB") + QChar(u'\0') + QStringLiteral("CD"));
+}
+
 void FourthRoundRegressions(const QString& root)
 {
     Folder dbus(root, "dbus");
@@ -1158,6 +1211,7 @@ int main(int argc, char** argv)
         {"prepared", PreparedSeeds},
         {"profile", ProfileSeeds},
         {"export", ExportSeeds},
+        {"workbook", WorkbookSeeds},
         {"layouts", LayoutSeeds},
         {"transactions", TransactionSeeds},
         {"update", UpdateSeeds},
@@ -1184,6 +1238,7 @@ int main(int argc, char** argv)
     SecondRoundRegressions(QString::fromLocal8Bit(argv[2]));
     ThirdRoundRegressions(QString::fromLocal8Bit(argv[2]));
     FourthRoundRegressions(QString::fromLocal8Bit(argv[2]));
+    WorkbookRegressions(QString::fromLocal8Bit(argv[2]));
     std::printf("seeds: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
     return 0;
 }
