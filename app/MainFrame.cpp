@@ -759,7 +759,16 @@ void CMainFrame::CloseWhenAllDown()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
+    if (event->type() == QEvent::WindowTitleChange && !m_strFrameTitle.isEmpty() && windowTitle() != m_strFrameTitle
+        && !m_bKeepingTitle) {
+        // A maximized MDI window appends " - [its title]" to the frame's title
+        // (and puts the frame's title back when restored), which would name
+        // the window a second time or in another form: the frame keeps the
+        // title it made. Qt ignores the change it causes here.
+        m_bKeepingTitle = true;
+        setWindowTitle(m_strFrameTitle);
+        m_bKeepingTitle = false;
+    } else if (event->type() == QEvent::ActivationChange)
         m_bActive = isActiveWindow();
     else if (event->type() == QEvent::LocaleChange) {
         ReadLocaleSeparators();
@@ -934,12 +943,15 @@ void CMainFrame::UpdateFrameTitle(CChildFrameBase* view)
     QString description;
     if (const CRequestSocket* s = m_app.CurrentSession(); s && s->m_bLoggedIn.load())
         description = s->m_strDescription;
+    // The active window is named the same way whether it is maximized or
+    // not: the title is the frame's own (see changeEvent).
     QString document;
-    if (view && !view->isMaximized())
+    if (view)
         document = QStringLiteral("->[%1]").arg(view->DocumentTitle());
     // A slot without a description of its own adds no empty brackets.
     const QString program = QStringLiteral("[%1]").arg(m_app.AppTitle());
-    setWindowTitle((description.isEmpty() ? program : QStringLiteral("[%1]->%2").arg(description, program)) + document);
+    m_strFrameTitle = (description.isEmpty() ? program : QStringLiteral("[%1]->%2").arg(description, program)) + document;
+    setWindowTitle(m_strFrameTitle);
 }
 
 CChildFrameBase* CMainFrame::FindChartFrame(const QString& name) const

@@ -281,6 +281,9 @@ private:
     std::array<int, 3> m_iconIndex{{0, 0, 0}};
     std::array<QPointer<QWidget>, 4> m_toolWindows;
     bool m_bActive = false;
+    // The title UpdateFrameTitle made, and whether it is being put back.
+    QString m_strFrameTitle;
+    bool m_bKeepingTitle = false;
     std::array<CToolBarEx*, 3> m_bars{};
     CCoolMenuManager m_menuManager;
     QHash<int, QAction*> m_actions;

@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
+
+#include "tests/support/RealInput.h"
 
 namespace {
 
@@ -191,6 +194,75 @@ TEST_F(WindowTitles, TheMainWindowsTitleNamesTheActiveWindowWhileTheOthersTitles
     CDemoTerminal::PumpFor(100);
     EXPECT_TRUE(Title().endsWith(Named(trades->DocumentTitle()))) << Title().toStdString();
     CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-all-trades"));
+}
+
+// The place of a button of a window's own title bar.
+QPoint TitleBarButton(QMdiSubWindow* w, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(w);
+    option.rect = QRect(0, 0, w->width(), TitleBarHeight(w));
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = w->windowFlags();
+    option.titleBarState = int(w->windowState());
+    return w->style()->subControlRect(QStyle::CC_TitleBar, &option, button, w).center();
+}
+
+// The restore button a maximized window puts at the right of the menu bar.
+bool ClickRestoreInMenuBar(CMainFrame& frame)
+{
+    QWidget* controls = frame.menuBar()->cornerWidget(Qt::TopRightCorner);
+    if (!controls || !controls->isVisible())
+        return false;
+    QStyleOptionComplex option;
+    option.initFrom(controls);
+    option.subControls = QStyle::SC_All;
+    const QRect r = controls->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiNormalButton,
+                                                      controls);
+    return r.isValid() && realinput::Click(controls, r.center());
+}
+
+TEST_F(WindowTitles, TheTitleNamesTheActiveWindowOnceInOneFormMaximizedOrNot)
+{
+    CChildFrame* trades = OpenTable(m_demo, QStringLiteral("All Trades"), QStringLiteral("ALL_TRADES"));
+    CChildFrame* orders = OpenTable(m_demo, QStringLiteral("Orders"), QStringLiteral("ORDERS"));
+    ASSERT_NE(trades, nullptr);
+    ASSERT_NE(orders, nullptr);
+    // The part before the window's name, as the title reads with no window.
+    const QString title = Title();
+    const QString program = title.left(title.lastIndexOf(QStringLiteral("->[")));
+    auto namesOnce = [&](CChildFrame* w) {
+        const QString shown = Title();
+        const QString document = w->DocumentTitle();
+        return shown == program + Named(document) && shown.count(document) == 1;
+    };
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return namesOnce(orders); }, 5000)) << Title().toStdString();
+
+    // Maximized by its title bar's button, as a trader does: the same form.
+    ASSERT_TRUE(realinput::Click(orders, TitleBarButton(orders, QStyle::SC_TitleBarMaxButton)));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return orders->isMaximized(); }, 5000));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_TRUE(namesOnce(orders)) << Title().toStdString();
+    EXPECT_FALSE(Title().contains(QStringLiteral(" - ["))) << Title().toStdString();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-a-maximized-window"));
+
+    // Another window brought forward takes the maximized place; its name
+    // follows its own title as new trades change the count it shows.
+    ASSERT_TRUE(PickInWindowMenu(Frame(), trades));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return trades->isMaximized(); }, 5000));
+    const QString before = trades->DocumentTitle();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return trades->DocumentTitle() != before; }, 60000))
+        << "no new trade reached All Trades";
+    CDemoTerminal::PumpFor(100);
+    EXPECT_TRUE(namesOnce(trades)) << Title().toStdString();
+    EXPECT_FALSE(Title().contains(QStringLiteral(" - ["))) << Title().toStdString();
+
+    // Restored by the button the maximized window put in the menu bar.
+    ASSERT_TRUE(ClickRestoreInMenuBar(Frame()));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !trades->isMaximized(); }, 5000));
+    CDemoTerminal::PumpFor(100);
+    EXPECT_TRUE(namesOnce(trades)) << Title().toStdString();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/title-names-a-restored-window"));
 }
 
 // Every shown window's title bar is in sight: inside the area and under no
