@@ -84,6 +84,22 @@ bool CTableBase::PassesText(TextFilterSlot slot, const QString& text, int wildca
     return CompiledFor(slot, text, wildcards).Matches(value);
 }
 
+bool CTableBase::PassesSecurityText(const QString& name, const QString& code, bool skipStar)
+{
+    const QString& text = FilterSecCode;
+    if (text.isEmpty())
+        return true;
+    if (skipStar && text.size() == 1 && text.at(0) == QLatin1Char('*'))
+        return true;
+    // A name such as Bren,"A" is one security, not a list of two masks.
+    const QStringView whole = QStringView(text).trimmed();
+    if (!whole.isEmpty()
+        && (whole.compare(QStringView(name).trimmed(), Qt::CaseInsensitive) == 0
+            || whole.compare(QStringView(code).trimmed(), Qt::CaseInsensitive) == 0))
+        return true;
+    return CompiledFor(kSecurityText, text, FilterSecsWc).Matches(name);
+}
+
 bool CTableBase::PassesDerivatives(const CLSecurity* s) const
 {
     if (!s || Blank(s->CONCODE))
@@ -197,8 +213,8 @@ bool CTableBase::FilterRow(CItem* row)
     }
     case CLLegalSecurity::kKind:
         return ShowAll
-               || PassesText(kSecurityText, FilterSecCode, FilterSecsWc,
-                             static_cast<const CLLegalSecurity*>(row)->SHORTNAME, false);
+               || PassesSecurityText(static_cast<const CLLegalSecurity*>(row)->SHORTNAME,
+                                     static_cast<const CLLegalSecurity*>(row)->SECCODE, false);
     default:
         return true;
     }
@@ -269,8 +285,7 @@ bool CTableBase::FilterOrder(CItem* row)
         }
         if (!FilterSecCode.isEmpty()) {
             ++inForce;
-            if (!PassesText(kSecurityText, FilterSecCode, FilterSecsWc, security ? security->SHORTNAME : QString(),
-                            false))
+            if (!PassesSecurityText(security ? security->SHORTNAME : QString(), o.SECCODE, false))
                 return false;
         }
         if (!m_strClientFilter.isEmpty() && m_strClientFilter != QLatin1String("*")) {
@@ -319,7 +334,7 @@ bool CTableBase::FilterStopOrder(CItem* row)
     const CLSecurity* security = o.SecurityRow;
     if (!PassesText(kBoardText, FilterBoardID, FilterBoardsWc, o.SECBOARD, false))
         return false;
-    if (!PassesText(kSecurityText, FilterSecCode, FilterSecsWc, security ? security->SHORTNAME : QString(), false))
+    if (!PassesSecurityText(security ? security->SHORTNAME : QString(), o.SECCODE, false))
         return false;
     if (!PassesText(kClientText, m_strClientFilter, m_bClientFilterWc, ClientValue(o.BROKERREF), true))
         return false;
@@ -342,8 +357,7 @@ bool CTableBase::FilterTrade(CItem* row)
         return false;
     if (!PassesText(kBoardText, FilterBoardID, FilterBoardsWc, t.SECBOARD, true))
         return false;
-    if (!FilterSecCode.isEmpty()
-        && !PassesText(kSecurityText, FilterSecCode, FilterSecsWc, TradeSecurityName(t), true))
+    if (!PassesSecurityText(TradeSecurityName(t), t.SECCODE, true))
         return false;
     if (!m_strClientFilter.isEmpty()
         && !PassesText(kClientText, m_strClientFilter, m_bClientFilterWc, ClientValue(t.BROKERREF), true))
@@ -377,10 +391,7 @@ bool CTableBase::FilterAllTrade(CItem* row)
         return false;
     if (!PassesText(kBoardText, FilterBoardID, FilterBoardsWc, t.SECBOARD, true))
         return false;
-    if (!FilterSecCode.isEmpty()
-        && !PassesText(kSecurityText, FilterSecCode, FilterSecsWc, TradeSecurityName(t), true))
-        return false;
-    return true;
+    return PassesSecurityText(TradeSecurityName(t), t.SECCODE, true);
 }
 
 bool CTableBase::FilterSecurity(CItem* row)
@@ -399,7 +410,7 @@ bool CTableBase::FilterSecurity(CItem* row)
         return true;
     if (!PassesText(kBoardText, FilterBoardID, FilterBoardsWc, s.SECBOARD, false))
         return false;
-    if (!PassesText(kSecurityText, FilterSecCode, FilterSecsWc, s.SHORTNAME, false))
+    if (!PassesSecurityText(s.SHORTNAME, s.SECCODE, false))
         return false;
     if ((FilterChecked && !s.m_bPersonal) || (FilterHot && !s.m_bHot))
         return false;
@@ -461,9 +472,7 @@ bool CTableBase::FilterHolding(CItem* row)
     const CLSecurity* security = m_pSession ? m_pSession->FindSecurityByName(h.SECCODE, true) : nullptr;
     if (!PassesText(kBoardText, FilterBoardID, FilterBoardsWc, h.SECBOARD, false))
         return false;
-    if (!FilterSecCode.isEmpty()
-        && !PassesText(kSecurityText, FilterSecCode, FilterSecsWc,
-                       security ? security->GetDisplayName() : Bracketed(h.SECCODE), false))
+    if (!PassesSecurityText(security ? security->GetDisplayName() : Bracketed(h.SECCODE), h.SECCODE, false))
         return false;
     if (m_pSession && m_pSession->IssuesInUse()) {
         // By issue with Extended, by security without.

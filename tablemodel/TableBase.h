@@ -346,6 +346,10 @@ private:
     const CompiledFilterList& CompiledFor(TextFilterSlot slot, const QString& text, int wildcards);
     // A text test: passes when the text is empty (or "*" where skipped).
     bool PassesText(TextFilterSlot slot, const QString& text, int wildcards, const QString& value, bool skipStar);
+    // The security text test: a text that names the row's security whole, by
+    // its code or by its name whatever characters the name holds, passes it;
+    // any other text is read as the list of masks or names of PassesText.
+    bool PassesSecurityText(const QString& name, const QString& code, bool skipStar);
     bool FilterOrder(CItem* row);
     bool FilterStopOrder(CItem* row);
     bool FilterTrade(CItem* row);

@@ -25,6 +25,9 @@
 
 namespace {
 
+// The item data role of an entry's key.
+constexpr int kSelectorKeyRole = Qt::UserRole + 1;
+
 bool Is(const QString& table, const char* name)
 {
     return table == QLatin1String(name);
@@ -115,13 +118,23 @@ const CTableList& Rows(const CTableBase& t)
     return t;
 }
 
+// The filter text names the security whole: its code, as a choice in the
+// list stores it, or its name as typed.
+bool NamesSecurity(const QString& filter, const CLSecurity& s)
+{
+    const QString whole = filter.trimmed();
+    return !whole.isEmpty()
+           && (whole.compare(s.SECCODE.trimmed(), Qt::CaseInsensitive) == 0
+               || whole.compare(s.GetDisplayName().trimmed(), Qt::CaseInsensitive) == 0);
+}
+
 // Distinct texts, in the order first met.
 void AddDistinct(std::vector<SelectorEntry>& out, QSet<QString>& seen, const QString& text, const QString& selected)
 {
     if (seen.contains(text))
         return;
     seen.insert(text);
-    out.push_back({text, nullptr, text == selected});
+    out.push_back({text, nullptr, text == selected, {}});
 }
 
 CComboBoxAuto* BoardCombo(const CMteView& v)
@@ -164,6 +177,8 @@ void FillSelector(QComboBox* combo, const std::vector<SelectorEntry>& entries, c
     }
     for (const SelectorEntry& e : entries) {
         combo->addItem(e.text, ComboRowData(e.row));
+        if (!e.key.isEmpty())
+            combo->setItemData(combo->count() - 1, e.key, kSelectorKeyRole);
         if (e.selected && selected < 0)
             selected = combo->count() - 1;
     }
@@ -188,11 +203,15 @@ QString StarIsEmpty(const QString& text)
     return text == QLatin1String("*") ? QString() : text;
 }
 
-// The chosen item's text when it is past the first, else empty.
+// What the chosen item stores when it is past the first (its key, else its
+// text), else empty.
 QString ChosenText(const QComboBox* combo)
 {
     const int index = combo->currentIndex();
-    return index > 0 ? combo->itemText(index) : QString();
+    if (index <= 0)
+        return QString();
+    const QString key = combo->itemData(index, kSelectorKeyRole).toString();
+    return key.isEmpty() ? combo->itemText(index) : key;
 }
 
 // Refills the currency list whenever it is about to drop down.
@@ -247,7 +266,7 @@ std::vector<SelectorEntry> BoardsFilterEntries(CRequestSocket& slot, const CTabl
         const QString market = b->MARKETID.trimmed().toUpper();
         if (!markets.isEmpty() && !markets.contains(market))
             continue;
-        out.push_back({b->BOARDID, b, b->BOARDID == table.FilterBoardID});
+        out.push_back({b->BOARDID, b, b->BOARDID == table.FilterBoardID, {}});
     }
     return out;
 }
@@ -282,7 +301,7 @@ std::vector<SelectorEntry> SecCodeFilterEntries(const SecCodeSources& src, const
                 continue;
             if (!PassesCurrency(t, s->SHORTNAME) || !PassesSettlement(t, s->SHORTNAME) || !board(s->SECBOARD))
                 continue;
-            out.push_back({s->SHORTNAME, s, s->SECCODE == t.FilterSecCode});
+            out.push_back({s->SHORTNAME, s, NamesSecurity(t.FilterSecCode, *s), s->SECCODE.trimmed()});
         }
         return out;
     }
@@ -293,7 +312,7 @@ std::vector<SelectorEntry> SecCodeFilterEntries(const SecCodeSources& src, const
         for (qsizetype i = 0; i < Rows(liquid).GetCount(); ++i) {
             const auto* s = dynamic_cast<const CLLegalSecurity*>(Rows(liquid).GetAt(i));
             if (s)
-                out.push_back({s->SECCODE, s, s->SECCODE == t.FilterSecCode});
+                out.push_back({s->SECCODE, s, s->SECCODE == t.FilterSecCode, {}});
         }
         return out;
     }
@@ -346,7 +365,7 @@ std::vector<SelectorEntry> SecCodeFilterEntries(const SecCodeSources& src, const
         QString text = s->GetDisplayName();
         if (s->PersonalExport != 0)
             text += QStringLiteral(" [exp]");
-        out.push_back({text, s, s->SECCODE == t.FilterSecCode});
+        out.push_back({text, s, NamesSecurity(t.FilterSecCode, *s), s->SECCODE.trimmed()});
     }
     return out;
 }
@@ -356,9 +375,9 @@ std::vector<SelectorEntry> CurrencySelectorEntries(CRequestSocket& slot, const C
     std::vector<SelectorEntry> out;
     const QString own = slot.m_strBaseCurrCode.trimmed();
     out.push_back({own.isEmpty() ? QStringLiteral("(default)") : QStringLiteral("*%1 (default)*").arg(own), nullptr,
-                   t.CurrCode.isEmpty()});
+                   t.CurrCode.isEmpty(), {}});
     if (own != QLatin1String("RUB"))
-        out.push_back({QStringLiteral("RUB"), nullptr, t.CurrCode == QLatin1String("RUB")});
+        out.push_back({QStringLiteral("RUB"), nullptr, t.CurrCode == QLatin1String("RUB"), {}});
     QSet<QString> seen;
     const CTableBase& secs = slot.MarketName() == QLatin1String("MICEX_CUR") ? static_cast<const CTableBase&>(slot.m_SECURITIES)
                                                                           : slot.m_CROSSRATES;
@@ -397,7 +416,7 @@ std::vector<SelectorEntry> ShiftsFilterEntries(const CTableBase& table)
     std::vector<SelectorEntry> out;
     for (const char* shift : {"m1", "0", "1", "2", "3"}) {
         const QString text = QString::fromLatin1(shift);
-        out.push_back({text, nullptr, text == table.m_strShiftFilter});
+        out.push_back({text, nullptr, text == table.m_strShiftFilter, {}});
     }
     return out;
 }

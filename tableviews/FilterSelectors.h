@@ -14,11 +14,14 @@ class CRequestSocket;
 class CTableBase;
 
 // One entry of a selector's list; `row` is the entry's item data (null for
-// "*" and for codes collected from several rows).
+// "*" and for codes collected from several rows). `key` is what choosing the
+// entry stores in the filter (a security's code, which names it whatever
+// its name holds); the text when empty.
 struct SelectorEntry {
     QString text;
     const CItem* row = nullptr;
     bool selected = false;
+    QString key;
 };
 
 // The list entries after "*", as the selectors show them. `table` is the

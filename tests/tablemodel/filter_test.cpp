@@ -200,6 +200,67 @@ TEST_F(Filter, StarSecurityTextSkippedForTradesOnly)
     EXPECT_FALSE(t.FilterRow(o.get()));
 }
 
+// A security text names a security whole, by its code or by its name
+// whatever the name holds (a comma, quotes, a mask's characters); any other
+// text is a list of masks or names, as before. Every table that filters on
+// a security reads it so.
+TEST_F(Filter, SecurityTextNamesOneSecurityByCodeOrWholeName)
+{
+    const QString name = QString::fromUtf8("Древа,\"А\"");
+    struct Case {
+        QString text;
+        int wildcards;
+        bool shown;
+    };
+    const Case cases[] = {
+        {name, 1, true},
+        {name, 0, true},
+        {QString::fromUtf8("древа,\"а\""), 1, true},   // case ignored, as for names
+        {QStringLiteral("DRVA"), 1, true},             // the code a choice in the list stores
+        {QStringLiteral(" drva "), 0, true},
+        {QString::fromUtf8("Древа"), 1, false},        // a part is not the name
+        {QStringLiteral("DRV"), 1, false},
+        {QString::fromUtf8("Др*,KRLN"), 1, true},      // a list of masks still works
+        {QString::fromUtf8("-Др*"), 1, false},
+        {QStringLiteral("KRLN"), 1, false},
+    };
+    auto security = std::make_unique<CLSecurity>();
+    security->SECBOARD = QStringLiteral("TQBR");
+    security->SECCODE = QStringLiteral("DRVA");
+    security->SHORTNAME = name;
+    security->NUMTRADES = 1;
+    auto order = Order("O", 10, 0, 10);
+    order->SECCODE = security->SECCODE;
+    order->SecurityRow = security.get();
+    auto trade = std::make_unique<CLTrade>();
+    trade->SECCODE = security->SECCODE;
+    trade->SecurityRow = security.get();
+    auto all = std::make_unique<CLBaseTrade>();
+    all->SECBOARD = QStringLiteral("TQBR");
+    all->SECCODE = security->SECCODE;
+    all->SecurityRow = security.get();
+    const std::pair<int, CItem*> rows[] = {{TableCode::SECURITIES, security.get()},
+                                           {TableCode::ORDERS, order.get()},
+                                           {TableCode::TRADES, trade.get()},
+                                           {TableCode::ALL_TRADES, all.get()}};
+    for (const auto& [table, row] : rows) {
+        Use(table);
+        for (const Case& c : cases) {
+            t.FilterSecCode = c.text;
+            t.FilterSecsWc = c.wildcards;
+            EXPECT_EQ(t.FilterRow(row), c.shown) << "table " << table << ": " << c.text.toStdString();
+        }
+    }
+
+    // A trade whose security the slot does not know is named by its code.
+    Use(TableCode::ALL_TRADES);
+    all->SecurityRow = nullptr;
+    t.FilterSecCode = QStringLiteral("DRVA");
+    EXPECT_TRUE(t.FilterRow(all.get()));
+    t.FilterSecCode = name;
+    EXPECT_FALSE(t.FilterRow(all.get()));
+}
+
 TEST_F(Filter, CurrencyAndSettlement)
 {
     struct Case {

@@ -16,9 +16,9 @@ SecuritySetup Share(const char* code, const char* name, const char* shortName, d
 {
     SecuritySetup s;
     s.board = QString::fromLatin1(board);
-    s.code = QString::fromLatin1(code);
-    s.name = QString::fromLatin1(name);
-    s.shortName = QString::fromLatin1(shortName);
+    s.code = QString::fromUtf8(code);
+    s.name = QString::fromUtf8(name);
+    s.shortName = QString::fromUtf8(shortName);
     s.price = price;
     s.lot = lot;
     s.volatility = volatility;
@@ -196,7 +196,9 @@ QList<SecuritySetup> DemoSecurities()
         Share("FJRD", "Fjordline Ferries", "Fjordline", 48.62, 100),
         Share("TNDR", "Tundra Oil", "Tundra", 612.30, 10, 4),
         Share("KLVR", "Kolvar Chemicals", "Kolvar", 205.70, 10),
-        Share("DRVA", "Dreva Paper Mills", "Dreva", 12.34, 1000, 2),
+        // A short name in the exchange's own letters that holds a comma and
+        // quotes, as real ones do: it names one security, never a list.
+        Share("DRVA", "Dreva Paper Mills", "Древа,\"А\"", 12.34, 1000, 2),
         Share("ORBT", "Orbita Airlines", "Orbita", 77.90, 100),
         Bond("GVB26011", "Treasury loan 26011", "GovLn26011", 98.75),
         Bond("GVB29004", "Treasury loan 29004", "GovLn29004", 101.20),
