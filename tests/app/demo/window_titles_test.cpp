@@ -119,8 +119,16 @@ bool PickInWindowMenu(CMainFrame& frame, QMdiSubWindow* w)
     QMenu* menu = OpenMenu(frame, QStringLiteral("Window"));
     if (!menu)
         return false;
+    // A table's title carries its row counts, which a new trade may change
+    // between the list's filling and the click: the name before them counts.
+    auto uncounted = [](QString title) {
+        if (title.endsWith(QLatin1Char(')')) && title.lastIndexOf(QStringLiteral(" (")) > 0)
+            title.truncate(title.lastIndexOf(QStringLiteral(" (")));
+        return title;
+    };
     for (QAction* item : menu->actions())
-        if (!item->isSeparator() && item->isCheckable() && Plain(item->text()).endsWith(w->windowTitle())) {
+        if (!item->isSeparator() && item->isCheckable()
+            && uncounted(Plain(item->text())).endsWith(uncounted(w->windowTitle()))) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
             CDemoTerminal::PumpFor(50);
             return true;
