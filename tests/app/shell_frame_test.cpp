@@ -199,12 +199,12 @@ TEST_F(ShellFrame, TitleNamesDescriptionApplicationAndDocument)
     Frame().MdiArea()->setActiveSubWindow(window);
     Frame().UpdateFrameTitle(window);
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[Main]->[Vormlink]->[SECURITIES]"));
-    // Maximised, the document is left out (the MDI area adds the child's own
-    // title after a dash).
+    // Maximised, the document is named once and in the same form (not after
+    // a dash as well).
     window->showMaximized();
     Frame().UpdateFrameTitle(window);
-    EXPECT_TRUE(Frame().windowTitle().startsWith(QStringLiteral("[Main]->[Vormlink]")));
-    EXPECT_FALSE(Frame().windowTitle().contains(QStringLiteral("->[SECURITIES]")));
+    PumpEvents();
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("[Main]->[Vormlink]->[SECURITIES]"));
     window->showNormal();
     Frame().resize(900, 560);
     PumpEvents();
