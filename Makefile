@@ -6,14 +6,17 @@ TSAN_DIR := build/tsan
 # The suites whose threads meet: the session's, the event primitives',
 # the log's, the row memory's and shared texts', the charts' history
 # loaders', the graph editor's merge, the automation notices a worker
-# raises, the application's event filter the workers' messages pass, and the
-# D-Bus server's event gate, whose filter runs on the bus connection's
-# thread, and the thread that sends its events.
+# raises, the order transactions a pool runs, the D-Bus server's event gate,
+# whose filter runs on the bus connection's thread, and the thread that
+# sends its events; every filter of the application's events that the
+# workers' messages pass (the exit requests', the chart editor's, the
+# message pumps', an order window's guard, the input helper's watch).
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
 	core_log_trace_test tables_row_memory_test tables_shared_text_test \
 	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
-	app_exit_requests_test automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
-	automation_dbus_event_sender_test
+	automation_transactions_test automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
+	automation_dbus_event_sender_test app_exit_requests_test charteditors_chart_collection_editor_test \
+	controls_window_utils_test automation_replication_pump_test orders_rows_gone_guard_test walk_real_input_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

@@ -1,5 +1,6 @@
 #include "automation/ReplicationPump.h"
 
+#include "platform/HappensBefore.h"
 #include "session/SessionHost.h"
 #include "session/SlotMessages.h"
 
@@ -37,7 +38,12 @@ int CReplicationPump::Pump()
 
 bool CReplicationPump::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_target || !event || event->type() <= QEvent::User)
+    if (watched != m_target || !event)
+        return false;
+    // The workers post their messages to the target: taken over before the
+    // event's type is read (platform/HappensBefore.h).
+    TakeOver(watched);
+    if (event->type() <= QEvent::User)
         return false;
     auto* message = dynamic_cast<SlotMessageEvent*>(event);
     if (!message)

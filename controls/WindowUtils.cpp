@@ -1,5 +1,7 @@
 #include "controls/WindowUtils.h"
 
+#include "platform/HappensBefore.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QPointer>
@@ -31,6 +33,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The pump's events include what other threads posted: taken over
+        // before the event's type is read (platform/HappensBefore.h).
+        TakeOver(watched);
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
             m_quitting = true;
             StopPumping();

@@ -1,5 +1,7 @@
 #include "orders/RowsGoneGuard.h"
 
+#include "platform/HappensBefore.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -44,6 +46,10 @@ bool CRowsGoneGuard::Inside(const QObject* watched) const
 
 bool CRowsGoneGuard::eventFilter(QObject* watched, QEvent* event)
 {
+    // On the application, the guard sees the events other threads posted
+    // before their receivers do: they are taken over before the event's type
+    // is read (platform/HappensBefore.h).
+    TakeOver(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

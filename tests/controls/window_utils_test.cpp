@@ -1,6 +1,7 @@
 #include "controls/WindowUtils.h"
 
 #include "tests/support/EventWait.h"
+#include "tests/support/WorkerMessages.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -301,6 +302,20 @@ TEST_F(Pump, UntilEscapeTellsWhetherTheUserCancelled)
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     PostKey(&w, Qt::Key_Escape);
     EXPECT_EQ(PumpMessagesUntilEscape(), 0);
+}
+
+TEST_F(Pump, MessagesAWorkerGoesOnPostingPassItsWatchInTheirOrder)
+{
+    // The pump's watch sees every event it dispatches before the receiver,
+    // also the messages a worker posts meanwhile: it must read none before
+    // it is taken over from the worker that made it.
+    constexpr int kMessages = 200;
+    int quits = 0;
+    const std::vector<int64_t> values = testwait::ValuesAWorkerPosted(kMessages, [&] { quits += PumpMessages() == 0; });
+    ASSERT_EQ(values.size(), size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(values[size_t(i)], i);
+    EXPECT_EQ(quits, 0) << "no message is a request to quit";
 }
 
 class FolderPick : public WidgetTest {

@@ -13,6 +13,8 @@
 // menu is up, ChooseInOpenMenu or CloseOpenMenus. Nothing here reports to
 // a test framework: each function tells whether it did what it was asked,
 // with the reason in `why`.
+#include "platform/HappensBefore.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -237,6 +239,10 @@ public:
     bool Seen() const { return m_bSeen; }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // On the application, the watch sees what the workers post before
+        // its receiver does: taken over before the event's type is read
+        // (platform/HappensBefore.h).
+        TakeOver(watched);
         if (event->type() == QEvent::DeferredDelete && m_target)
             for (QObject* o = m_target; o && !m_bSeen; o = o->parent())
                 m_bSeen = o == watched;

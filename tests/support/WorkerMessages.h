@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
 };
 
 // Posts `count` messages with the values 0 to count - 1 from a worker while
-// this thread runs its events; the values as they arrived (fewer only when
-// a hang ended the wait).
-inline std::vector<int64_t> ValuesAWorkerPosted(int count)
+// this thread runs its events, by `runEvents` (a pump of the program's own)
+// or as the event loop does; the values as they arrived (fewer only when a
+// hang ended the wait).
+inline std::vector<int64_t> ValuesAWorkerPosted(int count, const std::function<void()>& runEvents = {})
 {
     SlotMessageReceiver receiver;
     std::atomic<bool> firstArrived{false};
@@ -47,9 +49,22 @@ inline std::vector<int64_t> ValuesAWorkerPosted(int count)
         for (int i = 1; i < count; ++i)
             PostSlotMessage(&receiver, WM_SLOT_ICON, 0, i);
     });
-    if (Until([&] { return !receiver.values.empty(); })) {
+    auto until = [&](const std::function<bool()>& condition) {
+        if (!runEvents)
+            return Until(condition);
+        const QDeadlineTimer deadline(kHangMs);
+        for (;;) {
+            runEvents();
+            if (condition())
+                return true;
+            if (deadline.hasExpired())
+                return condition();
+            QThread::msleep(2);
+        }
+    };
+    if (until([&] { return !receiver.values.empty(); })) {
         firstArrived.store(true);
-        Until([&] { return receiver.values.size() == size_t(count); });
+        until([&] { return receiver.values.size() == size_t(count); });
     }
     firstArrived.store(true);
     worker.join();

@@ -6,6 +6,7 @@
 
 #include "controls/StatusBarPanes.h"
 #include "core/iface/MicexIface.h"
+#include "platform/HappensBefore.h"
 #include "session/RequestSocket.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
@@ -115,6 +116,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // What the workers post passes here too: taken over before the
+        // event's type is read (platform/HappensBefore.h).
+        TakeOver(watched);
         if (event->type() == QEvent::Paint)
             if (auto* bar = qobject_cast<CProgressBar*>(watched); bar && bar->parentWidget() == m_bar)
                 seen.push_back({m_bar->GetPaneText(0), bar->value(), bar->maximum(), bar->width(),

@@ -16,6 +16,7 @@
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
+#include "platform/HappensBefore.h"
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
@@ -2152,6 +2153,10 @@ public:
     {
         if (widget || !watched->isWidgetType())
             return false;
+        // The event viewer is a widget the logging threads post to: what
+        // they hand over is taken before the event's type is read
+        // (platform/HappensBefore.h).
+        TakeOver(watched);
         if (event->type() == QEvent::ContextMenu
             || (event->type() == QEvent::MouseButtonPress
                 && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton))

@@ -4,6 +4,7 @@
 // box whose window goes away while its list is awaited.
 #include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/WorkerMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -173,5 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Menus, MenuGoesTest, ::testing::ValuesIn(kMenuGoesCases
                          [](const ::testing::TestParamInfo<MenuGoesCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The watch of a menu's choice on the application's events sees the
+// messages the workers post meanwhile: it must read none before it is taken
+// over from the worker that made it.
+TEST(DeferredDeleteWatch, MessagesAWorkerGoesOnPostingPassItInTheirOrder)
+{
+    App();
+    QObject menu;
+    const realinput::DeferredDeleteWatch watch(&menu);
+    constexpr int kMessages = 200;
+    const std::vector<int64_t> values = testwait::ValuesAWorkerPosted(kMessages);
+    ASSERT_EQ(values.size(), size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(values[size_t(i)], i);
+    EXPECT_FALSE(watch.Seen());
+}
 
 } // namespace

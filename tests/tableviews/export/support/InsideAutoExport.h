@@ -4,6 +4,7 @@
 #include "tests/support/DemoTerminal.h"
 
 #include "app/ShellMessages.h"
+#include "platform/HappensBefore.h"
 #include "session/SlotMessages.h"
 #include "tableviews/ChildFrame.h"
 #include "platform/Profile.h"
@@ -32,6 +33,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The report is a worker's message: taken over before it is read
+        // (platform/HappensBefore.h).
+        TakeOver(watched);
         if (!m_bRan && event->type() == SlotMessageEvent::TypeOf(WM_SLOT_AUTOEXPORT)
             && static_cast<SlotMessageEvent*>(event)->Value() == kAutoExportRunning) {
             m_bRan = true;
