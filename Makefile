@@ -10,13 +10,15 @@ TSAN_DIR := build/tsan
 # whose filter runs on the bus connection's thread, and the thread that
 # sends its events; every filter of the application's events that the
 # workers' messages pass (the exit requests', the chart editor's, the
-# message pumps', an order window's guard, the input helper's watch).
+# message pumps', an order window's guard, the input helper's watch); and
+# the suppressions' own suite: what they must still report.
 TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session/*_test.cpp)) platform_event_test \
 	core_log_trace_test tables_row_memory_test tables_shared_text_test \
 	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
 	automation_transactions_test automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
 	automation_dbus_event_sender_test app_exit_requests_test charteditors_chart_collection_editor_test \
-	controls_window_utils_test automation_replication_pump_test orders_rows_gone_guard_test walk_real_input_test
+	controls_window_utils_test automation_replication_pump_test orders_rows_gone_guard_test walk_real_input_test \
+	automation_dbus_tsan_suppressions_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

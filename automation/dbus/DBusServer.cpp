@@ -229,7 +229,13 @@ bool CDBusServer::Release(const QString& path, const QString& owner)
         return false;
     std::unique_ptr<CDBusNode> node = std::move(it->second);
     m_nodes.erase(it);
-    m_connection.unregisterObject(path);
+    // Its end takes it off the bus: Qt D-Bus unregisters an exported object
+    // as it is destroyed, on the connection's thread, before this returns
+    // (a call for it that came meanwhile is answered "unknown object"). An
+    // unregisterObject of our own took the connection's lock a second time,
+    // here, and returned through Qt's tail-called unlock of it straight into
+    // this frame: ThreadSanitizer, which cannot see the lock taken inside Qt
+    // Core, took it for our unlock of a mutex nobody locked.
     node.reset();  // drops the event connection and the owner's reference
     return true;
 }

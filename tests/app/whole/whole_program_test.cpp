@@ -19,6 +19,7 @@
 #include "tests/support/DemoTerminal.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/RealInput.h"
+#include "tests/support/TsanReports.h"
 
 #include "charteditors/OpenChartDlg.h"
 #include "charts/Chart.h"
@@ -92,36 +93,6 @@ QString ReportStem()
     return QString();
 }
 
-// Whether a stack line's place ("file:line:col" after the function) is in
-// this tree's code rather than a library's.
-bool IsOwnFrame(const QByteArray& line)
-{
-    static const QByteArray source = QByteArray(VL_SOURCE_DIR) + '/';
-    for (const QByteArray& word : line.split(' ')) {
-        if (word.startsWith(source))
-            return !word.contains("/build/");
-        if (word.startsWith("../../"))
-            return !word.contains("libsanitizer");
-    }
-    return false;
-}
-
-QByteArray PlaceOf(const QByteArray& line)
-{
-    static const QByteArray source = QByteArray(VL_SOURCE_DIR) + '/';
-    const QList<QByteArray> words = line.trimmed().split(' ');
-    // "#n function(args) file:line:col (module+offset)": the function and
-    // the place, without the source folder.
-    QByteArray function = words.value(1);
-    for (const QByteArray& word : words) {
-        if (word.startsWith(source))
-            return function + ' ' + word.mid(source.size());
-        if (word.startsWith("../../"))
-            return function + ' ' + word.mid(6);
-    }
-    return function;
-}
-
 struct ReportCount {
     int reports = 0;
     int own = 0;
@@ -129,30 +100,14 @@ struct ReportCount {
     std::map<QByteArray, int> places;
 };
 
-ReportCount ReadReports(const QString& stem)
+ReportCount CountReports(const QString& stem)
 {
     ReportCount count;
-    const QFileInfo where(stem);
-    for (const QFileInfo& file : QDir(where.absolutePath()).entryInfoList({where.fileName() + QStringLiteral(".*")})) {
-        QFile log(file.absoluteFilePath());
-        if (!log.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray place;
-        bool inReport = false;
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            if (line.startsWith("WARNING: ThreadSanitizer")) {
-                ++count.reports;
-                inReport = true;
-                place.clear();
-            } else if (inReport && place.isEmpty() && line.trimmed().startsWith('#') && IsOwnFrame(line)) {
-                place = PlaceOf(line);
-            } else if (inReport && line.startsWith("SUMMARY: ThreadSanitizer")) {
-                inReport = false;
-                if (!place.isEmpty()) {
-                    ++count.own;
-                    ++count.places[place];
-                }
-            }
+    for (const tsanreport::Report& report : tsanreport::ReadReports(stem)) {
+        ++count.reports;
+        if (!report.ownPlace.isEmpty()) {
+            ++count.own;
+            ++count.places[report.ownPlace];
         }
     }
     return count;
@@ -674,7 +629,7 @@ TEST(WholeProgram, TradingAutomationRestartsAndExitRunTogether)
               << " gateway restarts in " << restartsMs << " ms, the whole run " << total.elapsed() << " ms\n";
     if (stem.isEmpty())
         return;
-    const ReportCount reports = ReadReports(stem);
+    const ReportCount reports = CountReports(stem);
     std::cout << "[ figures  ] ThreadSanitizer: " << reports.reports << " reports, " << reports.own
               << " with a frame in our code\n";
     for (const auto& [place, n] : reports.places)
