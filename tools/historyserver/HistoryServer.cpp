@@ -6,9 +6,14 @@
 #include "tools/testkit/SocketSend.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +67,79 @@ void WaitForClientToLeave(int fd, const std::atomic<bool>& stop, int limitMs)
         if (got == 0 || (got < 0 && errno != EINTR))
             return;
     }
+}
+
+// The bytes the client's end of a connection holds that its program has not
+// read yet, asked of the kernel's socket diagnostics over `diag` (a
+// NETLINK_SOCK_DIAG socket); -1 when the kernel cannot tell (the client's
+// end is gone, or no such diagnostics here).
+int ClientUnread(int diag, int fd)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t selfLength = sizeof self, peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0
+        || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || self.sin_family != AF_INET
+        || peer.sin_family != AF_INET)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = ~0u;
+    // The client's end: its own address is this end's peer.
+    ask.request.id.idiag_sport = peer.sin_port;
+    ask.request.id.idiag_dport = self.sin_port;
+    ask.request.id.idiag_src[0] = peer.sin_addr.s_addr;
+    ask.request.id.idiag_dst[0] = self.sin_addr.s_addr;
+    ask.request.id.idiag_cookie[0] = ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diag, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) != ssize_t(sizeof ask))
+        return -1;
+    alignas(nlmsghdr) char reply[4096];
+    ssize_t got = 0;
+    do
+        got = ::recv(diag, reply, sizeof reply, 0);
+    while (got < 0 && errno == EINTR);
+    const auto* header = reinterpret_cast<const nlmsghdr*>(reply);
+    if (got < 0 || !NLMSG_OK(header, size_t(got)) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY
+        || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return -1;
+    return int(static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_rqueue);
+}
+
+// Until the client's program has read what was sent so far (true); false
+// when the server stops, the limit passes, or the kernel cannot tell.
+bool WaitUntilClientRead(int fd, const std::atomic<bool>& stop, int limitMs)
+{
+    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    bool read = false;
+    while (!read && !stop.load() && timer.elapsed() < limitMs) {
+        // Acknowledged first: until then the bytes may not have reached the
+        // client's end at all.
+        int unacknowledged = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0)
+            break;
+        if (unacknowledged == 0) {
+            const int unread = ClientUnread(diag, fd);
+            if (unread < 0)
+                break;
+            read = unread == 0;
+        }
+        if (!read)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(diag);
+    return read;
 }
 
 bool ReadDay(const QByteArray& text, QDate& day)
@@ -281,9 +359,17 @@ struct CHistoryServer::State {
         const QByteArray header = Header(int32_t(body.size()), 8);
         if (!testkit::SendAll(fd, header.constData(), header.size()))
             return;
-        // The client takes its first receive as the header block: the body
-        // must not reach it in the same receive.
-        std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs.load()));
+        // The client takes its first receive as the header block, and loses
+        // whatever else that receive brings: the body waits until the client
+        // has read the header. A pause alone is outrun whenever the client's
+        // thread is not run within it (a busy machine): the body joined the
+        // header, and the call failed with the body's start lost. The pause
+        // remains for a kernel that cannot tell.
+        if (!WaitUntilClientRead(fd, stop, kHoldLimitMs)) {
+            if (stop.load())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs.load()));
+        }
         if (fault == Fault::TruncatedBody || fault == Fault::StalledBody) {
             testkit::SendAll(fd, body.constData(), body.size() / 2);
             if (fault == Fault::StalledBody)

@@ -83,8 +83,9 @@ public:
     void SetFault(Fault fault, int count = 1);
     // The candles come from here instead of the gateway's model.
     void SetDaySource(DaySource source);
-    // The pause between the header block and the body (so that the header
-    // arrives alone); 100 ms by default.
+    // The body waits until the client has read the header block, so that
+    // the header arrives alone; where the kernel cannot tell, it waits this
+    // pause instead: 100 ms by default.
     void SetHeaderPauseMs(int milliseconds);
 
     QList<HistoryRequest> Requests() const;

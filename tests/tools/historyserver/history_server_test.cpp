@@ -13,7 +13,9 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -122,6 +124,20 @@ TEST_F(HistoryServerTest, ARequestDribbledInIsReadToTheEndOfItsMemberAndAnswered
     EXPECT_EQ(requests[0].board, "TQBR");
     EXPECT_EQ(requests[0].ticker, "BRVK");
     EXPECT_EQ(requests[0].day, QDate(2024, 1, 12));
+}
+
+TEST_F(HistoryServerTest, AClientLateToItsFirstReceiveStillGetsTheHeaderBlockAlone)
+{
+    // The terminal's client takes its first receive as the header block and
+    // loses whatever else came with it. A client whose thread is not run for
+    // a while (a busy machine) reads late: the body must still wait for it.
+    RawClient client(m_server->Port());
+    client.Send(GzipCompress(kRequest, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::optional<QByteArray> header = client.Receive();
+    ASSERT_TRUE(header.has_value());
+    ASSERT_EQ(header->size(), 8) << "the body came with the header block";
+    EXPECT_EQ(client.ReceiveToClose().size(), SizeIn(*header));
 }
 
 TEST_F(HistoryServerTest, ABadRequestIsClosedUnanswered)
