@@ -113,17 +113,37 @@ int ClientUnread(int diag, int fd)
     return int(static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_rqueue);
 }
 
-// Until the client's program has read what was sent so far (true); false
-// when the server stops, the limit passes, or the kernel cannot tell.
-bool WaitUntilClientRead(int fd, const std::atomic<bool>& stop, int limitMs)
+// What became of the bytes sent so far.
+enum class ClientRead {
+    Read,      // the client's program has read them
+    Gone,      // the connection was reset, or the server stops
+    Unknown,   // the limit passed, or the kernel cannot tell
+};
+
+ClientRead WaitUntilClientRead(int fd, const std::atomic<bool>& stop, int limitMs)
 {
     const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
     if (diag < 0)
-        return false;
+        return ClientRead::Unknown;
     QElapsedTimer timer;
     timer.start();
-    bool read = false;
-    while (!read && !stop.load() && timer.elapsed() < limitMs) {
+    ClientRead outcome = ClientRead::Unknown;
+    while (timer.elapsed() < limitMs) {
+        if (stop.load()) {
+            outcome = ClientRead::Gone;
+            break;
+        }
+        // A client that closed its end before the bytes reached it answers
+        // them with a reset, never an acknowledgement: they stay
+        // unacknowledged for good.
+        tcp_info info{};
+        socklen_t infoLength = sizeof info;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0)
+            break;
+        if (info.tcpi_state == TCP_CLOSE) {
+            outcome = ClientRead::Gone;
+            break;
+        }
         // Acknowledged first: until then the bytes may not have reached the
         // client's end at all.
         int unacknowledged = 0;
@@ -133,13 +153,15 @@ bool WaitUntilClientRead(int fd, const std::atomic<bool>& stop, int limitMs)
             const int unread = ClientUnread(diag, fd);
             if (unread < 0)
                 break;
-            read = unread == 0;
+            if (unread == 0) {
+                outcome = ClientRead::Read;
+                break;
+            }
         }
-        if (!read)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::close(diag);
-    return read;
+    return outcome;
 }
 
 bool ReadDay(const QByteArray& text, QDate& day)
@@ -365,10 +387,14 @@ struct CHistoryServer::State {
         // thread is not run within it (a busy machine): the body joined the
         // header, and the call failed with the body's start lost. The pause
         // remains for a kernel that cannot tell.
-        if (!WaitUntilClientRead(fd, stop, kHoldLimitMs)) {
-            if (stop.load())
-                return;
+        switch (WaitUntilClientRead(fd, stop, kHoldLimitMs)) {
+        case ClientRead::Read:
+            break;
+        case ClientRead::Gone:
+            return;
+        case ClientRead::Unknown:
             std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs.load()));
+            break;
         }
         if (fault == Fault::TruncatedBody || fault == Fault::StalledBody) {
             testkit::SendAll(fd, body.constData(), body.size() / 2);

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -138,6 +139,32 @@ TEST_F(HistoryServerTest, AClientLateToItsFirstReceiveStillGetsTheHeaderBlockAlo
     ASSERT_TRUE(header.has_value());
     ASSERT_EQ(header->size(), 8) << "the body came with the header block";
     EXPECT_EQ(client.ReceiveToClose().size(), SizeIn(*header));
+}
+
+TEST_F(HistoryServerTest, AClientGoneBeforeItsHeaderArrivedIsLetGoAtOnce)
+{
+    // A chart closed while its request is answered: the client's end is
+    // closed before the header reaches it, and its kernel answers the header
+    // with a reset, never an acknowledgement. The server must not wait for
+    // that client to read.
+    std::atomic<bool> clientGone{false};
+    m_server->SetDaySource([&](const QString&, const QString&, const QDate&) {
+        QElapsedTimer held;
+        held.start();
+        while (!clientGone.load() && held.elapsed() < testwait::kHangMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<gateway::PastCandle>();
+    });
+    {
+        RawClient client(m_server->Port());
+        client.Send(GzipCompress(kRequest, 1));
+        ASSERT_TRUE(testwait::Until([&] { return m_server->Requests().size() == 1; }));
+    }
+    clientGone = true;
+    QElapsedTimer letGo;
+    letGo.start();
+    EXPECT_TRUE(testwait::Until([&] { return m_server->OpenConnections() == 0; }, 20000));
+    EXPECT_LT(letGo.elapsed(), 5000);
 }
 
 TEST_F(HistoryServerTest, ABadRequestIsClosedUnanswered)
