@@ -1,6 +1,7 @@
 #include "app/AppMessageBox.h"
 
 #include "controls/ControlSettings.h"
+#include "controls/LoopGuard.h"
 
 #include <QMessageBox>
 
@@ -47,6 +48,19 @@ int PlatformBox(QWidget* owner, const AppBox& box)
 
 int ShowAppBox(QWidget* owner, const AppBox& box)
 {
+    // Over a window ended while the code that asks waited: no box stands
+    // where the window was, and a question is not answered yes.
+    if (loopguard::IsEnded(owner)) {
+        loopguard::NoticeForEndedWindow(box.caption, box.text);
+        switch (box.buttons) {
+        case BoxButtons::Ok: return kAnswerOk;
+        case BoxButtons::OkCancel:
+        case BoxButtons::YesNoCancel: return kAnswerCancel;
+        case BoxButtons::YesNo:
+        case BoxButtons::YesNoDefaultNo: return kAnswerNo;
+        }
+        return kAnswerCancel;
+    }
     AppBoxHandler handler;
     {
         std::lock_guard guard(g_lock);

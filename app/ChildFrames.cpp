@@ -1,12 +1,15 @@
 #include "app/ChildFrames.h"
 
 #include "app/VormlinkApp.h"
+#include "controls/LoopGuard.h"
 #include "controls/WindowPlacement.h"
 #include "resources/HelpTopics.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -35,12 +38,22 @@ CChildFrameBase::CChildFrameBase(int slot, const PendingWindowParams& params, QW
 {
     if (m_strKind == QLatin1String(kKindPlot))
         m_strSecurity = params.code;
+    // Without the guarded application a window could be deleted under its
+    // own code (a dialog, a menu, a wait): no window is made without it.
+    if (!loopguard::Installed())
+        qFatal("A window needs the guarded application (CGuardedApplication)");
     setAttribute(Qt::WA_DeleteOnClose);
     Registry().append(this);
 }
 
 CChildFrameBase::~CChildFrameBase()
 {
+#ifndef QT_NO_DEBUG
+    // Every way a window ends waits for its code to return
+    // (controls/LoopGuard.h); a delete that does not is a fault.
+    if (loopguard::IsRunning(this))
+        qFatal("A window was deleted under its own running code (%s)", qPrintable(m_strKind));
+#endif
 
     Registry().removeAll(this);
 }
@@ -125,78 +138,50 @@ void CChildFrameBase::keyPressEvent(QKeyEvent* event)
 
 void CChildFrameBase::closeEvent(QCloseEvent* event)
 {
-    if (m_nModalDepth > 0 || m_bEndWanted) {
+    // Ended already: it goes by itself.
+    if (m_bEndWanted) {
         event->ignore();
-        EndWhenFree();
         return;
     }
     const CVormlinkApp* app = CVormlinkApp::Instance();
     if (CRequestSocket* s = app && m_nSlot >= 0 ? app->GetSlot(m_nSlot) : nullptr; s && !s->m_bClosing.load())
         s->SaveWindowState(m_strKind, 1, m_strSecurity);
     QMdiSubWindow::closeEvent(event);
-}
-
-CChildFrameBase::ModalScope::ModalScope(const QWidget* inside, QWidget* running)
-    : m_frame(FindChildFrame(inside)), m_running(running)
-{
-    if (!m_frame)
-        return;
-    ++m_frame->m_nModalDepth;
-    if (running)
-        m_frame->m_running.append(m_running);
-}
-
-CChildFrameBase::ModalScope::~ModalScope()
-{
-    if (!m_frame)
-        return;
-    m_frame->m_running.removeAll(m_running);
-    m_frame->m_running.removeAll(QPointer<QWidget>());
-    // Deleted later: the caller of the loop is still on the stack, below
-    // this scope, and may use the view once more before it returns.
-    if (--m_frame->m_nModalDepth == 0 && m_frame->m_bEndWanted)
-        m_frame->deleteLater();
+    // Qt deletes the window later; the application holds that back while
+    // code of any window still runs.
+    if (event->isAccepted())
+        Leave();
 }
 
 void CChildFrameBase::EndWindow()
 {
-    if (m_nModalDepth == 0 && !m_bEndWanted) {
+    if (m_bEndWanted)
+        return;
+    if (loopguard::Depth() == 0) {
         delete this;
         return;
     }
-    EndWhenFree();
-}
-
-void CChildFrameBase::EndWhenFree()
-{
-    if (m_bEndWanted)
-        return;
-    m_bEndWanted = true;
     // Saved now: the chart may be opened again before this window goes,
     // and that one must start from what this one showed.
     SaveWindowState();
-    QList<QPointer<QWidget>> running;
-    for (QDialog* dialog : findChildren<QDialog*>())
-        if (dialog->isVisible() && dialog->isModal())
-            running.append(dialog);
-    // Menus and dialogs of the window's loops that are not its children.
-    for (const QPointer<QWidget>& widget : m_running)
-        if (widget && !running.contains(widget))
-            running.append(widget);
-    for (auto it = running.rbegin(); it != running.rend(); ++it) {
-        if (!*it || !(*it)->isVisible())
-            continue;
-        if (auto* dialog = qobject_cast<QDialog*>(it->data()))
-            dialog->reject();
-        else
-            (*it)->close();
-    }
+    Leave();
+    deleteLater();
+}
+
+void CChildFrameBase::Leave()
+{
+    m_bEndWanted = true;
+    loopguard::MarkEnded(this);
+    loopguard::CloseWhatRunsOver(this);
     hide();
     // Gone from every list of windows now; the destructor's removal then
-    // finds nothing to remove.
+    // finds nothing to remove. The area drops it from its own list as it
+    // does for a window closed to be deleted.
     Registry().removeAll(this);
-    if (m_nModalDepth == 0)
-        deleteLater();
+    if (QWidget* viewport = parentWidget()) {
+        QChildEvent removed(QEvent::ChildRemoved, this);
+        QCoreApplication::sendEvent(viewport, &removed);
+    }
 }
 
 const QList<CChildFrameBase*>& ChildFrames()

@@ -140,31 +140,14 @@ public:
     // than its title bar.
     QSize sizeHint() const override;
 
-    // A modal loop the window's view runs with dialogs of its own (children
-    // of the view, on the stack of the loop's caller), or a menu of its own
-    // (whose command runs inside the menu's handlers). While one runs the
-    // window cannot be deleted: deleting it would delete those dialogs and
-    // menus under their handlers. Anything that would end the window
-    // meanwhile hides it and takes it out of the window lists at once, closes
-    // the loop's `running` widget (a dialog is rejected), and ends it once
-    // the last such loop has returned.
-    class ModalScope {
-    public:
-        explicit ModalScope(const QWidget* inside, QWidget* running = nullptr);
-        ~ModalScope();
-        ModalScope(const ModalScope&) = delete;
-        ModalScope& operator=(const ModalScope&) = delete;
-
-    private:
-        QPointer<CChildFrameBase> m_frame;
-        QPointer<QWidget> m_running;
-    };
-    // Ends the window for "Close Windows" and "Delete": at once when no modal
-    // loop of its own runs; otherwise its dialogs are cancelled, innermost
-    // first, it is hidden and leaves the window lists at once, and it is
-    // deleted once their loops have returned. Saves what it saves on going.
+    // Ends the window for "Close Windows" and "Delete" without recording a
+    // trader's close for the slot's next start. Saves what it saves on
+    // going. While code of any window still runs (a menu's command, a
+    // dialog, a transaction's wait) the window only leaves: it is hidden,
+    // what runs over it is cancelled, it is out of every list at once, and
+    // it is deleted once that code has returned (controls/LoopGuard.h).
     void EndWindow();
-    // True while the window waits for its modal loops to return before it ends.
+    // True once the window has ended and only waits to be deleted.
     bool IsEnding() const { return m_bEndWanted; }
 
 protected:
@@ -189,11 +172,11 @@ private:
     QSize m_firstShownSize;
     // Put in its place of the last exit's stacking, once, as it first shows.
     bool m_bStackPlaced = false;
-    int m_nModalDepth = 0;
     bool m_bEndWanted = false;
-    QList<QPointer<QWidget>> m_running;   // what the running loops show, outermost first
 
-    void EndWhenFree();
+    // Hides the window, cancels the dialogs and menus that run over it and
+    // takes it out of every list of windows.
+    void Leave();
 };
 
 // Every child frame alive, in the order they were created.

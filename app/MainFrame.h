@@ -167,6 +167,10 @@ public:
     void ShowSlotWindows(int slot, bool show) override;
     int RaiseSlotWindows(int slot) override;
     void CloseSlotTableWindows(int slot) override;
+    // At exit, before the slots and the data the windows read go: every
+    // child window with its view (those a loop held back too) and the tool
+    // windows. The frame itself stays, the host the workers post to.
+    void EndWindows();
     void ForgetFocusedFrame() override;
     void DetachFieldChooser() override;
     void SaveAllWindowStates(int slot) override;

@@ -1,6 +1,5 @@
 #include "app/Options.h"
 
-#include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/OptionsPageFilters.h"
 #include "app/OptionsPageTables.h"
@@ -253,10 +252,6 @@ bool CVormlinkApp::RunOptionsSheet(QWidget* parent, int slot, int firstPage, con
     if (!table.isEmpty())
         sheet.TablesPage().SetTableToSelect(table);
     m_pOptionsWindow = &sheet;
-    // Opened from a table window, the sheet is that window's child on this
-    // stack: a new session ending the window meanwhile cancels the sheet and
-    // leaves the window until the sheet's run has returned.
-    const CChildFrameBase::ModalScope scope(parent, &sheet);
     const int result = sheet.DoModal();
     m_pOptionsWindow = nullptr;
     return result == COptions::IDOK;

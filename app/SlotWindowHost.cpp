@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellMessages.h"
 #include "app/VormlinkApp.h"
+#include "core/EventList.h"
 #include "core/LogTrace.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
@@ -304,6 +305,20 @@ void CMainFrame::CloseSlotTableWindows(int slot)
     for (CChildFrameBase* frame : MdiFrames(m_pMdi))
         if (frame->SlotIndex() == slot && !frame->KeepsOwnData())
             frame->close();
+}
+
+void CMainFrame::EndWindows()
+{
+    // The event log stops posting to the viewer before it goes.
+    if (QWidget* viewer = m_toolWindows[3]; viewer && GetEventViewerWindow() == viewer)
+        SetEventViewerWindow(nullptr);
+    QList<QPointer<QWidget>> windows;
+    for (CChildFrameBase* frame : findChildren<CChildFrameBase*>())
+        windows.append(frame);
+    for (const QPointer<QWidget>& window : m_toolWindows)
+        windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
 }
 
 void CMainFrame::SaveAllWindowStates(int slot)

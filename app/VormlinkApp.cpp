@@ -13,6 +13,7 @@
 #include "automation/ComEventSwitches.h"
 #include "automation/Transactions.h"
 #include "controls/ControlSettings.h"
+#include "controls/LoopGuard.h"
 #include "core/EventList.h"
 #include "core/LogSettings.h"
 #include "core/LogTrace.h"
@@ -127,6 +128,10 @@ CVormlinkApp::~CVormlinkApp()
     m_automationServer.reset();
     // Automation transactions still on the pool use the slots: let them end.
     WaitForAutomationTransactions(5000);
+    // The windows before the slots they read (ExitInstance ended them
+    // already when it ran).
+    if (m_pMainFrame)
+        m_pMainFrame->EndWindows();
     m_retiredSlots.clear();
     for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it)
         it->reset();
@@ -141,6 +146,7 @@ CVormlinkApp::~CVormlinkApp()
     m_pBeeper.reset();
     SetSlotDialogHooks({}, {});
     SetSlotWindowHooks({}, {});
+    loopguard::SetEndedWindowNotice({});
     if (GetOrderSigning() == &m_signing)
         SetOrderSigning(nullptr);
     m_pMainFrame.reset();
@@ -396,6 +402,14 @@ void CVormlinkApp::ApplySettingsToLayers()
                        [this](QWidget* dialog, int slot) { UnregisterSlotDialog(dialog, slot); });
     SetSlotWindowHooks([this](int slot, QWidget* window) { return RegisterSlotWindow(slot, window); },
                        [this](int slot, QWidget* window) { UnregisterSlotWindow(slot, window); });
+    // What a command would have said over its window, ended while the
+    // command waited: on the status bar, and in the event log to be read
+    // later.
+    loopguard::SetEndedWindowNotice([this](const QString& caption, const QString& text) {
+        const QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+        SetStatusPaneText(0, QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        LogTrace(line);
+    });
 }
 
 void CVormlinkApp::EndOnRequest()
@@ -411,6 +425,12 @@ int CVormlinkApp::ExitInstance()
 {
     // 1. The automation server leaves the bus; its clients' objects go with it.
     m_automationServer.reset();
+    // Every window, with its view, ends before the slots, sessions and
+    // application data it reads, whichever way the terminal ends (a client's
+    // QuitApp leaves them all open); what a window saves as it goes is
+    // written with the settings below.
+    if (m_pMainFrame)
+        m_pMainFrame->EndWindows();
     // 2. Only after a completed start.
     if (m_bInitialized && m_profile) {
         m_settings.currentSlot = CurrentSlot();

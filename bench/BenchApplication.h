@@ -1,6 +1,7 @@
 #pragma once
 // The one application of a widget benchmark's process, offscreen unless the
 // environment names another platform, on the heap the terminal sets up.
+#include "controls/LoopGuard.h"
 #include "platform/HeapSettings.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ inline void EnsureApplication(const char* name)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }
 
 } // namespace bench

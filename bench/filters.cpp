@@ -5,6 +5,7 @@
 // into the drop-down list (offscreen).
 #include "bench/Keep.h"
 #include "bench/BenchSupport.h"
+#include "controls/LoopGuard.h"
 #include "core/iface/MicexIface.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
@@ -200,7 +201,7 @@ void BM_FillSecCodeFilterCombo(benchmark::State& state)
     static char name[] = "vl_bench_filters";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    static CGuardedApplication app(argc, argv);
     CTableBase window;
     SecCodeSources sources;
     sources.securities = &Slot().securities;

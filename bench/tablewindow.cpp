@@ -7,6 +7,7 @@
 // (the list following the newest trades), which widens a column whose
 // texts grew.
 #include "bench/BenchSupport.h"
+#include "controls/LoopGuard.h"
 #include "core/iface/MicexIface.h"
 #include "platform/HeapSettings.h"
 #include "tablemodel/TableBase.h"
@@ -78,7 +79,7 @@ QApplication& App()
         // by remapping (the block that crosses 524,288 rows measures that).
         UseFixedHeapThresholds();
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        return new CGuardedApplication(argc, argv);
     }();
     return *app;
 }

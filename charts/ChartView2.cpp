@@ -214,19 +214,14 @@ void CChartView2::contextMenuEvent(QContextMenuEvent* event)
     if (app && app->IsScreenLocked())
         return;
     const QString name = MenuNameAt(m_chart.mapFromGlobal(event->globalPos()));
-    // A command of the menu runs inside the menu's own handler (its mouse
-    // release or key press), which is still on the stack when the command
-    // returns, and may end this window ("Chart Windows" closing or deleting
-    // it, a new session closing the slot's windows). The scope keeps the
-    // window, hidden and out of every list, until exec has returned; the
-    // menu belongs to this call, not to the view, so nothing a command does
-    // can delete it under its handler.
+    // A command of the menu runs inside the menu's own handler and may end
+    // this window ("Chart Windows" closing or deleting it, a new session
+    // closing the slot's windows): the window then waits, hidden, until the
+    // menu's handler has returned, and the menu is closed with it.
     const std::unique_ptr<QMenu> menu(CreateMenu(name, nullptr));
     if (!menu)
         return;
-    // The window ended while the menu is up closes it; one deleted outright
-    // (not through closing) takes it down too, as it would a child.
-    const CChildFrameBase::ModalScope scope(this, menu.get());
+    // A window deleted outright (not through closing) takes it down too.
     connect(this, &QObject::destroyed, menu.get(), &QWidget::close);
     const QPointer<CChartView2> alive(this);
     m_chart.m_bMenuOpen = 1;

@@ -676,7 +676,6 @@ void CChartView2::OnAddIndicator()
     });
     for (CGraphIndicator* prototype : shown)
         chooser->AddItem(*prototype);
-    const CChildFrameBase::ModalScope scope(this);
     if (chooser->DoModal(this) != 1)
         return;
     const bool checkMode = chooser->IsCheckMode();
@@ -693,7 +692,6 @@ void CChartView2::OnAddGraph()
     if (!page || !editors)
         return;
     std::unique_ptr<CAddGraphDlg> dialog = editors->CreateAddGraphDialog(m_chart, m_nSlot);
-    const CChildFrameBase::ModalScope scope(this);
     if (!dialog || dialog->DoModal(this) != 1)
         return;
     for (const AddGraphEntry& entry : dialog->Entries()) {
@@ -773,10 +771,6 @@ void CChartView2::OnHorizontalWheel(int delta, Qt::KeyboardModifiers modifiers)
 
 void CChartView2::OnPrintCommand(bool preview)
 {
-    // The dialogs are children of this view on this stack: a window ended
-    // while one runs (Close Windows from the toolbar as its Cancel returns)
-    // goes once it has returned.
-    const CChildFrameBase::ModalScope scope(this);
     QPrinter printer(QPrinter::HighResolution);
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);

@@ -3,7 +3,6 @@
 // price scale, time axis, the page's scroll bars and order marks), and the
 // page operations they use: moving and copying graphs, the drags of bars
 // and margins, following the current graph's order book.
-#include "app/ChildFrames.h"
 #include "charts/Chart.h"
 #include "charts/ChartEditors.h"
 #include "charts/ChartPage.h"
@@ -293,7 +292,6 @@ bool CChartPage::RunGraphEditor(CChart* chart, int slot)
         g.m_bFocused = int(i) == m_nCurrentGraph ? 1 : 0;
         editor.AddItem(g);
     }
-    const CChildFrameBase::ModalScope scope(chart);
     return editor.DoModal(chart) == 1;
 }
 
@@ -308,7 +306,6 @@ bool CChartPage::RunIndicatorEditor(CGraph* graph, CChart* chart, int slot)
     editor.SetOwner(chart, graph, slot);
     for (const auto& indicator : graph->m_indicators)
         editor.AddItem(*indicator);
-    const CChildFrameBase::ModalScope scope(chart);
     return editor.DoModal(chart) == 1;
 }
 
@@ -338,8 +335,6 @@ void CChart::EditPages(CChartPage* page)
         p.m_bSelected = int(i) == m_nCurrentPage ? 1 : 0;
         editor->AddItem(p);
     }
-    // The editor is this chart's child and lives on this stack.
-    const CChildFrameBase::ModalScope scope(this);
     if (editor->DoModal(this) != 1)
         return;
     // The editor may have removed the page.

@@ -1,5 +1,7 @@
 #include "controls/MessageBox.h"
 
+#include "controls/LoopGuard.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -28,6 +30,10 @@ MessageBoxHandler& CurrentHandler()
 
 void MessageBoxOk(QWidget* owner, const QString& text)
 {
+    if (loopguard::IsEnded(owner)) {
+        loopguard::NoticeForEndedWindow(QApplication::applicationDisplayName(), text);
+        return;
+    }
     CurrentHandler()(owner, text);
 }
 

@@ -4,7 +4,6 @@
 // fit the item, and the indicators dialog adds the chosen indicators.
 #include "historychart/ChartView.h"
 
-#include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
 #include "controls/CommandIds.h"
@@ -308,9 +307,6 @@ void CChartView::OnContextMenu(QWidget* window, QPoint screenPoint)
         if (self && self->MenuCommandState(id, nullptr))
             self->RunMenuCommand(id);
     });
-    // A command run under the menu may end the window (a new session, the
-    // slot's windows closed): it waits, hidden, until the menu has returned.
-    const CChildFrameBase::ModalScope scope(this, &menu);
     RunContextMenu(&menu, screenPoint);
 }
 
@@ -329,14 +325,12 @@ namespace {
 // Runs a modal dialog of the view as the application's open options
 // dialog, which a new session of the slot closes.
 template <class Dialog>
-int RunAsOptionsDialog(CChartView& view, Dialog& dialog)
+int RunAsOptionsDialog(Dialog& dialog)
 {
     CVormlinkApp* app = CVormlinkApp::Instance();
     if (app)
         app->m_pOptionsWindow = &dialog;
-    view.SetRunningDialog(&dialog);
     const int result = dialog.DoModal();
-    view.SetRunningDialog(nullptr);
     if (app && app->m_pOptionsWindow == &dialog)
         app->m_pOptionsWindow = nullptr;
     return result;
@@ -380,7 +374,7 @@ int CChartView::OnItemProperties(int pane, int series)
     }
     try {
         CChartOptions sheet(caption, this, startPage);
-        RunAsOptionsDialog(*this, sheet);
+        RunAsOptionsDialog(sheet);
     } catch (...) {
         // A sheet that cannot be built or run leaves the chart as it is.
     }
@@ -391,7 +385,7 @@ int CChartView::OnInsertIndicators(int pane)
 {
     CIndicatorsDlg dialog(this);
     dialog.m_nRowCount = kHistoryIndicatorRows;
-    if (RunAsOptionsDialog(*this, dialog) != CIndicatorsDlg::IDOK)
+    if (RunAsOptionsDialog(dialog) != CIndicatorsDlg::IDOK)
         return 0;
     (void)pane;
     for (int id : dialog.m_chosenIndicators) {

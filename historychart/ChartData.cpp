@@ -434,7 +434,5 @@ void CChartView::OnEditData()
         return;
     CNewMsSecurityDlg dialog(m_nSlotIndex, this);
     dialog.SetExistingSecurity(m_strMetaStockFolder, m_sourceRecord);
-    SetRunningDialog(&dialog);
     dialog.DoModal();
-    SetRunningDialog(nullptr);
 }

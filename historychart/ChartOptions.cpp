@@ -1,7 +1,6 @@
 // The options sheet of the history chart and the rules its pages share.
 #include "historychart/ChartOptions.h"
 
-#include "app/ChildFrames.h"
 #include "app/OptionsPages.h"
 #include "app/VormlinkApp.h"
 #include "controls/ColorPicker.h"
@@ -57,9 +56,6 @@ ChartDialogRunner SetChartDialogRunner(ChartDialogRunner runner)
 
 int RunChartDialog(QDialog& dialog)
 {
-    // Built on a command's stack with the chart as parent: a chart window
-    // ended meanwhile cancels the dialog and goes once it has returned.
-    const CChildFrameBase::ModalScope scope(dialog.parentWidget(), &dialog);
     return g_dialogRunner ? g_dialogRunner(dialog) : dialog.exec();
 }
 

@@ -3,7 +3,6 @@
 // the time of printing.
 #include "historychart/ChartPrint.h"
 
-#include "app/ChildFrames.h"
 #include "historychart/ChartView.h"
 #include "resources/strings/StringTable.h"
 
@@ -71,8 +70,6 @@ void CChartView::OnPreparePrinting(QPrinter& printer, bool& accepted)
     dialog.setMinMax(1, 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    // A window ended under the dialog cancels it and goes after it.
-    const CChildFrameBase::ModalScope scope(this, &dialog);
     accepted = dialog.exec() == QDialog::Accepted;
 }
 
@@ -178,7 +175,6 @@ void CChartView::OnFilePrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog* preview = CreatePrintPreview(printer);
-    const CChildFrameBase::ModalScope scope(this, preview);
     preview->exec();
     delete preview;
 }

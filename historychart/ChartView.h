@@ -125,11 +125,6 @@ public:
     // Lets go of the slot's rows (the bound security, the last trade read).
     void ForgetSlotRows();
     bool SettingsSaved() const { return m_bSettingsSaved; }
-    // The view's modal dialog while it runs: the dialog lives on the
-    // stack of the view's handler, so the window is not deleted before it
-    // has returned (CHistoryChartFrame::closeEvent).
-    QDialog* RunningDialog() const { return m_pRunningDialog; }
-    void SetRunningDialog(QDialog* dialog) { m_pRunningDialog = dialog; }
     // Every pane unused, every indicator deleted.
     void DeleteAllIndicators();
 
@@ -575,7 +570,6 @@ public:
 
     int32_t m_nInitialised = 0;
     bool m_bSettingsSaved = false;
-    QPointer<QDialog> m_pRunningDialog;
     CPlot m_plot;
     // The indicator computations and their work arrays.
     CIndicatorCalc m_indicatorCalc;

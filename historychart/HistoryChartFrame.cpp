@@ -17,7 +17,6 @@
 #include "tables/rows/Security.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -122,33 +121,11 @@ CHistoryChartFrame::~CHistoryChartFrame()
 
 void CHistoryChartFrame::closeEvent(QCloseEvent* event)
 {
-    // A close while the view's own dialog is open (a new session or a
-    // disconnection closes the slot's windows meanwhile): deleting the
-    // window now would delete the dialog under its handler. The dialog is
-    // cancelled and the window closes once the handler has returned.
-    if (m_pView) {
-        if (QDialog* dialog = m_pView->RunningDialog()) {
-            // Saved now: the session that closes the window frees the rows
-            // the settings are kept under right after, before the postponed
-            // close runs.
-            if (!m_pView->SettingsSaved())
-                SaveWindowState();
-            m_pView->OnDestroy();
-            dialog->reject();
-            event->ignore();
-            // Out of sight at once, as any window ended under its own
-            // dialog: what it showed was the session's, and that is gone.
-            hide();
-            QTimer::singleShot(0, this, [this] { close(); });
-            return;
-        }
-    }
     CChildFrameBase::closeEvent(event);
-    // A window ended under a menu or dialog of its own goes later, when the
-    // session may have released the rows its settings are kept under: they
-    // are saved now, while the rows are there.
-    if (!event->isAccepted() && !IsEnding())
+    if (!event->isAccepted())
         return;
+    // An ended window may go later, when the session that closed it has
+    // released the rows its settings are kept under: they are saved now.
     if (m_pView && !m_pView->SettingsSaved())
         SaveWindowState();
     if (m_pView)

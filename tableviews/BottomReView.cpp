@@ -1,6 +1,5 @@
 #include "tableviews/BottomReView.h"
 
-#include "app/ChildFrames.h"
 #include "core/TextHelpers.h"
 #include "core/iface/MicexCodes.h"
 #include "core/iface/MicexIface.h"
@@ -68,13 +67,7 @@ void CBottomReView::contextMenuEvent(QContextMenuEvent* event)
     plain->setEnabled(m_pPartner && m_pPartner->IsCommandEnabled(viewcmd::PlainText));
     if (m_pPartner && !plain->isEnabled())
         greyed(plain, m_pPartner->CommandGreyedReason(viewcmd::PlainText));
-    // The menu lives on this stack as the pane's child: a new session that
-    // ends the window while it is up closes it, and the window goes after.
-    QAction* chosen = nullptr;
-    {
-        const CChildFrameBase::ModalScope scope(this, &menu);
-        chosen = menu.exec(event->globalPos());
-    }
+    QAction* chosen = menu.exec(event->globalPos());
     if (chosen == plain && m_pPartner && isVisible())
         m_pPartner->OnCommand(viewcmd::PlainText);
 }

@@ -1185,7 +1185,6 @@ bool CMteView::RunCommand(int id)
             dialog.m_strOriginal = message->MSGTEXT;
             dialog.m_bUrgent = message->URGENCY == QLatin1String("U");
         }
-        const CChildFrameBase::ModalScope scope(this, &dialog);
         dialog.exec();
         return true;
     }
@@ -1215,26 +1214,18 @@ void CMteView::ShowContextMenu(const QPoint& globalPoint, int headerColumn)
                 m_nContextField = field->id;
     }
     // The window may end while its menu is up (a new session closes the
-    // slot's windows): it is then hidden and listed nowhere at once, its
-    // menu closed, and it goes once the menu has returned, so no command of
-    // it runs. The command runs after the menu has gone, as any command of
-    // the window does, and ends the window outright if it must.
+    // slot's windows): it is then hidden, its menu closed, and no command of
+    // it runs.
     const QPointer<CMteView> alive(this);
     const QPointer<QMenu> menu(new QMenu(this));
     BuildViewContextMenu(*this, *menu, headerColumn);
-    QAction* chosen = nullptr;
-    {
-        const CChildFrameBase::ModalScope scope(this, menu);
-        chosen = menu->exec(globalPoint);
-    }
+    QAction* chosen = menu->exec(globalPoint);
     if (!alive || !menu || !isVisible())
         return;
     const int id = chosen ? chosen->data().toInt() : 0;
     delete menu.data();
     // The command runs from the event loop once the mouse press that opened
-    // the menu has been handled: a dialog it opens may end the window (a new
-    // session closes the slot's windows), and the press's handlers are still
-    // on the stack here. A window gone by then runs nothing.
+    // the menu has been handled. A window gone by then runs nothing.
     if (chosen)
         QMetaObject::invokeMethod(this, [this, id] { RunViewCommand(*this, id); }, Qt::QueuedConnection);
 }

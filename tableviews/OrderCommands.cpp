@@ -3,6 +3,7 @@
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
 #include "app/ChildFrames.h"
+#include "controls/LoopGuard.h"
 #include "app/MainFrame.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
@@ -98,25 +99,26 @@ CommandBoxHandler& Boxes()
     return handler;
 }
 
-// A dialog or box built on a command's stack with a table window as its
-// parent: a new session or a close may end that window while it runs, and
-// the window must then not delete its stack-built child. The window is
-// hidden at once, the dialog cancelled, and the window goes afterwards.
 int RunDialog(QDialog& dialog)
 {
-    const CChildFrameBase::ModalScope scope(dialog.parentWidget(), &dialog);
     if (Runner())
         return Runner()(dialog);
     return dialog.exec();
 }
 
+// A window ended while its command waited (a client or a new session
+// closed it) has nothing left to stand over: what the box would have said
+// goes where the trader reads it, and a question is answered no.
 int CommandBox(QWidget* owner, const QString& caption, const QString& text, QMessageBox::Icon icon,
                QMessageBox::StandardButtons buttons = QMessageBox::Ok)
 {
+    if (loopguard::IsEnded(owner)) {
+        loopguard::NoticeForEndedWindow(caption, text);
+        return QMessageBox::Cancel;
+    }
     if (Boxes())
         return Boxes()(owner, caption, text, int(icon), int(buttons));
     QMessageBox box(icon, caption, text, buttons, owner);
-    const CChildFrameBase::ModalScope scope(owner, &box);
     return box.exec();
 }
 
@@ -334,10 +336,6 @@ void RunOrderWindow(CRequestSocket& s, QWidget* owner, const std::function<void(
     context.sender = &sender;
     COrderDlg1 dialog(context, owner);
     prepare(dialog);
-    // The dialog lives on this stack: a window of its owner ended meanwhile
-    // (a new session closing the slot's windows just as its Cancel hides it)
-    // goes once it has returned.
-    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
@@ -348,7 +346,6 @@ void RunDealWindow(CRequestSocket& s, QWidget* owner, const std::function<void(C
     context.sender = &sender;
     COrderDlg2 dialog(context, owner);
     prepare(dialog);
-    const CChildFrameBase::ModalScope scope(owner);
     RunDialog(dialog);
 }
 
@@ -898,13 +895,16 @@ const CShellRegistrar registrar([] {
 
     // The order windows' boxes go through the shell's result box.
     SetOrderBoxHandler([](QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon) {
+        if (loopguard::IsEnded(owner)) {
+            loopguard::NoticeForEndedWindow(caption, text);
+            return;
+        }
         if (const ResponseBoxHook hook = GetResponseBoxHook()) {
             hook(owner, caption, text, icon == OrderBoxIcon::Error ? HostIcon::Error : HostIcon::Information);
             return;
         }
         QMessageBox box(icon == OrderBoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
                         QMessageBox::Ok, owner);
-        const CChildFrameBase::ModalScope scope(owner, &box);
         box.exec();
     });
 });

@@ -1081,7 +1081,6 @@ void RunTableProperties(CMteView& view)
     CVormlinkApp* app = CVormlinkApp::Instance();
     if (app && !app->m_settings.newOptionsStyle) {
         constexpr int kTablesPage = 2;
-        const CChildFrameBase::ModalScope scope(&view);
         app->RunOptionsSheet(&view, view.SlotIndex(), kTablesPage, view.TableName());
         return;
     }
@@ -1090,10 +1089,6 @@ void RunTableProperties(CMteView& view)
     if (app)
         app->m_pOptionsWindow = &dialog;
     {
-        // The dialog edits this window and its table: a new session that
-        // ends the window meanwhile cancels the dialog, and the window goes
-        // once the dialog's loop (and the click that opened it) returned.
-        const CChildFrameBase::ModalScope scope(&view, &dialog);
         dialog.DoModal();
     }
     if (app && app->m_pOptionsWindow == &dialog)

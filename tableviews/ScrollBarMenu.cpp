@@ -1,6 +1,5 @@
 #include "tableviews/ScrollBarMenu.h"
 
-#include "app/ChildFrames.h"
 
 #include <QAction>
 #include <QMenu>
@@ -76,15 +75,9 @@ void InstallScrollBarMenu(QScrollBar* bar)
         return;
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(bar, &QWidget::customContextMenuRequested, bar, [bar](const QPoint& pos) {
-        // A move may end the window under the menu (a closed slot): the
-        // window then waits, hidden, with the menu closed, until exec has
-        // returned; a window deleted outright takes the menu, a child of
-        // the bar, with it.
+        // A window deleted outright takes the menu, a child of the bar, with it.
         const QPointer<QMenu> menu(CreateScrollBarMenu(*bar, pos, bar));
-        {
-            const CChildFrameBase::ModalScope scope(bar, menu);
-            menu->exec(bar->mapToGlobal(pos));
-        }
+        menu->exec(bar->mapToGlobal(pos));
         delete menu.data();
     });
 }

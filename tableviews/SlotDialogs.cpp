@@ -2,7 +2,6 @@
 // Orders, Select Instruments, Register) and the "Remove Orders..." command
 // of the orders windows, which opens the bulk withdrawal.
 #include "app/ShellRegistry.h"
-#include "app/ChildFrames.h"
 #include "orders/InstrumentsDlg.h"
 #include "orders/PrepareOrdersDlg.h"
 #include "orders/RegisterPlayerDlg.h"
@@ -42,9 +41,6 @@ void RemoveOrders(CMteView& view)
     // The window prefills from its own copy of the one selected order.
     const std::unique_ptr<CItem> selected = view.GetSelectedCount() == 1 ? view.GetSelectedRow() : nullptr;
     dialog.m_pFocusedOrder = dynamic_cast<const CLOrder*>(selected.get());
-    // The dialog is the window's child and lists the window's rows: a new
-    // session that ends the window meanwhile cancels it first.
-    const CChildFrameBase::ModalScope scope(&view, &dialog);
     dialog.exec();
 }
 
@@ -55,8 +51,6 @@ const CShellRegistrar registrar([] {
             return;
         CSessionTransactionSender sender(*s);
         CPrepareOrdersDlg dialog(*s, sender, owner);
-        // Run from a table window, the window waits for the dialog.
-        const CChildFrameBase::ModalScope scope(owner, &dialog);
         dialog.exec();
     });
     RegisterCommandHook(kSelectInstruments, [](QWidget* owner, int slot) {
@@ -65,7 +59,6 @@ const CShellRegistrar registrar([] {
             return;
         CSessionTransactionSender sender(*s);
         CInstrumentsDlg dialog(*s, sender, owner);
-        const CChildFrameBase::ModalScope scope(owner, &dialog);
         dialog.exec();
     });
     RegisterCommandHook(kRegister, [](QWidget* owner, int slot) {
@@ -75,7 +68,6 @@ const CShellRegistrar registrar([] {
         // The window shows its own "Registering..." around the transaction.
         CDirectTransactionSender sender(*s);
         CRegisterPlayerDlg dialog(*s, sender, owner);
-        const CChildFrameBase::ModalScope scope(owner, &dialog);
         dialog.exec();
     });
     RegisterViewCommand(kRemoveOrders, RemoveOrders, [](CMteView& view, bool& enabled, bool& checked) {

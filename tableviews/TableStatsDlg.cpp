@@ -2,6 +2,7 @@
 #include "tableviews/TableStatsDlg.h"
 
 #include "app/ChildFrames.h"
+#include "controls/LoopGuard.h"
 #include "app/VormlinkApp.h"
 #include "controls/ListWindowParts.h"
 #include "controls/CommandIds.h"
@@ -523,8 +524,8 @@ void CTableStatsDlg::OpenTableProperties()
         COrderbookOptions dialog(s->m_nSlot, table->replica, view, this);
         app->m_pOptionsWindow = &dialog;
         // The dialog edits the table's window too: a window ended meanwhile
-        // cancels it and waits for it before it goes.
-        const CChildFrameBase::ModalScope scope(view, &dialog);
+        // cancels it.
+        loopguard::SetShownOver(&dialog, view);
         dialog.DoModal();
         app->m_pOptionsWindow = nullptr;
     } else {

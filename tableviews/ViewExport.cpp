@@ -1,6 +1,7 @@
 #include "tableviews/ViewExport.h"
 
 #include "app/ChildFrames.h"
+#include "controls/LoopGuard.h"
 #include "app/MainFrame.h"
 #include "app/ShellRegistry.h"
 #include "app/VormlinkApp.h"
@@ -104,6 +105,7 @@ public:
     }
     int PumpMessages() override { return ::PumpMessages(); }
     int PumpMessagesUntilEscape() override { return ::PumpMessagesUntilEscape(); }
+    bool WindowEnded() const override { return !m_view || loopguard::IsEnded(m_view); }
     std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) override
     {
         const CVormlinkApp* app = CVormlinkApp::Instance();
@@ -203,10 +205,6 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::SaveTable,
         [](CMteView& view) {
-            // The dialog lives on the stack below: a window ended meanwhile
-            // (a new session closing the slot's windows) cancels it and goes
-            // once it has returned, never with the dialog still running.
-            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunSaveTableDialog(*e, view.SlotIndex(), &view);
         },
@@ -223,7 +221,6 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::FullReport,
         [](CMteView& view) {
-            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunTradeReportDialog(*e, view.SlotIndex(), false, &view);
         },
@@ -231,7 +228,6 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::FilteredReport,
         [](CMteView& view) {
-            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunTradeReportDialog(*e, view.SlotIndex(), true, &view);
         },
@@ -239,7 +235,6 @@ const bool registered = [] {
     RegisterViewCommand(
         exportcmd::ConvertData,
         [](CMteView& view) {
-            const CChildFrameBase::ModalScope scope(&view);
             if (CTableExport* e = ViewExporter(view))
                 RunConvertDataDialog(*e, view.SlotIndex(), &view);
         },

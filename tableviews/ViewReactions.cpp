@@ -84,8 +84,6 @@ void CMteView::OnSetBottomFont()
         QFontDialog dialog(initial, window());
         dialog.setObjectName(QStringLiteral("dlgBottomFont"));
         dialog.setOption(QFontDialog::DontUseNativeDialog);
-        // The pane's window must outlive the dialog: the chosen font is set on it.
-        const CChildFrameBase::ModalScope scope(this, &dialog);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFont();
     }

@@ -2,6 +2,7 @@
 #include "app/ExitRequests.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
+#include "controls/LoopGuard.h"
 #include "core/Version.h"
 #include "platform/HeapSettings.h"
 
@@ -71,7 +72,7 @@ int main(int argc, char* argv[])
         return answered;
 
     UseFixedHeapThresholds();
-    QApplication application(argc, argv);
+    CGuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vormlink"));
     // The desktop entry and the bus name share the application's id, so that
     // the desktop matches the windows to the entry and its icon.

@@ -39,6 +39,10 @@ public:
     virtual int PumpMessages() = 0;
     // As PumpMessages; 1 when a key press of Escape was among them.
     virtual int PumpMessagesUntilEscape() = 0;
+    // True once the export's window has ended (closed by what a pump let
+    // through): it stays until the pump has returned, but nothing more of
+    // the export runs for it.
+    virtual bool WindowEnded() const = 0;
     // A smooth indicator half the pane wide after the text, range 0..range;
     // null for none.
     virtual std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) = 0;

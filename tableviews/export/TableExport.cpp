@@ -204,12 +204,11 @@ int CTableExport::RunAutoExport()
     if (int64_t(elapsed) < int64_t(AutoExportPeriod) * 1000)
         return 0;
     const int slot = m_view.SlotIndex();
-    // The messages let through below may end the window and this export with
-    // it (a new session closes the slot's windows): nothing of it is touched then.
-    const std::weak_ptr<char> alive = m_lifetime;
+    // The messages let through below may end the window (a new session
+    // closes the slot's windows): nothing more of the export runs then.
     m_host.PostAutoExport(kAutoExportRunning, slot);
     m_host.PumpMessages();
-    if (alive.expired())
+    if (m_host.WindowEnded())
         return kAutoExportEnded;
     bool written = false;
     {
@@ -221,7 +220,7 @@ int CTableExport::RunAutoExport()
     }
     m_host.PostAutoExport(written && !m_bFailed ? kAutoExportDone : kAutoExportFailed, slot);
     m_host.PumpMessages();
-    if (alive.expired())
+    if (m_host.WindowEnded())
         return 1;
     // The period counts from the end of the export.
     m_nLastExportTime = m_host.TickCount();

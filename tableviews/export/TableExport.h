@@ -115,8 +115,7 @@ public:
     // After a refresh: exports when AutoExport is on and its period has
     // passed since the last export ended. 1 when it exported;
     // kAutoExportEnded when its window ended after the export was reported
-    // running and before it ran: the caller reports it, for the export and
-    // its host are gone.
+    // running and before it ran: the caller reports it.
     static constexpr int kAutoExportEnded = -1;
     int RunAutoExport();
 
@@ -179,7 +178,6 @@ private:
 
     IExportView& m_view;
     // Expires with this export, for what pumps messages under it.
-    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
     IExportHost& m_host;
     int m_nBusy = 0;
     bool m_bAutomatic = false;

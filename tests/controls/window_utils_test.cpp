@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "controls/WindowUtils.h"
 
 #include "tests/support/EventWait.h"
@@ -26,7 +27,7 @@ protected:
             static int argc = 1;
             static char name[] = "controls_window_utils_test";
             static char* argv[] = {name, nullptr};
-            static QApplication* app = new QApplication(argc, argv);
+            static QApplication* app = new CGuardedApplication(argc, argv);
             (void)app;
         }
     }

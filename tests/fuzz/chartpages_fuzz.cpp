@@ -10,6 +10,7 @@
 // taken has a size and lies within what a screen could show; and what was
 // loaded, saved and loaded again is a chart of the same pages, graphs and
 // indicators.
+#include "controls/LoopGuard.h"
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static int argc = 1;
     static char name[] = "vl_fuzz_chartpages";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 // sanitizers: what a read gives, written back and read again, writes the
 // same profile; a placement read encodes to a placement that reads the same;
 // a restored window lies at least partly on a screen.
+#include "controls/LoopGuard.h"
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
 #include "support/SavedLayouts.h"
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static int argc = 1;
     static char name[] = "vl_fuzz_layouts";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // CCP deal goes out from the other side, the repo OK rule, an offered deal
 // accepted or rejected, and an own deal changed (withdrawn at opening,
 // re-entered by Restore).
+#include "controls/LoopGuard.h"
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -36,7 +37,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_deal_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

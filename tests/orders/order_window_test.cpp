@@ -2,6 +2,7 @@
 // what OK sends and how the market takes it, market and stop orders, a
 // refused order, and changing an order (withdrawn at opening, re-entered by
 // Esc, left withdrawn by Delete, not withdrawable once filled).
+#include "controls/LoopGuard.h"
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -52,7 +53,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_order_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

@@ -2,6 +2,7 @@
 // saving files, activation against the local gateway (the transaction each
 // type goes out as, the pause between them, a stop at the first refusal),
 // and a session that frees its prepared orders while the window is open.
+#include "controls/LoopGuard.h"
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -49,7 +50,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_prepare_orders_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

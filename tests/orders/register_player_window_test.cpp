@@ -1,6 +1,7 @@
 // The registration window against the local gateway: when OK is offered,
 // what REGISTER_PLAYER carries (the password as its digest), a refusal that
 // keeps the window and its texts, and the texts offered again next time.
+#include "controls/LoopGuard.h"
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -30,7 +31,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_register_player_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

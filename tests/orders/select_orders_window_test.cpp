@@ -1,6 +1,7 @@
 // Bulk withdrawal through its two windows: what "Select Orders" prefills
 // and picks, and "Delete Orders" withdrawing the checked orders one after
 // another at the local gateway, stopped and continued.
+#include "controls/LoopGuard.h"
 #include "support/GatewaySender.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
@@ -40,7 +41,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_select_orders_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

@@ -1,6 +1,7 @@
 // The instrument picker over a slot's boards and securities: several
 // boards selected, the short-name filter, the active-only switch, cross
 // rates in cross-board mode and what OK hands back.
+#include "controls/LoopGuard.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/support/RealInput.h"
@@ -35,7 +36,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_select_sec_code_window_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

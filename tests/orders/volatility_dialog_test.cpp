@@ -1,6 +1,7 @@
 // The volatility window: a mixed selection checks no radio, the arrows step
 // by hundredths and never below zero, the source decides what can be typed,
 // and the background colour is taken on OK only.
+#include "controls/LoopGuard.h"
 #include "support/OrderFixture.h"
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/support/Screenshot.h"
@@ -26,7 +27,7 @@ void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "orders_volatility_dialog_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DemoTerminal.h"
 
 #include "app/ChildFrames.h"
+#include "controls/LoopGuard.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
 #include "tests/support/EventWait.h"
@@ -113,7 +114,7 @@ void EnsureApplication()
                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
     }
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
     QFile::remove(config);
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -359,6 +360,27 @@ bool CDemoTerminal::Exit()
     m_app->ExitInstance();
     m_app.reset();
     return closed;
+}
+
+int CDemoTerminal::EndBy(const std::function<void()>& end)
+{
+    if (!m_app || !m_app->MainFrame())
+        return -1;
+    QEventLoop loop;
+    // As the program's main: the frame's Closed quits the program's loop.
+    QObject::connect(m_app->MainFrame(), &CMainFrame::Closed, &loop, [&loop] {
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(0); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, &loop, end);
+    QTimer::singleShot(testwait::kHangMs, &loop, [&loop] { loop.exit(-1); });
+    const int result = loop.exec();
+    if (result == -1) {
+        Exit();
+        return -1;
+    }
+    const int exitCode = m_app->ExitInstance();
+    m_app.reset();
+    return result != 0 ? result : exitCode;
 }
 
 } // namespace demo

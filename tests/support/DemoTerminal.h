@@ -141,6 +141,13 @@ public:
     // closed, then the shutdown and the application object's end, as in the
     // program. False when the frame did not close.
     bool Exit();
+    // Ends the terminal as the program's main does once `end` has asked it
+    // to (File > Exit, a client's CloseApp or QuitApp, a signal): the
+    // program's loop runs until it is told to end (the main window's Closed
+    // quits it, QuitApp ends every loop at once), then the shutdown and the
+    // application object's end. The status the program would exit with;
+    // -1 when it never ended.
+    int EndBy(const std::function<void()>& end);
 
 private:
     void StopServers();

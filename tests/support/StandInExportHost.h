@@ -9,6 +9,7 @@ public:
     void PostAutoExport(int, int) override {}
     int PumpMessages() override { return 1; }
     int PumpMessagesUntilEscape() override { return 0; }
+    bool WindowEnded() const override { return false; }
     std::unique_ptr<IExportProgress> CreateProgress(const QString&, int) override { return nullptr; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}

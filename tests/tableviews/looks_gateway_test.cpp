@@ -3,6 +3,7 @@
 // whole, no text of a heading or a cell is cut, headings are words rather
 // than field names, and the toolbars show pictures. Every window is saved
 // under screenshots/looks/ to be looked at.
+#include "controls/LoopGuard.h"
 #include "support/TableFixture.h"
 
 #include "controls/ListCtrlEx.h"
@@ -46,7 +47,7 @@ public:
         static int argc = 1;
         static char name[] = "looks_tests";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
     }
 

@@ -2,6 +2,7 @@
 // click opening the list, a click on the row. The walk relies on it to tell
 // a choice that was made from one that could not be, and must survive a
 // box whose window goes away while its list is awaited.
+#include "controls/LoopGuard.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WorkerMessages.h"
@@ -27,7 +28,7 @@ QApplication& App()
         static int argc = 1;
         static char name[] = "real_input_test";
         static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
+        static QApplication* app = new CGuardedApplication(argc, argv);
         (void)app;
     }
     return *qApp;

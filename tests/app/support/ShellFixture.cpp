@@ -2,6 +2,7 @@
 
 #include "app/AppMessageBox.h"
 #include "app/ShellUtilities.h"
+#include "controls/LoopGuard.h"
 #include "platform/DataFolder.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ void EnsureApplication()
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

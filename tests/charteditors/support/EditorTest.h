@@ -2,6 +2,7 @@
 // What the editor suites share: the widget application, controls by id,
 // acting on a modal dialog once it is open, and their pictures under
 // <test build folder>/screenshots/charteditors/.
+#include "controls/LoopGuard.h"
 #include "tests/support/GridInput.h"
 #include "tests/support/Screenshot.h"
 
@@ -26,7 +27,7 @@ inline void EnsureWidgetApplication()
         static int argc = 1;
         static char name[] = "charteditors_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "support/ChartTest.h"
 
 #include "core/ProtocolValues.h"
@@ -29,7 +30,7 @@ void EnsureChartApplication()
         static int argc = 1;
         static char name[] = "charts_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
 }
 

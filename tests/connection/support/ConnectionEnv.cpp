@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "support/ConnectionEnv.h"
 
 #include "connection/ConnStatsDlg.h"
@@ -18,7 +19,7 @@ void EnsureWidgetApplication()
     static int argc = 1;
     static char name[] = "connection_test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }
 
 void ProcessEvents()

@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "support/UpdaterWidgets.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ void EnsureWidgets()
     static int argc = 1;
     static char name[] = "connection_test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int realTimeoutMs)

@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "support/WidgetTest.h"
 
 void EnsureApplication()
@@ -7,5 +8,5 @@ void EnsureApplication()
     static int argc = 1;
     static char name[] = "controls_test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }

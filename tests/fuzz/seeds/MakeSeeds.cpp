@@ -8,6 +8,7 @@
 // changes.
 //
 // usage: vl_fuzz_seeds <corpus folder> <regressions folder>
+#include "controls/LoopGuard.h"
 #include "support/FuzzInput.h"
 #include "support/ProfileRecords.h"
 #include "support/Replicas.h"
@@ -1196,7 +1197,7 @@ int main(int argc, char** argv)
     }
     // The list writes its layout as a widget; nothing is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    CGuardedApplication application(argc, argv);
     const QString corpus = QString::fromLocal8Bit(argv[1]);
     gateway::CMarket market(1);
     // Each target's folder and the writer of its seeds, in target order.

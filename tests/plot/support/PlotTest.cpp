@@ -1,3 +1,4 @@
+#include "controls/LoopGuard.h"
 #include "support/PlotTest.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ void EnsurePlotApplication()
     static int argc = 1;
     static char name[] = "plot_test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }
 
 SystemColours PinnedColours()

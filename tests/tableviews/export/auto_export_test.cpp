@@ -74,6 +74,15 @@ TEST_F(AutoExport, ReportsBeforeAndAfterAndIsOffWhenSwitchedOff)
     EXPECT_TRUE(QFile::exists(exporter.PathName));
 }
 
+TEST_F(AutoExport, AWindowEndedWhileTheReportWentOutExportsNothing)
+{
+    host.tick = 10000000;
+    host.endAtPump = 1;
+    EXPECT_EQ(exporter.RunAutoExport(), CTableExport::kAutoExportEnded);
+    EXPECT_EQ(host.posts, (std::vector<std::pair<int, int>>{{kAutoExportRunning, 3}}));
+    EXPECT_FALSE(QFile::exists(exporter.PathName));
+}
+
 TEST_F(AutoExport, FailuresShowNoBoxButAreReportedAndLogged)
 {
     const struct {

@@ -2,6 +2,7 @@
 
 #include "app/AppMessageBox.h"
 #include "app/ShellUtilities.h"
+#include "controls/LoopGuard.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
 #include "tests/support/OwnOrder.h"
@@ -48,7 +49,7 @@ void EnsureApplication()
     static char name[] = "tableviews_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

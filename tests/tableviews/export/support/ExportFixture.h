@@ -101,6 +101,7 @@ public:
     int PumpMessages() override
     {
         ++pumps;
+        windowEnded = windowEnded || pumps == endAtPump;
         return 1;
     }
     int PumpMessagesUntilEscape() override
@@ -108,6 +109,7 @@ public:
         ++pumps;
         return escapeAt.contains(pumps) ? 1 : 0;
     }
+    bool WindowEnded() const override { return windowEnded; }
     std::unique_ptr<IExportProgress> CreateProgress(const QString& text, int range) override
     {
         progressTexts << text;
@@ -122,6 +124,8 @@ public:
     QStringList boxes;
     std::vector<std::pair<int, int>> posts;
     int pumps = 0;
+    bool windowEnded = false;   // the window ended while a pump ran
+    int endAtPump = 0;          // the pump during which it ends
     QSet<int> escapeAt;  // pump numbers at which Escape was pressed
     QStringList progressTexts;
     std::vector<int> progressRanges;

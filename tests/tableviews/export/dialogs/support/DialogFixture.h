@@ -5,6 +5,7 @@
 // application for the process, and a way to act on a modal dialog while its
 // caller waits.
 #include "controls/ControlSettings.h"
+#include "controls/LoopGuard.h"
 #include "session/SessionHost.h"
 #include "session/SlotArray.h"
 #include "tests/support/StandInSessionHost.h"
@@ -27,7 +28,7 @@ inline void EnsureApplication()
     static int argc = 1;
     static char name[] = "export_dialogs_test";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new CGuardedApplication(argc, argv);
 }
 
 class Shell : public StandInSessionHost {
