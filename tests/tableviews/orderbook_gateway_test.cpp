@@ -102,8 +102,8 @@ TEST_F(OrderbookWindows, OnlyADoubleClickOpensTheOrderDialog)
 }
 
 // The order box a double click opens runs a loop of its own, in which the
-// window may go (a new session closes the slot's windows): the click's
-// handler touches nothing of it after.
+// window may be ended (a new session closes the slot's windows): it is
+// gone once the click's handler has returned, and nothing touched it after.
 TEST_F(OrderbookWindows, AWindowGoneUnderTheOrderDialogOfItsDoubleClickIsLeftAlone)
 {
     ASSERT_TRUE(StartReady());
@@ -115,14 +115,14 @@ TEST_F(OrderbookWindows, AWindowGoneUnderTheOrderDialogOfItsDoubleClickIsLeftAlo
     int addOrders = 0;
     RegisterCommandHook(36000, [&](QWidget*, int) {
         ++addOrders;
-        delete frame.data();
+        frame->EndWindow();
     });
     const QRect cell = view->List()->visualRect(view->List()->model()->index(1, 1));
     QString why;
     EXPECT_TRUE(realinput::DoubleClick(view->List()->viewport(), cell.center(), &why)) << why.toStdString();
     RegisterCommandHook(36000, {});
     EXPECT_EQ(addOrders, 1);
-    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(PumpUntil([&] { return frame.isNull(); }));
 }
 
 TEST_F(OrderbookWindows, UnboundTablesAndUnknownSecuritiesOpenNothing)

@@ -271,10 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Path{"close_ok_beside_other", Ending::CloseWindows, true, By::Mouse, true}),
     [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
 
-// The window deleted outright while its menu is up and no command of the
-// menu runs: the menu closes with the view, and the view's handler
-// touches neither after it returns.
-TEST_F(ChartWindowsDemo, DeletedWhileTheMenuIsUp)
+// The window ended by the program (a new session ends the slot's windows)
+// while its menu is up and no command of the menu runs: the menu closes,
+// and the window goes once the view's handler has returned.
+TEST_F(ChartWindowsDemo, EndedWhileTheMenuIsUp)
 {
     CChartFrame* frame = NewChart(kCaption);
     ASSERT_NE(frame, nullptr);
@@ -284,10 +284,10 @@ TEST_F(ChartWindowsDemo, DeletedWhileTheMenuIsUp)
     const bool opened = realinput::PressRight(&chart, chart.rect().center(), [&](QMenu& open) {
         menu = &open;
         Shot(&open, QStringLiteral("under_menu_popup"));
-        delete ChartWindow(kCaption);
+        ChartWindow(kCaption)->EndWindow();
     });
     EXPECT_TRUE(opened);
-    EXPECT_FALSE(view);
+    EXPECT_TRUE(demo::CDemoTerminal::PumpUntil([&] { return !view; }, 10000));
     EXPECT_FALSE(menu) << "the menu ended with its view";
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(ChartWindow(kCaption), nullptr);

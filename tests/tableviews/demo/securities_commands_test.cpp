@@ -656,7 +656,9 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
         m_demo.Gateway().ChangeSessionId();
         reloaded = PumpUntil([&] {
             const CLSecurity* now = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
-            return m_demo.Gateway().ConnectionCount() > sessionsBefore && !oldWindow && now && slot.m_bLoggedIn.load()
+            // The old window is hidden at once; it goes once the editor's loop has returned.
+            return m_demo.Gateway().ConnectionCount() > sessionsBefore && (!oldWindow || !oldWindow->isVisible()) && now
+                   && slot.m_bLoggedIn.load()
                    && TableWindow(QStringLiteral("SECURITIES")) != nullptr;
         });
         if (open && open->isVisible())
@@ -666,6 +668,7 @@ TEST_F(TableCommands, SecurityPropertiesUnderANewSession)
     PumpUntil([&] { return reloaded; });
     ASSERT_TRUE(reloaded) << "a new session while the editor was up";
     EXPECT_FALSE(open && open->isVisible()) << "the new session closed the editor";
+    EXPECT_TRUE(PumpUntil([&] { return !oldWindow; })) << "the old window went after the editor";
     const CLSecurity* after = slot.FindSecurity(QStringLiteral("TQBR"), QStringLiteral("BRVK"), false);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->m_bHot, hot) << "closed as by Cancel: nothing written";
