@@ -1,6 +1,8 @@
 // The guard of a window filled from a session's rows, on the application's
 // events while the window is open.
 #include "orders/RowsGoneGuard.h"
+
+#include "controls/LoopGuard.h"
 #include "tests/support/WorkerMessages.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ TEST(RowsGoneGuard, MessagesAWorkerGoesOnPostingPassTheGuardInTheirOrder)
         static int argc = 1;
         static char name[] = "orders_rows_gone_guard_test";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        new CGuardedApplication(argc, argv);
     }
     // The guard sees every event of the application before its receiver,
     // also the messages a worker posts meanwhile: it must read none before
