@@ -503,9 +503,25 @@ void CLocalGateway::Serve(Connection* connection)
         if (request.code == Wire::kTransaction || request.code == Wire::kSignedTransaction) {
             if (const int delay = m_faults.transactionDelayMs.load(); delay > 0)
                 SleepUnlessStopped(delay, m_stop);
-            std::unique_lock hold(m_holdLock);
-            m_holdChanged.wait_for(hold, std::chrono::seconds(kMaxHoldSeconds),
-                                   [this] { return !m_faults.holdTransactions.load() || m_stop.load(); });
+            // The exchange is slow for this kind of transaction: its
+            // answer comes late, unless the test lets it go sooner.
+            const int heldMs = m_faults.HoldOf(request.name);
+            if (heldMs > 0)
+                Log(QStringLiteral("Fault: the answer to %1 held %2 ms").arg(request.name).arg(heldMs));
+            const bool held = heldMs > 0 || m_faults.holdTransactions.load();
+            if (held)
+                m_heldReplies.fetch_add(1);
+            {
+                std::unique_lock hold(m_holdLock);
+                const uint64_t releases = m_releases;
+                m_holdChanged.wait_for(hold, std::chrono::seconds(kMaxHoldSeconds),
+                                       [this] { return !m_faults.holdTransactions.load() || m_stop.load(); });
+                if (heldMs > 0)
+                    m_holdChanged.wait_for(hold, std::chrono::milliseconds(heldMs),
+                                           [this, releases] { return m_releases != releases || m_stop.load(); });
+            }
+            if (held)
+                m_heldReplies.fetch_sub(1);
         }
         reply.wideResult = Take(m_faults.wideResult);
         reply.wideText = Take(m_faults.wideText);
@@ -1072,8 +1088,24 @@ void CLocalGateway::ReleaseTransactions()
     {
         std::lock_guard guard(m_holdLock);
         m_faults.holdTransactions = false;
+        ++m_releases;
     }
     m_holdChanged.notify_all();
+}
+
+void Faults::HoldTransaction(const QString& name, int ms)
+{
+    std::lock_guard guard(lock);
+    if (ms <= 0)
+        holds.remove(name);
+    else
+        holds.insert(name, std::min(ms, kMaxHoldSeconds * 1000));
+}
+
+int Faults::HoldOf(const QString& name) const
+{
+    std::lock_guard guard(lock);
+    return holds.value(name);
 }
 
 QString JournalEntry::Field(const QString& fieldName) const

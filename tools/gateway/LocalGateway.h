@@ -57,10 +57,20 @@ struct Faults {
     // The text of refused transactions; set it before refuseTransactions.
     void SetRefusalText(const QString& text) { std::lock_guard guard(lock); refusalText = text; }
     QString RefusalText() const { std::lock_guard guard(lock); return refusalText; }
+    // A slow exchange for one kind of transaction: every reply to a
+    // transaction of that name (ORDER, WD_ORDER_BY_NUMBER...) waits this
+    // long after the transaction was carried out and journaled, until the
+    // hold is lifted (0 ms) or CLocalGateway::ReleaseTransactions. At most
+    // a minute.
+    void HoldTransaction(const QString& name, int ms);
+    // The hold of a transaction name in ms (0: none).
+    int HoldOf(const QString& name) const;
+    void ClearHolds() { std::lock_guard guard(lock); holds.clear(); }
 
 private:
     mutable std::mutex lock;
     QString refusalText = QStringLiteral("Refused by the test scenario");
+    QHash<QString, int> holds;
 };
 
 // One transaction as the gateway received and answered it.
@@ -136,8 +146,11 @@ public:
     // Called on the serving thread with every request decoded, before it is
     // answered (tests that check what a terminal sent).
     void SetRequestSink(std::function<void(const Request&)> sink);
-    // Releases transaction replies held by Faults::holdTransactions.
+    // Releases transaction replies held by Faults::holdTransactions and
+    // those waiting out a hold of their name (Faults::HoldTransaction).
     void ReleaseTransactions();
+    // Transaction replies held back now by either hold.
+    int HeldReplies() const { return m_heldReplies.load(); }
 
     // PEM certificate whose key must have signed a signed transaction.
     void SetTrustedCertificate(const QByteArray& pem) { std::lock_guard guard(m_stateLock); m_trustedCertificatePem = pem; }
@@ -206,6 +219,8 @@ private:
     std::function<void(const Request&)> m_requestSink;   // under m_stateLock
     std::mutex m_holdLock;
     std::condition_variable m_holdChanged;
+    uint64_t m_releases = 0;   // under m_holdLock: ReleaseTransactions calls
+    std::atomic<int> m_heldReplies{0};
 };
 
 } // namespace gateway

@@ -97,6 +97,51 @@ TEST_F(JournalFixture, AHeldReplyWaitsUntilReleased)
     EXPECT_GE(timer.elapsed(), 300);
 }
 
+// A slow exchange for one kind of transaction: a withdrawal's answer waits
+// out its hold after the withdrawal was carried out, other transactions
+// are answered at once, and a release lets the held answer go early.
+TEST_F(JournalFixture, ANamedTransactionsAnswerWaitsItsHold)
+{
+    const QString order = ExchangeParams(QStringLiteral("ORDER"), {{"ACCOUNT", "L01-00000F00"}, {"BUYSELL", "B"}, {"MKTLIMIT", "L"},
+                                                                   {"SECBOARD", "TQBR"}, {"SECCODE", "BRVK"}, {"PRICE", "10000"},
+                                                                   {"QUANTITY", "1"}});
+    m_gateway.GetFaults().HoldTransaction(QStringLiteral("WD_ORDER_BY_NUMBER"), 60000);
+    QElapsedTimer timer;
+    timer.start();
+    CReply reply;
+    const int64_t no = Transact(QStringLiteral("ORDER"), order, reply);
+    ASSERT_GT(no, 0);
+    EXPECT_LT(timer.elapsed(), 30000) << "an order waited out the withdrawal's hold";
+
+    std::atomic<bool> answered{false};
+    int64_t result = 1;
+    std::thread caller([&] {
+        CReply withdrawn;
+        result = Transact(QStringLiteral("WD_ORDER_BY_NUMBER"),
+                          BrokerParams(QStringLiteral("WD_ORDER_BY_NUMBER"), {{"ORDERNO", QString::number(no)}}), withdrawn);
+        answered = true;
+    });
+    EXPECT_TRUE(m_gateway.WaitForJournal(2, testwait::kHangMs)) << "the withdrawal is carried out before its answer";
+    EXPECT_TRUE(testwait::Until([&] { return m_gateway.HeldReplies() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered.load()) << "the answer went out while held";
+    EXPECT_EQ(m_gateway.Journal().back().result, 0) << "the order was withdrawn before the answer left";
+    m_gateway.ReleaseTransactions();
+    caller.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_gateway.HeldReplies(), 0);
+
+    // A short hold is waited out whole; a lifted one no longer applies.
+    m_gateway.GetFaults().HoldTransaction(QStringLiteral("PING"), 300);
+    timer.restart();
+    EXPECT_EQ(Transact(QStringLiteral("PING"), QString(), reply), 0);
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_EQ(m_gateway.GetFaults().HoldOf(QStringLiteral("PING")), 300);
+    m_gateway.GetFaults().HoldTransaction(QStringLiteral("PING"), 0);
+    EXPECT_EQ(m_gateway.GetFaults().HoldOf(QStringLiteral("PING")), 0);
+    EXPECT_EQ(m_gateway.GetFaults().HoldOf(QStringLiteral("WD_ORDER_BY_NUMBER")), 60000) << "a release ends the answers held, not the hold";
+}
+
 // The first reconnection form is never answered; a misbehaving gateway that
 // answers it leaves a reply the terminal does not wait for.
 TEST_F(JournalFixture, TheReconnectFaultAnswersTheFormNobodyAnswers)

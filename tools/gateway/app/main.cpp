@@ -96,9 +96,13 @@ int main(int argc, char* argv[])
                                           QStringLiteral("An extra login reply line key=value (repeatable; empty value removes it)."),
                                           QStringLiteral("key=value"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every request."));
+    const QCommandLineOption holdOption(QStringLiteral("hold"),
+                                        QStringLiteral("Answer every transaction of this name (ORDER, WD_ORDER_BY_NUMBER...) this "
+                                                       "many ms late, at most 60000, as a slow exchange would (repeatable)."),
+                                        QStringLiteral("name=ms"));
     parser.addOptions({portOption, listenOption, keyOption, publicOption, writeKeysOption, userOption, seedOption,
                        scenarioOption, printScenarioOption, speedOption, clockOption, sessionClockOption, warmupOption, logOption,
-                       plainOption, chainedOption, newPasswordOption, certOption, headerOption, verboseOption});
+                       plainOption, chainedOption, newPasswordOption, certOption, headerOption, verboseOption, holdOption});
     parser.process(app);
 
     if (parser.isSet(sessionClockOption)) {
@@ -173,6 +177,14 @@ int main(int argc, char* argv[])
         scenario.loginHeaders[text.left(eq)] = text.mid(eq + 1);
     }
     scenario.verbose = parser.isSet(verboseOption);
+    QList<std::pair<QString, int>> holds;
+    for (const QString& text : parser.values(holdOption)) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        const int ms = eq > 0 ? text.mid(eq + 1).toInt(&ok) : 0;
+        if (eq <= 0 || !ok || ms <= 0 || ms > 60000)
+            return Fail(QStringLiteral("bad --hold '%1' (name=ms, 1 to 60000 ms)").arg(text));
+        holds.append({text.left(eq), ms});
+    }
 
     QString privateKey;
     if (parser.isSet(keyOption)) {
@@ -207,6 +219,8 @@ int main(int argc, char* argv[])
     gate.SetJournalSink([&](const gateway::JournalEntry& entry) { writeLog(entry.ToText()); });
     if (parser.isSet(newPasswordOption))
         gate.GetFaults().demandNewPassword = true;
+    for (const auto& [name, ms] : holds)
+        gate.GetFaults().HoldTransaction(name, ms);
     if (parser.isSet(certOption)) {
         QFile file(parser.value(certOption));
         if (!file.open(QIODevice::ReadOnly))
