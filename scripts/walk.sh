@@ -67,7 +67,7 @@ cat "$out/dead.txt"
 # found it enabled, run when some step ran it.
 for s in $seeds; do cat "$out/seed-$s.cover" 2>/dev/null; done | awk -F'\t' -v never="$out/never-ran.txt" '
     $1 == "ready" { ready += $2; steps += $3; next }
-    $1 == "opens" { next }
+    $1 == "opens" || $1 == "call" || $1 == "met" || $1 == "gateway" { next }
     { key = $1 "\t" $2; offered[key] += $3; ran[key] += $4; kinds[$1] = 1 }
     END {
         for (k in offered) {
@@ -83,6 +83,50 @@ for s in $seeds; do cat "$out/seed-$s.cover" 2>/dev/null; done | awk -F'\t' -v n
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (order[j] < order[i]) { t = order[i]; order[i] = order[j]; order[j] = t }
         for (i = 1; i <= n; i++) printf "  %-48s %8d %8d\n", order[i], items[order[i]], used[order[i]]
         printf "walk: slot 00 ready in %d of %d steps (%.1f%%)\n", ready, steps, steps ? 100.0 * ready / steps : 0
+    }'
+# The trading commands of the table windows' menus and tool bars, the
+# racing client's calls (and the kinds of window each met: a window kind,
+# the dialog or menu in front, "a held answer" while the gateway held one),
+# and the transactions that reached the gateway and were accepted.
+for s in $seeds; do cat "$out/seed-$s.cover" 2>/dev/null; done | awk -F'\t' '
+    BEGIN {
+        n = split("Add Buy Order|Add Sell Order|Change Order|Remove One Order|Remove Orders...|Add Buy Stop Order|Add Sell Stop Order|Change Stop Order|Remove Stop Order|Activate Stop Order|Add Address Buy Order|Add Address Sell Order|Accept Address Order|Change Address Order|Remove Address Order", items, "|")
+        for (i = 1; i <= n; i++) trading[items[i]] = 1
+        n = split("ORDERS: Buy|ORDERS: Sell|ORDERS: Change|ORDERS: Remove|STOPORDERS: Stop Buy|STOPORDERS: Stop Sell|STOPORDERS: Change|STOPORDERS: Remove|ORDERBOOK: Best Buy|ORDERBOOK: Best Sell", items, "|")
+        for (i = 1; i <= n; i++) buttons[items[i]] = 1
+    }
+    $1 == "call" { sent[$2] += $3; answered[$2] += $4; errors[$2] += $5; next }
+    $1 == "met" { met[$2] += $4; metBy[$2 "\t" $3] += $4; next }
+    $1 == "gateway" { reached[$2] += $3; accepted[$2] += $4; next }
+    $1 ~ /^context menu item (ORDERS|STOPORDERS|ORDERBOOK|FIRMS|NEGDEALS|SECURITIES)$/ {
+        item = $2; sub(/^.* > /, "", item); sub(/ +$/, "", item)
+        if (item in trading) { key = substr($1, 19) ": " item; cmdOffered[key] += $3; cmdRan[key] += $4 }
+        next
+    }
+    $1 == "toolbar button" && ($2 in buttons) { key = "tool bar " $2; cmdOffered[key] += $3; cmdRan[key] += $4 }
+    function sorted(arr, keys,    n, k, i, j, t) {
+        n = 0
+        for (k in arr) keys[++n] = k
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (keys[j] < keys[i]) { t = keys[i]; keys[i] = keys[j]; keys[j] = t }
+        return n
+    }
+    END {
+        printf "walk: trading commands (offered enabled / run, over all seeds)\n"
+        n = sorted(cmdOffered, keys)
+        for (i = 1; i <= n; i++) printf "  %-48s %8d %8d\n", keys[i], cmdOffered[keys[i]], cmdRan[keys[i]]
+        printf "walk: the racing client'"'"'s calls (sent / answered / answered with an error)\n"
+        n = sorted(sent, keys)
+        for (i = 1; i <= n; i++) printf "  %-48s %8d %8d %8d\n", keys[i], sent[keys[i]], answered[keys[i]], errors[keys[i]]
+        printf "walk: client calls met, by what was open (window kind, dialog or menu in front, a held answer)\n"
+        n = sorted(met, keys)
+        for (i = 1; i <= n; i++) {
+            line = ""
+            for (k in metBy) { split(k, part, "\t"); if (part[1] == keys[i]) line = line " " part[2] "=" metBy[k] }
+            printf "  %-40s %6d:%s\n", keys[i], met[keys[i]], line
+        }
+        printf "walk: transactions at the gateway (reached / accepted)\n"
+        n = sorted(reached, keys)
+        for (i = 1; i <= n; i++) printf "  %-48s %8d %8d\n", keys[i], reached[keys[i]], accepted[keys[i]]
     }'
 sort -o "$out/never-ran.txt" "$out/never-ran.txt" 2>/dev/null || true
 echo "walk: enabled items no walk ran: $(wc -l < "$out/never-ran.txt" 2>/dev/null || echo 0) (list in $out/never-ran.txt)"

@@ -383,4 +383,12 @@ int CDemoTerminal::EndBy(const std::function<void()>& end)
     return result != 0 ? result : exitCode;
 }
 
+void CDemoTerminal::End()
+{
+    if (!m_app)
+        return;
+    m_app->ExitInstance();
+    m_app.reset();
+}
+
 } // namespace demo

@@ -148,6 +148,10 @@ public:
     // application object's end. The status the program would exit with;
     // -1 when it never ended.
     int EndBy(const std::function<void()>& end);
+    // The program's end once its own loop has returned (the frame closed,
+    // or the loop ended by the automation's QuitApp), as its main ends it:
+    // the application's shutdown, then the application object destroyed.
+    void End();
 
 private:
     void StopServers();

@@ -13,6 +13,8 @@
 #include "charts/GraphIndicator.h"
 #include "controls/CommandIds.h"
 #include "historychart/ChartView.h"
+#include "orders/OrderRules.h"
+#include "orders/OrderStrings.h"
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
@@ -20,8 +22,11 @@
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/Security.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RealInput.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -53,6 +58,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMutexLocker>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QWindow>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
@@ -321,6 +329,7 @@ struct CWalker::Watch {
     QPointer<QWidget> target;
     Seen before;
     bool dialog = false;
+    int line = -1;   // the step that gave the command
 };
 
 namespace {
@@ -351,6 +360,24 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
         m_contextItems[kind.mid(kContextKind.size())] << it.key().section(u'\t', 1);
     }
     m_opens = m_options.opens;
+    // What reaches the gateway, counted as it is answered (on its threads).
+    m_demo.Gateway().SetJournalSink([this](const gateway::JournalEntry& entry) {
+        if (entry.name == QLatin1String("PING"))
+            return;
+        QString kind = entry.name;
+        if (entry.name == QLatin1String("ORDER"))
+            kind += entry.Field(QStringLiteral("MKTLIMIT")) == QLatin1String("M") ? QStringLiteral(" (market)")
+                                                                                  : QStringLiteral(" (limit)");
+        if (entry.Field(QStringLiteral("BROKERREF")).contains(QLatin1String("race")))
+            kind += QStringLiteral(", by the client");
+        if (entry.result < 0)
+            std::fprintf(stderr, "walk: the gateway refused %s (%s): %s\n", qPrintable(kind),
+                         qPrintable(entry.params.simplified().left(160)), qPrintable(entry.replyText.simplified()));
+        std::lock_guard guard(m_transactionsLock);
+        auto& [reached, accepted] = m_transactions[kind];
+        ++reached;
+        accepted += entry.result >= 0;
+    });
     m_trail.setFileName(m_options.trailPath);
     if (!m_options.trailPath.isEmpty() && m_trail.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         const QString head = m_options.replay.isEmpty()
@@ -431,7 +458,10 @@ QString CWalker::Describe() const
 
 CWalker::~CWalker()
 {
+    m_client.reset();
     g_walker = nullptr;
+    m_demo.Gateway().SetJournalSink({});
+    m_demo.Gateway().GetFaults().ClearHolds();
     for (const char* scheme : {"http", "https", "mailto", "file"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
@@ -626,6 +656,60 @@ void CWalker::Record(const QStringList& line)
     m_trail.flush();
 }
 
+QString CWalker::Outcome(bool acted) const
+{
+    QStringList parts;
+    parts << (acted ? QStringLiteral("acted") : QStringLiteral("nothing"));
+    parts << m_lineCommands.value(m_nLine);
+    QString front;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        front = QStringLiteral("menu ") + (menu->objectName().isEmpty() ? OneLine(Plain(menu->title())) : menu->objectName());
+    else if (QWidget* dialog = TopDialogNow())
+        front = QStringLiteral("dialog ") + DialogKey(dialog);
+    parts << front;
+    QStringList windows;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (w->widget())
+            windows << WindowKey(w) + (w->isMinimized() ? QStringLiteral("(min)") : w->isMaximized() ? QStringLiteral("(max)") : QString());
+    if (QMdiSubWindow* active = m_demo.Frame().MdiArea()->activeSubWindow())
+        windows << QStringLiteral("active ") + WindowKey(active);
+    parts << windows.join(u',');
+    return parts.join(u'|');
+}
+
+void CWalker::RecordOutcome(int line, bool acted)
+{
+    if (!m_demo.Running() || !m_demo.App().MainFrame())
+        return;
+    const QString outcome = Outcome(acted);
+    if (!m_options.replay.isEmpty()) {
+        m_replayed.insert(line, outcome);
+        const auto walked = m_options.walked.constFind(line);
+        if (walked != m_options.walked.cend() && *walked != outcome)
+            std::fprintf(stderr, "walk: replay line %d acted otherwise:\n  walked   %s\n  replayed %s\n", line + 1,
+                         qPrintable(*walked), qPrintable(outcome));
+    }
+    if (m_trail.isOpen()) {
+        m_trail.write(QStringLiteral("#= %1 %2\n").arg(line).arg(outcome).toUtf8());
+        m_trail.flush();
+    }
+}
+
+CWalker::Departure CWalker::Departed() const
+{
+    Departure d;
+    for (auto it = m_options.walked.cbegin(); it != m_options.walked.cend(); ++it) {
+        ++d.compared;
+        const auto replayed = m_replayed.constFind(it.key());
+        if (replayed == m_replayed.cend() || *replayed != *it) {
+            ++d.otherwise;
+            if (d.first == 0 || it.key() + 1 < d.first)
+                d.first = it.key() + 1;
+        }
+    }
+    return d;
+}
+
 void CWalker::Schedule()
 {
     // A timer of its own per step: a step that runs a dialog's or a menu's
@@ -641,12 +725,61 @@ bool CWalker::Finished() const
 bool CWalker::Run()
 {
     g_heartbeatMs = NowMs();
-    QEventLoop loop;
-    m_stopLoop = [&loop] { loop.quit(); };
+    if (m_options.race && !m_options.busAddress.isEmpty()) {
+        m_client = std::make_unique<racer::CRacingClient>(m_options.busAddress);
+        m_client->Call(racer::kRoot, racer::kFactory, QStringLiteral("CreateObject"), {QStringLiteral("Vormlink.SlotFace.1")},
+                       [this](const QDBusMessage& reply) {
+                           if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                               std::fprintf(stderr, "walk: the racing client has no entry object: %s %s\n",
+                                            qPrintable(reply.errorName()), qPrintable(reply.errorMessage()));
+                               return;
+                           }
+                           std::lock_guard guard(m_clientLock);
+                           m_face = qvariant_cast<QDBusObjectPath>(reply.arguments().front()).path();
+                       });
+    }
+    // The program's own loop, which the frame's end ends, as the program's
+    // main connects them; the client's QuitApp ends it directly.
+    QObject::connect(&m_demo.Frame(), &CMainFrame::Closed, &m_urls, [this] {
+        m_bFrameClosed = true;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    m_raceTimer.setInterval(5);
+    QObject::connect(&m_raceTimer, &QTimer::timeout, &m_urls, [this] {
+        // The armed call goes out while an answer is held: it reaches the
+        // terminal during whatever waits for that answer.
+        if (m_armed && !m_bStop && m_demo.Running() && m_demo.Gateway().HeldReplies() > 0) {
+            const Armed armed = *m_armed;
+            m_armed.reset();
+            SendClientCall(armed.method, armed.arguments);
+        }
+    });
+    m_raceTimer.start();
+    m_stopLoop = [] { QCoreApplication::exit(0); };
     Schedule();
-    loop.exec();
+    QApplication::exec();
     m_stopLoop = nullptr;
     m_bStop = true;
+    m_raceTimer.stop();
+    // The client's calls still on their way are answered while the
+    // terminal is there to answer them; then its thread ends.
+    if (m_client) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_client->Idle() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!m_client->Idle())
+            std::fprintf(stderr, "walk: the racing client's last calls had no answer in 30 s\n");
+        m_client.reset();
+    }
+    if (m_bEndTaken && m_failure.isEmpty()) {
+        if (m_endStep == QLatin1String("QuitApp") || m_bFrameClosed) {
+            m_endedBy = m_endStep;
+        } else {
+            m_failure = QStringLiteral("the last step (%1) did not end the terminal").arg(m_endStep);
+            std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+        }
+    }
     return m_failure.isEmpty();
 }
 
@@ -664,7 +797,14 @@ void CWalker::Tick()
 {
     if (m_bStop)
         return;
-    if (!m_demo.Running() || !m_demo.App().MainFrame() || !m_demo.Frame().isVisible()) {
+    // The walk's last step closes the frame; the loop ends with it.
+    if (m_bEndTaken && (m_bFrameClosed || !m_demo.Running() || !m_demo.App().MainFrame()))
+        return;
+    // The client's call that shows the terminal again is carried out when
+    // it arrives; until then the hidden window is the client's doing.
+    if (m_bAppHidden && m_bShowSent && m_nVisibilityCalls.load() == 0)
+        m_bAppHidden = m_bShowSent = false;
+    if (!m_demo.Running() || !m_demo.App().MainFrame() || (!m_demo.Frame().isVisible() && !m_bAppHidden && m_nVisibilityCalls.load() == 0 && !m_bEndTaken)) {
         m_failure = QStringLiteral("the main window went away under the walk");
         m_bStop = true;
         if (m_stopLoop)
@@ -716,19 +856,32 @@ void CWalker::Tick()
         }
     }
 
+    // An armed call whose hold never came goes out anyway, between steps.
+    if (m_armed && !popup && !dialog && m_nDone >= m_armed->untilStep) {
+        const Armed armed = *m_armed;
+        m_armed.reset();
+        SendClientCall(armed.method, armed.arguments);
+    }
+
     QStringList line;
+    bool replayedLine = false;   // the line is the trail's, not one that closes what it left
     if (!m_options.replay.isEmpty()) {
         if (Finished()) {
-            // What the trail left open is closed, so that the walk can end.
+            // What the trail left open is closed, so that the walk can end;
+            // a trail without its last step ends by File > Exit.
             if (popup)
                 line = {QStringLiteral("popup"), QStringLiteral("<escape>")};
             else if (dialog)
                 line = {QStringLiteral("dlg"), DialogKey(dialog), QStringLiteral("reject")};
+            else if (!m_bEndTaken && m_stepContext.empty())
+                line = m_demo.App().IsLocked() ? QStringList{QStringLiteral("unlock")}
+                                               : QStringList{QStringLiteral("menu"), QStringLiteral("File > Exit")};
         } else {
             const QStringList next = m_options.replay[m_nReplayLine].split(u'\t');
             const QString& kind = next.front();
             const bool anytime = kind == QLatin1String("gw") || kind == QLatin1String("reconnect")
-                                 || kind == QLatin1String("lock") || kind == QLatin1String("unlock");
+                                 || kind == QLatin1String("lock") || kind == QLatin1String("unlock")
+                                 || kind == QLatin1String("bus");
             bool fits = anytime;
             if (kind == QLatin1String("popup"))
                 fits = popup != nullptr;
@@ -755,6 +908,7 @@ void CWalker::Tick()
                 m_nStalled = 0;
                 ++m_nReplayLine;
                 line = next;
+                replayedLine = true;
             }
         }
     } else if (popup) {
@@ -769,6 +923,8 @@ void CWalker::Tick()
             m_failure = QStringLiteral("the dialog %1 stays open whatever the answer").arg(DialogKey(dialog));
             std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
             m_bStop = true;
+            if (m_stopLoop)
+                m_stopLoop();
             return;
         }
         if (steps > 40)
@@ -778,20 +934,35 @@ void CWalker::Tick()
         else if (Chance(0.01))
             // From outside while a dialog is up: the gateway, not the trader.
             line = {QStringLiteral("gw"), Chance(0.5) ? QStringLiteral("restart") : QStringLiteral("session")};
-        else if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server")))
-            line = ChooseConnect(dialog, QStringLiteral("dlg"));
-        else if (QStringList order = ChooseOrder(dialog); !order.isEmpty())
-            line = order;
-        else
-            line = ChooseDialog(dialog, true);
+        else if (m_options.race && ClientReady() && Chance(0.02))
+            // Or a client on the bus, whose call the dialog's loop takes.
+            line = ChooseClientCall(QStringLiteral("now"));
+        if (line.isEmpty()) {
+            if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server")))
+                line = ChooseConnect(dialog, QStringLiteral("dlg"));
+            else if (QStringList order = ChooseOrder(dialog); !order.isEmpty())
+                line = order;
+            else
+                line = ChooseDialog(dialog, true);
+        }
     } else if (!Finished()) {
         line = ChooseTop();
+    } else if (!m_bEndTaken) {
+        line = ChooseEnd();
     }
     if (line.isEmpty()) {
-        if (Finished() && !popup && !dialog) {
-            m_bStop = true;
-            if (m_stopLoop)
-                m_stopLoop();
+        if (Finished() && !popup && !dialog && m_stepContext.empty() && m_bEndTaken) {
+            // The last step was taken: the terminal ends in a while, the
+            // frame's rounds and the slots' ends done.
+            if (!m_endWait.isValid()) {
+                m_endWait.start();
+            } else if (m_endWait.elapsed() > 90000) {
+                m_failure = QStringLiteral("the last step (%1) did not end the terminal").arg(m_endStep);
+                std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+                m_bStop = true;
+                if (m_stopLoop)
+                    m_stopLoop();
+            }
         }
         return;
     }
@@ -802,7 +973,14 @@ void CWalker::Tick()
     m_nReadySteps += SlotReady();
     QPointer<QWidget> answered = dialog;
     m_stepContext.push_back({popup, dialog, false});
+    // The step's place in the trail: in a replay, the replayed line's.
+    const int outerLine = m_nLine;
+    m_nLine = m_options.replay.isEmpty() ? m_nDone - 1 : (replayedLine ? m_nReplayLine - 1 : -1);
+    const int thisLine = m_nLine;
     const bool stepped = Step(line);
+    if (thisLine >= 0)
+        RecordOutcome(thisLine, stepped);
+    m_nLine = outerLine;
     m_stepContext.pop_back();
     // A dialog shown again later starts its count afresh.
     if (answered && !answered->isVisible())
@@ -910,6 +1088,311 @@ QStringList CWalker::ChooseInterjection()
     default:
         return {QStringLiteral("lock")};
     }
+}
+
+namespace {
+
+// The arguments of a client's call as a trail line keeps them ("i:0",
+// "s:ORDERS", "d:101.5", "x:123", "b:1") and back.
+QStringList EncodeArguments(const QVariantList& arguments)
+{
+    QStringList texts;
+    for (const QVariant& a : arguments) {
+        switch (a.typeId()) {
+        case QMetaType::Int: texts << QStringLiteral("i:") + QString::number(a.toInt()); break;
+        case QMetaType::LongLong: texts << QStringLiteral("x:") + QString::number(a.toLongLong()); break;
+        case QMetaType::Double: texts << QStringLiteral("d:") + QString::number(a.toDouble(), 'g', 15); break;
+        case QMetaType::Bool: texts << QStringLiteral("b:") + QString::number(int(a.toBool())); break;
+        default: texts << QStringLiteral("s:") + a.toString(); break;
+        }
+    }
+    return texts;
+}
+
+QVariantList DecodeArguments(const QStringList& texts)
+{
+    QVariantList arguments;
+    for (const QString& t : texts) {
+        const QString value = t.mid(2);
+        if (t.startsWith(QLatin1String("i:")))
+            arguments << value.toInt();
+        else if (t.startsWith(QLatin1String("x:")))
+            arguments << value.toLongLong();
+        else if (t.startsWith(QLatin1String("d:")))
+            arguments << value.toDouble();
+        else if (t.startsWith(QLatin1String("b:")))
+            arguments << (value.toInt() != 0);
+        else
+            arguments << value;
+    }
+    return arguments;
+}
+
+// The transactions whose answers the gateway holds now and then: those the
+// trader's and the client's commands wait for.
+const QStringList kHeldTransactions = {
+    QStringLiteral("ORDER"),           QStringLiteral("WD_ORDER_BY_NUMBER"), QStringLiteral("WD_ORDERS"),
+    QStringLiteral("STOPORDER"),       QStringLiteral("WD_STOPORDER_BY_NUMBER"), QStringLiteral("STOPORDER_ACTIVATE"),
+    QStringLiteral("WD_STOPORDERS"),   QStringLiteral("MOVE_ORDERS"),        QStringLiteral("NEGDEAL"),
+    QStringLiteral("WD_NEGDEAL")};
+
+// The trading commands of the table windows' menus and tool bars.
+const QStringList kTradingItems = {
+    QStringLiteral("Add Buy Order"),          QStringLiteral("Add Sell Order"),       QStringLiteral("Change Order"),
+    QStringLiteral("Remove One Order"),       QStringLiteral("Remove Orders..."),     QStringLiteral("Add Buy Stop Order"),
+    QStringLiteral("Add Sell Stop Order"),    QStringLiteral("Change Stop Order"),    QStringLiteral("Remove Stop Order"),
+    QStringLiteral("Activate Stop Order"),    QStringLiteral("Add Address Buy Order"), QStringLiteral("Add Address Sell Order"),
+    QStringLiteral("Accept Address Order"),   QStringLiteral("Change Address Order"), QStringLiteral("Remove Address Order"),
+    QStringLiteral("Open Orderbook")};
+// (The Stop Orders window's Buy and Sell are filters.)
+const QStringList kTradingButtons = {
+    QStringLiteral("ORDERS: Buy"),          QStringLiteral("ORDERS: Sell"),         QStringLiteral("ORDERS: Change"),
+    QStringLiteral("ORDERS: Remove"),       QStringLiteral("STOPORDERS: Stop Buy"), QStringLiteral("STOPORDERS: Stop Sell"),
+    QStringLiteral("STOPORDERS: Change"),   QStringLiteral("STOPORDERS: Remove"),   QStringLiteral("ORDERBOOK: Best Buy"),
+    QStringLiteral("ORDERBOOK: Best Sell")};
+// The windows a trader trades in, and where the menu opens them.
+const std::pair<const char*, const char*> kTradingTables[] = {{"ORDERS", "Tables > Orders"},
+                                                              {"STOPORDERS", "Tables > Stop Orders"},
+                                                              {"SECURITIES", "Tables > Securities"},
+                                                              {"FIRMS", "Tables > Firms"}};
+// The transactions each trading window's commands wait for.
+const QHash<QString, QStringList> kWaitsOf = {
+    {QStringLiteral("ORDERS"), {QStringLiteral("WD_ORDER_BY_NUMBER"), QStringLiteral("ORDER"), QStringLiteral("MOVE_ORDERS"), QStringLiteral("WD_ORDERS")}},
+    {QStringLiteral("STOPORDERS"), {QStringLiteral("WD_STOPORDER_BY_NUMBER"), QStringLiteral("STOPORDER_ACTIVATE"), QStringLiteral("STOPORDER")}},
+    {QStringLiteral("SECURITIES"), {QStringLiteral("ORDER")}},
+    {QStringLiteral("ORDERBOOK"), {QStringLiteral("ORDER")}},
+    {QStringLiteral("FIRMS"), {QStringLiteral("NEGDEAL"), QStringLiteral("WD_NEGDEAL")}}};
+
+// The tables a client asks for beside those of the open windows.
+const QStringList kClientTables = {QStringLiteral("ORDERS"), QStringLiteral("STOPORDERS"), QStringLiteral("SECURITIES"),
+                                   QStringLiteral("TRADES"), QStringLiteral("ALL_TRADES"),
+                                   QStringLiteral("FIRM_HOLDING_TOTAL")};
+
+double Scaled(int64_t value, int decimals)
+{
+    double price = double(value);
+    for (int i = 0; i < decimals; ++i)
+        price /= 10;
+    return price;
+}
+
+} // namespace
+
+QStringList CWalker::ChooseHold()
+{
+    // A few kinds held at once, a while each: a hold is lifted as often as one is set.
+    if (!m_holds.isEmpty() && (m_holds.size() >= 3 || Chance(0.4)))
+        return {QStringLiteral("gw"), QStringLiteral("hold"), m_holds[Pick(int(m_holds.size()))], QStringLiteral("0")};
+    static const int ms[] = {300, 800, 1500, 3000};
+    return {QStringLiteral("gw"), QStringLiteral("hold"), kHeldTransactions[Pick(int(kHeldTransactions.size()))],
+            QString::number(ms[Pick(int(std::size(ms)))])};
+}
+
+QStringList CWalker::ChooseClientCall(const QString& when)
+{
+    if (!ClientReady())
+        return {};
+    CRequestSocket& s = m_demo.Slot();
+    auto call = [&when](const QString& method, const QVariantList& arguments) {
+        return QStringList{QStringLiteral("bus"), when, method} + EncodeArguments(arguments);
+    };
+    // The tables of slot 00's open windows, as a client that watches the
+    // same tables asks for them and lets them go.
+    QList<std::pair<QString, QString>> open;
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (child && w->widget() && child->SlotIndex() == 0 && !child->TableName().isEmpty())
+            open.append({child->TableName(), child->TableName() == QLatin1String("ORDERBOOK") ? child->SecurityKey() : QString()});
+    }
+    // Its own orders that are active, for DeleteOrder.
+    std::vector<qlonglong> active;
+    {
+        QMutexLocker lock(&s.m_ORDERS.m_cs);
+        for (const CItem* item : s.m_ORDERS)
+            if (const auto* order = dynamic_cast<const CLOrder*>(item);
+                order && item->IsVisible() && order->ORDERNO > 0 && order->STATUS.Text() == QLatin1String("O"))
+                active.push_back(order->ORDERNO);
+    }
+    // A security of the market it sees, with both sides quoted.
+    struct Quote {
+        QString board, code;
+        double bid = 0, offer = 0, step = 0;
+    };
+    std::vector<Quote> quotes;
+    {
+        QMutexLocker lock(&s.m_SECURITIES.m_cs);
+        for (const CItem* item : s.m_SECURITIES)
+            if (const auto* sec = dynamic_cast<const CLSecurity*>(item);
+                sec && item->IsVisible() && sec->BID > 0 && sec->OFFER > 0 && sec->SECBOARD == QLatin1String("TQBR"))
+                quotes.push_back({sec->SECBOARD, sec->GetCode(), Scaled(sec->BID, sec->DECIMALS),
+                                  Scaled(sec->OFFER, sec->DECIMALS), Scaled(std::max(1, sec->MINSTEP), sec->DECIMALS)});
+    }
+    const bool ready = SlotReady();
+    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, Count };
+    std::vector<int> weights = {open.isEmpty() ? 0 : 24, 10, ready ? 3 : 0, ready ? 0 : 8, quotes.empty() ? 0 : 14,
+                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2};
+    switch (PickWeighted(weights)) {
+    case Deactivate: {
+        // Armed to meet a wait: mostly a window whose commands wait.
+        QList<std::pair<QString, QString>> waiting;
+        for (const auto& entry : open)
+            if (kWaitsOf.contains(entry.first))
+                waiting << entry;
+        const auto& [table, params] = when == QLatin1String("held") && !waiting.isEmpty() && Chance(0.7)
+                                          ? waiting[Pick(int(waiting.size()))]
+                                          : open[Pick(int(open.size()))];
+        return call(QStringLiteral("DeactivateTable"), {0, table, params});
+    }
+    case Activate: {
+        if (!open.isEmpty() && Chance(0.5)) {
+            const auto& [table, params] = open[Pick(int(open.size()))];
+            return call(QStringLiteral("ActivateTable"), {0, table, params});
+        }
+        return call(QStringLiteral("ActivateTable"), {0, kClientTables[Pick(int(kClientTables.size()))], QString()});
+    }
+    case Disconnect:
+        return call(QStringLiteral("Disconnect"), {0});
+    case Connect:
+        return call(QStringLiteral("Connect"), {0, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo")});
+    case AddOrder: {
+        // Priced from the market: at the other side's best (a trade), at
+        // its own side's (it rests), or a few steps behind.
+        const Quote& q = quotes[size_t(Pick(int(quotes.size())))];
+        // Mostly a buy: a sale of what the account does not hold is refused.
+        const bool buy = Chance(0.75);
+        const int behind = Pick(3) == 0 ? 0 : Pick(4);
+        double price = buy ? (Chance(0.3) ? q.offer : q.bid - behind * q.step)
+                           : (Chance(0.3) ? q.bid : q.offer + behind * q.step);
+        if (price <= 0)
+            price = buy ? q.bid : q.offer;
+        const QString account = m_demo.Gateway().GetScenario().users.value(0).account;
+        return call(QStringLiteral("AddOrder"),
+                    {0, account, buy ? QStringLiteral("B") : QStringLiteral("S"), QStringLiteral("L"), QStringLiteral("S"),
+                     QStringLiteral(" "), QStringLiteral("P"), q.board, q.code, QString(), price, 1, QStringLiteral("race"),
+                     QString()});
+    }
+    case DeleteOrder:
+        return call(QStringLiteral("DeleteOrder"), {0, active[size_t(Pick(int(active.size())))]});
+    case AppVisible:
+        return call(QStringLiteral("SetAppVisible"), {false});
+    case SlotVisible:
+        return call(QStringLiteral("SetSlotVisible"), {0, m_bSlotHidden});
+    default:
+        return {};
+    }
+}
+
+QStringList CWalker::ChooseEnd()
+{
+    // The owner unlocks before leaving, and a window the client hid is shown.
+    if (m_demo.App().IsLocked())
+        return {QStringLiteral("unlock")};
+    if (m_bAppHidden)
+        return m_bShowSent ? QStringList{}
+                           : QStringList{QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("SetAppVisible"),
+                                         QStringLiteral("b:1")};
+    if (!m_options.race || !ClientReady())
+        return {QStringLiteral("menu"), QStringLiteral("File > Exit")};
+    switch (Pick(3)) {
+    case 0: return {QStringLiteral("menu"), QStringLiteral("File > Exit")};
+    case 1: return {QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("CloseApp")};
+    default: return {QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("QuitApp")};
+    }
+}
+
+QStringList CWalker::MetNow() const
+{
+    QStringList kinds;
+    for (QMdiSubWindow* w : m_demo.Windows())
+        if (w->widget() && w->isVisible())
+            kinds << WindowKind(w);
+    kinds.removeDuplicates();
+    if (QWidget* dialog = TopDialogNow())
+        kinds << QStringLiteral("dialog: ") + Stable(OneLine(dialog->windowTitle()));
+    if (QApplication::activePopupWidget())
+        kinds << QStringLiteral("an open menu");
+    if (m_demo.Gateway().HeldReplies() > 0)
+        kinds << QStringLiteral("a held answer");
+    if (kinds.isEmpty())
+        kinds << QStringLiteral("no window");
+    return kinds;
+}
+
+void CWalker::SendClientCall(const QString& method, const QVariantList& arguments)
+{
+    if (method == QLatin1String("SetAppVisible")) {
+        m_bShowSent = arguments.value(0).toBool() && m_bAppHidden;
+        m_bAppHidden = m_bAppHidden || !arguments.value(0).toBool();
+    } else if (method == QLatin1String("SetSlotVisible")) {
+        m_bSlotHidden = !arguments.value(1).toBool();
+    }
+    const QStringList met = MetNow();
+    std::fprintf(stderr, "walk: step %d: the client calls %s(%s), meeting %s\n", m_nDone, qPrintable(method),
+                 qPrintable(EncodeArguments(arguments).join(QStringLiteral(", "))), qPrintable(met.join(QStringLiteral(", "))));
+    for (const QString& kind : met)
+        ++m_met[kind + u'\t' + method];
+    QString face;
+    {
+        std::lock_guard guard(m_clientLock);
+        face = m_face;
+        ++m_calls[method].sent;
+    }
+    // The main window hidden or shown is the client's doing until the
+    // terminal has answered the call.
+    const bool visibility = method == QLatin1String("SetAppVisible");
+    m_nVisibilityCalls += visibility;
+    m_client->Call(face, racer::kSlotFace, method, arguments, [this, method, visibility](const QDBusMessage& reply) {
+        m_nVisibilityCalls -= visibility;
+        const bool error = reply.type() != QDBusMessage::ReplyMessage;
+        if (error)
+            std::fprintf(stderr, "walk: the racing client's %s was answered %s %s\n", qPrintable(method),
+                         qPrintable(reply.errorName()), qPrintable(reply.errorMessage()));
+        std::lock_guard guard(m_clientLock);
+        CallCount& count = m_calls[method];
+        ++count.answered;
+        count.errors += error;
+    });
+}
+
+bool CWalker::DoBus(const QStringList& line)
+{
+    if (!ClientReady())
+        return false;
+    const QString when = line.value(1);
+    const QString method = line.value(2);
+    const QVariantList arguments = DecodeArguments(line.mid(3));
+    if (method == QLatin1String("CloseApp") || method == QLatin1String("QuitApp")) {
+        m_bEndTaken = true;
+        m_endStep = method;
+        m_armed.reset();
+    }
+    if (when == QLatin1String("held")) {
+        // One call armed at a time: one armed before goes out now.
+        if (m_armed)
+            SendClientCall(m_armed->method, m_armed->arguments);
+        m_armed = Armed{method, arguments, m_nDone + 60};
+        return true;
+    }
+    SendClientCall(method, arguments);
+    return true;
+}
+
+bool CWalker::ClientReady() const
+{
+    std::lock_guard guard(m_clientLock);
+    return m_client && !m_face.isEmpty();
+}
+
+QHash<QString, CWalker::CallCount> CWalker::ClientCalls() const
+{
+    std::lock_guard guard(m_clientLock);
+    return m_calls;
+}
+
+QHash<QString, std::pair<int, int>> CWalker::Transactions() const
+{
+    std::lock_guard guard(m_transactionsLock);
+    return m_transactions;
 }
 
 namespace {
@@ -1237,6 +1720,12 @@ QStringList CWalker::ChooseTop()
 {
     CVormlinkApp& app = m_demo.App();
     CMainFrame& frame = m_demo.Frame();
+    // The client hid the terminal: it shows it again before the trader's
+    // next step, as a client that hides it for a moment does.
+    if (m_bAppHidden)
+        return m_bShowSent ? QStringList{}
+                           : QStringList{QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("SetAppVisible"),
+                                         QStringLiteral("b:1")};
     // The trader keeps the terminal logged in: a lock is lifted soon, a
     // slot that went down is connected again, on slot 00, the demo's.
     m_nLockedFor = app.IsLocked() ? m_nLockedFor + 1 : 0;
@@ -1327,8 +1816,10 @@ QStringList CWalker::ChooseTop()
 
     // Each kind of step by its weight; a kind with nothing to act on now
     // gives its turn to another, never to a greyed command.
-    enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, KindCount };
-    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2};
+    enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, Race, Hold, Trade, KindCount };
+    const bool race = m_options.race && ClientReady();
+    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2, race ? 5 : 0, race ? 2 : 0, 16};
+    m_bTradeMenu = false;
     // Without a window a trader opens one; with many open, closes some: a
     // frame of dozens of windows, each redrawn at every tick, slows every
     // step of a long walk down.
@@ -1418,6 +1909,19 @@ QStringList CWalker::ChooseTop()
             break;
         case Interject:
             return ChooseInterjection();
+        case Race:
+            // Mostly armed to go out while the gateway holds an answer the
+            // trader's command waits for.
+            if (QStringList line = ChooseClientCall(Chance(0.6) ? QStringLiteral("held") : QStringLiteral("now"));
+                !line.isEmpty())
+                return line;
+            break;
+        case Hold:
+            return ChooseHold();
+        case Trade:
+            if (QStringList line = ChooseTrade(windows, buttons, buttonWants); !line.isEmpty())
+                return line;
+            break;
         case Shortcut: {
             QList<QAction*> keyed;
             for (QAction* a : menuActions)
@@ -1456,10 +1960,10 @@ QStringList CWalker::ChooseTop()
                     return {QStringLiteral("win"), QStringLiteral("shrink"), key};
             }
             if (kind == Win) {
-                static const char* const ops[] = {"close", "close", "activate", "activate", "max", "min", "restore",
+                static const char* const ops[] = {"close", "closekey", "activate", "activate", "max", "min", "restore",
                                                   "move"};
                 if (crowded && Chance(0.75))
-                    return {QStringLiteral("win"), QStringLiteral("close"), key};
+                    return {QStringLiteral("win"), Chance(0.5) ? QStringLiteral("close") : QStringLiteral("closekey"), key};
                 return {QStringLiteral("win"), QString::fromLatin1(ops[Pick(int(std::size(ops)))]), key};
             }
             // A minimized window shows its title bar only: a trader restores it
@@ -1481,6 +1985,142 @@ QStringList CWalker::ChooseTop()
             }
             break;
         }
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// A row of a table window's list, where a trader clicks it: inside the
+// part of the window the frame shows. False when the list has no row.
+bool RowPoint(QMdiSubWindow* window, int pick, QPoint* at)
+{
+    QWidget* root = window->widget();
+    QTableView* list = nullptr;
+    for (QTableView* v : root->findChildren<QTableView*>())
+        if (v->isVisible() && v->model() && (!list || v->height() > list->height()))
+            list = v;
+    if (!list || list->model()->rowCount(list->rootIndex()) == 0)
+        return false;
+    const QModelIndex top = list->indexAt(QPoint(2, 2));
+    const QModelIndex bottom = list->indexAt(QPoint(2, list->viewport()->height() - 2));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : list->model()->rowCount(list->rootIndex()) - 1;
+    const int row = first + pick % std::max(1, last - first + 1);
+    const QRect cell = list->visualRect(list->model()->index(row, 0, list->rootIndex()));
+    if (!cell.isValid())
+        return false;
+    const QPoint p = list->viewport()->mapTo(root, QPoint(std::min(cell.center().x(), list->viewport()->width() / 3) + 2, cell.center().y()));
+    if (QMdiArea* area = qobject_cast<QMdiArea*>(window->mdiArea());
+        area && !area->viewport()->rect().contains(root->mapTo(area->viewport(), p)))
+        return false;
+    *at = p;
+    return true;
+}
+
+} // namespace
+
+QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QList<QStringList>& buttons,
+                                 const std::vector<int>& buttonWants)
+{
+    if (!SlotReady() || m_demo.App().CurrentSlot() != 0 || m_demo.App().IsLocked())
+        return {};
+    QHash<QString, QMdiSubWindow*> byTable;
+    for (QMdiSubWindow* w : windows) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (child && child->SlotIndex() == 0 && !child->TableName().isEmpty() && w->widget() && w->widget()->isVisible())
+            byTable.insert(child->TableName(), w);
+    }
+    // While an automation client races: the exchange slow on what a
+    // trading window's commands wait for, and a call armed to meet the wait.
+    if (m_options.race && ClientReady() && Chance(0.45)) {
+        QStringList waits;
+        for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
+            for (const QString& name : kWaitsOf.value(it.key()))
+                if (!m_holds.contains(name) && !waits.contains(name))
+                    waits << name;
+        waits.sort();
+        if (!waits.isEmpty() && m_holds.size() < 4 && (m_holds.isEmpty() || Chance(0.5)))
+            return {QStringLiteral("gw"), QStringLiteral("hold"), waits[Pick(int(waits.size()))],
+                    QString::number(800 + 400 * Pick(6))};
+        if (!m_holds.isEmpty() && !m_armed)
+            if (QStringList call = ChooseClientCall(QStringLiteral("held")); !call.isEmpty())
+                return call;
+    }
+    enum { Open, Context, Button, Select, Delete, Book, Count };
+    std::vector<int> weights(Count, 0);
+    QStringList missing;
+    for (const auto& [table, path] : kTradingTables)
+        if (!byTable.contains(QLatin1String(table)))
+            missing << QString::fromLatin1(path);
+    weights[Open] = missing.isEmpty() ? 0 : 3 * int(missing.size());
+    weights[Context] = byTable.isEmpty() ? 0 : 12;
+    QList<int> tradingButtons;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        auto* child = qobject_cast<CChildFrameBase*>(FindWindow(buttons[i].value(1)));
+        if (child && kTradingButtons.contains(child->TableName() + QStringLiteral(": ") + buttons[i].value(3)))
+            tradingButtons << int(i);
+    }
+    weights[Button] = tradingButtons.isEmpty() ? 0 : 8;
+    const bool withRows = byTable.contains(QStringLiteral("ORDERS")) || byTable.contains(QStringLiteral("STOPORDERS"));
+    // A row selected makes the tool bar's Change and Remove clickable.
+    weights[Select] = withRows ? 6 : 0;
+    weights[Delete] = withRows ? 2 : 0;
+    weights[Book] = byTable.contains(QStringLiteral("SECURITIES")) && !byTable.contains(QStringLiteral("ORDERBOOK")) ? 3 : 0;
+    for (int tries = 0; tries < Count; ++tries) {
+        const int kind = PickWeighted(weights);
+        if (weights[kind] == 0)
+            return {};
+        weights[kind] = 0;
+        switch (kind) {
+        case Open:
+            return {QStringLiteral("menu"), missing[Pick(int(missing.size()))]};
+        case Button: {
+            std::vector<int> wants;
+            for (int i : tradingButtons)
+                wants.push_back(std::max(4, buttonWants[size_t(i)]));
+            return buttons[tradingButtons[PickWeighted(wants)]];
+        }
+        case Context:
+        case Select:
+        case Delete:
+        case Book: {
+            QStringList tables;
+            if (kind == Book)
+                tables << QStringLiteral("SECURITIES");
+            else if (kind == Context) {
+                for (const char* t : {"ORDERS", "STOPORDERS", "SECURITIES", "FIRMS", "NEGDEALS", "ORDERBOOK"})
+                    if (byTable.contains(QLatin1String(t)))
+                        tables << QString::fromLatin1(t);
+                // The order lists the more often: their rows' commands.
+                for (const char* t : {"ORDERS", "STOPORDERS"})
+                    if (byTable.contains(QLatin1String(t)))
+                        tables << QString::fromLatin1(t);
+            }
+            else
+                for (const char* t : {"ORDERS", "STOPORDERS"})
+                    if (byTable.contains(QLatin1String(t)))
+                        tables << QString::fromLatin1(t);
+            tables.sort();
+            if (tables.isEmpty())
+                break;
+            QMdiSubWindow* window = byTable.value(tables[Pick(int(tables.size()))]);
+            const QString key = WindowKey(window);
+            if (kind == Delete)
+                return {QStringLiteral("key"), key, QStringLiteral("Delete")};
+            QPoint at;
+            if (!RowPoint(window, Pick(1000), &at))
+                break;
+            const QString x = QString::number(at.x()), y = QString::number(at.y());
+            if (kind == Context) {
+                m_bTradeMenu = true;
+                return {QStringLiteral("ctx"), key, x, y};
+            }
+            return {kind == Book ? QStringLiteral("dclick") : QStringLiteral("click"), key, x, y};
+        }
+        default:
+            break;
         }
     }
     return {};
@@ -1557,6 +2197,9 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
                 // A switch already on has made what it makes.
                 if (!a->isChecked())
                     want = std::max(want, WantEnabler(kind, item));
+                // A trading step's menu: mostly a trading command.
+                if (m_bTradeMenu && kTradingItems.contains(Plain(a->text()).trimmed()))
+                    want = std::max(want, 40);
                 wants.push_back(want);
             } else {
                 wants.push_back(WantSubmenu(kind, a->menu()));
@@ -1568,6 +2211,7 @@ QStringList CWalker::ChoosePopup(QMenu* menu)
         for (int& want : wants)
             want = want >= 12 ? want : 0;
     const int chosen = PickWeighted(wants);
+    m_bTradeMenu = false;
     // What an enabler made is right-clicked next: a sweep's next right
     // click goes to the same window.
     if (m_options.sweep && !m_ctxWindow.isEmpty()) {
@@ -1664,28 +2308,117 @@ QStringList CWalker::ChooseConnect(QWidget* dialog, const QString& kind)
     return {kind, key, QStringLiteral("press"), QStringLiteral("ctl1")};
 }
 
+CWalker::Market CWalker::MarketOf(QWidget* dialog) const
+{
+    // The security the window names, as the slot's Securities table quotes
+    // it now: what the trader reads off the market before typing a price.
+    Market m;
+    auto* board = dialog->findChild<QComboBox*>(QStringLiteral("ctl1228"));
+    auto* security = dialog->findChild<QComboBox*>(QStringLiteral("ctl1030"));
+    if (!security || security->currentText().trimmed().isEmpty())
+        return m;
+    const QString boardText = board ? board->currentText().trimmed() : QString();
+    const QString text = security->currentText().trimmed();
+    CRequestSocket& s = m_demo.Slot();
+    QMutexLocker lock(&s.m_SECURITIES.m_cs);
+    for (const CItem* item : s.m_SECURITIES) {
+        const auto* sec = dynamic_cast<const CLSecurity*>(item);
+        if (!sec || (!boardText.isEmpty() && boardText != QLatin1String("*") && sec->SECBOARD != boardText))
+            continue;
+        if (SecurityItemText(*sec).trimmed() != text && sec->GetCode() != text)
+            continue;
+        m.found = true;
+        m.decimals = sec->DECIMALS;
+        m.step = Scaled(std::max(1, sec->MINSTEP), sec->DECIMALS);
+        m.bid = Scaled(sec->BID, sec->DECIMALS);
+        m.offer = Scaled(sec->OFFER, sec->DECIMALS);
+        m.last = Scaled(sec->LAST > 0 ? sec->LAST : sec->PREVPRICE, sec->DECIMALS);
+        break;
+    }
+    return m;
+}
+
+QString CWalker::PriceFrom(const Market& m, bool buy, bool rest)
+{
+    // At the other side's best (a trade), or at one's own side's best or a
+    // few steps behind it (the order rests in the book).
+    double price = buy ? (rest ? m.bid : m.offer) : (rest ? m.offer : m.bid);
+    if (price <= 0)
+        price = m.last > 0 ? m.last : (buy ? m.offer : m.bid);
+    if (price <= 0)
+        return {};
+    if (rest)
+        price += (buy ? -1 : 1) * Pick(4) * m.step;
+    if (price <= 0)
+        price = m.step;
+    return QString::number(price, 'f', std::max(0, m.decimals));
+}
+
 QStringList CWalker::ChooseOrder(QWidget* dialog)
 {
-    // An order window: often an order a trader means, one lot at the price
-    // the window opened with, sent to the demo gateway; else any edit.
+    // An order window: mostly an order a trader means, one lot priced from
+    // the market the trader sees, sent to the demo gateway; else any edit.
     const QString title = dialog->windowTitle();
-    if (!title.contains(QLatin1String("Add Order")) && !title.contains(QLatin1String("Change Order")))
+    const bool address = title.contains(QLatin1String("Address Order"));
+    const bool changing = title.contains(QLatin1String("Change "));
+    if (!title.contains(QLatin1String("Add Order")) && !title.contains(QLatin1String("Change Order")) && !address)
         return {};
-    if (!Chance(0.5))
+    if (!Chance(0.8))
         return {};
     auto* amount = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1113"));
     auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1"));
     if (!ok || !Shown(ok))
         return {};
     const QString key = DialogKey(dialog);
-    if (amount && Shown(amount) && !amount->isReadOnly() && amount->text().trimmed().toDouble() <= 0)
-        return {QStringLiteral("dlg"), key, QStringLiteral("edit"), QStringLiteral("ctl1113"), QStringLiteral("1")};
-    // A stop order: its trigger at the price the window opened with.
-    auto* trigger = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1118"));
+    auto edit = [&key](const char* control, const QString& value) {
+        return QStringList{QStringLiteral("dlg"), key, QStringLiteral("edit"), QString::fromLatin1(control), value};
+    };
+    if (amount && Shown(amount) && amount->isEnabled() && !amount->isReadOnly() && amount->text().trimmed().toDouble() <= 0)
+        return edit("ctl1113", QStringLiteral("1"));
+    const bool buy = !title.contains(QStringLiteral("(") + LoadResString(IDS_SELL) + u')');
+    const Market market = MarketOf(dialog);
+    // A limit order takes the price the trader types; a new one is typed
+    // in each window, a change moves the price the order has.
     auto* price = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1115"));
+    auto* marketKind = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1016"));
+    const bool limit = !marketKind || !marketKind->isChecked();
+    if (limit && price && Shown(price) && price->isEnabled() && !price->isReadOnly() && m_pricedDialog != dialog) {
+        QString typed = market.found ? PriceFrom(market, buy, Chance(0.6)) : QString();
+        const double had = price->text().trimmed().toDouble();
+        if (changing && had > 0 && market.found)
+            typed = QString::number(std::max(market.step, had + (Pick(5) - 2) * market.step), 'f', std::max(0, market.decimals));
+        if (!typed.isEmpty()) {
+            m_pricedDialog = dialog;
+            return edit("ctl1115", typed);
+        }
+        // No quote to price from: a market order, where the window offers one.
+        if (marketKind && Shown(marketKind) && marketKind->isEnabled() && !marketKind->isChecked())
+            return {QStringLiteral("dlg"), key, QStringLiteral("press"), QStringLiteral("ctl1016")};
+    }
+    // A stop order: its trigger on the far side of the market, where a stop
+    // waits, or at the price typed.
+    auto* trigger = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1118"));
     if (trigger && Shown(trigger) && trigger->isEnabled() && !trigger->isReadOnly()
-        && trigger->text().trimmed().toDouble() <= 0 && price && price->text().trimmed().toDouble() > 0)
-        return {QStringLiteral("dlg"), key, QStringLiteral("edit"), QStringLiteral("ctl1118"), price->text().trimmed()};
+        && trigger->text().trimmed().toDouble() <= 0) {
+        QString typed = market.found ? PriceFrom(market, !buy, true) : QString();
+        if (typed.isEmpty() && price && price->text().trimmed().toDouble() > 0)
+            typed = price->text().trimmed();
+        if (!typed.isEmpty())
+            return edit("ctl1118", typed);
+    }
+    // Sent before and still open: the exchange refused it. A trader who
+    // had nothing to sell buys instead, or gives the order up.
+    if (m_sentDialog == dialog) {
+        auto* buyButton = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1110"));
+        if (!buy && buyButton && Shown(buyButton) && buyButton->isEnabled() && Chance(0.6)) {
+            m_sentDialog = nullptr;
+            m_pricedDialog = nullptr;
+            return {QStringLiteral("dlg"), key, QStringLiteral("press"), QStringLiteral("ctl1110")};
+        }
+        if (Chance(0.7))
+            return {QStringLiteral("dlg"), key, QStringLiteral("reject")};
+    }
+    m_sentDialog = dialog;
     return {QStringLiteral("dlg"), key, QStringLiteral("press"), QStringLiteral("ctl1")};
 }
 
@@ -1914,8 +2647,19 @@ bool CWalker::Step(const QStringList& line)
         return DoPopup(arg(1));
     if (kind == QLatin1String("dlg") || kind == QLatin1String("top"))
         return DoDialog(line);
+    if (kind == QLatin1String("gw") && arg(1) == QLatin1String("hold")) {
+        // The exchange slow to answer one kind of transaction (0: no longer).
+        const int ms = arg(3).toInt();
+        m_demo.Gateway().GetFaults().HoldTransaction(arg(2), ms);
+        m_holds.removeAll(arg(2));
+        if (ms > 0)
+            m_holds << arg(2);
+        return true;
+    }
     if (kind == QLatin1String("gw"))
         return DoGateway(arg(1));
+    if (kind == QLatin1String("bus"))
+        return DoBus(line);
     if (kind == QLatin1String("reconnect"))
         return DoReconnect();
     if (kind == QLatin1String("lock"))
@@ -1976,6 +2720,12 @@ bool CWalker::DoMenu(const QStringList& path)
         emit (*it)->aboutToHide();
     if (!action || action->menu() || !action->isEnabled())
         return false;
+    if (path == QStringList{QStringLiteral("File"), QStringLiteral("Exit")}) {
+        // The walk's last step: the frame's rounds end the program's loop.
+        m_bEndTaken = true;
+        m_endStep = path.join(QStringLiteral(" > "));
+        m_armed.reset();
+    }
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
     Ran(QStringLiteral("main-menu item"), CoverName(path.join(QStringLiteral(" > ")), action));
     // Through the open menus: a click on the menu bar's title, then the
@@ -2278,16 +3028,42 @@ bool CWalker::DoWindow(const QString& op, const QString& windowKey)
     QMdiSubWindow* window = FindWindow(windowKey);
     if (!window)
         return false;
+    // The title bar's buttons (a maximized window's in the menu bar), as
+    // a trader clicks them; a button the window does not show now is not
+    // clicked.
+    auto button = [&](realinput::TitleButton which) {
+        // A window under others is brought up first, as a trader's click
+        // on the part of it that shows does.
+        if (m_demo.Frame().MdiArea()->activeSubWindow() != window) {
+            m_demo.Frame().MdiArea()->setActiveSubWindow(window);
+            QCoreApplication::processEvents();
+        }
+        QString why;
+        if (realinput::ClickTitleButton(window, which, &why))
+            return true;
+        std::fprintf(stderr, "walk: step %d: %s of %s not clicked: %s\n", m_nDone, qPrintable(op), qPrintable(windowKey),
+                     qPrintable(why));
+        return false;
+    };
     if (op == QLatin1String("close"))
-        window->close();
-    else if (op == QLatin1String("activate"))
+        return button(realinput::TitleButton::Close);
+    if (op == QLatin1String("closekey")) {
+        // Ctrl+F4 in the window, through the window system's way in.
+        if (!window->widget() || !window->widget()->isVisible())
+            return false;
+        m_demo.Frame().MdiArea()->setActiveSubWindow(window);
+        QWidget* focus = window->widget()->focusWidget();
+        realinput::Key(focus && focus->isVisible() ? focus : window->widget(), Qt::Key_F4, Qt::ControlModifier);
+        return true;
+    }
+    if (op == QLatin1String("activate"))
         realinput::Click(window, QPoint(window->width() / 2, 8));
     else if (op == QLatin1String("max"))
-        window->showMaximized();
+        return button(realinput::TitleButton::Maximize);
     else if (op == QLatin1String("min"))
-        window->showMinimized();
+        return button(realinput::TitleButton::Minimize);
     else if (op == QLatin1String("restore"))
-        window->showNormal();
+        return button(realinput::TitleButton::Restore);
     else if (op == QLatin1String("shrink")) {
         // The bottom right corner dragged up, as far as the window goes.
         if (window->isMaximized() || window->isMinimized())
@@ -2532,8 +3308,24 @@ bool CWalker::DoDialog(const QStringList& line)
             files->reject();
             return true;
         }
-        files->selectFile(folderMode ? folder : QFileInfo(path).fileName());
-        static_cast<QDialog*>(files.data())->accept();
+        // The name typed into the dialog's name field, then its Save or
+        // Open button clicked, as a trader answers it.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QPushButton* accept = nullptr;
+        for (QDialogButtonBox* box : files->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    accept = qobject_cast<QPushButton*>(b);
+        if (!name || !Shown(name) || !accept) {
+            std::fprintf(stderr, "walk: step %d: the file dialog shows no name field or no Save/Open button\n", m_nDone);
+            files->reject();
+            return true;
+        }
+        realinput::Click(name);
+        name->selectAll();
+        realinput::Type(name, folderMode ? folder : QFileInfo(path).fileName());
+        if (accept->isEnabled())
+            realinput::Click(accept);
         // A name the dialog refuses leaves it open: the walk cancels it then.
         if (files && files->isVisible())
             files->reject();
@@ -2783,6 +3575,7 @@ void CWalker::BeginCommand(const QString& key, QWidget* target)
     Watch watch;
     watch.key = key;
     watch.target = target;
+    watch.line = m_nLine;
     watch.before = Look(target);
     m_watches.push_back(std::move(watch));
 }
@@ -2798,6 +3591,10 @@ void CWalker::EndCommand()
     m_bSettling = false;
     Watch watch = std::move(m_watches.back());
     m_watches.pop_back();
+    if (watch.line >= 0) {
+        QString& given = m_lineCommands[watch.line];
+        given += (given.isEmpty() ? QString() : QStringLiteral("; ")) + watch.key;
+    }
     if (watch.key.startsWith(u'?') || m_bStop || !m_demo.Running() || !m_demo.App().MainFrame())
         return;
     bool seen = watch.dialog;

@@ -10,8 +10,10 @@
 // the frame's, a dialog's exec() or a context menu's, so that a step can
 // answer the dialog the step before opened, as a trader's next click does.
 #include "tests/support/DemoTerminal.h"
+#include "tests/support/RacingClient.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QSet>
 #include <QFile>
 #include <QHash>
@@ -21,9 +23,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -68,6 +75,10 @@ struct WalkOptions {
     int actions = 200;
     QString trailPath;        // where the trail is written as the walk goes
     QStringList replay;       // the lines of a trail to replay instead of the seed
+    // What each step of the replayed trail led to when it was walked, by
+    // its place among the trail's steps (its "#=" lines): a replay tells
+    // where it departs from the walk.
+    QHash<int, QString> walked;
     QString sandbox;          // the only folder file dialogs may write into
     // What earlier walks were offered and ran, by "kind\titem": this walk
     // wants what none of them ran, so that the walks of many seeds reach
@@ -80,6 +91,12 @@ struct WalkOptions {
     // The window kind each main-menu item opened in earlier walks, so that
     // a kind whose menus hold items not yet run is opened to run them.
     QHash<QString, QString> opens;
+    // An automation client on the walk's bus races the trader, while the
+    // gateway holds some answers; the walk's last step is then File > Exit,
+    // or the client's CloseApp or QuitApp.
+    bool race = true;
+    // The private session bus the terminal serves and the client calls on.
+    QString busAddress;
 };
 
 // How often an enabled command ran and how often a trader saw anything of it.
@@ -109,9 +126,35 @@ public:
     int ReadySteps() const { return m_nReadySteps; }
     // The window kind each main-menu item opened (earlier walks' and this one's).
     const QHash<QString, QString>& Opens() const { return m_opens; }
+    // What the walk's last step ended the terminal with ("File > Exit",
+    // "CloseApp", "QuitApp"), once the program's loop has returned; empty
+    // when it did not end it (a failure, or a replay cut short).
+    QString EndedBy() const { return m_endedBy; }
+    // The racing client's calls by method: sent, answered, answered with
+    // an error; and how many met each kind of window (or the dialog or
+    // menu in front, or a held answer), by "kind\tmethod".
+    struct CallCount {
+        int sent = 0;
+        int answered = 0;
+        int errors = 0;
+    };
+    QHash<QString, CallCount> ClientCalls() const;
+    const QHash<QString, int>& ClientMet() const { return m_met; }
+    // The transactions that reached the gateway, by kind: how many, and
+    // how many it accepted.
+    QHash<QString, std::pair<int, int>> Transactions() const;
 
     // The last lines of the trail, for a report.
     static QStringList LastLines(int count);
+    // A replay against the walk it replays: the steps compared, those that
+    // acted otherwise (or were skipped), and the first of them (1-based, 0:
+    // none).
+    struct Departure {
+        int compared = 0;
+        int otherwise = 0;
+        int first = 0;
+    };
+    Departure Departed() const;
     // The walk's own state, for a hang report.
     QString Describe() const;
 
@@ -129,9 +172,29 @@ private:
     QStringList ChoosePopup(QMenu* menu);
     QStringList ChooseDialog(QWidget* dialog, bool modal);
     QStringList ChooseInterjection();
+    // A call of the racing client, sent now or once the gateway holds an
+    // answer ("held"); empty when the client has nothing to call.
+    QStringList ChooseClientCall(const QString& when);
+    // A transaction's answers held by the gateway for a while, or a hold lifted.
+    QStringList ChooseHold();
+    // The walk's last step: File > Exit, or the client's CloseApp or QuitApp.
+    QStringList ChooseEnd();
     // The connect dialog answered as the demo's trader answers it: the
     // demo's login, password, server and port put back, then OK.
     QStringList ChooseConnect(QWidget* dialog, const QString& kind);
+    // The market of an order window's security as the trader sees it.
+    struct Market {
+        bool found = false;
+        int decimals = 0;
+        double bid = 0, offer = 0, last = 0, step = 0;
+    };
+    Market MarketOf(QWidget* dialog) const;
+    // A price to type: one that trades, or one that rests in the book.
+    QString PriceFrom(const Market& market, bool buy, bool rest);
+    // A trading step: a trading window opened, a trading command of its
+    // menu or tool bar, an order book opened from a security.
+    QStringList ChooseTrade(const QList<QMdiSubWindow*>& windows, const QList<QStringList>& buttons,
+                            const std::vector<int>& buttonWants);
     // An order window answered with an order the demo gateway takes.
     QStringList ChooseOrder(QWidget* dialog);
     // A row of a property grid of the dialog, edited with a value of its type.
@@ -165,6 +228,10 @@ private:
     bool DoGateway(const QString& op);
     bool DoReconnect();
     bool DoLock();
+    bool DoBus(const QStringList& line);
+    void SendClientCall(const QString& method, const QVariantList& arguments);
+    // The kinds of window (and the dialog or menu in front) a call meets.
+    QStringList MetNow() const;
 
     void BeginCommand(const QString& key, QWidget* target);
     void EndCommand();
@@ -204,6 +271,11 @@ private:
     int WantEnabler(const QString& kind, const QString& item) const;
     bool Chance(double p);
     void Record(const QStringList& line);
+    // What a step led to, as its trail's "#=" line keeps it: whether it
+    // found what to act on, the commands it gave, and then the menu or
+    // dialog in front and the frame's windows.
+    QString Outcome(bool acted) const;
+    void RecordOutcome(int line, bool acted);
 
     demo::CDemoTerminal& m_demo;
     WalkOptions m_options;
@@ -211,11 +283,15 @@ private:
     QFile m_trail;
     int m_nDone = 0;
     int m_nReplayLine = 0;
+    int m_nLine = -1;            // the step running now, by its place in the trail
+    QHash<int, QString> m_lineCommands;   // the commands each step gave
+    QHash<int, QString> m_replayed;       // a replay's outcome of each step it took
     int m_nStalled = 0;          // ticks a replayed line waited for its window or dialog
     int m_nLockedFor = 0;        // top-level steps taken while locked
     int m_nDisconnectedFor = 0;  // top-level steps taken while slot 00 is not ready
     int m_nOtherSlotFor = 0;     // top-level steps taken with another slot current
     QElapsedTimer m_connectWait; // how long slot 00 has been logging in
+    QElapsedTimer m_endWait;     // how long the terminal has been ending since the last step
     QHash<QWidget*, int> m_dialogSteps;  // steps spent in each dialog
     // The menu and dialog in front when each running step began, innermost last.
     struct StepContext {
@@ -257,6 +333,38 @@ private:
     // (a dialog that a context command opened has menus of its own).
     QString MenuKind(const QMenu* menu) const;
     CUrlSink m_urls;
+
+    // The client's thread calls the terminal's entry object once the
+    // factory has made it; the answers are counted on that thread.
+    bool ClientReady() const;
+    std::unique_ptr<racer::CRacingClient> m_client;
+    mutable std::mutex m_clientLock;
+    QString m_face;                        // the entry object's path (m_clientLock)
+    QHash<QString, CallCount> m_calls;     // (m_clientLock)
+    QHash<QString, int> m_met;
+    // A call armed to go out once the gateway holds an answer, watched on a
+    // timer of its own that runs in every loop, a transaction's wait too.
+    struct Armed {
+        QString method;
+        QVariantList arguments;
+        int untilStep = 0;   // sent anyway by this step
+    };
+    std::optional<Armed> m_armed;
+    QTimer m_raceTimer;
+    QStringList m_holds;          // the transactions whose answers the gateway holds
+    bool m_bAppHidden = false;    // the client hid the main window
+    bool m_bShowSent = false;     // and has asked to show it again
+    std::atomic<int> m_nVisibilityCalls{0};   // the client's SetAppVisible calls not yet answered
+    bool m_bSlotHidden = false;   // the client hid slot 00
+    bool m_bEndTaken = false;     // the last step is taken
+    QString m_endStep;            // what it was
+    QString m_endedBy;
+    bool m_bFrameClosed = false;
+    QPointer<QWidget> m_pricedDialog;   // the order window whose price the walk typed
+    QPointer<QWidget> m_sentDialog;     // the order window the walk last sent
+    bool m_bTradeMenu = false;          // the open context menu came of a trading step
+    mutable std::mutex m_transactionsLock;
+    QHash<QString, std::pair<int, int>> m_transactions;
 };
 
 } // namespace walk

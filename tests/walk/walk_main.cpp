@@ -4,8 +4,12 @@
 // trail an earlier walk wrote.
 //
 //   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--sweep]
-//                  [--hang SECONDS]
-//   vl_walk --replay FILE [--trail FILE]
+//                  [--hang SECONDS] [--no-race]
+//   vl_walk --replay FILE [--trail FILE] [--no-race]
+//
+// It starts a session bus of its own, where an automation client races the
+// trader; --no-race walks without the client and without a bus. A replay
+// says where it departs from the walk that wrote the trail.
 //
 // VL_WALK_TRACE_SIZE and VL_WALK_TRACE_FILE trace the blocks of one size
 // that outlive the walk (see StartTracing).
@@ -40,6 +44,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <pthread.h>
@@ -155,8 +160,19 @@ void PrintTrail(const char* why)
         return;
     static char lines[40][512];
     int count = 0;
-    while (std::fgets(lines[count % 40], sizeof lines[0], f))
-        ++count;
+    // The steps, without what each led to ("#=" lines); a line longer than
+    // the buffer is cut.
+    static char buffer[512];
+    bool atStart = true;
+    while (std::fgets(buffer, sizeof buffer, f)) {
+        const size_t length = std::strlen(buffer);
+        if (atStart && std::strncmp(buffer, "#=", 2) != 0) {
+            std::snprintf(lines[count % 40], sizeof lines[0], "%s%s", buffer,
+                          length && buffer[length - 1] == '\n' ? "" : "\n");
+            ++count;
+        }
+        atStart = length && buffer[length - 1] == '\n';
+    }
     std::fclose(f);
     for (int i = count > 40 ? count - 40 : 0; i < count; ++i)
         std::fprintf(stderr, "  %d\t%s", i + 1, lines[i % 40]);
@@ -239,8 +255,8 @@ void Watchdog(int hangSeconds)
 int Usage()
 {
     std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE]\n"
-                         "               [--sweep] [--hang SECONDS]\n"
-                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS]\n");
+                         "               [--sweep] [--hang SECONDS] [--no-race]\n"
+                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS] [--no-race]\n");
     return 2;
 }
 
@@ -248,7 +264,21 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    bool race = true;
+    for (int i = 1; i < argc; ++i)
+        race = race && std::strcmp(argv[i], "--no-race") != 0;
     walk::WalkOptions options;
+    options.race = race;
+    // The racing client and the terminal's automation server meet on a
+    // session bus made for this walk alone, before anything opens one.
+    racer::CPrivateBus bus;
+    if (race) {
+        QString why;
+        if (bus.Start(&why))
+            options.busAddress = bus.Address();
+        else
+            std::fprintf(stderr, "walk: no bus of its own, no racing client: %s\n", qPrintable(why));
+    }
     QString statsPath, coverPath, replayPath, knownPath;
     int hangSeconds = 180;
     for (int i = 1; i < argc; ++i) {
@@ -258,6 +288,8 @@ int main(int argc, char** argv)
             options.sweep = true;
             continue;
         }
+        if (!std::strcmp(a, "--no-race"))
+            continue;
         if (!v)
             return Usage();
         if (!std::strcmp(a, "--seed"))
@@ -290,6 +322,12 @@ int main(int argc, char** argv)
         for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
             if (line.startsWith(QLatin1String("# seed ")))
                 g_seed = line.mid(7).section(u',', 0, 0).toULongLong();
+            // "#= N outcome": what the walk's step N led to.
+            if (line.startsWith(QLatin1String("#= "))) {
+                const qsizetype space = line.indexOf(u' ', 3);
+                if (space > 3)
+                    options.walked.insert(line.mid(3, space - 3).toInt(), line.mid(space + 1));
+            }
             if (!line.trimmed().isEmpty() && !line.startsWith(u'#'))
                 options.replay << line;
         }
@@ -317,7 +355,10 @@ int main(int argc, char** argv)
                 ++openings[part[1]][part[2]];
                 continue;
             }
-            if (part.size() != 4 || part[0] == QLatin1String("ready"))
+            // "ready" lines are the steps; "met", "call" and "gateway" lines
+            // the racing client's calls and the transactions, not items.
+            if (part.size() != 4 || part[0] == QLatin1String("ready") || part[0] == QLatin1String("met")
+                || part[0] == QLatin1String("gateway"))
                 continue;
             walk::Coverage& c = options.known[part[0] + u'\t' + part[1]];
             c.offered += part[2].toInt();
@@ -386,13 +427,23 @@ int main(int argc, char** argv)
         const bool walked = walker.Run();
         std::printf("walk: %d actions %s %llu\n", walker.ActionsDone(), g_replay ? "replayed, seed" : "from seed", g_seed);
         std::printf("walk: slot 00 ready in %d of %d steps\n", walker.ReadySteps(), walker.Steps());
+        if (g_replay && !options.walked.isEmpty()) {
+            const walk::CWalker::Departure d = walker.Departed();
+            std::printf("walk: the replay departs from the walk at line %d of %d; %d of its lines (%.1f%%) act otherwise\n",
+                        d.first, d.compared, d.otherwise, d.compared ? 100.0 * d.otherwise / d.compared : 0.0);
+        }
         if (!walked) {
             PrintTrail(qPrintable(walker.Failure()));
             result = 1;
         }
-        // File > Exit, only now: the terminal unlocked first, as its owner
-        // would, so that a lock on exiting does not keep it open.
-        if (demo.Running()) {
+        // The walk's last step ended the program's loop: the program ends
+        // as its main ends it. A walk that failed first leaves by File >
+        // Exit, the terminal unlocked first, as its owner would, so that a
+        // lock on exiting does not keep it open.
+        if (!walker.EndedBy().isEmpty()) {
+            std::printf("walk: the last step, %s, ended the terminal\n", qPrintable(walker.EndedBy()));
+            demo.End();
+        } else if (demo.Running()) {
             if (demo.App().IsLocked()) {
                 demo.App().SetLocked(false);
                 demo.App().ApplyLockState();
@@ -418,6 +469,18 @@ int main(int argc, char** argv)
                 // What each main-menu item opened: "opens\titem\twindow kind".
                 for (auto it = walker.Opens().begin(); it != walker.Opens().end(); ++it)
                     out << "opens\t" << it.key() << '\t' << it.value() << '\n';
+                // The client's calls: "call\tmethod\tsent\tanswered\terrors";
+                // what they met: "met\twindow kind\tmethod\tcalls"; the
+                // transactions at the gateway: "gateway\tkind\treached\taccepted".
+                const auto counts = walker.ClientCalls();
+                for (auto it = counts.begin(); it != counts.end(); ++it)
+                    out << "call\t" << it.key() << '\t' << it->sent << '\t' << it->answered << '\t' << it->errors << '\n';
+                const auto& met = walker.ClientMet();
+                for (auto it = met.begin(); it != met.end(); ++it)
+                    out << "met\t" << it.key() << '\t' << it.value() << '\n';
+                const auto transactions = walker.Transactions();
+                for (auto it = transactions.begin(); it != transactions.end(); ++it)
+                    out << "gateway\t" << it.key() << '\t' << it->first << '\t' << it->second << '\n';
             }
         }
         if (!statsPath.isEmpty()) {
