@@ -36,7 +36,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QHash>
 #include <QHelpEvent>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -408,22 +407,14 @@ TEST_F(ChartsAsRead, ARealTimeChartKeepsItsBarsClearItsRsiInsideItsPaneAndTipsAB
 }
 
 // Where the navigator is drawn in a picture of the chart: the box of the
-// pixels of its strip that are not the strip's own background (the colour
-// most of the strip has). Empty when nothing but background is there.
-QRect DrawnInStrip(const QImage& picture, const Edges& strip)
+// pixels of its strip that are not the page's background. Empty when
+// nothing but background is there. The page's own colour, not the one most
+// of the strip shows: a navigator filling most of a small window's strip,
+// its graph high, has more of its fill there than background left round it.
+QRect DrawnInStrip(const QImage& picture, const Edges& strip, const CChartPage& page)
 {
     const QRect area = strip.Pixels().intersected(picture.rect());
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[picture.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
+    const QRgb background = page.m_backBrush.color().rgb();
     QRect drawn;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -496,7 +487,7 @@ TEST_F(ChartsAsRead, TheTraderMovesAndSizesTheNavigatorAndFindsItThereAfterARest
     EXPECT_EQ(sized.Height(), before.Height() + 25);
     const CPageLayout* l = &page->m_layout;
     EXPECT_GE(sized.top, l->timeAxis.bottom) << "under the time axis, the bars' plot above it";
-    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), sized.Pixels()) << "drawn where it stands";
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip, *page), sized.Pixels()) << "drawn where it stands";
     Shot(frame, QStringLiteral("navigator_moved_and_sized"));
 
     // File > Exit and a new start: the chart comes back with its navigator
@@ -521,7 +512,7 @@ TEST_F(ChartsAsRead, TheTraderMovesAndSizesTheNavigatorAndFindsItThereAfterARest
     EXPECT_EQ(nav->LayoutRect, sized);
     EXPECT_GE(nav->LayoutRect.top, l->timeAxis.bottom);
     EXPECT_FALSE(Overlap(nav->LayoutRect.Pixels(), l->plot.Pixels())) << "never over the bars";
-    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), sized.Pixels()) << "drawn where it was left";
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip, *page), sized.Pixels()) << "drawn where it was left";
     Shot(frame, QStringLiteral("navigator_after_restart"));
 
     // In a window too small for it, it keeps inside its strip, still under the bars.
@@ -530,7 +521,7 @@ TEST_F(ChartsAsRead, TheTraderMovesAndSizesTheNavigatorAndFindsItThereAfterARest
     const Edges small = nav->LayoutRect;
     EXPECT_TRUE(l->navigatorStrip.Pixels().contains(small.Pixels()));
     EXPECT_FALSE(Overlap(small.Pixels(), l->plot.Pixels()));
-    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip), small.Pixels());
+    EXPECT_EQ(DrawnInStrip(picture, l->navigatorStrip, *page), small.Pixels());
     Shot(frame, QStringLiteral("navigator_small_window"));
 }
 
