@@ -2110,8 +2110,10 @@ QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QLi
             if (kind == Delete)
                 return {QStringLiteral("key"), key, QStringLiteral("Delete")};
             QPoint at;
-            if (!RowPoint(window, Pick(1000), &at))
+            if (!RowPoint(window, Pick(1000), &at)) {
+                std::fprintf(stderr, "walk: step %d: no row to click in %s\n", m_nDone, qPrintable(key));
                 break;
+            }
             const QString x = QString::number(at.x()), y = QString::number(at.y());
             if (kind == Context) {
                 m_bTradeMenu = true;
@@ -2376,6 +2378,15 @@ QStringList CWalker::ChooseOrder(QWidget* dialog)
     if (amount && Shown(amount) && amount->isEnabled() && !amount->isReadOnly() && amount->text().trimmed().toDouble() <= 0)
         return edit("ctl1113", QStringLiteral("1"));
     const bool buy = !title.contains(QStringLiteral("(") + LoadResString(IDS_SELL) + u')');
+    // The demo's order book is the main board's: a board of negotiated
+    // deals takes no order, and the trader turns to the main one.
+    if (auto* board = dialog->findChild<QComboBox*>(QStringLiteral("ctl1228"));
+        !address && board && Shown(board) && board->isEnabled() && board->currentText() != QLatin1String("TQBR")
+        && board->findText(QStringLiteral("TQBR")) >= 0 && m_boardedDialog != dialog) {
+        m_boardedDialog = dialog;
+        m_pricedDialog = nullptr;
+        return edit("ctl1228", QString::number(board->findText(QStringLiteral("TQBR"))));
+    }
     const Market market = MarketOf(dialog);
     // A limit order takes the price the trader types; a new one is typed
     // in each window, a change moves the price the order has.

@@ -362,6 +362,7 @@ private:
     bool m_bFrameClosed = false;
     QPointer<QWidget> m_pricedDialog;   // the order window whose price the walk typed
     QPointer<QWidget> m_sentDialog;     // the order window the walk last sent
+    QPointer<QWidget> m_boardedDialog;  // the order window turned to the main board
     bool m_bTradeMenu = false;          // the open context menu came of a trading step
     mutable std::mutex m_transactionsLock;
     QHash<QString, std::pair<int, int>> m_transactions;
