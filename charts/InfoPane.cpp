@@ -10,6 +10,7 @@
 #include "core/ScaledDecimal.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
 #include "session/SlotArray.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Derivatives.h"
@@ -281,7 +282,7 @@ void CardPainter::TradingColumn(const CRequestSocket& slot, const CLSecurity& ro
     const int x3 = x + 75 * cw;
     const QStringList labels = {Label(kLabelTime), Label(kLabelTrades), Label(kLabelVolume), Label(kLabelValue)};
     const QStringList values = {
-        Cell(FormatTime(row.TIME, slot.TimeSettings().clockDifference, slot.m_nTimeZoneMode, slot.m_nTimeZoneOffset)),
+        Cell(ShownTimeText(slot.TimeSettings(), row.TIME)),
         Cell(FormatScaledPositiveInt(row.NUMTRADES, 0, true, true)),
         Cell(FormatScaledPositive(row.VOLTODAY, row.LOTDECIMALS, true, true)),
         Cell(FormatScaledPositive(row.VALTODAY, 0, true, true)),

@@ -9,6 +9,7 @@
 #include "historychart/ChartTip.h"
 #include "platform/Exceptions.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
 
 #include <QLabel>
 
@@ -37,17 +38,10 @@ QString Decimal(double value, int decimals, bool group = true)
 
 } // namespace
 
-void CChartView::SlotTimeSettings(int64_t& offset, int& mode, int& hours) const
+TableTimeSettings CChartView::SlotClock() const
 {
-    offset = 0;
-    mode = 0;
-    hours = 0;
-    if (const CRequestSocket* s = Slot()) {
-        const TableTimeSettings t = s->TimeSettings();
-        offset = t.clockDifference;
-        mode = t.mode;
-        hours = t.offsetHours;
-    }
+    const CRequestSocket* s = Slot();
+    return s ? s->TimeSettings() : TableTimeSettings{};
 }
 
 // --- Status fields -----------------------------------------------------------------------------------------------
@@ -69,13 +63,7 @@ void CChartView::UpdateStatusTexts(int pane, int32_t time, double value)
     case 'M':
     case 'Q': timeText = date.toString(QStringLiteral("MM.yyyy")); break;
     case 'Y': timeText = date.toString(QStringLiteral("yyyy")); break;
-    case 'X': {
-        int64_t offset = 0;
-        int mode = 0, hours = 0;
-        SlotTimeSettings(offset, mode, hours);
-        timeText = FormatTime(time, offset, mode, hours);
-        break;
-    }
+    case 'X': timeText = ShownTimeText(SlotClock(), time); break;
     default: break;
     }
     m_pTimeField->setText(timeText);
@@ -92,16 +80,13 @@ QString CChartView::FormatBarTip(const BAR& bar) const
     const QDateTime date = DateOf(bar.date, bar.dateStatus);
     QString text = QStringLiteral("Date:      ");
     if (code == 'X') {
-        int64_t offset = 0;
-        int mode = 0, hours = 0;
-        SlotTimeSettings(offset, mode, hours);
+        const TableTimeSettings clock = SlotClock();
         // A bar is named by the time it begins at, as the table names its
         // trades: a trade's time read down to the bar's length is its bar's.
         const int64_t local = bar.start;
-        text += FormatDate(local, offset, mode, hours);
+        text += ShownDateText(clock, local);
         text += QStringLiteral("\nTime:      ");
-        text += m_plot.m_series[0].m_nBarInterval > 59 ? FormatHourMinute(local, offset, mode, hours)
-                                                       : FormatTime(local, offset, mode, hours);
+        text += m_plot.m_series[0].m_nBarInterval > 59 ? ShownHourMinuteText(clock, local) : ShownTimeText(clock, local);
     } else {
         text += date.toString(QStringLiteral("dd.MM.yyyy"));
         if (code == 'I') {
@@ -129,13 +114,10 @@ QString CChartView::FormatLineTip(int series, int32_t time) const
     const char code = m_plot.GetCompression();
     QString text = QStringLiteral("Date:      ");
     if (code == 'X') {
-        int64_t offset = 0;
-        int mode = 0, hours = 0;
-        SlotTimeSettings(offset, mode, hours);
-        text += FormatDate(time, offset, mode, hours);
+        const TableTimeSettings clock = SlotClock();
+        text += ShownDateText(clock, time);
         text += QStringLiteral("\nTime:      ");
-        text += m_plot.m_series[0].m_nBarInterval > 59 ? FormatHourMinute(time, offset, mode, hours)
-                                                       : FormatTime(time, offset, mode, hours);
+        text += m_plot.m_series[0].m_nBarInterval > 59 ? ShownHourMinuteText(clock, time) : ShownTimeText(clock, time);
     } else {
         const QDateTime date = TimeToDate(time);
         text += date.toString(QStringLiteral("dd.MM.yyyy"));
@@ -152,11 +134,9 @@ QString CChartView::FormatObjectDate(const QDateTime& date) const
     QString text = QStringLiteral("\nDate: ");
     switch (m_plot.GetCompression()) {
     case 'X': {
-        int64_t offset = 0;
-        int mode = 0, hours = 0;
-        SlotTimeSettings(offset, mode, hours);
+        const TableTimeSettings clock = SlotClock();
         const int64_t local = LocalSeconds(date);
-        text += FormatDate(local, offset, mode, hours) + QStringLiteral("\nTime: ") + FormatTime(local, offset, mode, hours);
+        text += ShownDateText(clock, local) + QStringLiteral("\nTime: ") + ShownTimeText(clock, local);
         break;
     }
     case 'I':

@@ -15,6 +15,7 @@
 #include "historychart/ScrollInfo.h"
 #include "metastock/MsFiles.h"
 #include "plot/Plot.h"
+#include "tablemodel/TableSession.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -613,8 +614,8 @@ private:
     int TimeStep() const;
     // The length of a bar in seconds (of the period for intraday MetaStock bars).
     int BarSeconds() const;
-    // The time settings of the slot's texts.
-    void SlotTimeSettings(int64_t& offset, int& mode, int& hours) const;
+    // The clock the slot's tables show trade times on (its time settings).
+    TableTimeSettings SlotClock() const;
     // Where the view's panes lie: the plot area and the axes' inner edges.
     Edges PlotArea() const;
     // The x of a time on the plot (as ValueToPoint gives it).

@@ -1,11 +1,11 @@
 #include "orders/BulkWithdrawal.h"
 
-#include "core/DateTimeText.h"
 #include "core/ScaledDecimal.h"
 #include "core/TextHelpers.h"
 #include "orders/OrderStrings.h"
 #include "orders/WithdrawParams.h"
 #include "resources/strings/StringTable.h"
+#include "tablemodel/ShownClock.h"
 #include "tables/Item.h"
 
 namespace {
@@ -152,14 +152,15 @@ bool RunWithdrawal(const std::vector<CPreparedOrder*>& items, const std::functio
     return true;
 }
 
-QString WithdrawalCellText(const CPreparedOrder& o, int column, int64_t ordersOffset, const QString& shortName)
+QString WithdrawalCellText(const CPreparedOrder& o, int column, int64_t ordersOffset, const QString& shortName,
+                           const TableTimeSettings& clock)
 {
     switch (column) {
     case kWdColOrderNo: {
         const int64_t number = o.ORDERNO + ordersOffset;
         return number > 0 ? FormatScaled(number, 0, true, true) : QString();
     }
-    case kWdColTime: return FormatTime(o.ORDERTIME, 0, 1, 0);
+    case kWdColTime: return ShownTimeText(clock, o.ORDERTIME);
     case kWdColBuySell: return o.BUYSELL;
     case kWdColSecBoard: return o.SECBOARD;
     case kWdColSecCode: return o.SECCODE;

@@ -4,6 +4,7 @@
 // after another with WD_ORDER_BY_NUMBER of the broker-server description.
 #include "orders/PreparedOrder.h"
 #include "orders/TransactionSeams.h"
+#include "tablemodel/TableSession.h"
 
 #include <QString>
 
@@ -83,5 +84,7 @@ enum WithdrawalColumn : int {
     kWdColResult,
     kWithdrawalColumnCount
 };
-// A cell's text; the short name is the caller's (the order's security's).
-QString WithdrawalCellText(const CPreparedOrder& item, int column, int64_t ordersOffset, const QString& shortName);
+// A cell's text; the short name is the caller's (the order's security's),
+// the time as the slot's tables show it (its clock settings).
+QString WithdrawalCellText(const CPreparedOrder& item, int column, int64_t ordersOffset, const QString& shortName,
+                           const TableTimeSettings& clock);

@@ -177,8 +177,9 @@ void COrdersList::FillRow(int row)
     const CPreparedOrder& item = *m_items[size_t(row)];
     const CLSecurity* security = m_session.FindSecurity(item.SECBOARD, item.SECCODE, false);
     const QString shortName = security ? security->SHORTNAME : QString();
+    const TableTimeSettings clock = m_session.TimeSettings();
     for (int c = 0; c < kWithdrawalColumnCount; ++c) {
-        m_list->SetItemText(row, c, WithdrawalCellText(item, c, m_session.m_nOrdersOffset, shortName));
+        m_list->SetItemText(row, c, WithdrawalCellText(item, c, m_session.m_nOrdersOffset, shortName, clock));
     }
     LVCellColors colours;
     colours.crText = item.Failed ? kFailedText : ColorAutomatic;

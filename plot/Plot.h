@@ -297,6 +297,7 @@ private:
     void DrawEndLabels(QPainter* dc, int slot, const EndValues& ends, int barWidth);
     void DrawNodesAndHandles(QPainter* dc, const CPlotSeries& s, const QPoint* points, int n, bool nodes);
     void DrawLabelBeside(QPainter* dc, int x, const Edges& rows, const QString& text, int left, int right);
+    // A trade's time on the clock the slot's tables show it on.
     QString TimeAxisText(int64_t time, bool seconds) const;
 
     std::vector<QPoint> m_pointBuffer;

@@ -8,6 +8,7 @@
 #include "core/DateTimeText.h"
 #include "plot/PlotTime.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -567,8 +568,7 @@ QString CPlot::TimeAxisText(int64_t time, bool seconds) const
     TableTimeSettings t;
     if (m_pSlot)
         t = m_pSlot->TimeSettings();
-    return seconds ? FormatTime(time, t.clockDifference, t.mode, t.offsetHours)
-                   : FormatHourMinute(time, t.clockDifference, t.mode, t.offsetHours);
+    return seconds ? ShownTimeText(t, time) : ShownHourMinuteText(t, time);
 }
 
 QString CPlot::FormatTimeLabel(int32_t time) const

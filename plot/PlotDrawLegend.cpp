@@ -239,7 +239,7 @@ void CPlot::DrawSidePanel(QPainter* dc)
         const _VALUE& p = main.m_points[i];
         if (m_sidePanel.m_bMyTradesOnly && (p.flags & 3) == 0)
             continue;
-        Row row{FormatLocalTime(p.time, "%H:%M:%S"),
+        Row row{TimeAxisText(p.time, true),
                 QStringLiteral("   ") + FormatFloatScaled(p.value, dec, true, true),
                 QStringLiteral("   ") + FormatFloatScaled(p.weight, 0, true, true) + QStringLiteral("  "), p.flags & 3};
         tw = std::max(tw, Extent(dc, row.time).width());

@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/ExcelWrappers.h"
 #include "session/ExportSheet.h"
 #include "session/SessionHost.h"
+#include "tablemodel/ShownClock.h"
 #include "tables/rows/Security.h"
 
 #include <QDir>
@@ -220,5 +221,6 @@ void CRequestSocket::ExportQuoteRow(CLSecurity& security, int n)
     WriteExcelCell(CellPast(c, 1), r, FormatScaledInt(security.LAST, security.DECIMALS, false, false), 0, colour);
     WriteExcelCell(CellPast(c, 2), r, first, 0, 0);
     WriteExcelCell(CellPast(c, 3), r, second, 0, 0);
-    WriteExcelCell(CellPast(c, 4), r, FormatTime(security.TIME, 0, 1, 0), 0, 0);
+    // The last trade's time as the slot's tables show it.
+    WriteExcelCell(CellPast(c, 4), r, ShownTimeText(TimeSettings(), security.TIME), 0, 0);
 }

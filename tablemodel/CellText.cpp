@@ -10,6 +10,7 @@
 #include "core/TextHelpers.h"
 #include "tablemodel/CellFunctions.h"
 #include "tablemodel/RowRules.h"
+#include "tablemodel/ShownClock.h"
 #include "tablemodel/ValueFormat.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
@@ -98,26 +99,22 @@ QString Bracketed(const QString& code) { return QLatin1Char('[') + code + QLatin
 
 QString Time(const CellContext& c, TimeValue v)
 {
-    const TableTimeSettings t = c.session.TimeSettings();
-    return FormatTime(v, t.clockDifference, t.mode, t.offsetHours);
+    return ShownTimeText(c.session.TimeSettings(), v);
 }
 
 QString Date(const CellContext& c, TimeValue v)
 {
-    const TableTimeSettings t = c.session.TimeSettings();
-    return FormatDateOf(v, t.clockDifference, t.mode, t.offsetHours);
+    return ShownDateText(c.session.TimeSettings(), v);
 }
 
 QString ShortDate(const CellContext& c, TimeValue v)
 {
-    const TableTimeSettings t = c.session.TimeSettings();
-    return FormatDateShort(v, t.clockDifference, t.mode, t.offsetHours);
+    return ShownShortDateText(c.session.TimeSettings(), v);
 }
 
 QString ShortDateTime(const CellContext& c, TimeValue v)
 {
-    const TableTimeSettings t = c.session.TimeSettings();
-    return FormatDateTimeShort(v, t.clockDifference, t.mode, t.offsetHours);
+    return ShownShortDateTimeText(c.session.TimeSettings(), v);
 }
 
 QString Money(const CellContext& c, int64_t amount)
@@ -932,10 +929,10 @@ QString CTableBase::FormatTimeStamp(int64_t stamp, int fieldType) const
     }
     }
     const TableTimeSettings t = m_pSession ? m_pSession->TimeSettings() : TableTimeSettings{};
-    QString text = FormatTime(parts.seconds, t.clockDifference, t.mode, t.offsetHours);
+    QString text = ShownTimeText(t, parts.seconds);
     if (parts.seconds > 0 && ShowMicroseconds)
         text += QString::asprintf(".%06d", int(parts.remainder / 10));
     if (parts.seconds > 0 && ShowDate)
-        text = FormatDateShort(parts.seconds, t.clockDifference, t.mode, t.offsetHours) + QLatin1Char(' ') + text;
+        text = ShownShortDateText(t, parts.seconds) + QLatin1Char(' ') + text;
     return text;
 }

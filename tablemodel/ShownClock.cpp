@@ -1,5 +1,7 @@
 #include "tablemodel/ShownClock.h"
 
+#include "core/DateTimeText.h"
+
 #include <ctime>
 
 namespace {
@@ -29,4 +31,29 @@ int64_t ShownClockShift(const TableTimeSettings& settings, int64_t now)
     default:
         return 0;
     }
+}
+
+QString ShownTimeText(const TableTimeSettings& settings, TimeValue t)
+{
+    return FormatTime(t, settings.clockDifference, settings.mode, settings.offsetHours);
+}
+
+QString ShownHourMinuteText(const TableTimeSettings& settings, TimeValue t)
+{
+    return FormatHourMinute(t, settings.clockDifference, settings.mode, settings.offsetHours);
+}
+
+QString ShownDateText(const TableTimeSettings& settings, TimeValue t)
+{
+    return FormatDateOf(t, settings.clockDifference, settings.mode, settings.offsetHours);
+}
+
+QString ShownShortDateText(const TableTimeSettings& settings, TimeValue t)
+{
+    return FormatDateShort(t, settings.clockDifference, settings.mode, settings.offsetHours);
+}
+
+QString ShownShortDateTimeText(const TableTimeSettings& settings, TimeValue t)
+{
+    return FormatDateTimeShort(t, settings.clockDifference, settings.mode, settings.offsetHours);
 }

@@ -3,6 +3,7 @@
 // volume) under a title row and the column names.
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tableviews/export/ExportWorkbook.h"
@@ -93,14 +94,17 @@ bool CTableExport::SaveMetaExportTo(const QString& ticker, const QString& path, 
 
 void CTableExport::WriteMetaExportBar(CExcelWorksheet& sheet, int row, const QString& ticker, TimeValue start,
                                       int32_t open, int32_t high, int32_t low, int32_t close, int64_t volume,
-                                      int decimals, int volumeType, TimeValue now)
+                                      int decimals, int volumeType, const QDate& today,
+                                      const TableTimeSettings& clock)
 {
     const double x = DecimalScale(decimals);
     // The ticker and the time stay text, whatever they look like.
     sheet.SetCellText(0, row, ticker, 0, 0);
     sheet.SetCellText(1, row, QStringLiteral("I"), 0, 0);
-    sheet.SetCellDate(2, row, now, 0, 0);
-    sheet.SetCellText(3, row, QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("HH:mm:ss")), 0, 0);
+    // The cell takes a moment of this machine's day; its noon is that day
+    // whatever the hour.
+    sheet.SetCellDate(2, row, QDateTime(today, QTime(12, 0)).toSecsSinceEpoch(), 0, 0);
+    sheet.SetCellText(3, row, ShownTimeText(clock, start), 0, 0);
     sheet.SetCellDouble(4, row, open / x, 0, 0);
     sheet.SetCellDouble(5, row, high / x, 0, 0);
     sheet.SetCellDouble(6, row, low / x, 0, 0);
@@ -145,7 +149,13 @@ bool CTableExport::WriteMetaExport(const QString& ticker, const QString& path, b
         if (progress)
             progress->StepIt();
 
+        // The bars stand on the clock the slot's tables show trades on: they
+        // begin at its whole periods, their times read as All Trades reads
+        // them, and the day is its today.
+        const TableTimeSettings clock = slot ? slot->TimeSettings() : TableTimeSettings{};
         const TimeValue now = m_host.CurrentTime().toSecsSinceEpoch();
+        const int64_t shift = ShownClockShift(clock, now);
+        const QDate today = QDateTime::fromSecsSinceEpoch(now + clock.clockDifference - shift, Qt::UTC).date();
         const int64_t period = int64_t(minutes) * 60;
         int r = 2;
         bool inBar = false;
@@ -154,7 +164,7 @@ bool CTableExport::WriteMetaExport(const QString& ticker, const QString& path, b
         int64_t volume = 0;
         int decimals = 0;
         auto write = [&] {
-            WriteMetaExportBar(sh, r++, ticker, start, open, high, low, close, volume, decimals, volumeType, now);
+            WriteMetaExportBar(sh, r++, ticker, start, open, high, low, close, volume, decimals, volumeType, today, clock);
         };
         for (CItem* row : *table) {
             if (!row || (row->m_nKind != CLBaseTrade::kKind && row->m_nKind != CLTrade::kKind))
@@ -182,7 +192,7 @@ bool CTableExport::WriteMetaExport(const QString& ticker, const QString& path, b
                 write();
             } else {
                 if (!inBar) {
-                    start = BarStart(t->TRADETIME, period);
+                    start = BarStart(t->TRADETIME - shift, period) + shift;
                     open = high = low = close = t->PRICE;
                     volume = 0;
                     inBar = true;

@@ -12,11 +12,13 @@
 // shows none, reports the failure to the main window and logs the reason.
 #include "core/DataArray.h"
 #include "core/TimeValue.h"
+#include "tablemodel/TableSession.h"
 #include "tableviews/export/ExportHost.h"
 #include "tableviews/export/ExportSettings.h"
 #include "tableviews/export/ExportView.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -137,10 +139,11 @@ public:
     bool SaveMetaExportTo(const QString& ticker, const QString& path, int filterIndex);
     bool WriteMetaExport(const QString& ticker, const QString& path, bool selection);
     // One bar at a zero-based sheet row; prices scaled by 10^decimals, the
-    // volume too when the volume type is 2 (money); the date cell is `now`.
+    // volume too when the volume type is 2 (money); the date cell is the day
+    // `today`, the bar's start time as the slot's tables show a trade's time.
     static void WriteMetaExportBar(CExcelWorksheet& sheet, int row, const QString& ticker, TimeValue start, int32_t open,
                                    int32_t high, int32_t low, int32_t close, int64_t volume, int decimals,
-                                   int volumeType, TimeValue now);
+                                   int volumeType, const QDate& today, const TableTimeSettings& clock);
 
     // --- State ------------------------------------------------------------------------------
     bool IsExportBusy() const { return m_nBusy != 0; }

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "resources/strings/StringTable.h"
 #include "session/RequestSocket.h"
+#include "tablemodel/ShownClock.h"
 #include "tables/rows/Security.h"
 #include "tables/rows/Trade.h"
 #include "tableviews/export/ExportWorkbook.h"
@@ -245,7 +246,7 @@ bool CTableExport::WriteTradeReportCsv(const QString& path, bool filtered)
                                 continue;
                             int64_t quantity = 0, amount = 0;
                             Signed(*t, Hundredths(t->value, data.valueInHundredths, sec), quantity, amount);
-                            text += FormatTime(t->time, tz.clockDifference, tz.mode, tz.offsetHours) + S
+                            text += ShownTimeText(tz, t->time) + S
                                     + CsvField(sec.name, s) + S + CsvField(t->buySell, s) + S
                                     + FormatScaledInt(t->price, sec.decimals, false, true) + S
                                     + FormatScaled(quantity, 0, false, true) + S + FormatScaled(amount, 2, false, true)
@@ -323,8 +324,7 @@ bool CTableExport::WriteTradeReportSpreadsheet(const QString& path, bool filtere
                             Signed(*t, Hundredths(t->bookValue, data.valueInHundredths, sec), quantity, amount);
                             // The time, the names and the client's reference
                             // stay text, whatever they look like.
-                            sh.SetCellText(0, r, FormatTime(t->time, tz.clockDifference, tz.mode, tz.offsetHours), 0,
-                                           0);
+                            sh.SetCellText(0, r, ShownTimeText(tz, t->time), 0, 0);
                             sh.SetCellText(1, r, sec.name, 0, 0);
                             sh.SetCellText(2, r, t->buySell, 0, 0);
                             sh.SetCellAt(3, r, FormatScaledInt(t->price, sec.decimals, false, false), priceFormat, 0, 0,

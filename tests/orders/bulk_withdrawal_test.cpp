@@ -206,12 +206,26 @@ TEST(WithdrawalList, CellTexts)
     o.PRICE = 250050;
     o.QUANTITY = 0;
     o.ORDERTIME = 1267772400;  // 10:00:00 at +3
-    EXPECT_EQ(WithdrawalCellText(o, kWdColOrderNo, 1000000, QString()), QStringLiteral("1,001,234"));
-    EXPECT_EQ(WithdrawalCellText(o, kWdColOrderNo, -1234, QString()), QString());
-    EXPECT_EQ(WithdrawalCellText(o, kWdColPrice, 0, QString()), QStringLiteral("2,500.50"));
-    EXPECT_EQ(WithdrawalCellText(o, kWdColQuantity, 0, QString()), QString());
-    EXPECT_EQ(WithdrawalCellText(o, kWdColTime, 0, QString()), QStringLiteral("10:00:00"));
-    EXPECT_EQ(WithdrawalCellText(o, kWdColShortName, 0, QStringLiteral("GAZP ao")), QStringLiteral("GAZP ao"));
+    const TableTimeSettings local;
+    EXPECT_EQ(WithdrawalCellText(o, kWdColOrderNo, 1000000, QString(), local), QStringLiteral("1,001,234"));
+    EXPECT_EQ(WithdrawalCellText(o, kWdColOrderNo, -1234, QString(), local), QString());
+    EXPECT_EQ(WithdrawalCellText(o, kWdColPrice, 0, QString(), local), QStringLiteral("2,500.50"));
+    EXPECT_EQ(WithdrawalCellText(o, kWdColQuantity, 0, QString(), local), QString());
+    EXPECT_EQ(WithdrawalCellText(o, kWdColShortName, 0, QStringLiteral("GAZP ao"), local), QStringLiteral("GAZP ao"));
+
+    // The time on the slot's clock, as its Orders window shows it.
+    const struct {
+        TableTimeSettings clock;
+        const char* shown;
+    } clocks[] = {
+        {{0, 0, 0}, "10:00:00"},
+        {{-5 * 3600, 0, 0}, "15:00:00"},  // the exchange five hours behind: this machine's clock
+        {{-5 * 3600, 1, 0}, "10:00:00"},  // local time: the exchange's reading
+        {{0, 2, 5}, "12:00:00"},          // UTC + 5
+    };
+    for (const auto& c : clocks)
+        EXPECT_EQ(WithdrawalCellText(o, kWdColTime, 0, QString(), c.clock), QString::fromLatin1(c.shown))
+            << "mode " << c.clock.mode;
 }
 
 } // namespace

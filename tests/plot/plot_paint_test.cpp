@@ -7,6 +7,7 @@
 #include "tests/controls/support/RecordingPaintDevice.h"
 #include "plot/PenDots.h"
 #include "plot/PlotTime.h"
+#include "session/RequestSocket.h"
 #include "controls/GridDrawing.h"
 #include "tables/rows/Security.h"
 #include "tests/core/support/PinnedTimeZone.h"
@@ -1100,6 +1101,23 @@ TEST_F(SidePanelTest, OwnTradesAreMarkedInTheirColoursAndOthersCanBeLeftOut)
     recording = Record(QSize(600, 300));
     EXPECT_EQ(recording->FindText(QStringLiteral("10:00:03")), nullptr);
     EXPECT_NE(recording->FindText(QStringLiteral("10:00:00")), nullptr);
+}
+
+// The list names a trade's time as the slot's tables and the time axis do,
+// on the clock of its time settings, not on this machine's.
+TEST_F(SidePanelTest, TradeTimesStandOnTheClockOfTheSlotsTables)
+{
+    CRequestSocket slot;
+    slot.m_nTimeZoneMode = 2;   // UTC three hours on
+    slot.m_nTimeZoneOffset = 3;
+    m_plot.m_pSlot = &slot;
+    Prepare(QSize(600, 300));
+    m_plot.m_sidePanel.m_pSecurity = &m_security;
+    m_plot.m_series[0].AppendValue(Point(36003, 100.8f, 40, 0));   // 10:00:03 UTC
+    const auto recording = Record(QSize(600, 300));
+    EXPECT_NE(recording->FindText(QStringLiteral("13:00:03")), nullptr);
+    EXPECT_EQ(recording->FindText(QStringLiteral("10:00:03")), nullptr);
+    m_plot.m_pSlot = nullptr;
 }
 
 TEST_F(SidePanelTest, AWiderListWidensTheColumnAtTheNextPaint)

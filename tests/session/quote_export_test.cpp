@@ -7,6 +7,7 @@
 #include "core/iface/MicexCodes.h"
 #include "platform/spreadsheet/ExcelWrappers.h"
 #include "tables/rows/Security.h"
+#include "tests/core/support/PinnedTimeZone.h"
 #include "tests/support/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,36 @@ TEST_F(QuoteExport, NamesThatLookLikeNumbersStayText)
     }
     EXPECT_TRUE(book.IsNumber(QStringLiteral("C3")));
     EXPECT_DOUBLE_EQ(book.Number(QStringLiteral("C3")), 12.5);
+}
+
+// The last trade's time stands on the clock the slot's tables show it on
+// (its time settings), not as the exchange's clock reads it.
+TEST_F(QuoteExport, TheLastTradesTimeIsTheOneTheTablesShow)
+{
+    PinnedTimeZone utc{"UTC"};
+    const struct {
+        const char* what;
+        int mode, hours, clockDifference;
+        const char* shown;
+    } cases[] = {
+        {"this machine's clock, the exchange five hours behind", 0, 0, -5 * 3600, "12:00:00"},
+        {"UTC three hours on", 2, 3, -5 * 3600, "10:00:00"},
+        {"the exchange's own reading", 1, 0, -5 * 3600, "07:00:00"},
+    };
+    m_s.m_nMetastock = 1;
+    ASSERT_EQ(m_s.ExportQuotesToExcel(), 1);
+    CLSecurity* sber = Mark("SBER", 1, 1250, 5000, 10);
+    sber->TIME = 1267772400;   // 07:00:00 UTC
+    for (const auto& c : cases) {
+        m_s.m_nTimeZoneMode = c.mode;
+        m_s.m_nTimeZoneOffset = c.hours;
+        m_s.m_nServerTimeOffset = c.clockDifference;
+        // New trades, so that the row is written again.
+        sber->VOLTODAY += 10;
+        sber->NUMTRADES += 1;
+        m_s.NotifyDataLoaded(0, TableCode::SECURITIES);
+        EXPECT_EQ(Read().Text(QStringLiteral("F3")), QLatin1String(c.shown)) << c.what;
+    }
 }
 
 TEST_F(QuoteExport, TheFileHoldsTheMarkedSecuritiesAfterEachRefresh)

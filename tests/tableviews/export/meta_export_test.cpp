@@ -105,6 +105,40 @@ TEST_F(MetaExport, TradesBecomeBarsWithFlatBarsBetween)
     }
 }
 
+// The bars stand on the clock the slot's tables show trade times on (its
+// time settings): they begin at that clock's whole periods, their times
+// read as All Trades reads the trades, and the day is that clock's today.
+TEST_F(MetaExport, BarsStandOnTheClockTheTablesShowTradesOn)
+{
+    const struct {
+        const char* what;
+        int mode;
+        int hours;
+        int clockDifference;  // the exchange's clock against this machine's
+        double day;           // written at 12:34:56 on 31 January 2024 here
+        QStringList bars;
+    } cases[] = {
+        {"this machine's clock, the exchange five and a half hours behind", 0, 0, -19800, 45322.0,
+         {"15:00:00|100|100|100|100|1", "16:00:00|100|101|99|99|5"}},
+        {"the exchange's own reading, its day still the day before", 1, 0, -14 * 3600, 45321.0,
+         {"10:00:00|100|101|100|101|3", "11:00:00|101|101|99|99|3"}},
+        {"UTC five hours on", 2, 5, 0, 45322.0, {"12:00:00|100|101|100|101|3", "13:00:00|101|101|99|99|3"}},
+    };
+    slot.m_nMinutesPerBar = 60;
+    for (const auto& c : cases) {
+        slot.m_nTimeZoneMode = c.mode;
+        slot.m_nTimeZoneOffset = c.hours;
+        slot.m_nServerTimeOffset = c.clockDifference;
+        // The exchange's readings of the trades' times.
+        Trades({{QTime(10, 10), 10000, 1}, {QTime(10, 40), 10100, 2}, {QTime(11, 5), 9900, 3}});
+        const QString path = Write();
+        EXPECT_EQ(Bars(path), c.bars) << c.what;
+        xlsx::Workbook wb;
+        ASSERT_TRUE(wb.Load(path));
+        EXPECT_EQ(wb.Number(QStringLiteral("C3")), c.day) << c.what;
+    }
+}
+
 TEST_F(MetaExport, TitleHeadingsAndTheDateOfWriting)
 {
     Trades({{QTime(10, 1), 10000, 3}});
