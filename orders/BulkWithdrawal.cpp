@@ -104,8 +104,18 @@ WithdrawalSummary SummarizeWithdrawal(const std::vector<CPreparedOrder*>& items,
         const CPreparedOrder* item = items[i];
         if (!item)
             continue;
-        if (!item->Processed)
-            (checked(i) ? s.toDelete : s.unchecked)++;
+        const bool isChecked = checked(i);
+        if (!item->Processed) {
+            (isChecked ? s.toDelete : s.unchecked)++;
+            if (!isChecked && item->Result == LoadResString(IDS_SKIPPED))
+                ++s.skipped;
+        } else if (!item->Failed) {
+            ++s.removed;
+        } else if (item->Result != LoadResString(IDS_WRONG_TRANSACTION)) {
+            // Sent, and answered with a refusal; a withdrawal that could not
+            // be built was never sent.
+            ++s.refused;
+        }
         if (item->Failed)
             ++s.errors;
     }
@@ -114,8 +124,12 @@ WithdrawalSummary SummarizeWithdrawal(const std::vector<CPreparedOrder*>& items,
 
 QString WithdrawalSummaryText(const WithdrawalSummary& s)
 {
-    return QString::asprintf(LoadResString(IDS_WITHDRAWAL_SUMMARY).toUtf8().constData(), s.toDelete, s.unchecked,
-                             s.errors);
+    QString text = QString::asprintf(LoadResString(IDS_WITHDRAWAL_SUMMARY).toUtf8().constData(), s.toDelete,
+                                     s.unchecked, s.errors);
+    if (s.removed + s.errors + s.skipped > 0)
+        text += QString::asprintf(LoadResString(IDS_WITHDRAWAL_OUTCOME).toUtf8().constData(), s.removed, s.refused,
+                                  s.skipped);
+    return text;
 }
 
 bool RunWithdrawal(const std::vector<CPreparedOrder*>& items, const std::function<bool(size_t row)>& checked,

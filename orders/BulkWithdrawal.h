@@ -52,10 +52,16 @@ struct WithdrawalSummary {
     int toDelete = 0;   // checked rows not done
     int unchecked = 0;  // unchecked rows not done
     int errors = 0;     // rows whose withdrawal failed
+    int removed = 0;    // rows withdrawn
+    int refused = 0;    // rows whose withdrawal the exchange refused
+    int skipped = 0;    // unchecked rows a run passed over
 };
 WithdrawalSummary SummarizeWithdrawal(const std::vector<CPreparedOrder*>& items,
                                       const std::function<bool(size_t row)>& checked);
-// "Number of orders to be deleted: %d. Unchecked: %d. Errors: %d"
+// "Number of orders to be deleted: %d. Unchecked: %d. Errors: %d", and once a
+// run has passed over rows what became of them: ". Removed: %d, refused: %d,
+// skipped: %d" (a list that has done its work would read "to be deleted: 0"
+// and nothing else).
 QString WithdrawalSummaryText(const WithdrawalSummary& summary);
 
 // One run over the rows from the first: before each row not yet done a pause

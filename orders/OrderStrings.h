@@ -18,6 +18,7 @@ enum OrderStringId : int {
     IDS_UNKNOWN_ORDER_TYPE = 2674,     // "Unknown order type \"%s\""
     IDS_FIELD_TOO_LARGE = 2675,        // "The %s must be between %s and %s"
     IDS_FIELD_BAD_TIME = 2676,         // "%s is not a valid date and time"
+    IDS_WITHDRAWAL_OUTCOME = 2678,     // ". Removed: %d, refused: %d, skipped: %d"
     IDS_NO_TRANSACTION = 2679,         // "The interface description has no %s transaction"
     IDS_PRICE_OUT_OF_RANGE = 2681,     // "%s is outside the values a price can take"
 };

@@ -21,9 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -145,8 +149,7 @@ void COrdersList::OnInitDialog()
     m_bInitialized = true;
     ApplyModalDialogOpacity(this);
     CProfile* profile = AppProfile();
-    if (profile)
-        RestoreWindowPlacement(SettingsSection(), this);
+    const bool placed = profile && RestoreWindowPlacement(SettingsSection(), this);
     const QString columns = SettingsSection() + QStringLiteral("\\Columns");
     for (int n = 0; n < kWithdrawalColumnCount; ++n) {
         const int width = StoredColumnWidth(columns, n, kColumns[n].width);
@@ -163,6 +166,21 @@ void COrdersList::OnInitDialog()
         m_list->InsertItem(row, QString());
         m_list->SetCheck(row, true);
         FillRow(row);
+    }
+    // Every heading whole ("SEC Board", "Trade Account" need more than their
+    // built-in widths), and at first the window as wide as the columns
+    // need, within the screen.
+    m_list->FitColumnsToContents();
+    int needed = m_list->verticalScrollBar()->sizeHint().width() + 2 * m_list->frameWidth();
+    for (int c = 0; c < m_list->GetColumnCount(); ++c)
+        needed += m_list->GetColumnWidth(c);
+    if (!placed) {
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        int wanted = needed + margins.left() + margins.right();
+        if (const QScreen* s = screen())
+            wanted = std::min(wanted, s->availableGeometry().width() * 9 / 10);
+        if (wanted > width())
+            resize(wanted, height());
     }
     connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -199,7 +217,14 @@ void COrdersList::UpdateSummary()
         items.push_back(item.get());
     const WithdrawalSummary s =
         SummarizeWithdrawal(items, [this](size_t row) { return m_list->GetCheck(int(row)); });
-    m_summary->setText(WithdrawalSummaryText(s));
+    const QString text = WithdrawalSummaryText(s);
+    m_summary->setText(text);
+    m_summary->setCursorPosition(0);
+    // The outcome is read whole: the field is never narrower than its text.
+    const int frame = m_summary->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_summary);
+    const QMargins inner = m_summary->textMargins() + m_summary->contentsMargins();
+    m_summary->setMinimumWidth(m_summary->fontMetrics().horizontalAdvance(text) + 2 * frame + inner.left()
+                               + inner.right() + 8);
     m_ok->setEnabled(s.toDelete > 0 || m_bRunning);
     m_hint->setVisible(s.toDelete > 0);
 }

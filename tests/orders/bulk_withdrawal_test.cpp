@@ -164,8 +164,10 @@ TEST_F(WithdrawalRunTest, ChecksWithdrawWithPausesAndResults)
     EXPECT_EQ(orders[1].Processed, 0);
     EXPECT_EQ(orders[2].Result, QStringLiteral("Order not found"));
     EXPECT_EQ(orders[2].Failed, 1);
+    // What became of each row, not only what is left to do.
     EXPECT_EQ(WithdrawalSummaryText(SummarizeWithdrawal(items, Checked())),
-              QStringLiteral("Number of orders to be deleted: 0. Unchecked: 1. Errors: 1"));
+              QStringLiteral("Number of orders to be deleted: 0. Unchecked: 1. Errors: 1. Removed: 2, refused: 1, "
+                             "skipped: 1"));
 
     // A second run sends only what is checked and not yet done.
     checked[1] = true;
@@ -173,6 +175,9 @@ TEST_F(WithdrawalRunTest, ChecksWithdrawWithPausesAndResults)
     EXPECT_TRUE(RunWithdrawal(items, Checked(), &BrokerIface(), sender, pacer));
     EXPECT_EQ(journal, (std::vector<std::string>{"wait 100", "send WD_ORDER_BY_NUMBER"}));
     EXPECT_EQ(orders[1].Result, QStringLiteral("Withdrawn"));
+    EXPECT_EQ(WithdrawalSummaryText(SummarizeWithdrawal(items, Checked())),
+              QStringLiteral("Number of orders to be deleted: 0. Unchecked: 0. Errors: 1. Removed: 3, refused: 1, "
+                             "skipped: 0"));
 }
 
 TEST_F(WithdrawalRunTest, StopThenContinueResumesWithTheRowsNotDone)
@@ -195,6 +200,10 @@ TEST_F(WithdrawalRunTest, AnUndescribedWithdrawalIsAWrongTransaction)
     EXPECT_EQ(orders[0].Result, QStringLiteral("Wrong Transaction"));
     EXPECT_EQ(orders[0].Processed, 1);
     EXPECT_EQ(orders[0].Failed, 1);
+    // Errors, but nothing the exchange refused: nothing was sent.
+    EXPECT_EQ(WithdrawalSummaryText(SummarizeWithdrawal(items, Checked())),
+              QStringLiteral("Number of orders to be deleted: 0. Unchecked: 1. Errors: 3. Removed: 0, refused: 0, "
+                             "skipped: 1"));
 }
 
 TEST(WithdrawalList, CellTexts)
