@@ -15,6 +15,7 @@
 #include "historychart/ChartView.h"
 #include "orders/OrderRules.h"
 #include "orders/OrderStrings.h"
+#include "orders/WithdrawParams.h"
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
@@ -24,6 +25,8 @@
 #include "session/RequestSocket.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
+#include "tableviews/MteView.h"
+#include "tableviews/TableListModel.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/WindowInput.h"
@@ -940,6 +943,8 @@ void CWalker::Tick()
         if (line.isEmpty()) {
             if (dialog->windowTitle().endsWith(QLatin1String("Connect to Server")))
                 line = ChooseConnect(dialog, QStringLiteral("dlg"));
+            else if (QStringList answer = ChooseTradeBox(dialog); !answer.isEmpty())
+                line = answer;
             else if (QStringList order = ChooseOrder(dialog); !order.isEmpty())
                 line = order;
             else
@@ -1818,8 +1823,11 @@ QStringList CWalker::ChooseTop()
     // gives its turn to another, never to a greyed command.
     enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, Race, Hold, Trade, KindCount };
     const bool race = m_options.race && ClientReady();
-    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2, race ? 5 : 0, race ? 2 : 0, 16};
+    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2, race ? 5 : 0, race ? 2 : 0, 20};
     m_bTradeMenu = false;
+    if (!m_tradeFollow.isEmpty())
+        if (QStringList line = ChooseTradeFollow(buttons, buttonWants); !line.isEmpty())
+            return line;
     // Without a window a trader opens one; with many open, closes some: a
     // frame of dozens of windows, each redrawn at every tick, slows every
     // step of a long walk down.
@@ -1994,7 +2002,25 @@ namespace {
 
 // A row of a table window's list, where a trader clicks it: inside the
 // part of the window the frame shows. False when the list has no row.
-bool RowPoint(QMdiSubWindow* window, int pick, QPoint* at)
+// The order a row of an order list shows, when it is one still working:
+// an active order, or a stop order not yet triggered, withdrawn or run.
+const CLOrder* ActiveOrderAt(CMteView* view, int row)
+{
+    if (!view || !view->Model() || row < 0 || row >= view->Model()->rowCount())
+        return nullptr;
+    const auto* order = dynamic_cast<const CLOrder*>(view->Model()->RowAt(row));
+    if (!order)
+        return nullptr;
+    if (view->TableName() == QLatin1String("STOPORDERS"))
+        return IsActiveStopOrder(*order) ? order : nullptr;
+    return order->STATUS == QLatin1String("O") ? order : nullptr;
+}
+
+// A row of a table window's list, where a trader clicks it: inside the
+// part of the window the frame shows; with `working`, a row of an order
+// still working, which the trading commands act on. False when there is
+// no such row.
+bool RowPoint(QMdiSubWindow* window, int pick, QPoint* at, bool working = false)
 {
     QWidget* root = window->widget();
     QTableView* list = nullptr;
@@ -2007,7 +2033,19 @@ bool RowPoint(QMdiSubWindow* window, int pick, QPoint* at)
     const QModelIndex bottom = list->indexAt(QPoint(2, list->viewport()->height() - 2));
     const int first = top.isValid() ? top.row() : 0;
     const int last = bottom.isValid() ? bottom.row() : list->model()->rowCount(list->rootIndex()) - 1;
-    const int row = first + pick % std::max(1, last - first + 1);
+    int row = first + pick % std::max(1, last - first + 1);
+    if (working) {
+        CMteView* view = Ancestor<CMteView>(list);
+        if (!view)
+            view = root->findChild<CMteView*>();
+        std::vector<int> rows;
+        for (int r = first; r <= last; ++r)
+            if (ActiveOrderAt(view, r))
+                rows.push_back(r);
+        if (rows.empty())
+            return false;
+        row = rows[size_t(pick) % rows.size()];
+    }
     const QRect cell = list->visualRect(list->model()->index(row, 0, list->rootIndex()));
     if (!cell.isValid())
         return false;
@@ -2048,26 +2086,48 @@ QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QLi
             if (QStringList call = ChooseClientCall(QStringLiteral("held")); !call.isEmpty())
                 return call;
     }
-    enum { Open, Context, Button, Select, Delete, Book, Count };
+    enum { Open, Context, Button, Select, Book, Count };
     std::vector<int> weights(Count, 0);
     QStringList missing;
     for (const auto& [table, path] : kTradingTables)
         if (!byTable.contains(QLatin1String(table)))
             missing << QString::fromLatin1(path);
     weights[Open] = missing.isEmpty() ? 0 : 3 * int(missing.size());
-    weights[Context] = byTable.isEmpty() ? 0 : 12;
+    // The order lists that show orders still working: their rows are what
+    // the trading commands act on.
+    QStringList working;
+    for (const char* t : {"ORDERS", "STOPORDERS"}) {
+        QPoint unused;
+        QMdiSubWindow* w = byTable.value(QLatin1String(t));
+        if (w && RowPoint(w, 0, &unused, true))
+            working << QString::fromLatin1(t);
+        else if (CMteView* view = w ? w->widget()->findChild<CMteView*>() : nullptr; view && view->Model()) {
+            int rows = 0;
+            for (int r = 0; r < view->Model()->rowCount(); ++r)
+                rows += ActiveOrderAt(view, r) != nullptr;
+            if (rows > 0)
+                std::fprintf(stderr, "walk: step %d: %d working orders in %s, none in sight\n", m_nDone, rows,
+                             qPrintable(WindowKey(w)));
+        }
+    }
+    weights[Context] = byTable.isEmpty() ? 0 : (working.isEmpty() ? 12 : 24);
+    // An order typed now rests in the book, so that the list has one to change.
+    m_bRestNext = byTable.contains(QStringLiteral("ORDERS")) && !working.contains(QStringLiteral("ORDERS"));
     QList<int> tradingButtons;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         auto* child = qobject_cast<CChildFrameBase*>(FindWindow(buttons[i].value(1)));
         if (child && kTradingButtons.contains(child->TableName() + QStringLiteral(": ") + buttons[i].value(3)))
             tradingButtons << int(i);
     }
-    weights[Button] = tradingButtons.isEmpty() ? 0 : 8;
-    const bool withRows = byTable.contains(QStringLiteral("ORDERS")) || byTable.contains(QStringLiteral("STOPORDERS"));
-    // A row selected makes the tool bar's Change and Remove clickable.
-    weights[Select] = withRows ? 6 : 0;
-    weights[Delete] = withRows ? 2 : 0;
-    weights[Book] = byTable.contains(QStringLiteral("SECURITIES")) && !byTable.contains(QStringLiteral("ORDERBOOK")) ? 3 : 0;
+    // An order list with nothing working in it: the trader places an
+    // order from its tool bar, to have one to change or withdraw.
+    const bool idleList = (byTable.contains(QStringLiteral("ORDERS")) && !working.contains(QStringLiteral("ORDERS")))
+                          || (byTable.contains(QStringLiteral("STOPORDERS")) && !working.contains(QStringLiteral("STOPORDERS")));
+    weights[Button] = tradingButtons.isEmpty() ? 0 : (idleList ? 14 : 8);
+    // A working order picked, its command given next (the tool bar's
+    // Change or Remove, or the Delete key).
+    weights[Select] = working.isEmpty() ? 0 : 16;
+    weights[Book] = byTable.contains(QStringLiteral("SECURITIES")) && !byTable.contains(QStringLiteral("ORDERBOOK")) ? 4 : 0;
     for (int tries = 0; tries < Count; ++tries) {
         const int kind = PickWeighted(weights);
         if (weights[kind] == 0)
@@ -2084,33 +2144,32 @@ QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QLi
         }
         case Context:
         case Select:
-        case Delete:
         case Book: {
             QStringList tables;
             if (kind == Book)
                 tables << QStringLiteral("SECURITIES");
-            else if (kind == Context) {
+            else if (kind == Select)
+                tables = working;
+            else {
                 for (const char* t : {"ORDERS", "STOPORDERS", "SECURITIES", "FIRMS", "NEGDEALS", "ORDERBOOK"})
                     if (byTable.contains(QLatin1String(t)))
                         tables << QString::fromLatin1(t);
-                // The order lists the more often: their rows' commands.
-                for (const char* t : {"ORDERS", "STOPORDERS"})
-                    if (byTable.contains(QLatin1String(t)))
-                        tables << QString::fromLatin1(t);
+                // The order lists with working orders the more often:
+                // their rows' commands.
+                for (int twice = 0; twice < 2; ++twice)
+                    tables << working;
+                // And the firms, whose rows' address orders are rarely reached otherwise.
+                if (byTable.contains(QStringLiteral("FIRMS")))
+                    tables << QStringLiteral("FIRMS");
             }
-            else
-                for (const char* t : {"ORDERS", "STOPORDERS"})
-                    if (byTable.contains(QLatin1String(t)))
-                        tables << QString::fromLatin1(t);
             tables.sort();
             if (tables.isEmpty())
                 break;
-            QMdiSubWindow* window = byTable.value(tables[Pick(int(tables.size()))]);
+            const QString table = tables[Pick(int(tables.size()))];
+            QMdiSubWindow* window = byTable.value(table);
             const QString key = WindowKey(window);
-            if (kind == Delete)
-                return {QStringLiteral("key"), key, QStringLiteral("Delete")};
             QPoint at;
-            if (!RowPoint(window, Pick(1000), &at)) {
+            if (!RowPoint(window, Pick(1000), &at, working.contains(table))) {
                 std::fprintf(stderr, "walk: step %d: no row to click in %s\n", m_nDone, qPrintable(key));
                 break;
             }
@@ -2119,11 +2178,77 @@ QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QLi
                 m_bTradeMenu = true;
                 return {QStringLiteral("ctx"), key, x, y};
             }
+            if (kind == Select)
+                m_tradeFollow = key;
             return {kind == Book ? QStringLiteral("dclick") : QStringLiteral("click"), key, x, y};
         }
         default:
             break;
         }
+    }
+    return {};
+}
+
+QStringList CWalker::ChooseTradeFollow(const QList<QStringList>& buttons, const std::vector<int>& buttonWants)
+{
+    // The step after a working order was picked: its command, by the
+    // tool bar of its list or (a stop order) the Delete key.
+    const QString key = std::exchange(m_tradeFollow, QString());
+    auto* window = qobject_cast<CChildFrameBase*>(FindWindow(key));
+    if (!window || !window->widget() || !window->widget()->isVisible())
+        return {};
+    CMteView* view = window->widget()->findChild<CMteView*>();
+    if (!view || !view->List() || !view->List()->selectionModel())
+        return {};
+    bool picked = false;
+    for (const QModelIndex& index : view->List()->selectionModel()->selectedRows())
+        picked = picked || ActiveOrderAt(view, index.row());
+    if (!picked)
+        return {};
+    QList<QStringList> lines;
+    std::vector<int> wants;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (buttons[i].value(1) == key
+            && kTradingButtons.contains(window->TableName() + QStringLiteral(": ") + buttons[i].value(3))) {
+            lines << buttons[i];
+            wants.push_back(std::max(4, buttonWants[size_t(i)]));
+        }
+    if (window->TableName() == QLatin1String("STOPORDERS")) {
+        lines << QStringList{QStringLiteral("key"), key, QStringLiteral("Delete")};
+        wants.push_back(std::max(4, Want(QStringLiteral("key"), QStringLiteral("STOPORDERS Delete"))));
+    }
+    if (lines.isEmpty())
+        return {};
+    return lines[PickWeighted(wants)];
+}
+
+QStringList CWalker::ChooseTradeBox(QWidget* dialog)
+{
+    // The questions and lists a trading command asks: answered as a trader
+    // who meant the command answers them, mostly.
+    const QString title = dialog->windowTitle();
+    const QString key = DialogKey(dialog);
+    auto press = [&](QWidget* button) -> QStringList {
+        if (!button || !Shown(button) || !button->isEnabled())
+            return {};
+        return {QStringLiteral("dlg"), key, QStringLiteral("press"), ControlKey(dialog, button)};
+    };
+    if (title == QLatin1String("Stop-Order Removing") || title == QLatin1String("Stop-Order Activation")) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (Plain(b->text()) == (Chance(0.9) ? QLatin1String("Yes") : QLatin1String("No")))
+                return press(b);
+        return {};
+    }
+    if (title.endsWith(QLatin1String(": Select Orders")) && Chance(0.85))
+        return press(dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1")));
+    if (title.endsWith(QLatin1String(": Delete Orders"))) {
+        // The withdrawal run once, then the list closed.
+        if (m_bulkDialog != dialog && Chance(0.9)) {
+            m_bulkDialog = dialog;
+            if (QStringList line = press(dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1"))); !line.isEmpty())
+                return line;
+        }
+        return press(dialog->findChild<QAbstractButton*>(QStringLiteral("ctl2")));
     }
     return {};
 }
@@ -2394,7 +2519,13 @@ QStringList CWalker::ChooseOrder(QWidget* dialog)
     auto* marketKind = dialog->findChild<QAbstractButton*>(QStringLiteral("ctl1016"));
     const bool limit = !marketKind || !marketKind->isChecked();
     if (limit && price && Shown(price) && price->isEnabled() && !price->isReadOnly() && m_pricedDialog != dialog) {
-        QString typed = market.found ? PriceFrom(market, buy, Chance(0.6)) : QString();
+        const bool rest = Chance(0.7) || (m_bRestNext && !address);
+        QString typed = market.found ? PriceFrom(market, buy, rest) : QString();
+        // Behind the best by a step or more, where it stays a while.
+        if (rest && m_bRestNext && market.found && !typed.isEmpty() && market.step > 0
+            && typed.toDouble() == (buy ? market.bid : market.offer))
+            typed = QString::number(typed.toDouble() + (buy ? -1 : 1) * (1 + Pick(3)) * market.step, 'f',
+                                    std::max(0, market.decimals));
         const double had = price->text().trimmed().toDouble();
         if (changing && had > 0 && market.found)
             typed = QString::number(std::max(market.step, had + (Pick(5) - 2) * market.step), 'f', std::max(0, market.decimals));

@@ -195,6 +195,11 @@ private:
     // menu or tool bar, an order book opened from a security.
     QStringList ChooseTrade(const QList<QMdiSubWindow*>& windows, const QList<QStringList>& buttons,
                             const std::vector<int>& buttonWants);
+    // The command of the working order the last trading step picked.
+    QStringList ChooseTradeFollow(const QList<QStringList>& buttons, const std::vector<int>& buttonWants);
+    // A trading command's question or list answered as the trader meant
+    // the command (empty: not one of those).
+    QStringList ChooseTradeBox(QWidget* dialog);
     // An order window answered with an order the demo gateway takes.
     QStringList ChooseOrder(QWidget* dialog);
     // A row of a property grid of the dialog, edited with a value of its type.
@@ -364,6 +369,9 @@ private:
     QPointer<QWidget> m_sentDialog;     // the order window the walk last sent
     QPointer<QWidget> m_boardedDialog;  // the order window turned to the main board
     bool m_bTradeMenu = false;          // the open context menu came of a trading step
+    bool m_bRestNext = false;           // no order works in the Orders list: the next one typed rests
+    QString m_tradeFollow;              // the order list whose working order the last step picked
+    QPointer<QWidget> m_bulkDialog;     // the withdrawal list whose run the walk started
     mutable std::mutex m_transactionsLock;
     QHash<QString, std::pair<int, int>> m_transactions;
 };
