@@ -68,13 +68,17 @@ void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale,
     order.EXTREF = NotNull(args.extRef);
     if (stopOrder) {
         order.Terms().STOPTYPE = NotNull(args.stopType);
-        order.Terms().ENDTIME = VariantToTime(args.endTime);
+        order.Terms().ENDTIME = VariantToTime(args.endTime).value_or(0);
         order.Terms().ALERTPRICE = RoundScaled(args.alertPrice, scale);
     }
 }
 
 SfeFuture SendClientOrder(int32_t slotIndex, const ClientOrderArgs& args, bool stopOrder)
 {
+    // A stop order's end that names no date is refused before anything is
+    // checked or sent: its time is never made up.
+    if (stopOrder && !VariantToTime(args.endTime))
+        return ReadySfeReply(SfeCodeReply(SFE_OK, E_INVALIDARG));
     IAutomationSlot* slot = AutomationSlotAt(slotIndex);
     if (!slot)
         return ReadySfeReply(SfeCodeReply(SFE_WRONGSLOTID));

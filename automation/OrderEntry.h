@@ -51,7 +51,8 @@ void FillClientOrder(CLOrder& order, const ClientOrderArgs& args, int32_t scale,
 // What AddOrder, AddIcebergOrder and AddStopOrder of the client entry object
 // and the slot object do: retCode -1 until decided, the slot (1), the
 // security (9), then the order or stop-order transaction. The new order's
-// number is not handed back by these methods.
+// number is not handed back by these methods. A stop order's end that names
+// no date (VariantToTime) fails the call with E_INVALIDARG.
 SfeFuture SendClientOrder(int32_t slotIndex, const ClientOrderArgs& args, bool stopOrder);
 
 // The arguments of a move of one or two orders, numbers as clients see them.

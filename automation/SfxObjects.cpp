@@ -329,7 +329,11 @@ HResult CSfxRecord::PutDate(int32_t dispid, const Variant& value)
     const SfxProperty* p = FindProperty(dispid);
     if (const HResult hr = Check(p, true, {SfxFamily::Date}); hr != S_OK)
         return hr;
-    At<int64_t>(*p, *this) = VariantToTime(value);
+    // A value that names no date leaves the date as it was.
+    const std::optional<TimeValue> time = VariantToTime(value);
+    if (!time)
+        return E_INVALIDARG;
+    At<int64_t>(*p, *this) = *time;
     return S_OK;
 }
 

@@ -327,13 +327,16 @@ HResult CSlotProperties::put_Period(int32_t SlotID, const QString& newVal)
 HResult CSlotProperties::PutTime(int32_t SlotID, const Variant& newVal, int64_t CRequestSocket::*member,
                                  const char* name)
 {
+    // A value that names no date is the call's fault, whatever the slot.
+    const std::optional<TimeValue> time = VariantToTime(newVal);
+    if (!time)
+        return E_INVALIDARG;
     CRequestSocket* s = SessionOf(SlotID);
     if (!s)
         return S_FALSE;
-    const TimeValue time = VariantToTime(newVal);
-    if (time == s->*member)
+    if (*time == s->*member)
         return S_OK;
-    s->*member = time;
+    s->*member = *time;
     Changed(SlotID, name, newVal);
     return S_OK;
 }

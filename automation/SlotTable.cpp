@@ -254,7 +254,10 @@ HResult CSlotTable::get_StartTime(Variant* pVal)
 
 HResult CSlotTable::put_StartTime(const Variant& newVal)
 {
-    m_table.m_nStartTime = VariantToTime(newVal);
+    const std::optional<TimeValue> time = VariantToTime(newVal);
+    if (!time)
+        return E_INVALIDARG;
+    m_table.m_nStartTime = *time;
     return S_OK;
 }
 
@@ -268,7 +271,10 @@ HResult CSlotTable::get_EndTime(Variant* pVal)
 
 HResult CSlotTable::put_EndTime(const Variant& newVal)
 {
-    m_table.m_nEndTime = VariantToTime(newVal);
+    const std::optional<TimeValue> time = VariantToTime(newVal);
+    if (!time)
+        return E_INVALIDARG;
+    m_table.m_nEndTime = *time;
     return S_OK;
 }
 

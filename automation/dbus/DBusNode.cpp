@@ -311,9 +311,7 @@ HResult CDBusRecordNode::SetProperty(const QString& name, const QVariant& value)
     Variant v;
     if (!In(value, property->family == SfxFamily::Date, v))
         return E_INVALIDARG;
-    // Day 0 is no date.
-    if (property->family == SfxFamily::Date && v.If<Variant::DateValue>() && v.If<Variant::DateValue>()->days == 0)
-        v.Clear();
+    // A date that names none (VariantToTime) comes back as E_INVALIDARG.
     const HResult hr = record->PutProperty(*property, v);
     return hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW ? E_INVALIDARG : hr;
 }

@@ -79,11 +79,13 @@ void CheckRead(const Variant& value)
 
 void Times(const Variant& value)
 {
-    const TimeValue t = VariantToTime(value);
-    FUZZ_CHECK(t >= 0);
-    if (t == 0)
+    const std::optional<TimeValue> t = VariantToTime(value);
+    if (!t)
         return;
-    const Variant date = TimeToVariantDate(t);
+    FUZZ_CHECK(*t >= 0);
+    if (*t == 0)
+        return;
+    const Variant date = TimeToVariantDate(*t);
     if (!date.IsEmpty())
         FUZZ_CHECK(VariantToTime(date) == t);
 }
