@@ -77,10 +77,20 @@ QByteArrayView FieldText(const char (&field)[N])
     return QByteArrayView(field, qsizetype(strnlen(field, N)));
 }
 
-// A date number CYYMMDD as the YYYYMMDD of a record.
-int32_t RecordDate(float date)
+// The earliest and latest dates of the rows, as their CYYMMDD numbers; false
+// when no row holds a date. The rows are in order unless the trader kept
+// one out of it: the range is what they span either way.
+bool RowDateRange(const std::vector<UNIDATA>& rows, float& first, float& last)
 {
-    return std::isfinite(date) && std::fabs(date) < 1.0e8f ? int32_t(date) + 19000000 : 0;
+    bool any = false;
+    for (const UNIDATA& row : rows) {
+        if (!MsDateTimeToOleDate(row.date, 0).isValid())
+            continue;
+        first = any ? std::min(first, row.date) : row.date;
+        last = any ? std::max(last, row.date) : row.date;
+        any = true;
+    }
+    return any;
 }
 
 bool SameKey(const char* record, const char* image, const DirectoryLayout& at)
@@ -418,8 +428,11 @@ bool CMsDatabase::WriteData()
         return false;
     }
     file.close();
-    if (!m_rows.empty())
-        m_current.lastDate = RecordDate(m_rows.back().date);
+    float first = 0, last = 0;
+    if (RowDateRange(m_rows, first, last)) {
+        m_current.firstDate = MsRecordDate(first);
+        m_current.lastDate = MsRecordDate(last);
+    }
     m_bModified = 0;
     return true;
 }
@@ -494,10 +507,15 @@ void CMsDatabase::StampImages()
 {
     m_master[0] = char(uint8_t(m_current.fileNumber));
     m_emaster[2] = char(uint8_t(m_current.fileNumber));
-    if (m_rows.empty())
+    // The directory names the dates the file holds. The first date of the
+    // settings only proposes the first row's date: written here, it put a
+    // first date after the rows' last one into the directory.
+    float first = 0, last = 0;
+    if (!RowDateRange(m_rows, first, last))
         return;
-    const float last = m_rows.back().date;
+    PutDword(m_master, 25, IeeeToMbf(first));
     PutDword(m_master, 29, IeeeToMbf(last));
+    PutDword(m_emaster, 64, std::bit_cast<uint32_t>(first));
     PutDword(m_emaster, 72, std::bit_cast<uint32_t>(last));
 }
 
@@ -572,8 +590,6 @@ bool CMsDatabase::UpdateDirectoryRecords()
         return false;
     }
     m_current = updated;
-    if (!m_rows.empty())
-        m_current.lastDate = RecordDate(m_rows.back().date);
     return true;
 }
 

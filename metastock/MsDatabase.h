@@ -95,8 +95,9 @@ private:
     // otherwise. Writes nothing.
     bool CanWriteData(const master_record& record, bool probe);
     bool HasFolder();
-    // The file number of the current record and the last row's date in both
-    // images.
+    // The file number of the current record, and the earliest and latest of
+    // the rows' dates as the first and last dates of both images (with no
+    // row, the dates CreateSecurityRecords put there stay).
     void StampImages();
 };
 

@@ -101,14 +101,6 @@ QString TextOf(const char (&field)[N])
     return Cp1251ToString(field, qsizetype(strnlen(field, N)));
 }
 
-// Step 6 of the MASTER and EMASTER normalisers: a first date after the last
-// one is a century earlier.
-void CenturyBack(master_record& r, int32_t firstRaw)
-{
-    if (r.firstDate > r.lastDate)
-        r.firstDate = firstRaw + 18000000;
-}
-
 } // namespace
 
 // --- master_record and UNIDATA -----------------------------------------------------------------
@@ -220,6 +212,11 @@ QDateTime MsIntDateToOleDate(int32_t value)
     return day.isValid() ? QDateTime(day, QTime(0, 0), Qt::UTC) : QDateTime();
 }
 
+int32_t MsRecordDate(float date)
+{
+    return Truncated(date) + 19000000;
+}
+
 QDateTime MsZeroDateTime()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
@@ -253,10 +250,8 @@ master_record NormalizeMasterRecord(uint16_t index, QByteArrayView raw)
     r.timeBase = Word(raw, 34);
     TextField(r.symbol, raw, 36, 14);
     TextField(r.name, raw, 7, 16);
-    const int32_t first = Truncated(MbfToIeee(Dword(raw, 25)));
-    r.firstDate = first + 19000000;
-    r.lastDate = Truncated(MbfToIeee(Dword(raw, 29))) + 19000000;
-    CenturyBack(r, first);
+    r.firstDate = MsRecordDate(MbfToIeee(Dword(raw, 25)));
+    r.lastDate = MsRecordDate(MbfToIeee(Dword(raw, 29)));
     return r;
 }
 
@@ -276,10 +271,8 @@ master_record NormalizeEMasterRecord(uint16_t index, QByteArrayView raw)
     TextField(r.name, raw, 139, 45);
     if (r.name[0] == '\0')
         TextField(r.name, raw, 32, 16);
-    const int32_t first = Truncated(IeeeAt(raw, 64));
-    r.firstDate = first + 19000000;
-    r.lastDate = Truncated(IeeeAt(raw, 72)) + 19000000;
-    CenturyBack(r, first);
+    r.firstDate = MsRecordDate(IeeeAt(raw, 64));
+    r.lastDate = MsRecordDate(IeeeAt(raw, 72));
     return r;
 }
 

@@ -118,6 +118,10 @@ struct MsMbfDateTime {
     uint32_t time = 0;
 };
 MsMbfDateTime OleDateToMbfDateTime(const QDateTime& value);
+// A date number CYYMMDD as the integer YYYYMMDD of a record: the century is
+// C's (0 the 1900s, 1 the 2000s), for every date of every directory record
+// alike, so that one number never reads as two years.
+int32_t MsRecordDate(float date);
 // An integer YYYYMMDD at midnight; invalid when it is no date.
 QDateTime MsIntDateToOleDate(int32_t value);
 // A date-time at 30 December 1899, midnight: what has no date.

@@ -322,6 +322,55 @@ TEST_F(MsDatabase, UpdateRewritesTheSecurityAndRaisesTheChangeCounters)
     EXPECT_EQ(db.m_strError, QStringLiteral("Could not open file '%1'").arg(folder.File(QStringLiteral("EMASTER"))));
 }
 
+// The directory names the dates of the rows written, whatever first date the
+// settings propose: a security set to start on 16 December whose rows are
+// the 14th and 15th has those as its first and last dates in MASTER and
+// EMASTER, never a first date after its last. Rows kept out of order give
+// the dates they span; a security without rows keeps the settings' date.
+TEST_F(MsDatabase, TheDirectoryNamesTheDatesOfTheRowsWritten)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> dates;
+        int32_t first, last;
+    };
+    const Case cases[] = {
+        {"rows before the settings' first date", {1261214, 1261215}, 20261214, 20261215},
+        {"rows after it", {1261228, 1270105}, 20261228, 20270105},
+        {"rows kept out of order", {1261215, 1261210, 1261212}, 20261210, 20261215},
+        {"a row whose date is none", {1261215, 0, 1261214}, 20261214, 20261215},
+        {"no rows", {}, 20261216, 20261216},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder here;
+        CMsDatabase made;
+        made.m_strFolder = here.Path();
+        ASSERT_TRUE(made.CreateSecurityRecords(QStringLiteral("Brenvik"), QStringLiteral("BRVK"), 1, QString(),
+                                               At(2026, 12, 16), At(2026, 12, 16, 10), At(2026, 12, 16, 18), true,
+                                               false));
+        for (const float date : c.dates)
+            made.m_rows.push_back({date, 0, 1, 2, 0.5f, 1.5f, 10, 0});
+        ASSERT_TRUE(made.AddSecurity()) << qPrintable(made.m_strError);
+        ASSERT_TRUE(made.WriteData()) << qPrintable(made.m_strError);
+        const master_record m = NormalizeMasterRecord(0, here.Read(QStringLiteral("MASTER")).mid(53, 53));
+        const master_record e = NormalizeEMasterRecord(0, here.Read(QStringLiteral("EMASTER")).mid(192, 192));
+        EXPECT_EQ(std::pair(m.firstDate, m.lastDate), std::pair(c.first, c.last)) << "MASTER";
+        EXPECT_EQ(std::pair(e.firstDate, e.lastDate), std::pair(c.first, c.last)) << "EMASTER";
+        EXPECT_EQ(std::pair(made.m_current.firstDate, made.m_current.lastDate), std::pair(c.first, c.last));
+
+        // Changed in place, the rows' dates again.
+        made.m_rows.push_back({1270301, 0, 1, 2, 0.5f, 1.5f, 10, 0});
+        ASSERT_TRUE(made.UpdateDirectoryRecords()) << qPrintable(made.m_strError);
+        const master_record changed = NormalizeMasterRecord(0, here.Read(QStringLiteral("MASTER")).mid(53, 53));
+        EXPECT_EQ(changed.firstDate, c.dates.empty() ? 20270301 : c.first);
+        EXPECT_EQ(changed.lastDate, 20270301);
+        const master_record changedE = NormalizeEMasterRecord(0, here.Read(QStringLiteral("EMASTER")).mid(192, 192));
+        EXPECT_EQ(changedE.firstDate, changed.firstDate);
+        EXPECT_EQ(changedE.lastDate, 20270301);
+    }
+}
+
 TEST_F(MsDatabase, NewSecurityTakesTheNextFileNumber)
 {
     // MASTER's largest number is 3, EMASTER's 5: the new security gets 6.

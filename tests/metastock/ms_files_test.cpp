@@ -99,12 +99,20 @@ TEST(MsRecords, MasterRecordNormalised)
     EXPECT_EQ(r.firstTime, 0);
     EXPECT_EQ(MsDataFileName(r), QStringLiteral("F12.DAT"));
 
-    // A first date after the last one is a century earlier.
+    // Each date in the century its digits name, a first date after the
+    // last one too: one number never reads as two years.
+    s.firstDate = 1261216;
+    s.lastDate = 1261215;
+    const master_record after = NormalizeMasterRecord(0, MasterRecord(s));
+    EXPECT_EQ(after.firstDate, 20261216);
+    EXPECT_EQ(after.lastDate, 20261215);
+    const master_record afterE = NormalizeEMasterRecord(0, EMasterRecord(s));
+    EXPECT_EQ(afterE.firstDate, 20261216);
+    EXPECT_EQ(afterE.lastDate, 20261215);
     s.firstDate = 1240105;
     s.lastDate = 240110;
-    const master_record back = NormalizeMasterRecord(0, MasterRecord(s));
-    EXPECT_EQ(back.firstDate, 19240105);
-    EXPECT_EQ(back.lastDate, 19240110);
+    EXPECT_EQ(NormalizeMasterRecord(0, MasterRecord(s)).firstDate, 20240105);
+    EXPECT_EQ(NormalizeMasterRecord(0, MasterRecord(s)).lastDate, 19240110);
 
     // A symbol that fills its 14 bytes keeps them all; a short view gives an empty record.
     s.symbol = "ABCDEFGHIJKLMN";
