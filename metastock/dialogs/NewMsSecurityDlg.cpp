@@ -395,6 +395,8 @@ bool CNewMsSecurityDlg::OnInitDialog()
     m_pGrid->SetGridBkColor(RefFromColor(palette().color(QPalette::Base)));
     LoadSettings();
     if (m_bExisting) {
+        // Edit Data: a security of the folder, not a new one.
+        setWindowTitle(QStringLiteral("Edit MetaStock Security"));
         // The security as its directory record has it; its rows from its file.
         const master_record& r = m_database.m_current;
         m_strFolder = m_database.m_strFolder;
@@ -549,6 +551,7 @@ void CNewMsSecurityDlg::FitColumnsToRows()
 void CNewMsSecurityDlg::UpdateControls()
 {
     UpdateData(true);
+    m_bDecimalsKnown = false;
     const bool intraday = m_nPeriodicity == 0;
     for (QWidget* w : std::initializer_list<QWidget*>{m_pIntervalLabel, m_pInterval, m_pSpin, m_pIntervalUnit,
                                                       m_pStartLabel, m_pStartTime, m_pEndLabel, m_pEndTime})
@@ -689,7 +692,40 @@ QString CNewMsSecurityDlg::GetCellText(int row, int field) const
         const QDateTime t = MsDateTimeToOleDate(1010101, r.time);
         return t.isValid() ? t.time().toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("#INVALID");
     }
-    return QString::asprintf("%.4f", double(r.Field(field)));
+    return QString::asprintf("%.*f", FieldDecimals(field), double(r.Field(field)));
+}
+
+void CNewMsSecurityDlg::RowsChanged()
+{
+    m_database.m_bModified = 1;
+    m_bDecimalsKnown = false;
+}
+
+int CNewMsSecurityDlg::FieldDecimals(int field) const
+{
+    if (field < 0 || field >= MsFieldCount)
+        return 0;
+    if (!m_bDecimalsKnown) {
+        // The fewest decimals, up to four, that every value needs. A single
+        // holds about seven digits: what lies below them is its rounding.
+        constexpr int kMost = 4;
+        m_fieldDecimals.fill(0);
+        for (const UNIDATA& row : m_database.m_rows)
+            for (int f = MsOpen; f < MsFieldCount; ++f) {
+                const double value = row.Field(f);
+                if (!std::isfinite(value))
+                    continue;
+                int& decimals = m_fieldDecimals[size_t(f)];
+                while (decimals < kMost) {
+                    const double scaled = value * std::pow(10.0, decimals);
+                    if (std::abs(scaled - std::round(scaled)) <= std::max(std::abs(scaled) * 4e-7, 1e-9))
+                        break;
+                    ++decimals;
+                }
+            }
+        m_bDecimalsKnown = true;
+    }
+    return m_fieldDecimals[size_t(field)];
 }
 
 void CNewMsSecurityDlg::StoreCellText(int row, int field, const QString& text)
@@ -724,7 +760,7 @@ void CNewMsSecurityDlg::StoreCellText(int row, int field, const QString& text)
     } else {
         stored.SetField(field, float(LeadingValue(text)));
     }
-    m_database.m_bModified = 1;
+    RowsChanged();
 }
 
 void CNewMsSecurityDlg::InsertRows()
@@ -740,7 +776,7 @@ void CNewMsSecurityDlg::InsertRows()
         const int index = from + i - 1;
         m_database.m_rows.insert(m_database.m_rows.begin() + index, MakeNewRow(index));
     }
-    m_database.m_bModified = 1;
+    RowsChanged();
     UpdateControls();
 }
 
@@ -792,7 +828,7 @@ void CNewMsSecurityDlg::DeleteSelectedRows(int from, int to)
     }
     if (topmost < 0)
         return;
-    m_database.m_bModified = 1;
+    RowsChanged();
     m_pGrid->ResetSelectedRange();
     UpdateControls();
     const int above = topmost - 1;
@@ -808,7 +844,7 @@ void CNewMsSecurityDlg::DeleteFocusedRow()
     if (row < 1 || row > RowCount())
         return;
     m_database.m_rows.erase(m_database.m_rows.begin() + (row - 1));
-    m_database.m_bModified = 1;
+    RowsChanged();
     m_pGrid->ResetSelectedRange();
     UpdateControls();
 }
@@ -855,7 +891,7 @@ int CNewMsSecurityDlg::OnGridNotify(GridNotifyHeader* record)
             if (!RoomForRows(1))
                 return -1;
             m_database.m_rows.push_back(MakeNewRow(RowCount()));
-            m_database.m_bModified = 1;
+            RowsChanged();
             UpdateControls();
         }
         return 0;

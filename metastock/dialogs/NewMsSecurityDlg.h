@@ -5,11 +5,13 @@
 // data file are written through the embedded database. A security may be
 // attached to an exchange security of the slot, whose trades the terminal
 // then exports into it. The history chart view opens it for the security it
-// shows ("Edit Data..."); the security is then locked to its key.
+// shows ("Edit Data...", titled "Edit MetaStock Security"); the security is
+// then locked to its key.
 #include "controls/GridTypes.h"
 #include "controls/ResizableDialog.h"
 #include "metastock/MsDatabase.h"
 
+#include <array>
 #include <functional>
 
 class CGridCtrl;
@@ -64,7 +66,9 @@ public:
     // The proposal of a row placed at `index`, and a row made of it.
     QDateTime ProposeRowTime(int index) const;
     UNIDATA MakeNewRow(int index) const;
-    // The cell text of a data row's field.
+    // The cell text of a data row's field: a date, a time, or a number with
+    // the decimals its column's values need (at most four), so that a
+    // column's numbers line up and a volume reads 1500, not 1500.0000.
     QString GetCellText(int row, int field) const;
     // Stores typed text into the row's field (dates and times asked about
     // when out of order).
@@ -115,8 +119,15 @@ private:
     void ShowError(const QString& text);
     bool RoomForRows(int more);
     int RowCount() const { return m_database.GetRowCount(); }
+    // A row changed: the security is modified and its columns' decimals are
+    // counted again.
+    void RowsChanged();
+    int FieldDecimals(int field) const;
 
     int m_nLayout = 0;
+    // The decimals of each row field's column, counted when first needed.
+    mutable std::array<int, MsFieldCount> m_fieldDecimals{};
+    mutable bool m_bDecimalsKnown = false;
     bool m_bSettingsSaved = false;
     bool m_bInitDone = false;
     QLineEdit* m_pFolder;

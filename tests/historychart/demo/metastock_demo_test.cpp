@@ -249,6 +249,8 @@ TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColu
     bool seen = false;
     WhenModalDialog<CNewMsSecurityDlg>([&](CNewMsSecurityDlg& dialog) {
         seen = true;
+        // The security's own editor, not a new one.
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Edit MetaStock Security");
         auto* grid = DialogCtl<CGridCtrl>(dialog, MsDialogIds::kGrid);
         ASSERT_NE(grid, nullptr);
         CDemoTerminal::PumpFor(100);
@@ -260,6 +262,13 @@ TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColu
             if (grid->GetItemText(0, c).trimmed() == QLatin1String("Volume"))
                 volume = c;
         ASSERT_GT(volume, 0) << "no Volume column";
+        // Volumes are whole: no needless ".0000" after them.
+        for (int r = grid->GetFixedRowCount(); r < grid->GetRowCount() && r < grid->GetFixedRowCount() + 5; ++r) {
+            const QString text = grid->GetItemText(r, volume);
+            if (!text.isEmpty()) {
+                EXPECT_FALSE(text.contains(QLatin1Char('.'))) << text.toStdString();
+            }
+        }
 
         // (a) At open every number fits its column and is drawn whole.
         QStringList drawn = DrawnTexts(grid->viewport());
@@ -278,12 +287,15 @@ TEST_F(MetaStockDemo, EditDataShowsEveryNumberWholeAndMarksOneCutByANarrowedColu
             }
         EXPECT_GT(checked, 0);
 
-        // (b) The trader drags the Volume header's right edge to a third of its width.
+        // (b) The trader drags the Volume header's right edge in until two
+        // digits and the mark fit.
         QPoint origin;
         ASSERT_TRUE(grid->GetCellOrigin(0, volume, &origin));
         const int width = grid->GetColumnWidth(volume);
         const QPoint edge(origin.x() + width - 1, grid->GetFixedRowHeight() / 2);
-        const QPoint to(origin.x() + width / 3, edge.y());
+        const int twoDigits = 2 * margin + metrics.horizontalAdvance(QStringLiteral("00") + QChar(0x2026)) + 2;
+        ASSERT_LT(twoDigits, width - 8) << "the column is too narrow to narrow";
+        const QPoint to(origin.x() + twoDigits, edge.y());
         QTest::mouseMove(grid->viewport(), edge);
         QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
         for (int x = edge.x() - 4; x > to.x(); x -= 4)

@@ -132,6 +132,7 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     Type(kSymbol, QStringLiteral("ABCD"));
     EXPECT_TRUE(C(kOk)->isEnabled());
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Create"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("New MetaStock Security"));
     EXPECT_EQ(C<QDateEdit>(kFirstDate)->text(), QStringLiteral("10/01/2024")) << "the user's locale";
 
     EXPECT_EQ(Headings(), (QStringList{"Date", "Open", "High", "Low", "Close", "Volume"}));
@@ -149,10 +150,10 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     TypeValues(1, {"10.5", "12", "9.25", "11", "1500"});
     EditAppendRow();
     TypeValues(2, {"11", "12.5", "10,5", "12 lots", "oops"});
-    EXPECT_EQ(Column(2), (QStringList{"10.5000", "11.0000"}));
-    EXPECT_EQ(Column(4), (QStringList{"9.2500", "10.5000"})) << "a decimal comma reads too";
-    EXPECT_EQ(Column(5), (QStringList{"11.0000", "12.0000"})) << "the number the text starts with";
-    EXPECT_EQ(Column(6), (QStringList{"1500.0000", "0.0000"})) << "no number: 0";
+    EXPECT_EQ(Column(2), (QStringList{"10.5", "11.0"}));
+    EXPECT_EQ(Column(4), (QStringList{"9.25", "10.50"})) << "a decimal comma reads too";
+    EXPECT_EQ(Column(5), (QStringList{"11", "12"})) << "the number the text starts with";
+    EXPECT_EQ(Column(6), (QStringList{"1500", "0"})) << "no number: 0";
     msdialogs::Shot(&d, QStringLiteral("new_security_daily"));
 
     // Create saves and stays.
@@ -376,12 +377,17 @@ TEST_F(NewSecurity, AnExistingSecurityAsksBeforeItsChangesGo)
         m_dialog->OnInitDialog();
         m_dialog->show();
         CNewMsSecurityDlg& d = *m_dialog;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit MetaStock Security"));
         EXPECT_EQ(C<QLineEdit>(kSymbol)->text(), QStringLiteral("ABCD"));
         EXPECT_EQ(C<QComboBox>(kPeriodicity)->currentIndex(), 1);
         EXPECT_TRUE(C<QCheckBox>(kOpeningPrices)->isChecked());
         EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Save"));
         EXPECT_TRUE(C<QLineEdit>(kFolder)->isReadOnly());
         ASSERT_EQ(Column(1), (QStringList{"02.01.24", "03.01.24", "10.01.24"})) << "its rows from its file";
+        // Each column's numbers with the decimals its values need, at most four.
+        EXPECT_EQ(Column(2), (QStringList{"10.0", "10.5", "11.0"}));
+        EXPECT_EQ(Column(5), (QStringList{"10.50", "11.00", "11.25"}));
+        EXPECT_EQ(Column(6), (QStringList{"100", "200", "300"}));
         if (answer == kAnswerCancel)
             msdialogs::Shot(&d, QStringLiteral("new_security_existing"));
 
