@@ -52,6 +52,18 @@ void CChartView::SetScaleX(int code, bool rescaleBarrier)
     ApplyScrollPosition();
 }
 
+bool CChartView::ViewTimeBounds(int32_t& first, int32_t& last) const
+{
+    if (!m_plot.GetDataTimeBounds(first, last))
+        return false;
+    // A bar is drawn rightwards from its start: at the range's very start
+    // it stood on the pane's left border. One bar's room keeps it clear, as
+    // the barrier keeps the last one clear of the right border.
+    if (m_plot.m_series[0].HasPoints())
+        first = Clamp32(int64_t(first) - m_plot.m_series[0].Interval());
+    return true;
+}
+
 void CChartView::UpdateScrollBar()
 {
     if (!m_plot.m_series[0].HasPoints()) {
@@ -60,7 +72,7 @@ void CChartView::UpdateScrollBar()
     }
     m_plot.SetRightBarrier(m_nRightBarrier);
     int32_t first = 0, last = 0, start = 0, end = 0;
-    m_plot.GetDataTimeBounds(first, last);
+    ViewTimeBounds(first, last);
     m_plot.GetTimeRange(start, end);
     SCROLLINFO info;
     // A position is the window's start after the data's first time, and the
@@ -85,7 +97,7 @@ void CChartView::ApplyScrollPosition()
         return;
     const SCROLLINFO info = m_pScroll->GetScrollInfo();
     int32_t first = 0, last = 0;
-    m_plot.GetDataTimeBounds(first, last);
+    ViewTimeBounds(first, last);
     const int64_t start = int64_t(first) + info.nPos;
     m_plot.SetTimeRange(Clamp32(start), Clamp32(start + SpanOf(m_plot)), true);
     m_plot.update();
@@ -121,7 +133,7 @@ void CChartView::OnHScroll(int code, int pos)
 void CChartView::FitTimeRange()
 {
     int32_t first = 0, last = 0;
-    if (!m_plot.m_bAutoScaleX || !m_plot.GetDataTimeBounds(first, last))
+    if (!m_plot.m_bAutoScaleX || !ViewTimeBounds(first, last))
         return;
     m_plot.SetTimeRange(first, last, true);
     UpdateScrollBar();
@@ -204,7 +216,7 @@ void CChartView::OnAutoScaleX()
         SetScaleX(m_nScaleX, true);
     } else {
         int32_t first = 0, last = 0;
-        if (m_plot.GetDataTimeBounds(first, last)) {
+        if (ViewTimeBounds(first, last)) {
             m_plot.SetTimeRange(first, last, true);
             UpdateScrollBar();
         }

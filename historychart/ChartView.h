@@ -450,6 +450,10 @@ public:
 
     // --- Time axis, scrolling, pane heights ---------------------------------------------------
     void SetScaleX(int code, bool rescaleBarrier);
+    // The times the view scrolls and fits over: the plot's data bounds with
+    // a bar's room before the first bar (the last one has the right
+    // barrier's); false when there is no data.
+    bool ViewTimeBounds(int32_t& first, int32_t& last) const;
     void UpdateScrollBar();
     void ApplyScrollPosition();
     void OnHScroll(int code, int pos);

@@ -508,9 +508,14 @@ TEST_F(TradesAxis, ScrollSteps)
     EXPECT_EQ(view->ScrollMapping().GetScrollInfo().nPos, 3660);
     int32_t start = 0, end = 0;
     view->m_plot.GetTimeRange(start, end);
+    // The bar spans the data from a bar's room before the first bar.
     int32_t first = 0, last = 0;
     view->m_plot.GetDataTimeBounds(first, last);
-    EXPECT_EQ(start, first + 3660) << "the range follows the bar";
+    const int32_t room = view->m_plot.m_series[0].Interval();
+    int32_t viewFirst = 0;
+    ASSERT_TRUE(view->ViewTimeBounds(viewFirst, last));
+    EXPECT_EQ(viewFirst, first - room);
+    EXPECT_EQ(start, viewFirst + 3660) << "the range follows the bar";
     EXPECT_EQ(end - start, 3600);
     EXPECT_EQ(view->m_nAutoScrollX, 0);
 
@@ -544,7 +549,8 @@ TEST_F(TradesAxis, AutoXScaleShowsAllTheDataAndOffKeepsTheZoom)
     int32_t start = 0, end = 0, first = 0, last = 0;
     view->m_plot.GetTimeRange(start, end);
     view->m_plot.GetDataTimeBounds(first, last);
-    EXPECT_EQ(start, first);
+    // All the data, the first bar a bar's room in from the left border.
+    EXPECT_EQ(start, first - view->m_plot.m_series[0].Interval());
     EXPECT_EQ(end, last);
     EXPECT_FALSE(view->ScrollBar()->isEnabled()) << "nothing to scroll";
     view->OnAutoScaleX();

@@ -223,6 +223,19 @@ TEST_F(MetaStockDemo, TheWholeHistoryDrawsEveryBarAndItsPriceBoxHasTheSecuritysD
                 ++inked;
     EXPECT_GT(inked, 0) << "nothing drawn where the first bar stands (x " << high.x() << ", y " << high.y() << ".."
                         << low.y() << ")";
+    // It stands clear of the pane's left border by a bar's room, as the last
+    // one stands inside the room the barrier keeps after it: it used to be
+    // drawn on the border.
+    const int room = high.x() - plot.m_rcPlot.left;
+    const int lastRoom = plot.m_rcPlot.right - plot.ValueToPoint(0, last.start, last.high).x();
+    // (Each is a bar's width in whole pixels: they may differ by one.)
+    EXPECT_GE(room, std::max(lastRoom - 1, 2)) << "the first bar's room " << room << ", the last one's " << lastRoom;
+    int beforeFirst = 0;
+    for (int x = plot.m_rcPlot.left + 1; x < high.x(); ++x)
+        for (int y = std::max(high.y(), int(plot.m_rcPlot.top)); y <= std::min(low.y(), int(plot.m_rcPlot.bottom)); ++y)
+            if (picture.pixel(x, y) != background)
+                ++beforeFirst;
+    EXPECT_EQ(beforeFirst, 0) << "ink between the left border and the first bar";
     CDemoTerminal::Shot(frame, QStringLiteral("historychart/metastock-demo-whole-history"));
 
     // The last price's box with the decimals the security's prices have.
