@@ -1209,14 +1209,28 @@ QStringList CWalker::ChooseClientCall(const QString& when)
         if (child && w->widget() && child->SlotIndex() == 0 && !child->TableName().isEmpty())
             open.append({child->TableName(), child->TableName() == QLatin1String("ORDERBOOK") ? child->SecurityKey() : QString()});
     }
-    // Its own orders that are active, for DeleteOrder.
+    // Its own orders that are active, for DeleteOrder, and their prices
+    // and steps, for MoveOrders.
     std::vector<qlonglong> active;
+    struct Working {
+        qlonglong no = 0;
+        bool buy = true;
+        double price = 0, step = 0;
+        int decimals = 0;
+        QString code;
+    };
+    std::vector<Working> movable;
     {
         QMutexLocker lock(&s.m_ORDERS.m_cs);
         for (const CItem* item : s.m_ORDERS)
             if (const auto* order = dynamic_cast<const CLOrder*>(item);
-                order && item->IsVisible() && order->ORDERNO > 0 && order->STATUS.Text() == QLatin1String("O"))
+                order && item->IsVisible() && order->ORDERNO > 0 && order->STATUS.Text() == QLatin1String("O")) {
                 active.push_back(order->ORDERNO);
+                if (order->PRICE > 0 && order->SECBOARD == QLatin1String("TQBR"))
+                    movable.push_back({order->ORDERNO, order->BUYSELL.Text() == QLatin1String("B"),
+                                       Scaled(order->PRICE, order->PriceDecimals), 0, order->PriceDecimals,
+                                       order->SECCODE.Text().trimmed()});
+            }
     }
     // A security of the market it sees, with both sides quoted.
     struct Quote {
@@ -1232,10 +1246,20 @@ QStringList CWalker::ChooseClientCall(const QString& when)
                 quotes.push_back({sec->SECBOARD, sec->GetCode(), Scaled(sec->BID, sec->DECIMALS),
                                   Scaled(sec->OFFER, sec->DECIMALS), Scaled(std::max(1, sec->MINSTEP), sec->DECIMALS)});
     }
+    {
+        // The step of each movable order's security.
+        QMutexLocker lock(&s.m_SECURITIES.m_cs);
+        for (Working& w : movable)
+            for (const CItem* item : s.m_SECURITIES)
+                if (const auto* sec = dynamic_cast<const CLSecurity*>(item);
+                    sec && sec->SECBOARD == QLatin1String("TQBR") && sec->GetCode().trimmed() == w.code)
+                    w.step = Scaled(std::max(1, sec->MINSTEP), sec->DECIMALS);
+        std::erase_if(movable, [](const Working& w) { return w.step <= 0; });
+    }
     const bool ready = SlotReady();
-    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, Count };
+    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, MoveOrders, Count };
     std::vector<int> weights = {open.isEmpty() ? 0 : 24, 10, ready ? 3 : 0, ready ? 0 : 8, quotes.empty() ? 0 : 14,
-                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2};
+                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2, movable.empty() ? 0 : 10};
     switch (PickWeighted(weights)) {
     case Deactivate: {
         // Armed to meet a wait: mostly a window whose commands wait.
@@ -1278,6 +1302,15 @@ QStringList CWalker::ChooseClientCall(const QString& when)
     }
     case DeleteOrder:
         return call(QStringLiteral("DeleteOrder"), {0, active[size_t(Pick(int(active.size())))]});
+    case MoveOrders: {
+        // A working order moved a step or three, toward the market or away.
+        const Working& w = movable[size_t(Pick(int(movable.size())))];
+        double price = w.price + (Chance(0.5) ? 1 : -1) * (1 + Pick(3)) * w.step;
+        if (price <= 0)
+            price = w.price + w.step;
+        price = QString::number(price, 'f', std::max(0, w.decimals)).toDouble();
+        return call(QStringLiteral("MoveOrders"), {0, 0, w.no, price, 0, QString(), qlonglong(0), 0.0, 0, QString()});
+    }
     case AppVisible:
         return call(QStringLiteral("SetAppVisible"), {false});
     case SlotVisible:
