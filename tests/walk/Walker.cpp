@@ -2160,7 +2160,9 @@ QStringList CWalker::ChooseTrade(const QList<QMdiSubWindow*>& windows, const QLi
     // A working order picked, its command given next (the tool bar's
     // Change or Remove, or the Delete key).
     weights[Select] = working.isEmpty() ? 0 : 16;
-    weights[Book] = byTable.contains(QStringLiteral("SECURITIES")) && !byTable.contains(QStringLiteral("ORDERBOOK")) ? 4 : 0;
+    // An order book opened from a security: its Best Buy and Best Sell
+    // are reached from nowhere else.
+    weights[Book] = byTable.contains(QStringLiteral("SECURITIES")) && !byTable.contains(QStringLiteral("ORDERBOOK")) ? 9 : 0;
     for (int tries = 0; tries < Count; ++tries) {
         const int kind = PickWeighted(weights);
         if (weights[kind] == 0)
