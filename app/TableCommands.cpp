@@ -61,7 +61,7 @@ constexpr int kIdleCommands[] = {32878, 32901, 32907, 32933, 32934, 33905, 33914
 // has its entry.
 bool IsAvailable(const CRequestSocket& slot, int tableCode)
 {
-    return slot.FindTableHandle(tableCode, QString());
+    return slot.HasTableHandle(tableCode, QString(), nullptr, nullptr);
 }
 
 // The replica's first block has been applied.

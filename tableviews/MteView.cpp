@@ -440,9 +440,8 @@ void CMteView::OnDestroy()
             if (!Is(m_strTable, "ORDERBOOK") || frame->SecurityKey() == (m_pFrame ? m_pFrame->SecurityKey() : QString()))
                 ++others;
         }
-        const TABLEHANDLE* entry = s->FindTableHandle(m_nTableCode, params);
-        const bool found = entry != nullptr;
-        active = entry ? entry->active : 0;
+        // Read under the table list's lock: the worker sets an entry's activity between its rounds.
+        const bool found = s->HasTableHandle(m_nTableCode, params, &active, nullptr);
         if (found && active && others == 0) {
             s->ActivateHandle(m_nTableCode, params, -1, 0);
             s->FireTableClosed(m_nTableCode, params);

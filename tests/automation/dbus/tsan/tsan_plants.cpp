@@ -9,8 +9,8 @@
 //                 posted before its receiver has taken it over: Qt Core's
 //                 frames are under it.
 // The exit status is 0 once the plant has run.
-#include "PlantedService.h"
-#include "plantadaptor.h"
+#include "tests/automation/dbus/tsan/PlantedService.h"
+#include "tests/automation/dbus/tsan/plantadaptor.h"
 
 #include "session/SlotMessages.h"
 
