@@ -68,7 +68,6 @@ CGraph& CGraph::CopyFrom(const CGraph& source)
     m_strHistoryMarket = source.m_strHistoryMarket;
     m_nHistoryDepth = source.m_nHistoryDepth;
     m_bSkipEmptySessions = source.m_bSkipEmptySessions;
-    m_bHistoryApplied = source.m_bHistoryApplied;
     m_dHistoryPriceScaling = source.m_dHistoryPriceScaling;
     m_dHistoryVolumeScaling = source.m_dHistoryVolumeScaling;
     m_dTopShift = source.m_dTopShift;

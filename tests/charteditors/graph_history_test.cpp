@@ -106,7 +106,7 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
     chart.repaint();
     Snap(frame, QStringLiteral("history_depth_before"));
 
-    WhenModal<CGraphCollectionEditor>([](CGraphCollectionEditor* editor) {
+    WhenModal<CGraphCollectionEditor>([&](CGraphCollectionEditor* editor) {
         SelectMembers(*editor, {0});
         // Room for every row, so that the depth can be clicked.
         const QSize designed = editor->size();
@@ -117,6 +117,13 @@ TEST_F(GraphHistory, ThreeDaysInHistoryDepthBringThreeSessionsIntoTheWindow)
         editor->resize(designed);
         Snap(editor, QStringLiteral("history_depth_editor"));
         ClickControl(Ctl<QPushButton>(editor, CCollectionEditor::IDC_APPLY));
+        // The history arrives while the editor still stands; its OK then
+        // hands the window's graph copies made before it, which must not
+        // make the window merge the same candles a second time.
+        EXPECT_TRUE(testwait::Until([&] {
+            pass();
+            return graph.m_bHistoryApplied != 0;
+        }));
         ClickControl(Ctl<QPushButton>(editor, 1));
     });
     ChooseInChartMenu(*view, QStringLiteral("Item"), kCmdEditGraph);
