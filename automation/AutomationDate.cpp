@@ -1,5 +1,6 @@
 #include "automation/AutomationDate.h"
 
+#include "core/DateTimeParse.h"
 #include "core/ProtocolValues.h"
 #include "platform/Exceptions.h"
 #include "platform/automation/OleDate.h"
@@ -73,7 +74,7 @@ std::optional<TimeValue> TextTime(const QString& text)
 {
     // Day, month, year; hour, minute, second.
     static const QRegularExpression dotted(QStringLiteral(
-        "^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})(?:\\s+([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+        "^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})(?:[ \\t]+([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
     // Year, month, day; hour, minute, second, a fraction (dropped); the zone.
     static const QRegularExpression iso(QStringLiteral(
         "^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
@@ -83,8 +84,17 @@ std::optional<TimeValue> TextTime(const QString& text)
     QTime time(0, 0);
     QString zone;
     if (const QRegularExpressionMatch m = dotted.match(trimmed); m.hasMatch()) {
+        // The shared reader gives the local time of the parts; it would roll
+        // 31 February over into March, so only a day the calendar has reaches it.
         date = QDate(Number(m, 3), Number(m, 2), Number(m, 1));
         time = QTime(Number(m, 4), Number(m, 5), Number(m, 6));
+        if (!date.isValid() || !time.isValid() || date.year() < 1900)
+            return std::nullopt;
+        try {
+            return Held(ParseDateTimeText(trimmed));
+        } catch (const CException&) {
+            return std::nullopt;
+        }
     } else if (const QRegularExpressionMatch m = iso.match(trimmed); m.hasMatch()) {
         date = QDate(Number(m, 1), Number(m, 2), Number(m, 3));
         time = QTime(Number(m, 4), Number(m, 5), Number(m, 6));

@@ -1,6 +1,7 @@
 #include "DemoTerminal.h"
 
 #include "app/ChildFrames.h"
+#include "tableviews/ChildFrame.h"
 #include "controls/LoopGuard.h"
 #include "platform/DataFolder.h"
 #include "session/RequestSocket.h"
@@ -296,6 +297,15 @@ QList<QMdiSubWindow*> CDemoTerminal::Windows() const
     if (!m_app || !m_app->MainFrame())
         return {};
     return Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
+}
+
+CChildFrame* CDemoTerminal::TableWindow(const QString& table) const
+{
+    for (QMdiSubWindow* w : Windows())
+        if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View()
+                                                           && !frame->IsEnding())
+            return frame;
+    return nullptr;
 }
 
 bool CDemoTerminal::PumpUntil(const std::function<bool()>& condition, int timeoutMs)

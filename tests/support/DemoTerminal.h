@@ -38,6 +38,8 @@ class QAction;
 class QMdiSubWindow;
 class QMenu;
 
+class CChildFrame;
+
 namespace demo {
 
 // One offscreen application for the process (made when there is none).
@@ -118,6 +120,9 @@ public:
     // --- Windows --------------------------------------------------------------------------------------
     // The MDI windows in the order they were made.
     QList<QMdiSubWindow*> Windows() const;
+    // The window that shows the table, one whose view stands and that is not
+    // ending (a client or a new session may have closed it meanwhile).
+    CChildFrame* TableWindow(const QString& table) const;
     template <class T>
     T* Newest() const
     {

@@ -63,10 +63,7 @@ protected:
 
     CChildFrame* TableWindow(const QString& table)
     {
-        for (QMdiSubWindow* w : m_demo.Windows())
-            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
-                return frame;
-        return nullptr;
+        return m_demo.TableWindow(table);
     }
 
     bool OpenTable(const QString& item, const QString& table)
@@ -104,7 +101,7 @@ protected:
         ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("Plot")}));
         // A real-time chart window.
         WhenModalDialog<COpenChartDlg>([](COpenChartDlg& d) {
-            QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), QStringLiteral("Exit"));
+            QTest::keyClicks(DialogCtl<QLineEdit>(d, COpenChartDlg::IDC_CAPTION), QStringLiteral("Quotes"));
             ClickControl(DialogCtl<QPushButton>(d, COpenChartDlg::IDC_CREATE));
         });
         ASSERT_TRUE(m_demo.Choose({QStringLiteral("Charts"), QStringLiteral("New Chart...")}));

@@ -71,11 +71,7 @@ protected:
 
     CChildFrame* TableWindow(const QString& table)
     {
-        for (QMdiSubWindow* w : m_demo.Windows())
-            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View()
-                                                               && !frame->IsEnding())
-                return frame;
-        return nullptr;
+        return m_demo.TableWindow(table);
     }
 
     // The table's window, opened from the Tables menu.

@@ -34,11 +34,7 @@ protected:
 
     CChildFrame* TableWindow(const char* table)
     {
-        for (QMdiSubWindow* w : m_demo.Windows())
-            if (auto* frame = qobject_cast<CChildFrame*>(w);
-                frame && frame->TableName() == QLatin1String(table) && frame->View() && !frame->IsEnding())
-                return frame;
-        return nullptr;
+        return m_demo.TableWindow(QLatin1String(table));
     }
     CChildFrame* OrderbookWindow() { return TableWindow("ORDERBOOK"); }
 

@@ -146,10 +146,7 @@ protected:
 
     CChildFrame* TableWindow(const QString& table)
     {
-        for (QMdiSubWindow* w : m_demo.Windows())
-            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
-                return frame;
-        return nullptr;
+        return m_demo.TableWindow(table);
     }
 
     // The list row of a security or a trade of that code; -1 when not listed.

@@ -90,10 +90,7 @@ protected:
 
     CChildFrame* TableWindow(const QString& table) const
     {
-        for (QMdiSubWindow* w : m_demo.Windows())
-            if (auto* frame = qobject_cast<CChildFrame*>(w); frame && frame->TableName() == table && frame->View())
-                return frame;
-        return nullptr;
+        return m_demo.TableWindow(table);
     }
 
     // A click on the menu in the menu bar, then on the item in the open menu.
