@@ -1,4 +1,5 @@
 #include "Walker.h"
+#include "HeldInput.h"
 
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
@@ -33,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -1538,6 +1540,52 @@ QString HistoryMenuOf(ChartHit hit, int index)
 
 } // namespace
 
+namespace {
+
+// The lists of a window a trader selects rows in, shown with rows.
+QList<QAbstractItemView*> ListsIn(QWidget* root)
+{
+    QList<QAbstractItemView*> views;
+    for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
+        if (v->isVisible() && v->model() && v->model()->rowCount(v->rootIndex()) > 0 && v->viewport()->width() > 4
+            && v->viewport()->height() > 4)
+            views << v;
+    return views;
+}
+
+} // namespace
+
+bool CWalker::HeldClickPoint(QWidget* root, QPoint* at)
+{
+    QRect shown = root->rect();
+    if (QMdiArea* area = m_demo.Frame().MdiArea())
+        shown &= QRect(root->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const QList<QAbstractItemView*> views = ListsIn(root);
+    if (views.isEmpty() || shown.isEmpty())
+        return false;
+    QAbstractItemView* view = views[Pick(int(views.size()))];
+    // Now and then a heading, mostly a row among those in view.
+    if (auto* table = qobject_cast<QTableView*>(view); table && table->horizontalHeader()->isVisible() && Chance(0.2)) {
+        QHeaderView* head = table->horizontalHeader();
+        const int section = head->logicalIndexAt(Pick(std::max(1, head->viewport()->width())));
+        if (section >= 0) {
+            const int x = head->sectionViewportPosition(section) + head->sectionSize(section) / 2;
+            *at = head->viewport()->mapTo(root, QPoint(std::max(1, x), head->height() / 2));
+            return shown.contains(*at);
+        }
+    }
+    const int rows = view->model()->rowCount(view->rootIndex());
+    const QModelIndex top = view->indexAt(QPoint(2, 2));
+    const int first = top.isValid() ? top.row() : 0;
+    const int row = std::min(rows - 1, first + Pick(std::max(1, std::min(rows - first, 15))));
+    const int cols = std::max(1, view->model()->columnCount(view->rootIndex()));
+    const QRect r = view->visualRect(view->model()->index(row, Pick(std::min(cols, 6)), view->rootIndex()));
+    if (!r.isValid() || !view->viewport()->rect().intersects(r))
+        return false;
+    *at = view->viewport()->mapTo(root, r.intersected(view->viewport()->rect()).center());
+    return shown.contains(*at);
+}
+
 QPoint CWalker::ChoosePoint(QWidget* root)
 {
     // Inside the part of the window the frame shows: a window reaching past
@@ -1854,9 +1902,10 @@ QStringList CWalker::ChooseTop()
 
     // Each kind of step by its weight; a kind with nothing to act on now
     // gives its turn to another, never to a greyed command.
-    enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, Race, Hold, Trade, KindCount };
+    enum Kind { Menu, Tool, Combo, Tools, Interject, Win, Ctx, Click, Key, Drag, Shortcut, Race, Hold, Trade, Wheel,
+                HeldClick, KindCount };
     const bool race = m_options.race && ClientReady();
-    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2, race ? 5 : 0, race ? 2 : 0, 20};
+    int weights[KindCount] = {26, 9, 3, 4, 2, 8, 28, 8, 6, 4, 2, race ? 5 : 0, race ? 2 : 0, 20, 4, 3};
     m_bTradeMenu = false;
     if (!m_tradeFollow.isEmpty())
         if (QStringList line = ChooseTradeFollow(buttons, buttonWants); !line.isEmpty())
@@ -1978,6 +2027,17 @@ QStringList CWalker::ChooseTop()
             // A right click goes rather to a window whose menus hold
             // items not yet run.
             QMdiSubWindow* window = windows[Pick(int(windows.size()))];
+            // Ctrl or Shift is held on a click into a list, where it adds
+            // rows to the selection or selects a range.
+            if (kind == HeldClick) {
+                QList<QMdiSubWindow*> listed;
+                for (QMdiSubWindow* w : windows)
+                    if (w->widget() && w->widget()->isVisible() && !ListsIn(w->widget()).isEmpty())
+                        listed << w;
+                if (listed.isEmpty())
+                    break;
+                window = listed[Pick(int(listed.size()))];
+            }
             if (kind == Ctx) {
                 std::vector<int> wants;
                 for (QMdiSubWindow* w : windows)
@@ -2012,6 +2072,16 @@ QStringList CWalker::ChooseTop()
             if (!window->widget()->isVisible())
                 return {QStringLiteral("win"), QStringLiteral("restore"), key};
             QWidget* root = window->widget();
+            if (kind == HeldClick) {
+                QPoint at;
+                if (!HeldClickPoint(root, &at))
+                    break;
+                HeldStep step;
+                step.window = key;
+                step.at = at;
+                step.modifiers = Chance(0.5) ? Qt::ControlModifier : Qt::ShiftModifier;
+                return HeldLine(step);
+            }
             const QPoint at = ChoosePoint(root);
             const QString x = QString::number(at.x()), y = QString::number(at.y());
             if (kind == Ctx)
@@ -2020,6 +2090,18 @@ QStringList CWalker::ChooseTop()
                 return {Chance(0.5) ? QStringLiteral("dclick") : QStringLiteral("click"), key, x, y};
             if (kind == Key)
                 return {QStringLiteral("key"), key, kKeys[Pick(int(kKeys.size()))]};
+            if (kind == Wheel) {
+                // One to three notches either way; Ctrl zooms a chart, Shift
+                // turns a view's wheel sideways or by pages.
+                HeldStep step;
+                step.wheel = true;
+                step.window = key;
+                step.at = at;
+                step.notches = (1 + Pick(3)) * (Chance(0.5) ? 1 : -1);
+                const int held = Pick(5);
+                step.modifiers = held == 0 ? Qt::ControlModifier : held == 1 ? Qt::ShiftModifier : Qt::NoModifier;
+                return HeldLine(step);
+            }
             if (kind == Drag) {
                 const QPoint to = at + QPoint(Pick(161) - 80, Pick(81) - 40);
                 return {QStringLiteral("drag"), key, x, y, QString::number(to.x()), QString::number(to.y())};
@@ -2794,8 +2876,12 @@ bool CWalker::Step(const QStringList& line)
         return DoCombo(arg(1), arg(2), arg(3), arg(4).toInt());
     if (kind == QLatin1String("ctx"))
         return DoContext(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()));
-    if (kind == QLatin1String("click") || kind == QLatin1String("dclick"))
-        return DoClick(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()), kind == QLatin1String("dclick"));
+    if (kind == QLatin1String("dclick"))
+        return DoClick(arg(1), QPoint(arg(2).toInt(), arg(3).toInt()), true);
+    if (kind == QLatin1String("click") || kind == QLatin1String("wheel")) {
+        const std::optional<HeldStep> step = ParseHeld(line);
+        return step && DoHeld(*step);
+    }
     if (kind == QLatin1String("key"))
         return DoKey(arg(1), arg(2));
     if (kind == QLatin1String("drag"))
@@ -3197,6 +3283,34 @@ bool CWalker::DoClick(const QString& windowKey, const QPoint& at, bool twice)
         realinput::DoubleClick(under, local);
     else
         realinput::Click(under, local);
+    return true;
+}
+
+bool CWalker::DoHeld(const HeldStep& step)
+{
+    QMdiSubWindow* window = FindWindow(step.window);
+    if (!window || !window->widget())
+        return false;
+    // A plain click went uncounted before the wheel and held keys came,
+    // and stays so.
+    if (!step.wheel && step.modifiers == Qt::NoModifier) {
+        PerformHeld(window->widget(), step);
+        return true;
+    }
+    QPoint local;
+    QWidget* under = HeldTarget(window->widget(), step.at, &local);
+    // A list's rows and a heading's sections lie in a plain viewport: named
+    // by the list or the heading around it.
+    const QWidget* named = under;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(under->parentWidget()); area && area->viewport() == under)
+        named = area;
+    QString item = WindowKind(window) + u' ' + QString::fromLatin1(named->metaObject()->className());
+    if (step.modifiers != Qt::NoModifier)
+        item += u' ' + ModifierName(step.modifiers);
+    BeginCommand(step.wheel ? QStringLiteral("?wheel") : QStringLiteral("?held click"), window);
+    Ran(step.wheel ? QStringLiteral("wheel") : QStringLiteral("held click"), item);
+    PerformHeld(window->widget(), step);
+    EndCommand();
     return true;
 }
 

@@ -43,6 +43,8 @@ class QWidget;
 
 namespace walk {
 
+struct HeldStep;
+
 // Takes the web pages, mail and files a command opens instead of the
 // desktop's browser, and counts them as what the trader saw.
 class CUrlSink : public QObject {
@@ -211,6 +213,8 @@ private:
     // The point of a window a right click or a click goes to: table rows
     // and headings, the graphs of a chart, anywhere.
     QPoint ChoosePoint(QWidget* root);
+    // A row or heading of a list of the window, for a click with a key held.
+    bool HeldClickPoint(QWidget* root, QPoint* at);
     // The lock's password as the walk set it ("" for none), or a null
     // string when the walk does not know it.
     QString LockPassword() const;
@@ -227,6 +231,8 @@ private:
     QToolBar* FindToolbar(const QString& window, const QString& toolbar) const;
     bool DoContext(const QString& window, const QPoint& at);
     bool DoClick(const QString& window, const QPoint& at, bool twice);
+    // A wheel turn, or a click with Ctrl or Shift held (HeldInput.h).
+    bool DoHeld(const HeldStep& step);
     bool DoWindow(const QString& op, const QString& window);
     bool DoPopup(const QString& item);
     bool DoDialog(const QStringList& line);
