@@ -673,6 +673,7 @@ void COrderDlg1::Open()
         const OrderExecution x = Execute(m_bStopMode ? QStringLiteral("WD_STOPORDER_BY_NUMBER")
                                                      : QStringLiteral("WD_ORDER_BY_NUMBER"));
         if (x.result < 0) {
+            m_bOpeningFailed = true;
             ShowBox(LoadResString(IDS_ERROR), x.text, OrderBoxIcon::Error);
             UpdateOkButton();
             return;
@@ -1321,9 +1322,18 @@ void COrderDlg1::OnDelete()
 
 void COrderDlg1::reject()
 {
-    // Restore, Esc and the close box: nothing while the window is not ready.
-    if (!m_bReady)
+    // Restore, Esc and the close box: nothing while the window is opening.
+    // A window whose withdrawal failed never becomes ready: Esc and the close
+    // box leave it as Delete does, for the order was not withdrawn and there
+    // is nothing to enter again; without this the trader's only way out was
+    // a button named Delete.
+    if (!m_bReady) {
+        if (m_bOpeningFailed) {
+            m_calc->hide();
+            QDialog::done(QDialog::Rejected);
+        }
         return;
+    }
     Restore();
 }
 

@@ -191,6 +191,9 @@ private:
     const CLSecurity* m_pSecurity = nullptr;
     bool m_bOpened = false;
     bool m_bReady = false;
+    // The change's withdrawal at opening failed: the window never becomes
+    // ready, and leaving it enters nothing.
+    bool m_bOpeningFailed = false;
     bool m_bUpdating = false;
     bool m_bAmountPreset = false;   // an order-book row gave the amount
     bool m_bCalculating = false;

@@ -448,11 +448,27 @@ TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Waiting...")));
     Shot(w.get(), QStringLiteral("order_window_change_failed"));
 
+    // The trader leaves it by Esc or by its close box, as by Delete: the
+    // order was never withdrawn, and nothing is entered again.
     QTest::keyClick(w.get(), Qt::Key_Escape);
-    EXPECT_TRUE(w->isVisible()) << "Esc does nothing while the window is not ready";
-    w->OnNewSession();
-    EXPECT_FALSE(w->isVisible()) << "a new session only closes it";
+    EXPECT_FALSE(w->isVisible()) << "Esc leaves a window whose opening failed";
+    EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(m_gateway.Journal().size(), 1) << "nothing is entered again";
+
+    auto closed = std::make_unique<COrderDlg1>(Context());
+    closed->LoadOrder(order);
+    closed->show();
+    ASSERT_FALSE(closed->IsReady());
+    EXPECT_TRUE(closed->close()) << "the close box leaves it too";
+    EXPECT_FALSE(closed->isVisible());
+
+    auto renewed = std::make_unique<COrderDlg1>(Context());
+    renewed->LoadOrder(order);
+    renewed->show();
+    ASSERT_FALSE(renewed->IsReady());
+    renewed->OnNewSession();
+    EXPECT_FALSE(renewed->isVisible()) << "a new session only closes it";
+    EXPECT_EQ(m_gateway.Journal().size(), 3) << "three withdrawals tried, nothing entered";
 }
 
 // A new session waiting when a change opens: the window's opening lets it
