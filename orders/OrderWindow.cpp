@@ -1031,6 +1031,9 @@ void COrderDlg1::UpdateOkButton()
     const QString fields = NumberFieldsBlocker();
     if (m_bReady && m_pSecurity && !fields.isEmpty())
         blocker = fields;
+    // Not ready for good: the slot is, so "connecting" would mislead.
+    if (m_bOpeningFailed)
+        blocker = QStringLiteral("The order could not be withdrawn for a change: close this window");
     UpdateSideColours();
     m_ok->setEnabled(blocker.isEmpty());
     m_ok->setToolTip(blocker);

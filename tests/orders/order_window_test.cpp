@@ -446,6 +446,8 @@ TEST_F(OrderWindowFixture, AnOrderFilledMeanwhileCannotBeChanged)
     EXPECT_FALSE(Ctl<QPushButton>(w.get(), 1)->isEnabled());
     EXPECT_FALSE(Ctl<QPushButton>(w.get(), 2)->isEnabled());
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Waiting...")));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("okHint"))->text(),
+              QStringLiteral("The order could not be withdrawn for a change: close this window"));
     Shot(w.get(), QStringLiteral("order_window_change_failed"));
 
     // The trader leaves it by Esc or by its close box, as by Delete: the
