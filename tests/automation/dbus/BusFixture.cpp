@@ -34,6 +34,13 @@ QDBusConnection Bus()
     return QDBusConnection::sessionBus();
 }
 
+QDBusMessage CallMethod(const QString& path, const QString& iface, const QString& method, const QVariantList& args)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
+    m.setArguments(args);
+    return Bus().call(m, QDBus::Block, 60000);
+}
+
 int RunUnderPrivateBus(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsEmpty("VL_PRIVATE_BUS"))

@@ -47,6 +47,18 @@ bool Done(Reply&& reply)
     return !reply.isError();
 }
 
+// An object the factory makes for a class ("Security", "Order"...); its
+// path, or "" (a failed test) when the factory refused.
+template <class Factory>
+QString CreateObjectPath(Factory& factory, const QString& cls)
+{
+    auto reply = factory.CreateObject(QStringLiteral("Vormlink.%1.1").arg(cls));
+    return Done(reply) ? reply.value().path() : QString();
+}
+
+// A method call on the terminal's object, answered or failed within a minute.
+QDBusMessage CallMethod(const QString& path, const QString& iface, const QString& method, const QVariantList& args);
+
 // Pumps events until `done` holds or `ms` pass (only a hang gets there);
 // the last answer of `done`.
 bool WaitUntil(const std::function<bool()>& done, int ms = testwait::kHangMs);

@@ -113,16 +113,10 @@ protected:
         s_gateway = nullptr;
     }
 
-    QString Create(const QString& cls)
-    {
-        QDBusPendingReply<QDBusObjectPath> reply = m_factory.CreateObject(QStringLiteral("Vormlink.%1.1").arg(cls));
-        return Done(reply) ? reply.value().path() : QString();
-    }
+    QString Create(const QString& cls) { return CreateObjectPath(m_factory, cls); }
     static QDBusMessage Call(const QString& path, const QString& iface, const QString& method, const QVariantList& args)
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
-        m.setArguments(args);
-        return Bus().call(m, QDBus::Block, 60000);
+        return CallMethod(path, iface, method, args);
     }
     static QDBusMessage Set(const QString& path, const QString& cls, const QString& name, const QVariant& value)
     {

@@ -845,11 +845,7 @@ TEST_F(ServerTest, ValuesOfABusTypeNoMemberTakesAreRefusedAndTheTerminalAnswersO
         {"av[ai]", QVariant::fromValue(QList<QDBusVariant>{QDBusVariant(QVariant::fromValue(QList<int>{7}))})},
     };
     auto wrapped = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
-    auto call = [](const QString& path, const QString& iface, const QString& method, const QVariantList& arguments) {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
-        m.setArguments(arguments);
-        return Bus().call(m, QDBus::Block, 30000);
-    };
+    const auto call = CallMethod;
 
     const QString table = Create(QStringLiteral("Vormlink.SlotTable.1"));
     const QString tableIface = QStringLiteral("org.vormlink.Terminal.SlotTable");

@@ -71,16 +71,10 @@ protected:
             m_gateway->Stop();
     }
 
-    QString Create(const QString& cls)
-    {
-        QDBusPendingReply<QDBusObjectPath> reply = m_factory.CreateObject(QStringLiteral("Vormlink.%1.1").arg(cls));
-        return Done(reply) ? reply.value().path() : QString();
-    }
+    QString Create(const QString& cls) { return CreateObjectPath(m_factory, cls); }
     static QDBusMessage Call(const QString& path, const QString& iface, const QString& method, const QVariantList& args)
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
-        m.setArguments(args);
-        return Bus().call(m, QDBus::Block, 60000);
+        return CallMethod(path, iface, method, args);
     }
 
     std::unique_ptr<gateway::CLocalGateway> m_gateway;
