@@ -41,8 +41,12 @@ void CMainFrame::AddSlotCommands()
 {
     CCommandTable& c = m_app.Commands();
     c.Add(cmd::Connect, [this] { OnConnect(); }, [this](CmdState& s) {
+        // A slot a client connected stays the client's: the command would
+        // open nothing there, so it is grey until the connection manager
+        // hands the slot back to the trader.
         const CRequestSocket* slot = m_app.CurrentSession();
-        s.Enable(slot && slot->GetState() == SS_DISCONNECTED && !m_app.IsConnectionLocked());
+        s.Enable(slot && slot->GetState() == SS_DISCONNECTED && !slot->m_bAutomationConnect.load()
+                 && !m_app.IsConnectionLocked());
     });
     c.Add(cmd::Disconnect, [this] { OnDisconnect(); }, [this](CmdState& s) {
         const CRequestSocket* slot = m_app.CurrentSession();

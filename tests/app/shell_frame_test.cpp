@@ -380,16 +380,22 @@ TEST_F(ShellFrame, RefreshCommandsKeepOneModeOnAndTheSecondUseGoesOffLine)
     }
 }
 
-TEST_F(ShellFrame, ConnectOnAnAutomationSlotGreysTheCommandButOpensNothing)
+// A slot a client connected is the client's: Connect... would open nothing
+// there, so it is grey (not an enabled command that does nothing) until the
+// connection manager hands the slot back.
+TEST_F(ShellFrame, ConnectIsGreyOnASlotAClientConnectedAndOpensNothing)
 {
     CRequestSocket* slot = App().GetSlot(0);
     slot->m_bAutomationConnect = 1;
     Frame().UpdateCommandUI();
-    ASSERT_TRUE(Frame().CommandAction(cmd::Connect)->isEnabled());
-    EXPECT_TRUE(App().Commands().Execute(cmd::Connect));
     EXPECT_FALSE(Frame().CommandAction(cmd::Connect)->isEnabled());
+    App().Commands().Execute(cmd::Connect);
     EXPECT_EQ(slot->GetState(), SS_DISCONNECTED);
     EXPECT_EQ(slot->Worker(), nullptr);
+    // The connection manager's Connect and Set Current clear the mark.
+    slot->m_bAutomationConnect = 0;
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(Frame().CommandAction(cmd::Connect)->isEnabled());
 }
 
 TEST_F(ShellFrame, TheCurrentSlotStartingItsSessionShowsTheBusyArrow)

@@ -10,8 +10,10 @@
 #include "tests/support/OwnOrder.h"
 #include "tests/support/RacingClient.h"
 #include "tests/support/RealInput.h"
+#include "tests/support/Screenshot.h"
 
 #include "app/ChildFrames.h"
+#include "connection/ConnStatsDlg.h"
 #include "controls/CommandIds.h"
 #include "controls/StatusBarPanes.h"
 #include "core/iface/MicexCodes.h"
@@ -310,6 +312,66 @@ TEST_F(ClientRacesTheTrader, StopOrdersWindowClosedByAClientWhileItsRemovalWaits
         m_demo.Gateway().SetJournalSink({});
         m_demo.Gateway().GetFaults().holdTransactions = false;
     }
+}
+
+// A slot a client connected is the client's: after the client disconnects
+// it, File > Connect... is grey (it would open nothing there), and the
+// trader takes the slot back in the connection manager, whose Connect asks
+// for the password and logs in.
+TEST_F(ClientRacesTheTrader, TraderTakesBackASlotTheClientConnected)
+{
+    auto call = [this](const QString& method, const QVariantList& args) {
+        bool failed = false;
+        m_client->Call(m_face, racer::kSlotFace, method, args,
+                       [&failed](const QDBusMessage& reply) { failed = reply.type() == QDBusMessage::ErrorMessage; });
+        EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return m_client->Idle(); })) << method.toStdString();
+        EXPECT_FALSE(failed) << method.toStdString();
+    };
+    CRequestSocket& slot = m_demo.Slot();
+    call(QStringLiteral("Disconnect"), {0});
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_DISCONNECTED; }));
+    const int dialogsBefore = m_demo.ConnectDialogsAnswered();
+    call(QStringLiteral("Connect"), {0, QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo")});
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_READY; }));
+    EXPECT_EQ(m_demo.ConnectDialogsAnswered(), dialogsBefore) << "the client's login asks the trader nothing";
+    call(QStringLiteral("Disconnect"), {0});
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_DISCONNECTED; }));
+
+    // The File menu as the trader opens it: Connect... is grey.
+    QString why;
+    EXPECT_FALSE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("File"), QStringLiteral("Connect...")},
+                                              realinput::By::Mouse, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("greyed"))) << why.toStdString();
+    EXPECT_EQ(slot.GetState(), SS_DISCONNECTED);
+
+    // The connection manager: slot 00's row, then Connect in its menu.
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("View"), QStringLiteral("Connection Manager")}));
+    CConnStatsDlg* manager = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<CConnStatsDlg*>(w); m && m->isVisible())
+            manager = m;
+    ASSERT_NE(manager, nullptr);
+    auto* list = manager->findChild<QAbstractItemView*>(QStringLiteral("ctl%1").arg(CConnStatsDlg::kControlList));
+    ASSERT_NE(list, nullptr);
+    auto* rows = dynamic_cast<CConnStatsModel*>(list->model());
+    ASSERT_NE(rows, nullptr);
+    const int row = rows->RowOfSlot(0);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(realinput::ClickRow(list, row));
+    SaveScreenshot(manager, QStringLiteral("connection-manager-slot-of-a-client"));
+    const realinput::MenuResult chosen = realinput::RightClickAndChoose(
+        list->viewport(), list->visualRect(list->model()->index(row, 0)).center(), {QStringLiteral("Connect")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_READY; }));
+    EXPECT_EQ(m_demo.ConnectDialogsAnswered(), dialogsBefore + 1) << "the trader's login asks for the password";
+    m_demo.Frame().UpdateCommandUI();
+    call(QStringLiteral("Disconnect"), {0});
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_DISCONNECTED; }));
+    // The slot is the trader's again: File > Connect... logs in.
+    EXPECT_TRUE(realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), {QStringLiteral("File"), QStringLiteral("Connect...")},
+                                             realinput::By::Mouse, &why))
+        << why.toStdString();
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_READY; }));
 }
 
 } // namespace
