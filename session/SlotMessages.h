@@ -28,6 +28,7 @@
 #include <QEvent>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -306,7 +307,23 @@ public:
     {
     }
 
+    ~SlotMessageEvent() override
+    {
+        if (m_bPosted)
+            Posted().fetch_sub(1, std::memory_order_relaxed);
+    }
+
     static QEvent::Type TypeOf(int messageId) { return static_cast<QEvent::Type>(QEvent::User + messageId); }
+    // Messages posted and not yet delivered (or freed with a receiver that
+    // went): what the workers told the user interface thread and it has not
+    // yet taken in. A walk that must meet the same screen at the same step
+    // waits for none.
+    static int InFlight() { return Posted().load(std::memory_order_relaxed); }
+    void MarkPosted()
+    {
+        m_bPosted = true;
+        Posted().fetch_add(1, std::memory_order_relaxed);
+    }
     // The slot message the receiver got, or null for any other event. The
     // target's event() calls this first, for every event: it also marks what
     // other threads posted or queued to the receiver as taken over.
@@ -326,10 +343,17 @@ public:
     std::unique_ptr<CSlotPayload> TakePayload() { return std::move(m_payload); }
 
 private:
+    static std::atomic<int>& Posted()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
     int m_nMessage;
     int m_nSlot;
     int64_t m_nValue;
     std::unique_ptr<CSlotPayload> m_payload;
+    bool m_bPosted = false;
 };
 
 // Posts the message to the target; without a target the payload is freed and
@@ -340,6 +364,7 @@ inline bool PostSlotMessage(QObject* target, int messageId, int slot, int64_t va
     if (!target)
         return false;
     auto* event = new SlotMessageEvent(messageId, slot, value, std::move(payload));
+    event->MarkPosted();
     HandOver(target);   // after the event is made: it is part of what is handed over
     QCoreApplication::postEvent(target, event);
     return true;

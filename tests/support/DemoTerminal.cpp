@@ -64,7 +64,7 @@ QAction* FindIn(const QList<QAction*>& actions, const QString& text)
 // Answers the connect dialog as a trader does while it is up: the password
 // typed into its field, then OK. The dialog is found by its fields, so
 // nothing of the connection library's own types is needed here.
-void AnswerConnectDialogs(QObject* owner, int* answered)
+QTimer* StartAnsweringConnectDialogs(QObject* owner, int* answered)
 {
     auto* timer = new QTimer(owner);
     QObject::connect(timer, &QTimer::timeout, timer, [answered] {
@@ -81,6 +81,7 @@ void AnswerConnectDialogs(QObject* owner, int* answered)
         realinput::Click(ok);
     });
     timer->start(20);
+    return timer;
 }
 
 } // namespace
@@ -154,6 +155,7 @@ bool CDemoTerminal::StartServers(const DemoTerminalOptions& options, QString* er
     gateway::Scenario scenario = gateway::Scenario::Demo();
     scenario.clockOffsetMinutes = options.clockOffsetMinutes;
     scenario.warmupMinutes = options.warmupMinutes;
+    scenario.openOnWholeMinute = options.openOnWholeMinute;
     m_gateway = std::make_unique<gateway::CLocalGateway>(scenario);
     if (!m_gateway->Start(0, QStringLiteral("127.0.0.1"), error))
         return false;
@@ -227,7 +229,7 @@ bool CDemoTerminal::StartTerminal(QString* error)
     options.screen = m_options.screen;
     options.libraryFolders = QStringList{m_dir.filePath(QStringLiteral("program"))};
     m_app = std::make_unique<CVormlinkApp>(options);
-    AnswerConnectDialogs(m_app.get(), &m_nConnectDialogs);
+    m_connectAnswers = StartAnsweringConnectDialogs(m_app.get(), &m_nConnectDialogs);
     if (!m_app->InitInstance())
         return fail(QStringLiteral("the terminal did not start"));
     if (!m_app->MainFrame())
@@ -248,6 +250,16 @@ bool CDemoTerminal::StartTerminal(QString* error)
 bool CDemoTerminal::Start(const DemoTerminalOptions& options, QString* error)
 {
     return StartServers(options, error) && WriteProfile(error) && StartTerminal(error);
+}
+
+void CDemoTerminal::AnswerConnectDialogs(bool answer)
+{
+    if (!m_connectAnswers)
+        return;
+    if (answer)
+        m_connectAnswers->start();
+    else
+        m_connectAnswers->stop();
 }
 
 CRequestSocket& CDemoTerminal::Slot() const

@@ -24,10 +24,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ struct DemoTerminalOptions {
     std::optional<int> clockOffsetMinutes = 0;
     // The day's trades before the terminal starts (Scenario::warmupMinutes).
     int warmupMinutes = kDemoWarmupMinutes;
+    // The exchange's day starts on a whole minute (Scenario::openOnWholeMinute).
+    bool openOnWholeMinute = false;
     // The screen the main window is placed on.
     QRect screen{0, 0, 1680, 1050};
 };
@@ -100,6 +104,11 @@ public:
     historyserver::CHistoryServer& History() const { return *m_history; }
     const DemoTerminalOptions& Options() const { return m_options; }
     bool Running() const { return m_app != nullptr; }
+    // The connect dialogs answered with the demo's password so far.
+    int ConnectDialogsAnswered() const { return m_nConnectDialogs; }
+    // Whether the connect dialog is answered as it comes up (so it is, from
+    // the start); a caller that answers it itself turns that off.
+    void AnswerConnectDialogs(bool answer);
     QString ProfilePath() const { return m_profilePath; }
     // The profile file as it is on disk now.
     QString ProfileText() const;
@@ -171,6 +180,7 @@ private:
     std::unique_ptr<historyserver::CHistoryServer> m_history;
     std::unique_ptr<CVormlinkApp> m_app;
     int m_nConnectDialogs = 0;
+    QPointer<QTimer> m_connectAnswers;
 };
 
 } // namespace demo

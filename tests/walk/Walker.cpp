@@ -3,9 +3,11 @@
 
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
+#include "app/Relay.h"
 #include "app/OptionsPages.h"
 #include "app/TerminalLock.h"
 #include "app/VormlinkApp.h"
+#include "connection/ConnStatsDlg.h"
 #include "charts/Chart.h"
 #include "charts/ChartPage.h"
 #include "charts/ChartView2.h"
@@ -24,6 +26,8 @@
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
 #include "session/RequestSocket.h"
+#include "session/SessionAutomation.h"
+#include "session/SlotMessages.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
 #include "tableviews/MteView.h"
@@ -88,9 +92,11 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace walk {
 
@@ -329,6 +335,69 @@ struct CWalker::Seen {
     bool operator==(const Seen&) const = default;
 };
 
+// Each slot's polling passes as they begin and end (the worker's
+// Requested and Replied notices), every notice passed on to the automation
+// layer beneath: a lockstep walk waits for a pass begun after the market
+// moved. Put in front of the automation layer while the walk runs and
+// taken away before the terminal ends, which frees that layer.
+class CPassWatch final : public ISessionAutomation {
+public:
+    CPassWatch() : m_inner(GetSessionAutomation()) { SetSessionAutomation(this); }
+    ~CPassWatch() override { Remove(); }
+    void Remove()
+    {
+        if (GetSessionAutomation() == this)
+            SetSessionAutomation(m_inner);
+    }
+    long long Begun(int slot) const { return InRange(slot) ? m_begun[size_t(slot)].load() : 0; }
+    long long Ended(int slot) const { return InRange(slot) ? m_ended[size_t(slot)].load() : 0; }
+
+    void FireRequested(int slot, double seconds) override
+    {
+        if (InRange(slot))
+            ++m_begun[size_t(slot)];
+        if (m_inner)
+            m_inner->FireRequested(slot, seconds);
+    }
+    void FireReplied(int slot, double seconds) override
+    {
+        if (InRange(slot))
+            ++m_ended[size_t(slot)];
+        if (m_inner)
+            m_inner->FireReplied(slot, seconds);
+    }
+    void FireConnected(int slot, int success) override { if (m_inner) m_inner->FireConnected(slot, success); }
+    void FireDisconnected(int slot, int flag) override { if (m_inner) m_inner->FireDisconnected(slot, flag); }
+    void FireSynchronized(int slot) override { if (m_inner) m_inner->FireSynchronized(slot); }
+    void FireParsed(int slot, double seconds) override { if (m_inner) m_inner->FireParsed(slot, seconds); }
+    void FireUpdate(int slot) override { if (m_inner) m_inner->FireUpdate(slot); }
+    void NotifyClearTables(int slot) override { if (m_inner) m_inner->NotifyClearTables(slot); }
+    void FireAddRow(int slot, int code, const QString& params, CItem* row) override
+    { if (m_inner) m_inner->FireAddRow(slot, code, params, row); }
+    void FireUpdateRow(int slot, int code, const QString& params, CItem* row) override
+    { if (m_inner) m_inner->FireUpdateRow(slot, code, params, row); }
+    void FireDeleteRow(int slot, int code, const QString& params, CItem* row) override
+    { if (m_inner) m_inner->FireDeleteRow(slot, code, params, row); }
+    void FireClearTable(int slot, int code, const QString& params) override
+    { if (m_inner) m_inner->FireClearTable(slot, code, params); }
+    void FireReplBegin(int slot, int code, const QString& params) override
+    { if (m_inner) m_inner->FireReplBegin(slot, code, params); }
+    void FireReplEnd(int slot, int code, const QString& params) override
+    { if (m_inner) m_inner->FireReplEnd(slot, code, params); }
+    void FireTableClosed(int slot, int code, const QString& params) override
+    { if (m_inner) m_inner->FireTableClosed(slot, code, params); }
+    void NotifyTableOpened(int slot, CTableBase& replica) override
+    { if (m_inner) m_inner->NotifyTableOpened(slot, replica); }
+    void NotifyTableEmptied(int slot, CTableBase& replica) override
+    { if (m_inner) m_inner->NotifyTableEmptied(slot, replica); }
+
+private:
+    static bool InRange(int slot) { return slot >= 0 && slot < kSlotStorage; }
+    ISessionAutomation* const m_inner;
+    std::array<std::atomic<long long>, kSlotStorage> m_begun{};
+    std::array<std::atomic<long long>, kSlotStorage> m_ended{};
+};
+
 struct CWalker::Watch {
     QString key;
     QPointer<QWidget> target;
@@ -350,6 +419,13 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     : m_demo(demo), m_options(std::move(options)), m_rng(m_options.seed)
 {
     g_walker = this;
+    if (m_options.lockstep) {
+        m_demo.Gateway().SetMarketStepped(true);
+        m_passes = std::make_unique<CPassWatch>();
+        // The trader answers the connect dialog, at a step of the walk's,
+        // not the demo's helper on a timer of its own.
+        m_demo.AnswerConnectDialogs(false);
+    }
     // Web pages, mail and files a command opens stay in the walk: counted
     // as what the trader sees, never handed to a browser.
     for (const char* scheme : {"http", "https", "mailto", "file"})
@@ -386,8 +462,16 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
     m_trail.setFileName(m_options.trailPath);
     if (!m_options.trailPath.isEmpty() && m_trail.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         const QString head = m_options.replay.isEmpty()
-                                 ? QStringLiteral("# seed %1, %2 actions\n").arg(m_options.seed).arg(m_options.actions)
-                                 : QStringLiteral("# replay of %1 lines\n").arg(m_options.replay.size());
+                                 ? QStringLiteral("# seed %1, %2 actions%3, port %4\n")
+                                       .arg(m_options.seed)
+                                       .arg(m_options.actions)
+                                       .arg(m_options.lockstep ? QStringLiteral(", lockstep") : QString())
+                                       .arg(m_demo.Gateway().Port())
+                                 : QStringLiteral("# seed %1, replay of %2 lines%3, port %4\n")
+                                       .arg(m_options.seed)
+                                       .arg(m_options.replay.size())
+                                       .arg(m_options.lockstep ? QStringLiteral(", lockstep") : QString())
+                                       .arg(m_demo.Gateway().Port());
         m_trail.write(head.toUtf8());
         m_trail.flush();
     }
@@ -465,6 +549,9 @@ CWalker::~CWalker()
 {
     m_client.reset();
     g_walker = nullptr;
+    if (m_passes)
+        m_passes->Remove();
+    m_demo.Gateway().SetMarketStepped(false);
     m_demo.Gateway().SetJournalSink({});
     m_demo.Gateway().GetFaults().ClearHolds();
     for (const char* scheme : {"http", "https", "mailto", "file"})
@@ -653,6 +740,146 @@ bool CWalker::Chance(double p)
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_rng) < p;
 }
 
+bool CWalker::StepChance(double p)
+{
+    return std::uniform_real_distribution<double>(0.0, 1.0)(m_stepRng) < p;
+}
+
+void CWalker::LiftHolds(bool waiting)
+{
+    if (!m_options.lockstep)
+        return;
+    gateway::CLocalGateway& gw = m_demo.Gateway();
+    if (gw.HeldReplies() == 0) {
+        m_nHeldSince = -1;
+        return;
+    }
+    if (m_nHeldSince < 0) {
+        m_nHeldSince = m_nDone;
+        m_heldClock.start();
+    }
+    int longest = 0;
+    for (const int ms : std::as_const(m_holdMs))
+        longest = std::max(longest, ms);
+    const bool idle = !m_armed && (!m_client || m_client->Idle());
+    // A wait that nothing of the walk's ends (a client's call that waits on
+    // the terminal) is ended by the clock after all.
+    if ((waiting && idle) || m_nDone - m_nHeldSince >= std::max(2, longest / 200) || m_heldClock.elapsed() > 10000) {
+        gw.ReleaseTransactions();
+        m_nHeldSince = -1;
+        // The answers leave the gateway before the walk looks again: a call
+        // armed for a held answer must not find this one still held.
+        QElapsedTimer leaving;
+        leaving.start();
+        while (gw.HeldReplies() > 0 && leaving.elapsed() < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool CWalker::Settled()
+{
+    if (!m_options.lockstep || !m_passes)
+        return true;
+    CVormlinkApp& app = m_demo.App();
+    gateway::CLocalGateway& gw = m_demo.Gateway();
+    if (!m_settleWait.isValid())
+        m_settleWait.start();
+    // An answer held since this turn began: the armed call goes out first,
+    // at the start of the next turn, before any step.
+    if (m_armed && gw.HeldReplies() > 0)
+        return false;
+    bool workerAsks = false;   // a slot's worker waits on a dialog of the trader's
+    for (int i = 0; i < app.SlotCount(); ++i)
+        if (CRequestSocket* s = app.GetSlot(i); s && s->m_pUiCallsRunning->load() > 0)
+            workerAsks = true;
+    // What the workers posted is taken in, and the client's calls are
+    // answered, unless they may wait on an answer the gateway holds or on a
+    // worker that waits for the trader; a client not yet given its entry
+    // object is waited for as well.
+    auto others = [&] {
+        QStringList waits;
+        if (SlotMessageEvent::InFlight() > 0)
+            waits << QStringLiteral("the workers' messages");
+        // A handler of theirs that runs a loop (a session closed and opened
+        // again) ends before the trader's next step, unless it waits for
+        // the trader (its dialog or box is what the step answers).
+        if (m_demo.App().MainFrame() && m_demo.Frame().Relay()->IsHandling() && !QApplication::activeModalWidget()
+            && !QApplication::activePopupWidget())
+            waits << QStringLiteral("a handler of the workers' messages");
+        if (m_client) {
+            // Orders, withdrawals and moves go through the slot's worker,
+            // which an answer held or a dialog of its own keeps busy; the
+            // other calls the terminal answers in whatever loop runs.
+            int trading = 0, others = 0;
+            QStringList methods;
+            {
+                std::lock_guard guard(m_clientLock);
+                for (auto it = m_calls.cbegin(); it != m_calls.cend(); ++it) {
+                    const bool viaWorker = it.key() == QLatin1String("AddOrder") || it.key() == QLatin1String("DeleteOrder")
+                                           || it.key() == QLatin1String("MoveOrders");
+                    (viaWorker ? trading : others) += it->sent - it->answered;
+                    if (it->sent > it->answered)
+                        methods << it.key();
+                }
+            }
+            // The client sends one call after another: whatever follows an
+            // order kept waiting waits with it.
+            const bool blocked = trading > 0 && (gw.HeldReplies() > 0 || workerAsks);
+            if ((others > 0 || trading > 0) && !blocked)
+                waits << QStringLiteral("the client's %1").arg(methods.join(QStringLiteral(", ")));
+            else if (m_client->Idle() && !ClientReady())
+                waits << QStringLiteral("the client's entry object");
+        }
+        return waits;
+    };
+    // Waits a while at most; a wait that outlasts it is said and counted.
+    auto waiting = [this](const QStringList& waits) {
+        if (waits.isEmpty())
+            return false;
+        if (m_settleWait.elapsed() < 5000) {
+            g_heartbeatMs = NowMs();
+            return true;
+        }
+        ++m_nUnsettled;
+        std::fprintf(stderr, "walk: step %d: the terminal did not settle in 5 s, waiting for %s\n", m_nDone + 1,
+                     qPrintable(waits.join(QStringLiteral(", "))));
+        m_settleWait.start();
+        return false;
+    };
+    if (!m_bMoved) {
+        // What the last step set going reaches the gateway before the
+        // market moves: a client's order meets the market it met in the walk.
+        if (waiting(others()))
+            return false;
+        // The market moves once per step, then every ready slot is asked
+        // for a pass, which brings what moved.
+        m_bMoved = true;
+        if (gw.IsRunning())
+            gw.StepMarket();
+        m_passBaseline.assign(size_t(app.SlotCount()), -1);
+        for (int i = 0; i < app.SlotCount(); ++i)
+            if (CRequestSocket* s = app.GetSlot(i); s && s->GetState() == SS_READY) {
+                m_passBaseline[size_t(i)] = m_passes->Begun(i);
+                s->PollNow();
+            }
+    }
+    QStringList waits;
+    for (int i = 0; i < int(m_passBaseline.size()); ++i) {
+        const long long baseline = m_passBaseline[size_t(i)];
+        CRequestSocket* s = baseline >= 0 ? app.GetSlot(i) : nullptr;
+        // A slot that went meanwhile, or whose worker waits on a
+        // transaction's answer or on a dialog, polls once that is over.
+        if (!s || s->GetState() != SS_READY || s->m_nTransactions.load() > 0 || s->m_pUiCallsRunning->load() > 0)
+            continue;
+        const long long begun = m_passes->Begun(i);
+        if (begun <= baseline || m_passes->Ended(i) < begun || s->m_nRefreshInFlight.load() > 0
+            || s->m_nOpenBlocksInFlight.load() > 0)
+            waits << QStringLiteral("slot %1's pass").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    waits << others();
+    return !waiting(waits);
+}
+
 void CWalker::Record(const QStringList& line)
 {
     if (!m_trail.isOpen())
@@ -752,7 +979,10 @@ bool CWalker::Run()
     m_raceTimer.setInterval(5);
     QObject::connect(&m_raceTimer, &QTimer::timeout, &m_urls, [this] {
         // The armed call goes out while an answer is held: it reaches the
-        // terminal during whatever waits for that answer.
+        // terminal during whatever waits for that answer. In lockstep the
+        // walk's own turn sends it (Tick), at a moment a replay meets too.
+        if (m_options.lockstep)
+            return;
         if (m_armed && !m_bStop && m_demo.Running() && m_demo.Gateway().HeldReplies() > 0) {
             const Armed armed = *m_armed;
             m_armed.reset();
@@ -766,6 +996,9 @@ bool CWalker::Run()
     m_stopLoop = nullptr;
     m_bStop = true;
     m_raceTimer.stop();
+    // The automation layer it stands before ends with the terminal.
+    if (m_passes)
+        m_passes->Remove();
     // The client's calls still on their way are answered while the
     // terminal is there to answer them; then its thread ends.
     if (m_client) {
@@ -817,13 +1050,20 @@ void CWalker::Tick()
         return;
     }
     Schedule();
+    if (m_options.lockstep && m_armed && m_demo.Gateway().HeldReplies() > 0) {
+        const Armed armed = *m_armed;
+        m_armed.reset();
+        SendClientCall(armed.method, armed.arguments);
+    }
     QWidget* popup = QApplication::activePopupWidget();
     bool modal = false;
     QWidget* dialog = TopDialog(&modal);
     // A command's result is being looked at: no step of the trader's own
     // comes between, only the answer to a dialog the command brought up.
-    if (m_bSettling && !popup && !dialog)
+    if (m_bSettling && !popup && !dialog) {
+        LiftHolds(true);
         return;
+    }
     // A step of the walk's own is still running (a command's handler, a
     // transaction's wait): the trader's input reaches only a dialog or
     // menu that opened since, as the handler keeps the rest from input.
@@ -835,16 +1075,23 @@ void CWalker::Tick()
         const StepContext& running = m_stepContext.back();
         newDialog = dialog && running.dialog.data() != dialog;
         const bool newPopup = popup && running.popup.data() != popup && !running.ownsMenus;
-        if (!newDialog && !newPopup)
+        if (!newDialog && !newPopup) {
+            LiftHolds(true);
             return;
+        }
     }
     // A right press whose menu is up until the button is let go.
-    if (m_bRightHeld && !newDialog)
+    if (m_bRightHeld && !newDialog) {
+        LiftHolds(true);
         return;
+    }
+    LiftHolds(false);
 
     // Slot 00 logging in: the trader waits for the terminal to be ready,
     // a while at most, before the next top-level step.
-    if (!popup && !dialog && m_options.replay.isEmpty() && !Finished()) {
+    // A replay waits as the walk waited, or its steps meet a terminal
+    // still logging in where the walk's met a ready one.
+    if (!popup && !dialog && !Finished()) {
         const int state = m_demo.Slot().GetState();
         const bool connecting = state != SS_READY && state != SS_DISCONNECTED && !m_demo.App().IsLocked();
         // The wait ends with the login, not with a retry that drops the
@@ -867,6 +1114,9 @@ void CWalker::Tick()
         m_armed.reset();
         SendClientCall(armed.method, armed.arguments);
     }
+
+    if (!Settled())
+        return;
 
     QStringList line;
     bool replayedLine = false;   // the line is the trail's, not one that closes what it left
@@ -914,6 +1164,12 @@ void CWalker::Tick()
                 ++m_nReplayLine;
                 line = next;
                 replayedLine = true;
+                // The walk's gateway listened on a port of its own.
+                const QString walkedPort = QString::number(m_options.walkedPort);
+                if (m_options.walkedPort > 0 && m_options.walkedPort != m_demo.Gateway().Port())
+                    for (qsizetype i = 1; i < line.size(); ++i)
+                        if (line[i] == walkedPort)
+                            line[i] = QString::number(m_demo.Gateway().Port());
             }
         }
     } else if (popup) {
@@ -984,6 +1240,10 @@ void CWalker::Tick()
     const int outerLine = m_nLine;
     m_nLine = m_options.replay.isEmpty() ? m_nDone - 1 : (replayedLine ? m_nReplayLine - 1 : -1);
     const int thisLine = m_nLine;
+    m_stepRng.seed(m_options.seed * 1000003u + uint64_t(thisLine + 1));
+    // The next step moves the market again.
+    m_bMoved = false;
+    m_settleWait.invalidate();
     const bool stepped = Step(line);
     if (thisLine >= 0)
         RecordOutcome(thisLine, stepped);
@@ -2912,11 +3172,16 @@ bool CWalker::Step(const QStringList& line)
         return DoDialog(line);
     if (kind == QLatin1String("gw") && arg(1) == QLatin1String("hold")) {
         // The exchange slow to answer one kind of transaction (0: no longer).
+        // In lockstep the walk lets the answers go (LiftHolds): the gateway
+        // holds them for as long as it may.
         const int ms = arg(3).toInt();
-        m_demo.Gateway().GetFaults().HoldTransaction(arg(2), ms);
+        m_demo.Gateway().GetFaults().HoldTransaction(arg(2), m_options.lockstep && ms > 0 ? 60000 : ms);
         m_holds.removeAll(arg(2));
-        if (ms > 0)
+        m_holdMs.remove(arg(2));
+        if (ms > 0) {
             m_holds << arg(2);
+            m_holdMs.insert(arg(2), ms);
+        }
         return true;
     }
     if (kind == QLatin1String("gw"))
@@ -3002,7 +3267,7 @@ bool CWalker::DoMenu(const QStringList& path)
         if (w->isVisible())
             topsBefore.insert(w);
     const bool chosen = realinput::ChooseFromMenuBar(m_demo.Frame().menuBar(), shown,
-                                                     Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why);
+                                                     StepChance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why);
     m_stepContext.pop_back();
     // A tool window the item showed (Table Statistics), for the walks that
     // want the windows its rows open.
@@ -3234,7 +3499,7 @@ bool CWalker::DoContext(const QString& windowKey, const QPoint& at)
             return true;
         }
     } else if (auto* end = qobject_cast<QScrollBar*>(under.data()); end && end->value() == end->maximum()
-                                                                   && end->maximum() > end->minimum() && (m_options.sweep || Chance(0.5))) {
+                                                                   && end->maximum() > end->minimum() && (m_options.sweep || StepChance(0.5))) {
         // At its end (a list that follows its newest rows), the commands
         // that move on are greyed: the near arrow steps back once.
         const int side = end->orientation() == Qt::Vertical ? end->width() : end->height();
@@ -3427,7 +3692,7 @@ bool CWalker::DoPopup(const QString& item)
     if (!chosen->menu()) {
         QString why;
         if (!realinput::ChooseInOpenMenu(menu, {realinput::Item(realinput::Plain(chosen->text()))},
-                                         Chance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why))
+                                         StepChance(0.5) ? realinput::By::Mouse : realinput::By::Keys, &why))
             std::fprintf(stderr, "walk: step %d: %s\n", m_nDone, qPrintable(why));
         // A window menu's Move or Size holds the mouse (and the keys, with
         // the window's focus) until the trader ends it: Return, as the
@@ -3789,7 +4054,44 @@ bool CWalker::DoReconnect()
     // File > Disconnect, then File > Connect..., as the trader does it.
     const bool down = DoMenu({QStringLiteral("File"), QStringLiteral("Disconnect")});
     const bool up = DoMenu({QStringLiteral("File"), QStringLiteral("Connect...")});
+    // A slot a client connected is the client's, and Connect... is grey
+    // there: the trader takes it back in the connection manager, whose
+    // Connect hands it to the trader.
+    if (!up && !m_demo.App().IsLocked() && m_demo.App().CurrentSlot() == 0 && m_demo.Slot().GetState() == SS_DISCONNECTED
+        && m_demo.Slot().m_bAutomationConnect.load())
+        return ConnectFromManager() || down;
     return down || up;
+}
+
+bool CWalker::ConnectFromManager()
+{
+    auto manager = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<CConnStatsDlg*>(w); m && m->isVisible())
+                return m;
+        return static_cast<CConnStatsDlg*>(nullptr);
+    };
+    if (!manager())
+        DoMenu({QStringLiteral("View"), QStringLiteral("Connection Manager")});
+    CConnStatsDlg* dialog = manager();
+    auto* view = dialog ? dialog->findChild<QAbstractItemView*>(QStringLiteral("ctl%1").arg(CConnStatsDlg::kControlList)) : nullptr;
+    auto* model = view ? dynamic_cast<CConnStatsModel*>(view->model()) : nullptr;
+    const int row = model ? model->RowOfSlot(0) : -1;
+    QString why;
+    if (row < 0 || !realinput::ClickRow(view, row, 0, Qt::NoModifier, &why)) {
+        std::fprintf(stderr, "walk: step %d: slot 00 not chosen in the connection manager: %s\n", m_nDone,
+                     qPrintable(why.isEmpty() ? QStringLiteral("no row") : why));
+        return false;
+    }
+    BeginCommand(QStringLiteral("connection manager: Connect"), dialog);
+    const QRect place = view->visualRect(model->index(row, 0));
+    const realinput::MenuResult result =
+        realinput::RightClickAndChoose(view->viewport(), place.center(), {realinput::Item(QStringLiteral("Connect"))});
+    if (!result.chosen)
+        std::fprintf(stderr, "walk: step %d: Connect not chosen in the connection manager: %s\n", m_nDone,
+                     qPrintable(result.why));
+    EndCommand();
+    return result.chosen;
 }
 
 bool CWalker::DoLock()

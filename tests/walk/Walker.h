@@ -44,6 +44,7 @@ class QWidget;
 namespace walk {
 
 struct HeldStep;
+class CPassWatch;
 
 // Takes the web pages, mail and files a command opens instead of the
 // desktop's browser, and counts them as what the trader saw.
@@ -99,6 +100,15 @@ struct WalkOptions {
     bool race = true;
     // The private session bus the terminal serves and the client calls on.
     QString busAddress;
+    // Lockstep: the market moves only at the walk's steps, one step of its
+    // own each, and each step waits until the terminal took in all of it
+    // and the client's calls were answered, so that a replay of the trail
+    // meets every step where the walk met it. Off, the market keeps the
+    // clock's pace and steps come as fast as the loop turns.
+    bool lockstep = true;
+    // The gateway's port when the replayed trail was walked (0: not said):
+    // the replay types its own gateway's port where the walk typed that one.
+    int walkedPort = 0;
 };
 
 // How often an enabled command ran and how often a trader saw anything of it.
@@ -117,6 +127,8 @@ public:
     bool Run();
 
     int ActionsDone() const { return m_nDone; }
+    // Lockstep: the steps taken before the terminal had taken in the market.
+    int Unsettled() const { return m_nUnsettled; }
     const QHash<QString, CommandCount>& Commands() const { return m_commands; }
     // The enabled commands that never showed anything, with their runs.
     QStringList DeadCommands() const;
@@ -238,6 +250,8 @@ private:
     bool DoDialog(const QStringList& line);
     bool DoGateway(const QString& op);
     bool DoReconnect();
+    // Slot 00 chosen in the connection manager and connected from its menu.
+    bool ConnectFromManager();
     bool DoLock();
     bool DoBus(const QStringList& line);
     void SendClientCall(const QString& method, const QVariantList& arguments);
@@ -281,6 +295,19 @@ private:
     // such items wait, else not at all.
     int WantEnabler(const QString& kind, const QString& item) const;
     bool Chance(double p);
+    // A choice made while a step runs (an item clicked or reached by keys):
+    // drawn from the step's own numbers, seeded by the step's place in the
+    // trail, so that the replayed step chooses as the walked one did.
+    bool StepChance(double p);
+    // Lockstep: true once the market has moved for the next step and the
+    // terminal has taken it in (or a while has passed: said on stderr).
+    bool Settled();
+    // Lockstep: the gateway holds answers until the walk lets them go, once
+    // it has nothing left to do but wait for them (`waiting`: a step waits
+    // and no dialog or menu came up since; the client's calls answered), or
+    // after as many steps as the hold's time gives, so that as many steps
+    // come under a held answer in the replay as in the walk.
+    void LiftHolds(bool waiting);
     void Record(const QStringList& line);
     // What a step led to, as its trail's "#=" line keeps it: whether it
     // found what to act on, the commands it gave, and then the menu or
@@ -291,6 +318,15 @@ private:
     demo::CDemoTerminal& m_demo;
     WalkOptions m_options;
     std::mt19937_64 m_rng;
+    std::mt19937_64 m_stepRng;
+    // Lockstep: each slot's polling passes, the market moved for the next
+    // step, the passes each ready slot had begun before it moved (-1: not
+    // waited for), and how long the wait has lasted.
+    std::unique_ptr<CPassWatch> m_passes;
+    bool m_bMoved = false;
+    std::vector<long long> m_passBaseline;
+    QElapsedTimer m_settleWait;
+    int m_nUnsettled = 0;
     QFile m_trail;
     int m_nDone = 0;
     int m_nReplayLine = 0;
@@ -363,6 +399,9 @@ private:
     std::optional<Armed> m_armed;
     QTimer m_raceTimer;
     QStringList m_holds;          // the transactions whose answers the gateway holds
+    QHash<QString, int> m_holdMs; // the time each hold was given, ms
+    int m_nHeldSince = -1;        // lockstep: the step at which answers began to be held
+    QElapsedTimer m_heldClock;    // and how long ago
     bool m_bAppHidden = false;    // the client hid the main window
     bool m_bShowSent = false;     // and has asked to show it again
     std::atomic<int> m_nVisibilityCalls{0};   // the client's SetAppVisible calls not yet answered

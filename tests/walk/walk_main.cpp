@@ -4,12 +4,16 @@
 // trail an earlier walk wrote.
 //
 //   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--sweep]
-//                  [--hang SECONDS] [--no-race]
-//   vl_walk --replay FILE [--trail FILE] [--no-race]
+//                  [--hang SECONDS] [--no-race] [--on-the-clock]
+//   vl_walk --replay FILE [--trail FILE] [--no-race] [--exact]
 //
 // It starts a session bus of its own, where an automation client races the
-// trader; --no-race walks without the client and without a bus. A replay
-// says where it departs from the walk that wrote the trail.
+// trader; --no-race walks without the client and without a bus. The walk
+// goes in lockstep with the market (Walker.h, WalkOptions::lockstep), so
+// that its replay meets each step where the walk met it and a late finding
+// can be cut down to the steps that make it; --on-the-clock lets the market
+// keep the clock's pace instead. A replay says where it departs from the
+// walk that wrote the trail; with --exact a departure fails it.
 //
 // VL_WALK_TRACE_SIZE and VL_WALK_TRACE_FILE trace the blocks of one size
 // that outlive the walk (see StartTracing).
@@ -255,8 +259,8 @@ void Watchdog(int hangSeconds)
 int Usage()
 {
     std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE]\n"
-                         "               [--sweep] [--hang SECONDS] [--no-race]\n"
-                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS] [--no-race]\n");
+                         "               [--sweep] [--hang SECONDS] [--no-race] [--on-the-clock]\n"
+                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS] [--no-race] [--exact]\n");
     return 2;
 }
 
@@ -281,6 +285,7 @@ int main(int argc, char** argv)
     }
     QString statsPath, coverPath, replayPath, knownPath;
     int hangSeconds = 180;
+    bool exact = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -290,6 +295,14 @@ int main(int argc, char** argv)
         }
         if (!std::strcmp(a, "--no-race"))
             continue;
+        if (!std::strcmp(a, "--on-the-clock")) {
+            options.lockstep = false;
+            continue;
+        }
+        if (!std::strcmp(a, "--exact")) {
+            exact = true;
+            continue;
+        }
         if (!v)
             return Usage();
         if (!std::strcmp(a, "--seed"))
@@ -320,8 +333,15 @@ int main(int argc, char** argv)
         }
         g_replay = true;
         for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-            if (line.startsWith(QLatin1String("# seed ")))
+            // "# seed N, M actions[, lockstep], port P": a trail walked in lockstep
+            // is replayed in lockstep, one walked on the clock on the clock.
+            if (line.startsWith(QLatin1String("# seed "))) {
                 g_seed = line.mid(7).section(u',', 0, 0).toULongLong();
+                options.lockstep = line.contains(QLatin1String(", lockstep"));
+                const qsizetype port = line.indexOf(QLatin1String(", port "));
+                if (port > 0)
+                    options.walkedPort = line.mid(port + 7).section(u',', 0, 0).toInt();
+            }
             // "#= N outcome": what the walk's step N led to.
             if (line.startsWith(QLatin1String("#= "))) {
                 const qsizetype space = line.indexOf(u' ', 3);
@@ -333,6 +353,7 @@ int main(int argc, char** argv)
         }
         if (options.trailPath.isEmpty())
             options.trailPath = QFileInfo(replayPath).fileName() + QStringLiteral(".replayed");
+        options.seed = g_seed;
     } else {
         g_seed = options.seed;
     }
@@ -405,15 +426,25 @@ int main(int argc, char** argv)
         demo::CDemoTerminal demo;
         QString error;
         const QString metastock = sandbox.filePath(QStringLiteral("metastock"));
-        if (!demo.StartServers(demo::DemoTerminalOptions(), &error) || !demo.WriteProfile(&error)
+        demo::DemoTerminalOptions demoOptions;
+        demoOptions.openOnWholeMinute = options.lockstep;
+        if (!demo.StartServers(demoOptions, &error) || !demo.WriteProfile(&error)
             || !historyserver::WriteMetaStockFolder(demo.Gateway().GetScenario(), metastock, 30, &error)) {
             std::fprintf(stderr, "walk: the demo did not start: %s\n", qPrintable(error));
             g_done = true;
             watchdog.join();
             return 2;
         }
-        demo.EditProfile([&metastock](CProfile& p) {
+        const bool lockstep = options.lockstep;
+        demo.EditProfile([&metastock, lockstep](CProfile& p) {
             p.WriteProfileString(QStringLiteral("Dialogs\\LoadMsData"), QStringLiteral("MasterDir"), metastock);
+            // In lockstep the exchange's clock runs by the walk's steps, not
+            // the machine's: slot 00 shows times as the exchange reads them
+            // (not shifted by a difference of clocks that a replay at
+            // another pace measures otherwise), so that charts start their
+            // bars at the same moments in the replay.
+            if (lockstep)
+                p.WriteProfileInt(QStringLiteral("Timer\\00"), QStringLiteral("TimeZoneMode"), 1);
         });
         if (!demo.StartTerminal(&error)) {
             std::fprintf(stderr, "walk: the terminal did not start: %s\n", qPrintable(error));
@@ -431,7 +462,13 @@ int main(int argc, char** argv)
             const walk::CWalker::Departure d = walker.Departed();
             std::printf("walk: the replay departs from the walk at line %d of %d; %d of its lines (%.1f%%) act otherwise\n",
                         d.first, d.compared, d.otherwise, d.compared ? 100.0 * d.otherwise / d.compared : 0.0);
+            if (exact && d.otherwise > 0) {
+                std::fprintf(stderr, "walk: the replay was to act as the walk did, line for line\n");
+                result = 1;
+            }
         }
+        if (options.lockstep && walker.Unsettled() > 0)
+            std::printf("walk: %d steps were taken before the terminal had taken in the market\n", walker.Unsettled());
         if (!walked) {
             PrintTrail(qPrintable(walker.Failure()));
             result = 1;

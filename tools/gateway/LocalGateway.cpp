@@ -394,6 +394,8 @@ void CLocalGateway::ClockLoop()
         }
         if (Clock::now() >= next)
             next = Clock::now() + period;   // too far behind: skip rather than race
+        if (m_marketStepped.load())
+            continue;
         if (due > 0)
             m_market->Step(due);
         m_market->KeepPace();
@@ -1001,7 +1003,7 @@ void CLocalGateway::HandleTableList(const Request& request, const std::shared_pt
         Log(QStringLiteral("Session of terminal %1 closed: %2 tables").arg(session->terminalId).arg(closed));
         return;
     }
-    if (m_scenario.stepsPerRefresh > 0)
+    if (m_scenario.stepsPerRefresh > 0 && !m_marketStepped.load())
         m_market->Step(m_scenario.stepsPerRefresh);
     m_market->StampClock();
     SentReply sent;

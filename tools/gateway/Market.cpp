@@ -593,6 +593,8 @@ struct CMarket::Impl {
             const int64_t earliestMs = QDateTime(now.date(), QTime(kEarliestOpenHour, 0)).toMSecsSinceEpoch();
             earlyMs = std::clamp<int64_t>(lateStartMs - earliestMs, 0, earlyMs);
             startMs = lateStartMs - earlyMs / kEarlyStepMs * kEarlyStepMs;
+            if (scenario.openOnWholeMinute)
+                startMs -= startMs % 60000;
         } else {
             const QDate day = scenario.date.isValid() ? scenario.date : QDate::currentDate();
             startMs = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();

@@ -131,6 +131,10 @@ struct Scenario {
     // the market), and steps per refresh request (the deterministic mode).
     double speed = 0;
     int stepsPerRefresh = 1;
+    // The day on the exchange's own clock starts on a whole minute, so that
+    // two runs started at different moments group its trades into the same
+    // minute bars (a walk and its replay). Not kept in scenario files.
+    bool openOnWholeMinute = false;
 
     // The built-in demo that `make run` shows: the demo market driven by the
     // clock.
