@@ -175,6 +175,21 @@ QString RowKey(const QModelIndex& index)
     return QStringLiteral("dialog row: ") + index.data().toString().simplified().left(60);
 }
 
+// The text of a list row's first cell as a trail line can hold it.
+QString RowText(const QAbstractItemView* view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+    return index.data().toString().simplified().left(60);
+}
+
+// A list row as a trail names it: how it is acted on, its place and its
+// first cell's text.
+QString RowValue(const QString& how, const QAbstractItemView* view, int row)
+{
+    const QString text = RowText(view, row);
+    return how + u':' + QString::number(row) + (text.isEmpty() ? QString() : u':' + text);
+}
+
 // A tool window by its class and caption without the count it shows
 // ("Table Statistics (38)").
 QString ToolName(const QWidget* tool)
@@ -3074,7 +3089,7 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
     for (QWidget* w : edits)
         if (auto* view = qobject_cast<QAbstractItemView*>(w))
             if (const int row = RowOpeningWanted(view); row >= 0 && Chance(m_options.sweep ? 0.8 : 0.4))
-                return {kind, key, QStringLiteral("edit"), ControlKey(dialog, w), QStringLiteral("dclick:") + QString::number(row)};
+                return {kind, key, QStringLiteral("edit"), ControlKey(dialog, w), RowValue(QStringLiteral("dclick"), view, row)};
     if (!edits.isEmpty() && (buttons.isEmpty() || Chance(0.55))) {
         QWidget* w = edits[Pick(int(edits.size()))];
         QString value = GuardedValue(dialog, w);
@@ -3106,7 +3121,7 @@ QStringList CWalker::ChooseDialog(QWidget* dialog, bool modal)
         } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             const int row = Pick(view->model()->rowCount());
             static const char* const how[] = {"row", "row", "dclick", "check"};
-            value = QString::fromLatin1(how[Pick(4)]) + u':' + QString::number(row);
+            value = RowValue(QString::fromLatin1(how[Pick(4)]), view, row);
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             value = QString::number(Pick(tabs->count()));
         } else if (qobject_cast<QSlider*>(w)) {
@@ -3975,13 +3990,25 @@ bool CWalker::DoDialog(const QStringList& line)
             realinput::CloseOpenMenus();
         }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
-        const qsizetype colon = value.indexOf(u':');
-        const int row = value.mid(colon + 1).toInt();
+        // "how:row[:text]": the row, by its first cell's text where the
+        // trail names it (a list whose order a measure decides may show it
+        // elsewhere in the replay), else by its place.
+        const QString how = value.section(u':', 0, 0);
+        int row = value.section(u':', 1, 1).toInt();
+        const QString rowNamed = value.section(u':', 2);
         QAbstractItemModel* model = view->model();
-        if (!model || row >= model->rowCount(view->rootIndex()))
+        if (!model)
+            return false;
+        const int rows = model->rowCount(view->rootIndex());
+        if (!rowNamed.isEmpty() && (row >= rows || RowText(view, row) != rowNamed))
+            for (int r = 0; r < rows; ++r)
+                if (RowText(view, r) == rowNamed) {
+                    row = r;
+                    break;
+                }
+        if (row >= rows)
             return false;
         const QModelIndex index = model->index(row, 0, view->rootIndex());
-        const QString how = value.left(colon);
         view->scrollTo(index);
         const QPoint center = view->visualRect(index).center();
         if (!view->viewport()->rect().contains(center))
