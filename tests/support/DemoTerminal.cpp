@@ -252,13 +252,9 @@ bool CDemoTerminal::Start(const DemoTerminalOptions& options, QString* error)
     return StartServers(options, error) && WriteProfile(error) && StartTerminal(error);
 }
 
-void CDemoTerminal::AnswerConnectDialogs(bool answer)
+void CDemoTerminal::StopAnsweringConnectDialogs()
 {
-    if (!m_connectAnswers)
-        return;
-    if (answer)
-        m_connectAnswers->start();
-    else
+    if (m_connectAnswers)
         m_connectAnswers->stop();
 }
 

@@ -106,9 +106,9 @@ public:
     bool Running() const { return m_app != nullptr; }
     // The connect dialogs answered with the demo's password so far.
     int ConnectDialogsAnswered() const { return m_nConnectDialogs; }
-    // Whether the connect dialog is answered as it comes up (so it is, from
-    // the start); a caller that answers it itself turns that off.
-    void AnswerConnectDialogs(bool answer);
+    // The connect dialog is answered as it comes up, from the start; a
+    // caller that answers it itself stops that.
+    void StopAnsweringConnectDialogs();
     QString ProfilePath() const { return m_profilePath; }
     // The profile file as it is on disk now.
     QString ProfileText() const;

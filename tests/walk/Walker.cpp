@@ -439,7 +439,7 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
         m_passes = std::make_unique<CPassWatch>();
         // The trader answers the connect dialog, at a step of the walk's,
         // not the demo's helper on a timer of its own.
-        m_demo.AnswerConnectDialogs(false);
+        m_demo.StopAnsweringConnectDialogs();
     }
     // Web pages, mail and files a command opens stay in the walk: counted
     // as what the trader sees, never handed to a browser.
@@ -870,7 +870,7 @@ bool CWalker::Settled()
         // for a pass, which brings what moved.
         m_bMoved = true;
         if (gw.IsRunning())
-            gw.StepMarket();
+            gw.Market().Step();
         m_passBaseline.assign(size_t(app.SlotCount()), -1);
         for (int i = 0; i < app.SlotCount(); ++i)
             if (CRequestSocket* s = app.GetSlot(i); s && s->GetState() == SS_READY) {

@@ -4,7 +4,7 @@
 // back as a replay reads it, does the same to a list in the same state.
 #include "HeldInput.h"
 
-#include "controls/LoopGuard.h"
+#include "tests/walk/support/WidgetApp.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& App()
-{
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "held_input_test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new CGuardedApplication(argc, argv);
-        (void)app;
-    }
-    return *qApp;
-}
 
 // A window holding a list of many orders, taller than the window.
 struct OrderList {
@@ -97,7 +85,7 @@ class WheelStepTest : public ::testing::TestWithParam<WheelCase> {};
 
 TEST_P(WheelStepTest, ScrollsTheListUnderThePointerAndReplaysTheSame)
 {
-    App();
+    WidgetApp();
     const WheelCase& c = GetParam();
     int walked = 0;
     for (const bool replay : {false, true}) {
@@ -149,7 +137,7 @@ class HeldClickTest : public ::testing::TestWithParam<HeldClickCase> {};
 
 TEST_P(HeldClickTest, SelectsAsATraderDoesAndReplaysTheSame)
 {
-    App();
+    WidgetApp();
     const HeldClickCase& c = GetParam();
     for (const bool replay : {false, true}) {
         OrderList list;

@@ -2,7 +2,7 @@
 // click opening the list, a click on the row. The walk relies on it to tell
 // a choice that was made from one that could not be, and must survive a
 // box whose window goes away while its list is awaited.
-#include "controls/LoopGuard.h"
+#include "tests/walk/support/WidgetApp.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WorkerMessages.h"
@@ -21,18 +21,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "real_input_test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new CGuardedApplication(argc, argv);
-        (void)app;
-    }
-    return *qApp;
-}
 
 // Ends the window around the box when the box is pressed, later, as a
 // window closed by the gateway's reply ends while the trader clicks in it.
@@ -63,7 +51,7 @@ class PickTest : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(PickTest, ChoosesThroughTheOpenListOrSaysWhy)
 {
-    App();
+    WidgetApp();
     const PickCase& c = GetParam();
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Boards"));
@@ -130,7 +118,7 @@ class MenuGoesTest : public ::testing::TestWithParam<MenuGoesCase> {};
 
 TEST_P(MenuGoesTest, ACommandRunsAndTheMenuGoingLaterIsNoFault)
 {
-    App();
+    WidgetApp();
     const MenuGoesCase& c = GetParam();
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Orders"));
@@ -181,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Menus, MenuGoesTest, ::testing::ValuesIn(kMenuGoesCases
 // over from the worker that made it.
 TEST(DeferredDeleteWatch, MessagesAWorkerGoesOnPostingPassItInTheirOrder)
 {
-    App();
+    WidgetApp();
     QObject menu;
     const realinput::DeferredDeleteWatch watch(&menu);
     constexpr int kMessages = 200;

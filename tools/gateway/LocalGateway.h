@@ -133,12 +133,10 @@ public:
     int DroppedRefreshReplies() const { return m_droppedRefreshes.load(); }
     int ConnectionCount() const { return m_connectionCount.load(); }
     CMarket& Market() { return *m_market; }
-    // A market moved only by StepMarket, not by the clock or by refreshes,
-    // so that a caller who steps it at its own moments (a walk and its
-    // replay) meets the same market at the same moment.
+    // A market moved only by its caller (Market().Step), not by the clock
+    // or by refreshes, so that a caller who steps it at its own moments (a
+    // walk and its replay) meets the same market at the same moment.
     void SetMarketStepped(bool stepped) { m_marketStepped = stepped; }
-    bool MarketStepped() const { return m_marketStepped.load(); }
-    void StepMarket(int steps = 1) { m_market->Step(steps); }
 
     // The transactions received so far, oldest first (the last 10000).
     QList<JournalEntry> Journal() const;
