@@ -4112,8 +4112,12 @@ bool CWalker::ConnectFromManager()
     }
     BeginCommand(QStringLiteral("connection manager: Connect"), dialog);
     const QRect place = view->visualRect(model->index(row, 0));
+    // The step chooses in the menu it opens itself: no step of the walk's
+    // answers that menu meanwhile.
+    m_stepContext.push_back({nullptr, TopDialogNow(), true});
     const realinput::MenuResult result =
         realinput::RightClickAndChoose(view->viewport(), place.center(), {realinput::Item(QStringLiteral("Connect"))});
+    m_stepContext.pop_back();
     if (!result.chosen)
         std::fprintf(stderr, "walk: step %d: Connect not chosen in the connection manager: %s\n", m_nDone,
                      qPrintable(result.why));
