@@ -24,6 +24,7 @@
 #include "tableviews/HeaderDragOut.h"
 #include "tableviews/ListControl.h"
 #include "tableviews/ReplyToAuthorDlg.h"
+#include "tableviews/OrderCommands.h"
 #include "tableviews/Orderbooks.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
@@ -872,13 +873,10 @@ void CMteView::ActivateRow(int code, const QPoint& point)
             security = static_cast<ITableSession*>(s)->FindOption(security, QLatin1Char('P'));
         break;
     }
-    case TableCode::FIRM_HOLDING_TOTAL: {
+    case TableCode::FIRM_HOLDING_TOTAL:
         // A holding opens the book of its security.
-        QString name;
-        if (CTableBase::ReadTextMember(*row, FieldCode::SECNAME, name))
-            security = s->FindSecurityByName(name, false);
+        security = SecurityOfHolding(*s, *row);
         break;
-    }
     case TableCode::ORDERBOOK:
     case TableCode::ORDERS:
     case TableCode::STOPORDERS: {

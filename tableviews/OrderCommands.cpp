@@ -207,14 +207,6 @@ bool InCcpList(const QString& board, const QString& list)
     return IsCcpBoard(board, list);
 }
 
-const CLSecurity* SecurityOfHolding(CRequestSocket& s, const CItem& row)
-{
-    QString name;
-    if (!CTableList::ReadTextMember(row, FieldCode::SECNAME, name))
-        CTableList::ReadTextMember(row, FieldCode::SHORTNAME, name);
-    return name.isEmpty() ? nullptr : s.FindSecurityByName(name, false);
-}
-
 // The security a SECURITIES or FIRM_HOLDING_TOTAL row stands for.
 const CLSecurity* SecurityOfRow(CRequestSocket& s, const QString& table, const CItem& row)
 {
@@ -223,6 +215,12 @@ const CLSecurity* SecurityOfRow(CRequestSocket& s, const QString& table, const C
     if (Is(table, "FIRM_HOLDING_TOTAL"))
         return SecurityOfHolding(s, row);
     return nullptr;
+}
+
+// Said where a holding's command would otherwise act on another security.
+QString HoldingWithoutSecurity()
+{
+    return QStringLiteral("The security of the selected holding is not listed in this session");
 }
 
 // The one selected row, live (not a copy), or null.
@@ -251,9 +249,11 @@ bool AddOrderEnabled(CMteView& view, bool ccpRepo)
         return ccpRepo ? orderBoard : !orderBoard && !dealBoard;
     }
     if (Is(table, "FIRM_HOLDING_TOTAL")) {
+        // A holding whose security the session does not list gives no
+        // order: the window would open on another security.
         const CItem* row = SingleSelected(view);
         const CLSecurity* security = row ? SecurityOfHolding(*s, *row) : nullptr;
-        return row && !(security && (security->FLAGS & 0x100));
+        return security && !(security->FLAGS & 0x100);
     }
     return false;
 }
@@ -768,9 +768,12 @@ const CShellRegistrar registrar([] {
         if (!Is(table, "SECURITIES") && !Is(table, "FIRM_HOLDING_TOTAL") && !Is(table, "ORDERBOOK")
             && !Is(table, "ORDERS"))
             return QStringLiteral("Orders are placed from the securities, order book and orders windows");
-        if (!SingleSelected(v))
+        const CItem* row = SingleSelected(v);
+        if (!row)
             return Is(table, "SECURITIES") ? QStringLiteral("Select one security first")
                                            : QStringLiteral("Select one row first");
+        if (Is(table, "FIRM_HOLDING_TOTAL") && !SecurityOfHolding(*v.Slot(), *row))
+            return HoldingWithoutSecurity();
         return QStringLiteral("No order of this kind can be placed for the selected security");
     };
     for (int id : {int(kAddBuyOrder), int(kAddSellOrder)})
@@ -1076,6 +1079,20 @@ ISecurityCommandsHost* SetSecurityCommandsHost(ISecurityCommandsHost* host)
     return previous;
 }
 
+CLSecurity* SecurityOfHolding(CRequestSocket& s, const CItem& row)
+{
+    // The row carries its security's board once it was linked to it; a row
+    // that came before its security was listed has the code alone, which
+    // the session places on the code's base board.
+    const auto* holding = dynamic_cast<const CLHolding*>(&row);
+    if (!holding || holding->SECCODE.trimmed().isEmpty())
+        return nullptr;
+    if (!holding->SECBOARD.trimmed().isEmpty())
+        if (CLSecurity* security = s.FindSecurity(holding->SECBOARD, holding->SECCODE, false))
+            return security;
+    return s.FindSecurityByName(holding->SECCODE, false);
+}
+
 bool SlotUsable(const CRequestSocket* s)
 {
     return s && s->m_bClosed.load() == 0 && s->m_bRight7 == 0;
@@ -1141,14 +1158,17 @@ void OpenOrderDialog(CMteView* view, int slot, int side, bool keepRowSide, bool 
             security = s->FindSecurity(board, code, false);
         }
     } else if (Is(table, "FIRM_HOLDING_TOTAL")) {
-        if (row) {
-            security = SecurityOfHolding(*s, *row);
-            CTableList::ReadTextMember(*row, FieldCode::SECCODE, issue);
+        // The order is for the holding's own security, never the one last
+        // used: a row that names none opens no window.
+        security = row ? SecurityOfHolding(*s, *row) : nullptr;
+        if (!security) {
+            CommandBox(view, QStringLiteral("Error"), HoldingWithoutSecurity(), QMessageBox::Critical);
+            return;
         }
-        if (security) {
-            board = security->SECBOARD;
-            code = security->SECCODE;
-        }
+        board = security->SECBOARD;
+        code = security->SECCODE;
+        if (const auto* holding = dynamic_cast<const CLHolding*>(row.get()))
+            issue = holding->ISSUECODE;
     } else {
         return;
     }
@@ -1201,10 +1221,12 @@ void OpenAddressOrderDialog(CMteView* view, int slot, int side, bool ccpMode)
         }
     } else if (Is(table, "FIRM_HOLDING_TOTAL")) {
         security = row ? SecurityOfHolding(*s, *row) : nullptr;
-        if (security) {
-            board = security->SECBOARD;
-            code = security->SECCODE;
+        if (!security) {
+            CommandBox(view, QStringLiteral("Error"), HoldingWithoutSecurity(), QMessageBox::Critical);
+            return;
         }
+        board = security->SECBOARD;
+        code = security->SECCODE;
     } else {
         return;
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class CItem;
 class CLSecurity;
 class CMteView;
 class CRequestSocket;
@@ -50,6 +51,10 @@ bool AddressOrdersAllowed(const CRequestSocket& session);
 // False only while the slot's client restriction is on and the broker
 // reference's client part differs from the slot's client code.
 bool IsMarketCodeAllowed(const CRequestSocket& session, const QString& brokerRef);
+
+// The security a holdings row stands for, found by the board and code the
+// row holds; null when the session lists no such security.
+CLSecurity* SecurityOfHolding(CRequestSocket& session, const CItem& row);
 
 // The order window on the view's selected row (a null view: the slot's
 // current security).

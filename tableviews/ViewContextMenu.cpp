@@ -7,6 +7,7 @@
 #include "tables/rows/Security.h"
 #include "tablemodel/TableBase.h"
 #include "tableviews/MteView.h"
+#include "tableviews/OrderCommands.h"
 #include "tableviews/TableListModel.h"
 #include "tableviews/ViewCommands.h"
 
@@ -84,11 +85,7 @@ const CLSecurity* SelectedSecurity(CMteView& view, CRequestSocket* s)
         return nullptr;
     if (auto* security = dynamic_cast<const CLSecurity*>(item))
         return security;
-    QString name;
-    if (s && (CTableList::ReadTextMember(*item, FieldCode::SECNAME, name)
-              || CTableList::ReadTextMember(*item, FieldCode::SHORTNAME, name)))
-        return s->FindSecurityByName(name, false);
-    return nullptr;
+    return s && Is(view.TableName(), "FIRM_HOLDING_TOTAL") ? SecurityOfHolding(*s, *item) : nullptr;
 }
 
 const CLQuotation* SelectedQuote(CMteView& view)
