@@ -353,7 +353,9 @@ void CAddGraphDialog::OnFromTable()
     if (picker.exec() != QDialog::Accepted)
         return;
     for (CSecurity s : picker.m_result) {
-        s.name = m_strMarket;
+        // A board typed as the exchange id is no exchange of the history.
+        CRequestSocket* session = GetSlot(s.slot);
+        s.name = session && IsBoardOfSlot(*session, m_strMarket) ? QString() : m_strMarket;
         s.historyDepth = m_nHistoryDepth;
         s.skip = m_bSkipEmptySessions ? 1 : 0;
         m_securities.push_back(s);

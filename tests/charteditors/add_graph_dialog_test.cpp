@@ -341,6 +341,26 @@ TEST_F(AddGraph, PickedRowsTakeTheDialogsDepthExchangeAndSkipFlag)
     EXPECT_EQ(dialog.Entries().size(), 3u);
 }
 
+TEST_F(AddGraph, APickedRowTakesNoBoardAsItsHistorysExchange)
+{
+    CAddGraphDialog dialog(1);
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kMarket), QStringLiteral("TQBR"));
+    WhenModal<CSelectSecCode>([](CSelectSecCode* picker) {
+        picker->Boards()->selectionModel()->select(picker->Boards()->model()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        CListCtrlEx* list = picker->SecurityList();
+        list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(Ctl<QPushButton>(picker, 1), Qt::LeftButton);
+    });
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(Ctl<QPushButton>(&dialog, CAddGraphDialog::kFromTable), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), 1);
+    ASSERT_EQ(dialog.m_securities.size(), 1u);
+    EXPECT_EQ(dialog.m_securities[0].board, QStringLiteral("TQBR"));
+    EXPECT_EQ(dialog.m_securities[0].name, QString());
+}
+
 TEST_F(AddGraph, ACancelledPickerKeepsTheDialogOpen)
 {
     CAddGraphDialog dialog(1);
