@@ -1,6 +1,11 @@
 #include "charteditors/AddGraphDlg.h"
 
 #include "controls/MessageBox.h"
+#include "core/ScaledDecimal.h"
+#include "session/RequestSocket.h"
+#include "session/SlotArray.h"
+#include "tables/rows/BoardRows.h"
+#include "tables/rows/Security.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -38,6 +45,59 @@ QPushButton* Button(const QString& text, int id, QWidget* parent)
 // The up-down arrows beside the depth: each press is one step, the edit is
 // not their buddy, so typed depths beyond the arrows' range stay valid.
 constexpr int kArrowsMax = 32767;
+
+QString TickerForms()
+{
+    return QStringLiteral("its code (SBER) or its board, a colon and the code (TQBR:SBER)");
+}
+
+// The shown rows of a code, whatever its letters' case when no row has it
+// as typed.
+std::vector<const CLSecurity*> RowsOfCode(CRequestSocket& slot, const QString& code)
+{
+    std::vector<const CLSecurity*> exact, anyCase;
+    if (code.isEmpty())
+        return exact;
+    for (CItem* item : slot.m_SECURITIES) {
+        const auto* row = dynamic_cast<const CLSecurity*>(item);
+        if (!row || !row->IsVisible())
+            continue;
+        const QString own = row->GetCode();
+        if (own == code)
+            exact.push_back(row);
+        else if (own.compare(code, Qt::CaseInsensitive) == 0)
+            anyCase.push_back(row);
+    }
+    return exact.empty() ? anyCase : exact;
+}
+
+bool SameBoard(const CLSecurity& row, const QString& board)
+{
+    const QString wanted = board.trimmed();
+    return !wanted.isEmpty() && row.SECBOARD.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+QString BoardsOf(const std::vector<const CLSecurity*>& rows)
+{
+    QStringList boards;
+    for (const CLSecurity* row : rows)
+        boards << row->SECBOARD.trimmed();
+    return boards.join(QStringLiteral(", "));
+}
+
+// A board of the slot typed where the exchange id belongs: it picks the
+// board, and no history server knows it as an exchange.
+bool IsBoardOfSlot(CRequestSocket& slot, const QString& text)
+{
+    const QString board = text.trimmed();
+    if (board.isEmpty())
+        return false;
+    for (CItem* item : slot.m_BOARDS)
+        if (const auto* row = dynamic_cast<const CLBoard*>(item);
+            row && row->IsVisible() && row->BOARDID.trimmed().compare(board, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -100,6 +160,13 @@ CAddGraphDialog::CAddGraphDialog(int slot, QWidget* parent) : QDialog(parent), m
     fields->addWidget(m_skip, 4, 1, 1, 2);
     fields->setColumnStretch(1, 1);
     m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
+    // The forms a ticker takes, where the trader types it.
+    m_ticker->setPlaceholderText(QStringLiteral("SBER or TQBR:SBER"));
+    m_ticker->setToolTip(QStringLiteral("The security: ") + TickerForms()
+                         + QStringLiteral(". A code alone takes the board that trades it."));
+    m_market->setPlaceholderText(QStringLiteral("MICEX; blank: the slot's"));
+    m_market->setToolTip(QStringLiteral("The exchange the graph's history is asked for (MICEX, FORTSF); "
+                                        "blank asks for the slot's own"));
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_ok);
@@ -192,7 +259,80 @@ bool CAddGraphDialog::UpdateData(bool save)
 
 void CAddGraphDialog::OnNameChanged()
 {
-    m_ok->setEnabled(!m_name->text().trimmed().isEmpty());
+    const bool named = !m_name->text().trimmed().isEmpty();
+    m_ok->setEnabled(named);
+    m_ok->setToolTip(named ? QString() : QStringLiteral("Type the graph's name to add the security typed below it"));
+}
+
+CAddGraphDialog::TickerMatch CAddGraphDialog::FindTypedSecurity(CRequestSocket& slot, const QString& ticker,
+                                                                 const QString& exchange)
+{
+    TickerMatch match;
+    const QString text = ticker.trimmed();
+    const QString where = slot.GetCaption();
+    if (text.isEmpty()) {
+        match.problem = QStringLiteral("Type the security's ticker: %1.").arg(TickerForms());
+        return match;
+    }
+    auto notFound = [&] {
+        return QStringLiteral("No security \"%1\" among the securities of %2.\nType %3.").arg(text, where, TickerForms());
+    };
+
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        QString board, code;
+        SplitTicker(text, board, code);
+        code = code.trimmed();
+        const std::vector<const CLSecurity*> rows = RowsOfCode(slot, code);
+        for (const CLSecurity* row : rows)
+            if (SameBoard(*row, board)) {
+                match.row = row;
+                return match;
+            }
+        match.problem = rows.empty() ? notFound()
+                                     : QStringLiteral("No security \"%1\" among the securities of %2: %3 trades on %4.")
+                                           .arg(text, where, rows.front()->GetCode(), BoardsOf(rows));
+        return match;
+    }
+
+    const std::vector<const CLSecurity*> rows = RowsOfCode(slot, text);
+    if (rows.size() == 1) {
+        match.row = rows.front();
+        return match;
+    }
+    if (rows.empty()) {
+        // The board and the code run together.
+        if (text.size() > 4)
+            for (const CLSecurity* row : RowsOfCode(slot, text.mid(4)))
+                if (SameBoard(*row, text.left(4))) {
+                    match.row = row;
+                    return match;
+                }
+        match.problem = notFound();
+        return match;
+    }
+    // On several boards: the one typed as the exchange id, else the one of
+    // the slot's base boards (the login names them) that trades the code.
+    for (const CLSecurity* row : rows)
+        if (SameBoard(*row, exchange)) {
+            match.row = row;
+            return match;
+        }
+    const CLSecurity* base = nullptr;
+    int bases = 0;
+    for (const CLSecurity* row : rows)
+        if (row->BoardListed) {
+            base = row;
+            ++bases;
+        }
+    if (bases == 1) {
+        match.row = base;
+        return match;
+    }
+    match.problem = QStringLiteral("\"%1\" trades on several boards of %2: %3.\nType the board, a colon and the code, "
+                                   "for example %4:%5.")
+                        .arg(text, where, BoardsOf(rows), rows.front()->SECBOARD.trimmed(), rows.front()->GetCode());
+    return match;
 }
 
 void CAddGraphDialog::OnDepthStep(int step)
@@ -213,7 +353,9 @@ void CAddGraphDialog::OnFromTable()
     if (picker.exec() != QDialog::Accepted)
         return;
     for (CSecurity s : picker.m_result) {
-        s.name = m_strMarket;
+        // A board typed as the exchange id is no exchange of the history.
+        CRequestSocket* session = GetSlot(s.slot);
+        s.name = session && IsBoardOfSlot(*session, m_strMarket) ? QString() : m_strMarket;
         s.historyDepth = m_nHistoryDepth;
         s.skip = m_bSkipEmptySessions ? 1 : 0;
         m_securities.push_back(s);
@@ -234,7 +376,30 @@ void CAddGraphDialog::accept()
     s.name = m_strMarket;
     s.historyDepth = m_nHistoryDepth;
     s.skip = m_bSkipEmptySessions ? 1 : 0;
-    SplitTicker(m_strTicker, s.board, s.code);
+    CRequestSocket* session = GetSlot(m_nSlot);
+    if (session && session->m_SECURITIES.GetCount() > 0) {
+        // A ticker the slot does not have would make a graph that never
+        // draws: the trader hears which, and corrects what he typed.
+        const TickerMatch match = FindTypedSecurity(*session, m_strTicker, m_strMarket);
+        if (!match.row) {
+            MessageBoxOk(this, match.problem);
+            m_ticker->setFocus();
+            m_ticker->selectAll();
+            return;
+        }
+        s.board = match.row->SECBOARD;
+        s.code = match.row->GetCode();
+        if (IsBoardOfSlot(*session, m_strMarket))
+            s.name.clear();
+    } else if (m_bNeedSecurities) {
+        MessageBoxOk(this, QStringLiteral("The securities of %1 are not loaded yet: connect the slot, then add the graph.")
+                               .arg(session ? session->GetCaption() : FormatUInt02(uint32_t(std::max(m_nSlot, 0)))));
+        return;
+    } else {
+        // Nothing to look in: the graph takes the security as typed and
+        // draws once the slot has it.
+        SplitTicker(m_strTicker, s.board, s.code);
+    }
     m_securities.push_back(s);
     QDialog::accept();
 }

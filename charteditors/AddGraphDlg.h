@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CLSecurity;
+class CRequestSocket;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +40,22 @@ public:
     // four characters wide; without one the first four characters are the
     // board and the rest the code.
     static void SplitTicker(const QString& ticker, QString& board, QString& code);
+
+    // The security a typed ticker names among the slot's securities: the
+    // code alone where one board has it (or the board the exchange id field
+    // names, or the code's base board, when several do), the board and the
+    // code at a colon, or both run together. Without a row, `problem` says
+    // to the trader what was not found.
+    struct TickerMatch {
+        const CLSecurity* row = nullptr;
+        QString problem;
+    };
+    static TickerMatch FindTypedSecurity(CRequestSocket& slot, const QString& ticker, const QString& exchange);
+
+    // Set where nothing but a security of the slot's loaded securities can
+    // become a graph (a chart window's own Add Graph): OK then keeps the
+    // dialog open until the slot has its securities.
+    bool m_bNeedSecurities = false;
 
     // What OK and the picker added, in order.
     std::vector<CSecurity> m_securities;

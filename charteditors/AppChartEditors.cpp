@@ -19,7 +19,10 @@ public:
         // The dialog's securities are the current slot's, as in the graph
         // editor: a chart window of its own belongs to no slot.
         const CVormlinkApp* app = CVormlinkApp::Instance();
-        return std::make_unique<CAddGraphDialog>(app ? app->CurrentSlot() : slot);
+        auto dialog = std::make_unique<CAddGraphDialog>(app ? app->CurrentSlot() : slot);
+        // The window draws only what it finds among the slot's securities.
+        dialog->m_bNeedSecurities = true;
+        return dialog;
     }
     CGraphCollection& GraphEditor() override { return AppGraphEditor(); }
     CIndicatorCollection& IndicatorEditor() override { return AppIndicatorEditor(); }

@@ -4,6 +4,7 @@
 #include "tableviews/export/ExportWorkbook.h"
 #include "tableviews/export/TableExport.h"
 
+#include "core/iface/MicexIface.h"
 #include "tablemodel/Columns.h"
 
 namespace {
@@ -11,6 +12,21 @@ namespace {
 // A number keeps at most this many digits in a workbook cell; a longer one
 // (a 19-digit trade number) stays text, so that no digit is lost.
 constexpr int kMaxNumberDigits = 15;
+
+// A column of numbers: one the window right-aligns, or a field the exchange
+// describes as a number (digits as text or a binary value), however the
+// window aligns it: a count of decimals is centred, a float left-aligned,
+// and a sum over either counts every cell. A text field the window does
+// not right-align stays text whatever it holds ("+7" is a reference).
+bool HoldsNumbers(const BASEFIELD& field)
+{
+    if ((field.format & HDF_JUSTIFYMASK) == HDF_RIGHT)
+        return true;
+    const int32_t type = field.fieldType;
+    if (type == FieldType::IntegerText || type == FieldType::FixedPointText || type == FieldType::DecimalText)
+        return true;
+    return type >= FieldType::FirstBinary && type != FieldType::ZeroTerminatedText;
+}
 
 } // namespace
 
@@ -121,9 +137,9 @@ bool CTableExport::ExportSpreadsheet(const QString& path, int options)
                 text.clear();
                 if (!table->GetCellText(row, field, text))
                     continue;
-                // A column the window shows right-aligned holds numbers:
-                // a sum over it counts every cell, "+0.58" too.
-                if ((field->format & HDF_JUSTIFYMASK) == HDF_RIGHT && ParseShownNumber(text, number))
+                // A number column's cells are numbers, "+0.58" too; a time
+                // or a name in one stays the text it is.
+                if (HoldsNumbers(*field) && ParseShownNumber(text, number))
                     wb.sheet.SetCellNumber(int(k), i + 1, number.value, number.format, 0, 0);
                 else
                     wb.sheet.SetCellText(int(k), i + 1, text, 0, 0);

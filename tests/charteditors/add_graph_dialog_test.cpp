@@ -1,6 +1,8 @@
-// "Add Graph": the typed ticker split into board and code, the OK rule of
-// the Name, the depth arrows and their validation, and rows picked from the
-// securities table with the dialog's depth, exchange id and skip flag.
+// "Add Graph": the typed ticker split into board and code, the typed ticker
+// found among the slot's securities (or said not found, the dialog kept
+// open), the OK rule of the Name, the depth arrows and their validation, and
+// rows picked from the securities table with the dialog's depth, exchange id
+// and skip flag.
 #include "tests/core/support/QStringPrinter.h"
 #include "support/EditorTest.h"
 #include "tests/charts/support/ChartTest.h"
@@ -91,12 +93,14 @@ TEST(AddGraphTicker, SplitsIntoAFourCharacterBoardAndTheCode)
     }
 }
 
+// Slot 0 has no securities to look in: the typed ticker is taken as typed.
 TEST_F(AddGraph, OkNeedsANameAndAddsTheTypedSecurity)
 {
-    CAddGraphDialog dialog(1);
+    CAddGraphDialog dialog(0);
     dialog.show();
     auto* ok = Ctl<QPushButton>(&dialog, 1);
     EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(ok->toolTip().isEmpty()) << "a greyed OK says why";
     QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kName), QStringLiteral("   "));
     EXPECT_FALSE(ok->isEnabled());
     // Enter on the blank Name adds nothing either.
@@ -106,6 +110,7 @@ TEST_F(AddGraph, OkNeedsANameAndAddsTheTypedSecurity)
 
     QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kName), QStringLiteral("Sber"));
     EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(ok->toolTip().isEmpty());
     QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kTicker), QStringLiteral("TQ:SBER"));
     QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kMarket), QStringLiteral("MICEX"));
     Ctl<QLineEdit>(&dialog, CAddGraphDialog::kDepth)->setText(QStringLiteral("2147483647"));
@@ -116,7 +121,7 @@ TEST_F(AddGraph, OkNeedsANameAndAddsTheTypedSecurity)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(dialog.m_securities.size(), 1u);
     const CSecurity& s = dialog.m_securities[0];
-    EXPECT_EQ(s.slot, 1);
+    EXPECT_EQ(s.slot, 0);
     EXPECT_EQ(s.displayName, QStringLiteral("   Sber"));
     EXPECT_EQ(s.name, QStringLiteral("MICEX"));
     EXPECT_EQ(s.board, QStringLiteral("TQ  "));
@@ -127,6 +132,136 @@ TEST_F(AddGraph, OkNeedsANameAndAddsTheTypedSecurity)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].board, QStringLiteral("TQ  "));
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// The slot's securities with a code on several boards: SBER on TQBR, the
+// base board the login names, and on EQRP; MOEX on two boards neither of
+// which is a base board.
+class TypedTicker : public AddGraph {
+protected:
+    void SetUp() override
+    {
+        AddGraph::SetUp();
+        CRequestSocket& session = *m_slots.m_session;
+        for (CItem* item : session.m_SECURITIES)
+            if (auto* row = dynamic_cast<CLSecurity*>(item))
+                row->BoardListed = 1;
+        for (const char* id : {"EQRP", "PTEQ", "RPMA"}) {
+            auto* b = new CLBoard();
+            b->BOARDID = QString::fromLatin1(id);
+            session.m_BOARDS.AddTail(b);
+        }
+        AddSecurityRow(session, QStringLiteral("EQRP"), QStringLiteral("SBER"), QStringLiteral("SBER"), 2, 1);
+        AddSecurityRow(session, QStringLiteral("PTEQ"), QStringLiteral("MOEX"), QStringLiteral("MOEX"), 2, 1);
+        AddSecurityRow(session, QStringLiteral("RPMA"), QStringLiteral("MOEX"), QStringLiteral("MOEX"), 2, 1);
+        // A row the exchange took back is no security to draw.
+        CLSecurity* gone = AddSecurityRow(session, QStringLiteral("TQBR"), QStringLiteral("GONE"), QStringLiteral("GONE"), 2, 1);
+        gone->m_nState = uint8_t(gone->m_nState | kStateHidden);
+    }
+
+    CAddGraphDialog::TickerMatch Find(const char* ticker, const char* exchange)
+    {
+        return CAddGraphDialog::FindTypedSecurity(*m_slots.m_session, QString::fromLatin1(ticker),
+                                                  QString::fromLatin1(exchange));
+    }
+};
+
+TEST_F(TypedTicker, NamesTheSecurityOrSaysWhatWasNotFound)
+{
+    struct Case {
+        const char* ticker;
+        const char* exchange;
+        const char* key;       // board and code found, "" for none
+        const char* problem;   // a part of what the trader is told
+    };
+    const Case cases[] = {
+        {"VTBR", "", "TQBRVTBR", ""},
+        {"  vtbr ", "", "TQBRVTBR", ""},
+        {"SBER", "", "TQBRSBER", ""},
+        {"SBER", "EQRP", "EQRPSBER", ""},
+        {"EQRP:SBER", "", "EQRPSBER", ""},
+        {"eqrp:sber", "", "EQRPSBER", ""},
+        {"EQRPSBER", "", "EQRPSBER", ""},
+        {"MOEX", "RPMA", "RPMAMOEX", ""},
+        {"MOEX", "", "", "\"MOEX\" trades on several boards of demo: PTEQ, RPMA."},
+        {"MOEX", "MICEX", "", "for example PTEQ:MOEX"},
+        {"TQBR:MOEX", "", "", "MOEX trades on PTEQ, RPMA"},
+        {"NOPE", "", "", "No security \"NOPE\" among the securities of demo."},
+        {"NOPE", "", "", "its board, a colon and the code (TQBR:SBER)"},
+        {"GONE", "", "", "No security \"GONE\""},
+        {"TQBR:", "", "", "No security \"TQBR:\""},
+        {"  ", "", "", "Type the security's ticker"},
+    };
+    for (const Case& c : cases) {
+        const CAddGraphDialog::TickerMatch match = Find(c.ticker, c.exchange);
+        const QString key = match.row ? match.row->SECBOARD + match.row->GetCode() : QString();
+        EXPECT_EQ(key, QString::fromLatin1(c.key)) << c.ticker << " / " << c.exchange;
+        if (*c.problem) {
+            EXPECT_TRUE(match.problem.contains(QString::fromLatin1(c.problem)))
+                << c.ticker << ": " << match.problem.toStdString();
+        } else {
+            EXPECT_TRUE(match.problem.isEmpty()) << c.ticker << ": " << match.problem.toStdString();
+        }
+    }
+}
+
+TEST_F(TypedTicker, OkKeepsTheDialogOpenUntilTheTickerNamesASecurity)
+{
+    CAddGraphDialog dialog(1);
+    dialog.show();
+    auto* ticker = Ctl<QLineEdit>(&dialog, CAddGraphDialog::kTicker);
+    EXPECT_TRUE(ticker->placeholderText().contains(u':')) << "the forms a ticker takes";
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kName), QStringLiteral("Moex"));
+    QTest::keyClicks(ticker, QStringLiteral("MOEX"));
+    QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("PTEQ, RPMA"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.m_securities.empty());
+    EXPECT_EQ(ticker->text(), QStringLiteral("MOEX")) << "what was typed stays";
+
+    // The board typed where the exchange id goes picks the board, and is no
+    // exchange the history is asked from.
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kMarket), QStringLiteral("RPMA"));
+    QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.m_securities.size(), 1u);
+    EXPECT_EQ(dialog.m_securities[0].board, QStringLiteral("RPMA"));
+    EXPECT_EQ(dialog.m_securities[0].code, QStringLiteral("MOEX"));
+    EXPECT_EQ(dialog.m_securities[0].name, QString());
+    EXPECT_EQ(dialog.m_securities[0].slot, 1);
+}
+
+TEST_F(TypedTicker, AnExchangeIdStaysTheHistorysExchange)
+{
+    CAddGraphDialog dialog(1);
+    dialog.show();
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kName), QStringLiteral("Gazprom"));
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kTicker), QStringLiteral("GAZP"));
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kMarket), QStringLiteral("MICEX"));
+    QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+    EXPECT_TRUE(m_messages.isEmpty());
+    ASSERT_EQ(dialog.m_securities.size(), 1u);
+    EXPECT_EQ(dialog.m_securities[0].board, QStringLiteral("TQBR"));
+    EXPECT_EQ(dialog.m_securities[0].code, QStringLiteral("GAZP"));
+    EXPECT_EQ(dialog.m_securities[0].name, QStringLiteral("MICEX"));
+}
+
+// A chart window draws only securities of the slot: without them loaded
+// nothing can be found, and the trader is told so instead of a silent close.
+TEST_F(AddGraph, AWindowsDialogWaitsForTheSlotsSecurities)
+{
+    CAddGraphDialog dialog(0);
+    dialog.m_bNeedSecurities = true;
+    dialog.show();
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kName), QStringLiteral("Sber"));
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kTicker), QStringLiteral("SBER"));
+    QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("not loaded"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.m_securities.empty());
 }
 
 TEST_F(AddGraph, DepthArrowsStopAtZeroAndABadDepthKeepsTheDialog)
@@ -204,6 +339,26 @@ TEST_F(AddGraph, PickedRowsTakeTheDialogsDepthExchangeAndSkipFlag)
     }
     EXPECT_EQ(codes, (QStringList{"GAZP", "SBER", "VTBR"}));
     EXPECT_EQ(dialog.Entries().size(), 3u);
+}
+
+TEST_F(AddGraph, APickedRowTakesNoBoardAsItsHistorysExchange)
+{
+    CAddGraphDialog dialog(1);
+    QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kMarket), QStringLiteral("TQBR"));
+    WhenModal<CSelectSecCode>([](CSelectSecCode* picker) {
+        picker->Boards()->selectionModel()->select(picker->Boards()->model()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        CListCtrlEx* list = picker->SecurityList();
+        list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(Ctl<QPushButton>(picker, 1), Qt::LeftButton);
+    });
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(Ctl<QPushButton>(&dialog, CAddGraphDialog::kFromTable), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.DoModal(nullptr), 1);
+    ASSERT_EQ(dialog.m_securities.size(), 1u);
+    EXPECT_EQ(dialog.m_securities[0].board, QStringLiteral("TQBR"));
+    EXPECT_EQ(dialog.m_securities[0].name, QString());
 }
 
 TEST_F(AddGraph, ACancelledPickerKeepsTheDialogOpen)

@@ -1,10 +1,13 @@
 // The workbook of a table window: the calls made on the spreadsheet (also
 // when one fails), and the file itself read back from its zip.
 #include "support/ExportFixture.h"
+#include "core/iface/MicexIface.h"
 #include "tests/support/RecordingDispatch.h"
 #include "tests/support/XlsxReader.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -129,6 +132,46 @@ TEST_F(SpreadsheetExport, TheFileHasABoldHeaderAndRowsAtTheirListIndex)
     EXPECT_EQ(wb.Number(QStringLiteral("C4")), 12345.67);
     EXPECT_TRUE(wb.IsString(QStringLiteral("B4")));
     EXPECT_EQ(wb.Text(QStringLiteral("B4")), QStringLiteral("007"));
+}
+
+// A field the exchange describes as a number holds numbers however the
+// window aligns it (a count of decimals is centred): a spreadsheet's COUNT
+// over the column counts every row. A field described as text stays as
+// shown unless the window right-aligns it.
+TEST_F(SpreadsheetExport, NumberFieldsAreNumbersHoweverTheWindowAlignsThem)
+{
+    struct Case {
+        int align;
+        int32_t type;
+        bool number;
+    };
+    const Case cases[] = {
+        {HDF_CENTER, FieldType::Byte16, true},
+        {HDF_LEFT, FieldType::IntegerText, true},
+        {HDF_LEFT, FieldType::Double, true},
+        {HDF_LEFT, FieldType::ZeroTerminatedText, false},
+        {HDF_LEFT, 0, false},
+        {HDF_RIGHT, 0, true},
+    };
+    for (const Case& c : cases) {
+        AddColumn("DECIMALS", Code("SECURITIES", "DECIMALS"), QStringLiteral("Dec."), c.align);
+        view.table->m_fields.back().fieldType = c.type;
+    }
+    const QString path = Path("book.xlsx");
+    ASSERT_TRUE(exporter.ExportTable(path, 0));
+    xlsx::Workbook wb;
+    QString error;
+    ASSERT_TRUE(wb.Load(path, &error)) << error.toStdString();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const QString column(QChar(char16_t(u'D' + k)));
+        EXPECT_EQ(wb.Text(column + u'1'), QStringLiteral("DECIMALS"));
+        for (int row = 2; row <= 4; ++row) {
+            const QString ref = column + QString::number(row);
+            EXPECT_EQ(wb.Text(ref), QStringLiteral("2")) << ref.toStdString();
+            EXPECT_EQ(wb.IsNumber(ref), cases[k].number) << ref.toStdString() << " of type " << cases[k].type;
+            EXPECT_EQ(wb.IsString(ref), !cases[k].number) << ref.toStdString();
+        }
+    }
 }
 
 TEST_F(SpreadsheetExport, AnUnwritablePathIsTheUnspecifiedStatus)
