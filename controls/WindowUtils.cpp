@@ -2,13 +2,23 @@
 
 #include "platform/HappensBefore.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QBoxLayout>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QPointer>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +100,128 @@ void EndIfEndedWhileOpening(QDialog* dialog)
             ended->QDialog::done(result);
         },
         Qt::QueuedConnection);
+}
+
+namespace {
+
+const QScreen* ScreenOf(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen && window->parentWidget())
+        screen = window->parentWidget()->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+QMargins FrameOf(const QWidget* window)
+{
+    const QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+} // namespace
+
+QRect ScreenRoom(const QWidget* window)
+{
+    const QScreen* screen = window ? ScreenOf(window) : nullptr;
+    return screen ? screen->availableGeometry() - FrameOf(window) : QRect();
+}
+
+namespace {
+
+// A layout item that holds buttons and nothing else (spacing aside): the
+// row of OK and Cancel at the bottom of a dialog.
+bool HoldsOnlyButtons(QLayoutItem* item)
+{
+    if (!item)
+        return false;
+    if (QWidget* w = item->widget())
+        return qobject_cast<QDialogButtonBox*>(w) || qobject_cast<QAbstractButton*>(w);
+    QLayout* layout = item->layout();
+    if (!layout)
+        return false;
+    bool buttons = false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* inner = layout->itemAt(i);
+        if (inner->spacerItem())
+            continue;
+        if (!HoldsOnlyButtons(inner))
+            return false;
+        buttons = true;
+    }
+    return buttons;
+}
+
+// The window's layout and what it manages move into a scroll area that
+// fills the window; the row of buttons at the bottom stays below it.
+void ScrollContents(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    const QMargins margins = layout->contentsMargins();
+    QLayoutItem* buttons = nullptr;
+    if (layout->count() > 1 && HoldsOnlyButtons(layout->itemAt(layout->count() - 1)))
+        buttons = layout->takeAt(layout->count() - 1);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("vlFitContent"));
+    content->setLayout(layout);   // takes the layout and the controls it manages
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("vlFitScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll, 1);
+    if (!buttons)
+        return;
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    if (QLayout* inner = buttons->layout()) {
+        row->addLayout(inner);
+    } else {
+        row->addWidget(buttons->widget());
+        delete buttons;
+    }
+    outer->addLayout(row);
+}
+
+} // namespace
+
+void FitToScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect room = ScreenRoom(window);
+    if (room.isEmpty())
+        return;
+    if (QLayout* layout = window->layout(); layout && !window->findChild<QScrollArea*>(QStringLiteral("vlFitScroll"))) {
+        layout->activate();
+        const QSize needed = layout->totalMinimumSize();
+        if (needed.width() > room.width() || needed.height() > room.height()) {
+            const QSize wanted = layout->totalSizeHint();
+            ScrollContents(window);
+            window->layout()->activate();
+            // As much of the contents as the room shows, the scroll bars' room with it.
+            window->resize(wanted.boundedTo(room.size()));
+        }
+    }
+    const QSize minimum = window->minimumSize();
+    if (minimum.width() > room.width() || minimum.height() > room.height())
+        window->setMinimumSize(minimum.boundedTo(room.size()));
+    const QSize size = window->size().boundedTo(room.size());
+    if (size != window->size())
+        window->resize(size);
+    if (!window->isWindow())
+        return;
+    // Where the window system places a window not yet shown is its own
+    // affair; one shown (or placed by its code) moves back onto the screen.
+    if (window->isVisible() || window->testAttribute(Qt::WA_Moved)) {
+        const QRect screen = ScreenOf(window)->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        const QPoint at(std::max(screen.left(), std::min(frame.left(), screen.right() + 1 - frame.width())),
+                        std::max(screen.top(), std::min(frame.top(), screen.bottom() + 1 - frame.height())));
+        if (at != frame.topLeft())
+            window->move(at);
+    }
 }
 
 int PumpMessages()

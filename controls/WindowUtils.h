@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRect>
 #include <QSignalBlocker>
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,22 @@ int PumpMessagesUntilEscape();
 // then. The loop would run on for good under an invisible modal dialog,
 // the terminal taking no input. It is ended once it runs.
 void EndIfEndedWhileOpening(QDialog* dialog);
+
+// The room a window has on the desktop: the available geometry of its
+// screen (its own, else its parent's, else the primary one), less the frame
+// the window system puts round it where it has said how wide that is.
+QRect ScreenRoom(const QWidget* window);
+
+// A window that sizes itself to its contents stops at its screen's room
+// (1280 x 800 is the smallest screen the program supports): its size and
+// its minimum size are bounded by the room, and it is moved back onto the
+// screen where it reaches past an edge. A window laid out by a layout whose
+// contents need more than the room gets them in a scroll area, the row of
+// buttons at the bottom of the layout kept below it, in sight; a window
+// without a layout keeps its controls where they are (the resizable dialog
+// scrolls its own). Call it once the controls are built, and again as the
+// window is shown (its screen and frame are known then).
+void FitToScreen(QWidget* window);
 
 // Read-only: the combo disabled and its edit field read-only; otherwise
 // enabled and editable.
