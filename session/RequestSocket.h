@@ -224,11 +224,21 @@ public:
 
     // --- Transactions (Transactions.cpp) --------------------------------------------
     // Any thread but the worker's. The gateway's result, or -99 (no worker,
-    // or the exchange failed), -100 (another transaction is outstanding),
-    // -710 (signing failed); `resultText` and `numbers` as the reply gave.
+    // or the exchange failed), -100 (another transaction is outstanding, or
+    // off the user interface thread: the slot stayed busy with another
+    // caller's for TransactionBusyWait()), -710 (signing failed);
+    // `resultText` and `numbers` as the reply gave.
     int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText, QString& numbers);
     // The text of -100, the answer while another transaction of the slot is outstanding.
     static QString TransactionBusyText();
+    // How long a caller off the user interface thread (an automation
+    // client's, on the transaction pool) waits for the slot's transaction
+    // lock before it answers -100: the trader's transaction holds the lock
+    // through its whole wait for the exchange, and a pool thread kept
+    // behind it would be kept from every other slot's clients.
+    static constexpr int kDefaultTransactionBusyWaitMs = 2000;
+    void SetTransactionBusyWait(int milliseconds) { m_nTransactionBusyWaitMs = milliseconds; }
+    int TransactionBusyWait() const { return m_nTransactionBusyWaitMs.load(); }
     // Enters an order or stop order just sent as the user's own; 1 when
     // handled, 0 for no record, another TYPE or an unbound replica.
     int AddOwnOrder(const CLOrder* order, const QString& numbers);
@@ -818,7 +828,10 @@ public:
     // interface thread (see the login reply's ids). Held for a few
     // assignments or copies, never while waiting.
     mutable std::mutex m_requestWordsLock;
-    std::recursive_mutex m_transactionLock;
+    // Held by a transaction's caller from the hand-over to the worker until
+    // the answer is read: the user interface thread waits for it with its
+    // events turning, any other caller for at most TransactionBusyWait().
+    std::recursive_timed_mutex m_transactionLock;
     // Written on the user interface thread under the transaction lock, so
     // that a transaction's caller on another thread reads it under that lock.
     CSocketThread* m_pThread = nullptr;
@@ -908,6 +921,9 @@ private:
 
     IClock* m_pClock = nullptr;
     int m_nClientFailurePauseMs = 1000;
+    // Set by tests on the user interface thread, read by transaction callers
+    // on any thread.
+    std::atomic<int> m_nTransactionBusyWaitMs{kDefaultTransactionBusyWaitMs};
     std::function<void(int, int)> m_stateObserver;
     mutable std::mutex m_statusLock;
     QString m_strStatus;
