@@ -302,6 +302,13 @@ public:
     // value changed; false for another key.
     bool ApplyServerInfo(const QString& key, const QString& value);
 
+    // The table settings as the members hold them now (user interface thread).
+    SlotTableSettings TableSettings() const;
+    // Hands the table settings to the worker, which takes them with the
+    // table changes between rounds: every writer of a table setting calls it
+    // once it is done (user interface thread).
+    void PublishTableSettings();
+
     // --- Worker hand-over ----------------------------------------------------------
     void SetState(int state);
     int GetState() const { return m_nState.load(); }
@@ -595,7 +602,7 @@ public:
     // Members, in their role order.
 
     // Identity and connection settings.
-    int m_nSlot = 0;
+    int m_nSlot = 0;                       // set before any worker of the slot starts; never changes after
     int m_nStartSection = -2;              // "Start"
     std::atomic<int> m_nChangeCount{0};
     int m_nOpenCount = 0;
@@ -604,6 +611,10 @@ public:
     QString m_strCaption;                  // "SlotCaption"
     QString m_strDocSection;               // the slot's table-window section
     QString m_strStartDocSection;
+    // The table settings: written and read on the user interface thread
+    // alone (a client's Set, the connection manager, Options, LoadSettings);
+    // the worker opens tables with its own copy, which each writer hands it
+    // by PublishTableSettings (as m_bOrdersInBackground below).
     QString m_strFilter1, m_strFilter2, m_strTicker, m_strPeriod;
     int64_t m_nStartTime = 0, m_nEndTime = 0;
     int m_nDepth = 0, m_nDailyDepth = 0;
@@ -655,6 +666,8 @@ public:
         m_strSettleCodesT2, m_strObligationBoards, m_strNonMarketBoards, m_strNonIndexableBoards;
     int64_t m_nServerIdentity = 0;         // peer IPv4 << 32 | port, of MTE Connect (WM_SLOT_SERVERIDENTITY)
     int m_nLastMessageNo = 0;
+    // Written before a worker starts (a password change starts a new one);
+    // each login of the worker reads it.
     int m_bPasswordChangePending = 0;
     uint8_t m_bSavePassword = 0;
     uint8_t m_bSecureConnection = 0;       // "SecureConnection"
@@ -678,10 +691,12 @@ public:
     std::atomic<int> m_bAutomationConnect{0};
 
     // No-response settings: warning enabled, reconnect enabled, their seconds.
+    // The user interface thread writes them; the worker reads the reconnect
+    // pair at every receive, so those two are atomic.
     int m_bNoResponseWarning = 1;
-    int m_bNoResponseReconnect = 0;
+    std::atomic<int> m_bNoResponseReconnect{0};
     int m_nNoResponseWarning = 10;
-    int m_nNoResponseReconnect = 60;
+    std::atomic<int> m_nNoResponseReconnect{60};
 
     std::atomic<int> m_bLoggedIn{0};
     // Right flags decoded from the login's option word.
@@ -718,9 +733,14 @@ public:
     int m_nInitialMktLimit = 0, m_nInitialOrderType = 0, m_nInitialAmountType = 1, m_nInitialPriceType = 1,
         m_nFixedAmount = 1, m_nInitialOrderKind = 0;
     uint8_t m_bOrderEndTimeEnabled = 0, m_bNotifyWhenAdded = 0, m_bNotifyWhenRemoved = 0;
-    uint8_t m_bCacheTrades = 0, m_bCacheAllTrades = 0, m_bCacheNews = 0, m_bMarkOwnTrades = 0,
-        m_bOrdersInBackground = 1;
-    int m_nLastTrades = 0, m_nLastAllTrades = 0, m_nLastNews = 0, m_nMaxOrderbookSize = 0;
+    uint8_t m_bCacheTrades = 0, m_bCacheAllTrades = 0, m_bCacheNews = 0, m_bMarkOwnTrades = 0;
+    // A table setting (see m_strFilter1): user interface thread; the worker
+    // reads its own copy.
+    uint8_t m_bOrdersInBackground = 1;
+    int m_nLastTrades = 0, m_nLastAllTrades = 0, m_nLastNews = 0;
+    // A table setting (see m_strFilter1): each login asks for it, from the
+    // worker's own copy.
+    int m_nMaxOrderbookSize = 0;
     uint8_t m_bBeepOnOrders = 0, m_bBeepOnTrades = 0;
     int m_nBeepOnOrdersFreq = 660, m_nBeepOnTradesFreq = 440;
     uint8_t m_bCurrentDateOnly = 0;
@@ -869,6 +889,9 @@ public:
     // the worker between rounds (see m_openTablesLock).
     std::mutex m_tableChangesLock;
     std::deque<TableHandleChange> m_tableChanges;
+    // The table settings handed to the worker and not yet taken: written by
+    // the user interface thread, taken by the worker, under m_tableChangesLock.
+    std::optional<SlotTableSettings> m_pendingTableSettings;
     // Signalled by the handlers when a first block has been applied, and
     // when a refresh reply that brought a big update has been; the worker's
     // waits for them also watch its stop request.
