@@ -18,7 +18,7 @@ TSAN_SUITES := $(patsubst tests/session/%.cpp,session_%,$(wildcard tests/session
 	automation_transactions_test automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
 	automation_dbus_event_sender_test app_exit_requests_test charteditors_chart_collection_editor_test \
 	controls_window_utils_test automation_replication_pump_test orders_rows_gone_guard_test walk_real_input_test \
-	automation_dbus_tsan_suppressions_test
+	automation_dbus_tsan_suppressions_test automation_table_settings_race_test
 
 # ccache reuses objects built with the precompiled header only when it may
 # ignore the header's defines, time macros and file times.

@@ -455,11 +455,12 @@ bool COptionsPage1::OnOK()
     s->m_bNoResponseWarning = m_bWarn;
     s->m_bNoResponseReconnect = m_bReconnect;
     s->m_nNoResponseWarning = LeadingNumber(m_strWarnSeconds);
-    s->m_nNoResponseReconnect = LeadingNumber(m_strReconnectSeconds);
-    if (s->m_nNoResponseReconnect < 30) {
-        s->m_nNoResponseReconnect = 30;
+    // Stored once, already at its floor: the worker reads it at every
+    // receive and must never see the time-out as typed below 30 s.
+    const int reconnectSeconds = LeadingNumber(m_strReconnectSeconds);
+    if (reconnectSeconds < 30)
         m_strReconnectSeconds = QStringLiteral("30");
-    }
+    s->m_nNoResponseReconnect = std::max(30, reconnectSeconds);
 
     // 5. The shared server list: the typed server first, no other copy of it.
     QStringList servers;
@@ -778,6 +779,7 @@ bool COptionsPage2::OnOK()
     // 4.
     s->m_nMaxOrderbookSize = LeadingNumber(m_pMaxOrderbook->text());
     s->m_bOrdersInBackground = m_pBackground->isChecked() ? 1 : 0;
+    s->PublishTableSettings();
     s->m_bBeepOnOrders = m_pBeepOrders->isChecked() ? 1 : 0;
     s->m_bBeepOnTrades = m_pBeepTrades->isChecked() ? 1 : 0;
     s->m_nBeepOnOrdersFreq = LeadingNumber(m_pOrdersFreq->text());

@@ -73,6 +73,8 @@ HResult CSlotProperties::PutText(int32_t SlotID, const QString& newVal, QString 
     if (s->*member == value)
         return S_OK;
     s->*member = value;
+    // Filter1, Filter2, Ticker and Period reach a running worker.
+    s->PublishTableSettings();
     Changed(SlotID, name, Variant::Text(value));
     return S_OK;
 }
@@ -214,7 +216,7 @@ HResult CSlotProperties::put_Timer2(int32_t SlotID, int32_t newVal)
 HResult CSlotProperties::get_NoResponseTimeout(int32_t SlotID, int32_t* pVal)
 {
     return Read(SlotID, pVal,
-                [](const CRequestSocket& s) { return s.m_bNoResponseReconnect ? s.m_nNoResponseReconnect : 0; });
+                [](const CRequestSocket& s) { return s.m_bNoResponseReconnect ? s.m_nNoResponseReconnect.load() : 0; });
 }
 
 HResult CSlotProperties::put_NoResponseTimeout(int32_t SlotID, int32_t newVal)
@@ -337,6 +339,7 @@ HResult CSlotProperties::PutTime(int32_t SlotID, const Variant& newVal, int64_t 
     if (*time == s->*member)
         return S_OK;
     s->*member = *time;
+    s->PublishTableSettings();
     Changed(SlotID, name, newVal);
     return S_OK;
 }
@@ -374,6 +377,7 @@ HResult CSlotProperties::put_Depth(int32_t SlotID, int32_t newVal)
     if (s->m_nDepth == newVal)
         return S_OK;
     s->m_nDepth = newVal;
+    s->PublishTableSettings();
     Changed(SlotID, "Depth", Variant::I4(newVal));
     return S_OK;
 }
@@ -412,6 +416,7 @@ HResult CSlotProperties::put_MaxOrderbookSize(int32_t SlotID, int32_t newVal)
     if (s->m_nMaxOrderbookSize == newVal)
         return S_OK;
     s->m_nMaxOrderbookSize = newVal;
+    s->PublishTableSettings();
     Changed(SlotID, "MaxOrderbookSize", Variant::I4(newVal));
     return S_OK;
 }

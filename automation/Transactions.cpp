@@ -28,8 +28,15 @@ namespace TC = TableCode;
 
 namespace {
 
-// A few threads are plenty: each slot runs one transaction at a time.
-constexpr int kPoolThreads = 4;
+// Transactions of each slot handed to the pool and not yet finished; read
+// and written on the user-interface thread only.
+std::array<int, 100> g_outstanding{};
+
+// A thread for every slot: a slot has at most one client transaction on the
+// pool (g_outstanding), which may wait as long as its exchange is slow, so
+// with fewer threads a few slow slots would hold the clients of all others.
+// Threads are made as they are needed and end when idle a while.
+constexpr int kPoolThreads = int(std::tuple_size_v<decltype(g_outstanding)>);
 
 QThreadPool& TransactionPool()
 {
@@ -60,10 +67,6 @@ SfeFuture Finished(SfeReply reply, const SfeContinuation& then)
         then(reply);
     return ReadySfeReply(reply);
 }
-
-// Transactions of each slot handed to the pool and not yet finished; read
-// and written on the user-interface thread only.
-std::array<int, 100> g_outstanding{};
 
 int* OutstandingOf(int32_t slotIndex)
 {

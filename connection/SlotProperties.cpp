@@ -362,5 +362,7 @@ int ApplySlotSettings(CRequestSocket& copy, CRequestSocket& slot, int slotCount)
         if (step.closes)
             ++closing;
     }
+    // The table settings among them reach a running worker too.
+    slot.PublishTableSettings();
     return closing;
 }

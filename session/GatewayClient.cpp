@@ -325,8 +325,9 @@ void CGatewayClient::ReceiveMessage(bool logReceive)
     if (m_recv.size() < kReceiveChunk)
         m_recv.resize(kReceiveChunk);
 
-    const bool timed = m_pSession && m_pSession->m_bNoResponseReconnect;
-    const int timeoutMs = timed ? std::max(1, m_pSession->m_nNoResponseReconnect) * 1000 : 0;
+    // The user interface thread may change the time-out meanwhile (atomics).
+    const bool timed = m_pSession && m_pSession->m_bNoResponseReconnect.load() != 0;
+    const int timeoutMs = timed ? std::max(1, m_pSession->m_nNoResponseReconnect.load()) * 1000 : 0;
 
     qsizetype target = 0;   // the length word, once the header has arrived
     // Each pass either adds at least one byte or throws, and never reads past

@@ -190,6 +190,10 @@ public:
     // writes from the copy it was posted. The texts a keep-alive reply
     // changes are kept current here as the worker posts them.
     LoginValues m_login;
+    // The slot's table settings as this worker opens tables with them:
+    // written before the worker starts, then by the worker alone as it takes
+    // the copies the user interface thread publishes (TakeTableSettings).
+    SlotTableSettings m_tableSettings;
     // The digest the last login or accepted password change sent.
     QByteArray m_passwordDigest;
 
@@ -224,8 +228,11 @@ private:
 
     // Polling (TablePolling.cpp).
     bool Stopping() const { return m_pStopFlag && m_pStopFlag->load() != 0; }
-    // Applies the changes of the open-table list others asked for.
+    // Applies the changes of the open-table list others asked for, and
+    // takes the table settings published since the last round.
     void ApplyTableChanges();
+    // Takes the table settings published since, if any.
+    void TakeTableSettings();
     // Waits until the last first block has been applied; false when stopped.
     bool WaitForOpenBlocks();
     // Opens the entry's table (steps of a round); -99 when the connection is

@@ -121,14 +121,14 @@ void ApplyOptionBits(LoginValues& s, int64_t bits)
 
 void AddLoginHeaders(CRequest& request, const CGatewayClient& client)
 {
-    const CRequestSocket* session = client.GetSession();
     const ISessionHost* host = GetSessionHost();
     const QString title = host ? host->VersionTitle() : ISessionHost::DefaultVersionTitle();
     const QString marker = host ? host->LanguageMarker() : QString();
     request.AddHeader(QStringLiteral("Version"), title + QLatin1Char(' ') + marker);
     request.AddHeader(QStringLiteral("Login"), client.m_sLogin);
     request.AddHeader(QStringLiteral("Description"), client.m_sDescription);
-    request.AddHeaderInt(QStringLiteral("MaxOrderbookSize"), session ? session->m_nMaxOrderbookSize : 0);
+    // The worker's copy: the slot's setting may change while it logs in again.
+    request.AddHeaderInt(QStringLiteral("MaxOrderbookSize"), client.m_tableSettings.maxOrderbookSize);
     request.AddHeader(QStringLiteral("OS"), host ? host->OsDescription() : GetOsDescription());
     request.AddHeader(QStringLiteral("CPU"), host ? host->CpuDescription() : GetCpuDescription());
     request.AddHeader(QStringLiteral("RAM"), GetMemoryText());
@@ -286,6 +286,7 @@ int CGatewayClient::Login()
     CRequestSocket* s = m_pSession;
     m_nUpdateRef = 0;
 
+    TakeTableSettings();
     CRequest request(*this);
     AddLoginHeaders(request, *this);
     request.m_sLogin = m_sLogin;

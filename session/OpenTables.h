@@ -55,6 +55,19 @@ struct TABLEHANDLE {
     static std::atomic<int32_t> s_nextUid;
 };
 
+// What an open request falls back to for every field its entry leaves
+// empty, whether the order tables open in the background, and the order-book
+// size a login asks for: the slot's own settings as the worker has them.
+// The worker keeps its own copy and takes the user interface thread's new
+// one between rounds.
+struct SlotTableSettings {
+    QString filter1, filter2, ticker, period;
+    int64_t startTime = 0, endTime = 0;
+    int32_t depth = 0, dailyDepth = 0;
+    int32_t ordersInBackground = 1;
+    int32_t maxOrderbookSize = 0;
+};
+
 // The name of a table by its TableCode; "" for a code not in the catalogue.
 QString GetTableNameById(int32_t tableId);
 

@@ -75,6 +75,7 @@ int CGatewayClient::Reconnect()
         request.m_nCode = Wire::kReenter;
     else
         request.m_nCode = m_login.m_nReconnect2Support != 0 ? Wire::kReconnect2 : Wire::kReconnect;
+    TakeTableSettings();
     AddLoginHeaders(request, *this);
     request.m_nCapabilities |= kCapabilities;
 

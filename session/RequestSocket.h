@@ -224,11 +224,21 @@ public:
 
     // --- Transactions (Transactions.cpp) --------------------------------------------
     // Any thread but the worker's. The gateway's result, or -99 (no worker,
-    // or the exchange failed), -100 (another transaction is outstanding),
-    // -710 (signing failed); `resultText` and `numbers` as the reply gave.
+    // or the exchange failed), -100 (another transaction is outstanding, or
+    // off the user interface thread: the slot stayed busy with another
+    // caller's for TransactionBusyWait()), -710 (signing failed);
+    // `resultText` and `numbers` as the reply gave.
     int64_t ExecuteTransaction(const QString& name, const QString& params, QString& resultText, QString& numbers);
     // The text of -100, the answer while another transaction of the slot is outstanding.
     static QString TransactionBusyText();
+    // How long a caller off the user interface thread (an automation
+    // client's, on the transaction pool) waits for the slot's transaction
+    // lock before it answers -100: the trader's transaction holds the lock
+    // through its whole wait for the exchange, and a pool thread kept
+    // behind it would be kept from every other slot's clients.
+    static constexpr int kDefaultTransactionBusyWaitMs = 2000;
+    void SetTransactionBusyWait(int milliseconds) { m_nTransactionBusyWaitMs = milliseconds; }
+    int TransactionBusyWait() const { return m_nTransactionBusyWaitMs.load(); }
     // Enters an order or stop order just sent as the user's own; 1 when
     // handled, 0 for no record, another TYPE or an unbound replica.
     int AddOwnOrder(const CLOrder* order, const QString& numbers);
@@ -291,6 +301,13 @@ public:
     // "WebResources", "CategorizationUrl", "UsdRate"): true when the slot's
     // value changed; false for another key.
     bool ApplyServerInfo(const QString& key, const QString& value);
+
+    // The table settings as the members hold them now (user interface thread).
+    SlotTableSettings TableSettings() const;
+    // Hands the table settings to the worker, which takes them with the
+    // table changes between rounds: every writer of a table setting calls it
+    // once it is done (user interface thread).
+    void PublishTableSettings();
 
     // --- Worker hand-over ----------------------------------------------------------
     void SetState(int state);
@@ -585,7 +602,7 @@ public:
     // Members, in their role order.
 
     // Identity and connection settings.
-    int m_nSlot = 0;
+    int m_nSlot = 0;                       // set before any worker of the slot starts; never changes after
     int m_nStartSection = -2;              // "Start"
     std::atomic<int> m_nChangeCount{0};
     int m_nOpenCount = 0;
@@ -594,6 +611,10 @@ public:
     QString m_strCaption;                  // "SlotCaption"
     QString m_strDocSection;               // the slot's table-window section
     QString m_strStartDocSection;
+    // The table settings: written and read on the user interface thread
+    // alone (a client's Set, the connection manager, Options, LoadSettings);
+    // the worker opens tables with its own copy, which each writer hands it
+    // by PublishTableSettings (as m_bOrdersInBackground below).
     QString m_strFilter1, m_strFilter2, m_strTicker, m_strPeriod;
     int64_t m_nStartTime = 0, m_nEndTime = 0;
     int m_nDepth = 0, m_nDailyDepth = 0;
@@ -645,6 +666,8 @@ public:
         m_strSettleCodesT2, m_strObligationBoards, m_strNonMarketBoards, m_strNonIndexableBoards;
     int64_t m_nServerIdentity = 0;         // peer IPv4 << 32 | port, of MTE Connect (WM_SLOT_SERVERIDENTITY)
     int m_nLastMessageNo = 0;
+    // Written before a worker starts (a password change starts a new one);
+    // each login of the worker reads it.
     int m_bPasswordChangePending = 0;
     uint8_t m_bSavePassword = 0;
     uint8_t m_bSecureConnection = 0;       // "SecureConnection"
@@ -668,10 +691,12 @@ public:
     std::atomic<int> m_bAutomationConnect{0};
 
     // No-response settings: warning enabled, reconnect enabled, their seconds.
+    // The user interface thread writes them; the worker reads the reconnect
+    // pair at every receive, so those two are atomic.
     int m_bNoResponseWarning = 1;
-    int m_bNoResponseReconnect = 0;
+    std::atomic<int> m_bNoResponseReconnect{0};
     int m_nNoResponseWarning = 10;
-    int m_nNoResponseReconnect = 60;
+    std::atomic<int> m_nNoResponseReconnect{60};
 
     std::atomic<int> m_bLoggedIn{0};
     // Right flags decoded from the login's option word.
@@ -708,9 +733,14 @@ public:
     int m_nInitialMktLimit = 0, m_nInitialOrderType = 0, m_nInitialAmountType = 1, m_nInitialPriceType = 1,
         m_nFixedAmount = 1, m_nInitialOrderKind = 0;
     uint8_t m_bOrderEndTimeEnabled = 0, m_bNotifyWhenAdded = 0, m_bNotifyWhenRemoved = 0;
-    uint8_t m_bCacheTrades = 0, m_bCacheAllTrades = 0, m_bCacheNews = 0, m_bMarkOwnTrades = 0,
-        m_bOrdersInBackground = 1;
-    int m_nLastTrades = 0, m_nLastAllTrades = 0, m_nLastNews = 0, m_nMaxOrderbookSize = 0;
+    uint8_t m_bCacheTrades = 0, m_bCacheAllTrades = 0, m_bCacheNews = 0, m_bMarkOwnTrades = 0;
+    // A table setting (see m_strFilter1): user interface thread; the worker
+    // reads its own copy.
+    uint8_t m_bOrdersInBackground = 1;
+    int m_nLastTrades = 0, m_nLastAllTrades = 0, m_nLastNews = 0;
+    // A table setting (see m_strFilter1): each login asks for it, from the
+    // worker's own copy.
+    int m_nMaxOrderbookSize = 0;
     uint8_t m_bBeepOnOrders = 0, m_bBeepOnTrades = 0;
     int m_nBeepOnOrdersFreq = 660, m_nBeepOnTradesFreq = 440;
     uint8_t m_bCurrentDateOnly = 0;
@@ -818,7 +848,10 @@ public:
     // interface thread (see the login reply's ids). Held for a few
     // assignments or copies, never while waiting.
     mutable std::mutex m_requestWordsLock;
-    std::recursive_mutex m_transactionLock;
+    // Held by a transaction's caller from the hand-over to the worker until
+    // the answer is read: the user interface thread waits for it with its
+    // events turning, any other caller for at most TransactionBusyWait().
+    std::recursive_timed_mutex m_transactionLock;
     // Written on the user interface thread under the transaction lock, so
     // that a transaction's caller on another thread reads it under that lock.
     CSocketThread* m_pThread = nullptr;
@@ -856,6 +889,9 @@ public:
     // the worker between rounds (see m_openTablesLock).
     std::mutex m_tableChangesLock;
     std::deque<TableHandleChange> m_tableChanges;
+    // The table settings handed to the worker and not yet taken: written by
+    // the user interface thread, taken by the worker, under m_tableChangesLock.
+    std::optional<SlotTableSettings> m_pendingTableSettings;
     // Signalled by the handlers when a first block has been applied, and
     // when a refresh reply that brought a big update has been; the worker's
     // waits for them also watch its stop request.
@@ -908,6 +944,9 @@ private:
 
     IClock* m_pClock = nullptr;
     int m_nClientFailurePauseMs = 1000;
+    // Set by tests on the user interface thread, read by transaction callers
+    // on any thread.
+    std::atomic<int> m_nTransactionBusyWaitMs{kDefaultTransactionBusyWaitMs};
     std::function<void(int, int)> m_stateObserver;
     mutable std::mutex m_statusLock;
     QString m_strStatus;

@@ -181,9 +181,12 @@ bool CRequestSocket::StartSocketThread()
     worker->m_strDescription = QString();
     // Messages of an earlier worker that arrive from now on are its own run's.
     worker->m_client.SetRun(++m_nRun);
+    // Written before the worker starts; later changes reach it as published.
+    worker->m_client.m_tableSettings = TableSettings();
     {
         std::lock_guard guard(m_tableChangesLock);
         m_tableChanges.clear();
+        m_pendingTableSettings.reset();
     }
     if (!worker->Start()) {
         Trace(m_nSlot, QStringLiteral("**Error** Cannot create socket thread."));
@@ -286,7 +289,7 @@ void CRequestSocket::CloseSession(int openedBy)
         if (host)
             host->RestoreWaitCursor();
         const int limit = host && host->IsClosingForUpdate() ? kStopLimitUpdateMs
-                          : m_bNoResponseReconnect           ? kStopLimitNoResponseMs
+                          : m_bNoResponseReconnect.load()    ? kStopLimitNoResponseMs
                                                              : kStopLimitMs;
         StopWorker(limit);
     }

@@ -207,6 +207,33 @@ void CRequestSocket::LoadSettings()
     }
     PostMessage(WM_SLOT_LISTCHANGED);
     ++m_nChangeCount;
+    // A reload while the slot is connected reaches its worker too.
+    PublishTableSettings();
+}
+
+SlotTableSettings CRequestSocket::TableSettings() const
+{
+    SlotTableSettings settings;
+    settings.filter1 = m_strFilter1;
+    settings.filter2 = m_strFilter2;
+    settings.ticker = m_strTicker;
+    settings.period = m_strPeriod;
+    settings.startTime = m_nStartTime;
+    settings.endTime = m_nEndTime;
+    settings.depth = m_nDepth;
+    settings.dailyDepth = m_nDailyDepth;
+    settings.ordersInBackground = m_bOrdersInBackground ? 1 : 0;
+    settings.maxOrderbookSize = m_nMaxOrderbookSize;
+    return settings;
+}
+
+void CRequestSocket::PublishTableSettings()
+{
+    // The copy is made here, on the writer's thread: the worker never reads
+    // the members, so a text it sends cannot be freed beneath it.
+    SlotTableSettings settings = TableSettings();
+    std::lock_guard guard(m_tableChangesLock);
+    m_pendingTableSettings = std::move(settings);
 }
 
 void CRequestSocket::LoadDocumentSections()

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -108,7 +109,10 @@ int CGatewayClient::OpenTable(int32_t connection, const QString& tableName, cons
                               const OpenOptions& options, int32_t reference, int32_t capabilities, CDataArray& block,
                               int kind)
 {
-    const CRequestSocket* s = m_pSession;
+    // What the entry leaves empty comes from the slot's settings, as this
+    // worker last took them (never from the slot's members, which the user
+    // interface thread writes).
+    const SlotTableSettings& settings = m_tableSettings;
     CRequest request(*this);
     request.m_nCode = CodeByKind(kind, Wire::kOpenTable, Wire::kOpenTable2, Wire::kOpenTable3);
     request.m_nConnection = connection;
@@ -124,14 +128,14 @@ int CGatewayClient::OpenTable(int32_t connection, const QString& tableName, cons
     if (!options.fields.isEmpty())
         request.AddHeader(QStringLiteral("Fields"), options.fields);
     auto orSetting = [](const QString& value, const QString& setting) { return value.isEmpty() ? setting : value; };
-    request.AddHeader(QStringLiteral("Filter1"), orSetting(options.filter1, s ? s->m_strFilter1 : QString()));
-    request.AddHeader(QStringLiteral("Filter2"), orSetting(options.filter2, s ? s->m_strFilter2 : QString()));
-    request.AddHeader(QStringLiteral("Ticker"), orSetting(options.ticker, s ? s->m_strTicker : QString()));
-    request.AddHeader(QStringLiteral("Period"), orSetting(options.period, s ? s->m_strPeriod : QString()));
+    request.AddHeader(QStringLiteral("Filter1"), orSetting(options.filter1, settings.filter1));
+    request.AddHeader(QStringLiteral("Filter2"), orSetting(options.filter2, settings.filter2));
+    request.AddHeader(QStringLiteral("Ticker"), orSetting(options.ticker, settings.ticker));
+    request.AddHeader(QStringLiteral("Period"), orSetting(options.period, settings.period));
     request.AddHeader(QStringLiteral("StartID"), QString::number(options.startId));
     request.AddHeader(QStringLiteral("EndID"), QString::number(options.endId));
-    const int64_t startTime = options.startTime > 0 ? options.startTime : (s ? s->m_nStartTime : 0);
-    const int64_t endTime = options.endTime > 0 ? options.endTime : (s ? s->m_nEndTime : 0);
+    const int64_t startTime = options.startTime > 0 ? options.startTime : settings.startTime;
+    const int64_t endTime = options.endTime > 0 ? options.endTime : settings.endTime;
     request.AddHeader(QStringLiteral("StartTime"), QString::number(static_cast<int32_t>(startTime)));
     request.AddHeader(QStringLiteral("EndTime"), QString::number(static_cast<int32_t>(endTime)));
     if (options.sendDepth)
@@ -234,6 +238,7 @@ int CGatewayClient::InitAllTables()
     if (!s)
         return 1;
     const CMicexIface& broker = s->m_brokerIface;
+    TakeTableSettings();
 
     // The replicas are bound on the user interface thread; this side makes
     // the entries of the tables the broker-server description holds.
@@ -250,7 +255,7 @@ int CGatewayClient::InitAllTables()
         CTableBase* replica = s->StandardReplica(table.id);
         if (!replica)
             continue;
-        const int32_t background = s->m_bOrdersInBackground ? 1 : 0;
+        const int32_t background = m_tableSettings.ordersInBackground ? 1 : 0;
         std::unique_ptr<TABLEHANDLE> entry(NewTableHandle(
             m_nConnection, replica, table.id, InitialParams(broker, table, m_login.m_strMarketID), kNoTableLimit,
             table.active < 0 ? background : table.active, table.openAtStart < 0 ? background : table.openAtStart,
@@ -287,14 +292,34 @@ int CGatewayClient::InitAllTables()
     return 1;
 }
 
+void CGatewayClient::TakeTableSettings()
+{
+    CRequestSocket* s = m_pSession;
+    if (!s)
+        return;
+    std::optional<SlotTableSettings> settings;
+    {
+        std::lock_guard guard(s->m_tableChangesLock);
+        settings.swap(s->m_pendingTableSettings);
+    }
+    if (settings)
+        m_tableSettings = std::move(*settings);
+}
+
 void CGatewayClient::ApplyTableChanges()
 {
     CRequestSocket* s = m_pSession;
     std::deque<TableHandleChange> changes;
+    std::optional<SlotTableSettings> settings;
     {
+        // Taken together: a table reopened after a setting changed opens
+        // with the new setting.
         std::lock_guard guard(s->m_tableChangesLock);
         changes.swap(s->m_tableChanges);
+        settings.swap(s->m_pendingTableSettings);
     }
+    if (settings)
+        m_tableSettings = std::move(*settings);
     if (changes.empty())
         return;
     CReadWriteLockGuard guard(s->m_openTablesLock, CReadWriteLockGuard::Write);
@@ -443,7 +468,9 @@ int CGatewayClient::OpenEntry(TABLEHANDLE& entry, int firstPass)
     options.endTime = entry.endTime;
     if (entry.tableId == kHistoryId || entry.tableId == kHistoryDailyId) {
         options.sendDepth = true;
-        options.depth = entry.depth >= 1 ? entry.depth : entry.tableId == kHistoryId ? s->m_nDepth : s->m_nDailyDepth;
+        options.depth = entry.depth >= 1                ? entry.depth
+                        : entry.tableId == kHistoryId ? m_tableSettings.depth
+                                                      : m_tableSettings.dailyDepth;
     }
     options.maxSize = entry.maxSize;
 

@@ -31,6 +31,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
@@ -180,6 +182,11 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
         return refuseUnderDialog();
     // The user interface thread keeps handling its events while another
     // caller's transaction holds the lock: that one's worker may need them.
+    // Any other caller (an automation client's, on the transaction pool)
+    // finds the slot busy once its wait is over: the lock may be the
+    // trader's, held until a slow exchange answers, and a pool thread left
+    // waiting on it is one the clients of every other slot go without. The
+    // wait is in real time, as the pool thread it holds is.
     std::unique_lock lock(m_transactionLock, std::defer_lock);
     if (ui) {
         while (!lock.try_lock()) {
@@ -188,8 +195,9 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
                 return refuseUnderDialog();
             QThread::msleep(1);
         }
-    } else {
-        lock.lock();
+    } else if (!lock.try_lock_for(std::chrono::milliseconds(std::max(0, TransactionBusyWait())))) {
+        resultText = TransactionBusyText();
+        return -100;
     }
 
     // A worker that is gone, stopping or has ended answers nothing.

@@ -1,21 +1,30 @@
 // Orders of an automation client against the local gateway: the order the
 // client entry object sends is in the gateway's journal as the client asked,
 // comes back as a row of the client's ORDERS table, and is withdrawn again;
-// and while the gateway holds a transaction's reply the user-interface
-// thread goes on answering the client.
+// while the gateway holds a transaction's reply the user-interface thread
+// goes on answering the client; and a slot busy with the trader's slow
+// transaction answers its clients busy without keeping other slots' waiting.
 #include "automation/AutomationNotices.h"
 #include "automation/SfeResult.h"
 #include "automation/SlotFace.h"
+#include "core/iface/MicexCodes.h"
 #include "platform/automation/ObjectFactory.h"
 #include "session/RequestSocket.h"
 #include "support/SessionTerminal.h"
 #include "support/TradingTerminal.h"
+#include "tables/rows/Order.h"
+#include "tables/rows/TransactionParams.h"
 #include "tests/core/support/QStringPrinter.h"
 #include "tests/session/support/PollingHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace {
@@ -75,9 +84,12 @@ protected:
     }
     void TearDown() override
     {
+        rig.m_gateway.GetFaults().ClearHolds();
         rig.m_gateway.ReleaseTransactions();
         EXPECT_TRUE(WaitForAutomationTransactions(testwait::kHangMs));
-        rig.m_env.Slot(0).CloseSession(0);
+        for (const auto& session : rig.m_env.m_sessions)
+            if (session)
+                session->CloseSession(0);
         PumpEvents();
         SetAutomationHost(nullptr);
     }
@@ -125,11 +137,11 @@ protected:
         return {};
     }
 
-    SfeFuture Buy(const Quote& q, int32_t amount)
+    SfeFuture Buy(const Quote& q, int32_t amount, int32_t slot = 0)
     {
-        return face->AddOrder(0, rig.m_gateway.GetScenario().users.front().account, QStringLiteral("B"), QStringLiteral("L"),
-                              QStringLiteral("S"), QStringLiteral(" "), QStringLiteral("P"), q.board, q.code,
-                              QString(), q.price, amount, QString(), QStringLiteral("AUTO1"));
+        return face->AddOrder(slot, rig.m_gateway.GetScenario().users.front().account, QStringLiteral("B"),
+                              QStringLiteral("L"), QStringLiteral("S"), QStringLiteral(" "), QStringLiteral("P"), q.board,
+                              q.code, QString(), q.price, amount, QString(), QStringLiteral("AUTO1"));
     }
 
     CPollingRig rig{OffsetScenario()};
@@ -213,6 +225,90 @@ TEST_F(OrderGatewayTest, WhileTheGatewayHoldsTheReplyTheClientIsStillAnswered)
     const SfeReply reply = fake::Await(future);
     EXPECT_EQ(reply.retCode, 0) << reply.resultMsg.toStdString();
     EXPECT_GT(reply.result, 0);
+}
+
+// The trader's withdrawal on slot 0 waits on a slow exchange, holding the
+// slot's transaction lock: a client's orders on slot 0 are answered busy
+// once their short wait is over, unsent, long before the exchange answers;
+// a client's order on slot 1 meanwhile goes out and is answered at once;
+// and the trader's withdrawal completes as the exchange answers.
+TEST_F(OrderGatewayTest, ASlotBusyWithTheTradersSlowTransactionAnswersItsClientsBusyAndHoldsNoOtherSlot)
+{
+    constexpr int kHoldMs = 3000;
+    constexpr int kBusyWaitMs = 300;
+    // Well past the busy wait, well before the hold ends.
+    constexpr int kPromptMs = kHoldMs / 2;
+    ASSERT_TRUE(rig.OpenReady(0));
+    ASSERT_TRUE(rig.OpenReady(1));
+    CRequestSocket& trader = rig.m_env.Slot(0);
+    trader.SetTransactionBusyWait(kBusyWaitMs);
+    const Quote q = AnyQuote();
+
+    // The order the trader withdraws.
+    const SfeReply placed = fake::Await(Buy(q, 1));
+    ASSERT_EQ(placed.retCode, 0) << placed.resultMsg.toStdString();
+    ASSERT_GT(placed.result, 0);
+    CLOrder withdrawn;
+    withdrawn.ORDERNO = placed.result;
+    const QString params = BuildTransactionParams(trader.m_exchangeIface, TableCode::WD_ORDER_BY_NUMBER, withdrawn, 0);
+    ASSERT_FALSE(params.isEmpty());
+    rig.m_gateway.GetFaults().HoldTransaction(QStringLiteral("WD_ORDER_BY_NUMBER"), kHoldMs);
+    const qsizetype journalled = rig.m_gateway.Journal().size();
+
+    // The clients' calls go out from the trader's wait, which keeps the
+    // user-interface thread's events turning; each answer notes when it came.
+    struct Answer {
+        qint64 atMs = -1;
+        SfeReply reply;
+    };
+    auto answers = std::make_shared<std::vector<Answer>>(6);
+    // Shared with the continuations, which may outlive a failed test.
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&, answers] {
+            for (size_t i = 0; i < answers->size(); ++i) {
+                const int32_t slot = i < 5 ? 0 : 1;
+                (void)Buy(q, 1, slot).then([answers, i, since](const SfeReply& reply) {
+                    (*answers)[i].atMs = since->elapsed();
+                    (*answers)[i].reply = reply;
+                });
+            }
+        },
+        Qt::QueuedConnection);
+    QString text;
+    QString numbers;
+    const int64_t result = trader.ExecuteTransaction(QStringLiteral("WD_ORDER_BY_NUMBER"), params, text, numbers);
+    const qint64 tradersMs = since->elapsed();
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const Answer& a : *answers)
+            if (a.atMs < 0)
+                return false;
+        return true;
+    }));
+
+    EXPECT_GE(result, 0) << text.toStdString();
+    EXPECT_GE(tradersMs, kHoldMs - 100) << "the withdrawal's answer was not held";
+    const Answer& other = answers->back();
+    EXPECT_EQ(other.reply.retCode, 0) << other.reply.resultMsg.toStdString();
+    EXPECT_GT(other.reply.result, 0);
+    EXPECT_LT(other.atMs, kPromptMs) << "slot 1's client waited behind slot 0's trader";
+    for (size_t i = 0; i + 1 < answers->size(); ++i) {
+        SCOPED_TRACE(i);
+        const Answer& busy = (*answers)[i];
+        EXPECT_EQ(busy.reply.retCode, -100) << busy.reply.resultMsg.toStdString();
+        EXPECT_EQ(busy.reply.resultMsg, CRequestSocket::TransactionBusyText());
+        EXPECT_LT(busy.atMs, kPromptMs) << "answered only as the trader's transaction ended";
+    }
+    // Slot 1's order went out; none of slot 0's clients' did.
+    const QList<gateway::JournalEntry> journal = rig.m_gateway.Journal();
+    ASSERT_EQ(journal.size(), journalled + 2);
+    int orders = 0;
+    for (qsizetype i = journalled; i < journal.size(); ++i)
+        orders += journal[i].name == QLatin1String("ORDER") ? 1 : 0;
+    EXPECT_EQ(orders, 1);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(SettingsFixture, ListsAndBoundsAreMendedOnLoad)
         {"deal markets", "Filters\\", "NegDealMarkets", QStringLiteral("RPS"),
          [](const CRequestSocket& s) { return QVariant(s.m_strNegDealMarkets); }, QStringLiteral("RPS,RPST")},
         {"reconnect below 30 s", "Initialization\\", "NoResponseReconnect", 5,
-         [](const CRequestSocket& s) { return QVariant(s.m_nNoResponseReconnect); }, 30},
+         [](const CRequestSocket& s) { return QVariant(s.m_nNoResponseReconnect.load()); }, 30},
         {"first period 0", "Timer\\", "Period1", 0, [](const CRequestSocket& s) { return QVariant(s.m_nPeriod1); }, 30},
         {"second period 29", "Timer\\", "Period2", 29, [](const CRequestSocket& s) { return QVariant(s.m_nPeriod2); }, 30},
         {"range mode", "Metastock\\", "UseRange", 1, [](const CRequestSocket& s) { return QVariant(s.m_bUseRange); }, 0},

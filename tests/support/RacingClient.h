@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QString>
 #include <QVariantList>
@@ -26,6 +27,47 @@ inline const QString kService = QStringLiteral("org.vormlink.Terminal");
 inline const QString kRoot = QStringLiteral("/org/vormlink/Terminal");
 inline const QString kFactory = QStringLiteral("org.vormlink.Terminal.Factory");
 inline const QString kSlotFace = QStringLiteral("org.vormlink.Terminal.SlotFace");
+
+// A call of the client entry object: its method and arguments.
+struct CFaceCall {
+    QString method;
+    QVariantList arguments;
+};
+
+// The slot's table settings as a client sets and reads them through the
+// client entry object: the n-th of a cycle through Filter1, Filter2, Ticker,
+// Period, StartTime, EndTime and Depth set, and three of them read back,
+// with values that change with n. A client making them races the slot's
+// worker, which opens tables with those settings. The arguments are plain
+// values (a trail can write them); the times are texts, which Call sends
+// as the variants the contract takes.
+inline CFaceCall TableSettingCall(int slot, int n)
+{
+    const int day = 1 + n % 28;
+    const QString time = QStringLiteral("%1.3.2024 %2:00:00").arg(day);
+    switch (n % 10) {
+    case 0: return {QStringLiteral("SetFilter1"), {slot, n % 3 == 0 ? QString() : QStringLiteral("F%1").arg(n)}};
+    case 1: return {QStringLiteral("SetFilter2"), {slot, QStringLiteral("G%1").arg(n)}};
+    case 2: return {QStringLiteral("SetTicker"), {slot, n % 4 == 0 ? QString() : QStringLiteral("T%1").arg(n)}};
+    case 3: return {QStringLiteral("SetPeriod"), {slot, QString::number(1 + n % 5)}};
+    case 4: return {QStringLiteral("SetStartTime"), {slot, time.arg(10)}};
+    case 5: return {QStringLiteral("SetEndTime"), {slot, time.arg(18)}};
+    case 6: return {QStringLiteral("SetDepth"), {slot, 1 + n % 30}};
+    case 7: return {QStringLiteral("GetFilter1"), {slot}};
+    case 8: return {QStringLiteral("GetDepth"), {slot}};
+    default: return {QStringLiteral("GetStartTime"), {slot}};
+    }
+}
+
+// The arguments as the bus takes them: the new value of SetStartTime and
+// SetEndTime is a variant ("v"), sent as such when given plain.
+inline QVariantList BusArguments(const QString& iface, const QString& method, QVariantList args)
+{
+    const bool timeSetter = method == QLatin1String("SetStartTime") || method == QLatin1String("SetEndTime");
+    if (iface == kSlotFace && timeSetter && args.size() >= 2 && args[1].metaType() != QMetaType::fromType<QDBusVariant>())
+        args[1] = QVariant::fromValue(QDBusVariant(args[1]));
+    return args;
+}
 
 // Sets DBUS_SESSION_BUS_ADDRESS for the process, before anything of it
 // opens the session bus.
@@ -89,7 +131,7 @@ public:
     {
         Post([=](QDBusConnection& bus) {
             QDBusMessage call = QDBusMessage::createMethodCall(kService, path, iface, method);
-            call.setArguments(args);
+            call.setArguments(BusArguments(iface, method, args));
             const QDBusMessage reply = bus.call(call, QDBus::Block, 120000);
             if (answered)
                 answered(reply);
