@@ -393,7 +393,8 @@ void CAddGraphDialog::accept()
             s.name.clear();
     } else if (m_bNeedSecurities) {
         MessageBoxOk(this, QStringLiteral("The securities of %1 are not loaded yet: connect the slot, then add the graph.")
-                               .arg(session ? session->GetCaption() : FormatUInt02(uint32_t(std::max(m_nSlot, 0)))));
+                               .arg(session ? session->GetCaption()
+                                            : QStringLiteral("slot ") + FormatUInt02(uint32_t(std::max(m_nSlot, 0)))));
         return;
     } else {
         // Nothing to look in: the graph takes the security as typed and

@@ -259,7 +259,8 @@ TEST_F(AddGraph, AWindowsDialogWaitsForTheSlotsSecurities)
     QTest::keyClicks(Ctl<QLineEdit>(&dialog, CAddGraphDialog::kTicker), QStringLiteral("SBER"));
     QTest::mouseClick(Ctl<QPushButton>(&dialog, 1), Qt::LeftButton);
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("not loaded"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("The securities of slot 00 are not loaded")))
+        << m_messages[0].toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.m_securities.empty());
 }
