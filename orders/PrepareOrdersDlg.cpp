@@ -8,6 +8,7 @@
 #include "orders/PreparedActivation.h"
 #include "orders/PreparedOrderFile.h"
 #include "orders/WindowPacer.h"
+#include "platform/DataFolder.h"
 #include "platform/Profile.h"
 #include "session/PreparedOrdersNotice.h"
 #include "session/RequestSocket.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +38,8 @@
 namespace {
 
 constexpr char kSettings[] = "PrepareOrders";
-constexpr char kFilter[] = "Text File (*.txt);;All Files (*)";
+// In the file dialog's own notation (description|patterns|...||).
+constexpr char kFilter[] = "Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
 
 QString PlatformChooser(QWidget* owner, bool open, const QString& folder, const QString& name, int& filterIndex,
                         int slot)
@@ -51,6 +54,20 @@ QString PlatformChooser(QWidget* owner, bool open, const QString& folder, const 
         return QString();
     filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return dialog.selectedFiles().constFirst();
+}
+
+// Where Load and Save start: the folder last chosen there, or else the data
+// folder, where the program keeps the files it writes. A folder kept as a
+// relative name (".", the first default) is taken in the data folder, never
+// in whatever folder the program was started from.
+QString StartFolder(const QString& stored)
+{
+    if (!stored.isEmpty()) {
+        const QString folder = QDir::isAbsolutePath(stored) ? QDir::cleanPath(stored) : AppDataPath(stored);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return AppDataFolder();
 }
 
 PreparedFileChooser& CurrentChooser()
@@ -217,6 +234,13 @@ void CPrepareOrdersDlg::BuildControls()
     for (QCheckBox* box : {m_activateAll, m_removeAll, m_saveAll})
         connect(box, &QCheckBox::toggled, this, [this] { RefreshButtons(); });
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { OnChange(); });
+}
+
+void CPrepareOrdersDlg::SetEditor(PreparedOrderEditor editor)
+{
+    m_editor = std::move(editor);
+    if (m_bInitialized)
+        RefreshButtons();
 }
 
 QString CPrepareOrdersDlg::SettingsSection() const
@@ -425,9 +449,15 @@ void CPrepareOrdersDlg::RefreshButtons()
     const PreparedButtonStates b = ComputePreparedButtons(in);
     m_activate->setText(m_bActivating ? QStringLiteral("Stop") : QStringLiteral("Activate"));
     m_activate->setEnabled(m_bActivating || b.activate);
-    m_normal->setEnabled(b.normal);
-    m_address->setEnabled(b.address);
-    m_change->setEnabled(b.change);
+    // Orders are prepared in the order and deal windows: without them the
+    // three buttons could only do nothing.
+    const bool editable = bool(m_editor);
+    const QString why = editable ? QString() : QStringLiteral("No order window is available to prepare orders in.");
+    for (QPushButton* button : {m_normal, m_address, m_change})
+        button->setToolTip(why);
+    m_normal->setEnabled(b.normal && editable);
+    m_address->setEnabled(b.address && editable);
+    m_change->setEnabled(b.change && editable);
     m_remove->setEnabled(b.remove);
     m_save->setEnabled(b.save);
     m_load->setEnabled(b.load);
@@ -533,6 +563,13 @@ void CPrepareOrdersDlg::EditItem(bool address, CPreparedOrder* item)
     }
     if (!m_editor(this, address, item != nullptr, order, stopMode))
         return;
+    // The session may have freed its items while the window was open (it
+    // closed, or a new one began): the row changed is gone with them.
+    if (item) {
+        const std::vector<CPreparedOrder*> items = Items();
+        if (std::find(items.begin(), items.end(), item) == items.end())
+            return;
+    }
     std::unique_ptr<CPreparedOrder> fresh;
     CPreparedOrder* target = item;
     if (!target) {
@@ -599,8 +636,8 @@ void CPrepareOrdersDlg::OnLoad()
     CProfile* profile = AppProfile();
     const QString section = QString::fromLatin1(kSettings);
     int filterIndex = profile ? profile->GetProfileInt(section, QStringLiteral("FilterIndex"), 1) : 1;
-    const QString folder = profile ? profile->GetProfileString(section, QStringLiteral("InitialDir"), QStringLiteral("."))
-                                   : QStringLiteral(".");
+    const QString folder = StartFolder(
+        profile ? profile->GetProfileString(section, QStringLiteral("InitialDir"), QStringLiteral(".")) : QString());
     const QString name = profile ? profile->GetProfileString(section, QStringLiteral("FileName"), QStringLiteral("orders"))
                                  : QStringLiteral("orders");
     const QString path = CurrentChooser() ? CurrentChooser()(this, true, folder, name, filterIndex)
@@ -640,9 +677,8 @@ void CPrepareOrdersDlg::OnSave()
     CProfile* profile = AppProfile();
     const QString section = QString::fromLatin1(kSettings);
     int filterIndex = profile ? profile->GetProfileInt(section, QStringLiteral("OutFilterIndex"), 1) : 1;
-    const QString folder = profile
-                               ? profile->GetProfileString(section, QStringLiteral("OutInitialDir"), QStringLiteral("."))
-                               : QStringLiteral(".");
+    const QString folder = StartFolder(
+        profile ? profile->GetProfileString(section, QStringLiteral("OutInitialDir"), QStringLiteral(".")) : QString());
     const QString name = profile
                              ? profile->GetProfileString(section, QStringLiteral("OutFileName"), QStringLiteral("orders"))
                              : QStringLiteral("orders");
