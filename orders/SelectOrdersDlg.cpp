@@ -168,26 +168,60 @@ void COrdersList::OnInitDialog()
         FillRow(row);
     }
     // Every heading whole ("SEC Board", "Trade Account" need more than their
-    // built-in widths), and at first the window as wide as the columns
-    // need, within the screen.
+    // built-in widths).
     m_list->FitColumnsToContents();
-    int needed = m_list->verticalScrollBar()->sizeHint().width() + 2 * m_list->frameWidth();
-    for (int c = 0; c < m_list->GetColumnCount(); ++c)
-        needed += m_list->GetColumnWidth(c);
-    if (!placed) {
-        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-        int wanted = needed + margins.left() + margins.right();
-        if (const QScreen* s = screen())
-            wanted = std::min(wanted, s->availableGeometry().width() * 9 / 10);
-        if (wanted > width())
-            resize(wanted, height());
-    }
+    FitToScreen(placed);
     connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
                     UpdateSummary();
             });
     UpdateSummary();
+}
+
+void COrdersList::FitToScreen(bool placed)
+{
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    // The window system adds a frame around the size given here: the one
+    // the terminal's own window has, or a title bar's worth where that
+    // shows none (a maximised window).
+    QMargins frame;
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    if (frame.isNull()) {
+        const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        frame = QMargins(edge, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + edge, edge, edge);
+    }
+    const QRect room = on->availableGeometry().marginsRemoved(frame);
+    if (placed) {
+        // A place saved on a larger screen is brought back onto this one.
+        setGeometry(FitInside(geometry(), room));
+        return;
+    }
+    // At first the window is as large as its columns and rows need, never
+    // smaller than it was designed, and never past the screen: there the
+    // columns scroll in the list, and the buttons stay in reach.
+    if (layout())
+        layout()->activate();
+    int columns = 0;
+    for (int c = 0; c < m_list->GetColumnCount(); ++c)
+        if (!m_list->horizontalHeader()->isSectionHidden(c))
+            columns += m_list->GetColumnWidth(c);
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const int edges = 2 * m_list->frameWidth();
+    const int rows = std::clamp(int(m_items.size()), 1, 16);
+    const int heading = m_list->horizontalHeader()->isHidden() ? 0 : m_list->horizontalHeader()->sizeHint().height();
+    QSize list(columns + scrollBar + edges, heading + rows * m_list->verticalHeader()->defaultSectionSize() + edges);
+    QSize wanted = (size() - m_list->size() + list).expandedTo(QSize(720, 360));
+    if (wanted.width() > room.width())
+        wanted.rheight() += scrollBar;   // the sideways scroll bar takes a row's room
+    wanted = wanted.boundedTo(room.size()).expandedTo(minimumSizeHint().boundedTo(room.size()));
+    resize(wanted);
 }
 
 void COrdersList::FillRow(int row)
