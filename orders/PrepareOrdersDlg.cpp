@@ -5,6 +5,7 @@
 #include "controls/ListCtrlEx.h"
 #include "controls/ListModel.h"
 #include "controls/WindowPlacement.h"
+#include "orders/DialogScreen.h"
 #include "orders/PreparedActivation.h"
 #include "orders/PreparedOrderFile.h"
 #include "orders/WindowPacer.h"
@@ -259,7 +260,8 @@ void CPrepareOrdersDlg::LoadSettings()
     m_saveAll->setChecked(profile->GetProfileInt(section, QStringLiteral("SaveAll"), 0) != 0);
     m_stopOnError->setChecked(profile->GetProfileInt(section, QStringLiteral("StopOnAnyError"), 0) != 0);
     m_delay->setText(QString::number(profile->GetProfileInt(section, QStringLiteral("OrderActivationDelay"), 0)));
-    RestoreWindowPlacement(section, this);
+    if (RestoreWindowPlacement(section, this))
+        KeepOnScreen(this);
     // The widths and positions go into the shared table, so the next window
     // of any slot starts from them.
     LSTCOL* columns = PreparedColumns();

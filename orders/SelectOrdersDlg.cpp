@@ -6,6 +6,7 @@
 #include "controls/WindowUtils.h"
 #include "core/TextHelpers.h"
 #include "orders/DialogColumns.h"
+#include "orders/DialogScreen.h"
 #include "orders/WindowPacer.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
@@ -181,28 +182,13 @@ void COrdersList::OnInitDialog()
 
 void COrdersList::FitToScreen(bool placed)
 {
-    const QScreen* on = screen();
-    if (!on)
-        return;
-    // The window system adds a frame around the size given here: the one
-    // the terminal's own window has, or a title bar's worth where that
-    // shows none (a maximised window).
-    QMargins frame;
-    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
-        const QRect outer = owner->frameGeometry(), inner = owner->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
-    if (frame.isNull()) {
-        const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-        frame = QMargins(edge, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + edge, edge, edge);
-    }
-    const QRect room = on->availableGeometry().marginsRemoved(frame);
     if (placed) {
-        // A place saved on a larger screen is brought back onto this one.
-        setGeometry(FitInside(geometry(), room));
+        KeepOnScreen(this);
         return;
     }
+    const QRect room = DialogRoom(this);
+    if (room.isEmpty())
+        return;
     // At first the window is as large as its columns and rows need, never
     // smaller than it was designed, and never past the screen: there the
     // columns scroll in the list, and the buttons stay in reach.
@@ -373,8 +359,8 @@ void CSelectOrdersDlg::LoadSettings()
     const QString section = SettingsSection();
     const bool save = profile && profile->GetProfileInt(section, QStringLiteral("SaveSettings"), 0) != 0;
     m_saveSettings->setChecked(save);
-    if (profile)
-        RestoreWindowPlacement(section, this);
+    if (profile && RestoreWindowPlacement(section, this))
+        KeepOnScreen(this);
     if (save) {
         const std::pair<QString*, const char*> fields[] = {{&m_criteria.board, "SecBoard"},
                                                            {&m_criteria.secCode, "SecCode"},

@@ -12,6 +12,7 @@
 #include "controls/ListCtrlEx.h"
 #include "core/Cp1251.h"
 #include "controls/NumEdit.h"
+#include "controls/WindowPlacement.h"
 #include "orders/PrepareOrdersDlg.h"
 #include "orders/PreparedOrderEditor.h"
 #include "tables/rows/AccountRows.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -268,6 +270,26 @@ TEST_F(PrepareOrdersWindow, WithoutTheOrderWindowsTheirButtonsAreGreyedAndSayWhy
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
         EXPECT_TRUE(button->toolTip().isEmpty()) << button->text().toStdString();
     }
+}
+
+// A place the window was left at on a larger screen, reaching past this
+// one's edge, is brought back whole onto this screen.
+TEST_F(PrepareOrdersWindow, APlaceLeftOnALargerScreenComesBackWholeOnThisOne)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    WindowPlacement wp;
+    wp.normal = QRect(room.right() - 100, room.bottom() - 80, 640, 400);
+    m_profile->WriteProfileBinary(QStringLiteral("Dialogs\\PrepareOrdersDlg\\03"), QStringLiteral("WP"),
+                                  EncodeWindowPlacement(wp));
+    RecordingSender sender;
+    auto dlg = Open(sender);
+    EXPECT_TRUE(room.contains(dlg->frameGeometry()))
+        << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " " << dlg->frameGeometry().width() << "x"
+        << dlg->frameGeometry().height() << " on " << room.width() << "x" << room.height() << " placed at "
+        << wp.normal.x() << "," << wp.normal.y();
+    EXPECT_EQ(dlg->size(), QSize(640, 400)) << "cut although the screen holds it";
 }
 
 TEST_F(PrepareOrdersWindow, ActivationSendsEachTypeThroughTheGatewayWithItsPause)

@@ -46,6 +46,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -132,8 +133,10 @@ struct DeleteOrdersSeen {
 // The profile the terminal starts on.
 struct Profile {
     const char* name;
-    // Where "Delete Orders" was left the last time; none: never opened.
-    std::optional<QRect> savedPlace;
+    // Where "Delete Orders" and "Select Orders" were left the last time;
+    // none: never opened.
+    std::optional<QRect> deleteOrdersPlace;
+    std::optional<QRect> selectOrdersPlace;
 };
 
 void PrintTo(const Profile& p, std::ostream* os)
@@ -154,14 +157,19 @@ protected:
         QString error;
         ASSERT_TRUE(m_demo.StartServers(options, &error)) << error.toStdString();
         ASSERT_TRUE(m_demo.WriteProfile(&error)) << error.toStdString();
-        if (const std::optional<QRect> place = GetParam().savedPlace) {
-            m_demo.EditProfile([place](CProfile& p) {
+        const Profile profile = GetParam();
+        m_demo.EditProfile([profile](CProfile& p) {
+            const std::pair<const std::optional<QRect>&, const char*> places[] = {
+                {profile.deleteOrdersPlace, "Dialogs\\OrdersList\\00"},
+                {profile.selectOrdersPlace, "Dialogs\\SelectOrdersDlg\\00"}};
+            for (const auto& [place, section] : places) {
+                if (!place)
+                    continue;
                 WindowPlacement wp;
                 wp.normal = *place;
-                p.WriteProfileBinary(QStringLiteral("Dialogs\\OrdersList\\00"), QStringLiteral("WP"),
-                                     EncodeWindowPlacement(wp));
-            });
-        }
+                p.WriteProfileBinary(QString::fromLatin1(section), QStringLiteral("WP"), EncodeWindowPlacement(wp));
+            }
+        });
         ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
         m_demo.Frame().showMaximized();
     }
@@ -238,8 +246,17 @@ TEST_P(RemoveOrdersOnScreen, DeleteOrdersOpensWholeOnTheScreenAndItsButtonsWork)
 
     DeleteOrdersSeen seen;
     bool selectOpened = false;
+    QRect selectFrame, selectRoom;
+    QStringList selectOutOfReach;
     ModalWatch<CSelectOrdersDlg> select([&](CSelectOrdersDlg& dialog) {
         selectOpened = true;
+        selectRoom = dialog.screen()->availableGeometry();
+        selectFrame = dialog.frameGeometry();
+        for (int id : {1, 2, 1234}) {
+            QWidget* control = DialogCtl(dialog, id);
+            if (control && (!control->isVisible() || !selectRoom.contains(OnScreen(control))))
+                selectOutOfReach << QStringLiteral("ctl%1").arg(id);
+        }
         Shot(&dialog, QStringLiteral("remove_orders_select"));
         // Every active order, not the clicked one alone.
         CheckByClick(DialogCtl<QCheckBox>(dialog, 1234), false);
@@ -290,6 +307,9 @@ TEST_P(RemoveOrdersOnScreen, DeleteOrdersOpensWholeOnTheScreenAndItsButtonsWork)
     ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return select.Met() && !QApplication::activeModalWidget(); }));
 
     ASSERT_TRUE(selectOpened);
+    EXPECT_TRUE(selectRoom.contains(selectFrame))
+        << "Select Orders is " << Describe(selectFrame) << ", the screen's free area " << Describe(selectRoom);
+    EXPECT_TRUE(selectOutOfReach.isEmpty()) << "off the screen: " << selectOutOfReach.join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(seen.opened) << "OK of Select Orders opened no Delete Orders";
     EXPECT_TRUE(seen.room.contains(seen.frame))
         << "Delete Orders is " << Describe(seen.frame) << ", the screen's free area " << Describe(seen.room);
@@ -304,12 +324,14 @@ TEST_P(RemoveOrdersOnScreen, DeleteOrdersOpensWholeOnTheScreenAndItsButtonsWork)
     EXPECT_TRUE(seen.closedByClose) << "Close left Delete Orders open";
 }
 
-// A first opening, and one where the window was left as it opened on a
-// 1680 x 1050 screen, as wide as its columns, which a smaller screen
-// cannot hold.
+// A first opening, and one where the windows were left on a 1680 x 1050
+// screen: "Delete Orders" as it opened there, as wide as its columns, and
+// "Select Orders" moved down and to the right, neither of which a
+// smaller screen holds.
 INSTANTIATE_TEST_SUITE_P(Profiles, RemoveOrdersOnScreen,
-                         ::testing::Values(Profile{"first", std::nullopt},
-                                           Profile{"left_on_a_larger_screen", QRect(124, 345, 1431, 360)}),
+                         ::testing::Values(Profile{"first", std::nullopt, std::nullopt},
+                                           Profile{"left_on_a_larger_screen", QRect(124, 345, 1431, 360),
+                                                   QRect(1100, 640, 320, 264)}),
                          [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
 
 } // namespace
