@@ -5,9 +5,11 @@
 #include "controls/ListCtrlEx.h"
 #include "controls/ListModel.h"
 #include "controls/WindowPlacement.h"
+#include "orders/DialogScreen.h"
 #include "orders/PreparedActivation.h"
 #include "orders/PreparedOrderFile.h"
 #include "orders/WindowPacer.h"
+#include "platform/DataFolder.h"
 #include "platform/Profile.h"
 #include "session/PreparedOrdersNotice.h"
 #include "session/RequestSocket.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +39,8 @@
 namespace {
 
 constexpr char kSettings[] = "PrepareOrders";
-constexpr char kFilter[] = "Text File (*.txt);;All Files (*)";
+// In the file dialog's own notation (description|patterns|...||).
+constexpr char kFilter[] = "Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
 
 QString PlatformChooser(QWidget* owner, bool open, const QString& folder, const QString& name, int& filterIndex,
                         int slot)
@@ -51,6 +55,20 @@ QString PlatformChooser(QWidget* owner, bool open, const QString& folder, const 
         return QString();
     filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return dialog.selectedFiles().constFirst();
+}
+
+// Where Load and Save start: the folder last chosen there, or else the data
+// folder, where the program keeps the files it writes. A folder kept as a
+// relative name (".", the first default) is taken in the data folder, never
+// in whatever folder the program was started from.
+QString StartFolder(const QString& stored)
+{
+    if (!stored.isEmpty()) {
+        const QString folder = QDir::isAbsolutePath(stored) ? QDir::cleanPath(stored) : AppDataPath(stored);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return AppDataFolder();
 }
 
 PreparedFileChooser& CurrentChooser()
@@ -219,6 +237,13 @@ void CPrepareOrdersDlg::BuildControls()
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { OnChange(); });
 }
 
+void CPrepareOrdersDlg::SetEditor(PreparedOrderEditor editor)
+{
+    m_editor = std::move(editor);
+    if (m_bInitialized)
+        RefreshButtons();
+}
+
 QString CPrepareOrdersDlg::SettingsSection() const
 {
     return QStringLiteral("Dialogs\\PrepareOrdersDlg\\%1").arg(m_session.m_nSlot, 2, 10, QLatin1Char('0'));
@@ -235,7 +260,8 @@ void CPrepareOrdersDlg::LoadSettings()
     m_saveAll->setChecked(profile->GetProfileInt(section, QStringLiteral("SaveAll"), 0) != 0);
     m_stopOnError->setChecked(profile->GetProfileInt(section, QStringLiteral("StopOnAnyError"), 0) != 0);
     m_delay->setText(QString::number(profile->GetProfileInt(section, QStringLiteral("OrderActivationDelay"), 0)));
-    RestoreWindowPlacement(section, this);
+    if (RestoreWindowPlacement(section, this))
+        KeepOnScreen(this);
     // The widths and positions go into the shared table, so the next window
     // of any slot starts from them.
     LSTCOL* columns = PreparedColumns();
@@ -425,9 +451,15 @@ void CPrepareOrdersDlg::RefreshButtons()
     const PreparedButtonStates b = ComputePreparedButtons(in);
     m_activate->setText(m_bActivating ? QStringLiteral("Stop") : QStringLiteral("Activate"));
     m_activate->setEnabled(m_bActivating || b.activate);
-    m_normal->setEnabled(b.normal);
-    m_address->setEnabled(b.address);
-    m_change->setEnabled(b.change);
+    // Orders are prepared in the order and deal windows: without them the
+    // three buttons could only do nothing.
+    const bool editable = bool(m_editor);
+    const QString why = editable ? QString() : QStringLiteral("No order window is available to prepare orders in.");
+    for (QPushButton* button : {m_normal, m_address, m_change})
+        button->setToolTip(why);
+    m_normal->setEnabled(b.normal && editable);
+    m_address->setEnabled(b.address && editable);
+    m_change->setEnabled(b.change && editable);
     m_remove->setEnabled(b.remove);
     m_save->setEnabled(b.save);
     m_load->setEnabled(b.load);
@@ -533,6 +565,13 @@ void CPrepareOrdersDlg::EditItem(bool address, CPreparedOrder* item)
     }
     if (!m_editor(this, address, item != nullptr, order, stopMode))
         return;
+    // The session may have freed its items while the window was open (it
+    // closed, or a new one began): the row changed is gone with them.
+    if (item) {
+        const std::vector<CPreparedOrder*> items = Items();
+        if (std::find(items.begin(), items.end(), item) == items.end())
+            return;
+    }
     std::unique_ptr<CPreparedOrder> fresh;
     CPreparedOrder* target = item;
     if (!target) {
@@ -599,8 +638,8 @@ void CPrepareOrdersDlg::OnLoad()
     CProfile* profile = AppProfile();
     const QString section = QString::fromLatin1(kSettings);
     int filterIndex = profile ? profile->GetProfileInt(section, QStringLiteral("FilterIndex"), 1) : 1;
-    const QString folder = profile ? profile->GetProfileString(section, QStringLiteral("InitialDir"), QStringLiteral("."))
-                                   : QStringLiteral(".");
+    const QString folder = StartFolder(
+        profile ? profile->GetProfileString(section, QStringLiteral("InitialDir"), QStringLiteral(".")) : QString());
     const QString name = profile ? profile->GetProfileString(section, QStringLiteral("FileName"), QStringLiteral("orders"))
                                  : QStringLiteral("orders");
     const QString path = CurrentChooser() ? CurrentChooser()(this, true, folder, name, filterIndex)
@@ -640,9 +679,8 @@ void CPrepareOrdersDlg::OnSave()
     CProfile* profile = AppProfile();
     const QString section = QString::fromLatin1(kSettings);
     int filterIndex = profile ? profile->GetProfileInt(section, QStringLiteral("OutFilterIndex"), 1) : 1;
-    const QString folder = profile
-                               ? profile->GetProfileString(section, QStringLiteral("OutInitialDir"), QStringLiteral("."))
-                               : QStringLiteral(".");
+    const QString folder = StartFolder(
+        profile ? profile->GetProfileString(section, QStringLiteral("OutInitialDir"), QStringLiteral(".")) : QString());
     const QString name = profile
                              ? profile->GetProfileString(section, QStringLiteral("OutFileName"), QStringLiteral("orders"))
                              : QStringLiteral("orders");

@@ -49,7 +49,8 @@ public:
     CPrepareOrdersDlg(CRequestSocket& session, ITransactionSender& sender, QWidget* parent = nullptr);
     ~CPrepareOrdersDlg() override;
 
-    void SetEditor(PreparedOrderEditor editor) { m_editor = std::move(editor); }
+    // The windows Normal, Address and Change prepare in; without one they are greyed.
+    void SetEditor(PreparedOrderEditor editor);
     // The descriptions and boards the activation builds with; by default the
     // session's own.
     void SetSessionValues(const OrderSessionValues& values) { m_values = values; }

@@ -6,6 +6,7 @@
 #include "controls/WindowUtils.h"
 #include "core/TextHelpers.h"
 #include "orders/DialogColumns.h"
+#include "orders/DialogScreen.h"
 #include "orders/WindowPacer.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
@@ -168,26 +169,45 @@ void COrdersList::OnInitDialog()
         FillRow(row);
     }
     // Every heading whole ("SEC Board", "Trade Account" need more than their
-    // built-in widths), and at first the window as wide as the columns
-    // need, within the screen.
+    // built-in widths).
     m_list->FitColumnsToContents();
-    int needed = m_list->verticalScrollBar()->sizeHint().width() + 2 * m_list->frameWidth();
-    for (int c = 0; c < m_list->GetColumnCount(); ++c)
-        needed += m_list->GetColumnWidth(c);
-    if (!placed) {
-        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-        int wanted = needed + margins.left() + margins.right();
-        if (const QScreen* s = screen())
-            wanted = std::min(wanted, s->availableGeometry().width() * 9 / 10);
-        if (wanted > width())
-            resize(wanted, height());
-    }
+    FitToScreen(placed);
     connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
                     UpdateSummary();
             });
     UpdateSummary();
+}
+
+void COrdersList::FitToScreen(bool placed)
+{
+    if (placed) {
+        KeepOnScreen(this);
+        return;
+    }
+    const QRect room = DialogRoom(this);
+    if (room.isEmpty())
+        return;
+    // At first the window is as large as its columns and rows need, never
+    // smaller than it was designed, and never past the screen: there the
+    // columns scroll in the list, and the buttons stay in reach.
+    if (layout())
+        layout()->activate();
+    int columns = 0;
+    for (int c = 0; c < m_list->GetColumnCount(); ++c)
+        if (!m_list->horizontalHeader()->isSectionHidden(c))
+            columns += m_list->GetColumnWidth(c);
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const int edges = 2 * m_list->frameWidth();
+    const int rows = std::clamp(int(m_items.size()), 1, 16);
+    const int heading = m_list->horizontalHeader()->isHidden() ? 0 : m_list->horizontalHeader()->sizeHint().height();
+    QSize list(columns + scrollBar + edges, heading + rows * m_list->verticalHeader()->defaultSectionSize() + edges);
+    QSize wanted = (size() - m_list->size() + list).expandedTo(QSize(720, 360));
+    if (wanted.width() > room.width())
+        wanted.rheight() += scrollBar;   // the sideways scroll bar takes a row's room
+    wanted = wanted.boundedTo(room.size()).expandedTo(minimumSizeHint().boundedTo(room.size()));
+    resize(wanted);
 }
 
 void COrdersList::FillRow(int row)
@@ -339,8 +359,8 @@ void CSelectOrdersDlg::LoadSettings()
     const QString section = SettingsSection();
     const bool save = profile && profile->GetProfileInt(section, QStringLiteral("SaveSettings"), 0) != 0;
     m_saveSettings->setChecked(save);
-    if (profile)
-        RestoreWindowPlacement(section, this);
+    if (profile && RestoreWindowPlacement(section, this))
+        KeepOnScreen(this);
     if (save) {
         const std::pair<QString*, const char*> fields[] = {{&m_criteria.board, "SecBoard"},
                                                            {&m_criteria.secCode, "SecCode"},

@@ -46,6 +46,9 @@ protected:
 
 private:
     QString SettingsSection() const;
+    // The opening size: the list's, within the screen (`placed`: the saved
+    // place, brought onto the screen).
+    void FitToScreen(bool placed);
     void FillRow(int row);
     void UpdateSummary();
 

@@ -4,6 +4,7 @@
 #include "app/ShellRegistry.h"
 #include "orders/InstrumentsDlg.h"
 #include "orders/PrepareOrdersDlg.h"
+#include "orders/PreparedOrderEditor.h"
 #include "orders/RegisterPlayerDlg.h"
 #include "orders/SelectOrdersDlg.h"
 #include "orders/TransactionBox.h"
@@ -51,6 +52,10 @@ const CShellRegistrar registrar([] {
             return;
         CSessionTransactionSender sender(*s);
         CPrepareOrdersDlg dialog(*s, sender, owner);
+        // Normal, Address and Change prepare in the order and deal windows,
+        // each opened on the slot as it stands at that moment.
+        dialog.SetEditor(OrderWindowEditor([s] { return OrderWindowContextOf(*s); },
+                                           [s] { return DealWindowContextOf(*s); }));
         dialog.exec();
     });
     RegisterCommandHook(kSelectInstruments, [](QWidget* owner, int slot) {

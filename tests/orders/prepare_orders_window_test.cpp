@@ -12,11 +12,13 @@
 #include "controls/ListCtrlEx.h"
 #include "core/Cp1251.h"
 #include "controls/NumEdit.h"
+#include "controls/WindowPlacement.h"
 #include "orders/PrepareOrdersDlg.h"
 #include "orders/PreparedOrderEditor.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Settlement.h"
+#include "platform/DataFolder.h"
 #include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tools/gateway/LocalGateway.h"
@@ -26,12 +28,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +43,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -75,6 +80,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_profile = std::make_unique<CProfile>(m_dir.filePath(QStringLiteral("profile.ini")));
         SetAppProfile(m_profile.get());
+        m_hadDataDir = qEnvironmentVariableIsSet(kDataDirEnv);
+        m_oldDataDir = qgetenv(kDataDirEnv);
+        qputenv(kDataDirEnv, QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
         m_session.m_nSlot = 3;
         m_session.m_strCaption = QStringLiteral("demo");
         m_session.m_bClosed = 0;
@@ -97,6 +105,10 @@ protected:
     {
         SetPreparedFileChooser(m_previousChooser);
         SetAppProfile(nullptr);
+        if (m_hadDataDir)
+            qputenv(kDataDirEnv, m_oldDataDir);
+        else
+            qunsetenv(kDataDirEnv);
     }
 
     std::unique_ptr<CPrepareOrdersDlg> Open(ITransactionSender& sender)
@@ -144,6 +156,8 @@ protected:
     QString m_loadPath, m_savePath;
     QStringList m_offered;
     PreparedFileChooser m_previousChooser;
+    bool m_hadDataDir = false;
+    QByteArray m_oldDataDir;
 };
 
 TEST_F(PrepareOrdersWindow, LoadShowsTheOrdersAndSaveWritesThemBack)
@@ -168,7 +182,7 @@ TEST_F(PrepareOrdersWindow, LoadShowsTheOrdersAndSaveWritesThemBack)
     EXPECT_EQ(dlg->RowItem(1)->PRICE, 1235);
     EXPECT_EQ(dlg->RowItem(1)->ShortName, QStringLiteral("Sberbank"));
     EXPECT_EQ(dlg->List()->GetItemText(0, kColPrice), QStringLiteral("12.50"));
-    EXPECT_EQ(m_offered.value(0), QStringLiteral(".|orders|1"));
+    EXPECT_EQ(m_offered.value(0), AppDataFolder() + QStringLiteral("|orders|1"));
     // The folder is the chosen path up to its last "/".
     EXPECT_EQ(m_profile->GetProfileString(QStringLiteral("PrepareOrders"), QStringLiteral("InitialDir")),
               m_dir.filePath(QStringLiteral("in")));
@@ -195,6 +209,87 @@ TEST_F(PrepareOrdersWindow, LoadShowsTheOrdersAndSaveWritesThemBack)
     QTest::mouseClick(Ctl<QPushButton>(dlg.get(), 1100), Qt::LeftButton);
     EXPECT_EQ(dlg->RowCount(), 0);
     EXPECT_TRUE(m_session.m_preparedOrders.empty());
+}
+
+// Where Load and Save start, by the folder the settings keep: the one last
+// chosen while it is there, else the data folder, whatever folder the
+// program was started from.
+TEST_F(PrepareOrdersWindow, LoadAndSaveStartInTheDataFolderUnlessAFolderWasChosenThere)
+{
+    const QString data = AppDataFolder();
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/lists")));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("chosen"))));
+    struct Case {
+        const char* what;
+        std::optional<QString> kept;   // the folder the settings keep; none: never written
+        QString offered;
+    };
+    const Case cases[] = {
+        {"first use", std::nullopt, data},
+        {"the first default", QStringLiteral("."), data},
+        {"a folder chosen before", m_dir.filePath(QStringLiteral("chosen")), m_dir.filePath(QStringLiteral("chosen"))},
+        {"a folder since removed", m_dir.filePath(QStringLiteral("gone")), data},
+        {"a name inside the data folder", QStringLiteral("lists"), data + QStringLiteral("/lists")},
+    };
+    RecordingSender sender;
+    Add("N", "TQBR", "B", 12000);
+    auto dlg = Open(sender);
+    Ctl<QCheckBox>(dlg.get(), 1511)->setChecked(true);
+    for (const Case& c : cases) {
+        for (const char* key : {"InitialDir", "OutInitialDir"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + key);
+            if (c.kept)
+                m_profile->WriteProfileString(QStringLiteral("PrepareOrders"), QString::fromLatin1(key), *c.kept);
+            m_offered.clear();
+            // The chooser is cancelled: nothing is loaded or written.
+            const bool load = QLatin1String(key) == QLatin1String("InitialDir");
+            QTest::mouseClick(Ctl<QPushButton>(dlg.get(), load ? 1504 : 1507), Qt::LeftButton);
+            ASSERT_EQ(m_offered.size(), 1);
+            EXPECT_EQ(m_offered.front().section(u'|', 0, 0), c.offered);
+        }
+    }
+    EXPECT_EQ(dlg->RowCount(), 1);
+}
+
+// Normal, Address and Change prepare in the order windows: a window not
+// given them greys the three and says why, instead of buttons that do nothing.
+TEST_F(PrepareOrdersWindow, WithoutTheOrderWindowsTheirButtonsAreGreyedAndSayWhy)
+{
+    RecordingSender sender;
+    Add("N", "TQBR", "B", 12000);
+    auto dlg = Open(sender);
+    dlg->SelectRows({0});
+    for (int id : {1501, 1503, 1502}) {
+        auto* button = Ctl<QPushButton>(dlg.get(), id);
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+    dlg->SetEditor([](QWidget*, bool, bool, CLOrder&, bool&) { return false; });
+    for (int id : {1501, 1503, 1502}) {
+        auto* button = Ctl<QPushButton>(dlg.get(), id);
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+        EXPECT_TRUE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+}
+
+// A place the window was left at on a larger screen, reaching past this
+// one's edge, is brought back whole onto this screen.
+TEST_F(PrepareOrdersWindow, APlaceLeftOnALargerScreenComesBackWholeOnThisOne)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    WindowPlacement wp;
+    wp.normal = QRect(room.right() - 100, room.bottom() - 80, 640, 400);
+    m_profile->WriteProfileBinary(QStringLiteral("Dialogs\\PrepareOrdersDlg\\03"), QStringLiteral("WP"),
+                                  EncodeWindowPlacement(wp));
+    RecordingSender sender;
+    auto dlg = Open(sender);
+    EXPECT_TRUE(room.contains(dlg->frameGeometry()))
+        << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " " << dlg->frameGeometry().width() << "x"
+        << dlg->frameGeometry().height() << " on " << room.width() << "x" << room.height() << " placed at "
+        << wp.normal.x() << "," << wp.normal.y();
+    EXPECT_EQ(dlg->size(), QSize(640, 400)) << "cut although the screen holds it";
 }
 
 TEST_F(PrepareOrdersWindow, ActivationSendsEachTypeThroughTheGatewayWithItsPause)
