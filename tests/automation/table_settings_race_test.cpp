@@ -1,12 +1,14 @@
 // A client sets the slot's table settings (Filter1, Filter2, Ticker, Period,
 // StartTime, EndTime, Depth) while the slot's worker opens and closes
 // tables with them against the local gateway: each table opened after a Set
-// carries the values set, and while the Sets run on, every open carries
-// values a Set gave, never older ones than an open before it. The worker
+// (or a reload of the settings) carries the values set, and while the Sets
+// run on, every open carries values a Set gave, never older ones than an
+// open before it. The worker
 // reads its own copy of the settings; under ThreadSanitizer this suite also
 // shows that the worker never reads the slot's own members.
 #include "automation/AutomationNotices.h"
 #include "automation/SlotFace.h"
+#include "platform/Profile.h"
 #include "platform/automation/ObjectFactory.h"
 #include "session/RequestSocket.h"
 #include "session/WireFormat.h"
@@ -18,6 +20,8 @@
 
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -81,12 +85,39 @@ protected:
     ObjectRef<CSlotFace> face;
 };
 
-TEST_F(TableSettingsRace, ATableOpenedAfterAClientsSetCarriesTheValuesSet)
+// Whoever writes the settings on the user interface thread, a client's Set
+// or a reload of the slot's settings from the profile, the next table
+// opened carries them.
+TEST_F(TableSettingsRace, ATableOpenedAfterTheSettingsChangedCarriesTheValuesSet)
 {
     CRequestSocket& s = Slot();
-    for (const int n : {3, 17, 4}) {
-        SCOPED_TRACE(n);
-        Set(n);
+    auto reload = [&](int n) {
+        CProfile& profile = *rig.m_env.m_profile;
+        const QString section = s.SlotSection("Initialization\\");
+        profile.WriteProfileString(section, QStringLiteral("Filter1"), QStringLiteral("F%1").arg(n));
+        profile.WriteProfileString(section, QStringLiteral("Filter2"), QStringLiteral("G%1").arg(n));
+        profile.WriteProfileString(section, QStringLiteral("Ticker"), QStringLiteral("T%1").arg(n));
+        profile.WriteProfileString(section, QStringLiteral("Period"), QStringLiteral("P%1").arg(n));
+        profile.WriteProfileInt(section, QStringLiteral("StartTime"), 1710000000 + n);
+        profile.WriteProfileInt(section, QStringLiteral("EndTime"), 1710030000 + n);
+        profile.WriteProfileInt(section, QStringLiteral("Depth"), n);
+        s.LoadSettings();
+    };
+    const struct {
+        const char* writer;
+        std::function<void(int)> set;
+        int n;
+    } cases[] = {
+        {"a client's Set", [&](int n) { Set(n); }, 3},
+        {"a client's Set", [&](int n) { Set(n); }, 17},
+        {"a settings reload", reload, 5},
+        {"a client's Set after a reload", [&](int n) { Set(n); }, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer);
+        SCOPED_TRACE(c.n);
+        const int n = c.n;
+        c.set(n);
         rig.ClearRequests();
         ASSERT_TRUE(s.ReactivateHandle(kHistory, QString(), -1));
         ASSERT_TRUE(rig.Rounds(1));
