@@ -429,6 +429,28 @@ TEST_F(MsDatabase, NewSecurityMakesTheMissingDirectoryFiles)
     EXPECT_EQ(other.m_directory[1].SymbolText(), QStringLiteral("NEW"));
 }
 
+// The folder a new security is entered into is made when it is missing; a
+// name that is a file cannot be made a folder and says so.
+TEST_F(MsDatabase, NewSecurityMakesItsMissingFolder)
+{
+    db.m_strFolder = folder.File(QStringLiteral("data/daily"));
+    ASSERT_TRUE(Create(1, "", true, false, "NEW"));
+    ASSERT_TRUE(db.AddSecurity()) << qPrintable(db.m_strError);
+    db.m_rows = {{1240110, 0, 10, 11, 9, 10.5f, 100, 0}};
+    ASSERT_TRUE(db.WriteData()) << qPrintable(db.m_strError);
+    EXPECT_EQ(QDir(db.m_strFolder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("EMASTER"), QStringLiteral("F1.DAT"), QStringLiteral("MASTER")}));
+
+    folder.Write(QStringLiteral("plain"), "x");
+    CMsDatabase blocked;
+    blocked.m_strFolder = folder.File(QStringLiteral("plain"));
+    ASSERT_TRUE(blocked.CreateSecurityRecords(QStringLiteral("New"), QStringLiteral("NEW"), 1, QString(),
+                                              At(2024, 1, 10), At(2024, 1, 10), At(2024, 1, 10), true, false));
+    EXPECT_FALSE(blocked.AddSecurity());
+    EXPECT_EQ(blocked.m_strError, QStringLiteral("Could not create the folder '%1'").arg(blocked.m_strFolder));
+    EXPECT_EQ(folder.Read(QStringLiteral("plain")), QByteArray("x"));
+}
+
 // Each row layout the writer makes, read back as the chart engines read it:
 // the directory record's mask and the rows as they were typed.
 TEST_F(MsDatabase, EveryLayoutRoundTrips)
