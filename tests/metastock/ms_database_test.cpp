@@ -646,8 +646,39 @@ TEST_F(MsFolderNames, AFolderOfOtherSpellingsKeepsThem)
     ASSERT_TRUE(reader.ReadData());
     reader.m_rows.push_back({1240112, 0, 252, 254, 251, 253, 9000, 0});
     ASSERT_TRUE(reader.WriteData());
-    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMaster"), QStringLiteral("F1.dat"), QStringLiteral("F2.DAT"),
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMaster"), QStringLiteral("F1.dat"), QStringLiteral("F2.dat"),
                                            QStringLiteral("Master")}))
-        << "the files there keep their names; the new data file gets MetaStock's";
+        << "the files there keep their names; the new data file is spelled as the one there";
     EXPECT_EQ(folder.Read(QStringLiteral("F1.dat")).size(), 24 * 4);
+}
+
+// A folder another program wrote in small letters gets its new files in
+// small letters, byte for byte what a folder in capitals gets.
+TEST_F(MsFolderNames, AFolderInSmallLettersGetsItsNewFilesInSmallLetters)
+{
+    Folder capitals;
+    for (const Folder* f : {&folder, &capitals})
+        Add(*f, QStringLiteral("Сбербанк ао"), "SBER", m_sber);
+    for (const char* name : {"MASTER", "EMASTER", "F1.DAT"})
+        ASSERT_TRUE(QFile::rename(folder.File(QString::fromLatin1(name)),
+                                  folder.File(QString::fromLatin1(name).toLower())));
+    for (const Folder* f : {&folder, &capitals})
+        Add(*f, QStringLiteral("Gazprom"), "GAZP", m_gazp);
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("emaster"), QStringLiteral("f1.dat"), QStringLiteral("f2.dat"),
+                                           QStringLiteral("master")}));
+    for (const auto& [small, large] : {std::pair{"master", "MASTER"}, std::pair{"emaster", "EMASTER"},
+                                       std::pair{"f1.dat", "F1.DAT"}, std::pair{"f2.dat", "F2.DAT"}}) {
+        const QByteArray bytes = folder.Read(QString::fromLatin1(small));
+        EXPECT_FALSE(bytes.isEmpty()) << small;
+        EXPECT_EQ(bytes, capitals.Read(QString::fromLatin1(large))) << small;
+    }
+    // Its directory is read whatever the case.
+    CMsDatabase reader;
+    ASSERT_TRUE(reader.ReadDirectory(folder.Path()));
+    ASSERT_EQ(reader.m_directory.size(), 2u);
+    master_record found;
+    ASSERT_TRUE(reader.FindSecurity(QStringLiteral("GAZP"), 'D', 0, 6, found));
+    reader.m_current = found;
+    ASSERT_TRUE(reader.ReadData());
+    EXPECT_EQ(reader.m_rows, m_gazp);
 }

@@ -2,8 +2,10 @@
 // symbol and a daily row typed, OK clicked. A folder named that is not there
 // yet is made, and the folder can still be chosen with "..." after rows are
 // typed (a trader whose first save failed chose again instead of typing the
-// rows anew; the picker used to be grey once a row existed), and Charts >
-// Open MetaStock Data... lists what was made.
+// rows anew; the picker used to be grey once a row existed). A folder
+// another program wrote in small letters gets its new data file in small
+// letters beside the others ("f2.dat", never an "F2.DAT" that program does
+// not see), and Charts > Open MetaStock Data... lists what was made.
 #include "support/MsDialogFixture.h"
 
 #include "app/AppSettings.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -152,6 +155,44 @@ TEST_F(NewSecurityFolder, AFolderNotThereIsMadeAndCanStillBeChosenAfterRowsAreTy
     });
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
     EXPECT_EQ(OnDisk(deeper), (QStringList{QStringLiteral("EMASTER"), QStringLiteral("F1.DAT"), QStringLiteral("MASTER")}));
+}
+
+TEST_F(NewSecurityFolder, AFolderInSmallLettersGetsItsNewDataFileInSmallLetters)
+{
+    Security abcd;
+    abcd.fileNumber = 1;
+    const QByteArray master = DirectoryFile(53, {MasterRecord(abcd)});
+    const QByteArray emaster = DirectoryFile(192, {EMasterRecord(abcd)});
+    const QByteArray data = DataFile(0x3F, {{1240102, 0, 10, 11, 9, 10.5f, 100, 0}});
+    m_target.Write(QStringLiteral("master"), master);
+    m_target.Write(QStringLiteral("emaster"), emaster);
+    m_target.Write(QStringLiteral("f1.dat"), data);
+    StartIn(m_target.Path());
+
+    NewSecurityFromTheMenu([&](CNewMsSecurityDlg& d) {
+        FillIn(d);
+        if (!HasFatalFailure())
+            ClickControl(DialogCtl<QPushButton>(d, kOk));
+    });
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    EXPECT_EQ(OnDisk(m_target.Path()), (QStringList{QStringLiteral("emaster"), QStringLiteral("f1.dat"),
+                                                    QStringLiteral("f2.dat"), QStringLiteral("master")}));
+    // The files as their formats have them: the new data file with the typed
+    // row, each directory with its count raised and the new record after the
+    // old one, which stays as it was.
+    EXPECT_EQ(m_target.Read(QStringLiteral("f2.dat")), DataFile(0x3F, {kTypedRow}));
+    EXPECT_EQ(m_target.Read(QStringLiteral("f1.dat")), data);
+    for (const auto& [name, before, size] : {std::tuple{"master", master, 53}, std::tuple{"emaster", emaster, 192}}) {
+        const QByteArray now = m_target.Read(QString::fromLatin1(name));
+        ASSERT_EQ(now.size(), 3 * size) << name;
+        EXPECT_EQ(Word(now, 0), 2) << name;
+        EXPECT_EQ(now.mid(2, size - 2), before.mid(2, size - 2)) << name << ": the header's other bytes";
+        EXPECT_EQ(now.mid(size, size), before.mid(size, size)) << name << ": the old record";
+    }
+    EXPECT_EQ(uint8_t(m_target.Read(QStringLiteral("master"))[2 * 53]), 2) << "MASTER: the file number";
+    EXPECT_EQ(uint8_t(m_target.Read(QStringLiteral("emaster"))[2 * 192 + 2]), 2) << "EMASTER: the file number";
+    EXPECT_EQ(ListedByOpenMetaStockData(QStringLiteral("new_security_small_letters_listed")),
+              (QStringList{QStringLiteral("ABCD 1"), QStringLiteral("BRVK 1")}));
 }
 
 } // namespace
