@@ -3,6 +3,7 @@
 #include "core/Cp1251.h"
 #include "core/LeadingDecimal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -598,6 +599,12 @@ bool CMsDatabase::AddSecurity()
     m_strError.clear();
     if (!HasFolder())
         return false;
+    // A folder named for a new security that is not there yet is made, as
+    // its files are: the trader said where the security goes.
+    if (!QFileInfo(m_strFolder).isDir() && (QFileInfo::exists(m_strFolder) || !QDir().mkpath(m_strFolder))) {
+        m_strError = QStringLiteral("Could not create the folder '%1'").arg(m_strFolder);
+        return false;
+    }
     const QString masterPath = MsFolderFile(m_strFolder, QStringLiteral("Master"));
     const QString emasterPath = MsFolderFile(m_strFolder, QStringLiteral("EMaster"));
     DirectoryFile master, emaster;

@@ -57,8 +57,9 @@ public:
     // that does not open) nothing is written and the error text says why.
     bool UpdateDirectoryRecords();
     // Enters the security of the images into the folder: the next free file
-    // number, both images appended (missing directory files created), the
-    // counts raised; the new record becomes the current one.
+    // number, both images appended (a missing folder and missing directory
+    // files created), the counts raised; the new record becomes the current
+    // one.
     bool AddSecurity();
 
     // The candidate row at `index` is strictly between its neighbours.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -407,6 +408,68 @@ MsReadResult ReadMsDataRows(QIODevice& file, uint8_t mask, const std::function<b
 
 // --- Files of a folder ------------------------------------------------------------------------------------
 
+namespace {
+
+// The letters of a data file's name: "F", its number, "DAT" or "MWD".
+const QRegularExpression& DataFileName()
+{
+    static const QRegularExpression re(QStringLiteral("^(f)(\\d+)\\.(dat|mwd)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+bool IsDirectoryFileName(const QString& name)
+{
+    for (const char* directory : {"MASTER", "EMASTER", "XMASTER"})
+        if (name.compare(QLatin1String(directory), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool AllLower(const QString& text)
+{
+    return text == text.toLower();
+}
+
+// The name of a new file of the folder in the case its MetaStock files are
+// written in: another program that made them in small letters looks for
+// "f27.dat" beside "f1.dat", where a name in capitals is a file it never
+// sees. A data file's letter and its extension follow a data file there, a
+// directory file a directory file; either follows the other kind when the
+// folder has none of its own, and a folder of neither gets capitals.
+QString SpelledAsTheFolder(const QStringList& entries, const QString& name)
+{
+    bool dataSeen = false, directorySeen = false;
+    bool lowerLetter = false, lowerExtension = false, lowerDirectory = false;
+    for (const QString& entry : entries) {
+        if (!dataSeen) {
+            const QRegularExpressionMatch m = DataFileName().match(entry);
+            if (m.hasMatch()) {
+                dataSeen = true;
+                lowerLetter = AllLower(m.captured(1));
+                lowerExtension = AllLower(m.captured(3));
+                continue;
+            }
+        }
+        if (!directorySeen && IsDirectoryFileName(entry)) {
+            directorySeen = true;
+            lowerDirectory = AllLower(entry);
+        }
+    }
+    if (!dataSeen)
+        lowerLetter = lowerExtension = lowerDirectory;
+    if (!directorySeen)
+        lowerDirectory = dataSeen && lowerLetter && lowerExtension;
+    const QRegularExpressionMatch m = DataFileName().match(name);
+    if (!m.hasMatch())
+        return lowerDirectory ? name.toLower() : name.toUpper();
+    const QString letter = m.captured(1), extension = m.captured(3);
+    return (lowerLetter ? letter.toLower() : letter.toUpper()) + m.captured(2) + u'.'
+           + (lowerExtension ? extension.toLower() : extension.toUpper());
+}
+
+} // namespace
+
 QString MsFolderFile(const QString& folder, const QString& name)
 {
     QString base = folder;
@@ -423,10 +486,10 @@ QString MsFolderFile(const QString& folder, const QString& name)
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
-    // A new file gets MetaStock's own spelling: a reader on a file system
-    // that tells cases apart looks for "MASTER" and "F1.DAT".
-    const QString upper = name.toUpper();
-    return base == QLatin1String("/") ? base + upper : base + u'/' + upper;
+    // A new file is spelled as the folder's files are, or as MetaStock
+    // spells its own ("MASTER", "F1.DAT") in a folder that has none.
+    const QString newName = SpelledAsTheFolder(entries, name);
+    return base == QLatin1String("/") ? base + newName : base + u'/' + newName;
 }
 
 QString MsDataFileName(const master_record& record)

@@ -176,9 +176,11 @@ MsReadResult ReadMsDataRows(QIODevice& file, uint8_t mask, const std::function<b
 // --- Files of a folder ----------------------------------------------------------------------
 
 // folder + "/" + name, where a file of that name in any case of its letters
-// is taken when the name as spelled is missing; the name in capitals
-// ("MASTER", "F1.DAT") when neither exists, so that a file made new has
-// MetaStock's own name and one already there keeps its own.
+// is taken when the name as spelled is missing. When neither exists the name
+// is spelled as the folder's MetaStock files are (in small letters beside
+// "master" and "f1.dat"), in capitals ("MASTER", "F1.DAT") in a folder
+// without any: a file made new is found by whatever made the others, and
+// one already there keeps its own name.
 QString MsFolderFile(const QString& folder, const QString& name);
 // The data file of a record: "F" + number + ".MWD" for 'X' records, else ".DAT".
 QString MsDataFileName(const master_record& record);

@@ -215,13 +215,20 @@ void CPlot::AutoScalePane(int index)
     for (const CPlotSeries& s : m_series) {
         if (!s.m_bInUse || !s.m_bVisible || s.m_nPane != index)
             continue;
+        float a = s.m_fMin, b = s.m_fMax;
+        // The points carry the closes; the wicks drawn reach further.
+        float low = 0, high = 0;
+        if (DrawnBarRange(s, false, low, high)) {
+            a = s.HasPoints() ? std::min(a, low) : low;
+            b = s.HasPoints() ? std::max(b, high) : high;
+        }
         if (first) {
-            lo = s.m_fMin;
-            hi = s.m_fMax;
+            lo = a;
+            hi = b;
             first = false;
         } else {
-            lo = std::min(lo, s.m_fMin);
-            hi = std::max(hi, s.m_fMax);
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
         }
     }
     for (const CPlotMarker& m : pane->m_markers) {
@@ -254,7 +261,14 @@ void CPlot::AutoScalePane(int index)
             if (!s.m_bInUse || !s.m_bVisible || s.m_nPane != index)
                 continue;
             float a = 0, b = 0;
-            if (!s.GetValueRange(a, b, m_nStart, m_nEnd))
+            bool any = s.GetValueRange(a, b, m_nStart, m_nEnd);
+            float low = 0, high = 0;
+            if (DrawnBarRange(s, true, low, high)) {
+                a = any ? std::min(a, low) : low;
+                b = any ? std::max(b, high) : high;
+                any = true;
+            }
+            if (!any)
                 continue;
             if (!found) {
                 lo = a;
@@ -278,6 +292,29 @@ void CPlot::AutoScalePane(int index)
     pane->m_fDispMax = float(newMax);
     m_fMin = pane->m_fDispMin;
     m_fMax = pane->m_fDispMax;
+}
+
+bool CPlot::DrawnBarRange(const CPlotSeries& s, bool visibleOnly, float& low, float& high) const
+{
+    if (s.m_nBarStyle != 2 && s.m_nBarStyle != 3)
+        return false;
+    int32_t first = 0, count = s.m_nBarCount;
+    if (visibleOnly)
+        VisibleBars(s, first, count);
+    const int64_t interval = s.Interval();
+    bool any = false;
+    for (int32_t i = first; i < first + count; ++i) {
+        const BAR& b = s.m_bars[i];
+        // Seconds bars are all walked: those outside the range are not drawn.
+        if (visibleOnly && m_cCompression == 'X' && (int64_t(b.start) + interval <= m_nStart || b.start > m_nEnd))
+            continue;
+        if (b.low == s.m_fEmpty || b.high == s.m_fEmpty)
+            continue;
+        low = any ? std::min(low, b.low) : b.low;
+        high = any ? std::max(high, b.high) : b.high;
+        any = true;
+    }
+    return any;
 }
 
 // --- the time range ---------------------------------------------------------------------

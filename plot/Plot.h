@@ -264,6 +264,10 @@ private:
     // The first and count of the points or bars drawing walks.
     void VisiblePoints(const CPlotSeries& s, int32_t& first, int32_t& count) const;
     void VisibleBars(const CPlotSeries& s, int32_t& first, int32_t& count) const;
+    // The lowest low and highest high of the bars the series draws as bars
+    // or candles: all of them, or those in the visible range. False when it
+    // draws none there.
+    bool DrawnBarRange(const CPlotSeries& s, bool visibleOnly, float& low, float& high) const;
     // A box measured from the right edge of an area of width w, as edges
     // from its left (mirroring back is the same); the legend's mirror is one
     // pixel further right.

@@ -8,6 +8,7 @@
 #include "controls/WindowUtils.h"
 #include "metastock/dialogs/MetaStockDataItem.h"
 #include "metastock/dialogs/MsDialogIds.h"
+#include "metastock/dialogs/NewMsSecurityDlg.h"
 #include "platform/Profile.h"
 #include "session/SessionHost.h"
 
@@ -111,6 +112,7 @@ CLoadDataDlg::CLoadDataDlg(int slot, QWidget* parent) : CResizableDialog(parent)
     connect(m_pOk, &QPushButton::clicked, this, &CLoadDataDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CLoadDataDlg::reject);
     connect(m_pBrowse, &QPushButton::clicked, this, &CLoadDataDlg::OnBrowseFolder);
+    connect(m_pEdit, &QPushButton::clicked, this, &CLoadDataDlg::OnEdit);
     // A folder typed in lists its securities, so that what OK returns
     // belongs to the folder it names.
     connect(m_pFolder, &QLineEdit::editingFinished, this, [this] {
@@ -250,11 +252,52 @@ QList<int> CLoadDataDlg::SelectedRows() const
     return rows;
 }
 
+const master_record* CLoadDataDlg::RecordOfRow(int row) const
+{
+    const int index = m_pList->GetItemData(row).toInt();
+    if (index < 0 || size_t(index) >= m_database.m_directory.size())
+        return nullptr;
+    return &m_database.m_directory[size_t(index)];
+}
+
 void CLoadDataDlg::UpdateButtons()
 {
-    const qsizetype selected = SelectedRows().size();
-    m_pOk->setEnabled(selected >= 1);
-    m_pEdit->setEnabled(selected == 1);
+    const QList<int> rows = SelectedRows();
+    m_pOk->setEnabled(!rows.isEmpty());
+    m_pOk->setToolTip(rows.isEmpty() ? QStringLiteral("Select the securities to open in the list") : QString());
+    // The editor writes MASTER and EMASTER; XMASTER's securities are read
+    // only here.
+    const master_record* one = rows.size() == 1 ? RecordOfRow(rows.front()) : nullptr;
+    m_pEdit->setEnabled(one && one->kind != 'X');
+    m_pEdit->setToolTip(!one ? QStringLiteral("Select one security to edit its data")
+                        : one->kind == 'X' ? QStringLiteral("Securities listed in XMASTER can be opened, not edited")
+                                           : QStringLiteral("Edit the security's data"));
+}
+
+void CLoadDataDlg::OnEdit()
+{
+    const QList<int> rows = SelectedRows();
+    const master_record* chosen = rows.size() == 1 ? RecordOfRow(rows.front()) : nullptr;
+    if (!chosen || chosen->kind == 'X')
+        return;
+    const int index = m_pList->GetItemData(rows.front()).toInt();
+    {
+        CNewMsSecurityDlg editor(m_nSlot, this);
+        editor.SetExistingSecurity(m_strFolder, *chosen);
+        editor.DoModal();
+    }
+    // Its rows and dates as saved; the same security stays selected.
+    FillList();
+    for (int row = 0; row < m_pList->GetItemCount(); ++row) {
+        if (m_pList->GetItemData(row).toInt() == index) {
+            const QModelIndex at = m_pList->model()->index(row, 0);
+            m_pList->setCurrentIndex(at);
+            m_pList->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_pList->scrollTo(at);
+            break;
+        }
+    }
+    UpdateButtons();
 }
 
 void CLoadDataDlg::OnBrowseFolder()

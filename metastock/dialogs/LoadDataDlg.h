@@ -33,6 +33,9 @@ public:
     void UpdateButtons();
     // "...": the folder picker, then the list of the folder chosen.
     void OnBrowseFolder();
+    // Edit: the selected security's editor ("Edit MetaStock Security"); the
+    // list then shows what it saved, the same security still selected.
+    void OnEdit();
     // Gives the source to the data item and tells the window below.
     void ApplyToItem(const CMsDataSource& source);
 
@@ -61,6 +64,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     QList<int> SelectedRows() const;
+    // The directory record a list row stands for; null for none.
+    const master_record* RecordOfRow(int row) const;
 
     CListCtrlEx* m_pList;
     QLineEdit* m_pFolder;

@@ -559,12 +559,21 @@ void CNewMsSecurityDlg::UpdateControls()
     const bool named = !m_strName.isEmpty() && !m_strSymbol.isEmpty();
     m_pOk->setEnabled(named);
     m_pCreate->setEnabled(named);
+    const QString unnamed = named ? QString() : QStringLiteral("Type the security's name and symbol first");
+    m_pOk->setToolTip(unnamed);
+    m_pCreate->setToolTip(unnamed);
     const bool internal = m_nSource == 1;
     for (QWidget* w : std::initializer_list<QWidget*>{m_pBoardLabel, m_pBoard, m_pSecurityLabel, m_pSecurity})
         w->setVisible(internal);
+    // Rows fix the periodicity and the interval, which their times follow.
+    // The folder only says where the security goes: until it is saved there
+    // the trader may choose another, rows typed or not (a folder found wrong
+    // at the first save is chosen anew instead of typing the rows again).
     const bool open = !m_bExisting && RowCount() == 0;
-    m_pFolder->setReadOnly(!open);
-    m_pBrowse->setEnabled(open);
+    m_pFolder->setReadOnly(m_bExisting);
+    m_pBrowse->setEnabled(!m_bExisting);
+    m_pBrowse->setToolTip(m_bExisting ? QStringLiteral("The security is saved in this folder and stays there")
+                                      : QStringLiteral("Choose the folder"));
     SetComboReadOnly(m_pPeriodicity, !open);
     m_pInterval->setReadOnly(!open);
     m_pSpin->setEnabled(open);

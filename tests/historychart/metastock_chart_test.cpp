@@ -2,18 +2,28 @@
 // the security list of EMASTER and XMASTER, one bar per data row, the
 // caption by period, the change of period and back, a file cut short, the
 // rows a security editor saved, the editor itself and what the view asks of
-// the settings store. Renders of a 250-day daily file, daily and weekly.
+// the settings store. Renders of a 250-day daily file, daily and weekly, and
+// of three daily bars scaled to what the chart shows.
 #include "support/ChartFixture.h"
 
 #include "app/ShellMessages.h"
+#include "controls/ColorRef.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/ListCtrlEx.h"
 #include "metastock/MsDatabase.h"
+#include "metastock/dialogs/LoadDataDlg.h"
+#include "metastock/dialogs/MsDialogIds.h"
 #include "metastock/dialogs/NewMsSecurityDlg.h"
 #include "platform/automation/OleDate.h"
 #include "tests/metastock/support/MsFixtures.h"
 #include "tests/support/ModalDialog.h"
+#include "tests/support/RealInput.h"
 
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
+
+#include <optional>
 
 namespace {
 
@@ -396,4 +406,103 @@ TEST_F(MetaStockChart, RendersOfA250DayDailyFileDailyAndWeekly)
     EXPECT_LE(view.m_plot.m_series[0].m_nBarCount, 52);
     PumpEvents();
     Shot(frame, QStringLiteral("chart-weekly"));
+}
+
+// A chart of three daily bars with Auto Y-scaling ticked, opened as a trader
+// opens it (Charts > Open MetaStock Data..., the row, OK): every candle is
+// drawn whole inside the price pane, its wick from high to low. The scale
+// held the closes only (102.00 to 105.60 here) and the wicks ran out of the
+// pane at its top and bottom.
+TEST_F(MetaStockChart, AutoYScalingHoldsEveryBarOfAFewBars)
+{
+    const std::vector<Row> rows = {DailyRow(QDate(2024, 1, 8), 103, 106.5f, 100.5f, 102.4f, 1000),
+                                   DailyRow(QDate(2024, 1, 9), 102.4f, 107, 101, 105.3f, 1200),
+                                   DailyRow(QDate(2024, 1, 10), 105.3f, 108.2f, 99.6f, 104, 900)};
+    m_folder.Write(QStringLiteral("F1.DAT"), DataFile(kDailyMask, rows));
+    AppProfile()->WriteProfileString(QStringLiteral("Dialogs\\LoadMsData"), QStringLiteral("MasterDir"), m_folder.Path());
+    // A chart never stored: candles, the whole data in view.
+    m_store.m_bNewChartSettings = true;
+
+    bool chosen = false;
+    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& load) {
+        auto* list = DialogCtl<CListCtrlEx>(load, MsDialogIds::kLoadList);
+        if (!list || list->GetItemCount() == 0 || list->GetItemText(0, 2) != QLatin1String("BRVK")) {
+            ADD_FAILURE() << "BRVK is not the first row";
+            load.reject();
+            return;
+        }
+        ClickListRow(list, 0);
+        chosen = true;
+        ClickControl(DialogCtl<QPushButton>(load, MsDialogIds::kOk));
+    });
+    const qsizetype before = ChildFrames().size();
+    QString why;
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(Frame().menuBar(),
+                                             {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")},
+                                             realinput::By::Mouse, &why))
+        << why.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return chosen && !QApplication::activeModalWidget(); }));
+    ASSERT_GT(ChildFrames().size(), before);
+    auto* frame = qobject_cast<CHistoryChartFrame*>(ChildFrames().back());
+    ASSERT_NE(frame, nullptr);
+    CChartView& view = *frame->View();
+    CPlot& plot = view.m_plot;
+    ASSERT_TRUE(PumpUntil([&] { return plot.isVisible() && plot.width() > 200 && plot.height() > 200; }));
+    ASSERT_EQ(plot.m_series[0].m_nBarCount, 3);
+
+    // Auto Y-scaling ticked in the plot's menu, over an empty spot of the
+    // price pane.
+    CPlotPane& pane = plot.m_panes[0];
+    std::optional<QPoint> empty;
+    for (int y = 1; y < plot.height() - 1 && !empty; y += 2)
+        for (int x = 1; x < plot.width() - 1 && !empty; x += 2) {
+            int hitPane = -1, index = -1;
+            int32_t t = 0;
+            double v = 0;
+            if (view.HitTest(QPoint(x, y), hitPane, index, t, v) == ChartHit::HitPane && hitPane == 0)
+                empty = QPoint(x, y);
+        }
+    ASSERT_TRUE(empty.has_value());
+    if (!pane.m_bAutoScaleY) {
+        const realinput::MenuResult r = realinput::RightClickAndChoose(&plot, *empty, {QStringLiteral("Auto Y-scaling")});
+        ASSERT_TRUE(r.chosen) << r.why.toStdString() << " " << r.texts.join(u'|').toStdString();
+    }
+    ASSERT_TRUE(pane.m_bAutoScaleY);
+
+    // The candles as drawn: in the column of each bar's wick (its longest
+    // run of its colour), the rows run from its high to its low, clear of
+    // the pane's top and bottom.
+    const QImage picture = plot.grab().toImage();
+    Shot(frame, QStringLiteral("metastock_three_bars_auto_y"));
+    const Edges area = pane.m_rcPlot;
+    const CPlotSeries& price = plot.m_series[0];
+    for (int32_t i = 0; i < price.m_nBarCount; ++i) {
+        const BAR& b = price.m_bars[i];
+        EXPECT_LT(pane.m_fDispMin, b.low) << "bar " << i;
+        EXPECT_GT(pane.m_fDispMax, b.high) << "bar " << i;
+        const COLORREF ref = b.close > b.open ? price.m_crUp : b.close < b.open ? price.m_crDown : price.m_crLine;
+        const QColor colour = ColorFromRef(ref == kAutomaticColour ? price.m_crLine : ref);
+        const int left = plot.ValueToPoint(0, b.start, b.high).x();
+        const int right = plot.ValueToPoint(0, b.start + 1, b.high).x();
+        int top = INT_MAX, bottom = INT_MIN;
+        for (int x = std::max(left, int(area.left) + 1); x < std::min(right, int(area.right)); ++x) {
+            int from = INT_MAX, to = INT_MIN;
+            for (int y = area.top; y <= area.bottom; ++y)
+                if (QColor(picture.pixel(x, y)) == colour) {
+                    from = std::min(from, y);
+                    to = std::max(to, y);
+                }
+            if (from != INT_MAX && (top == INT_MAX || to - from > bottom - top)) {
+                top = from;
+                bottom = to;
+            }
+        }
+        ASSERT_NE(top, INT_MAX) << "bar " << i << " not drawn in columns " << left << ".." << right;
+        const int high = plot.ValueToPoint(0, b.start, b.high).y();
+        const int low = plot.ValueToPoint(0, b.start, b.low).y();
+        EXPECT_GT(top, area.top + 1) << "bar " << i << ": its wick runs into the pane's top";
+        EXPECT_LT(bottom, area.bottom - 1) << "bar " << i << ": its wick runs into the pane's bottom";
+        EXPECT_LE(std::abs(top - high), 1) << "bar " << i << ": drawn from row " << top << ", its high at " << high;
+        EXPECT_LE(std::abs(bottom - low), 1) << "bar " << i << ": drawn to row " << bottom << ", its low at " << low;
+    }
 }

@@ -429,6 +429,28 @@ TEST_F(MsDatabase, NewSecurityMakesTheMissingDirectoryFiles)
     EXPECT_EQ(other.m_directory[1].SymbolText(), QStringLiteral("NEW"));
 }
 
+// The folder a new security is entered into is made when it is missing; a
+// name that is a file cannot be made a folder and says so.
+TEST_F(MsDatabase, NewSecurityMakesItsMissingFolder)
+{
+    db.m_strFolder = folder.File(QStringLiteral("data/daily"));
+    ASSERT_TRUE(Create(1, "", true, false, "NEW"));
+    ASSERT_TRUE(db.AddSecurity()) << qPrintable(db.m_strError);
+    db.m_rows = {{1240110, 0, 10, 11, 9, 10.5f, 100, 0}};
+    ASSERT_TRUE(db.WriteData()) << qPrintable(db.m_strError);
+    EXPECT_EQ(QDir(db.m_strFolder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("EMASTER"), QStringLiteral("F1.DAT"), QStringLiteral("MASTER")}));
+
+    folder.Write(QStringLiteral("plain"), "x");
+    CMsDatabase blocked;
+    blocked.m_strFolder = folder.File(QStringLiteral("plain"));
+    ASSERT_TRUE(blocked.CreateSecurityRecords(QStringLiteral("New"), QStringLiteral("NEW"), 1, QString(),
+                                              At(2024, 1, 10), At(2024, 1, 10), At(2024, 1, 10), true, false));
+    EXPECT_FALSE(blocked.AddSecurity());
+    EXPECT_EQ(blocked.m_strError, QStringLiteral("Could not create the folder '%1'").arg(blocked.m_strFolder));
+    EXPECT_EQ(folder.Read(QStringLiteral("plain")), QByteArray("x"));
+}
+
 // Each row layout the writer makes, read back as the chart engines read it:
 // the directory record's mask and the rows as they were typed.
 TEST_F(MsDatabase, EveryLayoutRoundTrips)
@@ -624,8 +646,39 @@ TEST_F(MsFolderNames, AFolderOfOtherSpellingsKeepsThem)
     ASSERT_TRUE(reader.ReadData());
     reader.m_rows.push_back({1240112, 0, 252, 254, 251, 253, 9000, 0});
     ASSERT_TRUE(reader.WriteData());
-    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMaster"), QStringLiteral("F1.dat"), QStringLiteral("F2.DAT"),
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("EMaster"), QStringLiteral("F1.dat"), QStringLiteral("F2.dat"),
                                            QStringLiteral("Master")}))
-        << "the files there keep their names; the new data file gets MetaStock's";
+        << "the files there keep their names; the new data file is spelled as the one there";
     EXPECT_EQ(folder.Read(QStringLiteral("F1.dat")).size(), 24 * 4);
+}
+
+// A folder another program wrote in small letters gets its new files in
+// small letters, byte for byte what a folder in capitals gets.
+TEST_F(MsFolderNames, AFolderInSmallLettersGetsItsNewFilesInSmallLetters)
+{
+    Folder capitals;
+    for (const Folder* f : {&folder, &capitals})
+        Add(*f, QStringLiteral("Сбербанк ао"), "SBER", m_sber);
+    for (const char* name : {"MASTER", "EMASTER", "F1.DAT"})
+        ASSERT_TRUE(QFile::rename(folder.File(QString::fromLatin1(name)),
+                                  folder.File(QString::fromLatin1(name).toLower())));
+    for (const Folder* f : {&folder, &capitals})
+        Add(*f, QStringLiteral("Gazprom"), "GAZP", m_gazp);
+    EXPECT_EQ(OnDisk(folder), (QStringList{QStringLiteral("emaster"), QStringLiteral("f1.dat"), QStringLiteral("f2.dat"),
+                                           QStringLiteral("master")}));
+    for (const auto& [small, large] : {std::pair{"master", "MASTER"}, std::pair{"emaster", "EMASTER"},
+                                       std::pair{"f1.dat", "F1.DAT"}, std::pair{"f2.dat", "F2.DAT"}}) {
+        const QByteArray bytes = folder.Read(QString::fromLatin1(small));
+        EXPECT_FALSE(bytes.isEmpty()) << small;
+        EXPECT_EQ(bytes, capitals.Read(QString::fromLatin1(large))) << small;
+    }
+    // Its directory is read whatever the case.
+    CMsDatabase reader;
+    ASSERT_TRUE(reader.ReadDirectory(folder.Path()));
+    ASSERT_EQ(reader.m_directory.size(), 2u);
+    master_record found;
+    ASSERT_TRUE(reader.FindSecurity(QStringLiteral("GAZP"), 'D', 0, 6, found));
+    reader.m_current = found;
+    ASSERT_TRUE(reader.ReadData());
+    EXPECT_EQ(reader.m_rows, m_gazp);
 }

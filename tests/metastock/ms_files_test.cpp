@@ -315,4 +315,36 @@ TEST(MsFolders, FilesFoundWhateverTheCaseOfTheirNames)
     EXPECT_EQ(MakeMsDataSource(QStringLiteral("/data"), r).GetDataFilePath(), QStringLiteral("/data/F300.DAT"));
 }
 
+// A file made new is spelled as the folder's MetaStock files are: a folder
+// another program wrote in small letters gets "f27.dat" beside "f1.dat",
+// which that program finds, and never an "F27.DAT" it does not see.
+TEST(MsFolders, ANewFileIsSpelledAsTheFolderSpellsItsFiles)
+{
+    struct Case {
+        QStringList files;
+        const char* asked;
+        const char* made;
+    } const cases[] = {
+        {{}, "F3.DAT", "F3.DAT"},
+        {{}, "EMaster", "EMASTER"},
+        {{"master", "emaster", "f1.dat"}, "F27.DAT", "f27.dat"},
+        {{"master", "emaster", "f1.dat"}, "XMaster", "xmaster"},
+        {{"master", "emaster", "f1.dat"}, "F300.MWD", "f300.mwd"},
+        {{"master"}, "F1.DAT", "f1.dat"},          // a data file follows the directory files
+        {{"f1.dat"}, "EMaster", "emaster"},        // and they follow the data files
+        {{"Master", "F1.dat"}, "F2.DAT", "F2.dat"},   // the letter and the extension each
+        {{"Master", "F1.dat"}, "EMaster", "EMASTER"},
+        {{"master", "F1.DAT"}, "F2.dat", "F2.DAT"},
+        {{"master", "F1.DAT"}, "EMaster", "emaster"},
+        {{"notes.txt", "f1.txt", "fx.dat"}, "Master", "MASTER"},   // no MetaStock file among them
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        for (const QString& name : c.files)
+            folder.Write(name, "x");
+        EXPECT_EQ(MsFolderFile(folder.Path(), QString::fromLatin1(c.asked)), folder.File(QString::fromLatin1(c.made)))
+            << c.files.join(u' ').toStdString() << ": " << c.asked;
+    }
+}
+
 } // namespace

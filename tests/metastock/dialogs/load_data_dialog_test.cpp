@@ -10,11 +10,14 @@
 #include "metastock/dialogs/LoadDataDlg.h"
 #include "metastock/dialogs/MetaStockDataItem.h"
 #include "metastock/dialogs/MsDialogIds.h"
+#include "metastock/dialogs/NewMsSecurityDlg.h"
 #include "platform/Profile.h"
+#include "tests/support/RealInput.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -215,6 +218,71 @@ TEST_F(LoadDataDialog, OpenMetaStockDataOpensTheChosenSecuritiesInListOrder)
         EXPECT_EQ(o.folder, m_folder.Path());
         EXPECT_EQ(o.metastock, 1);
     }
+}
+
+// Edit, with one security selected, opens that security's data in its
+// editor (it used to do nothing); what the editor saved shows in the list,
+// the same row still selected. XMASTER's securities, which the editor
+// cannot write, leave Edit grey and say why.
+TEST_F(LoadDataDialog, EditOpensTheSelectedSecuritysDataAndTheListShowsWhatItSaved)
+{
+    bool edited = false, done = false;
+    QStringList before, after;
+    WhenModalDialog<CLoadDataDlg>([&](CLoadDataDlg& d) {
+        auto* list = DialogCtl<CListCtrlEx>(d, kLoadList);
+        auto* edit = DialogCtl<QPushButton>(d, kLoadEdit);
+        ASSERT_TRUE(list && edit);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        before = Row(list, 0);
+        ClickListRow(list, 0);
+        ASSERT_TRUE(edit->isEnabled());
+        WhenModalDialog<CNewMsSecurityDlg>([&](CNewMsSecurityDlg& editor) {
+            EXPECT_EQ(editor.windowTitle(), QStringLiteral("Edit MetaStock Security"));
+            EXPECT_EQ(DialogCtl<QLineEdit>(editor, kSymbol)->text(), QStringLiteral("ABCD"));
+            auto* grid = DialogCtl<CGridCtrl>(editor, kGrid);
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(editor.m_database.GetRowCount(), 3) << "the security's rows from its file";
+            EXPECT_EQ(grid->GetItemText(3, 1), QStringLiteral("10.01.24"));
+            // A fourth day typed into the append row, then OK.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            msdialogs::TypeRow(*grid, 4, {"11.01.2024", "11.25", "12", "11", "11.75", "400"});
+            msdialogs::Shot(&editor, QStringLiteral("load_data_edit"));
+            edited = true;
+            ClickControl(DialogCtl<QPushButton>(editor, kOk));
+            if (editor.isVisible()) {
+                ADD_FAILURE() << "the editor stayed open: " << m_boxes.join(u'\n').toStdString();
+                editor.reject();
+            }
+        });
+        ClickControl(edit);
+        EXPECT_TRUE(edited) << "Edit opened no editor";
+        after = Row(list, 0);
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.size(), 1);
+        EXPECT_TRUE(!selected.isEmpty() && selected[0].row() == 0) << "the edited security stays selected";
+        EXPECT_TRUE(edit->isEnabled());
+
+        // XMASTER's security: Edit grey, and its tip says why.
+        ClickListRow(list, 2);
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_EQ(edit->toolTip(), QStringLiteral("Securities listed in XMASTER can be opened, not edited"));
+        msdialogs::Shot(&d, QStringLiteral("load_data_after_edit"));
+        EscapeFrom(d);
+        done = true;
+    });
+    QString why;
+    ASSERT_TRUE(realinput::ChooseFromMenuBar(Frame().menuBar(),
+                                             {QStringLiteral("Charts"), QStringLiteral("Open MetaStock Data...")},
+                                             realinput::By::Mouse, &why))
+        << why.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return done && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'\n').toStdString();
+    EXPECT_EQ(before.mid(1).join(u'|').toStdString(), "Abcd Inc|ABCD|02.01.2024|10.01.2024|D||d,o,h,l,c,v|6|3");
+    EXPECT_EQ(after.mid(1).join(u'|').toStdString(), "Abcd Inc|ABCD|02.01.2024|11.01.2024|D||d,o,h,l,c,v|6|4")
+        << "the row as the editor saved it";
+    const QByteArray data = m_folder.Read(QStringLiteral("F1.dat"));
+    ASSERT_EQ(data.size(), 24 * 5);
+    EXPECT_EQ(MbfToIeee(Dword(data, 24 * 4 + 16)), 11.75f) << "the typed close";
 }
 
 } // namespace

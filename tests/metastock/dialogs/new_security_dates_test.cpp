@@ -62,20 +62,6 @@ protected:
         WriteProfileDateTime(*p, kSection, QStringLiteral("FirstDate"), QDateTime(QDate(2026, 11, 2), QTime(0, 0)));
     }
 
-    // Clicks a cell of the grid, then types into it and ends with Return.
-    static void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text)
-    {
-        QRect rect;
-        ASSERT_TRUE(grid.GetCellRect(row, col, &rect)) << row << "," << col;
-        QString why;
-        ASSERT_TRUE(realinput::Click(grid.viewport(), rect.center(), Qt::LeftButton, Qt::NoModifier, &why))
-            << why.toStdString();
-        realinput::Type(&grid, text);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
-
     // Name, symbol and first date (16.12.2026) typed, then two daily rows
     // for the two days before it.
     static void FillIn(CNewMsSecurityDlg& d)
@@ -99,14 +85,14 @@ protected:
         ASSERT_EQ(first->date().toString(Qt::ISODate).toStdString(), "2026-12-16") << first->text().toStdString();
 
         // Rows for two days before it: the first date only proposes one.
-        TypeIntoCell(*grid, 1, 1, QStringLiteral("14.12.2026"));
+        msdialogs::TypeIntoCell(*grid, 1, 1, QStringLiteral("14.12.2026"));
         int col = 2;
         for (const char* value : {"318.2", "320", "317.15", "319.5", "1500"})
-            TypeIntoCell(*grid, 1, col++, QString::fromLatin1(value));
-        TypeIntoCell(*grid, 2, 1, QStringLiteral("15.12.2026"));
+            msdialogs::TypeIntoCell(*grid, 1, col++, QString::fromLatin1(value));
+        msdialogs::TypeIntoCell(*grid, 2, 1, QStringLiteral("15.12.2026"));
         col = 2;
         for (const char* value : {"319.5", "321.25", "318", "320.75", "2500"})
-            TypeIntoCell(*grid, 2, col++, QString::fromLatin1(value));
+            msdialogs::TypeIntoCell(*grid, 2, col++, QString::fromLatin1(value));
         ASSERT_EQ(d.m_database.GetRowCount(), 2);
         EXPECT_EQ(grid->GetItemText(1, 1).toStdString(), "14.12.26");
         EXPECT_EQ(grid->GetItemText(2, 1).toStdString(), "15.12.26");

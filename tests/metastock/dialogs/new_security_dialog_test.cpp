@@ -145,8 +145,9 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     EXPECT_EQ(Grid()->GetItemText(1, 1), QStringLiteral("11.01.24"));
     EXPECT_EQ(Grid()->GetItemText(1, 0), QStringLiteral("1"));
     EXPECT_EQ(Grid()->GetItemText(2, 0), QStringLiteral(" * "));
-    EXPECT_TRUE(C<QLineEdit>(kFolder)->isReadOnly()) << "a security with rows keeps its folder";
-    EXPECT_FALSE(C(kPeriodicity)->isEnabled());
+    EXPECT_FALSE(C<QLineEdit>(kFolder)->isReadOnly()) << "rows typed: the folder is still to be chosen";
+    EXPECT_TRUE(C(kBrowse)->isEnabled());
+    EXPECT_FALSE(C(kPeriodicity)->isEnabled()) << "the rows' times follow the periodicity";
     TypeValues(1, {"10.5", "12", "9.25", "11", "1500"});
     EditAppendRow();
     TypeValues(2, {"11", "12.5", "10,5", "12 lots", "oops"});
@@ -165,6 +166,9 @@ TEST_F(NewSecurity, DailyWithOpeningPricesSavesTwentyFourByteRows)
     EXPECT_EQ(MbfToIeee(Dword(data, 24 + 4)), 10.5f);
     EXPECT_EQ(MasterCount(), 1);
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Save")) << "in the folder now";
+    EXPECT_TRUE(C<QLineEdit>(kFolder)->isReadOnly()) << "a saved security stays in its folder";
+    EXPECT_FALSE(C(kBrowse)->isEnabled());
+    EXPECT_FALSE(C(kBrowse)->toolTip().isEmpty()) << "the greyed button says why";
     EXPECT_EQ(d.m_database.m_bModified, 0);
 
     // A second save updates the same entry; OK saves and closes.
@@ -327,15 +331,17 @@ TEST_F(NewSecurity, DeletingRowsAsksFirst)
 TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
 {
     Settings(1, 1, true, false);
+    // A folder under a file cannot be made.
+    m_target.Write(QStringLiteral("plain"), "x");
     AppProfile()->WriteProfileString(QStringLiteral("Dialogs\\LoadMsData"), QStringLiteral("MasterDir"),
-                                     m_target.File(QStringLiteral("missing/folder")));
+                                     m_target.File(QStringLiteral("plain/folder")));
     CNewMsSecurityDlg& d = Open();
     EditAppendRow();
     ClickControl(C<QPushButton>(kOk));
     EXPECT_TRUE(d.isVisible()) << "OK stays open after a failure";
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0],
-              QStringLiteral("Could not open file '%1'").arg(m_target.File(QStringLiteral("missing/folder/MASTER"))));
+              QStringLiteral("Could not create the folder '%1'").arg(m_target.File(QStringLiteral("plain/folder"))));
     EXPECT_EQ(C<QPushButton>(kCreate)->text(), QStringLiteral("Create")) << "still a new security";
 
     // An empty Folder box once meant the root of the file system.
@@ -352,7 +358,8 @@ TEST_F(NewSecurity, AFailedSaveSaysWhyAndTheRowLimitHolds)
     C<QCheckBox>(kOpenInterest)->setChecked(true);
     ClickControl(C<QPushButton>(kCreate));
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Open interest is kept only together with opening prices.")});
-    EXPECT_FALSE(m_target.Exists(QStringLiteral("missing")));
+    EXPECT_EQ(QDir(m_target.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("plain")});
     C<QCheckBox>(kOpeningPrices)->setChecked(true);
 
     d.m_database.m_rows.resize(kMaxMsRows, d.m_database.m_rows.back());

@@ -8,11 +8,13 @@
 #include "tests/app/support/ShellFixture.h"
 
 #include "app/AppMessageBox.h"
+#include "controls/GridCtrl.h"
 #include "controls/WindowUtils.h"
 #include "tests/support/ModalDialog.h"
 #include "tests/support/Screenshot.h"
 
 #include <QLocale>
+#include <QTest>
 
 namespace msdialogs {
 
@@ -25,6 +27,42 @@ inline QString Shot(QWidget* window, const QString& name)
     const QString path = SaveScreenshot(window, QStringLiteral("metastock/") + name);
     EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
+}
+
+// Clicks a cell of a grid, types into it and ends with Return, as a
+// trader types a row's value.
+inline void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text)
+{
+    QRect rect;
+    ASSERT_TRUE(grid.GetCellRect(row, col, &rect)) << row << "," << col;
+    QString why;
+    ASSERT_TRUE(realinput::Click(grid.viewport(), rect.center(), Qt::LeftButton, Qt::NoModifier, &why))
+        << why.toStdString();
+    realinput::Type(&grid, text);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// A row typed as a trader types one: a click on its first cell, then each
+// value followed by Return, the Right key moving on to the next cell.
+inline void TypeRow(CGridCtrl& grid, int row, const QStringList& values)
+{
+    QRect rect;
+    ASSERT_TRUE(grid.GetCellRect(row, 1, &rect)) << row;
+    QString why;
+    ASSERT_TRUE(realinput::Click(grid.viewport(), rect.center(), Qt::LeftButton, Qt::NoModifier, &why))
+        << why.toStdString();
+    ASSERT_EQ(grid.GetFocusCell(), CCellID(row, 1)) << "the click met another cell";
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            realinput::Key(&grid, Qt::Key_Right);
+        ASSERT_EQ(grid.GetFocusCell(), CCellID(row, int(i) + 1));
+        realinput::Type(&grid, values[i]);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
 }
 
 class Fixture : public CShellFixture {
