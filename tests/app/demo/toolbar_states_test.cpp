@@ -195,4 +195,45 @@ TEST_F(ToolbarStates, RefreshButtonsAndTheLightShowWhatTheSlotDoesAfterEveryClic
     CDemoTerminal::Shot(&Frame(), QStringLiteral("app/refresh_buttons_fast_refresh"));
 }
 
+TEST_F(ToolbarStates, OrdersButtonIsPressedWhileTheOrdersWindowIsOpenWhateverClosedIt)
+{
+    CToolBarEx* work = Frame().WorkBar();
+    ASSERT_TRUE(work && work->isVisible());
+    QToolButton* orders = Button(work, kOrdersCommand);
+    ASSERT_NE(orders, nullptr);
+    CRequestSocket& slot = m_demo.Slot();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return orders->isEnabled(); }));
+    EXPECT_FALSE(LooksPressed(orders));
+
+    auto openByButton = [&] {
+        ASSERT_TRUE(realinput::Click(orders));
+        PointerAway();
+        ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return m_demo.TableWindow(QStringLiteral("ORDERS")) != nullptr; }));
+        EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return LooksPressed(orders); }, 2000)) << "not pressed while open";
+    };
+
+    // Closed by its close box.
+    openByButton();
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/orders_button_window_open"));
+    QString why;
+    ASSERT_TRUE(realinput::ClickTitleButton(m_demo.TableWindow(QStringLiteral("ORDERS")), realinput::TitleButton::Close,
+                                            &why))
+        << why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !ShowsTableWindow(0, QStringLiteral("ORDERS")); }));
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return !LooksPressed(orders); }, 2000))
+        << "still pressed after the close box";
+    CDemoTerminal::Shot(&Frame(), QStringLiteral("app/orders_button_window_closed"));
+
+    // The next click opens it again (not a click that only clears the button).
+    openByButton();
+
+    // Closed by a client that disconnects the slot.
+    ClientCalls(QStringLiteral("Disconnect"), {QVariant::fromValue<int32_t>(0)});
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return slot.GetState() == SS_DISCONNECTED; }));
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !ShowsTableWindow(0, QStringLiteral("ORDERS")); }));
+    EXPECT_TRUE(CDemoTerminal::PumpUntil([&] { return !LooksPressed(orders); }, 2000))
+        << "still pressed after the client closed the window";
+    m_client.reset();
+}
+
 } // namespace
