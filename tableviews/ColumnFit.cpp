@@ -96,7 +96,7 @@ void CColumnFitter::WidenTimeColumns(const CTableBase& replica)
     m_bResizing = true;
     for (int h = 0; h < m_model->HeaderColumnCount(); ++h) {
         const BASEFIELD* f = replica.m_fields.At(m_model->HeaderColumnKey(h));
-        const QString sample = f ? replica.TimeColumnSample(*f) : QString();
+        const QString sample = f && !header->isSectionHidden(h) ? replica.TimeColumnSample(*f) : QString();
         if (sample.isEmpty())
             continue;
         // As a fitted column's rows: a blank's room after the text.
