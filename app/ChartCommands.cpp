@@ -407,11 +407,11 @@ void CVormlinkApp::AddChartCommands()
             return;
         }
         int& shown = slot->m_tableShown[plot];
-        shown = !shown;
+        shown = ShowsTableWindow(CurrentSlot(), plot) ? 0 : 1;
         ShowPlotWindows(*this, CurrentSlot(), shown != 0);
     }, [this](CmdState& s) {
         const CRequestSocket* slot = CurrentSession();
-        s.SetCheck(slot && slot->m_tableShown.value(QString::fromLatin1(kKindPlot)) != 0);
+        s.SetCheck(slot && ShowsTableWindow(CurrentSlot(), QString::fromLatin1(kKindPlot)));
         s.Enable(IsCurrentSlotUsable());
     });
     m_commands.Add(33957, [this] {

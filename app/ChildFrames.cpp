@@ -16,6 +16,8 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QList<CChildFrameBase*>& Registry()
@@ -215,4 +217,11 @@ QList<CChildFrameBase*> FindTableFrames(int slot, const QString& table, const QS
 bool HasTableWindow(int slot, const QString& table, const QString& security)
 {
     return !FindTableFrames(slot, table, security).isEmpty();
+}
+
+bool ShowsTableWindow(int slot, const QString& table)
+{
+    const QList<CChildFrameBase*> frames = FindTableFrames(slot, table);
+    return std::any_of(frames.begin(), frames.end(),
+                       [](const CChildFrameBase* frame) { return !frame->isHidden() && !frame->IsEnding(); });
 }

@@ -186,3 +186,6 @@ CChildFrameBase* FindChildFrame(const QWidget* widget);
 // The slot's frames showing the table (any security when `security` is empty).
 QList<CChildFrameBase*> FindTableFrames(int slot, const QString& table, const QString& security = QString());
 bool HasTableWindow(int slot, const QString& table, const QString& security = QString());
+// Whether a window of the slot shows the table to the trader now (open, not
+// hidden, not ending): what the table's command shows pressed and toggles by.
+bool ShowsTableWindow(int slot, const QString& table);

@@ -9,7 +9,6 @@
 #include "core/LogTrace.h"
 #include "core/ScaledDecimal.h"
 #include "session/RequestSocket.h"
-#include "session/SocketThread.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -21,13 +20,8 @@ constexpr int kTableCommands[] = {33909, 34099, 33906, 33907, 33911, 33900, 3390
                                   33929, 34300, 33916, 33901, 33918, 33917, 33925, 34311, 33902, 33903, 33904,
                                   33905, 34244, 34116, 34117, 33910, 33912, 33913, 33914, 33924, 33915, 33953};
 
-// The worker takes the slot's refresh flags at its next wait; with neither
-// set it stops polling.
-void ApplyTimer(CRequestSocket& slot)
-{
-    if (CSocketThread* worker = slot.Worker())
-        worker->Event(CSocketThread::kIntervalChanged).Set();
-}
+// The connection light of a ready slot whose tables are open and polled.
+constexpr int kReadyIcon = 3;
 
 void Trace(const QString& text)
 {
@@ -243,13 +237,20 @@ void CMainFrame::ToggleRefreshMode(int commandId)
         slot->m_bSlowRefresh = 0;
         toggled = &slot->m_bFastRefresh;
     }
+    // The worker polls by the interval the slot hands it, not by the flags:
+    // each change hands it the new one (a period, or none off-line), or the
+    // worker would go on polling by the old one under a slot shown off-line.
     if (*toggled) {
-        ApplyTimer(*slot);
+        slot->UpdateTimer();
+        // A ready slot polls again from now on: its light says so at once,
+        // not only after the first pass.
+        if (slot->GetState() == SS_READY)
+            slot->SetRefreshState(kReadyIcon);
         Trace(commandId == cmd::Refresh ? QStringLiteral("%1: Slow Refresh (Timer 2) mode selected.").arg(slot->m_nSlot)
                                         : QStringLiteral("%1: Fast Refresh (Timer 1) mode selected.").arg(slot->m_nSlot));
     } else {
         slot->UpdateConnectionRow();
-        ApplyTimer(*slot);
+        slot->SelectTimer();
         Trace(QStringLiteral("%1: Slot in Off-line mode.").arg(slot->m_nSlot));
     }
     slot->UpdateConnectionCounters();

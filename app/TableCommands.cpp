@@ -84,7 +84,7 @@ void CVormlinkApp::UpdateTableCommand(CmdState& state, const QString& table)
     for (const TableCommand& command : kTableCommands)
         if (table == QLatin1String(command.table))
             code = command.tableCode;
-    state.SetCheck(slot && slot->m_tableShown.value(table) != 0);
+    state.SetCheck(slot && ShowsTableWindow(CurrentSlot(), table));
     state.Enable(slot && IsCurrentSlotUsable() && IsAvailable(*slot, code));
 }
 
@@ -105,11 +105,21 @@ static void ShowTableWindows(CVormlinkApp& app, int slot, const QString& table, 
         main->RebindFieldChooser();
 }
 
+// The shown flag a toggle decides by is made what the trader sees first: a
+// window closed by its close box, by a client or by its session leaves the
+// flag set, and one a client or the slot's restoring opened leaves it clear.
+static void TakeShownFlag(CRequestSocket& slot, int slotIndex, const QString& table)
+{
+    if (auto it = slot.m_tableShown.find(table); it != slot.m_tableShown.end())
+        it.value() = ShowsTableWindow(slotIndex, table) ? 1 : 0;
+}
+
 void CVormlinkApp::ToggleTable(const QString& table, int activationCode)
 {
     CRequestSocket* slot = CurrentSession();
     if (!slot)
         return;
+    TakeShownFlag(*slot, CurrentSlot(), table);
     // The slot toggles its own windows; ALL_TRADES by its replica, a table
     // the shown flags do not list (ASSETS) through the same steps.
     if (table == QLatin1String("ALL_TRADES"))
@@ -126,7 +136,7 @@ void CVormlinkApp::ToggleOrderbook()
     if (!slot)
         return;
     int& shown = slot->m_tableShown[QStringLiteral("ORDERBOOK")];
-    shown = !shown;
+    shown = ShowsTableWindow(CurrentSlot(), QStringLiteral("ORDERBOOK")) ? 0 : 1;
     ShowTableWindows(*this, CurrentSlot(), QStringLiteral("ORDERBOOK"), shown != 0);
 }
 
@@ -145,7 +155,7 @@ void CVormlinkApp::AddTableCommands()
             for (const auto& book : slot->m_orderbooks)
                 opened += IsOpened(book.get()) ? 1 : 0;
         s.Enable(IsCurrentSlotUsable() && opened > 0);
-        s.SetCheck(slot && slot->m_tableShown.value(QStringLiteral("ORDERBOOK")) && opened > 0);
+        s.SetCheck(slot && ShowsTableWindow(CurrentSlot(), QStringLiteral("ORDERBOOK")) && opened > 0);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "tablemodel/RowRules.h"
 #include "tablemodel/ShownClock.h"
 #include "tablemodel/ValueFormat.h"
+#include "tables/RowFactory.h"
 #include "tables/rows/AccountRows.h"
 #include "tables/rows/BoardRows.h"
 #include "tables/rows/Clearing.h"
@@ -913,6 +914,33 @@ QString CTableBase::FormatMoney(int64_t amount, const QString& baseCurrency, dou
     } catch (...) {
         return QString();
     }
+}
+
+QString CTableBase::TimeColumnSample(const BASEFIELD& column) const
+{
+    using namespace rowrules;
+    if (!m_pSession || column.IsPaired() || column.id > INT32_MAX || column.id < INT32_MIN)
+        return QString();
+    const RowKindEntry* kind = RowFactory::KindForTable(m_nTableCode);
+    const CellRule* rule = kind ? FindCellRule(kind->kind, int32_t(column.id)) : nullptr;
+    if (!rule)
+        return QString();
+    const bool stamp = rule->fmt == Fmt::TimeStamp
+                       && (column.fieldType == 0x25 || column.fieldType == 0x27 || column.fieldType == 0x28);
+    if (rule->fmt != Fmt::TimeOfDay && !stamp)
+        return QString();
+    // Any moment does: its texts are of fixed length, in digits that the
+    // tables' faces draw equally wide (28.12.2028 18:58:58 UTC).
+    constexpr TimeValue kMoment = 1861642738;
+    const TableTimeSettings t = m_pSession->TimeSettings();
+    QString text = ShownTimeText(t, kMoment);
+    if (text.isEmpty())
+        return text;
+    if (ShowMicroseconds)
+        text += QStringLiteral(".888888");
+    if (ShowDate)
+        text = ShownShortDateText(t, kMoment) + QLatin1Char(' ') + text;
+    return text;
 }
 
 QString CTableBase::FormatTimeStamp(int64_t stamp, int fieldType) const

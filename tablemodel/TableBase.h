@@ -185,6 +185,11 @@ public:
     QString FormatMoney(int64_t amount, const QString& baseCurrency, double baseRate) const;
     // A 64-bit stamp decoded by the column's field type, as time (and date).
     QString FormatTimeStamp(int64_t stamp, int fieldType) const;
+    // The text of a moment as a time-of-day column shows it now, with the
+    // window's date and microseconds switches; empty for any other column.
+    // Those switches lengthen every text of such a column at once, so a view
+    // sizes the column by this text, not by the rows it has seen.
+    QString TimeColumnSample(const BASEFIELD& column) const;
 
     // --- Link-up -------------------------------------------------------------------------
     // Completes a row from the slot's reference replicas; 1 after the link-up

@@ -80,7 +80,32 @@ void CColumnFitter::Reset(const CTableBase& replica)
         if (f && !f->widthSaved && ShowsText(*f))
             m_fitted.insert(m_model->HeaderColumnKey(h), false);
     }
+    WidenTimeColumns(replica);
     Fit(0, m_model->rowCount());
+}
+
+void CColumnFitter::WidenTimeColumns(const CTableBase& replica)
+{
+    if (!m_list)
+        return;
+    m_least.clear();
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    QHeaderView* header = m_list->horizontalHeader();
+    const bool resizing = m_bResizing;
+    m_bResizing = true;
+    for (int h = 0; h < m_model->HeaderColumnCount(); ++h) {
+        const BASEFIELD* f = replica.m_fields.At(m_model->HeaderColumnKey(h));
+        const QString sample = f && !header->isSectionHidden(h) ? replica.TimeColumnSample(*f) : QString();
+        if (sample.isEmpty())
+            continue;
+        // As a fitted column's rows: a blank's room after the text.
+        const int least = metrics.horizontalAdvance(sample) + digit + m_model->CellPadding();
+        m_least.insert(m_model->HeaderColumnKey(h), least);
+        if (header->sectionSize(h) < least)
+            header->resizeSection(h, least);
+    }
+    m_bResizing = resizing;
 }
 
 void CColumnFitter::RowsArrived(int first, int count)
@@ -172,7 +197,7 @@ void CColumnFitter::Fit(int first, int count)
         auto it = m_fitted.find(m_model->HeaderColumnKey(h));
         if (it == m_fitted.end())
             continue;
-        const int needed = NeededWidth(h, first, count);
+        const int needed = std::max(NeededWidth(h, first, count), m_least.value(it.key()));
         if (hasRows && !it.value()) {
             // The first rows set the width.
             header->resizeSection(h, needed);

@@ -28,6 +28,12 @@ public:
     void RowsArrived(int first, int count);
     // Whether a header column is still sized by its contents.
     bool IsFitted(int column) const;
+    // Time-of-day columns are at least as wide as the text their window's
+    // date and microseconds switches give every row (a switch lengthens all
+    // of them at once): widened to it now, whatever width they had, saved
+    // or the trader's, and never fitted below it. Run when the switches
+    // change; Reset runs it.
+    void WidenTimeColumns(const CTableBase& replica);
 
     // The size of a list that shows every shown column whole and `rows`
     // rows below the heading, with room for the vertical scroll bar.
@@ -52,6 +58,8 @@ private:
     CTableListModel* m_model;
     // Column key -> whether rows have set its width yet.
     QHash<int, bool> m_fitted;
+    // Column key -> the least width of a time-of-day column.
+    QHash<int, int> m_least;
     bool m_bResizing = false;
     // Rows changed since the last look, looked at once the event is through.
     int m_nChangedFirst = -1;

@@ -15,6 +15,7 @@
 #include "session/SlotArray.h"
 #include "tablemodel/TableBase.h"
 #include "tables/rows/Security.h"
+#include "tableviews/ColumnFit.h"
 #include "tableviews/ChildFrame.h"
 #include "tableviews/FilterSelectors.h"
 #include "tableviews/MteView.h"
@@ -398,6 +399,9 @@ void ApplyTableOptions(const TableOptionValues& v, int slot, int tableCode, CTab
                 t.ShowMicroseconds = uint8_t(v.ShowMicroseconds != 0);
                 t.ShowDate = uint8_t(v.ShowDate != 0);
                 refresh = true;
+                // Every time of the window grew or shrank at once.
+                if (view && view->ColumnFitter())
+                    view->ColumnFitter()->WidenTimeColumns(t);
             }
         }
     }

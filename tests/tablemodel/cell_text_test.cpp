@@ -303,6 +303,48 @@ TEST_F(CellText, FormatsOfTheRowKinds)
     }
 }
 
+// A window sizes a time-of-day column by the text its date and microseconds
+// switches give every row of it; no other column has such a text.
+TEST_F(CellText, TimeColumnSampleIsTheTimeAsTheWindowsSwitchesShowIt)
+{
+    struct SampleCase {
+        const char* what;
+        int32_t table;
+        const char* field;
+        int fieldType;
+        uint8_t microseconds, date;
+        const char* expected;
+    };
+    // The sample moment, 28.12.2028 18:58:58 UTC, in the pinned zone.
+    const SampleCase cases[] = {
+        {"order time", kOrd, "ORDERTIME", -1, 0, 0, "21:58:58"},
+        {"order time with its date", kOrd, "ORDERTIME", -1, 0, 1, "28.12.28 21:58:58"},
+        {"order time with both", kOrd, "ORDERTIME", -1, 1, 1, "28.12.28 21:58:58.888888"},
+        {"trade time with its date", TableCode::ALL_TRADES, "TRADETIME", -1, 0, 1, "28.12.28 21:58:58"},
+        {"time stamp in milliseconds", TableCode::RISK_RATES, "TIME", 0x27, 1, 0, "21:58:58.888888"},
+        {"stamp that is a plain number", TableCode::RISK_RATES, "TIME", 0x26, 0, 1, ""},
+        {"a price", kOrd, "PRICE", -1, 1, 1, ""},
+        {"a security's code", kSec, "SECCODE", -1, 1, 1, ""},
+    };
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.m_nTableCode = c.table;
+        table.ShowMicroseconds = c.microseconds;
+        table.ShowDate = c.date;
+        BASEFIELD column;
+        column.id = Code(c.table, c.field);
+        column.fieldType = c.fieldType;
+        EXPECT_EQ(table.TimeColumnSample(column), QString::fromLatin1(c.expected));
+    }
+    // The session's clock shifts it as it shifts the cells.
+    table.m_nTableCode = kOrd;
+    table.ShowMicroseconds = table.ShowDate = 0;
+    session.time.clockDifference = 10;
+    BASEFIELD column;
+    column.id = Code(kOrd, "ORDERTIME");
+    EXPECT_EQ(table.TimeColumnSample(column), QStringLiteral("21:58:48"));
+}
+
 TEST_F(CellText, EnumerationFallsBackToTheCodeOnlyForContracts)
 {
     model::Bind(table, *iface, "CONTRACTS", &session);
