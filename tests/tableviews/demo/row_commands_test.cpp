@@ -51,7 +51,7 @@ namespace {
 
 using demo::CDemoTerminal;
 
-constexpr int kAddSellOrder = 36006, kAddBuyOrder = 36007, kAddStopSell = 36014, kAddStopBuy = 36015,
+constexpr int kChangeOrder = 36001, kChangeStopOrder = 36012, kAddSellOrder = 36006, kAddBuyOrder = 36007, kAddStopSell = 36014, kAddStopBuy = 36015,
               kOpenChart = 34025, kSecurityProperties = 34119;
 
 // What a command opens for the row's security.
@@ -88,6 +88,8 @@ const RowCommandCase kCases[] = {
     {"OrderbookSecurityProperties", "ORDERBOOK", kSecurityProperties, "TQBR", "NRDS", Opens::Properties},
     {"OrdersAddBuyOrder", "ORDERS", kAddBuyOrder, "TQBR", "NRDS", Opens::OrderWindow},
     {"OrdersAddSellOrder", "ORDERS", kAddSellOrder, "TQBR", "MRDN", Opens::OrderWindow},
+    {"OrdersChangeOrder", "ORDERS", kChangeOrder, "TQBR", "NRDS", Opens::OrderWindow},
+    {"StopOrdersChangeStopOrder", "STOPORDERS", kChangeStopOrder, "TQBR", "MRDN", Opens::StopOrderWindow},
     {"StopOrdersAddBuyStopOrder", "STOPORDERS", kAddStopBuy, "TQBR", "NRDS", Opens::StopOrderWindow},
     {"StopOrdersAddSellStopOrder", "STOPORDERS", kAddStopSell, "TQBR", "MRDN", Opens::StopOrderWindow},
 };
@@ -135,12 +137,18 @@ public:
     }
 
 private:
+    // A window is read once and left from a timer of its own: leaving it
+    // may run a loop (a change window left re-enters its order and says
+    // so), in which this timer, not running then, answers the next window.
     void Look()
     {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (m_busy || !modal || !modal->isVisible())
+        if (!modal || !modal->isVisible())
             return;
-        m_busy = true;
+        for (const QPointer<QDialog>& seen : m_seen)
+            if (seen == modal)
+                return;
+        m_seen.append(modal);
         const QPointer<QDialog> alive(modal);
         if (auto* order = dynamic_cast<COrderDlg1*>(modal)) {
             m_into.kind = QStringLiteral("order window");
@@ -159,7 +167,8 @@ private:
             if (auto* issue = DialogCtl<QComboBox>(*order, 1531))
                 m_into.issue = issue->currentText();
             CDemoTerminal::Shot(order, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_order_window"));
-            EscapeFrom(*order);
+            Leave(order);
+            return;
         } else if (auto* editor = qobject_cast<CSecurityCollection*>(modal)) {
             m_into.kind = QStringLiteral("security properties");
             if (editor->Securities().size() == 1) {
@@ -167,24 +176,31 @@ private:
                 m_into.code = editor->Securities().front()->m_strCode.trimmed();
             }
             CDemoTerminal::Shot(editor, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_properties"));
-            EscapeFrom(*editor);
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            m_into.box = box->text();
-            CDemoTerminal::Shot(box, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_box"));
-            ClickControl(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0));
-        } else {
-            ADD_FAILURE() << "an unexpected window: " << modal->windowTitle().toStdString();
-            modal->reject();
+            Leave(editor);
+            return;
+        } else if (m_into.kind.isEmpty()) {
+            // A box instead of what the command opens.
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            m_into.box = box ? box->text() : modal->windowTitle();
+            CDemoTerminal::Shot(modal, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_box"));
+            if (box)
+                ClickControl(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0));
         }
+        // What came after the window read (its own boxes) is not the
+        // command's: it is let go.
         if (alive && alive->isVisible())
             alive->reject();
-        m_busy = false;
+    }
+
+    static void Leave(QDialog* dialog)
+    {
+        QTimer::singleShot(0, dialog, [dialog] { EscapeFrom(*dialog); });
     }
 
     Opened& m_into;
     const QString m_name;
     QTimer m_timer;
-    bool m_busy = false;
+    QList<QPointer<QDialog>> m_seen;
 };
 
 class DemoRows : public ::testing::Test {
