@@ -18,6 +18,7 @@
 #include "historychart/ChartView.h"
 #include "historychart/HistoryChartFrame.h"
 #include "orders/OrderWindow.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Holding.h"
 #include "tables/rows/Order.h"
@@ -50,7 +51,7 @@ namespace {
 
 using demo::CDemoTerminal;
 
-constexpr int kAddSellOrder = 36006, kAddBuyOrder = 36007, kAddStopSell = 36014, kAddStopBuy = 36015,
+constexpr int kChangeOrder = 36001, kChangeStopOrder = 36012, kAddSellOrder = 36006, kAddBuyOrder = 36007, kAddStopSell = 36014, kAddStopBuy = 36015,
               kOpenChart = 34025, kSecurityProperties = 34119;
 
 // What a command opens for the row's security.
@@ -87,6 +88,8 @@ const RowCommandCase kCases[] = {
     {"OrderbookSecurityProperties", "ORDERBOOK", kSecurityProperties, "TQBR", "NRDS", Opens::Properties},
     {"OrdersAddBuyOrder", "ORDERS", kAddBuyOrder, "TQBR", "NRDS", Opens::OrderWindow},
     {"OrdersAddSellOrder", "ORDERS", kAddSellOrder, "TQBR", "MRDN", Opens::OrderWindow},
+    {"OrdersChangeOrder", "ORDERS", kChangeOrder, "TQBR", "NRDS", Opens::OrderWindow},
+    {"StopOrdersChangeStopOrder", "STOPORDERS", kChangeStopOrder, "TQBR", "MRDN", Opens::StopOrderWindow},
     {"StopOrdersAddBuyStopOrder", "STOPORDERS", kAddStopBuy, "TQBR", "NRDS", Opens::StopOrderWindow},
     {"StopOrdersAddSellStopOrder", "STOPORDERS", kAddStopSell, "TQBR", "MRDN", Opens::StopOrderWindow},
 };
@@ -117,6 +120,7 @@ struct Opened {
     QString board, code; // the security it shows
     int64_t price = 0;   // the order window's price
     bool stop = false;   // the order window's Stop box
+    QString issue;       // the order window's issue
     QString box;         // a message box that came instead
 };
 
@@ -133,12 +137,18 @@ public:
     }
 
 private:
+    // A window is read once and left from a timer of its own: leaving it
+    // may run a loop (a change window left re-enters its order and says
+    // so), in which this timer, not running then, answers the next window.
     void Look()
     {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (m_busy || !modal || !modal->isVisible())
+        if (!modal || !modal->isVisible())
             return;
-        m_busy = true;
+        for (const QPointer<QDialog>& seen : m_seen)
+            if (seen == modal)
+                return;
+        m_seen.append(modal);
         const QPointer<QDialog> alive(modal);
         if (auto* order = dynamic_cast<COrderDlg1*>(modal)) {
             m_into.kind = QStringLiteral("order window");
@@ -154,8 +164,11 @@ private:
                 m_into.price = price->m_nValue;
             if (auto* stop = DialogCtl<QCheckBox>(*order, 1440))
                 m_into.stop = stop->isChecked();
+            if (auto* issue = DialogCtl<QComboBox>(*order, 1531))
+                m_into.issue = issue->currentText();
             CDemoTerminal::Shot(order, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_order_window"));
-            EscapeFrom(*order);
+            Leave(order);
+            return;
         } else if (auto* editor = qobject_cast<CSecurityCollection*>(modal)) {
             m_into.kind = QStringLiteral("security properties");
             if (editor->Securities().size() == 1) {
@@ -163,32 +176,45 @@ private:
                 m_into.code = editor->Securities().front()->m_strCode.trimmed();
             }
             CDemoTerminal::Shot(editor, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_properties"));
-            EscapeFrom(*editor);
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            m_into.box = box->text();
-            CDemoTerminal::Shot(box, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_box"));
-            ClickControl(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0));
-        } else {
-            ADD_FAILURE() << "an unexpected window: " << modal->windowTitle().toStdString();
-            modal->reject();
+            Leave(editor);
+            return;
+        } else if (m_into.kind.isEmpty()) {
+            // A box instead of what the command opens.
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            m_into.box = box ? box->text() : modal->windowTitle();
+            CDemoTerminal::Shot(modal, QStringLiteral("tableviews/rows/") + m_name + QStringLiteral("_box"));
+            if (box)
+                ClickControl(box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->buttons().value(0));
         }
+        // What came after the window read (its own boxes) is not the
+        // command's: it is let go.
         if (alive && alive->isVisible())
             alive->reject();
-        m_busy = false;
+    }
+
+    static void Leave(QDialog* dialog)
+    {
+        QTimer::singleShot(0, dialog, [dialog] { EscapeFrom(*dialog); });
     }
 
     Opened& m_into;
     const QString m_name;
     QTimer m_timer;
-    bool m_busy = false;
+    QList<QPointer<QDialog>> m_seen;
 };
 
 class DemoRows : public ::testing::Test {
 protected:
+    // What a suite sets in the profile before the terminal starts.
+    virtual void Prepare(CProfile& profile) { (void)profile; }
+
     void SetUp() override
     {
         QString error;
-        ASSERT_TRUE(m_demo.Start(demo::DemoTerminalOptions(), &error)) << error.toStdString();
+        ASSERT_TRUE(m_demo.StartServers(demo::DemoTerminalOptions(), &error) && m_demo.WriteProfile(&error))
+            << error.toStdString();
+        m_demo.EditProfile([this](CProfile& profile) { Prepare(profile); });
+        ASSERT_TRUE(m_demo.StartTerminal(&error)) << error.toStdString();
         m_demo.Frame().showMaximized();
         CRequestSocket& slot = m_demo.Slot();
         ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
@@ -509,6 +535,51 @@ TEST_F(DemoRows, AHoldingOfAWithdrawnSecurityOpensNothingElse)
     EXPECT_EQ(opened.box.toStdString(), "Security code is invalid");
     EXPECT_TRUE(opened.kind.isEmpty()) << "a " << opened.kind.toStdString() << " opened on " << opened.code.toStdString();
     security->m_nState &= uint8_t(~kStateDeleted);
+    EXPECT_TRUE(m_demo.Exit());
+}
+
+// The holdings window by issue: Add Sell Order on a holding of an issue
+// opens the order window on that issue of the security.
+class DemoRowsByIssue : public DemoRows {
+protected:
+    void Prepare(CProfile& profile) override
+    {
+        profile.WriteProfileInt(QStringLiteral("Documents\\00\\FIRM_HOLDING_TOTAL"), QStringLiteral("Extended"), 1);
+    }
+};
+
+TEST_F(DemoRowsByIssue, AddSellOrderOnAHoldingOfAnIssueOpensTheOrderWindowOnThatIssue)
+{
+    const RowCommandCase holding{"HoldingOfAnIssueAddSellOrder", "FIRM_HOLDING_TOTAL", kAddSellOrder, "TQBR", "BRVK",
+                                 Opens::OrderWindow};
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return Slot().IssuesInUse(); }, 15000));
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Firm Holding")}));
+    CChildFrame* frame = nullptr;
+    int row = -1;
+    QString issueNumber;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] {
+        frame = m_demo.TableWindow(QStringLiteral("FIRM_HOLDING_TOTAL"));
+        if (!frame || frame->View()->Model()->rowCount() < 2)
+            return false;
+        for (int i = 0; i < frame->View()->Model()->rowCount(); ++i)
+            if (const auto* h = dynamic_cast<const CLHolding*>(frame->View()->Model()->RowAt(i));
+                h && h->SECCODE.trimmed() == QLatin1String("BRVK") && !h->ISSUENUMBER.isEmpty()) {
+                row = i;
+                issueNumber = h->ISSUENUMBER;
+            }
+        return row >= 0;
+    })) << "no holding of a Brenvik issue";
+    Slot().m_strCurrentBoardID = QStringLiteral("TQBR");
+    Slot().m_strCurrentSecCode = QStringLiteral("KRLN");
+
+    Opened opened;
+    const ModalReader reader(opened, QString::fromLatin1(holding.name));
+    const QString failed = RightClickCommand(*frame->View(), row, kAddSellOrder, QString::fromLatin1(holding.name));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return !opened.kind.isEmpty() || !opened.box.isEmpty(); }));
+    ASSERT_EQ(opened.kind.toStdString(), "order window") << opened.box.toStdString();
+    EXPECT_EQ(opened.code.toStdString(), "BRVK");
+    EXPECT_EQ(opened.issue.toStdString(), issueNumber.toStdString()) << "the order window is for another issue";
     EXPECT_TRUE(m_demo.Exit());
 }
 
