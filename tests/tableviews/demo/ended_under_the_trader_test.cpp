@@ -381,6 +381,54 @@ TEST_F(EndedUnderTheTrader, ChangeOrderWindowWhoseOrdersWindowOrSlotAClientEnds)
 // The terminal told to end while the change window is open: it ends with
 // status 0, and before it does the withdrawn order is working again at the
 // gateway or is named as lost; no box waits for a trader.
+// A new order the trader is typing (Orders > right click > Add Buy Order,
+// a price typed) when a client deactivates the Orders window: the window
+// goes, nothing is sent, and the status bar and the event log say what was
+// dropped and who closed the window.
+TEST_F(EndedUnderTheTrader, ANewOrderBeingTypedWhenAClientClosesItsWindowIsSaidToBeDropped)
+{
+    CChildFrame* frame = nullptr;
+    int64_t number = 0;
+    const int row = OrdersWithOneOrder(&frame, &number);
+    ASSERT_GE(row, 0);
+    const QPointer<CChildFrame> window(frame);
+    const int transactions = m_demo.Gateway().Journal().size();
+    const qsizetype events = testlog::EventCount();
+    auto* typing = new QTimer(&m_demo.Frame());
+    QObject::connect(typing, &QTimer::timeout, typing, [this, typing] {
+        auto* order = dynamic_cast<COrderDlg1*>(QApplication::activeModalWidget());
+        if (!order || !order->isVisible() || !order->IsReady())
+            return;
+        typing->deleteLater();
+        typing->stop();
+        m_windowSeen = true;
+        QWidget* price = DialogCtl<QWidget>(*order, 1115);
+        ClickControl(price);
+        realinput::Key(price, Qt::Key_End);
+        realinput::Type(price, QStringLiteral("1"));
+        CDemoTerminal::Shot(order, QStringLiteral("tableviews/new_order_typed_before_the_client_closes"));
+        ClientCalls(Ender::DeactivateTable);
+    });
+    typing->start(20);
+    QTableView* list = frame->View()->List();
+    ASSERT_TRUE(realinput::ClickRow(list, row));
+    const realinput::MenuResult chosen = realinput::RightClickAndChoose(
+        list->viewport(), list->visualRect(list->model()->index(row, 0)).center(), {QStringLiteral("Add Buy Order")});
+    ASSERT_TRUE(chosen.chosen) << chosen.why.toStdString();
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return m_client->Idle() && window.isNull(); }));
+    ASSERT_TRUE(m_windowSeen);
+    EXPECT_LT(m_callMs.load(), 1000);
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'|').toStdString();
+    EXPECT_EQ(m_demo.Gateway().Journal().size(), transactions) << "the order being typed was sent";
+    const QString status = m_demo.Frame().PaneBar()->GetPaneText(0);
+    // The window named by its title as the trader saw it ("Demo: Orders (1/1)").
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Demo: Orders"))
+                && status.endsWith(QStringLiteral("was closed by an automation client: the Buy order being typed was "
+                                                  "not sent")))
+        << status.toStdString();
+    EXPECT_TRUE(testlog::EventsSince(events).contains(status)) << status.toStdString();
+}
+
 class TerminalToldToEnd : public EndedUnderTheTrader, public ::testing::WithParamInterface<Ender> {};
 
 TEST_P(TerminalToldToEnd, WhileAChangeOrderWindowIsOpen)
