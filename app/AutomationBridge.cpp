@@ -3,6 +3,7 @@
 #include "app/ChildFrames.h"
 #include "app/MainFrame.h"
 #include "app/VormlinkApp.h"
+#include "controls/LoopGuard.h"
 #include "session/RequestSocket.h"
 #include "session/SlotMessages.h"
 
@@ -78,6 +79,8 @@ void CAutomationSlotAdapter::SetCurrentSecurity(const QString& market, const QSt
 int CAutomationSlotAdapter::CloseTableWindows(const QString& tableName, const QString& params)
 {
     const QString security = tableName == QLatin1String("ORDERBOOK") ? params.trimmed() : QString();
+    // What a dialog over the window drops is said to be the client's doing.
+    const loopguard::EndedBy client(QStringLiteral("an automation client"));
     for (CChildFrameBase* frame : FindTableFrames(m_s.m_nSlot, tableName)) {
         if (!security.isEmpty() && frame->SecurityKey().trimmed() != security)
             continue;

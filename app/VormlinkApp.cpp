@@ -675,11 +675,13 @@ void CVormlinkApp::UnregisterSlotWindow(int slot, QWidget* window)
 
 void CVormlinkApp::CloseSlotDialogs(int slot)
 {
-    // Closing a dialog may unregister it: walk a copy.
+    // Ending a dialog may unregister it: walk a copy. The session ends
+    // them (a disconnection, a new session): they are told, as a window's
+    // end tells them, and no Cancel of the trader's runs for him.
     const QList<QPointer<QWidget>> dialogs = m_slotDialogs.value(slot);
     for (const QPointer<QWidget>& dialog : dialogs)
         if (dialog)
-            dialog->close();
+            loopguard::EndDialog(dialog.data());
 }
 
 void CVormlinkApp::CloseSlotRegisteredWindows(int slot)

@@ -5,11 +5,14 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QLineEdit>
 #include <QList>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -107,6 +110,11 @@ bool OnUserInterfaceThread()
     return g_application && QThread::currentThread() == g_application->thread();
 }
 
+// A window held back this long is noted in the event log: it waits for a
+// dialog the trader leaves open, or a wait, beneath it, and is otherwise
+// invisible.
+constexpr int kHeldNoteMs = 5000;
+
 void HoldBack(QObject* receiver)
 {
     auto* window = static_cast<QWidget*>(receiver);
@@ -116,6 +124,16 @@ void HoldBack(QObject* receiver)
         if (o == receiver)
             return;
     held.append(receiver);
+    QTimer::singleShot(kHeldNoteMs, g_application, [window = QPointer<QWidget>(window)] {
+        bool stillHeld = false;
+        for (const QPointer<QObject>& o : Held())
+            stillHeld = stillHeld || (window && o == window.data());
+        if (!stillHeld)
+            return;
+        LogTrace(QStringLiteral("The window \"%1\" (%2) ended %3 s ago and goes once what runs beneath it returns")
+                     .arg(window->windowTitle(), QString::fromLatin1(window->metaObject()->className()))
+                     .arg(kHeldNoteMs / 1000));
+    });
 }
 
 bool g_reaping = false;        // the reaper's own deletions pass
@@ -259,18 +277,80 @@ void CloseWhatRunsOver(QWidget* window)
         return;
     QList<QPointer<QWidget>> over;
     for (const ShownOver& s : Shown())
-        if (s.shown && s.shown->isVisible() && (window->isAncestorOf(s.shown) || RunsOver(s.owner, window)))
+        // A dialog whose parent is in the window or over it runs over it too,
+        // whoever's event showed it.
+        if (s.shown && s.shown->isVisible()
+            && (window->isAncestorOf(s.shown) || RunsOver(s.owner, window) || RunsOver(s.shown->parentWidget(), window)))
             over.append(s.shown);
     // Innermost (last shown) first, so that each loop returns into the one
     // that ran it.
     for (auto it = over.rbegin(); it != over.rend(); ++it) {
-        if (!*it || !(*it)->isVisible())
-            continue;
-        if (auto* dialog = qobject_cast<QDialog*>(it->data()))
-            dialog->reject();
-        else
-            (*it)->close();
+        if (*it && (*it)->isVisible())
+            EndDialog(it->data(), window);
     }
+}
+
+namespace {
+
+QString& Who()
+{
+    static QString who;
+    return who;
+}
+
+// "Demo: Orders was closed by an automation client"; a dialog of a slot's
+// own (no window) names itself.
+QString WhyEnded(const QWidget* dialog, const QWidget* window)
+{
+    const QString what = window ? window->windowTitle() : dialog->windowTitle();
+    return Who().isEmpty() ? QStringLiteral("%1 was closed").arg(what)
+                           : QStringLiteral("%1 was closed by %2").arg(what, Who());
+}
+
+// What the trader typed and has not applied: a text he edited, or a change
+// an enabled Apply button still waits for.
+bool HoldsTyping(const QDialog& dialog)
+{
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        if (edit->isVisible() && !edit->isReadOnly() && edit->isModified())
+            return true;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        if (button->isVisible() && button->isEnabled() && text == QLatin1String("Apply"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void EndDialog(QWidget* dialog, QWidget* window)
+{
+    if (!dialog)
+        return;
+    if (auto* told = dynamic_cast<IEndsWithWindow*>(dialog)) {
+        told->WindowEnded(WhyEnded(dialog, window));
+    } else if (auto* plain = qobject_cast<QDialog*>(dialog)) {
+        if (plain->isVisible() && HoldsTyping(*plain))
+            SayDropped(WhyEnded(dialog, window),
+                       QStringLiteral("what was typed in %1 was not applied").arg(plain->windowTitle()));
+        plain->done(QDialog::Rejected);
+    } else {
+        dialog->close();
+    }
+}
+
+EndedBy::EndedBy(const QString& who) : m_previous(std::exchange(Who(), who)) {}
+
+EndedBy::~EndedBy()
+{
+    Who() = m_previous;
+}
+
+void SayDropped(const QString& why, const QString& what)
+{
+    NoticeForEndedWindow(QString(), why + QStringLiteral(": ") + what);
 }
 
 void SetShownOver(QWidget* shown, QWidget* window)

@@ -47,11 +47,50 @@ int HeldBack();
 // object from under that code.
 bool IsRunning(const QObject* object);
 
-// Cancels the dialogs and closes the menus that run over the window,
-// innermost first: those that are its children, and those that showed
-// while an event to the window (or to a dialog or menu over it) was being
-// handled, whatever their parent. Their loops return once the window's
-// code gets control back.
+// A dialog that must hear of its window's end rather than be left: one
+// that owes the trader work (an order withdrawn to be changed is entered
+// again), refuses a cancel while it runs, or holds what he typed. The
+// trader's Cancel is his own and never runs for him.
+class IEndsWithWindow {
+public:
+    virtual ~IEndsWithWindow() = default;
+    // The window the dialog stands over ended (a client, the session or the
+    // exit ended it); `why` says so as the trader reads it ("Demo: Orders
+    // was closed by an automation client"). The dialog ends its loop now, at
+    // once: whatever it owes is settled once that loop has returned, outside
+    // whatever ended the window, and what it drops is said (SayDropped).
+    virtual void WindowEnded(const QString& why) = 0;
+};
+
+// Ends a dialog or menu because `window` (null: the dialog's slot) ended: a
+// dialog that hears of it is told (IEndsWithWindow), any other dialog is
+// done with as rejected without running its Cancel (reject()), and what
+// the trader typed there and had not applied (an edited text, a change an
+// Apply button waits for) is said to be dropped; a menu is closed.
+void EndDialog(QWidget* dialog, QWidget* window = nullptr);
+
+// Who ends windows while the object lives ("an automation client"), for
+// what is said of the work their dialogs drop.
+class EndedBy {
+public:
+    explicit EndedBy(const QString& who);
+    ~EndedBy();
+    EndedBy(const EndedBy&) = delete;
+    EndedBy& operator=(const EndedBy&) = delete;
+
+private:
+    QString m_previous;
+};
+
+// Says on the status bar and in the event log what a dialog dropped as its
+// window ended: "<why>: <what>".
+void SayDropped(const QString& why, const QString& what);
+
+// Ends the dialogs and closes the menus that run over the window,
+// innermost first (EndDialog): those that are its children, and those that
+// showed while an event to the window (or to a dialog or menu over it) was
+// being handled, whatever their parent. Their loops return once the
+// window's code gets control back.
 void CloseWhatRunsOver(QWidget* window);
 // A dialog that edits another window than the one whose event showed it
 // runs over that window too: ending it cancels the dialog.

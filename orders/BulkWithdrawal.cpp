@@ -8,9 +8,16 @@
 #include "tablemodel/ShownClock.h"
 #include "tables/Item.h"
 
+#include <QStringList>
+
 namespace {
 
 constexpr int kPauseMs = 100;
+// The reply text of a transaction sent whose answer a lost connection took
+// with it (the session's wait ends without it).
+constexpr char kAnswerLostText[] = "Socket Error";
+// ... and of one the connection's worker never took: it was not sent.
+constexpr char kNotTakenText[] = "Thread Error";
 
 bool Any(const QString& criterion)
 {
@@ -129,6 +136,39 @@ QString WithdrawalSummaryText(const WithdrawalSummary& s)
     if (s.removed + s.errors + s.skipped > 0)
         text += QString::asprintf(LoadResString(IDS_WITHDRAWAL_OUTCOME).toUtf8().constData(), s.removed, s.refused,
                                   s.skipped);
+    return text;
+}
+
+QString EndedWithdrawalText(const std::vector<CPreparedOrder*>& items, const std::function<bool(size_t row)>& checked,
+                            int64_t ordersOffset)
+{
+    int removed = 0, refused = 0, skipped = 0, notSent = 0;
+    QStringList unknown;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CPreparedOrder* item = items[i];
+        if (!item)
+            continue;
+        if (!item->Processed) {
+            if (checked(i))
+                ++notSent;
+            else if (item->Result == LoadResString(IDS_SKIPPED))
+                ++skipped;
+        } else if (!item->Failed) {
+            ++removed;
+        } else if (item->Result == QLatin1String(kAnswerLostText)) {
+            unknown << QString::number(item->ORDERNO + ordersOffset);
+        } else if (item->Result == QLatin1String(kNotTakenText) || item->Result == LoadResString(IDS_WRONG_TRANSACTION)) {
+            ++notSent;
+        } else {
+            ++refused;
+        }
+    }
+    QString text = QStringLiteral("Removed: %1, refused: %2, skipped: %3").arg(removed).arg(refused).arg(skipped);
+    if (notSent > 0)
+        text += QStringLiteral(", not sent: %1").arg(notSent);
+    if (!unknown.isEmpty())
+        text += QStringLiteral("; the connection was lost before the answer, not known whether withdrawn: %1")
+                    .arg(unknown.join(QStringLiteral(", ")));
     return text;
 }
 

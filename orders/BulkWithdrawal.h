@@ -64,6 +64,14 @@ WithdrawalSummary SummarizeWithdrawal(const std::vector<CPreparedOrder*>& items,
 // and nothing else).
 QString WithdrawalSummaryText(const WithdrawalSummary& summary);
 
+// What a run did, said where the trader reads it once the list it ran in
+// has gone with its window: "Removed: %d, refused: %d, skipped: %d", and
+// the orders whose withdrawal was sent but whose answer the lost
+// connection took with it, by number ("not known: 123, 456"), for they may
+// or may not still be working.
+QString EndedWithdrawalText(const std::vector<CPreparedOrder*>& items, const std::function<bool(size_t row)>& checked,
+                            int64_t ordersOffset);
+
 // One run over the rows from the first: before each row not yet done a pause
 // of 100 ms; a checked row is withdrawn (its reply is its result, it is done,
 // failed when refused; "Wrong Transaction" when no text can be built), an

@@ -521,6 +521,8 @@ void COrderDlg2::Open()
             UpdateOkButton();
             return;
         }
+        // Owed even when the window ended while the withdrawal waited.
+        m_bOwesDeal = true;
     }
     m_bReady = true;
     UpdateCaption();
@@ -978,7 +980,10 @@ void COrderDlg2::OnOk()
     // it closed this window and freed the rows it was filled from.
     if (!isVisible())
         return;
-    if (Submit()) {
+    const bool sent = Submit();
+    if (sent)
+        m_bOwesDeal = false;
+    if (sent) {
         // The result box lets messages through too: a new session met there
         // has ended this window and freed the security it was filled from.
         if (!isVisible())
@@ -1003,6 +1008,8 @@ void COrderDlg2::OnExit()
     if (!m_bReady || m_bEnded)
         return;
     m_bEnded = true;
+    // The trader leaves the deal withdrawn.
+    m_bOwesDeal = false;
     if (m_bAcceptMode) {
         PumpMessages();
         const OrderExecution x = Execute(kWdNegDeal);
@@ -1017,6 +1024,7 @@ void COrderDlg2::reject()
     if (m_bEnded)
         return;
     m_bEnded = true;
+    m_bOwesDeal = false;
     // Restore, Esc, the close box and a new session. A window whose
     // withdrawal failed withdrew nothing: it only closes.
     if (m_bReady && Mode() == DealWindowMode::Change && !m_bPrepareOnly) {
@@ -1025,6 +1033,36 @@ void COrderDlg2::reject()
         Submit();
     }
     QDialog::done(QDialog::Rejected);
+}
+
+void COrderDlg2::WindowEnded(const QString& why)
+{
+    if (m_bReady && !m_pSource && !m_bPrepareOnly && isVisible())
+        loopguard::SayDropped(why, QStringLiteral("the %1 deal being typed was not sent")
+                                       .arg(m_sell->isChecked() ? QStringLiteral("Sell") : QStringLiteral("Buy")));
+    m_bEnded = true;
+    QDialog::done(QDialog::Rejected);
+}
+
+void COrderDlg2::SettleOwed()
+{
+    if (!m_bOwesDeal || !m_pSource)
+        return;
+    m_bOwesDeal = false;
+    const int64_t number = m_pSource->ORDERNO;
+    const QString lost = QStringLiteral("The deal %1 withdrawn to be changed could not be entered again: %2");
+    if (RowsGone()) {
+        loopguard::NoticeForEndedWindow(LoadResString(IDS_ERROR), lost.arg(number).arg(QStringLiteral("the session ended")));
+        return;
+    }
+    LoadOrder(*m_pSource);
+    const OrderExecution x = Execute(ChooseDealTransaction(m_bCcpMode, m_nSettleKind));
+    if (x.result < 0)
+        loopguard::NoticeForEndedWindow(LoadResString(IDS_ERROR), lost.arg(number).arg(x.text));
+    else
+        loopguard::NoticeForEndedWindow(
+            LoadResString(IDS_INFORMATION),
+            QStringLiteral("The deal %1 withdrawn to be changed was entered again as it was: %2").arg(number).arg(x.text));
 }
 
 void COrderDlg2::ShowBox(const QString& caption, const QString& text, OrderBoxIcon icon)

@@ -5,6 +5,7 @@
 // offered to the user, and preparing one for a later batch. The rules and
 // the build are the plain functions of DealRules and OrderLoad; this class
 // holds the controls and wires them together.
+#include "controls/LoopGuard.h"
 #include "orders/DealRules.h"
 #include "orders/OrderLoad.h"
 #include "orders/OrderWindow.h"
@@ -55,7 +56,7 @@ struct DealWindowContext {
     std::function<bool()> rowsGone;
 };
 
-class COrderDlg2 : public QDialog {
+class COrderDlg2 : public QDialog, public loopguard::IEndsWithWindow {
 public:
     explicit COrderDlg2(DealWindowContext context, QWidget* parent = nullptr);
     ~COrderDlg2() override;
@@ -83,6 +84,14 @@ public:
     const CLOrder& LastBuiltDeal() const { return m_lastBuilt; }
 
     void reject() override;
+    // Its window or slot ended under it: it ends at once, without Restore;
+    // a deal withdrawn to be changed waits for SettleOwed.
+    void WindowEnded(const QString& why) override;
+    // Once the window's loop has returned without the trader leaving it,
+    // outside whatever ended it: a deal withdrawn to be changed is entered
+    // again as it was, or the status bar and the event log name it as lost.
+    // Its opener calls this.
+    void SettleOwed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,6 +135,9 @@ private:
 
     DealWindowContext m_ctx;
     const CLOrder* m_pSource = nullptr;
+    // The deal was withdrawn at opening and is out of the market until OK
+    // enters the change or Restore enters it as it was.
+    bool m_bOwesDeal = false;
     CLOrder m_working;             // an offered deal with its firms exchanged
     CLOrder m_lastBuilt;
     LoadedDeal m_loaded;

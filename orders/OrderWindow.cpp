@@ -678,6 +678,8 @@ void COrderDlg1::Open()
             UpdateOkButton();
             return;
         }
+        // Owed even when the window ended while the withdrawal waited.
+        m_bOwesOrder = true;
     } else if (m_pSource) {
         m_lastBuilt = *m_pSource;
     } else {
@@ -1250,6 +1252,12 @@ TimeValue COrderDlg1::Now() const
 
 void ShowOrderBox(QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon)
 {
+    // Over a window that has ended no box stands: the text goes where the
+    // trader reads it, whichever handler is in use.
+    if (loopguard::IsEnded(owner)) {
+        loopguard::NoticeForEndedWindow(caption, text);
+        return;
+    }
     if (BoxHandler()) {
         BoxHandler()(owner, caption, text, icon);
         return;
@@ -1299,7 +1307,10 @@ void COrderDlg1::OnOk()
     // it closed this window and freed the rows it was filled from.
     if (!isVisible())
         return;
-    if (Submit()) {
+    const bool sent = Submit();
+    if (sent)
+        m_bOwesOrder = false;
+    if (sent) {
         // The result box lets messages through too: a new session met there
         // has ended this window and freed the security it was filled from.
         if (!isVisible())
@@ -1320,6 +1331,8 @@ void COrderDlg1::OnOk()
 
 void COrderDlg1::OnDelete()
 {
+    // The trader leaves the order withdrawn.
+    m_bOwesOrder = false;
     QDialog::done(QDialog::Rejected);
 }
 
@@ -1343,6 +1356,7 @@ void COrderDlg1::reject()
 void COrderDlg1::Restore()
 {
     m_calc->hide();
+    m_bOwesOrder = false;
     if (m_pSource && !m_bPrepareOnly) {
         PumpMessages();
         LoadOrder(*m_pSource);
@@ -1359,4 +1373,47 @@ void COrderDlg1::OnNewSession()
         return;
     }
     Restore();
+}
+
+void COrderDlg1::WindowEnded(const QString& why)
+{
+    m_calc->hide();
+    // A new order the trader was typing goes unsent; a change's order is
+    // entered again as it was (SettleOwed), which says so itself.
+    if (m_bReady && !m_pSource && !m_bPrepareOnly && isVisible())
+        loopguard::SayDropped(why, QStringLiteral("the %1 %2 being typed was not sent")
+                                       .arg(m_sell->isChecked() ? QStringLiteral("Sell") : QStringLiteral("Buy"),
+                                            m_bStopMode ? QStringLiteral("stop order") : QStringLiteral("order")));
+    QDialog::done(QDialog::Rejected);
+}
+
+void COrderDlg1::SettleOwed()
+{
+    if (!m_bOwesOrder || !m_pSource)
+        return;
+    m_bOwesOrder = false;
+    const QString what = m_bStopMode ? QStringLiteral("stop order") : QStringLiteral("order");
+    const int64_t number = m_pSource->ORDERNO;
+    const QString lost = QStringLiteral("The %1 %2 withdrawn to be changed could not be entered again: %3");
+    // A new session freed the rows the order is built from: nothing can be
+    // sent from them.
+    if (RowsGone()) {
+        loopguard::NoticeForEndedWindow(LoadResString(IDS_ERROR),
+                                        lost.arg(what).arg(number).arg(QStringLiteral("the session ended")));
+        return;
+    }
+    LoadOrder(*m_pSource);
+    const QString transaction = ChooseOrderTransaction(m_bStopMode, m_bCcpRepoMode);
+    const OrderExecution x = Execute(transaction);
+    // No box: the window is gone, and a box during the exit would stand
+    // over nothing.
+    if (x.result < 0)
+        loopguard::NoticeForEndedWindow(LoadResString(IDS_ERROR), lost.arg(what).arg(number).arg(x.text));
+    else
+        loopguard::NoticeForEndedWindow(
+            LoadResString(IDS_INFORMATION),
+            QStringLiteral("The %1 %2 withdrawn to be changed was entered again as it was: %3")
+                .arg(what)
+                .arg(number)
+                .arg(x.text));
 }

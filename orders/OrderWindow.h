@@ -5,6 +5,7 @@
 // for a later batch. The rules, the build and the send are the plain
 // functions of OrderRules, OrderParams and OrderLoad; this class holds the
 // controls and wires them together.
+#include "controls/LoopGuard.h"
 #include "orders/Calculator.h"
 #include "orders/OrderParams.h"
 #include "orders/OrderRules.h"
@@ -90,7 +91,7 @@ OrderBoxHandler SetOrderBoxHandler(OrderBoxHandler handler);
 // Shows a box through the handler in use (the platform box without one).
 void ShowOrderBox(QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon);
 
-class COrderDlg1 : public QDialog {
+class COrderDlg1 : public QDialog, public loopguard::IEndsWithWindow {
 public:
     explicit COrderDlg1(OrderWindowContext context, QWidget* parent = nullptr);
     ~COrderDlg1() override;
@@ -127,6 +128,16 @@ public:
     const CLOrder& LastBuiltOrder() const { return m_lastBuilt; }
 
     void reject() override;
+    // Its window or slot ended under it: it ends at once, without Restore;
+    // what it owes waits for SettleOwed.
+    void WindowEnded(const QString& why) override;
+    // Once the window's loop has returned without the trader leaving it (its
+    // window or slot ended, or the program quit under it), outside whatever
+    // ended it: an order withdrawn to be changed is entered again as it was,
+    // or, when it cannot be, the status bar and the event log name it as
+    // lost. Its opener calls this; nothing is owed after OK, Restore or
+    // Delete.
+    void SettleOwed();
 
     // The calculator beside the window (shown by "Calculator >").
     CCalcDlg* Calculator() const { return m_calc; }
@@ -194,6 +205,9 @@ private:
     // The change's withdrawal at opening failed: the window never becomes
     // ready, and leaving it enters nothing.
     bool m_bOpeningFailed = false;
+    // The order was withdrawn at opening and is out of the market until OK
+    // enters the change or Restore enters it as it was.
+    bool m_bOwesOrder = false;
     bool m_bUpdating = false;
     bool m_bAmountPreset = false;   // an order-book row gave the amount
     bool m_bCalculating = false;

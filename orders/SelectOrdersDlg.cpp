@@ -279,8 +279,22 @@ void COrdersList::OnContinue()
     m_bStopRequested = false;
     m_ok->setText(QStringLiteral("Continue"));
     UpdateSummary();
+    if (m_bWindowEnded) {
+        loopguard::NoticeForEndedWindow(
+            windowTitle(),
+            EndedWithdrawalText(items, [this](size_t row) { return m_list->GetCheck(int(row)); },
+                                m_session.m_nOrdersOffset));
+        return;
+    }
     if (m_bCloseAfterRun)
         QDialog::reject();
+}
+
+void COrdersList::WindowEnded(const QString& why)
+{
+    (void)why;   // the run's own result is said once it is over
+    m_bWindowEnded = true;
+    QDialog::done(QDialog::Rejected);
 }
 
 void COrdersList::reject()

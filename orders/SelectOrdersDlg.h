@@ -3,6 +3,7 @@
 // to withdraw; its OK lists them in "Delete Orders", where "Continue"
 // withdraws every checked one with a pause of 100 ms between them and
 // "Stop" ends the run after the current row.
+#include "controls/LoopGuard.h"
 #include "orders/BulkWithdrawal.h"
 #include "orders/TransactionSeams.h"
 
@@ -23,7 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-class COrdersList : public QDialog {
+class COrdersList : public QDialog, public loopguard::IEndsWithWindow {
 public:
     COrdersList(CRequestSocket& session, ITransactionSender& sender, const CMicexIface* broker,
                 QWidget* parent = nullptr);
@@ -36,6 +37,10 @@ public:
     // "Continue" (and "Stop" while a run goes).
     void OnContinue();
     void reject() override;
+    // Its window ended: the list goes with it at once; a run under way goes
+    // on to its end, and what it did is said on the status bar and in the
+    // event log.
+    void WindowEnded(const QString& why) override;
 
     CListCtrlEx* List() const { return m_list; }
     bool Running() const { return m_bRunning; }
@@ -59,6 +64,7 @@ private:
     bool m_bRunning = false;
     bool m_bStopRequested = false;
     bool m_bCloseAfterRun = false;
+    bool m_bWindowEnded = false;
 
     QLabel* m_hint = nullptr;
     CListCtrlEx* m_list = nullptr;

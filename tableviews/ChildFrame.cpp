@@ -863,22 +863,10 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A close while a dialog of this window runs (a new session or a
-    // disconnection closes the slot's windows under an order dialog and the
-    // box its OK opened): deleting the window now would delete the dialogs
-    // under their handlers. They are cancelled, innermost first, and the
-    // window closes once their handlers have returned.
-    QList<QDialog*> running;
-    for (QDialog* dialog : findChildren<QDialog*>())
-        if (dialog->isVisible() && dialog->isModal())
-            running.append(dialog);
-    if (!running.isEmpty()) {
-        for (auto it = running.rbegin(); it != running.rend(); ++it)
-            (*it)->reject();
-        event->ignore();
-        QTimer::singleShot(0, this, [this] { close(); });
-        return;
-    }
+    // The dialogs that run over the window hear of its end as it leaves
+    // (CChildFrameBase), and it is deleted once their loops have returned:
+    // it closes now, while whoever closes it (the session, a client, the
+    // exit) is still the one closing it.
     m_bClosing = true;
     SaveWindowState();
     if (m_pView)

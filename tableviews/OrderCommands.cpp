@@ -337,6 +337,8 @@ void RunOrderWindow(CRequestSocket& s, QWidget* owner, const std::function<void(
     COrderDlg1 dialog(context, owner);
     prepare(dialog);
     RunDialog(dialog);
+    // Out of the window's loop, and of whatever call ended it.
+    dialog.SettleOwed();
 }
 
 void RunDealWindow(CRequestSocket& s, QWidget* owner, const std::function<void(COrderDlg2&)>& prepare)
@@ -347,6 +349,8 @@ void RunDealWindow(CRequestSocket& s, QWidget* owner, const std::function<void(C
     COrderDlg2 dialog(context, owner);
     prepare(dialog);
     RunDialog(dialog);
+    // Out of the window's loop, and of whatever call ended it.
+    dialog.SettleOwed();
 }
 
 void ChangeOrder(CMteView& view)
@@ -898,10 +902,6 @@ const CShellRegistrar registrar([] {
 
     // The order windows' boxes go through the shell's result box.
     SetOrderBoxHandler([](QWidget* owner, const QString& caption, const QString& text, OrderBoxIcon icon) {
-        if (loopguard::IsEnded(owner)) {
-            loopguard::NoticeForEndedWindow(caption, text);
-            return;
-        }
         if (const ResponseBoxHook hook = GetResponseBoxHook()) {
             hook(owner, caption, text, icon == OrderBoxIcon::Error ? HostIcon::Error : HostIcon::Information);
             return;

@@ -1,12 +1,14 @@
 #include "controls/LoopGuard.h"
 
 #include "controls/MessageBox.h"
+#include "tests/support/EventLogTail.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -208,6 +210,112 @@ TEST_F(LoopGuardTest, ABoxOverAnEndedWindowBecomesANotice)
 
     SetMessageBoxHandler(previousBox);
     loopguard::SetEndedWindowNotice(previous);
+}
+
+// Ending a window ends the dialogs over it without running the trader's
+// Cancel: a dialog that refuses a cancel (a run under way) or does work on
+// one (an order entered again) is ended all the same, and one that hears of
+// its window's end is told why instead.
+TEST_F(LoopGuardTest, EndingAWindowEndsItsDialogsWithoutTheirCancel)
+{
+    // A Cancel that refuses while its work runs, and counts the times it ran.
+    struct Refusing : QDialog {
+        using QDialog::QDialog;
+        void reject() override { ++cancels; }
+        int cancels = 0;
+    };
+    struct Told : QDialog, loopguard::IEndsWithWindow {
+        using QDialog::QDialog;
+        void reject() override { ++cancels; }
+        void WindowEnded(const QString& why) override
+        {
+            told = why;
+            QDialog::done(QDialog::Rejected);
+        }
+        int cancels = 0;
+        QString told;
+    };
+    const loopguard::EndedBy client(QStringLiteral("an automation client"));
+    window->setWindowTitle(QStringLiteral("Demo: Orders"));
+    Refusing* refusing = nullptr;
+    Told* told = nullptr;
+    bool refusingEnded = false, toldEnded = false;
+    ClickRuns([&] {
+        Refusing outer(window->widget());
+        refusing = &outer;
+        QTimer::singleShot(20, &outer, [&] {
+            Told inner(&outer);
+            told = &inner;
+            QTimer::singleShot(20, &inner, [&] { loopguard::CloseWhatRunsOver(window); });
+            QTimer::singleShot(3000, &inner, [&] { inner.QDialog::done(QDialog::Accepted); });   // only if it failed
+            toldEnded = inner.exec() == QDialog::Rejected;
+            EXPECT_EQ(inner.cancels, 0);
+            EXPECT_EQ(inner.told, QStringLiteral("Demo: Orders was closed by an automation client"));
+        });
+        QTimer::singleShot(3000, &outer, [&] { outer.QDialog::done(QDialog::Accepted); });   // only if it failed
+        refusingEnded = outer.exec() == QDialog::Rejected;
+        EXPECT_EQ(outer.cancels, 0) << "the trader's Cancel ran for him";
+    });
+    EXPECT_TRUE(refusingEnded) << "a dialog that refuses a cancel stood over an ended window";
+    EXPECT_TRUE(toldEnded);
+}
+
+// What the trader typed in a dialog ended under him is said to be dropped,
+// and why; a dialog he typed nothing in goes without a word.
+TEST_F(LoopGuardTest, WhatWasTypedInAnEndedDialogIsSaidToBeDropped)
+{
+    QStringList notices;
+    const loopguard::EndedWindowNotice previous =
+        loopguard::SetEndedWindowNotice([&](const QString& caption, const QString& text) { notices << caption + text; });
+    window->setWindowTitle(QStringLiteral("Demo: Orders"));
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "untouched");
+        notices.clear();
+        ClickRuns([&] {
+            QDialog dialog(window->widget());
+            dialog.setWindowTitle(QStringLiteral("Save Table"));
+            auto* name = new QLineEdit(&dialog);
+            (new QVBoxLayout(&dialog))->addWidget(name);
+            QTimer::singleShot(20, &dialog, [&] {
+                if (typed)
+                    QTest::keyClicks(name, QStringLiteral("orders.csv"));
+                loopguard::EndDialog(&dialog, window);
+            });
+            dialog.exec();
+        });
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        if (typed) {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices.first(), QStringLiteral("Demo: Orders was closed: what was typed in Save Table was not applied"));
+        } else {
+            EXPECT_TRUE(notices.isEmpty()) << notices.join(u'|').toStdString();
+        }
+    }
+    loopguard::SetEndedWindowNotice(previous);
+}
+
+// A window held back while a dialog beneath it stays open is noted in the
+// event log after a few seconds, not left invisible for as long.
+TEST_F(LoopGuardTest, AWindowHeldBackLongIsNoted)
+{
+    window->setWindowTitle(QStringLiteral("Demo: Orders"));
+    const qsizetype events = testlog::EventCount();
+    QPointer<QMdiSubWindow> target(window);
+    int heldWhileOpen = 0;
+    ClickRuns([&] {
+        QDialog dialog;
+        QTimer::singleShot(20, target, [target] { target->close(); });
+        QTimer::singleShot(5600, &dialog, &QDialog::accept);
+        QTimer::singleShot(100, &dialog, [&] { heldWhileOpen = loopguard::HeldBack(); });
+        dialog.exec();
+    });
+    EXPECT_EQ(heldWhileOpen, 1);
+    const QString logged = testlog::EventsSince(events).join(u'\n');
+    EXPECT_TRUE(logged.contains(QStringLiteral("\"Demo: Orders\"")) && logged.contains(QStringLiteral("ended 5 s ago")))
+        << logged.toStdString();
+    Pump(100);
+    EXPECT_TRUE(target.isNull());
+    window = nullptr;
 }
 
 } // namespace

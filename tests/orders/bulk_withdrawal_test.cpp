@@ -180,6 +180,44 @@ TEST_F(WithdrawalRunTest, ChecksWithdrawWithPausesAndResults)
                              "skipped: 0"));
 }
 
+// What a run did, said once its list has gone with its window: each row's
+// fate by the answer its withdrawal met. A withdrawal whose answer a lost
+// connection took may or may not have been carried out: its order is
+// named; one the connection never took was not sent.
+TEST_F(WithdrawalRunTest, WhatARunDidIsToldWhenItsListHasGone)
+{
+    struct Case {
+        const char* name;
+        int64_t result13, result14;
+        const char* reply13;
+        const char* reply14;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"every answer came", 0, 0, "Withdrawn", "Withdrawn", "Removed: 3, refused: 0, skipped: 1"},
+        {"one refused", -4, 0, "Order not found", "Withdrawn", "Removed: 2, refused: 1, skipped: 1"},
+        {"connection lost during one, the next not taken", -99, -99, "Socket Error", "Thread Error",
+         "Removed: 1, refused: 0, skipped: 1, not sent: 1; the connection was lost before the answer, not known "
+         "whether withdrawn: 1000013"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (CPreparedOrder& o : orders) {
+            o.Processed = 0;
+            o.Failed = 0;
+            o.Result.clear();
+        }
+        sender.answer = [&c](const SentTransaction& t, QString& reply) {
+            const bool thirteen = t.params.endsWith(QLatin1String("13"));
+            const bool fourteen = t.params.endsWith(QLatin1String("14"));
+            reply = QString::fromLatin1(thirteen ? c.reply13 : fourteen ? c.reply14 : "Withdrawn");
+            return thirteen ? c.result13 : fourteen ? c.result14 : int64_t(0);
+        };
+        ASSERT_TRUE(RunWithdrawal(items, Checked(), &BrokerIface(), sender, pacer));
+        EXPECT_EQ(EndedWithdrawalText(items, Checked(), 1000000), QString::fromLatin1(c.said));
+    }
+}
+
 TEST_F(WithdrawalRunTest, StopThenContinueResumesWithTheRowsNotDone)
 {
     pacer.stopAtCall = 1;
