@@ -11,6 +11,8 @@
 // button's frame, the clicked button's pressed and lit looks, a caret. So
 // the dialog's own picture is not taken, only the pictures of self-drawn
 // controls that are no buttons.
+#include "controls/PropertyGrid.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -75,6 +77,35 @@ inline QString Selection(const QAbstractItemView* view)
     return text;
 }
 
+// A property grid's rows: each value as the grid holds it (the grid draws
+// them itself, with the focus's colours).
+inline QString GridRows(CPropertyGrid* grid)
+{
+    QString text;
+    for (int id = 0, misses = 0; misses < 400; ++id) {
+        CPropertyGridItem* item = grid->FindItem(id);
+        if (!item) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        text += QStringLiteral("|%1=%2%3%4:%5:%6:%7:%8:%9")
+                    .arg(item->m_strName)
+                    .arg(item->m_bUndefined ? u'?' : u' ')
+                    .arg(item->m_bEditable ? u'e' : u' ')
+                    .arg(item->IsModified() ? u'*' : u' ')
+                    .arg(item->m_nValue)
+                    .arg(item->m_dValue, 0, 'g', 15)
+                    .arg(item->m_strValue)
+                    .arg(item->m_bValue)
+                    .arg(quint32(item->m_clrValue));
+        text += item->m_fontValue.toString();
+        if (item->m_pCustom)
+            text += item->m_pCustom->GetStringValue();
+    }
+    return text;
+}
+
 // A control of the program's own class (not one of Qt's) that draws itself
 // and holds no controls: what it shows is its picture. Its class is its
 // C++ type's, as a class without a meta-object of its own names its Qt
@@ -128,6 +159,8 @@ inline QString DialogTrace(QWidget* dialog)
             part += QString::number(qHash(text->toPlainText()));
         else if (auto* rich = qobject_cast<QTextEdit*>(w))
             part += QString::number(qHash(rich->toHtml()));
+        else if (auto* grid = qobject_cast<CPropertyGrid*>(w))
+            part += GridRows(grid);
         else if (auto* view = qobject_cast<QAbstractItemView*>(w))
             part += QString::number(ModelHash(view)) + u'|' + Selection(view);
         else if (auto* pages = qobject_cast<QTabWidget*>(w))

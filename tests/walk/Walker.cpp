@@ -4323,7 +4323,7 @@ void CWalker::CheckFits()
         const QRect room = screen->availableGeometry();
         const QRect frame = w->frameGeometry();
         if (!room.contains(frame))
-            report(QString::fromLatin1(w->metaObject()->className()) + u'|' + Stable(OneLine(w->windowTitle())),
+            report(ToolName(w),
                    QStringLiteral("frame %1, the screen's room %2").arg(rect(frame), rect(room)));
     }
     // A window of the frame, as it opens: no larger than the frame's room
@@ -4338,7 +4338,7 @@ void CWalker::CheckFits()
         QObject::connect(w, &QObject::destroyed, &m_urls, [this, w] { m_fitChecked.remove(w); });
         const QSize size = w->frameGeometry().size();
         if (size.width() > room.width() || size.height() > room.height())
-            report(WindowKind(w) + u'|' + Stable(OneLine(w->windowTitle())),
+            report(WindowKind(w) + u'|' + Stable(OneLine(w->windowTitle())).remove(QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"))),
                    QStringLiteral("opened at %1x%2, the frame's room for windows %3x%4")
                        .arg(size.width())
                        .arg(size.height())

@@ -5,6 +5,8 @@
 // takes the focus and makes it the dialog's default button.
 #include "DialogTrace.h"
 
+#include "controls/PropertyGrid.h"
+
 #include "tests/support/RealInput.h"
 #include "tests/walk/support/WidgetApp.h"
 
@@ -31,7 +33,7 @@ namespace {
 class CSample : public QWidget {
 public:
     QColor colour = Qt::red;
-    QSize sizeHint() const override { return {60, 20}; }
+    CSample() { setMinimumSize(60, 20); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -52,6 +54,8 @@ struct Dialog {
     QLabel* note = new QLabel(QStringLiteral("Ready"));
     QTabWidget* tabs = new QTabWidget;
     CSample* sample = new CSample;
+    CPropertyGrid* properties = new CPropertyGrid;
+    int lineWidth = -1;
     QPushButton* first = nullptr;
 
     Dialog()
@@ -60,9 +64,10 @@ struct Dialog {
         list->addItems({QStringLiteral("BRVK"), QStringLiteral("TQBR")});
         tabs->addTab(new QWidget, QStringLiteral("Lines"));
         tabs->addTab(new QWidget, QStringLiteral("Colours"));
+        lineWidth = properties->AddIntItem(properties->AddSection(QStringLiteral("Line")), QStringLiteral("Width"), 3);
         auto* grid = new QGridLayout(dialog.get());
         int row = 0;
-        for (QWidget* w : std::initializer_list<QWidget*>{field, check, choice, list, note, tabs, sample})
+        for (QWidget* w : std::initializer_list<QWidget*>{field, check, choice, list, note, tabs, sample, properties})
             grid->addWidget(w, row++, 0);
         dialog->setWindowTitle(QStringLiteral("Options"));
     }
@@ -126,6 +131,7 @@ TEST(DialogTrace, EachKindOfEffectLeavesATrace)
              d.sample->update();
          }},
         {"Stop", [](Dialog& d) { d.first->setText(QStringLiteral("Start")); }},
+        {"Reset", [](Dialog& d) { d.properties->SetItemInt(d.lineWidth, 1); }},
     };
     for (const Case& c : cases) {
         Dialog d;
