@@ -295,6 +295,7 @@ void CCollectionEditor::PrepareControls()
     m_pDn->setEnabled(m_bCollectionMode);
     m_pAddNew->setEnabled(m_bCollectionMode);
     m_pRemove->setEnabled(m_bCollectionMode);
+    m_pReset->setEnabled(false);   // until a member is chosen
     m_pAddAndClose->setVisible(!m_bCollectionMode);
 }
 
@@ -383,6 +384,10 @@ void CCollectionEditor::FillProperties()
     m_pUp->setEnabled(m_bCollectionMode && one && rows.front() > 0);
     m_pDn->setEnabled(m_bCollectionMode && one && rows.front() < count - 1);
     m_pRemove->setEnabled(m_bCollectionMode && !rows.empty());
+    // Reset acts on the members chosen: with none, a click would do nothing.
+    m_pReset->setEnabled(!rows.empty());
+    m_pReset->setToolTip(rows.empty() ? QStringLiteral("Choose the members to reset to their defaults")
+                                      : QStringLiteral("Resets the chosen members to their defaults"));
     m_pGrid->SetEditable((m_bCollectionMode || m_bPickerEditsCopies) && !rows.empty());
     m_pAddAndClose->setEnabled(m_pList->GetCheckedCount() > 0);
 

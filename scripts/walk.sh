@@ -8,7 +8,11 @@
 #   scripts/walk.sh <test build folder> "<seeds>" <actions per seed> [parallel walks]
 # WALK_SWEEP=1: after long walks, each seed chooses in an open menu only the
 # items no walk in the folder has run while there are any (vl_walk --sweep).
+# WALK_SCREEN=WxH: the walks' screen (vl_walk --screen; 1280x800 is the
+# smallest the program supports), instead of the suites' 1680x1050.
 set -u
+WALK_SWEEP=${WALK_SWEEP:-}
+WALK_SCREEN=${WALK_SCREEN:-}
 build=$1
 seeds=$2
 actions=$3
@@ -34,14 +38,14 @@ walk_one() {
     find "$out" -maxdepth 1 -name 'seed-*.cover' -exec cat {} + >"$known" 2>/dev/null
     if (cd "$out" && "$walker" --seed "$seed" --actions "$actions" --trail "$out/seed-$seed.trail" \
             --stats "$out/seed-$seed.stats" --cover "$out/seed-$seed.cover" --known "$known" \
-            ${WALK_SWEEP:+--sweep} >"$out/seed-$seed.log" 2>&1); then
+            ${WALK_SWEEP:+--sweep} ${WALK_SCREEN:+--screen "$WALK_SCREEN"} >"$out/seed-$seed.log" 2>&1); then
         echo "seed $seed: $(grep -m1 '^walk: .* actions' "$out/seed-$seed.log") in $(( $(date +%s) - began )) s"
     else
         echo "seed $seed: FAILED, log $out/seed-$seed.log, trail $out/seed-$seed.trail"
     fi
 }
 export -f walk_one
-export walker out actions WALK_SWEEP
+export walker out actions WALK_SWEEP WALK_SCREEN
 
 for s in $seeds; do rm -f "$out/seed-$s.stats" "$out/seed-$s.cover"; done
 start=$(date +%s)
@@ -61,6 +65,14 @@ for s in $seeds; do cat "$out/seed-$s.stats" 2>/dev/null; done | awk -F'\t' '
     END { for (k in runs) if (seen[k] == 0) printf "  %s (%d runs)\n", k, runs[k] }' | sort > "$out/dead.txt"
 echo "walk: enabled commands that showed nothing in any walk: $(wc -l < "$out/dead.txt")"
 cat "$out/dead.txt"
+
+# A window or dialog whose frame reached past its screen's room, once each
+# (the listing at the end of each walk's log).
+for s in $seeds; do
+    sed -n '/^walk: [0-9]* windows did not fit the screen:$/,/^walk: /{/^  /p}' "$out/seed-$s.log" 2>/dev/null
+done | sort -u > "$out/unfit.txt"
+echo "walk: windows and dialogs that did not fit the screen: $(wc -l < "$out/unfit.txt")"
+cat "$out/unfit.txt"
 
 : > "$out/never-ran.txt"
 # The coverage table: an item counts once per kind, offered when some step

@@ -131,7 +131,8 @@ TEST_F(ConnStatsTest, RowsTitleAndHiddenEmptyRows)
         EXPECT_GE(dialog.width(), std::min(dialog.List()->horizontalHeader()->length(), screen.width() - 16));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connections (6)"));
         EXPECT_EQ(RowSlots(dialog), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-        dialog.resize(900, 220);
+        // The trader's size, within the suite's screen (a larger one is fitted to it).
+        dialog.resize(700, 220);
         dialog.show();
         EXPECT_EQ(Cell(dialog, 1, kColSlot), QStringLiteral("01 >"));
         EXPECT_EQ(Cell(dialog, 1, kColState), QStringLiteral("Ready"));
@@ -167,7 +168,7 @@ TEST_F(ConnStatsTest, RowsTitleAndHiddenEmptyRows)
     CConnStatsDlg again;
     EXPECT_TRUE(again.isVisible());
     EXPECT_TRUE(again.HideEmptyRows());
-    EXPECT_EQ(again.size(), QSize(900, 220));
+    EXPECT_EQ(again.size(), QSize(700, 220));
 }
 
 TEST_F(ConnStatsTest, HeaderCyclesAndRowsMoveOnlyForTheirColumns)

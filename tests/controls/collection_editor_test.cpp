@@ -233,6 +233,23 @@ TEST_F(CollectionEditorTest, RemovingSelectedMembersDeletesTheirClones)
     EXPECT_EQ(deleted, (std::vector<int>{2, 3, 4}));
 }
 
+TEST_F(CollectionEditorTest, ResetIsGreyWithATipUntilMembersAreChosenAndThenResetsThem)
+{
+    editor->Open();
+    editor->SelectRows({});
+    editor->OnTimer();
+    QPushButton* reset = editor->Button(CCollectionEditor::IDC_RESET);
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_FALSE(reset->toolTip().isEmpty());
+    editor->SelectRows({1});
+    editor->OnTimer();
+    ASSERT_TRUE(reset->isEnabled());
+    editor->Clone(1)->value = 7;
+    ClickControl(reset);
+    EXPECT_EQ(editor->resets, 1);
+    EXPECT_EQ(editor->Clone(1)->value, 0);
+}
+
 TEST_F(CollectionEditorTest, UpAndDownMoveOnlyTheFirstSelectedMember)
 {
     editor->Open();

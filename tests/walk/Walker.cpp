@@ -1,4 +1,5 @@
 #include "Walker.h"
+#include "DialogTrace.h"
 #include "HeldInput.h"
 
 #include "app/ChildFrames.h"
@@ -50,6 +51,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QBitmap>
+#include <QButtonGroup>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -83,6 +85,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -220,6 +223,29 @@ QString DialogKey(const QWidget* w)
     return QString::fromLatin1(w->metaObject()->className()) + u'|' + OneLine(w->windowTitle());
 }
 
+// A dialog's button as the walk counts it: the dialog's title, the
+// button's text (or its tip, for a button that shows a picture) and its
+// object name, which says where its code is.
+QString ButtonKey(const QString& title, const QAbstractButton* button, const QString& control)
+{
+    QString text = Plain(button->text());
+    if (text.isEmpty())
+        text = OneLine(button->toolTip()).left(60);
+    return QStringLiteral("button: ") + title + QStringLiteral(" > ") + (text.isEmpty() ? QStringLiteral("(no text)") : text)
+           + QStringLiteral(" (") + control + u')';
+}
+
+// A button that stands for one of several choices, chosen already: its
+// click cannot change the choice (as a list's value chosen again).
+bool ChosenAlready(const QAbstractButton* button)
+{
+    if (!button->isCheckable() || !button->isChecked())
+        return false;
+    if (const QButtonGroup* group = button->group())
+        return group->exclusive();
+    return button->autoExclusive();
+}
+
 // A control of a dialog: its object name when that is unique there, else
 // its class and its place among the dialog's controls of that class.
 QString ControlKey(QWidget* dialog, QWidget* control)
@@ -337,16 +363,19 @@ QStringList FilesUnder(const QString& folder, int limit)
 // the one in front with the keyboard, the pointer's shape over the window
 // the command was given to, the frame's windows with their places and states, the status bar's
 // message, the check marks of the commands, the picture of the window the
-// command was given to, the clipboard, the files written, the web pages
-// opened.
+// command was given to (for a dialog's button, what the dialog shows
+// instead, and the picture of the frame's window in front), the clipboard,
+// the files written, the web pages opened, the transactions the trader sent.
 struct CWalker::Seen {
     QStringList windows;
     QString status;
     QString checks;
     size_t picture = 0;
+    QString dialog;
     QString clipboard;
     int files = 0;
     int urls = 0;
+    long long sent = 0;
     bool operator==(const Seen&) const = default;
 };
 
@@ -416,6 +445,7 @@ private:
 struct CWalker::Watch {
     QString key;
     QPointer<QWidget> target;
+    bool traceDialog = false;   // the target is a dialog whose button was clicked
     Seen before;
     bool dialog = false;
     int line = -1;   // the step that gave the command
@@ -469,6 +499,8 @@ CWalker::CWalker(demo::CDemoTerminal& demo, WalkOptions options)
         if (entry.result < 0)
             std::fprintf(stderr, "walk: the gateway refused %s (%s): %s\n", qPrintable(kind),
                          qPrintable(entry.params.simplified().left(160)), qPrintable(entry.replyText.simplified()));
+        if (!kind.contains(QLatin1String("by the client")))
+            ++m_nTraderSent;
         std::lock_guard guard(m_transactionsLock);
         auto& [reached, accepted] = m_transactions[kind];
         ++reached;
@@ -1065,6 +1097,7 @@ void CWalker::Tick()
         return;
     }
     Schedule();
+    CheckFits();
     if (m_options.lockstep && m_armed && m_demo.Gateway().HeldReplies() > 0) {
         const Armed armed = *m_armed;
         m_armed.reset();
@@ -3940,11 +3973,32 @@ bool CWalker::DoDialog(const QStringList& line)
     Ran(QStringLiteral("dialog control ") + QString::fromLatin1(w->metaObject()->className()),
         title + QStringLiteral(" > ") + line.value(3));
     if (op == QLatin1String("press")) {
-        if (qobject_cast<QAbstractButton*>(w)) {
-            realinput::Click(w);
-            return true;
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button)
+            return false;
+        // A push button of a dialog of the program's own is judged as a
+        // menu's command is: one that leaves no trace is a dead control.
+        // Qt's own choosers are not ours to judge.
+        const bool judged = (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) && !ChosenAlready(button)
+                            && !qobject_cast<QColorDialog*>(dialog) && !qobject_cast<QFontDialog*>(dialog)
+                            && !qobject_cast<QFileDialog*>(dialog) && !HeldFileDialog(dialog)
+                            && !qobject_cast<QPrintPreviewDialog*>(dialog);
+        bool menu = false;
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            menu = push->menu() != nullptr;
+        else if (auto* tool = qobject_cast<QToolButton*>(button))
+            menu = tool->menu() != nullptr || tool->popupMode() == QToolButton::InstantPopup;
+        if (judged)
+            BeginCommand(ButtonKey(title, button, line.value(3)), dialog, true);
+        realinput::Click(button);
+        if (judged) {
+            // A button's menu that showed is what it did, whatever the
+            // trader chose in it.
+            if (menu && !m_watches.empty())
+                m_watches.back().dialog = true;
+            EndCommand();
         }
-        return false;
+        return true;
     }
     const QString value = line.value(4);
     if (op == QLatin1String("type")) {
@@ -4135,7 +4189,7 @@ bool CWalker::DoLock()
 
 // --- What the trader saw ---------------------------------------------------------------------------------
 
-CWalker::Seen CWalker::Look(QWidget* target) const
+CWalker::Seen CWalker::Look(QWidget* target, bool traceDialog) const
 {
     Seen seen;
     CMainFrame& frame = m_demo.Frame();
@@ -4170,7 +4224,9 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     for (QAction* a : frame.findChildren<QAction*>())
         if (a->isCheckable())
             seen.checks += a->isChecked() ? u'1' : u'0';
-    QWidget* picture = target;
+    QWidget* picture = traceDialog ? nullptr : target;
+    if (traceDialog)
+        seen.dialog = DialogTrace(target);
     if (!picture && area->activeSubWindow())
         picture = area->activeSubWindow();
     // The pointer's shape over the window: a drawing tool shows there first.
@@ -4191,16 +4247,18 @@ CWalker::Seen CWalker::Look(QWidget* target) const
     seen.clipboard = QGuiApplication::clipboard()->text();
     seen.files = int(FilesUnder(m_options.sandbox, 100000).size() + FilesUnder(qEnvironmentVariable(kDataDirEnv), 100000).size());
     seen.urls = m_urls.Count();
+    seen.sent = m_nTraderSent.load();
     return seen;
 }
 
-void CWalker::BeginCommand(const QString& key, QWidget* target)
+void CWalker::BeginCommand(const QString& key, QWidget* target, bool traceDialog)
 {
     Watch watch;
     watch.key = key;
     watch.target = target;
+    watch.traceDialog = traceDialog;
     watch.line = m_nLine;
-    watch.before = Look(target);
+    watch.before = Look(target, traceDialog);
     m_watches.push_back(std::move(watch));
 }
 
@@ -4213,6 +4271,7 @@ void CWalker::EndCommand()
     m_bSettling = true;
     testwait::RunPending();
     m_bSettling = false;
+    CheckFits();
     Watch watch = std::move(m_watches.back());
     m_watches.pop_back();
     if (watch.line >= 0) {
@@ -4222,8 +4281,12 @@ void CWalker::EndCommand()
     if (watch.key.startsWith(u'?') || m_bStop || !m_demo.Running() || !m_demo.App().MainFrame())
         return;
     bool seen = watch.dialog;
+    // A dialog's button that closed its dialog was seen; one whose dialog
+    // is still up is judged by what the dialog shows.
+    if (!seen && watch.traceDialog && (!watch.target || !watch.target->isVisible()))
+        seen = true;
     if (!seen)
-        seen = !(Look(watch.target) == watch.before);
+        seen = !(Look(watch.target, watch.traceDialog) == watch.before);
     CommandCount& count = m_commands[watch.key];
     ++count.runs;
     count.seen += seen;
@@ -4235,6 +4298,53 @@ void CWalker::EndCommand()
     // A dialog seen by a nested command was seen by the one around it.
     if (seen && !m_watches.empty())
         m_watches.back().dialog = true;
+}
+
+void CWalker::CheckFits()
+{
+    if (!m_demo.Running() || !m_demo.App().MainFrame())
+        return;
+    auto report = [this](const QString& key, const QString& what) {
+        if (m_unfitKeys.contains(key))
+            return;
+        m_unfitKeys.insert(key);
+        m_unfit << key + QStringLiteral(": ") + what;
+        std::fprintf(stderr, "walk: step %d: %s does not fit the screen: %s\n", m_nDone, qPrintable(key), qPrintable(what));
+    };
+    auto rect = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    // A window or dialog of its own on the desktop: its frame within the
+    // room its screen leaves (the taskbar's and panels' room taken).
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+            continue;
+        const QScreen* screen = w->screen();
+        if (!screen)
+            continue;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        if (!room.contains(frame))
+            report(ToolName(w),
+                   QStringLiteral("frame %1, the screen's room %2").arg(rect(frame), rect(room)));
+    }
+    // A window of the frame, as it opens: no larger than the frame's room
+    // for windows (a trader moves it where he likes later, and the area
+    // scrolls to a window moved past its edge).
+    QMdiArea* area = m_demo.Frame().MdiArea();
+    const QSize room = area->viewport()->size();
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        if (!w->widget() || !w->isVisible() || w->isMinimized() || w->isMaximized() || m_fitChecked.contains(w))
+            continue;
+        m_fitChecked.insert(w);
+        QObject::connect(w, &QObject::destroyed, &m_urls, [this, w] { m_fitChecked.remove(w); });
+        const QSize size = w->frameGeometry().size();
+        if (size.width() > room.width() || size.height() > room.height())
+            report(WindowKind(w) + u'|' + Stable(OneLine(w->windowTitle())).remove(QRegularExpression(QStringLiteral("\\s*\\(\\d+\\)"))),
+                   QStringLiteral("opened at %1x%2, the frame's room for windows %3x%4")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(room.width())
+                       .arg(room.height()));
+    }
 }
 
 QStringList CWalker::DeadCommands() const

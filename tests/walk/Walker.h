@@ -133,6 +133,10 @@ public:
     // The enabled commands that never showed anything, with their runs.
     QStringList DeadCommands() const;
     QString Failure() const { return m_failure; }
+    // The windows and dialogs met whose frame reached past the room of
+    // their screen (a window of the frame: opened larger than the frame's
+    // room for windows), each once, with its frame and the room.
+    QStringList Unfit() const { return m_unfit; }
     // Each item offered or run, keyed "<kind>\t<item>".
     const QHash<QString, Coverage>& Covered() const { return m_cover; }
     // The steps taken and those at which slot 00 was ready.
@@ -174,7 +178,7 @@ public:
 
 private:
     struct Seen;
-    Seen Look(QWidget* target) const;
+    Seen Look(QWidget* target, bool traceDialog = false) const;
 
     void Tick();
     void Schedule();
@@ -258,7 +262,12 @@ private:
     // The kinds of window (and the dialog or menu in front) a call meets.
     QStringList MetNow() const;
 
-    void BeginCommand(const QString& key, QWidget* target);
+    // A command given to `target`; with `traceDialog`, a button of the
+    // dialog `target`, judged by what the dialog shows (DialogTrace.h).
+    // Every window and dialog up fits the screen the walk runs on; one that
+    // does not is a finding (Unfit).
+    void CheckFits();
+    void BeginCommand(const QString& key, QWidget* target, bool traceDialog = false);
     void EndCommand();
 
     QString WindowKey(QMdiSubWindow* window) const;
@@ -355,6 +364,9 @@ private:
     std::function<void()> m_stopLoop;
     bool m_bTicking = false;
     QString m_failure;
+    QStringList m_unfit;
+    QSet<QString> m_unfitKeys;
+    QSet<const QObject*> m_fitChecked;   // the frame's windows checked as they opened
 
     // The command whose result is watched: its key and what was seen before.
     struct Watch;
@@ -417,6 +429,7 @@ private:
     bool m_bRestNext = false;           // no order works in the Orders list: the next one typed rests
     QString m_tradeFollow;              // the order list whose working order the last step picked
     QPointer<QWidget> m_bulkDialog;     // the withdrawal list whose run the walk started
+    std::atomic<long long> m_nTraderSent{0};   // transactions of the trader's own (not the client's) answered
     mutable std::mutex m_transactionsLock;
     QHash<QString, std::pair<int, int>> m_transactions;
 };

@@ -4,8 +4,8 @@
 // trail an earlier walk wrote.
 //
 //   vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE] [--sweep]
-//                  [--hang SECONDS] [--no-race] [--on-the-clock]
-//   vl_walk --replay FILE [--trail FILE] [--no-race] [--exact]
+//                  [--hang SECONDS] [--no-race] [--on-the-clock] [--screen WxH]
+//   vl_walk --replay FILE [--trail FILE] [--no-race] [--exact] [--screen WxH]
 //
 // It starts a session bus of its own, where an automation client races the
 // trader; --no-race walks without the client and without a bus. The walk
@@ -22,7 +22,10 @@
 // the seed and the trail's last steps (a hang also every thread's stack, the
 // main thread's last); the whole trail is in --trail (by
 // default walk-<seed>.trail in the working folder). At the end it lists
-// every enabled command that showed the trader nothing, and --stats writes
+// every enabled command and dialog button that showed the trader nothing
+// and every window or dialog that did not fit the screen (--screen: the
+// walk's one offscreen screen, 1680x1050 unless said; 1280x800 is the
+// smallest the program supports), and --stats writes
 // each command's runs and the runs a trader saw anything of, so that the
 // walks of several seeds can be summed (scripts/walk.sh); --cover writes
 // what the walk was offered and what it ran, by kind, and the steps at
@@ -32,9 +35,12 @@
 // such items while there are any.
 #include "Walker.h"
 
+#include "controls/LoopGuard.h"
 #include "tools/historyserver/MetaStockFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QMetaObject>
 #include <QDir>
 #include <QFile>
@@ -259,9 +265,36 @@ void Watchdog(int hangSeconds)
 int Usage()
 {
     std::fprintf(stderr, "usage: vl_walk --seed N --actions M [--trail FILE] [--stats FILE] [--cover FILE] [--known FILE]\n"
-                         "               [--sweep] [--hang SECONDS] [--no-race] [--on-the-clock]\n"
-                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS] [--no-race] [--exact]\n");
+                         "               [--sweep] [--hang SECONDS] [--no-race] [--on-the-clock] [--screen WxH]\n"
+                         "       vl_walk --replay FILE [--trail FILE] [--hang SECONDS] [--no-race] [--exact] [--screen WxH]\n");
     return 2;
+}
+
+// The walk's application on one offscreen screen of the size given: the
+// platform reads its screens from a file once, as it starts, so this comes
+// before anything makes the application (the demo terminal's own would
+// take the suites' 1680x1050).
+bool StartApplication(const QSize& screen)
+{
+    static int argc = 1;
+    static char name[] = "vormlink";
+    static char* argv[] = {name, nullptr};
+    const QString config = QDir::temp().filePath(QStringLiteral("vormlink-walk-screen-%1.json").arg(getpid()));
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        file.write(QStringLiteral(R"({ "screens": [ { "name": "Walk", "x": 0, "y": 0, "width": %1, "height": %2,
+                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+    }
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
+    new CGuardedApplication(argc, argv);
+    QFile::remove(config);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return true;
 }
 
 } // namespace
@@ -286,6 +319,7 @@ int main(int argc, char** argv)
     QString statsPath, coverPath, replayPath, knownPath;
     int hangSeconds = 180;
     bool exact = false;
+    QSize screen;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -321,7 +355,12 @@ int main(int argc, char** argv)
             replayPath = QString::fromLocal8Bit(v);
         else if (!std::strcmp(a, "--hang"))
             hangSeconds = std::atoi(v);
-        else
+        else if (!std::strcmp(a, "--screen")) {
+            int width = 0, height = 0;
+            if (std::sscanf(v, "%dx%d", &width, &height) != 2 || width < 640 || height < 480)
+                return Usage();
+            screen = QSize(width, height);
+        } else
             return Usage();
         ++i;
     }
@@ -422,12 +461,20 @@ int main(int argc, char** argv)
     std::thread watchdog(Watchdog, hangSeconds);
 
     int result = 0;
+    if (screen.isValid() && !StartApplication(screen)) {
+        std::fprintf(stderr, "walk: no screen of %dx%d\n", screen.width(), screen.height());
+        g_done = true;
+        watchdog.join();
+        return 2;
+    }
     {
         demo::CDemoTerminal demo;
         QString error;
         const QString metastock = sandbox.filePath(QStringLiteral("metastock"));
         demo::DemoTerminalOptions demoOptions;
         demoOptions.openOnWholeMinute = options.lockstep;
+        if (screen.isValid())
+            demoOptions.screen = QRect(QPoint(0, 0), screen);
         if (!demo.StartServers(demoOptions, &error) || !demo.WriteProfile(&error)
             || !historyserver::WriteMetaStockFolder(demo.Gateway().GetScenario(), metastock, 30, &error)) {
             std::fprintf(stderr, "walk: the demo did not start: %s\n", qPrintable(error));
@@ -453,6 +500,8 @@ int main(int argc, char** argv)
             return 2;
         }
 
+        if (const QScreen* shown = QGuiApplication::primaryScreen())
+            std::printf("walk: on a screen of %dx%d\n", shown->geometry().width(), shown->geometry().height());
         walk::CWalker walker(demo, options);
         g_watching = true;
         const bool walked = walker.Run();
@@ -496,6 +545,10 @@ int main(int argc, char** argv)
         std::printf("walk: %d enabled commands showed nothing:\n", int(dead.size()));
         for (const QString& d : dead)
             std::printf("  %s\n", qPrintable(d));
+        const QStringList unfit = walker.Unfit();
+        std::printf("walk: %d windows did not fit the screen:\n", int(unfit.size()));
+        for (const QString& u : unfit)
+            std::printf("  %s\n", qPrintable(u));
         if (!coverPath.isEmpty()) {
             QFile cover(coverPath);
             if (cover.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
