@@ -451,9 +451,6 @@ struct CMarket::Impl {
     int64_t nextPlayerId = 1;
     int64_t steps = 0;
     int64_t startMs = 0;   // milliseconds since 1970 of the market's opening
-    // A security's market is its board's: the terminal's order and deal
-    // windows offer a security by the market it is listed under.
-    QHash<QString, QString> boardMarket;
     int64_t elapsedMs = 0; // the market's time since its opening
     int64_t orderScale = 1; // the size of simulated aggressive orders, in multiples
     int64_t stepMs = 1000;
@@ -614,7 +611,6 @@ struct CMarket::Impl {
             Put(T("MARKETS"), Rec(*T("MARKETS")).S("MARKETID", m.id).S("MARKETNAME", m.localName.isEmpty() ? m.name : m.localName)
                                   .S("LATNAME", m.name).S("STATUS", QStringLiteral("A")));
         for (const BoardSetup& b : boards) {
-            boardMarket.insert(b.id, b.market);
             const QString name = b.localName.isEmpty() ? b.name : b.localName;
             Rec r = Rec(*T("BOARDS")).S("BOARDID", b.id).S("BOARDNAME", name).S("MARKETID", b.market).S("LATNAME", b.name).S("STATUS", QStringLiteral("A"));
             Put(T("BOARDS"), r);
@@ -815,7 +811,7 @@ struct CMarket::Impl {
         Rec r(*T("SECURITIES"));
         r.S("SECBOARD", s.setup.board).S("SECCODE", s.setup.code).S("SHORTNAME", s.setup.shortName).S("SECNAME", s.setup.name)
             .S("LATNAME", s.setup.name).S("STATUS", QStringLiteral("A")).S("TRADINGSTATUS", s.setup.volatility > 0 ? QStringLiteral("T") : QStringLiteral("N"))
-            .S("MARKETCODE", boardMarket.value(s.setup.board, QStringLiteral("FNDT"))).S("TYPE", s.setup.bond ? QStringLiteral("3") : QStringLiteral("1")).I("LOTSIZE", s.setup.lot)
+            .S("MARKETCODE", QStringLiteral("FNDT")).S("TYPE", s.setup.bond ? QStringLiteral("3") : QStringLiteral("1")).I("LOTSIZE", s.setup.lot)
             .I("MINSTEP", s.step).D("FACEVALUE", s.setup.bond ? 1000.0 : 1.0).S("FACEUNIT", QStringLiteral("SUR"))
             .S("CURRENCYID", QStringLiteral("SUR")).I("DECIMALS", s.setup.decimals).S("ISIN", QStringLiteral("VL00") + s.setup.code.left(8))
             .S("SETTLECODE", QStringLiteral("T0")).I("BID", bid).I("BIDDEPTH", b.bids.empty() ? 0 : depth(b.bids.rbegin()->second))

@@ -291,6 +291,9 @@ TEST_F(PrepareOrders, NormalPreparesInTheOrderWindowChangeOpensTheRowAgainAndAct
 TEST_F(PrepareOrders, AddressPreparesAnAddressOrderInTheDealWindow)
 {
     ChooseSecurity("PTEQ", "BRVK");
+    // The demo market files every security under the market FNDT: the
+    // trader's filter of the address orders' markets takes it in.
+    m_demo.Slot().m_strNegDealMarkets += QStringLiteral(",FNDT");
     bool opened = false, prepareOnly = false;
     int rows = -1;
     QString type, side, firm, board;
