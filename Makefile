@@ -95,13 +95,15 @@ TSAN_WHOLE := app_whole_program_test
 # copies it: cmake/TsanQtAssign.cpp.)
 TSAN_PASSES ?= first watched-qt
 # The second pass leaves out the suites in which Qt's own threads (the D-Bus
-# connection's, a thread pool's, a file dialog's) hand Qt's texts, events
-# and messages to ours under Qt's futex locks: the reports that gives lie in
-# Qt D-Bus functions Qt does not export (no name to suppress them by) or in
-# the allocation every text of ours goes through. The first pass runs them,
-# and the whole program.
+# connection's, a thread pool's, a file dialog's; the whole terminal's, with
+# its automation server and its painting pool) hand Qt's texts, events and
+# messages to ours under Qt's futex locks: the reports that gives lie in
+# Qt functions Qt does not export (no name to suppress them by) or in the
+# allocation every text of ours goes through. The first pass runs them, and
+# the whole program.
 TSAN_QT_UNWATCHABLE := automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
-	automation_dbus_event_sender_test app_exit_requests_test controls_window_utils_test
+	automation_dbus_event_sender_test app_exit_requests_test controls_window_utils_test \
+	charteditors_chart_collection_editor_test
 TSAN_WATCHED_QT_SUITES := $(filter-out $(TSAN_QT_UNWATCHABLE),$(TSAN_SUITES))
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_TESTS=ON -DVL_BENCH=OFF >/dev/null
