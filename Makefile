@@ -94,21 +94,26 @@ TSAN_WHOLE := app_whole_program_test
 # alone. (Both see a text of ours assigned in one thread while another
 # copies it: cmake/TsanQtAssign.cpp.)
 TSAN_PASSES ?= first watched-qt
-# The second pass leaves out the suites in which Qt's own threads (the D-Bus
-# connection's, a thread pool's, a file dialog's; the whole terminal's, with
-# its automation server and its painting pool) hand Qt's texts, events and
-# messages to ours under Qt's futex locks: the reports that gives lie in
-# Qt functions Qt does not export (no name to suppress them by) or in the
-# allocation every text of ours goes through. The first pass runs them, and
-# the whole program.
-TSAN_QT_UNWATCHABLE := automation_dbus_gateway_restarts_test automation_dbus_event_gate_test \
-	automation_dbus_event_sender_test app_exit_requests_test controls_window_utils_test \
-	charteditors_chart_collection_editor_test
-TSAN_WATCHED_QT_SUITES := $(filter-out $(TSAN_QT_UNWATCHABLE),$(TSAN_SUITES))
+# The suites of the second pass: those whose threads are ours and meet
+# through our own locks, atomics and events. It leaves out the session's
+# suites, whose workers post to the user interface thread: Qt grows and
+# shifts its queue of posted events in functions it does not export, under
+# its futex lock, and the reports that now and then gives have no name to
+# suppress them by but our own PostMessage's. It leaves out too the suites in
+# which Qt's own threads (the D-Bus connection's, a thread pool's, a file
+# dialog's; the whole terminal's, with its automation server and painting
+# pool) hand Qt's texts, events and messages to ours, for the same reason.
+# The first pass runs them all, and the whole program.
+TSAN_WATCHED_QT_SUITES := platform_event_test core_log_trace_test tables_row_memory_test tables_shared_text_test \
+	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
+	automation_transactions_test orders_rows_gone_guard_test walk_real_input_test automation_replication_pump_test \
+	automation_table_settings_race_test automation_dbus_tsan_suppressions_test
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_TESTS=ON -DVL_BENCH=OFF >/dev/null
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES) $(TSAN_WHOLE); do \
 		grep -q "^$$t " test_suites.txt || { echo "tsan: no suite $$t" >&2; exit 1; }; done
+	@for t in $(TSAN_WATCHED_QT_SUITES); do case " $(TSAN_SUITES) " in *" $$t "*) ;; \
+		*) echo "tsan: $$t is in the second pass but not in TSAN_SUITES" >&2; exit 1;; esac; done
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-history vormlink-automation \
 		$$(for t in $(TSAN_SUITES) $(TSAN_WHOLE); do awk -v t=$$t '$$1 == t { print $$2 }' $(TSAN_DIR)/test_suites.txt; done | sort -u)
 	@for pass in $(TSAN_PASSES); do $(MAKE) --no-print-directory tsan-pass TSAN_PASS=$$pass || exit 1; done
