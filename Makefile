@@ -33,7 +33,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
-.PHONY: deps test test-stress run bench tsan fuzz fuzz-seeds walk clean
+.PHONY: deps test test-stress run bench tsan tsan-pass fuzz fuzz-seeds walk clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -86,22 +86,55 @@ bench: deps
 # any with a frame in our code fails it. The programs themselves are built
 # with it too.
 TSAN_WHOLE := app_whole_program_test
+# The first pass leaves Qt Core's and Qt D-Bus's calls unwatched
+# (scripts/tsan.supp); the second watches them, with the reports from inside
+# Qt suppressed by the Qt function they lie in (scripts/tsan-qt.supp), so
+# that it sees a text or list of ours that Qt Core frees or reallocates in
+# one thread while another reads it. TSAN_PASSES=watched-qt runs the second
+# alone. (Both see a text of ours assigned in one thread while another
+# copies it: cmake/TsanQtAssign.cpp.)
+TSAN_PASSES ?= first watched-qt
+# The suites of the second pass: those whose threads are ours and meet
+# through our own locks, atomics and events. It leaves out the session's
+# suites, whose workers post to the user interface thread: Qt grows and
+# shifts its queue of posted events in functions it does not export, under
+# its futex lock, and the reports that now and then gives have no name to
+# suppress them by but our own PostMessage's. It leaves out too the suites in
+# which Qt's own threads (the D-Bus connection's, a thread pool's, a file
+# dialog's; the whole terminal's, with its automation server and painting
+# pool) hand Qt's texts, events and messages to ours, for the same reason.
+# The first pass runs them all, and the whole program.
+TSAN_WATCHED_QT_SUITES := platform_event_test core_log_trace_test tables_row_memory_test tables_shared_text_test \
+	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
+	automation_transactions_test orders_rows_gone_guard_test walk_real_input_test automation_replication_pump_test \
+	automation_table_settings_race_test automation_dbus_tsan_suppressions_test
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_TESTS=ON -DVL_BENCH=OFF >/dev/null
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES) $(TSAN_WHOLE); do \
 		grep -q "^$$t " test_suites.txt || { echo "tsan: no suite $$t" >&2; exit 1; }; done
+	@for t in $(TSAN_WATCHED_QT_SUITES); do case " $(TSAN_SUITES) " in *" $$t "*) ;; \
+		*) echo "tsan: $$t is in the second pass but not in TSAN_SUITES" >&2; exit 1;; esac; done
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target vormlink vormlink-gateway vormlink-history vormlink-automation \
 		$$(for t in $(TSAN_SUITES) $(TSAN_WHOLE); do awk -v t=$$t '$$1 == t { print $$2 }' $(TSAN_DIR)/test_suites.txt; done | sort -u)
-	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES); do \
+	@for pass in $(TSAN_PASSES); do $(MAKE) --no-print-directory tsan-pass TSAN_PASS=$$pass || exit 1; done
+
+# One pass of `make tsan` over the built suites: TSAN_PASS=first, or
+# watched-qt with build/tsan/tsan-qt.supp, which the build writes
+# (CMakeLists.txt).
+TSAN_PASS ?= first
+tsan-pass:
+	@cd $(TSAN_DIR) && for t in $(if $(filter watched-qt,$(TSAN_PASS)),$(TSAN_WATCHED_QT_SUITES),$(TSAN_SUITES)); do \
 		set -- $$(awk -v t=$$t '$$1 == t { print $$3, $$4 }' test_suites.txt); \
-		echo "== $$t"; \
-		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+		echo "== $$t ($(TSAN_PASS) pass)"; \
+		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(TSAN_SUPP_$(TSAN_PASS))" \
 		QT_QPA_PLATFORM=offscreen VL_TEST_FILE=$$2 "./$$1" --gtest_brief=1 || exit 1; \
 	done
-	@cd $(TSAN_DIR) && set -- $$(awk '$$1 == "$(TSAN_WHOLE)" { print $$3 }' test_suites.txt); \
+	@$(if $(filter first,$(TSAN_PASS)),cd $(TSAN_DIR) && set -- $$(awk '$$1 == "$(TSAN_WHOLE)" { print $$3 }' test_suites.txt); \
 		echo "== $(TSAN_WHOLE)"; \
-		TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(CURDIR)/$(TSAN_DIR)/whole-program-tsan" \
-		QT_QPA_PLATFORM=offscreen "./$$1" --gtest_brief=1
+		TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$(TSAN_SUPP_first) log_path=$(CURDIR)/$(TSAN_DIR)/whole-program-tsan" \
+		QT_QPA_PLATFORM=offscreen "./$$1" --gtest_brief=1,:)
+TSAN_SUPP_first := $(CURDIR)/scripts/tsan.supp
+TSAN_SUPP_watched-qt := $(CURDIR)/$(TSAN_DIR)/tsan-qt.supp
 
 # Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan and
 # runs each for FUZZ_SECONDS; prints executions, coverage and any crash.

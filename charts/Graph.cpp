@@ -1,5 +1,6 @@
 #include "charts/Graph.h"
 
+#include "app/AppSettings.h"
 #include "charts/ChartColors.h"
 #include "charts/ChartPage.h"
 #include "charts/GraphIndicator.h"
@@ -81,7 +82,13 @@ CGraph& CGraph::CopyFrom(const CGraph& source)
 
 void CGraph::ResetDataForSecurity(const QString& key, int interval, int periodIndex)
 {
-    m_strKey = key;
+    {
+        // A history loader of this graph compares the key under this lock
+        // (CGraph::LoadHistoryDays), also when the page resets the graph
+        // with its own key while the loader runs.
+        std::lock_guard guard(HistoryLock());
+        m_strKey = key;
+    }
     m_nInterval = interval;
     m_nPeriodIndex = periodIndex;
     ForgetBars();

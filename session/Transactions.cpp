@@ -186,7 +186,10 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
     // finds the slot busy once its wait is over: the lock may be the
     // trader's, held until a slow exchange answers, and a pool thread left
     // waiting on it is one the clients of every other slot go without. The
-    // wait is in real time, as the pool thread it holds is.
+    // wait is in real time, as the pool thread it holds is: until a time of
+    // the system clock, which waits in pthread's timed lock; a wait for a
+    // span (the steady clock's pthread_mutex_clocklock) is one that
+    // ThreadSanitizer does not see, and it took the lock for never taken.
     std::unique_lock lock(m_transactionLock, std::defer_lock);
     if (ui) {
         while (!lock.try_lock()) {
@@ -195,7 +198,8 @@ int64_t CRequestSocket::ExecuteTransaction(const QString& name, const QString& p
                 return refuseUnderDialog();
             QThread::msleep(1);
         }
-    } else if (!lock.try_lock_for(std::chrono::milliseconds(std::max(0, TransactionBusyWait())))) {
+    } else if (!lock.try_lock_until(std::chrono::system_clock::now()
+                                    + std::chrono::milliseconds(std::max(0, TransactionBusyWait())))) {
         resultText = TransactionBusyText();
         return -100;
     }

@@ -23,7 +23,7 @@ namespace tsanreport {
 struct Report {
     QByteArray title;           // "data race", "unlock of an unlocked mutex (or by a wrong thread)", ...
     QList<QByteArray> frames;   // "#n function file:line[:col] (module+offset)", of every stack in it
-    QByteArray ownPlace;        // PlaceOf the first frame in our code; empty when none is
+    QByteArray ownPlace;        // PlaceOf the first frame in our code, past Qt's stand-ins; empty when none is
 };
 
 // "#3 Unlock() ../../src/unlock.cpp:4 (unlock+0x1238)": the file of the
@@ -81,6 +81,14 @@ inline bool IsOwnFrame(const QByteArray& frame)
     return IsOwnFile(FileOf(frame));
 }
 
+// Whether a frame is in the string assignments the ThreadSanitizer build
+// compiles in for Qt Core's (cmake/TsanQtAssign.cpp): ours, but what they
+// stand for is Qt's, and the place to mend is their caller's.
+inline bool IsStandInForQt(const QByteArray& frame)
+{
+    return FileOf(frame).endsWith("cmake/TsanQtAssign.cpp");
+}
+
 // The function and the place of a frame, the place without the tree's
 // folders: "CDBusServer::Release(...) automation/dbus/DBusServer.cpp:232:5".
 inline QByteArray PlaceOf(const QByteArray& frame)
@@ -123,7 +131,7 @@ inline std::vector<Report> ReadReports(const QString& stem)
                 report = nullptr;
             } else if (report && line.trimmed().startsWith('#')) {
                 report->frames.append(line.trimmed());
-                if (report->ownPlace.isEmpty() && IsOwnFrame(line))
+                if (report->ownPlace.isEmpty() && IsOwnFrame(line) && !IsStandInForQt(line))
                     report->ownPlace = PlaceOf(line);
             }
         }

@@ -7,7 +7,10 @@
 //                 nothing locked: Qt D-Bus's frames are under it;
 //   filter-read   an application event filter reads a slot message a worker
 //                 posted before its receiver has taken it over: Qt Core's
-//                 frames are under it.
+//                 frames are under it;
+//   string-race   one thread assigns a text member while another copies
+//                 it, no lock between them: the assignment is Qt Core's,
+//                 built with the sanitizer here (cmake/TsanQtAssign.cpp).
 // The exit status is 0 once the plant has run.
 #include "tests/automation/dbus/tsan/PlantedService.h"
 #include "tests/automation/dbus/tsan/plantadaptor.h"
@@ -129,6 +132,60 @@ int FilterReadsAWorkersMessage()
     return 0;
 }
 
+// A text two threads share, carelessly: nothing guards it.
+class CCarelessText {
+public:
+    // Out of line: Qt Core's copy assignment, or in this build the one
+    // built with the sanitizer; it writes the member and lets go of the old
+    // text.
+    void Set(const QString& text) { m_text = text; }
+    // Inline: the copy reads the member and counts a reference to its text.
+    QString Get() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+bool WaitFor(const std::atomic<bool>& flag)
+{
+    const QDeadlineTimer deadline(kHangMs);
+    // Relaxed: the flags order nothing, for the sanitizer either; a join
+    // or an acquire would order the two threads' accesses.
+    while (!flag.load(std::memory_order_relaxed) && !deadline.hasExpired())
+        std::this_thread::yield();
+    return flag.load(std::memory_order_relaxed);
+}
+
+int AssignsATextWhileAnotherThreadCopiesIt()
+{
+    CCarelessText shared;
+    // Written before the writer starts: ordered, no fault.
+    shared.Set(QString::number(1) + QStringLiteral(" the first text"));
+    std::atomic<bool> copied{false};
+    std::atomic<bool> assigned{false};
+    std::thread writer([&] {
+        // The fault: the reader copied the first text, and nothing orders
+        // that copy before this assignment, which frees the first text.
+        if (WaitFor(copied))
+            shared.Set(QString::number(2) + QStringLiteral(" the second text"));
+        assigned.store(true, std::memory_order_relaxed);
+    });
+    // The copy is gone before the writer assigns, so that the writer's
+    // assignment lets go of the first text's last reference.
+    const bool first = shared.Get().startsWith(QLatin1Char('1'));
+    copied.store(true, std::memory_order_relaxed);
+    const bool written = WaitFor(assigned);
+    const QString second = shared.Get();
+    // Joined after the second copy: a join before it would order the copy
+    // after the assignment.
+    writer.join();
+    if (!first || !written || !second.startsWith(QLatin1Char('2'))) {
+        std::fprintf(stderr, "the texts were not copied as planted: %s\n", qPrintable(second));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +196,8 @@ int main(int argc, char** argv)
         return UnlockUnderADBusMethod();
     if (plant == QLatin1String("filter-read"))
         return FilterReadsAWorkersMessage();
-    std::fprintf(stderr, "usage: %s dbus-unlock|filter-read\n", argv[0]);
+    if (plant == QLatin1String("string-race"))
+        return AssignsATextWhileAnotherThreadCopiesIt();
+    std::fprintf(stderr, "usage: %s dbus-unlock|filter-read|string-race\n", argv[0]);
     return 2;
 }

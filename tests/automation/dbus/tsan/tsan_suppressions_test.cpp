@@ -1,11 +1,17 @@
-// The project's ThreadSanitizer suppressions (scripts/tsan.supp) name only
-// what is not ours: a fault of ours is reported under them however much of
-// its stack is a library's. Two faults are planted (tsan_plants.cpp), each
-// run in a process of its own with the options `make tsan` gives: a mutex
-// misused in a method the D-Bus connection calls (Qt D-Bus's frames under
-// it), and a slot message a worker posted, read by an application event
-// filter before anything took it over (Qt Core's frames under it). A
-// suppression widened to a whole library hides them, and fails the suite.
+// The project's ThreadSanitizer suppressions name only what is not ours: a
+// fault of ours is reported under them however much of its stack is a
+// library's. `make tsan` runs two passes: the first with scripts/tsan.supp,
+// which leaves Qt Core's and Qt D-Bus's own calls unwatched, the second with
+// the file the build writes from it and scripts/tsan-qt.supp, which watches
+// them. Faults are planted (tsan_plants.cpp), each run in a process of its
+// own with the options `make tsan` gives: a mutex misused in a method the
+// D-Bus connection calls (Qt D-Bus's frames under it), and a slot message a
+// worker posted, read by an application event filter before anything took
+// it over (Qt Core's frames under it), and a text member one thread assigns
+// while another copies it (an assignment Qt Core's, but built with the
+// sanitizer: cmake/TsanQtAssign.cpp), each reported in either pass. A
+// suppression widened to a whole library, or one of Qt's functions named
+// where it lies under such a fault, hides them and fails the suite.
 //
 // The reports are read as the whole-program scenario reads its own
 // (tests/support/TsanReports.h), which counts the adaptor the build
@@ -14,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -30,15 +37,20 @@ extern char** environ;
 
 namespace {
 
+// The two passes' suppressions.
+constexpr const char* kFirstPass = VL_SOURCE_DIR "/scripts/tsan.supp";
+constexpr const char* kWatchedQt = VL_BUILD_DIR "/tsan-qt.supp";
+constexpr const char* kPasses[] = {kFirstPass, kWatchedQt};
+
 struct PlantRun {
     int status = -1;             // the plant's exit status; 0 once it ran
     QByteArray output;           // what it wrote
     std::vector<tsanreport::Report> reports;
 };
 
-// Runs a plant under the project's suppressions, its reports into files
-// of a folder of its own.
-PlantRun RunPlant(const char* plant)
+// Runs a plant under one pass's suppressions, its reports into files of a
+// folder of its own.
+PlantRun RunPlant(const char* plant, const char* suppressions)
 {
     PlantRun run;
     QTemporaryDir folder;
@@ -46,9 +58,9 @@ PlantRun RunPlant(const char* plant)
         return run;
     const QString stem = folder.filePath(QStringLiteral("plant"));
     const QByteArray output = folder.filePath(QStringLiteral("output")).toLocal8Bit();
-    const std::string options = "TSAN_OPTIONS=halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions="
-                                VL_SOURCE_DIR "/scripts/tsan.supp log_path="
-                                + stem.toStdString();
+    const std::string options = std::string("TSAN_OPTIONS=halt_on_error=0 exitcode=0 second_deadlock_stack=1 "
+                                            "suppressions=")
+                                + suppressions + " log_path=" + stem.toStdString();
     std::vector<char*> environment;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TSAN_OPTIONS=", 13) != 0)
@@ -109,25 +121,112 @@ bool AnyFrameIn(const tsanreport::Report& report, const char* module)
 
 TEST(TsanSuppressions, AMutexMisusedInAMethodTheBusCallsIsStillReported)
 {
-    const PlantRun run = RunPlant("dbus-unlock");
-    ASSERT_EQ(run.status, 0) << Describe(run);
-    const tsanreport::Report* misuse = Find(run, "unlock of an unlocked mutex", "UnlockUnlocked");
-    ASSERT_NE(misuse, nullptr) << Describe(run);
-    EXPECT_TRUE(AnyFrameIn(*misuse, "libQt6DBus.so")) << "Qt D-Bus called the method";
-    // The adaptor the build generated called it, and is our code.
-    bool adaptor = false;
-    for (const QByteArray& frame : misuse->frames)
-        adaptor = adaptor || (tsanreport::FileOf(frame).endsWith("/plantadaptor.cpp") && tsanreport::IsOwnFrame(frame));
-    EXPECT_TRUE(adaptor) << misuse->frames.join('\n').toStdString();
+    for (const char* pass : kPasses) {
+        SCOPED_TRACE(pass);
+        const PlantRun run = RunPlant("dbus-unlock", pass);
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const tsanreport::Report* misuse = Find(run, "unlock of an unlocked mutex", "UnlockUnlocked");
+        ASSERT_NE(misuse, nullptr) << Describe(run);
+        EXPECT_TRUE(AnyFrameIn(*misuse, "libQt6DBus.so")) << "Qt D-Bus called the method";
+        // The adaptor the build generated called it, and is our code.
+        bool adaptor = false;
+        for (const QByteArray& frame : misuse->frames)
+            adaptor = adaptor
+                      || (tsanreport::FileOf(frame).endsWith("/plantadaptor.cpp") && tsanreport::IsOwnFrame(frame));
+        EXPECT_TRUE(adaptor) << misuse->frames.join('\n').toStdString();
+    }
 }
 
 TEST(TsanSuppressions, AWorkersMessageReadByAFilterBeforeItIsTakenOverIsStillReported)
 {
-    const PlantRun run = RunPlant("filter-read");
-    ASSERT_EQ(run.status, 0) << Describe(run);
-    const tsanreport::Report* race = Find(run, "data race", "eventFilter");
-    ASSERT_NE(race, nullptr) << Describe(run);
-    EXPECT_TRUE(AnyFrameIn(*race, "libQt6Core.so")) << "Qt Core ran the filter";
+    for (const char* pass : kPasses) {
+        SCOPED_TRACE(pass);
+        const PlantRun run = RunPlant("filter-read", pass);
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const tsanreport::Report* race = Find(run, "data race", "eventFilter");
+        ASSERT_NE(race, nullptr) << Describe(run);
+        EXPECT_TRUE(AnyFrameIn(*race, "libQt6Core.so")) << "Qt Core ran the filter";
+    }
+}
+
+// The stacks of a report, each from its frame #0 (the access, or where a
+// thread or a block was made).
+std::vector<QList<QByteArray>> Stacks(const tsanreport::Report& report)
+{
+    std::vector<QList<QByteArray>> stacks;
+    for (const QByteArray& frame : report.frames) {
+        if (frame.startsWith("#0 ") || stacks.empty())
+            stacks.emplace_back();
+        stacks.back().append(frame);
+    }
+    return stacks;
+}
+
+bool InPlant(const QList<QByteArray>& stack, const QByteArray& function)
+{
+    for (const QByteArray& frame : stack)
+        if (frame.contains(function) && tsanreport::FileOf(frame).endsWith("/tsan_plants.cpp")
+            && tsanreport::IsOwnFrame(frame))
+            return true;
+    return false;
+}
+
+// A text of ours that one thread assigns while another copies it is
+// reported in either pass: the assignment (Qt Core's, built here with the
+// sanitizer: cmake/TsanQtAssign.cpp) writes the member the copy reads. In
+// the second pass no line of Qt's functions may hide it either.
+TEST(TsanSuppressions, ATextAssignedInOneThreadWhileAnotherCopiesItIsReported)
+{
+    for (const char* pass : kPasses) {
+        SCOPED_TRACE(pass);
+        const PlantRun run = RunPlant("string-race", pass);
+        ASSERT_EQ(run.status, 0) << Describe(run);
+        const tsanreport::Report* race = nullptr;
+        for (const tsanreport::Report& report : run.reports) {
+            const std::vector<QList<QByteArray>> stacks = Stacks(report);
+            // The access and the one before it: the assignment and the copy.
+            if (report.title.startsWith("data race") && stacks.size() >= 2
+                && ((InPlant(stacks[0], "Set") && InPlant(stacks[1], "Get"))
+                    || (InPlant(stacks[0], "Get") && InPlant(stacks[1], "Set"))))
+                race = &report;
+        }
+        ASSERT_NE(race, nullptr) << Describe(run);
+        // The place counted is the plant's, not the stand-in's.
+        EXPECT_TRUE(race->ownPlace.contains(" tests/automation/dbus/tsan/tsan_plants.cpp:")) << Describe(run);
+        bool standIn = false;
+        for (const QByteArray& frame : race->frames)
+            standIn = standIn || (tsanreport::IsStandInForQt(frame) && frame.contains("QString::operator="));
+        EXPECT_TRUE(standIn) << race->frames.join('\n').toStdString();
+    }
+}
+
+// The build wrote the second pass's file from the first's and
+// scripts/tsan-qt.supp: every rule of both but the two lines that leave Qt
+// Core's and Qt D-Bus's calls unwatched.
+TEST(TsanSuppressions, TheSecondPassHasTheFirstPassRulesButQtCoresAndQtDBussAndItsOwn)
+{
+    const auto rules = [](const char* path) {
+        QFile file(QString::fromUtf8(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+        QList<QByteArray> lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#'))
+                lines.append(line.trimmed());
+        return lines;
+    };
+    const QList<QByteArray> first = rules(kFirstPass);
+    const QList<QByteArray> own = rules(VL_SOURCE_DIR "/scripts/tsan-qt.supp");
+    const QList<QByteArray> second = rules(kWatchedQt);
+    const QList<QByteArray> unwatched = {"called_from_lib:libQt6Core.so.6", "called_from_lib:libQt6DBus.so.6"};
+    QList<QByteArray> expected;
+    for (const QByteArray& rule : first) {
+        if (!unwatched.contains(rule))
+            expected.append(rule);
+    }
+    for (const QByteArray& rule : unwatched)
+        EXPECT_TRUE(first.contains(rule)) << rule.toStdString();
+    expected += own;
+    EXPECT_EQ(second, expected) << second.join('\n').toStdString();
 }
 
 // Which frames are ours: the tree's sources, and what its build generated,
