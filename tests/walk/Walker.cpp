@@ -1567,9 +1567,9 @@ QStringList CWalker::ChooseClientCall(const QString& when)
         std::erase_if(movable, [](const Working& w) { return w.step <= 0; });
     }
     const bool ready = SlotReady();
-    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, MoveOrders, Count };
+    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, MoveOrders, TableSetting, Count };
     std::vector<int> weights = {open.isEmpty() ? 0 : 24, 10, ready ? 3 : 0, ready ? 0 : 8, quotes.empty() ? 0 : 14,
-                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2, movable.empty() ? 0 : 10};
+                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2, movable.empty() ? 0 : 10, 12};
     switch (PickWeighted(weights)) {
     case Deactivate: {
         // Armed to meet a wait: mostly a window whose commands wait.
@@ -1625,6 +1625,13 @@ QStringList CWalker::ChooseClientCall(const QString& when)
         return call(QStringLiteral("SetAppVisible"), {false});
     case SlotVisible:
         return call(QStringLiteral("SetSlotVisible"), {0, m_bSlotHidden});
+    case TableSetting: {
+        // The slot's settings set and read back while its worker opens
+        // tables with them; the cycle's place comes from the walk's choices,
+        // so that a trail line holds the whole call.
+        const racer::CFaceCall setting = racer::TableSettingCall(0, Pick(1000));
+        return call(setting.method, setting.arguments);
+    }
     default:
         return {};
     }
