@@ -1696,7 +1696,14 @@ void CWalker::SendClientCall(const QString& method, const QVariantList& argument
     // terminal has answered the call.
     const bool visibility = method == QLatin1String("SetAppVisible");
     m_nVisibilityCalls += visibility;
-    m_client->Call(face, racer::kSlotFace, method, arguments, [this, method, visibility](const QDBusMessage& reply) {
+    // A closing call ends windows: their dialogs go with them. What they
+    // show is taken now, and looked at again a second after the answer.
+    auto ended = std::make_shared<const QList<EndedWindow>>(EndedWindows(method, arguments));
+    m_client->Call(face, racer::kSlotFace, method, arguments, [this, method, visibility, ended](const QDBusMessage& reply) {
+        if (!ended->isEmpty())
+            QMetaObject::invokeMethod(&m_urls, [this, method, ended] {
+                QTimer::singleShot(1000, &m_urls, [this, method, ended] { CheckEndedDialogs(method, *ended); });
+            }, Qt::QueuedConnection);
         m_nVisibilityCalls -= visibility;
         const bool error = reply.type() != QDBusMessage::ReplyMessage;
         if (error)
@@ -1707,6 +1714,87 @@ void CWalker::SendClientCall(const QString& method, const QVariantList& argument
         ++count.answered;
         count.errors += error;
     });
+}
+
+namespace {
+
+// The widget or one of its parents (across windows) is `ancestor`.
+bool Within(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// The dialogs shown now that belong to the window.
+QList<QPointer<QWidget>> DialogsOf(const QWidget* window)
+{
+    QList<QPointer<QWidget>> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QDialog*>(top) && Within(top, window))
+            dialogs << top;
+    return dialogs;
+}
+
+} // namespace
+
+QList<CWalker::EndedWindow> CWalker::EndedWindows(const QString& method, const QVariantList& arguments) const
+{
+    QList<EndedWindow> ended;
+    auto add = [&ended](QWidget* window, const QString& name) {
+        ended.append({QPointer<QWidget>(window), name, DialogsOf(window)});
+    };
+    if (method == QLatin1String("CloseApp") || method == QLatin1String("QuitApp")) {
+        if (m_demo.App().MainFrame())
+            add(&m_demo.Frame(), QStringLiteral("the main window"));
+        return ended;
+    }
+    const bool deactivate = method == QLatin1String("DeactivateTable");
+    if (!deactivate && method != QLatin1String("Disconnect"))
+        return ended;
+    const int slot = arguments.value(0).toInt();
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (!child || !w->widget() || child->SlotIndex() != slot)
+            continue;
+        if (deactivate) {
+            const QString table = arguments.value(1).toString();
+            const QString params = arguments.value(2).toString();
+            if (child->TableName() != table || (table == QLatin1String("ORDERBOOK") && child->SecurityKey() != params))
+                continue;
+        }
+        add(w, WindowKind(w) + QStringLiteral(" \"") + OneLine(w->windowTitle()) + u'"');
+    }
+    return ended;
+}
+
+void CWalker::CheckEndedDialogs(const QString& method, const QList<EndedWindow>& ended)
+{
+    if (!m_failure.isEmpty())
+        return;
+    for (const EndedWindow& e : ended) {
+        // The window still shown was not ended (a disconnect keeps the
+        // slot's windows): its dialogs may stay.
+        if (e.window && e.window->isVisible())
+            continue;
+        QList<QPointer<QWidget>> dialogs = e.dialogs;
+        if (e.window)
+            dialogs += DialogsOf(e.window);
+        std::fprintf(stderr, "walk: the client's %s ended %s, which showed %d dialogs\n", qPrintable(method),
+                     qPrintable(e.name), int(dialogs.size()));
+        for (const QPointer<QWidget>& dialog : std::as_const(dialogs)) {
+            if (!dialog || !dialog->isVisible())
+                continue;
+            m_failure = QStringLiteral("the dialog \"%1\" of %2 is still shown 1 s after the client's %3 ended the window")
+                            .arg(OneLine(dialog->windowTitle()), e.name, method);
+            std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+            m_bStop = true;
+            if (m_stopLoop)
+                m_stopLoop();
+            return;
+        }
+    }
 }
 
 bool CWalker::DoBus(const QStringList& line)
