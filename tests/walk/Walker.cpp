@@ -23,6 +23,7 @@
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
+#include "platform/Profile.h"
 #include "platform/HappensBefore.h"
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
@@ -998,7 +999,10 @@ void CWalker::Schedule()
 
 bool CWalker::Finished() const
 {
-    return m_options.replay.isEmpty() ? m_nDone >= m_options.actions : m_nReplayLine >= m_options.replay.size();
+    // An exit taken early (the client's, while a dialog or menu was open)
+    // ends the walk as its last step does.
+    return m_bEndTaken
+           || (m_options.replay.isEmpty() ? m_nDone >= m_options.actions : m_nReplayLine >= m_options.replay.size());
 }
 
 bool CWalker::Run()
@@ -1060,12 +1064,48 @@ bool CWalker::Run()
     if (m_bEndTaken && m_failure.isEmpty()) {
         if (m_endStep == QLatin1String("QuitApp") || m_bFrameClosed) {
             m_endedBy = m_endStep;
+            CheckSavedTables();
         } else {
             m_failure = QStringLiteral("the last step (%1) did not end the terminal").arg(m_endStep);
             std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
         }
     }
     return m_failure.isEmpty();
+}
+
+void CWalker::NoteOpenTables()
+{
+    // The table windows of slot 00 the trader has open when the terminal is
+    // told to end: the next start reopens them.
+    m_openAtExit.clear();
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (!child || !w->widget() || !w->isVisible() || child->SlotIndex() != 0 || child->TableName().isEmpty())
+            continue;
+        const QString table = child->TableName();
+        QString section = m_demo.Slot().GetDocumentKey(table, QString(), QString());
+        if (table == QLatin1String("ORDERBOOK"))
+            section += QLatin1Char('\\') + child->SecurityKey().trimmed();
+        m_openAtExit.insert(section, WindowKind(w) + QStringLiteral(" \"") + OneLine(w->windowTitle()) + u'"');
+    }
+}
+
+void CWalker::CheckSavedTables()
+{
+    // Only an exit that runs the frame's close writes the windows' records.
+    if (m_endStep == QLatin1String("QuitApp") || m_openAtExit.isEmpty())
+        return;
+    const CProfile profile(m_demo.ProfilePath());
+    for (auto it = m_openAtExit.cbegin(); it != m_openAtExit.cend(); ++it) {
+        if (profile.GetProfileInt(it.key(), QStringLiteral("Closed"), 0) != 1)
+            continue;
+        m_failure = QStringLiteral("after %1 the profile records %2, open at the exit, as closed (Closed=1 in [%3])")
+                        .arg(m_endStep, it.value(), it.key());
+        std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+        return;
+    }
+    std::fprintf(stderr, "walk: after %s the profile keeps the %d table windows open at the exit\n", qPrintable(m_endStep),
+                 int(m_openAtExit.size()));
 }
 
 QWidget* CWalker::TopDialog(bool* modal) const
@@ -1220,9 +1260,20 @@ void CWalker::Tick()
                             line[i] = QString::number(m_demo.Gateway().Port());
             }
         }
+    } else if ((popup || dialog) && !Finished() && m_options.race && ClientReady() && !m_demo.App().IsLocked()
+               && !m_bAppHidden && m_nDone >= m_options.actions - m_options.actions / 10 && Chance(0.05)) {
+        // Near the walk's end the client closes the terminal while the
+        // trader has a dialog or a menu open.
+        line = {QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("CloseApp")};
     } else if (popup) {
         auto* menu = qobject_cast<QMenu*>(popup);
-        line = menu ? ChoosePopup(menu) : QStringList{QStringLiteral("popup"), QStringLiteral("<escape>")};
+        // A client on the bus whose call the menu's loop takes, before the
+        // trader chooses the item: the call may end the window the menu
+        // acts on.
+        if (menu && m_options.race && ClientReady() && Chance(0.04))
+            line = ChooseClientCall(QStringLiteral("now"));
+        if (line.isEmpty())
+            line = menu ? ChoosePopup(menu) : QStringList{QStringLiteral("popup"), QStringLiteral("<escape>")};
     } else if (dialog) {
         if (!m_dialogSteps.contains(dialog))
             QObject::connect(dialog, &QObject::destroyed, &m_urls, [this, dialog] { m_dialogSteps.remove(dialog); });
@@ -1808,6 +1859,7 @@ bool CWalker::DoBus(const QStringList& line)
         m_bEndTaken = true;
         m_endStep = method;
         m_armed.reset();
+        NoteOpenTables();
     }
     if (when == QLatin1String("held")) {
         // One call armed at a time: one armed before goes out now.
@@ -3396,6 +3448,7 @@ bool CWalker::DoMenu(const QStringList& path)
         m_bEndTaken = true;
         m_endStep = path.join(QStringLiteral(" > "));
         m_armed.reset();
+        NoteOpenTables();
     }
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
     Ran(QStringLiteral("main-menu item"), CoverName(path.join(QStringLiteral(" > ")), action));

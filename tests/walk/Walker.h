@@ -429,6 +429,10 @@ private:
     bool m_bSlotHidden = false;   // the client hid slot 00
     bool m_bEndTaken = false;     // the last step is taken
     QString m_endStep;            // what it was
+    QHash<QString, QString> m_openAtExit;   // slot 00's table windows open then: profile section, window
+    void NoteOpenTables();
+    // The saved profile reopens those windows at the next start.
+    void CheckSavedTables();
     QString m_endedBy;
     bool m_bFrameClosed = false;
     QPointer<QWidget> m_pricedDialog;   // the order window whose price the walk typed
