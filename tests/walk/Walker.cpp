@@ -23,6 +23,7 @@
 #include "controls/PropertyGrid.h"
 #include "controls/StatusBarPanes.h"
 #include "platform/DataFolder.h"
+#include "platform/Profile.h"
 #include "platform/HappensBefore.h"
 #include "resources/strings/StringTable.h"
 #include "session/PasswordDigest.h"
@@ -998,7 +999,10 @@ void CWalker::Schedule()
 
 bool CWalker::Finished() const
 {
-    return m_options.replay.isEmpty() ? m_nDone >= m_options.actions : m_nReplayLine >= m_options.replay.size();
+    // An exit taken early (the client's, while a dialog or menu was open)
+    // ends the walk as its last step does.
+    return m_bEndTaken
+           || (m_options.replay.isEmpty() ? m_nDone >= m_options.actions : m_nReplayLine >= m_options.replay.size());
 }
 
 bool CWalker::Run()
@@ -1060,12 +1064,48 @@ bool CWalker::Run()
     if (m_bEndTaken && m_failure.isEmpty()) {
         if (m_endStep == QLatin1String("QuitApp") || m_bFrameClosed) {
             m_endedBy = m_endStep;
+            CheckSavedTables();
         } else {
             m_failure = QStringLiteral("the last step (%1) did not end the terminal").arg(m_endStep);
             std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
         }
     }
     return m_failure.isEmpty();
+}
+
+void CWalker::NoteOpenTables()
+{
+    // The table windows of slot 00 the trader has open when the terminal is
+    // told to end: the next start reopens them.
+    m_openAtExit.clear();
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (!child || !w->widget() || !w->isVisible() || child->SlotIndex() != 0 || child->TableName().isEmpty())
+            continue;
+        const QString table = child->TableName();
+        QString section = m_demo.Slot().GetDocumentKey(table, QString(), QString());
+        if (table == QLatin1String("ORDERBOOK"))
+            section += QLatin1Char('\\') + child->SecurityKey().trimmed();
+        m_openAtExit.insert(section, WindowKind(w) + QStringLiteral(" \"") + OneLine(w->windowTitle()) + u'"');
+    }
+}
+
+void CWalker::CheckSavedTables()
+{
+    // Only an exit that runs the frame's close writes the windows' records.
+    if (m_endStep == QLatin1String("QuitApp") || m_openAtExit.isEmpty())
+        return;
+    const CProfile profile(m_demo.ProfilePath());
+    for (auto it = m_openAtExit.cbegin(); it != m_openAtExit.cend(); ++it) {
+        if (profile.GetProfileInt(it.key(), QStringLiteral("Closed"), 0) != 1)
+            continue;
+        m_failure = QStringLiteral("after %1 the profile records %2, open at the exit, as closed (Closed=1 in [%3])")
+                        .arg(m_endStep, it.value(), it.key());
+        std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+        return;
+    }
+    std::fprintf(stderr, "walk: after %s the profile keeps the %d table windows open at the exit\n", qPrintable(m_endStep),
+                 int(m_openAtExit.size()));
 }
 
 QWidget* CWalker::TopDialog(bool* modal) const
@@ -1220,9 +1260,20 @@ void CWalker::Tick()
                             line[i] = QString::number(m_demo.Gateway().Port());
             }
         }
+    } else if ((popup || dialog) && !Finished() && m_options.race && ClientReady() && !m_demo.App().IsLocked()
+               && !m_bAppHidden && m_nDone >= m_options.actions - m_options.actions / 10 && Chance(0.05)) {
+        // Near the walk's end the client closes the terminal while the
+        // trader has a dialog or a menu open.
+        line = {QStringLiteral("bus"), QStringLiteral("now"), QStringLiteral("CloseApp")};
     } else if (popup) {
         auto* menu = qobject_cast<QMenu*>(popup);
-        line = menu ? ChoosePopup(menu) : QStringList{QStringLiteral("popup"), QStringLiteral("<escape>")};
+        // A client on the bus whose call the menu's loop takes, before the
+        // trader chooses the item: the call may end the window the menu
+        // acts on.
+        if (menu && m_options.race && ClientReady() && Chance(0.04))
+            line = ChooseClientCall(QStringLiteral("now"));
+        if (line.isEmpty())
+            line = menu ? ChoosePopup(menu) : QStringList{QStringLiteral("popup"), QStringLiteral("<escape>")};
     } else if (dialog) {
         if (!m_dialogSteps.contains(dialog))
             QObject::connect(dialog, &QObject::destroyed, &m_urls, [this, dialog] { m_dialogSteps.remove(dialog); });
@@ -1567,9 +1618,9 @@ QStringList CWalker::ChooseClientCall(const QString& when)
         std::erase_if(movable, [](const Working& w) { return w.step <= 0; });
     }
     const bool ready = SlotReady();
-    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, MoveOrders, Count };
+    enum { Deactivate, Activate, Disconnect, Connect, AddOrder, DeleteOrder, AppVisible, SlotVisible, MoveOrders, TableSetting, Count };
     std::vector<int> weights = {open.isEmpty() ? 0 : 24, 10, ready ? 3 : 0, ready ? 0 : 8, quotes.empty() ? 0 : 14,
-                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2, movable.empty() ? 0 : 10};
+                                active.empty() ? 0 : 12, 2, m_bSlotHidden ? 12 : 2, movable.empty() ? 0 : 10, 12};
     switch (PickWeighted(weights)) {
     case Deactivate: {
         // Armed to meet a wait: mostly a window whose commands wait.
@@ -1625,6 +1676,13 @@ QStringList CWalker::ChooseClientCall(const QString& when)
         return call(QStringLiteral("SetAppVisible"), {false});
     case SlotVisible:
         return call(QStringLiteral("SetSlotVisible"), {0, m_bSlotHidden});
+    case TableSetting: {
+        // The slot's settings set and read back while its worker opens
+        // tables with them; the cycle's place comes from the walk's choices,
+        // so that a trail line holds the whole call.
+        const racer::CFaceCall setting = racer::TableSettingCall(0, Pick(1000));
+        return call(setting.method, setting.arguments);
+    }
     default:
         return {};
     }
@@ -1689,7 +1747,14 @@ void CWalker::SendClientCall(const QString& method, const QVariantList& argument
     // terminal has answered the call.
     const bool visibility = method == QLatin1String("SetAppVisible");
     m_nVisibilityCalls += visibility;
-    m_client->Call(face, racer::kSlotFace, method, arguments, [this, method, visibility](const QDBusMessage& reply) {
+    // A closing call ends windows: their dialogs go with them. What they
+    // show is taken now, and looked at again a second after the answer.
+    auto ended = std::make_shared<const QList<EndedWindow>>(EndedWindows(method, arguments));
+    m_client->Call(face, racer::kSlotFace, method, arguments, [this, method, visibility, ended](const QDBusMessage& reply) {
+        if (!ended->isEmpty())
+            QMetaObject::invokeMethod(&m_urls, [this, method, ended] {
+                QTimer::singleShot(1000, &m_urls, [this, method, ended] { CheckEndedDialogs(method, *ended); });
+            }, Qt::QueuedConnection);
         m_nVisibilityCalls -= visibility;
         const bool error = reply.type() != QDBusMessage::ReplyMessage;
         if (error)
@@ -1700,6 +1765,87 @@ void CWalker::SendClientCall(const QString& method, const QVariantList& argument
         ++count.answered;
         count.errors += error;
     });
+}
+
+namespace {
+
+// The widget or one of its parents (across windows) is `ancestor`.
+bool Within(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// The dialogs shown now that belong to the window.
+QList<QPointer<QWidget>> DialogsOf(const QWidget* window)
+{
+    QList<QPointer<QWidget>> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && qobject_cast<QDialog*>(top) && Within(top, window))
+            dialogs << top;
+    return dialogs;
+}
+
+} // namespace
+
+QList<CWalker::EndedWindow> CWalker::EndedWindows(const QString& method, const QVariantList& arguments) const
+{
+    QList<EndedWindow> ended;
+    auto add = [&ended](QWidget* window, const QString& name) {
+        ended.append({QPointer<QWidget>(window), name, DialogsOf(window)});
+    };
+    if (method == QLatin1String("CloseApp") || method == QLatin1String("QuitApp")) {
+        if (m_demo.App().MainFrame())
+            add(&m_demo.Frame(), QStringLiteral("the main window"));
+        return ended;
+    }
+    const bool deactivate = method == QLatin1String("DeactivateTable");
+    if (!deactivate && method != QLatin1String("Disconnect"))
+        return ended;
+    const int slot = arguments.value(0).toInt();
+    for (QMdiSubWindow* w : m_demo.Windows()) {
+        auto* child = qobject_cast<CChildFrameBase*>(w);
+        if (!child || !w->widget() || child->SlotIndex() != slot)
+            continue;
+        if (deactivate) {
+            const QString table = arguments.value(1).toString();
+            const QString params = arguments.value(2).toString();
+            if (child->TableName() != table || (table == QLatin1String("ORDERBOOK") && child->SecurityKey() != params))
+                continue;
+        }
+        add(w, WindowKind(w) + QStringLiteral(" \"") + OneLine(w->windowTitle()) + u'"');
+    }
+    return ended;
+}
+
+void CWalker::CheckEndedDialogs(const QString& method, const QList<EndedWindow>& ended)
+{
+    if (!m_failure.isEmpty())
+        return;
+    for (const EndedWindow& e : ended) {
+        // The window still shown was not ended (a disconnect keeps the
+        // slot's windows): its dialogs may stay.
+        if (e.window && e.window->isVisible())
+            continue;
+        QList<QPointer<QWidget>> dialogs = e.dialogs;
+        if (e.window)
+            dialogs += DialogsOf(e.window);
+        std::fprintf(stderr, "walk: the client's %s ended %s, which showed %d dialogs\n", qPrintable(method),
+                     qPrintable(e.name), int(dialogs.size()));
+        for (const QPointer<QWidget>& dialog : std::as_const(dialogs)) {
+            if (!dialog || !dialog->isVisible())
+                continue;
+            m_failure = QStringLiteral("the dialog \"%1\" of %2 is still shown 1 s after the client's %3 ended the window")
+                            .arg(OneLine(dialog->windowTitle()), e.name, method);
+            std::fprintf(stderr, "walk: %s\n", qPrintable(m_failure));
+            m_bStop = true;
+            if (m_stopLoop)
+                m_stopLoop();
+            return;
+        }
+    }
 }
 
 bool CWalker::DoBus(const QStringList& line)
@@ -1713,6 +1859,7 @@ bool CWalker::DoBus(const QStringList& line)
         m_bEndTaken = true;
         m_endStep = method;
         m_armed.reset();
+        NoteOpenTables();
     }
     if (when == QLatin1String("held")) {
         // One call armed at a time: one armed before goes out now.
@@ -3301,6 +3448,7 @@ bool CWalker::DoMenu(const QStringList& path)
         m_bEndTaken = true;
         m_endStep = path.join(QStringLiteral(" > "));
         m_armed.reset();
+        NoteOpenTables();
     }
     BeginCommand(QStringLiteral("menu: ") + path.join(QStringLiteral(" > ")), nullptr);
     Ran(QStringLiteral("main-menu item"), CoverName(path.join(QStringLiteral(" > ")), action));

@@ -275,6 +275,15 @@ private:
     QWidget* TopDialog(bool* modal) const;
     QWidget* TopDialogNow() const;
     QString WindowKind(QMdiSubWindow* window) const;
+    // A window a client's closing call ends, and the dialogs it showed then.
+    struct EndedWindow {
+        QPointer<QWidget> window;
+        QString name;
+        QList<QPointer<QWidget>> dialogs;
+    };
+    QList<EndedWindow> EndedWindows(const QString& method, const QVariantList& arguments) const;
+    // A dialog of an ended window still shown is a finding.
+    void CheckEndedDialogs(const QString& method, const QList<EndedWindow>& ended);
     // A row of the list whose double click opens a kind of window the walk
     // wants and has none of open (none: -1).
     int RowOpeningWanted(QAbstractItemView* view);
@@ -420,6 +429,10 @@ private:
     bool m_bSlotHidden = false;   // the client hid slot 00
     bool m_bEndTaken = false;     // the last step is taken
     QString m_endStep;            // what it was
+    QHash<QString, QString> m_openAtExit;   // slot 00's table windows open then: profile section, window
+    void NoteOpenTables();
+    // The saved profile reopens those windows at the next start.
+    void CheckSavedTables();
     QString m_endedBy;
     bool m_bFrameClosed = false;
     QPointer<QWidget> m_pricedDialog;   // the order window whose price the walk typed
