@@ -288,8 +288,15 @@ void COptionsPageMetastock::ApplyEnabling()
         m_strRowNumber.clear();
         m_bExport = 0;
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pSymbol, m_pRowNumber, m_pRowNumberSpin, m_pSet, m_pClear})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pSymbol, m_pRowNumber, m_pRowNumberSpin, m_pSet})
         w->setEnabled(entry);
+    // Clear takes a security off the sheet: one not on it has nothing to
+    // take off, and the button says so instead of doing nothing.
+    const bool onSheet = entry && row->PersonalExport;
+    m_pClear->setEnabled(onSheet);
+    m_pClear->setToolTip(onSheet  ? QString()
+                         : entry ? QStringLiteral("This security is not on the sheet; Set puts it there")
+                                 : QStringLiteral("Choose a security of a connected slot"));
     m_pBoard->setEnabled(ready);
     m_pSecurity->setEnabled(ready && m_pSecurity->count() > 0);
     const bool exporting = s && s->m_nMetastock != 0;

@@ -73,6 +73,7 @@ COpenChartDlg::COpenChartDlg(QWidget* parent, int mode, bool closeAfterAction)
     connect(m_pCreate, &QPushButton::clicked, this, &COpenChartDlg::OnCreate);
     connect(m_pCloseWindows, &QPushButton::clicked, this, &COpenChartDlg::OnCloseWindows);
     connect(m_pDelete, &QPushButton::clicked, this, &COpenChartDlg::OnDelete);
+    connect(m_pShow, &QPushButton::clicked, this, &COpenChartDlg::OnShow);
     connect(m_pCancel, &QPushButton::clicked, this, &COpenChartDlg::reject);
     connect(m_pCaption, &QLineEdit::textChanged, this, &COpenChartDlg::OnCaptionChanged);
     connect(m_pList, &QAbstractItemView::doubleClicked, this, [this] { OnOK(); });
@@ -304,10 +305,7 @@ void COpenChartDlg::OnOK()
         int opened = 0;
         for (const QString& name : names) {
             if (CChildFrameBase* frame = FindFrame(name)) {
-                frame->show();
-                frame->raise();
-                if (CMainFrame* main = app ? app->MainFrame() : nullptr)
-                    main->MdiArea()->setActiveSubWindow(frame);
+                BringForward(frame);
                 continue;
             }
             if (!app)
@@ -331,6 +329,29 @@ void COpenChartDlg::OnOK()
                     m_views.push_back(frame->View());
         done(QDialog::Accepted);
     }
+}
+
+void COpenChartDlg::BringForward(CChildFrameBase* frame)
+{
+    frame->show();
+    frame->raise();
+    CVormlinkApp* app = CVormlinkApp::Instance();
+    if (CMainFrame* main = app ? app->MainFrame() : nullptr)
+        main->MdiArea()->setActiveSubWindow(frame);
+}
+
+// Show brings the chosen open windows to the front and opens none of the
+// closed ones: the trader finds a chart under the others without risking a
+// second copy of a closed one. The last one shown ends up on top.
+void COpenChartDlg::OnShow()
+{
+    if (m_nMode != 0)
+        return;
+    const QStringList names = SelectedNames();
+    for (const QString& name : names)
+        if (CChildFrameBase* frame = FindFrame(name))
+            BringForward(frame);
+    SelectNames(names);
 }
 
 void COpenChartDlg::OnCreate()

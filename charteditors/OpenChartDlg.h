@@ -51,6 +51,7 @@ public:
     void OnCreate();
     void OnCloseWindows();
     void OnDelete();
+    void OnShow();
 
 protected:
     void done(int result) override;
@@ -64,6 +65,7 @@ private:
     std::vector<int> SelectedRows() const;
     void SelectNames(const QStringList& names);
     static CChildFrameBase* FindFrame(const QString& name);
+    static void BringForward(CChildFrameBase* frame);
     QString ColumnText(const Entry& entry, int column) const;
 
     int m_nMode = 0;

@@ -1028,12 +1028,17 @@ void CListCtrlEx::paintEvent(QPaintEvent* event)
 
 void CListCtrlEx::DrawGridLines(QPainter& dc)
 {
-    if (GetItemCount() == 0)
-        return;   // no first row to measure
     int top = 0;
-    const int n = VisibleRowCount(&top);
-    const int h = m_nRowHeight;
-    const int y0 = rowViewportPosition(top);
+    int n = VisibleRowCount(&top);
+    const int h = std::max(1, m_nRowHeight);
+    int y0 = rowViewportPosition(top);
+    // An empty list is ruled down to its bottom, row by row as rows would
+    // come, so that the lines show (and Gridlines visibly toggles) before
+    // the first row arrives.
+    if (GetItemCount() == 0) {
+        y0 = 0;
+        n = viewport()->height() / h + 1;
+    }
     const int right = m_pFlatHeader->length() - horizontalOffset();
     dc.setPen(QPen(ColorFromRef(GetGridColor()), 0));
 

@@ -531,6 +531,19 @@ void CChartOptions::Activate(int index)
     m_nActive = index;
     page->Create();
     page->OnSetActive();
+    UpdateHelp();
+}
+
+// Help opens the topic of the page in front, or of the chosen indicator; a
+// page with neither has nothing to open, so Help is grey there and says so.
+void CChartOptions::UpdateHelp()
+{
+    if (!m_pHelp)
+        return;
+    const bool any = !ActiveHelpTopic().isEmpty();
+    m_pHelp->setEnabled(any);
+    m_pHelp->setToolTip(any ? QString()
+                            : QStringLiteral("This page has no help topic; the other pages with one open it"));
 }
 
 void CChartOptions::showEvent(QShowEvent* event)

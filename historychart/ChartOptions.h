@@ -224,6 +224,7 @@ public:
     // whether it lies in the indicator section; empty for none.
     QString ActiveHelpTopic(bool* indicatorSection = nullptr) const;
     void OnHelp();
+    void UpdateHelp();
 
     // Runs Apply on every page that was shown.
     void ApplyPages();

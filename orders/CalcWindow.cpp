@@ -3,11 +3,13 @@
 #include "controls/NumEdit.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -143,6 +145,12 @@ void CCalcDlg::UpdateLayout()
     m_loadNow->setVisible(!m_bHoldingsLoaded);
 }
 
+void CCalcDlg::SetLoadRefusal(const QString& reason)
+{
+    m_loadNow->setEnabled(reason.isEmpty());
+    m_loadNow->setToolTip(reason);
+}
+
 void CCalcDlg::SetAvailable(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
@@ -182,14 +190,34 @@ void CCalcDlg::Dock()
     move(m_orderWindow->frameGeometry().topRight());
     m_bDocking = false;
     m_bDocked = true;
+    if (onPlaceChanged)
+        onPlaceChanged();
 }
 
 void CCalcDlg::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     // The user moved it away from the order window.
-    if (!m_bDocking && isVisible() && pos() != m_orderWindow->frameGeometry().topRight())
+    if (!m_bDocking && isVisible() && pos() != m_orderWindow->frameGeometry().topRight()) {
+        const bool was = m_bDocked;
         m_bDocked = false;
+        if (was && onPlaceChanged)
+            onPlaceChanged();
+    }
+}
+
+void CCalcDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (onPlaceChanged)
+        onPlaceChanged();
+}
+
+void CCalcDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (onPlaceChanged)
+        onPlaceChanged();
 }
 
 void CCalcDlg::keyPressEvent(QKeyEvent* event)

@@ -27,6 +27,7 @@ public:
     std::function<void()> onClosed;           // the window was closed
     std::function<void()> onLoadHoldings;     // "Load Now" pressed
     std::function<void()> onHelp;             // F1 pressed
+    std::function<void()> onPlaceChanged;     // shown, hidden, docked or moved away
 
     bool m_bDocked = true;
     bool m_bShown = false;
@@ -39,11 +40,15 @@ public:
     // Moves to the order window's top-right corner and stays there.
     void Dock();
     void UpdateLayout();
+    // "Load Now" is grey with the reason as its tip; an empty one lights it.
+    void SetLoadRefusal(const QString& reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* ValueEdit(int id);

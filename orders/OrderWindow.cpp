@@ -428,6 +428,7 @@ void COrderDlg1::BuildControls()
         m_calc->m_bShown = false;
         UpdateControls();
     };
+    m_calc->onPlaceChanged = [this] { UpdateCalcButton(); };
     m_calc->onHelp = [this] {
         if (m_ctx.showHelp)
             m_ctx.showHelp(HelpPage(HelpFor::OrderCalculator));
@@ -1085,6 +1086,7 @@ void COrderDlg1::UpdateCalculator()
         m_hidden->DisplayValue();
     }
     m_calc->ShowFigures(f);
+    m_calc->SetLoadRefusal(m_ctx.holdingsRefusal ? m_ctx.holdingsRefusal() : QString());
     m_bCalculating = false;
 }
 
@@ -1099,6 +1101,18 @@ void COrderDlg1::OnCalculatorButton()
     m_calc->m_bDocked = true;
     UpdateOkButton();
     UpdateControls();
+}
+
+// "Calculator >" brings the calculator out and docks it beside the window;
+// once it sits there, shown and docked, a press has nothing left to do, so
+// the button is grey until the calculator is closed or dragged away.
+void COrderDlg1::UpdateCalcButton()
+{
+    if (!m_calcButton || !m_calc)
+        return;
+    const bool there = m_calc->isVisible() && m_calc->m_bDocked;
+    m_calcButton->setEnabled(!there);
+    m_calcButton->setToolTip(there ? QStringLiteral("The calculator is open beside this window") : QString());
 }
 
 void COrderDlg1::moveEvent(QMoveEvent* event)

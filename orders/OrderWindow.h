@@ -71,6 +71,9 @@ struct OrderWindowContext {
     std::function<void(const QString& clientCode, CalculatorInputs& in)> calculatorData;
     // "Load Now": the session loads its holdings and shows them.
     std::function<void()> loadHoldings;
+    // Why "Load Now" cannot load the holdings on this session (it is grey
+    // then, the reason its tip); empty when it can.
+    std::function<QString()> holdingsRefusal;
     // F1: the application's help window shows the page.
     std::function<void(const QString& page)> showHelp;
     // The session's rows the window holds may have been freed since it was
@@ -173,6 +176,7 @@ private:
     void UpdateOkButton();
     void UpdateCalculator();
     void OnCalculatorButton();
+    void UpdateCalcButton();
     void UpdateTitle();
     void UpdateSideColours();
     // Why a number field keeps OK greyed: the first field whose text its

@@ -961,14 +961,26 @@ static void CalculatorDataOf(CRequestSocket& s, const QString& client, Calculato
     }
 }
 
-// "Load Now" of the calculator: the holdings table is opened and shown.
+// A session without a handle for the holdings table cannot load it: the
+// activation has nothing to send, so "Load Now" is grey there and says why.
+static QString HoldingsRefusal(const CRequestSocket& s)
+{
+    if (!s.HasTableHandle(TableCode::FIRM_HOLDING_TOTAL, s.m_FIRM_HOLDING_TOTAL.m_strParams))
+        return QStringLiteral("This connection has no holdings table to load");
+    return QString();
+}
+
+// "Load Now" of the calculator: the holdings table is opened and its window
+// shown; the rows come with the server's answer, after which the calculator
+// shows the shares. A window of the table already there, hidden or under
+// others, is shown and brought to the front instead of another one.
 static void LoadHoldings(CRequestSocket& s)
 {
     const QString name = QStringLiteral("FIRM_HOLDING_TOTAL");
     if (!s.ActivateHandle(TableCode::FIRM_HOLDING_TOTAL, s.m_FIRM_HOLDING_TOTAL.m_strParams, -1, 1))
         return;
-    if (!s.HasTableWindow(name, QString()))
-        s.ShowTableWindows(name, true);
+    s.ShowTableWindows(name, true);
+    s.ActivateTableWindow(name, QString());
 }
 
 // The order and deal windows hold the rows they were filled from while
@@ -1028,6 +1040,7 @@ OrderWindowContext OrderWindowContextOf(CRequestSocket& s)
     c.calculatorOffered = s.m_bMicexOrTest != 0;
     c.calculatorData = [session](const QString& client, CalculatorInputs& in) { CalculatorDataOf(*session, client, in); };
     c.loadHoldings = [session] { LoadHoldings(*session); };
+    c.holdingsRefusal = [session] { return HoldingsRefusal(*session); };
     c.showHelp = ShowAppHelp;
     return c;
 }

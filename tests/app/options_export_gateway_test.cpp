@@ -192,6 +192,10 @@ TEST_F(ExportPage, SetAndClearSaveTheEntryAtOnceAndTellOnlyThisSlotsTableWindows
     CLSecurity* row = Security(QStringLiteral("TQBR"), QStringLiteral("BRVK"));
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(Ctl<QPushButton>(Page::IDC_SET)->isEnabled());
+    // Not on the sheet yet: Clear has nothing to take off and says so.
+    auto* clear = Ctl<QPushButton>(Page::IDC_CLEAR);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(clear->toolTip().contains(QStringLiteral("not on the sheet"))) << clear->toolTip().toStdString();
     Type(Ctl(Page::IDC_SYMBOL), QStringLiteral("BRV-X"));
     Type(Ctl(Page::IDC_ROW_NUMBER), QStringLiteral("4"));
     Ctl<CStepUpDown>(Page::IDC_ROW_NUMBER_SPIN)->Step(1);
@@ -212,6 +216,8 @@ TEST_F(ExportPage, SetAndClearSaveTheEntryAtOnceAndTellOnlyThisSlotsTableWindows
     ASSERT_TRUE(PumpUntil([&] { return !ours->m_listNotices.empty(); }));
     EXPECT_EQ(ours->m_listNotices, (std::vector<std::array<int, 2>>{{0, 0}}));
     EXPECT_TRUE(other->m_listNotices.empty());
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_TRUE(clear->toolTip().isEmpty());
     SaveScreenshot(m_sheet.get(), QStringLiteral("app_options_export_set"));
 
     // Clear takes the mark only; symbol and row stay.
@@ -223,6 +229,8 @@ TEST_F(ExportPage, SetAndClearSaveTheEntryAtOnceAndTellOnlyThisSlotsTableWindows
     EXPECT_FALSE(Ctl<QCheckBox>(Page::IDC_EXPORT)->isChecked());
     EXPECT_FALSE(Ctl<CComboBoxAuto>(Page::IDC_SECURITY)->currentText().endsWith(QStringLiteral(" [exp]")));
     ASSERT_TRUE(PumpUntil([&] { return ours->m_listNotices.size() == 2; }));
+    EXPECT_FALSE(clear->isEnabled()) << "off the sheet again";
+    EXPECT_TRUE(Ctl<QPushButton>(Page::IDC_SET)->isEnabled());
 
     // OK stores the chosen security as the slot's.
     QTest::mouseClick(::Ctl<QPushButton>(m_sheet.get(), COptions::IDOK), Qt::LeftButton);

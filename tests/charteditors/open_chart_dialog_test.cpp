@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -178,6 +179,39 @@ TEST_F(OpenChartDialog, OkActivatesAnOpenChartAndOpensAClosedOne)
     EXPECT_EQ(RowTexts(QStringLiteral("Alpha")).value(2), QStringLiteral("Opened"));
     EXPECT_EQ(m_dlg->List()->selectionModel()->selectedRows().size(), 1) << "the chosen rows stay selected";
     EXPECT_TRUE(m_dlg->isVisible()) << "the dialog stays unless told to close";
+}
+
+TEST_F(OpenChartDialog, ShowBringsTheOpenChartsForwardAndOpensNone)
+{
+    // Alpha opened here comes in front of Beta.
+    Select({QStringLiteral("Alpha")});
+    ClickControl(Button(1));
+    CChildFrameBase* alpha = Frame().FindChartFrame(QStringLiteral("Alpha"));
+    CChildFrameBase* beta = Frame().FindChartFrame(QStringLiteral("Beta"));
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    ASSERT_EQ(Frame().MdiArea()->activeSubWindow(), alpha);
+    const int before = ChartWindows();
+
+    // A closed chart alone has nothing to show.
+    Select({QStringLiteral("Gamma")});
+    EXPECT_FALSE(Button(COpenChartDlg::IDC_SHOW)->isEnabled());
+
+    Select({QStringLiteral("Beta")});
+    ASSERT_TRUE(Button(COpenChartDlg::IDC_SHOW)->isEnabled());
+    ClickControl(Button(COpenChartDlg::IDC_SHOW));
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), beta);
+    EXPECT_TRUE(beta->isVisible());
+
+    // With a closed one among them, only the open one comes forward.
+    Select({QStringLiteral("Gamma"), QStringLiteral("Alpha")});
+    ASSERT_TRUE(Button(COpenChartDlg::IDC_SHOW)->isEnabled());
+    ClickControl(Button(COpenChartDlg::IDC_SHOW));
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), alpha);
+    EXPECT_EQ(ChartWindows(), before) << "Show opens no window";
+    EXPECT_EQ(Frame().FindChartFrame(QStringLiteral("Gamma")), nullptr);
+    EXPECT_EQ(m_dlg->List()->selectionModel()->selectedRows().size(), 2) << "the chosen rows stay selected";
+    Grab(QStringLiteral("chart_windows_show"));
 }
 
 TEST_F(OpenChartDialog, CreateOpensANamedChartThatIsListedAtOnce)

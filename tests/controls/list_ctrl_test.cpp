@@ -324,6 +324,31 @@ TEST_F(ListCtrlTest, GridLinesFollowTheDisplayOrder)
     EXPECT_EQ(Pixel(20, 3 * list->RowHeight() + 5), QColor(Qt::white));   // below the last row
 }
 
+// A list with no rows yet is ruled too, so that turning the lines on or off
+// shows at once on a table still empty.
+TEST_F(ListCtrlTest, AnEmptyListShowsItsGridLinesAndLosesThem)
+{
+    list->SetBkColor(RgbRef(255, 255, 255));
+    list->InsertColumn(0, QStringLiteral("a"), std::nullopt, 0, 50, 0);
+    list->InsertColumn(1, QStringLiteral("b"), std::nullopt, 0, 70, 1);
+    list->SetGridLineStyle(CListCtrlEx::GridVertical | CListCtrlEx::GridHorizontal);
+    const QColor grid(239, 239, 239);
+    const int h = list->RowHeight();
+    list->resize(300, 8 * h);
+    struct Case {
+        bool on;
+        QColor expected;
+    };
+    for (const Case& c : {Case{true, grid}, Case{false, QColor(Qt::white)}}) {
+        list->SetGridLines(c.on);
+        Show();
+        EXPECT_EQ(Pixel(49, h / 2), c.expected) << c.on;       // the first column's right edge
+        EXPECT_EQ(Pixel(20, h - 1), c.expected) << c.on;       // where the first row would end
+        EXPECT_EQ(Pixel(20, 3 * h - 1), c.expected) << c.on;   // and the third
+        EXPECT_EQ(Pixel(20, h / 2), QColor(Qt::white)) << c.on;
+    }
+}
+
 TEST_F(ListCtrlTest, DividerDraggedPastItsLeftEdgeGivesZero)
 {
     list->InsertColumn(0, QStringLiteral("a"), std::nullopt, 0, 100, 0);

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -528,6 +529,21 @@ TEST_F(ChartOptions, HelpFollowsTheActivePageAndTheIndicator)
             bool section = false;
             EXPECT_EQ(sheet.ActiveHelpTopic(&section), QString::fromLatin1(c.topic)) << c.what;
             EXPECT_EQ(section, c.indicatorSection) << c.what;
+            // Help is grey, and says why, exactly where there is no topic.
+            QPushButton* help = Ctl<QPushButton>(sheet, CChartOptions::IDHELP);
+            EXPECT_EQ(help->isEnabled(), *c.topic != 0) << c.what;
+            EXPECT_EQ(help->toolTip().isEmpty(), *c.topic != 0) << c.what;
+            if (std::string(c.what) == "price") {
+                // The tab beside it has a topic: choosing it lights Help.
+                QTabBar* tabs = sheet.Tabs()->tabBar();
+                QString why;
+                EXPECT_TRUE(realinput::Click(tabs, tabs->tabRect(1).center(), Qt::LeftButton, Qt::NoModifier, &why))
+                    << why.toStdString();
+                EXPECT_EQ(sheet.ActiveIndex(), 1);
+                EXPECT_TRUE(help->isEnabled());
+                EXPECT_TRUE(help->toolTip().isEmpty());
+                Shot(&sheet, QStringLiteral("chart_options_help_series"));
+            }
         });
     }
 }

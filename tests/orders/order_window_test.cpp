@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -887,6 +889,27 @@ TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmo
     CCalcDlg* calc = w.Calculator();
     ASSERT_TRUE(calc->isVisible());
     EXPECT_EQ(calc->pos(), w.frameGeometry().topRight()) << "docked at the top-right corner";
+    // Docked and shown, the button has nothing left to do; it lights again
+    // once the calculator is dragged away or closed, and docks it back.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {"docked", [] {}, false},
+        {"dragged away", [&] { calc->move(calc->pos() + QPoint(40, 60)); }, true},
+        {"docked again", [&] { QTest::mouseClick(button, Qt::LeftButton); }, false},
+        {"closed", [&] { calc->close(); }, true},
+        {"opened again", [&] { QTest::mouseClick(button, Qt::LeftButton); }, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(button->isEnabled(), step.enabled) << step.what;
+        EXPECT_EQ(button->toolTip().isEmpty(), step.enabled) << step.what;
+    }
+    ASSERT_TRUE(calc->isVisible());
+    EXPECT_EQ(calc->pos(), w.frameGeometry().topRight());
     EXPECT_EQ(clients.value(0), QStringLiteral("DEMO")) << "the client code, upper-cased";
     EXPECT_EQ(Ctl<QLineEdit>(calc, 1599)->text(), QStringLiteral("50"));
     EXPECT_EQ(Ctl<QLineEdit>(calc, 1593)->text(), QStringLiteral("3"));
@@ -923,6 +946,43 @@ TEST_F(OrderWindowFixture, CalculatorDocksShowsTheClientFiguresAndComputesTheAmo
     EXPECT_FALSE(calc->isVisible()) << "OK hides the calculator";
     ASSERT_EQ(m_gateway.Journal().size(), 1);
     EXPECT_EQ(m_gateway.Journal()[0].Field(QStringLiteral("QUANTITY")).toLongLong(), 400);
+}
+
+// "Load Now" asks the session for the holdings where it has a table to
+// load them from; where it has none the button is grey and its tip says why.
+TEST_F(OrderWindowFixture, LoadNowLoadsTheHoldingsOrSaysWhyItCannot)
+{
+    struct Case {
+        const char* what;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a session with the holdings table", QString()},
+        {"a session without it", QStringLiteral("This connection has no holdings table to load")},
+    };
+    for (const Case& k : cases) {
+        int loads = 0;
+        OrderWindowContext c = Context();
+        c.calculatorOffered = true;
+        c.calculatorData = [](const QString&, CalculatorInputs& in) { in.holdingsLoaded = false; };
+        c.loadHoldings = [&] { ++loads; };
+        c.holdingsRefusal = [&] { return k.refusal; };
+        COrderDlg1 w(c);
+        w.m_strBoard = QStringLiteral("TQBR");
+        w.m_strSecCode = QStringLiteral("BRVK");
+        w.show();
+        QTest::mouseClick(Ctl<QPushButton>(&w, 1592), Qt::LeftButton);
+        CCalcDlg* calc = w.Calculator();
+        ASSERT_TRUE(calc->isVisible()) << k.what;
+        auto* loadNow = Ctl<QPushButton>(calc, 1607);
+        ASSERT_TRUE(loadNow->isVisible()) << k.what << ": the holdings are not loaded";
+        EXPECT_EQ(loadNow->isEnabled(), k.refusal.isEmpty()) << k.what;
+        EXPECT_EQ(loadNow->toolTip(), k.refusal) << k.what;
+        QTest::mouseClick(loadNow, Qt::LeftButton);
+        EXPECT_EQ(loads, k.refusal.isEmpty() ? 1 : 0) << k.what;
+        if (!k.refusal.isEmpty())
+            calc->grab().save(QStringLiteral(VL_SCREENSHOT_DIR) + QStringLiteral("/order_window_calculator_no_holdings.png"));
+    }
 }
 
 // A session that ends closes its order windows, then frees its rows: a
