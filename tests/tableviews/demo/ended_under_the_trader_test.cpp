@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "orders/OrderWindow.h"
 #include "orders/SelectOrdersDlg.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
@@ -424,6 +425,25 @@ TEST_F(EndedUnderTheTrader, ANewOrderBeingTypedWhenAClientClosesItsWindowIsSaidT
                                                   "not sent")))
         << status.toStdString();
     EXPECT_TRUE(testlog::EventsSince(events).contains(status)) << status.toStdString();
+}
+
+// The Orders window deactivated by a client is not recorded as closed by
+// the trader: its profile section keeps no Closed=1, as it would had the
+// trader closed the window himself.
+TEST_F(EndedUnderTheTrader, AWindowAClientDeactivatesIsNotRecordedAsClosedByTheTrader)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}));
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = m_demo.TableWindow(QStringLiteral("ORDERS"))) != nullptr; }));
+    const QPointer<CChildFrame> window(frame);
+    ClientCalls(Ender::DeactivateTable);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return m_client->Idle() && window.isNull(); }));
+    EXPECT_FALSE(m_callFailed.load());
+    ASSERT_NE(AppProfile(), nullptr);
+    AppProfile()->Flush();
+    const QString profile = m_demo.ProfileText();
+    EXPECT_FALSE(profile.contains(QStringLiteral("\n00\\ORDERS\\Closed=1")))
+        << "recorded as closed by the trader:\n" << profile.toStdString();
 }
 
 class TerminalToldToEnd : public EndedUnderTheTrader, public ::testing::WithParamInterface<Ender> {};
