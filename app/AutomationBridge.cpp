@@ -84,7 +84,9 @@ int CAutomationSlotAdapter::CloseTableWindows(const QString& tableName, const QS
     for (CChildFrameBase* frame : FindTableFrames(m_s.m_nSlot, tableName)) {
         if (!security.isEmpty() && frame->SecurityKey().trimmed() != security)
             continue;
-        frame->close();
+        // Ended, not closed: only the trader's own close is recorded for
+        // the slot's next start.
+        frame->EndWindow();
         return 1;
     }
     return 0;

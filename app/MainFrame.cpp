@@ -8,6 +8,7 @@
 #include "app/ShellUtilities.h"
 #include "app/VormlinkApp.h"
 #include "controls/ComboBoxAuto.h"
+#include "controls/LoopGuard.h"
 #include "controls/CommandIds.h"
 #include "controls/StatusBarPanes.h"
 #include "controls/ToolBarEx.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -692,6 +694,71 @@ void CMainFrame::SaveFramePlacement()
 
 // --- Closing -----------------------------------------------------------------------------------------
 
+namespace {
+
+// How long the exit waits for the dialogs it ended to settle what they owe
+// (an order entered again waits for its answer) before it disconnects
+// anyway; the dialog then names what could not be done.
+constexpr int kSettleBeforeExitMs = 30000;
+
+bool OwesWork(const QWidget* widget)
+{
+    return widget->isVisible() && dynamic_cast<const loopguard::IEndsWithWindow*>(widget) != nullptr;
+}
+
+} // namespace
+
+QList<QPointer<QWidget>> CMainFrame::EndDialogsThatOwe()
+{
+    QList<QPointer<QWidget>> owing;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (OwesWork(widget))
+            owing.append(widget);
+    if (owing.isEmpty())
+        return owing;
+    // Innermost first, as the disconnection would end them: what runs over
+    // each table window, then a dialog that stands over none.
+    const QList<CChildFrameBase*> frames = ChildFrames();
+    for (CChildFrameBase* frame : frames)
+        loopguard::CloseWhatRunsOver(frame);
+    for (const QPointer<QWidget>& dialog : owing) {
+        if (!dialog || !dialog->isVisible())
+            continue;
+        loopguard::CloseWhatRunsOver(dialog);
+        loopguard::EndDialog(dialog);
+    }
+    return owing;
+}
+
+void CMainFrame::DisconnectOnceSettled(QList<QPointer<QWidget>> owing)
+{
+    const auto settled = [owing] {
+        return std::none_of(owing.begin(), owing.end(), [](const QPointer<QWidget>& d) { return !d.isNull(); });
+    };
+    if (settled()) {
+        QTimer::singleShot(0, this, [this] { m_app.Commands().Execute(cmd::DisconnectAndExit); });
+        return;
+    }
+    // A dialog goes once the command that ran it has settled what it owed,
+    // outside the loop that ended it.
+    m_bSettlingBeforeExit = true;
+    auto* wait = new QTimer(this);
+    QElapsedTimer waited;
+    waited.start();
+    connect(wait, &QTimer::timeout, this, [this, wait, waited, settled] {
+        if (!settled() && waited.elapsed() < kSettleBeforeExitMs)
+            return;
+        if (!settled())
+            LogTrace(QStringLiteral("The exit waited %1 s for a dialog to settle what it owed and goes on")
+                         .arg(kSettleBeforeExitMs / 1000));
+        wait->stop();
+        wait->deleteLater();
+        m_bSettlingBeforeExit = false;
+        m_app.Commands().Execute(cmd::DisconnectAndExit);
+    });
+    wait->start(20);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_bClosed) {
@@ -703,13 +770,17 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     if (m_app.CountDisconnectedSlots() < m_app.MaxSlots()) {
+        event->ignore();
+        if (m_bSettlingBeforeExit)
+            return;
         // The windows' order while the slots' tables are still open: the
         // disconnection closes them, and the last round finds them gone.
         m_app.SaveWindowStacking();
         m_bStackingSaved = true;
-        // First round: disconnect everything; the command closes again once all are down.
-        event->ignore();
-        QTimer::singleShot(0, this, [this] { m_app.Commands().Execute(cmd::DisconnectAndExit); });
+        // First round: the trader's dialogs settle what they owe while the
+        // slots are up, then everything disconnects; the command closes
+        // again once all are down.
+        DisconnectOnceSettled(EndDialogsThatOwe());
         return;
     }
     if (CProfile* p = AppProfile()) {

@@ -270,6 +270,12 @@ private:
     void GreyTableCommands();
     void SetCommandEnabled(int id, bool enable);
     void CloseWhenAllDown();
+    // Ends the dialogs that owe the trader work (a withdrawn order being
+    // changed, a removal run) before the exit disconnects: what they owe is
+    // settled once their loops have returned, while the slots still serve
+    // it. The dialogs ended, to be waited for; none, nothing was ended.
+    QList<QPointer<QWidget>> EndDialogsThatOwe();
+    void DisconnectOnceSettled(QList<QPointer<QWidget>> owing);
 
     CVormlinkApp& m_app;
     CRelay m_relay;
@@ -281,6 +287,9 @@ private:
     // The windows' order was saved by a first round of closing, which
     // disconnected the slots: the last round leaves it as it is.
     bool m_bStackingSaved = false;
+    // A first round of closing waits for the dialogs it ended to settle
+    // what they owe; another close meanwhile waits with it.
+    bool m_bSettlingBeforeExit = false;
     std::array<CStatusStatic*, 3> m_icons{};
     std::array<int, 3> m_iconIndex{{0, 0, 0}};
     std::array<QPointer<QWidget>, 4> m_toolWindows;

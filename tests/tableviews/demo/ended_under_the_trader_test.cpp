@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "orders/OrderWindow.h"
 #include "orders/SelectOrdersDlg.h"
+#include "platform/Profile.h"
 #include "session/RequestSocket.h"
 #include "tables/rows/Order.h"
 #include "tables/rows/Security.h"
@@ -378,9 +379,6 @@ TEST_F(EndedUnderTheTrader, ChangeOrderWindowWhoseOrdersWindowOrSlotAClientEnds)
     }
 }
 
-// The terminal told to end while the change window is open: it ends with
-// status 0, and before it does the withdrawn order is working again at the
-// gateway or is named as lost; no box waits for a trader.
 // A new order the trader is typing (Orders > right click > Add Buy Order,
 // a price typed) when a client deactivates the Orders window: the window
 // goes, nothing is sent, and the status bar and the event log say what was
@@ -429,7 +427,33 @@ TEST_F(EndedUnderTheTrader, ANewOrderBeingTypedWhenAClientClosesItsWindowIsSaidT
     EXPECT_TRUE(testlog::EventsSince(events).contains(status)) << status.toStdString();
 }
 
+// The Orders window deactivated by a client is not recorded as closed by
+// the trader: its profile section keeps no Closed=1, as it would had the
+// trader closed the window himself.
+TEST_F(EndedUnderTheTrader, AWindowAClientDeactivatesIsNotRecordedAsClosedByTheTrader)
+{
+    ASSERT_TRUE(m_demo.Choose({QStringLiteral("Tables"), QStringLiteral("Orders")}));
+    CChildFrame* frame = nullptr;
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return (frame = m_demo.TableWindow(QStringLiteral("ORDERS"))) != nullptr; }));
+    const QPointer<CChildFrame> window(frame);
+    ClientCalls(Ender::DeactivateTable);
+    ASSERT_TRUE(CDemoTerminal::PumpUntil([&] { return m_client->Idle() && window.isNull(); }));
+    EXPECT_FALSE(m_callFailed.load());
+    ASSERT_NE(AppProfile(), nullptr);
+    AppProfile()->Flush();
+    const QString profile = m_demo.ProfileText();
+    EXPECT_FALSE(profile.contains(QStringLiteral("\n00\\ORDERS\\Closed=1")))
+        << "recorded as closed by the trader:\n" << profile.toStdString();
+}
+
 class TerminalToldToEnd : public EndedUnderTheTrader, public ::testing::WithParamInterface<Ender> {};
+
+// The terminal told to end while the change window is open: it ends with
+// status 0, and before it does the withdrawn order is working again at the
+// gateway; no box waits for a trader. CloseApp and SIGTERM end the change
+// window before the exit disconnects, so the order is entered again while
+// the slot still serves it; QuitApp ends the loop at once, and the order
+// is entered again or named as lost.
 
 TEST_P(TerminalToldToEnd, WhileAChangeOrderWindowIsOpen)
 {
@@ -449,8 +473,13 @@ TEST_P(TerminalToldToEnd, WhileAChangeOrderWindowIsOpen)
     EXPECT_FALSE(m_demo.Running());
     EXPECT_TRUE(m_windowSeen);
     EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(u'|').toStdString();
-    EXPECT_TRUE(EnteredAgain(gateway.Journal(), number) || LossSaid(number))
-        << "neither working again nor said lost; said: " << m_said.join(u'|').toStdString();
+    if (ender == Ender::QuitApp)
+        EXPECT_TRUE(EnteredAgain(gateway.Journal(), number) || LossSaid(number))
+            << "neither working again nor said lost; said: " << m_said.join(u'|').toStdString();
+    else
+        EXPECT_TRUE(EnteredAgain(gateway.Journal(), number))
+            << "not working again at the gateway; said: " << m_said.join(u'|').toStdString();
+    EXPECT_FALSE(LossSaid(number) && ender != Ender::QuitApp) << m_said.join(u'|').toStdString();
     gateway.GetFaults().ClearHolds();
     m_exitRequests.reset();
     m_client.reset();
