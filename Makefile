@@ -96,7 +96,8 @@ TSAN_WHOLE := app_whole_program_test
 TSAN_PASSES ?= first watched-qt
 # The suites of the second pass: those whose threads are ours and meet
 # through our own locks, atomics and events. It leaves out the session's
-# suites, whose workers post to the user interface thread: Qt grows and
+# suites (and the settings race's, which runs a slot's worker), whose workers
+# post to the user interface thread: Qt grows and
 # shifts its queue of posted events in functions it does not export, under
 # its futex lock, and the reports that now and then gives have no name to
 # suppress them by but our own PostMessage's. It leaves out too the suites in
@@ -107,7 +108,7 @@ TSAN_PASSES ?= first watched-qt
 TSAN_WATCHED_QT_SUITES := platform_event_test core_log_trace_test tables_row_memory_test tables_shared_text_test \
 	charts_history_loader_test charts_live_data_test charteditors_graph_merge_test automation_event_firing_test \
 	automation_transactions_test orders_rows_gone_guard_test walk_real_input_test automation_replication_pump_test \
-	automation_table_settings_race_test automation_dbus_tsan_suppressions_test
+	automation_dbus_tsan_suppressions_test
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVL_TSAN=ON -DVL_TESTS=ON -DVL_BENCH=OFF >/dev/null
 	@cd $(TSAN_DIR) && for t in $(TSAN_SUITES) $(TSAN_WHOLE); do \
